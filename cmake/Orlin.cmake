@@ -1,0 +1,36 @@
+# Helpers shared by the folders: one library per product folder, one test executable per test folder.
+
+# orlin_add_library(<target> [DEPS <targets...>])
+# Collects every source of the current folder (and its subfolders) into one static library.
+function(orlin_add_library target)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.c
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    if(NOT sources MATCHES "\\.(cpp|c)(;|$)")
+        # A folder whose sources have not arrived yet still yields a library.
+        file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp "")
+        list(APPEND sources ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    endif()
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# orlin_add_test(<name> [DEPS <targets...>] [LABELS <labels...>])
+# Builds every *.cpp of the current test folder into one GoogleTest executable registered with CTest.
+function(orlin_add_test name)
+    cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(NOT sources MATCHES "\\.cpp(;|$)")
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock orlin_test_main)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    include(GoogleTest)
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${ARG_LABELS}"
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORLIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
