@@ -1,0 +1,120 @@
+#include "core/Cp949.h"
+#include "core/uConstant.h"
+#include "core/uType.h"
+
+#include <gtest/gtest.h>
+
+TEST(ProtocolText, EscapingTable)
+{
+    struct Case
+    {
+        QByteArray plain, escaped;
+    } cases[] = {
+        {"a b=c%d\r\ne\rf\ng", "a%20b%61c%25d%21e%13f%10g"},
+        {"plain-text_123", "plain-text_123"},
+        {"%41", "%2541"},
+        {"100%10", "100%2510"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(EncodeDOP(c.plain), c.escaped) << c.plain.constData();
+        EXPECT_EQ(DecodeDOP(c.escaped), c.plain) << c.escaped.constData();
+    }
+    // Other senders may write CR LF as %22; unknown escapes stay as they are.
+    EXPECT_EQ(DecodeDOP("x%22y"), "x\r\ny");
+    EXPECT_EQ(DecodeDOP("%2510"), "%10");
+    EXPECT_EQ(DecodeDOP("%41%"), "%41%");
+}
+
+TEST(ProtocolText, SplitKeepsEmptySegmentsAndAppends)
+{
+    struct Case
+    {
+        QByteArray text, delimiter;
+        QByteArrayList expected;
+    } cases[] = {
+        {"HLO NORM", " ", {"HLO", "NORM"}},
+        {"a|b|", "|", {"a", "b", ""}},
+        {"a||b", "|", {"a", "", "b"}},
+        {"", " ", {""}},
+        {"a::b::c", "::", {"a", "b", "c"}},
+        {"aXb", "x", {"aXb"}},
+        {"abc", "", {}},
+    };
+    for (const auto &c : cases) {
+        QByteArrayList list;
+        SplitToList(c.text, c.delimiter, list);
+        EXPECT_EQ(list, c.expected) << c.text.constData();
+    }
+    QByteArrayList list{"x", "y"};
+    SplitToList("HLO NORM", " ", list);
+    EXPECT_EQ(list.size(), 4);
+}
+
+TEST(ProtocolText, PresenceTable)
+{
+    EXPECT_EQ(StatusCodeOf(9), "OFF");
+    EXPECT_EQ(StatusCodeOf(-1), "OFF");
+    EXPECT_EQ(StatusCodeOf(8), "PHO");
+    EXPECT_EQ(StatusIndexOf("xyz"), 0);
+    EXPECT_EQ(StatusIndexOf("met"), 7);
+    EXPECT_EQ(NormalizeStatus("xyz"), "ONL");
+    EXPECT_EQ(NormalizeStatus("bsy"), "BSY");
+    EXPECT_EQ(NormalizeStatus("NCN"), "ONL");
+    EXPECT_FALSE(IsOnlineStatus("off"));
+    EXPECT_FALSE(IsOnlineStatus("NCN"));
+    EXPECT_TRUE(IsOnlineStatus("pho"));
+    EXPECT_TRUE(IsAwayStatus("aaw"));
+    EXPECT_TRUE(IsAwayStatus("AWY"));
+    EXPECT_FALSE(IsAwayStatus("MOM"));
+    EXPECT_EQ(StatusNames[3], StatusNames[4]);
+    EXPECT_EQ(StatusNames[0], QStringLiteral("오프라인"));
+    EXPECT_EQ(ServiceNames[6], QStringLiteral("원격제어"));
+}
+
+TEST(ProtocolText, FlagsListsAndIds)
+{
+    EXPECT_FALSE(YNToBool("n"));
+    EXPECT_FALSE(YNToBool(""));
+    EXPECT_TRUE(YNToBool("0"));
+    EXPECT_TRUE(YNToBool("y"));
+    EXPECT_FALSE(IsInCommaList("ab,cd", "b"));
+    EXPECT_TRUE(IsInCommaList("ab,cd", "cd"));
+    EXPECT_TRUE(IsInCommaList("", ""));
+    EXPECT_FALSE(IsInCommaList("AB", "ab"));
+    EXPECT_TRUE(IsAdminID("~admin"));
+    EXPECT_FALSE(IsAdminID(""));
+
+    QByteArray prefix, name;
+    EXPECT_TRUE(SplitIDPrefix("a.b.c", prefix, name));
+    EXPECT_EQ(prefix, "a");
+    EXPECT_EQ(name, "b.c");
+    EXPECT_FALSE(SplitIDPrefix("abc", prefix, name));
+    EXPECT_EQ(prefix, "");
+    EXPECT_EQ(name, "abc");
+    EXPECT_EQ(StripIDPrefix("abc"), "abc");
+    EXPECT_EQ(IDPrefixOf("abc"), "");
+    EXPECT_EQ(IDPrefixOf("org.kim"), "org");
+}
+
+TEST(CodePage949, ConvertsAndCutsOnCharacterBoundaries)
+{
+    // "가" is B0 A1 in code page 949, "한" is C7 D1.
+    EXPECT_EQ(Cp949::fromUnicode(QStringLiteral("가a한")), QByteArray("\xB0\xA1"
+                                                                      "a\xC7\xD1"));
+    EXPECT_EQ(Cp949::toUnicode("\xB0\xA1"
+                               "a\xC7\xD1"),
+              QStringLiteral("가a한"));
+    EXPECT_EQ(Cp949::fromUnicode(QStringLiteral("😀x")), "??x");
+    EXPECT_EQ(Cp949::toUnicode("a\xB0"), QStringLiteral("a\uFFFD"));
+
+    const QByteArray text("a\xB0\xA1\xC7\xD1");
+    struct Case
+    {
+        int max;
+        QByteArray expected;
+    } cases[] = {{0, ""}, {1, "a"}, {2, "a"}, {3, "a\xB0\xA1"}, {4, "a\xB0\xA1"}, {5, text}, {9, text}, {-3, ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Cp949::cut(text, c.max), c.expected) << c.max;
+    EXPECT_EQ(Cp949::fromUnicode(QStringLiteral("가나다"), 5), QByteArray("\xB0\xA1\xB3\xAA"));
+}
