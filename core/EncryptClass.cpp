@@ -1,0 +1,308 @@
+#include "core/EncryptClass.h"
+
+#include "core/uEncryptKey.h"
+
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+
+#include <nettle/aes.h>
+#include <nettle/base64.h>
+#include <nettle/sha1.h>
+#include <nettle/sha2.h>
+#include <nettle/twofish.h>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCipher, "orlin.cipher")
+
+// Errors of an operation, as "<Class>.<Operation> > <message>" at kind ERROR.
+void logError(const char *operation, const QString &message)
+{
+    qCCritical(lcCipher).noquote() << QStringLiteral("%1 > %2").arg(QLatin1String(operation), message);
+}
+
+constexpr int BlockBytes = 16;
+using Block = std::array<quint8, BlockBytes>;
+
+void wipe(void *data, size_t size)
+{
+    volatile auto *p = static_cast<volatile quint8 *>(data);
+    while (size--)
+        *p++ = 0;
+}
+
+// A keyed 128-bit block cipher; the key material is wiped when it goes.
+class Cipher128
+{
+public:
+    virtual ~Cipher128() = default;
+    virtual void encrypt(quint8 *block) = 0;
+    virtual void decrypt(quint8 *block) = 0;
+};
+
+// AES-256 for a 32-byte key, AES-192 for a 24-byte key.
+class AesCipher final : public Cipher128
+{
+public:
+    explicit AesCipher(const QByteArray &key)
+        : m_256(key.size() == AES256_KEY_SIZE)
+    {
+        const auto *k = reinterpret_cast<const quint8 *>(key.constData());
+        if (m_256) {
+            aes256_set_encrypt_key(&m_ctx.e256, k);
+            aes256_set_decrypt_key(&m_ctx.d256, k);
+        } else {
+            Q_ASSERT(key.size() == AES192_KEY_SIZE);
+            aes192_set_encrypt_key(&m_ctx.e192, k);
+            aes192_set_decrypt_key(&m_ctx.d192, k);
+        }
+    }
+    ~AesCipher() override { wipe(&m_ctx, sizeof m_ctx); }
+    void encrypt(quint8 *b) override
+    {
+        m_256 ? aes256_encrypt(&m_ctx.e256, BlockBytes, b, b) : aes192_encrypt(&m_ctx.e192, BlockBytes, b, b);
+    }
+    void decrypt(quint8 *b) override
+    {
+        m_256 ? aes256_decrypt(&m_ctx.d256, BlockBytes, b, b) : aes192_decrypt(&m_ctx.d192, BlockBytes, b, b);
+    }
+
+private:
+    bool m_256;
+    struct
+    {
+        aes256_ctx e256, d256;
+        aes192_ctx e192, d192;
+    } m_ctx;
+};
+
+class TwofishCipher final : public Cipher128
+{
+public:
+    explicit TwofishCipher(const QByteArray &key)
+    {
+        twofish_set_key(&m_ctx, key.size(), reinterpret_cast<const quint8 *>(key.constData()));
+    }
+    ~TwofishCipher() override { wipe(&m_ctx, sizeof m_ctx); }
+    void encrypt(quint8 *b) override { twofish_encrypt(&m_ctx, BlockBytes, b, b); }
+    void decrypt(quint8 *b) override { twofish_decrypt(&m_ctx, BlockBytes, b, b); }
+
+private:
+    twofish_ctx m_ctx;
+};
+
+enum class Algorithm { Aes, Twofish };
+enum class Digest { Sha1, Sha256 };
+
+// The cipher key is the whole digest of the key string; a 20-byte SHA-1 digest is filled with
+// zero bytes to 24, the next key size both ciphers take.
+QByteArray deriveKey(const QByteArray &keyString, Digest digest)
+{
+    const auto *k = reinterpret_cast<const quint8 *>(keyString.constData());
+    QByteArray key;
+    if (digest == Digest::Sha256) {
+        key.resize(SHA256_DIGEST_SIZE);
+        sha256_ctx ctx;
+        sha256_init(&ctx);
+        sha256_update(&ctx, keyString.size(), k);
+        sha256_digest(&ctx, key.size(), reinterpret_cast<quint8 *>(key.data()));
+        wipe(&ctx, sizeof ctx);
+    } else {
+        key.fill('\0', 24);
+        sha1_ctx ctx;
+        sha1_init(&ctx);
+        sha1_update(&ctx, keyString.size(), k);
+        sha1_digest(&ctx, SHA1_DIGEST_SIZE, reinterpret_cast<quint8 *>(key.data()));
+        wipe(&ctx, sizeof ctx);
+    }
+    return key;
+}
+
+QByteArray base64Encode(const QByteArray &bytes)
+{
+    QByteArray out(BASE64_ENCODE_RAW_LENGTH(bytes.size()), Qt::Uninitialized);
+    base64_encode_raw(out.data(), bytes.size(), reinterpret_cast<const quint8 *>(bytes.constData()));
+    return out;
+}
+
+// Decodes whole groups of four only; trailing characters are ignored and characters outside
+// the alphabet are not skipped (they count as zero bits), as texts written by older builds
+// expect. A group gives one byte when its third character is '=', two when its fourth is.
+QByteArray base64Decode(const QByteArray &text)
+{
+    auto value = [](char c) -> quint32 {
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
+        return 0;
+    };
+    const qsizetype groups = text.size() / 4;
+    QByteArray out;
+    out.reserve(groups * 3);
+    for (qsizetype g = 0; g < groups; ++g) {
+        const char *c = text.constData() + 4 * g;
+        const quint32 v = value(c[0]) << 18 | value(c[1]) << 12 | value(c[2]) << 6 | value(c[3]);
+        out.append(char(v >> 16));
+        if (c[2] == '=')
+            continue;
+        out.append(char(v >> 8));
+        if (c[3] == '=')
+            continue;
+        out.append(char(v));
+    }
+    return out;
+}
+
+std::unique_ptr<Cipher128> makeCipher(Algorithm algorithm, const QByteArray &key)
+{
+    if (algorithm == Algorithm::Aes)
+        return std::make_unique<AesCipher>(key);
+    return std::make_unique<TwofishCipher>(key);
+}
+
+// CBC over whole blocks from an IV that is the encryption of a zero block; a final partial
+// block is xored with the encryption of the last cipher block, so the length never changes.
+QByteArray cbcCrypt(const QByteArray &text, const QByteArray &keyString, Algorithm algorithm, Digest digest,
+                    bool encrypt)
+{
+    if (text.isEmpty())
+        return {};
+    QByteArray key = deriveKey(keyString, digest);
+    const std::unique_ptr<Cipher128> cipher = makeCipher(algorithm, key);
+    wipe(key.data(), key.size());
+
+    QByteArray data = encrypt ? text : base64Decode(text);
+    auto *p = reinterpret_cast<quint8 *>(data.data());
+    const qsizetype full = data.size() / BlockBytes;
+    const qsizetype tail = data.size() % BlockBytes;
+
+    Block chain{}; // C0 = E(0)
+    cipher->encrypt(chain.data());
+    for (qsizetype i = 0; i < full; ++i, p += BlockBytes) {
+        if (encrypt) {
+            for (int j = 0; j < BlockBytes; ++j)
+                p[j] ^= chain[j];
+            cipher->encrypt(p);
+            std::copy(p, p + BlockBytes, chain.begin());
+        } else {
+            Block c;
+            std::copy(p, p + BlockBytes, c.begin());
+            cipher->decrypt(p);
+            for (int j = 0; j < BlockBytes; ++j)
+                p[j] ^= chain[j];
+            chain = c;
+        }
+    }
+    if (tail) {
+        cipher->encrypt(chain.data());
+        for (qsizetype j = 0; j < tail; ++j)
+            p[j] ^= chain[j];
+    }
+    wipe(chain.data(), chain.size());
+
+    if (!encrypt)
+        return data;
+    const QByteArray result = base64Encode(data);
+    wipe(data.data(), data.size());
+    return result;
+}
+
+} // namespace
+
+QByteArray TEncryptClass::CryptText(const QByteArray &text, int &keyIndex, quint8 method, bool encrypt,
+                                    bool keepKeyIndex)
+{
+    // A random source seeded once by the system, so indexes drawn at the same moment still differ.
+    if (encrypt && !keepKeyIndex)
+        keyIndex = int(QRandomGenerator::system()->bounded(EncryptKeyCount));
+
+    try {
+        switch (method) {
+        case Base64Only:
+            return encrypt ? base64Encode(text) : base64Decode(text);
+        case AesSha256:
+            return RijndaelSHA256(text, GetKeyString(keyIndex), encrypt);
+        case TwofishSha256:
+            return TwofishSHA256(text, GetKeyString(keyIndex), encrypt);
+        case AesSha1:
+            return RijndaelSHA1(text, GetKeyString(keyIndex), encrypt);
+        case TwofishSha1:
+            return TwofishSHA1(text, GetKeyString(keyIndex), encrypt);
+        default:
+            return text;
+        }
+    } catch (const std::out_of_range &) {
+        logError("TEncryptClass.CryptText", QStringLiteral("key index %1 is outside the key table").arg(keyIndex));
+    } catch (const std::exception &e) {
+        logError("TEncryptClass.CryptText", QString::fromUtf8(e.what()));
+    }
+    return {};
+}
+
+QByteArray TEncryptClass::RijndaelSHA256(const QByteArray &text, const QByteArray &key, bool encrypt)
+{
+    return cbcCrypt(text, key, Algorithm::Aes, Digest::Sha256, encrypt);
+}
+
+QByteArray TEncryptClass::TwofishSHA256(const QByteArray &text, const QByteArray &key, bool encrypt)
+{
+    return cbcCrypt(text, key, Algorithm::Twofish, Digest::Sha256, encrypt);
+}
+
+QByteArray TEncryptClass::RijndaelSHA1(const QByteArray &text, const QByteArray &key, bool encrypt)
+{
+    return cbcCrypt(text, key, Algorithm::Aes, Digest::Sha1, encrypt);
+}
+
+QByteArray TEncryptClass::TwofishSHA1(const QByteArray &text, const QByteArray &key, bool encrypt)
+{
+    return cbcCrypt(text, key, Algorithm::Twofish, Digest::Sha1, encrypt);
+}
+
+QByteArray TEncryptClass::GetKeyString(int index)
+{
+    return EncryptKeyString(index);
+}
+
+QByteArray TEncryptClass::SHA256Hex(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return {};
+    QByteArray digest(SHA256_DIGEST_SIZE, Qt::Uninitialized);
+    sha256_ctx ctx;
+    sha256_init(&ctx);
+    sha256_update(&ctx, text.size(), reinterpret_cast<const quint8 *>(text.constData()));
+    sha256_digest(&ctx, digest.size(), reinterpret_cast<quint8 *>(digest.data()));
+    return BytesToHex(digest, digest.size() - 1);
+}
+
+QByteArray TEncryptClass::BytesToHex(const QByteArray &bytes, int high)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    const qsizetype count = std::min<qsizetype>(qsizetype(high) + 1, bytes.size());
+    QByteArray hex;
+    hex.reserve(std::max<qsizetype>(count, 0) * 2);
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto b = quint8(bytes[i]);
+        hex.append(digits[b >> 4]);
+        hex.append(digits[b & 15]);
+    }
+    return hex;
+}
+
+QByteArray TEncryptClass::Base64Text(const QByteArray &text, bool encode)
+{
+    QByteArray t = text;
+    t.replace('\n', QByteArray());
+    return encode ? base64Encode(t) : base64Decode(t);
+}

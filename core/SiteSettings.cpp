@@ -1,0 +1,162 @@
+#include "core/SiteSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+[[noreturn]] void fail(const QString &fileName, int line, const QString &message)
+{
+    const QString where =
+        line > 0 ? QStringLiteral("%1:%2: ").arg(fileName).arg(line) : fileName + QStringLiteral(": ");
+    throw SiteSettingsError((where + message).toStdString());
+}
+
+bool isKeyText(const QString &text)
+{
+    if (text.size() != SiteSettings::KeyLength)
+        return false;
+    for (QChar c : text) {
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+// Printable ASCII without blanks: the text travels as one segment of a command line.
+bool isToken(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool isName(const QString &name)
+{
+    for (QChar c : name) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'_' && c != u'.')
+            return false;
+    }
+    return !name.isEmpty();
+}
+
+QString keyName(int index)
+{
+    return QStringLiteral("Key%1").arg(index, 3, 10, QLatin1Char('0'));
+}
+
+QMutex processMutex;
+std::unique_ptr<const SiteSettings> processSettings;
+
+} // namespace
+
+SiteSettings SiteSettings::fromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(path, 0, QStringLiteral("cannot be read (%1)").arg(file.errorString()));
+    return parse(file.readAll(), path);
+}
+
+SiteSettings SiteSettings::parse(const QByteArray &contents, const QString &fileName)
+{
+    SiteSettings s;
+    QHash<QString, int> lineOf;
+    const QList<QByteArray> lines = contents.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const int lineNo = i + 1;
+        const QByteArray line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const int eq = line.indexOf('=');
+        if (eq < 0)
+            fail(fileName, lineNo, QStringLiteral("expected Name=Value"));
+        const QString name = QString::fromUtf8(line.left(eq).trimmed());
+        if (!isName(name))
+            fail(fileName, lineNo, QStringLiteral("invalid entry name"));
+        if (lineOf.contains(name))
+            fail(fileName, lineNo, QStringLiteral("%1 appears again (first on line %2)").arg(name).arg(lineOf[name]));
+        lineOf.insert(name, lineNo);
+        s.m_values.insert(name, QString::fromUtf8(line.mid(eq + 1).trimmed()));
+    }
+
+    // Known entries are checked here so that a bad file stops the program at start.
+    auto required = [&](const QString &name) {
+        if (!s.m_values.contains(name))
+            fail(fileName, 0, QStringLiteral("%1 is missing").arg(name));
+        return s.m_values.value(name);
+    };
+    for (int i = 0; i < KeyCount; ++i) {
+        const QString name = keyName(i);
+        if (!isKeyText(required(name)))
+            fail(fileName, lineOf[name],
+                 QStringLiteral("%1 must be %2 characters of A-Z and 0-9").arg(name).arg(KeyLength));
+        s.m_keys[i] = s.m_values[name].toLatin1();
+    }
+
+    const QString regKey = required(QStringLiteral("RegistryKey"));
+    const bool hexOnly = std::all_of(regKey.begin(), regKey.end(), [](QChar c) { return isHexDigit(c); });
+    if (regKey.size() != 2 * RegistryKeyLength || !hexOnly)
+        fail(fileName, lineOf[QStringLiteral("RegistryKey")],
+             QStringLiteral("RegistryKey must be %1 hexadecimal digits").arg(2 * RegistryKeyLength));
+    s.m_registryKey = QByteArray::fromHex(regKey.toLatin1());
+
+    const QString ident = required(QStringLiteral("IdentificationText"));
+    if (ident.size() != IdentificationTextLength || !isToken(ident))
+        fail(fileName, lineOf[QStringLiteral("IdentificationText")],
+             QStringLiteral("IdentificationText must be %1 printable ASCII characters without blanks")
+                 .arg(IdentificationTextLength));
+    s.m_identificationText = ident.toLatin1();
+
+    s.m_webServer = s.m_values.value(QStringLiteral("WebServer"), QStringLiteral("127.0.0.1"));
+    if (!isToken(s.m_webServer))
+        fail(fileName, lineOf[QStringLiteral("WebServer")],
+             QStringLiteral("WebServer must be a host name or address without blanks"));
+    return s;
+}
+
+QString SiteSettings::defaultPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("orlin.conf"));
+}
+
+const SiteSettings &SiteSettings::loadProcessSettings(const QString &path)
+{
+    QMutexLocker lock(&processMutex);
+    if (!processSettings)
+        processSettings = std::make_unique<const SiteSettings>(fromFile(path));
+    return *processSettings;
+}
+
+const SiteSettings &SiteSettings::process()
+{
+    {
+        QMutexLocker lock(&processMutex);
+        if (processSettings)
+            return *processSettings;
+    }
+    return loadProcessSettings(defaultPath());
+}
+
+QByteArray SiteSettings::keyString(int index) const
+{
+    if (index < 0 || index >= KeyCount)
+        throw std::out_of_range("key index outside the key table");
+    return m_keys[index];
+}
+
+QString SiteSettings::value(const QString &name, const QString &fallback) const
+{
+    return m_values.value(name, fallback);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The deployment's settings file, shipped beside the programs ("orlin.conf"): the cipher key
+// table, the registry key, the identification text, the messenger web server's address and
+// whatever later parts of the program add. Read once at start; its values are never logged.
+//
+// Format: one "Name=Value" per line; blank lines and lines starting with '#' are ignored;
+// blanks around name and value are dropped; names are case-sensitive and may appear once.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <array>
+#include <stdexcept>
+
+struct SiteSettingsError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+class SiteSettings
+{
+public:
+    static constexpr int KeyCount = 500;
+    static constexpr int KeyLength = 20;
+    static constexpr int RegistryKeyLength = 8;
+    static constexpr int IdentificationTextLength = 34;
+
+    // Reads and checks a settings file; SiteSettingsError names the file and the line.
+    static SiteSettings fromFile(const QString &path);
+    // The same for contents already in memory; fileName only appears in messages.
+    static SiteSettings parse(const QByteArray &contents, const QString &fileName);
+
+    // "<application folder>/orlin.conf".
+    static QString defaultPath();
+    // The process's settings. The program entry calls loadProcessSettings() once at start to
+    // report a bad file; otherwise the first use reads defaultPath(). Throws SiteSettingsError
+    // when the file cannot be read; once loaded the settings never change.
+    static const SiteSettings &process();
+    static const SiteSettings &loadProcessSettings(const QString &path = defaultPath());
+
+    // Entry index (0..KeyCount-1) of the cipher key table; std::out_of_range otherwise.
+    QByteArray keyString(int index) const;
+    QByteArray registryKey() const { return m_registryKey; }
+    QByteArray identificationText() const { return m_identificationText; }
+    QString webServer() const { return m_webServer; }
+
+    // Generic access for entries that later parts add.
+    bool contains(const QString &name) const { return m_values.contains(name); }
+    QString value(const QString &name, const QString &fallback = QString()) const;
+
+private:
+    SiteSettings() = default;
+
+    QHash<QString, QString> m_values;
+    std::array<QByteArray, KeyCount> m_keys;
+    QByteArray m_registryKey;
+    QByteArray m_identificationText;
+    QString m_webServer;
+};
