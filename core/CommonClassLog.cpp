@@ -1,0 +1,116 @@
+#include "core/CommonClass.h"
+
+#include "core/AppInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+// One lock for every write to a log file, so queued writes and the logger's own error writes
+// (which bypass the queue) never interleave inside one file.
+std::mutex &fileMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QDateTime orNow(const QDateTime &when)
+{
+    return when.isValid() ? when : QDateTime::currentDateTime();
+}
+
+// Kinds become file names: only plain words are accepted.
+bool isPlainWord(const QString &kind)
+{
+    if (kind.isEmpty() || kind.size() > 32)
+        return false;
+    for (QChar c : kind) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_'))
+            return false;
+    }
+    return true;
+}
+
+QByteArray entryBytes(const QDateTime &when, const QString &text)
+{
+    return (TCommonClass::LogStamp(when) + QLatin1Char(' ') + text).toUtf8() + "\r\n";
+}
+
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
+QString TCommonClass::LogStamp(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("'['yyyy-MM-dd HH:mm:ss:zzz']'"));
+}
+
+QString TCommonClass::DatedFileName(const QString &suffix, const QDateTime &when)
+{
+    return orNow(when).toString(QStringLiteral("yyyyMMdd")) + suffix;
+}
+
+void TCommonClass::WriteLog(const QString &subDir, const QString &kind, const QString &text, const QDateTime &when)
+{
+    if (!isPlainWord(kind))
+        return;
+    const QDateTime now = orNow(when);
+    const QString root = DataRoot(PublishedAppInfo());
+    QString folder;
+    if (root.isEmpty()) {
+        const QString local = LocalAppDataFolder();
+        if (local.isEmpty())
+            return;
+        folder = local + AppDataName();
+    } else {
+        folder = root + subDir;
+    }
+    std::lock_guard lock(fileMutex());
+    if (!QDir().mkpath(folder))
+        return;
+    QFile file(folder + QLatin1Char('/') + kind + DatedFileName(QStringLiteral(".log"), now));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly))
+        return;
+    file.write(entryBytes(now, text));
+}
+
+void TCommonClass::WriteErrorLog(const QString &subDir, const QString &text, const QString &errorCode,
+                                 const QDateTime &when)
+{
+    if (errorCode.isEmpty())
+        WriteLog(subDir, QStringLiteral("ERROR"), text, when);
+    else
+        WriteLog(subDir, QStringLiteral("ERROR"),
+                 text + QStringLiteral(" - Error Code(") + errorCode + QLatin1Char(')'), when);
+}
+
+void TCommonClass::WriteEventLog(const QString &subDir, const QString &text, const QDateTime &when)
+{
+    WriteLog(subDir, QStringLiteral("EVENT"), text, when);
+}
+
+void TCommonClass::WriteInfoLog(const QString &subDir, const QString &text, const QDateTime &when)
+{
+    WriteLog(subDir, QStringLiteral("INFO"), text, when);
+}
+
+void TCommonClass::WriteOnceLog(const QString &subDir, const QString &text, const QDateTime &when)
+{
+    const QString dataDir = PublishedAppInfo().DataDir;
+    // Never fall back to a folder relative to the working directory.
+    if (dataDir.isEmpty() || QDir::isRelativePath(dataDir))
+        throw std::runtime_error("the data folder is not set");
+    const QDateTime now = orNow(when);
+    const QString folder = dataDir + subDir;
+    std::lock_guard lock(fileMutex());
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("cannot create the log folder");
+    QFile file(folder + QStringLiteral("/ONCE") + DatedFileName(QStringLiteral(".log"), now));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    if (file.write(entryBytes(now, text)) < 0)
+        throw std::runtime_error(file.errorString().toStdString());
+}

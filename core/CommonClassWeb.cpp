@@ -1,0 +1,6 @@
+#include "core/CommonClass.h"
+
+QString TCommonClass::GetIEVersion()
+{
+    return {};
+}
