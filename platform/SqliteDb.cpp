@@ -1,0 +1,331 @@
+#include "platform/SqliteDb.h"
+
+#include <sqlite3.h>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+QString messageOf(sqlite3 *db, int rc)
+{
+    // sqlite3_errmsg describes the last failure on the connection; without one fall back to the code's text.
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+} // namespace
+
+SqliteError::SqliteError(int code, const QString &message)
+    : std::runtime_error(message.toStdString())
+    , code(code)
+{}
+
+bool SqliteError::isBusy() const
+{
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
+// --- SqliteStatement
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
+    : db_(std::exchange(other.db_, nullptr))
+    , stmt_(std::exchange(other.stmt_, nullptr))
+{}
+
+SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(stmt_);
+        db_ = std::exchange(other.db_, nullptr);
+        stmt_ = std::exchange(other.stmt_, nullptr);
+    }
+    return *this;
+}
+
+void SqliteStatement::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        throw SqliteError(sqlite3_extended_errcode(db_), messageOf(db_, rc));
+}
+
+SqliteStatement &SqliteStatement::bind(int index, int value)
+{
+    check(sqlite3_bind_int(stmt_, index, value));
+    return *this;
+}
+
+SqliteStatement &SqliteStatement::bind(int index, std::int64_t value)
+{
+    check(sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+}
+
+SqliteStatement &SqliteStatement::bind(int index, double value)
+{
+    check(sqlite3_bind_double(stmt_, index, value));
+    return *this;
+}
+
+SqliteStatement &SqliteStatement::bind(int index, const QString &value)
+{
+    return bindText(index, value.toUtf8());
+}
+
+SqliteStatement &SqliteStatement::bind(int index, const QByteArray &value)
+{
+    // A null data pointer would bind SQL NULL; an empty value must stay an empty blob.
+    if (value.isEmpty())
+        check(sqlite3_bind_zeroblob(stmt_, index, 0));
+    else
+        check(sqlite3_bind_blob64(stmt_, index, value.constData(), sqlite3_uint64(value.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+SqliteStatement &SqliteStatement::bindText(int index, const QByteArray &utf8)
+{
+    // constData() of an empty QByteArray is "" rather than null, so an empty text stays text.
+    check(sqlite3_bind_text64(stmt_, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                              SQLITE_UTF8));
+    return *this;
+}
+
+SqliteStatement &SqliteStatement::bindNull(int index)
+{
+    check(sqlite3_bind_null(stmt_, index));
+    return *this;
+}
+
+bool SqliteStatement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const SqliteError error(sqlite3_extended_errcode(db_), messageOf(db_, rc));
+    sqlite3_reset(stmt_); // release the statement's locks before the caller recovers
+    throw error;
+}
+
+void SqliteStatement::run()
+{
+    while (step()) {
+    }
+    sqlite3_reset(stmt_);
+}
+
+void SqliteStatement::reset()
+{
+    // The code sqlite3_reset returns repeats the last step's failure, which step() already raised.
+    sqlite3_reset(stmt_);
+}
+
+void SqliteStatement::clearBindings()
+{
+    sqlite3_clear_bindings(stmt_);
+}
+
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
+
+bool SqliteStatement::columnIsNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+int SqliteStatement::columnInt(int column) const
+{
+    return sqlite3_column_int(stmt_, column);
+}
+
+std::int64_t SqliteStatement::columnInt64(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+double SqliteStatement::columnDouble(int column) const
+{
+    return sqlite3_column_double(stmt_, column);
+}
+
+QString SqliteStatement::columnText(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
+}
+
+QByteArray SqliteStatement::columnBlob(int column) const
+{
+    // The pointer must be taken before the size (SQLite's rule for conversions).
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return data ? QByteArray(data, size) : QByteArray();
+}
+
+// --- SqliteDb
+
+SqliteDb::SqliteDb(const QString &path, OpenMode mode)
+{
+    open(path, mode);
+}
+
+SqliteDb::~SqliteDb()
+{
+    close();
+}
+
+SqliteDb::SqliteDb(SqliteDb &&other) noexcept
+    : db_(std::exchange(other.db_, nullptr))
+    , path_(std::move(other.path_))
+{}
+
+SqliteDb &SqliteDb::operator=(SqliteDb &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        db_ = std::exchange(other.db_, nullptr);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+void SqliteDb::open(const QString &path, OpenMode mode)
+{
+    close();
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case OpenMode::ReadWriteCreate:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case OpenMode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case OpenMode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const SqliteError error(db ? sqlite3_extended_errcode(db) : rc,
+                                messageOf(db, rc) + QStringLiteral(": ") + path);
+        sqlite3_close(db); // a handle is returned even on failure
+        throw error;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    db_ = db;
+    path_ = path;
+}
+
+void SqliteDb::close()
+{
+    if (!db_)
+        return;
+    // Statements still alive keep the connection as a zombie until they are finalised.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    path_.clear();
+}
+
+void SqliteDb::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        throw SqliteError(db_ ? sqlite3_extended_errcode(db_) : rc, messageOf(db_, rc));
+}
+
+void SqliteDb::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    check(sqlite3_busy_timeout(db_, int(timeout.count())));
+}
+
+void SqliteDb::exec(const QByteArray &sql)
+{
+    if (!db_)
+        throw SqliteError(SQLITE_MISUSE, QStringLiteral("database is not open"));
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : messageOf(db_, rc);
+        sqlite3_free(error);
+        throw SqliteError(sqlite3_extended_errcode(db_), message);
+    }
+}
+
+SqliteStatement SqliteDb::prepare(const QByteArray &sql)
+{
+    if (!db_)
+        throw SqliteError(SQLITE_MISUSE, QStringLiteral("database is not open"));
+    sqlite3_stmt *stmt = nullptr;
+    check(sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &stmt, nullptr));
+    if (!stmt)
+        throw SqliteError(SQLITE_MISUSE, QStringLiteral("no statement in: ") + QString::fromUtf8(sql));
+    return SqliteStatement(db_, stmt);
+}
+
+std::int64_t SqliteDb::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
+int SqliteDb::changes() const
+{
+    return sqlite3_changes(db_);
+}
+
+bool SqliteDb::inTransaction() const
+{
+    return db_ && !sqlite3_get_autocommit(db_);
+}
+
+// --- SqliteTransaction
+
+SqliteTransaction::SqliteTransaction(SqliteDb &db, Mode mode)
+    : db_(db)
+{
+    switch (mode) {
+    case Mode::Deferred:
+        db_.exec("BEGIN DEFERRED");
+        break;
+    case Mode::Immediate:
+        db_.exec("BEGIN IMMEDIATE");
+        break;
+    case Mode::Exclusive:
+        db_.exec("BEGIN EXCLUSIVE");
+        break;
+    }
+}
+
+SqliteTransaction::~SqliteTransaction()
+{
+    if (open_) {
+        try {
+            rollback();
+        } catch (const SqliteError &) {
+            // Nothing more to do: SQLite has already rolled back after a failed statement.
+        }
+    }
+}
+
+void SqliteTransaction::commit()
+{
+    db_.exec("COMMIT");
+    open_ = false;
+}
+
+void SqliteTransaction::rollback()
+{
+    open_ = false;
+    if (db_.inTransaction())
+        db_.exec("ROLLBACK");
+}
+
+} // namespace platform

@@ -1,0 +1,133 @@
+#pragma once
+// A small RAII layer over the SQLite C API: a connection, prepared statements with bound
+// parameters, and transactions that roll back unless committed. Every failure raises SqliteError
+// carrying SQLite's extended result code and message.
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+struct SqliteError : std::runtime_error
+{
+    SqliteError(int code, const QString &message);
+    int code;            // extended result code
+    bool isBusy() const; // the database was locked by another connection for longer than the busy timeout
+};
+
+class SqliteStatement
+{
+public:
+    SqliteStatement() = default;
+    ~SqliteStatement();
+    SqliteStatement(SqliteStatement &&other) noexcept;
+    SqliteStatement &operator=(SqliteStatement &&other) noexcept;
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    // Parameters are numbered from 1, as in SQL's "?1". Each returns *this so binds can be chained.
+    SqliteStatement &bind(int index, int value);
+    SqliteStatement &bind(int index, std::int64_t value);
+    SqliteStatement &bind(int index, double value);
+    SqliteStatement &bind(int index, const QString &value);       // as UTF-8 text
+    SqliteStatement &bind(int index, const QByteArray &value);    // as a blob; an empty array stays an empty blob
+    SqliteStatement &bindText(int index, const QByteArray &utf8); // bytes already UTF-8, stored as text
+    SqliteStatement &bindNull(int index);
+
+    // true when a row is ready to read, false when the statement has run to its end.
+    bool step();
+    // Runs a statement that returns no rows (or ignores them) to its end.
+    void run();
+    // Makes the statement ready to run again; bindings stay until clearBindings().
+    void reset();
+    void clearBindings();
+
+    int columnCount() const;
+    bool columnIsNull(int column) const; // columns are numbered from 0
+    int columnInt(int column) const;
+    std::int64_t columnInt64(int column) const;
+    double columnDouble(int column) const;
+    QString columnText(int column) const;
+    QByteArray columnBlob(int column) const; // raw bytes of a blob or text column; empty for NULL
+
+    bool isValid() const { return stmt_ != nullptr; }
+
+private:
+    friend class SqliteDb;
+    SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt)
+        : db_(db)
+        , stmt_(stmt)
+    {}
+    void check(int rc) const;
+
+    sqlite3 *db_ = nullptr;
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+class SqliteDb
+{
+public:
+    enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly };
+
+    SqliteDb() = default;
+    explicit SqliteDb(const QString &path, OpenMode mode = OpenMode::ReadWriteCreate);
+    ~SqliteDb();
+    SqliteDb(SqliteDb &&other) noexcept;
+    SqliteDb &operator=(SqliteDb &&other) noexcept;
+    SqliteDb(const SqliteDb &) = delete;
+    SqliteDb &operator=(const SqliteDb &) = delete;
+
+    // The connection is used by one thread at a time (SQLite's multi-thread mode).
+    void open(const QString &path, OpenMode mode = OpenMode::ReadWriteCreate);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    QString path() const { return path_; }
+
+    // How long a statement waits for another connection's lock before failing with SQLITE_BUSY.
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+
+    // Runs one or more statements without parameters.
+    void exec(const QByteArray &sql);
+    SqliteStatement prepare(const QByteArray &sql);
+
+    std::int64_t lastInsertRowId() const;
+    int changes() const; // rows changed by the last INSERT, UPDATE or DELETE
+    bool inTransaction() const;
+
+    sqlite3 *handle() const { return db_; }
+
+private:
+    void check(int rc) const;
+
+    sqlite3 *db_ = nullptr;
+    QString path_;
+};
+
+// Begins a transaction on construction and rolls it back on destruction unless commit() ran.
+// Immediate takes the write lock at once, so a writer waits for another writer (within the busy
+// timeout) instead of failing when it later tries to upgrade a read.
+class SqliteTransaction
+{
+public:
+    enum class Mode { Deferred, Immediate, Exclusive };
+
+    explicit SqliteTransaction(SqliteDb &db, Mode mode = Mode::Deferred);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction &) = delete;
+    SqliteTransaction &operator=(const SqliteTransaction &) = delete;
+
+    void commit();
+    void rollback();
+
+private:
+    SqliteDb &db_;
+    bool open_ = true;
+};
+
+} // namespace platform
