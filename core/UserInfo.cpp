@@ -1,5 +1,8 @@
 #include "core/UserInfo.h"
 
+#include "core/BuddyInfoList.h"
+#include "core/GroupInfoList.h"
+
 #include <QDir>
 
 TUserInfo *UserInfo = nullptr;
@@ -8,6 +11,8 @@ const QString TUserInfo::ProgramTitle = QStringLiteral("Tavin군 메신저");
 
 TUserInfo::TUserInfo(const QFont &defaultWriteFont, const QString &documentsFolder)
     : MsgFont(defaultWriteFont)
+    , FGroupList(std::make_unique<TGroupInfoList>())
+    , FBuddyList(std::make_unique<TBuddyInfoList>(FGroupList.get()))
 {
     if (!documentsFolder.isEmpty()) {
         QString folder = documentsFolder;
@@ -96,6 +101,8 @@ void TUserInfo::Reset()
     RootPathInfo = {};
     FilePathInfo = {};
     LinkPathInfo = {};
+    FGroupList->Clear();
+    FBuddyList->Clear();
     for (const auto &store : FStores)
         store->Reset();
     LogoutByPortalLogout = true;

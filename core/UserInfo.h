@@ -14,6 +14,9 @@
 #include <typeinfo>
 #include <vector>
 
+class TGroupInfoList;
+class TBuddyInfoList;
+
 struct TRootPathInfo
 {
     QString Update, Plugin, Skin, Etc, Certification;
@@ -54,6 +57,9 @@ public:
 
     // The UserName of the one instance; empty while there is none.
     static void GetUserName(QString &name);
+
+    TGroupInfoList &GroupList() const { return *FGroupList; }
+    TBuddyInfoList &BuddyList() const { return *FBuddyList; }
 
     // Stores of higher layers (plug-in host, link folders, saved notes, reassembly sets). Reset
     // resets them in installation order, so the plug-in host goes in first: plug-ins close
@@ -159,6 +165,10 @@ private:
     void ResetProfile();
     void ResetUserSettings();
 
+    // The group list goes first and is freed last: the buddy list is paired with it.
+
+    std::unique_ptr<TGroupInfoList> FGroupList;
+    std::unique_ptr<TBuddyInfoList> FBuddyList;
     std::vector<std::unique_ptr<LoginScopedStore>> FStores;
 };
 
