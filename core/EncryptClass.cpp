@@ -1,8 +1,9 @@
 #include "core/EncryptClass.h"
 
+#include "core/EncryptedRegistry.h"
+#include "core/LogThread.h"
 #include "core/uEncryptKey.h"
 
-#include <QLoggingCategory>
 #include <QRandomGenerator>
 
 #include <nettle/aes.h>
@@ -16,12 +17,9 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcCipher, "orlin.cipher")
-
-// Errors of an operation, as "<Class>.<Operation> > <message>" at kind ERROR.
 void logError(const char *operation, const QString &message)
 {
-    qCCritical(lcCipher).noquote() << QStringLiteral("%1 > %2").arg(QLatin1String(operation), message);
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("%1 > %2").arg(QLatin1String(operation), message));
 }
 
 constexpr int BlockBytes = 16;
@@ -305,4 +303,32 @@ QByteArray TEncryptClass::Base64Text(const QByteArray &text, bool encode)
     QByteArray t = text;
     t.replace('\n', QByteArray());
     return encode ? base64Encode(t) : base64Decode(t);
+}
+
+bool TEncryptClass::RegistryString(quint8 mode, platform::RootKey rootKey, const QString &keyPath,
+                                   const QString &valueName, QByteArray &value, bool write)
+{
+    if (mode == RegistryDES || mode == RegistryBlowfish) {
+        const QByteArray key = RegistryCipherKey();
+        const auto reg = mode == RegistryDES ? TEncryptedRegistry::Create<TDESCipher>(key, key.size())
+                                             : TEncryptedRegistry::Create<TBlowfishCipher>(key, key.size());
+        reg->SetLazyWrite(true);
+        reg->SetRootKey(rootKey);
+        if (!reg->OpenKey(keyPath, true))
+            return false;
+        if (write)
+            reg->WriteString(valueName, value);
+        else
+            value = reg->ReadString(valueName);
+        return true;
+    }
+    platform::Registry reg(rootKey);
+    reg.setLazyWrite(true);
+    if (!reg.openKey(keyPath, true))
+        return false;
+    if (write)
+        reg.writeString(valueName, QString::fromUtf8(value));
+    else
+        value = reg.readString(valueName).toUtf8();
+    return true;
 }
