@@ -1,0 +1,133 @@
+#include "core/SiteSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSet>
+
+namespace {
+
+const QByteArray Ident = "AbCdEfGhIjKlMnOpQrStUvWxYz01234567";
+
+QString keyOf(int i)
+{
+    return QStringLiteral("K%1").arg(i, 19, 10, QLatin1Char('0'));
+}
+
+// Line 1 comment, 2 blank, 3 identification text, 4 registry key, 5.. keys 0..499.
+QList<QByteArray> validLines()
+{
+    QList<QByteArray> lines{"# test settings", "", "IdentificationText=" + Ident, "RegistryKey=0011223344556677"};
+    for (int i = 0; i < SiteSettings::KeyCount; ++i)
+        lines.append(QStringLiteral("Key%1=%2").arg(i, 3, 10, QLatin1Char('0')).arg(keyOf(i)).toLatin1());
+    return lines;
+}
+
+std::string errorOf(const QList<QByteArray> &lines)
+{
+    try {
+        SiteSettings::parse(lines.join('\n'), QStringLiteral("test.conf"));
+    } catch (const SiteSettingsError &e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST(SiteSettings, ShippedFileIsCompleteAndIsWhatTheProcessUses)
+{
+    const QString source = qEnvironmentVariable("ORLIN_SOURCE_DIR");
+    ASSERT_FALSE(source.isEmpty());
+    const SiteSettings shipped = SiteSettings::fromFile(QDir(source).filePath(QStringLiteral("site/orlin.conf")));
+    QSet<QByteArray> keys;
+    for (int i = 0; i < SiteSettings::KeyCount; ++i)
+        keys.insert(shipped.keyString(i));
+    EXPECT_EQ(keys.size(), SiteSettings::KeyCount);
+    EXPECT_EQ(shipped.registryKey().size(), 8);
+    EXPECT_EQ(shipped.identificationText().size(), 34);
+    EXPECT_EQ(shipped.webServer(), QStringLiteral("127.0.0.1"));
+
+    const SiteSettings &process = SiteSettings::process();
+    EXPECT_EQ(process.keyString(0), shipped.keyString(0));
+    EXPECT_EQ(process.keyString(499), shipped.keyString(499));
+    EXPECT_EQ(&SiteSettings::loadProcessSettings(QStringLiteral("/nonexistent/other.conf")), &process); // read once
+}
+
+TEST(SiteSettings, ReadsEntriesCommentsAndLineEndings)
+{
+    QList<QByteArray> lines = validLines();
+    lines[1] = "  # indented comment\r";
+    lines.append("  WebServer =  msg.example.org \r");
+    lines.append("Relay.Address=10.1.2.3:6940");
+    lines.append("EmptyValue=");
+    lines.append("Text=a=b");
+    const SiteSettings s = SiteSettings::parse(lines.join('\n'), QStringLiteral("test.conf"));
+    EXPECT_EQ(s.keyString(0), keyOf(0).toLatin1());
+    EXPECT_EQ(s.keyString(499), keyOf(499).toLatin1());
+    EXPECT_THROW(s.keyString(500), std::out_of_range);
+    EXPECT_THROW(s.keyString(-1), std::out_of_range);
+    EXPECT_EQ(s.registryKey(), QByteArray::fromHex("0011223344556677"));
+    EXPECT_EQ(s.identificationText(), Ident);
+    EXPECT_EQ(s.webServer(), QStringLiteral("msg.example.org"));
+    EXPECT_EQ(s.value(QStringLiteral("Relay.Address")), QStringLiteral("10.1.2.3:6940"));
+    EXPECT_EQ(s.value(QStringLiteral("Text")), QStringLiteral("a=b"));
+    EXPECT_TRUE(s.contains(QStringLiteral("EmptyValue")));
+    EXPECT_FALSE(s.contains(QStringLiteral("relay.address"))); // names are case-sensitive
+    EXPECT_EQ(s.value(QStringLiteral("Missing"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+
+    // The web server defaults to the local machine.
+    EXPECT_EQ(SiteSettings::parse(validLines().join('\n'), QStringLiteral("t")).webServer(),
+              QStringLiteral("127.0.0.1"));
+}
+
+TEST(SiteSettings, BadFilesNameFileAndLineButNeverTheValue)
+{
+    struct Case
+    {
+        int line; // 1-based line to replace, 0 to append, negative to remove line -line
+        QByteArray text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {5, "Key000=ABCDEFGHIJ", "test.conf:5: Key000 must be 20 characters of A-Z and 0-9"},
+        {6, "Key001=abcdefghijklmnopqrst", "test.conf:6: Key001 must be 20 characters of A-Z and 0-9"},
+        {7, "Key002=ABCDEFGHIJKLMNOPQRS-", "test.conf:7: Key002 must be 20 characters of A-Z and 0-9"},
+        {8, "Key003 ABCDEFGHIJKLMNOPQRST", "test.conf:8: expected Name=Value"},
+        {0, "Key003=ABCDEFGHIJKLMNOPQRST", "test.conf:505: Key003 appears again (first on line 8)"},
+        {-504, "", "test.conf: Key499 is missing"},
+        {-3, "", "test.conf: IdentificationText is missing"},
+        {4, "RegistryKey=00112233445566", "test.conf:4: RegistryKey must be 16 hexadecimal digits"},
+        {4, "RegistryKey=00112233445566GG", "test.conf:4: RegistryKey must be 16 hexadecimal digits"},
+        {3, "IdentificationText=" + Ident.left(33),
+         "test.conf:3: IdentificationText must be 34 printable ASCII characters without blanks"},
+        {3, "IdentificationText=" + Ident.left(16) + " " + Ident.mid(17),
+         "test.conf:3: IdentificationText must be 34 printable ASCII characters without blanks"},
+        {2, "WebServer=", "test.conf:2: WebServer must be a host name or address without blanks"},
+        {2, "Bad Name=1", "test.conf:2: invalid entry name"},
+        {2, "=1", "test.conf:2: invalid entry name"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QList<QByteArray> lines = validLines();
+        if (c.line > 0)
+            lines[c.line - 1] = c.text;
+        else if (c.line == 0)
+            lines.append(c.text);
+        else
+            lines.removeAt(-c.line - 1);
+        const std::string error = errorOf(lines);
+        EXPECT_EQ(error, c.error);
+        const qsizetype eq = c.text.indexOf('=');
+        if (eq >= 0 && eq + 1 < c.text.size()) {
+            EXPECT_EQ(error.find(c.text.mid(eq + 1).toStdString()), std::string::npos);
+        }
+    }
+
+    try {
+        SiteSettings::fromFile(QStringLiteral("/nonexistent/orlin.conf"));
+        FAIL() << "no error";
+    } catch (const SiteSettingsError &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("/nonexistent/orlin.conf: cannot be read", 0), 0u) << e.what();
+    }
+}
