@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -148,6 +149,29 @@ std::unique_ptr<SqliteDb> openStore(const QString &file)
     }
 }
 
+// The calling thread's connection to a root file. A connection serves one thread at a time, so
+// each thread keeps its own; keeping it open spares accessors, which the program creates for a
+// few values at a time, the cost of setting up the file's shared index again each time.
+std::shared_ptr<SqliteDb> threadConnection(const QString &file)
+{
+    thread_local std::map<QString, std::shared_ptr<SqliteDb>> connections;
+    if (const auto found = connections.find(file); found != connections.end())
+        return found->second;
+    // Connections to the files of an earlier folder go once no accessor holds them.
+    const QString folder = QFileInfo(file).absolutePath();
+    std::erase_if(connections, [&](const auto &entry) {
+        return entry.second.use_count() == 1 && QFileInfo(entry.first).absolutePath() != folder;
+    });
+    std::shared_ptr<SqliteDb> db;
+    try {
+        db = openStore(file);
+    } catch (const SqliteError &e) {
+        raise(QStringLiteral("Cannot open the registry store %1: %2").arg(file, QString::fromUtf8(e.what())));
+    }
+    connections.emplace(file, db);
+    return db;
+}
+
 struct StoredValue
 {
     RegValueType type = RegValueType::None;
@@ -174,7 +198,8 @@ struct Registry::Private
 {
     RootKey root = RootKey::CurrentUser;
     bool lazyWrite = true;
-    std::unique_ptr<SqliteDb> db; // opened on first use, per accessor: one thread uses it at a time
+    QString file;                 // the root file the accessor works on
+    std::shared_ptr<SqliteDb> db; // the calling thread's connection to it, set by store()
 
     bool keyOpen = false;
     bool readOnly = false;
@@ -187,6 +212,8 @@ struct Registry::Private
     bool keyAlive(std::int64_t id);
     // The key a path names, from the root or from the open key; created when asked. nullopt when missing.
     std::optional<std::int64_t> resolve(const KeyPath &path, bool create);
+    // resolve() in a transaction of its own; the write lock is taken only when a key is missing.
+    std::optional<std::int64_t> lookUp(const KeyPath &path, bool create);
     QString joinedPath(const KeyPath &path) const;
 
     std::optional<StoredValue> readValue(const QString &name);
@@ -195,16 +222,10 @@ struct Registry::Private
 
 SqliteDb &Registry::Private::store()
 {
-    const QString file = registryFolder() + u'/' + rootFileName(root);
     // While a key is open the accessor stays with the file that key lives in.
-    if (!db || (!keyOpen && db->path() != file)) {
-        db.reset();
-        try {
-            db = openStore(file);
-        } catch (const SqliteError &e) {
-            raise(QStringLiteral("Cannot open the registry store %1: %2").arg(file, QString::fromUtf8(e.what())));
-        }
-    }
+    if (!keyOpen)
+        file = registryFolder() + u'/' + rootFileName(root);
+    db = threadConnection(file);
     return *db;
 }
 
@@ -247,6 +268,22 @@ std::optional<std::int64_t> Registry::Private::resolve(const KeyPath &path, bool
             return std::nullopt;
         id = child ? *child : createChild(id, name);
     }
+    return id;
+}
+
+std::optional<std::int64_t> Registry::Private::lookUp(const KeyPath &path, bool create)
+{
+    SqliteDb &db = store();
+    {
+        SqliteTransaction transaction(db, SqliteTransaction::Mode::Deferred);
+        if (auto id = resolve(path, false))
+            return id;
+    }
+    if (!create)
+        return std::nullopt;
+    SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
+    auto id = resolve(path, true);
+    transaction.commit();
     return id;
 }
 
@@ -340,15 +377,7 @@ bool Registry::openKey(const QString &path, bool canCreate)
     const KeyPath parsed = parsePath(path);
     std::optional<std::int64_t> id;
     try {
-        SqliteDb &db = d->store();
-        if (canCreate) {
-            SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
-            id = d->resolve(parsed, true);
-            transaction.commit();
-        } else {
-            SqliteTransaction transaction(db, SqliteTransaction::Mode::Deferred);
-            id = d->resolve(parsed, false);
-        }
+        id = d->lookUp(parsed, canCreate);
     } catch (const SqliteError &e) {
         raise(QStringLiteral("Failed to open key %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
@@ -390,8 +419,7 @@ QString Registry::currentPath() const
 bool Registry::keyExists(const QString &path) const
 {
     try {
-        SqliteTransaction transaction(d->store(), SqliteTransaction::Mode::Deferred);
-        return d->resolve(parsePath(path), false).has_value();
+        return d->lookUp(parsePath(path), false).has_value();
     } catch (const SqliteError &e) {
         raise(QStringLiteral("Failed to open key %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
@@ -400,11 +428,7 @@ bool Registry::keyExists(const QString &path) const
 bool Registry::createKey(const QString &path)
 {
     try {
-        SqliteDb &db = d->store();
-        SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
-        const bool created = d->resolve(parsePath(path), true).has_value();
-        transaction.commit();
-        return created;
+        return d->lookUp(parsePath(path), true).has_value();
     } catch (const SqliteError &e) {
         raise(QStringLiteral("Failed to create key %1: %2").arg(path, QString::fromUtf8(e.what())));
     }

@@ -2,8 +2,12 @@
 
 #include "platform/SqliteDb.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <thread>
+#include <vector>
 
 using platform::Registry;
 using platform::RegistryError;
@@ -310,6 +314,52 @@ TEST_F(RegistryTest, RootsAreSeparateFilesThatOutliveTheAccessor)
     ASSERT_TRUE(reg.openKey(AppKey, false));
     EXPECT_EQ(reg.readInteger("Machine"), 1);
     EXPECT_FALSE(reg.valueExists("LastLoginID"));
+}
+
+TEST_F(RegistryTest, ThreadsWritingAtOnceAllLand)
+{
+    constexpr int Threads = 4;
+    constexpr int Values = 50;
+    std::vector<std::thread> workers;
+    std::vector<std::string> failures(Threads);
+    for (int t = 0; t < Threads; ++t) {
+        workers.emplace_back([t, &failures] {
+            try {
+                Registry reg;
+                if (!reg.openKey(QStringLiteral("\\Software\\Tavin Messenger\\Workers"), true))
+                    throw RegistryError("key not opened");
+                for (int i = 0; i < Values; ++i)
+                    reg.writeInteger(QStringLiteral("t%1_%2").arg(t).arg(i), t * 100 + i);
+            } catch (const std::exception &e) {
+                failures[t] = e.what();
+            }
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    for (const std::string &failure : failures)
+        EXPECT_EQ(failure, "");
+
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Tavin Messenger\\Workers"), false));
+    EXPECT_EQ(reg.valueNames().size(), Threads * Values);
+    EXPECT_EQ(reg.readInteger("t3_49"), 349);
+}
+
+TEST_F(RegistryTest, DamagedFileGivesAnErrorAndIsLeftAlone)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QByteArray garbage(4096, 'G');
+    QFile file(folder() + "/HKCU.db");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(garbage);
+    file.close();
+
+    Registry reg;
+    EXPECT_THROW(reg.openKey(AppKey, true), RegistryError);
+    EXPECT_THROW(reg.keyExists(AppKey), RegistryError);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), garbage);
 }
 
 } // namespace
