@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,7 +60,7 @@ QString setDataFailed(const QString &name)
     return QStringLiteral("Failed to set data for '%1'").arg(name);
 }
 
-[[noreturn]] void raise(const QString &message)
+[[noreturn]] void throwError(const QString &message)
 {
     throw RegistryError(message.toStdString());
 }
@@ -104,9 +105,9 @@ void ensureFolder(const QString &folder)
         return;
     const QString parent = QFileInfo(folder).absolutePath();
     if (!QDir().mkpath(parent))
-        raise(QStringLiteral("Cannot create the folder %1").arg(parent));
+        throwError(QStringLiteral("Cannot create the folder %1").arg(parent));
     if (!QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) && !QFileInfo(folder).isDir())
-        raise(QStringLiteral("Cannot create the folder %1").arg(folder));
+        throwError(QStringLiteral("Cannot create the folder %1").arg(folder));
 }
 
 void prepareSchema(SqliteDb &db)
@@ -166,7 +167,7 @@ std::shared_ptr<SqliteDb> threadConnection(const QString &file)
     try {
         db = openStore(file);
     } catch (const SqliteError &e) {
-        raise(QStringLiteral("Cannot open the registry store %1: %2").arg(file, QString::fromUtf8(e.what())));
+        throwError(QStringLiteral("Cannot open the registry store %1: %2").arg(file, QString::fromUtf8(e.what())));
     }
     connections.emplace(file, db);
     return db;
@@ -306,20 +307,20 @@ std::optional<StoredValue> Registry::Private::readValue(const QString &name)
             return std::nullopt;
         return StoredValue{RegValueType(query.columnInt(0)), query.columnBlob(1)};
     } catch (const SqliteError &e) {
-        raise(QStringLiteral("Failed to get data for '%1': %2").arg(name, QString::fromUtf8(e.what())));
+        throwError(QStringLiteral("Failed to get data for '%1': %2").arg(name, QString::fromUtf8(e.what())));
     }
 }
 
 void Registry::Private::writeValue(const QString &name, RegValueType type, const QByteArray &data, bool asText)
 {
     if (!keyOpen || readOnly || name.size() > MaxValueNameLength)
-        raise(setDataFailed(name));
+        throwError(setDataFailed(name));
     try {
         SqliteDb &db = store();
         // One transaction per value, taken with the write lock so two writers queue rather than fail.
         SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
         if (!keyAlive(keyId))
-            raise(setDataFailed(name) + QStringLiteral(": the key was deleted"));
+            throwError(setDataFailed(name) + QStringLiteral(": the key was deleted"));
         auto upsert = db.prepare("INSERT INTO key_values (key_id, name, name_folded, type, data) "
                                  "VALUES (?1, ?2, ?3, ?4, ?5) "
                                  "ON CONFLICT (key_id, name_folded) DO UPDATE SET type = excluded.type, "
@@ -332,7 +333,7 @@ void Registry::Private::writeValue(const QString &name, RegValueType type, const
         upsert.run();
         transaction.commit();
     } catch (const SqliteError &e) {
-        raise(setDataFailed(name) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        throwError(setDataFailed(name) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -379,7 +380,7 @@ bool Registry::openKey(const QString &path, bool canCreate)
     try {
         id = d->lookUp(parsed, canCreate);
     } catch (const SqliteError &e) {
-        raise(QStringLiteral("Failed to open key %1: %2").arg(path, QString::fromUtf8(e.what())));
+        throwError(QStringLiteral("Failed to open key %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
     if (!id)
         return false;
@@ -421,7 +422,7 @@ bool Registry::keyExists(const QString &path) const
     try {
         return d->lookUp(parsePath(path), false).has_value();
     } catch (const SqliteError &e) {
-        raise(QStringLiteral("Failed to open key %1: %2").arg(path, QString::fromUtf8(e.what())));
+        throwError(QStringLiteral("Failed to open key %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
 }
 
@@ -430,7 +431,7 @@ bool Registry::createKey(const QString &path)
     try {
         return d->lookUp(parsePath(path), true).has_value();
     } catch (const SqliteError &e) {
-        raise(QStringLiteral("Failed to create key %1: %2").arg(path, QString::fromUtf8(e.what())));
+        throwError(QStringLiteral("Failed to create key %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
 }
 
@@ -454,7 +455,7 @@ bool Registry::deleteKey(const QString &path)
         transaction.commit();
         return true;
     } catch (const SqliteError &e) {
-        raise(QStringLiteral("Failed to delete key %1: %2").arg(path, QString::fromUtf8(e.what())));
+        throwError(QStringLiteral("Failed to delete key %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
 }
 
@@ -470,7 +471,7 @@ QStringList Registry::subKeyNames() const
         while (query.step())
             names.append(query.columnText(0));
     } catch (const SqliteError &e) {
-        raise(QStringLiteral("Failed to list the keys of %1: %2").arg(d->path, QString::fromUtf8(e.what())));
+        throwError(QStringLiteral("Failed to list the keys of %1: %2").arg(d->path, QString::fromUtf8(e.what())));
     }
     return names;
 }
@@ -487,7 +488,7 @@ QStringList Registry::valueNames() const
         while (query.step())
             names.append(query.columnText(0));
     } catch (const SqliteError &e) {
-        raise(QStringLiteral("Failed to list the values of %1: %2").arg(d->path, QString::fromUtf8(e.what())));
+        throwError(QStringLiteral("Failed to list the values of %1: %2").arg(d->path, QString::fromUtf8(e.what())));
     }
     return names;
 }
@@ -510,7 +511,7 @@ bool Registry::deleteValue(const QString &name)
         transaction.commit();
         return removed;
     } catch (const SqliteError &e) {
-        raise(QStringLiteral("Failed to delete value '%1': %2").arg(name, QString::fromUtf8(e.what())));
+        throwError(QStringLiteral("Failed to delete value '%1': %2").arg(name, QString::fromUtf8(e.what())));
     }
 }
 
@@ -536,7 +537,7 @@ QString Registry::readString(const QString &name) const
     if (!value)
         return QString();
     if (value->type != RegValueType::String)
-        raise(invalidDataType(name));
+        throwError(invalidDataType(name));
     QString text = QString::fromUtf8(value->data);
     // Readers of the registry stop at the first NUL, whatever the stored size says.
     const qsizetype nul = text.indexOf(QChar(0));
@@ -554,7 +555,7 @@ int Registry::readInteger(const QString &name) const
 {
     const auto value = d->readValue(name);
     if (!value || value->type != RegValueType::DWord || value->data.size() != 4)
-        raise(invalidDataType(name));
+        throwError(invalidDataType(name));
     return qFromLittleEndian<qint32>(value->data.constData());
 }
 
@@ -581,8 +582,18 @@ QByteArray Registry::readBinary(const QString &name) const
     if (!value)
         return QByteArray();
     if (value->type != RegValueType::Binary)
-        raise(invalidDataType(name));
+        throwError(invalidDataType(name));
     return value->data;
+}
+
+int Registry::readBinaryData(const QString &name, void *buffer, int bufferSize) const
+{
+    const QByteArray data = readBinary(name);
+    if (data.size() > bufferSize)
+        throwError(invalidDataType(name));
+    if (!data.isEmpty())
+        std::memcpy(buffer, data.constData(), size_t(data.size()));
+    return int(data.size());
 }
 
 void Registry::writeBinary(const QString &name, const QByteArray &value)

@@ -29,6 +29,9 @@ void setRegistryFolder(const QString &folder);
 QString registryFolder();
 
 // The accessor: one open key at a time, reads and writes values of that key.
+// Every write is one transaction of its own, so readers and other processes never see half of it;
+// writers in other processes are waited for. An accessor serves one thread at a time; each thread
+// reaches the store through a connection of its own. Failures of the store itself raise RegistryError.
 class Registry
 {
 public:
@@ -75,6 +78,9 @@ public:
     // Binary: the stored bytes; RegistryError when the value has another type, empty when missing.
     QByteArray readBinary(const QString &name) const;
     void writeBinary(const QString &name, const QByteArray &value);
+    // Binary into a caller's buffer: the number of bytes copied, 0 when missing; RegistryError when
+    // the value has another type or does not fit in bufferSize bytes.
+    int readBinaryData(const QString &name, void *buffer, int bufferSize) const;
 
 private:
     struct Private;

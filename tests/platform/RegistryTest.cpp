@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -136,6 +137,28 @@ TEST_F(RegistryTest, MissingAndWronglyTypedValues)
     expectInvalidType([&] { reg.readBool("Text"); }, "Text");
     expectInvalidType([&] { reg.readBinary("Text"); }, "Text");
     expectInvalidType([&] { reg.readBinary("Number"); }, "Number");
+}
+
+TEST_F(RegistryTest, BinaryIntoABufferMustFit)
+{
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(AppKey, true));
+    const QByteArray rect = QByteArray::fromHex("ffffffff"
+                                                "ffffffff"
+                                                "00000000"
+                                                "00000000");
+    reg.writeBinary("FP_TFrm_Main_Orlin", rect);
+    reg.writeString("Text", "x");
+
+    char buffer[20];
+    std::memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(reg.readBinaryData("FP_TFrm_Main_Orlin", buffer, 20), 16);
+    EXPECT_EQ(QByteArray(buffer, 16), rect);
+    EXPECT_EQ(buffer[16], 'z');
+    EXPECT_EQ(reg.readBinaryData("FP_TFrm_Main_Orlin", buffer, 16), 16);
+    EXPECT_EQ(reg.readBinaryData("Missing", buffer, 16), 0);
+    expectInvalidType([&] { reg.readBinaryData("FP_TFrm_Main_Orlin", buffer, 15); }, "FP_TFrm_Main_Orlin");
+    expectInvalidType([&] { reg.readBinaryData("Text", buffer, 16); }, "Text");
 }
 
 TEST_F(RegistryTest, WithoutAnOpenKeyReadsFindNothingAndWritesFail)
