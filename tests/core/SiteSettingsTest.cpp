@@ -37,9 +37,11 @@ std::string errorOf(const QList<QByteArray> &lines)
 
 TEST(SiteSettings, ShippedFileIsCompleteAndIsWhatTheProcessUses)
 {
+    // The repository's file, or the copy the build places beside the programs.
     const QString source = qEnvironmentVariable("ORLIN_SOURCE_DIR");
-    ASSERT_FALSE(source.isEmpty());
-    const SiteSettings shipped = SiteSettings::fromFile(QDir(source).filePath(QStringLiteral("site/orlin.conf")));
+    const QString path =
+        source.isEmpty() ? SiteSettings::defaultPath() : QDir(source).filePath(QStringLiteral("site/orlin.conf"));
+    const SiteSettings shipped = SiteSettings::fromFile(path);
     QSet<QByteArray> keys;
     for (int i = 0; i < SiteSettings::KeyCount; ++i)
         keys.insert(shipped.keyString(i));
