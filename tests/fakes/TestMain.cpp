@@ -7,6 +7,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Tests that read files of the repository find it through this variable.
+    if (qEnvironmentVariableIsEmpty("ORLIN_SOURCE_DIR"))
+        qputenv("ORLIN_SOURCE_DIR", ORLIN_SOURCE_DIR_DEFAULT);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
