@@ -1,0 +1,124 @@
+#pragma once
+// Programs of one user talking to each other: finding another program's window by class and
+// caption, sending it a block of data with a synchronous integer answer (as WM_COPYDATA did),
+// posting it a message, named mutexes, and ending a program by its file path.
+//
+// Every program window listens on a local socket in a per-user folder that only its owner can
+// open (0700); the folder also holds one small file per window naming its class and caption, and
+// the lock files of the named mutexes. Every connection is checked: its peer must run as the
+// same user.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace platform {
+
+// The per-user folder; default $XDG_RUNTIME_DIR/orlin, else /tmp/orlin-<uid>. Created owner-only;
+// empty when it exists with the wrong owner or mode. Tests point it at a temporary folder.
+void setProgramsFolder(const QString &folder);
+QString programsFolder();
+
+// The user id of the process at the other end of a connected local socket.
+using PeerUidSource = std::function<std::optional<uid_t>(qintptr socketDescriptor)>;
+std::optional<uid_t> socketPeerUid(qintptr socketDescriptor);
+
+// A window of some program as found in the folder.
+struct ProgramWindowRef
+{
+    QString Id;
+    QString ClassName;
+    QString Caption;
+    qint64 Pid = 0;
+    bool isNull() const { return Id.isEmpty(); }
+};
+
+// A window other programs can find and talk to. Posted messages reach target as
+// WindowMessageEvent; copy data goes to the handler, whose answer the sender receives.
+class ProgramWindow : public QObject
+{
+    Q_OBJECT
+public:
+    using CopyDataHandler = std::function<qintptr(quint32 dwData, const QByteArray &data)>;
+
+    ProgramWindow(const QString &className, const QString &caption, QObject *target, QObject *parent = nullptr);
+    ~ProgramWindow() override;
+
+    bool isListening() const;
+    QString id() const;
+    QString className() const;
+    QString caption() const;
+    void setCaption(const QString &caption);
+    void setCopyDataHandler(CopyDataHandler handler);
+    // Tests replace the credential source to play a peer of another user.
+    void setPeerUidSource(PeerUidSource source);
+
+    // Used by the senders of this process: answers as the remote side would.
+    qintptr deliverCopyData(quint32 dwData, const QByteArray &data);
+    void deliverPosted(quint32 msg, qint64 wParam, qint64 lParam);
+
+signals:
+    void peerRefused(); // a connection from another user was closed unread
+
+private:
+    void onNewConnection();
+    void onReadyRead(QLocalSocket *socket);
+    bool writeInfoFile();
+
+    QString FClassName;
+    QString FCaption;
+    QObject *FTarget;
+    QString FId;
+    QLocalServer *FServer = nullptr;
+    CopyDataHandler FHandler;
+    PeerUidSource FPeerUid;
+};
+
+// The newest window of that class; caption null means any caption. Null when none runs.
+ProgramWindowRef FindWindow(const QString &className, const QString &caption = QString());
+QList<ProgramWindowRef> FindWindows(const QString &className = QString());
+
+// WM_COPYDATA: blocks until the receiver answered (or timeoutMs passed); false when it could not
+// be delivered, result then stays unchanged.
+bool SendCopyData(const ProgramWindowRef &window, quint32 dwData, const QByteArray &data, qintptr &result,
+                  int timeoutMs = 10000);
+// A posted message to another program's window; returns once it is handed over.
+bool PostProgramMessage(const ProgramWindowRef &window, quint32 msg, qint64 wParam = 0, qint64 lParam = 0);
+
+// A named mutex: a lock file held with flock while the object lives.
+class NamedMutex
+{
+public:
+    explicit NamedMutex(const QString &name);
+    ~NamedMutex();
+    NamedMutex(const NamedMutex &) = delete;
+    NamedMutex &operator=(const NamedMutex &) = delete;
+
+    bool isHeld() const { return FFd >= 0; }
+    // Another holder had it first (what ERROR_ALREADY_EXISTS told).
+    bool alreadyExists() const { return FAlreadyExists; }
+    // Whether someone holds the mutex of that name now.
+    static bool exists(const QString &name);
+
+private:
+    int FFd = -1;
+    bool FAlreadyExists = false;
+};
+
+// Processes of this user whose program file is exePath (compared as full canonical paths).
+QList<qint64> findProcesses(const QString &exePath);
+
+enum class TerminateResult : int { Failed = 0, NotRunningOrClosed = 1, Killed = 2 };
+// Asks the first such process to close (WM_CLOSE to its windows, else SIGTERM), waits up to
+// timeoutMs, then kills it. Failed for this very process.
+TerminateResult terminateProgram(const QString &exePath, int timeoutMs);
+
+} // namespace platform

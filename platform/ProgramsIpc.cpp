@@ -1,0 +1,417 @@
+#include "platform/Messages.h"
+#include "platform/Programs.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSaveFile>
+#include <QThread>
+#include <QtEndian>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr char magic[4] = {'O', 'P', 'W', '1'};
+constexpr quint32 kindCopyData = 1;
+constexpr quint32 kindPosted = 2;
+constexpr quint32 maxCopyData = 16 * 1024 * 1024;
+constexpr int headerSize = 8;
+constexpr int copyDataHeaderSize = headerSize + 8;
+constexpr int postedSize = headerSize + 4 + 8 + 8;
+
+std::mutex &stateMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QString &folderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+// Windows of this process by id, so a sender on the same thread is served without a socket.
+QHash<QString, ProgramWindow *> &localWindows()
+{
+    static QHash<QString, ProgramWindow *> windows;
+    return windows;
+}
+
+bool isOwnerOnlyFolder(const QString &path)
+{
+    struct stat st
+    {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+void appendU32(QByteArray &out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+void appendI64(QByteArray &out, qint64 v)
+{
+    char b[8];
+    qToLittleEndian(v, b);
+    out.append(b, 8);
+}
+
+quint32 u32At(const QByteArray &in, int at)
+{
+    return qFromLittleEndian<quint32>(in.constData() + at);
+}
+
+qint64 i64At(const QByteArray &in, int at)
+{
+    return qFromLittleEndian<qint64>(in.constData() + at);
+}
+
+QByteArray header(quint32 kind)
+{
+    QByteArray out(magic, 4);
+    appendU32(out, kind);
+    return out;
+}
+
+QString socketPath(const QString &folder, const QString &id)
+{
+    return folder + QLatin1Char('/') + id + QStringLiteral(".sock");
+}
+
+// Connects to a window's socket and checks that its owner is this user.
+std::unique_ptr<QLocalSocket> connectTo(const ProgramWindowRef &window, int timeoutMs)
+{
+    const QString folder = programsFolder();
+    if (folder.isEmpty() || window.isNull())
+        return nullptr;
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(socketPath(folder, window.Id));
+    if (!socket->waitForConnected(timeoutMs))
+        return nullptr;
+    const auto uid = socketPeerUid(socket->socketDescriptor());
+    if (!uid || *uid != ::getuid())
+        return nullptr;
+    return socket;
+}
+
+ProgramWindow *localWindowOnThisThread(const ProgramWindowRef &window)
+{
+    if (window.Pid != ::getpid())
+        return nullptr;
+    std::lock_guard lock(stateMutex());
+    ProgramWindow *local = localWindows().value(window.Id);
+    return local && local->thread() == QThread::currentThread() ? local : nullptr;
+}
+
+} // namespace
+
+void setProgramsFolder(const QString &folder)
+{
+    std::lock_guard lock(stateMutex());
+    folderOverride() = folder;
+}
+
+QString programsFolder()
+{
+    QString folder;
+    {
+        std::lock_guard lock(stateMutex());
+        folder = folderOverride();
+    }
+    if (folder.isEmpty()) {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        folder = !runtime.isEmpty() && isOwnerOnlyFolder(QFile::decodeName(runtime))
+                     ? QFile::decodeName(runtime) + QStringLiteral("/orlin")
+                     : QStringLiteral("/tmp/orlin-%1").arg(::getuid());
+    }
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    // Someone else's folder, or one others may enter, is never used.
+    return isOwnerOnlyFolder(folder) ? folder : QString();
+}
+
+std::optional<uid_t> socketPeerUid(qintptr socketDescriptor)
+{
+    ucred cred{};
+    socklen_t length = sizeof cred;
+    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+        return std::nullopt;
+    return cred.uid;
+}
+
+ProgramWindow::ProgramWindow(const QString &className, const QString &caption, QObject *target, QObject *parent)
+    : QObject(parent)
+    , FClassName(className)
+    , FCaption(caption)
+    , FTarget(target)
+    , FPeerUid(socketPeerUid)
+{
+    static std::atomic<int> counter{0};
+    const QString folder = programsFolder();
+    if (folder.isEmpty())
+        return;
+    FId = QStringLiteral("%1-%2").arg(::getpid()).arg(++counter);
+    FServer = new QLocalServer(this);
+    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString path = socketPath(folder, FId);
+    QLocalServer::removeServer(path);
+    if (!FServer->listen(path) || !writeInfoFile()) {
+        delete FServer;
+        FServer = nullptr;
+        FId.clear();
+        return;
+    }
+    connect(FServer, &QLocalServer::newConnection, this, &ProgramWindow::onNewConnection);
+    std::lock_guard lock(stateMutex());
+    localWindows().insert(FId, this);
+}
+
+ProgramWindow::~ProgramWindow()
+{
+    if (FId.isEmpty())
+        return;
+    {
+        std::lock_guard lock(stateMutex());
+        localWindows().remove(FId);
+    }
+    const QString folder = programsFolder();
+    if (!folder.isEmpty())
+        QFile::remove(folder + QLatin1Char('/') + FId + QStringLiteral(".win"));
+    if (FServer)
+        FServer->close(); // removes the socket file
+}
+
+bool ProgramWindow::isListening() const
+{
+    return FServer && FServer->isListening();
+}
+
+QString ProgramWindow::id() const
+{
+    return FId;
+}
+
+QString ProgramWindow::className() const
+{
+    return FClassName;
+}
+
+QString ProgramWindow::caption() const
+{
+    return FCaption;
+}
+
+void ProgramWindow::setCaption(const QString &caption)
+{
+    FCaption = caption;
+    if (isListening())
+        writeInfoFile();
+}
+
+void ProgramWindow::setCopyDataHandler(CopyDataHandler handler)
+{
+    FHandler = std::move(handler);
+}
+
+void ProgramWindow::setPeerUidSource(PeerUidSource source)
+{
+    FPeerUid = std::move(source);
+}
+
+bool ProgramWindow::writeInfoFile()
+{
+    const QString folder = programsFolder();
+    if (folder.isEmpty())
+        return false;
+    QJsonObject info;
+    info.insert(QStringLiteral("class"), FClassName);
+    info.insert(QStringLiteral("caption"), FCaption);
+    info.insert(QStringLiteral("pid"), qint64(::getpid()));
+    info.insert(QStringLiteral("created"), QDateTime::currentMSecsSinceEpoch());
+    QSaveFile file(folder + QLatin1Char('/') + FId + QStringLiteral(".win"));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QJsonDocument(info).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
+
+qintptr ProgramWindow::deliverCopyData(quint32 dwData, const QByteArray &data)
+{
+    return FHandler ? FHandler(dwData, data) : 0;
+}
+
+void ProgramWindow::deliverPosted(quint32 msg, qint64 wParam, qint64 lParam)
+{
+    PostMessage(FTarget, msg, qintptr(wParam), qintptr(lParam));
+}
+
+void ProgramWindow::onNewConnection()
+{
+    while (QLocalSocket *socket = FServer->nextPendingConnection()) {
+        const auto uid = FPeerUid ? FPeerUid(socket->socketDescriptor()) : std::nullopt;
+        if (!uid || *uid != ::getuid()) {
+            socket->abort();
+            socket->deleteLater();
+            emit peerRefused();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
+    }
+}
+
+void ProgramWindow::onReadyRead(QLocalSocket *socket)
+{
+    QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+    for (;;) {
+        if (buffer.size() < headerSize)
+            break;
+        const quint32 kind = u32At(buffer, 4);
+        if (memcmp(buffer.constData(), magic, 4) != 0 || (kind != kindCopyData && kind != kindPosted)) {
+            socket->abort();
+            return;
+        }
+        if (kind == kindPosted) {
+            if (buffer.size() < postedSize)
+                break;
+            deliverPosted(u32At(buffer, 8), i64At(buffer, 12), i64At(buffer, 20));
+            buffer.remove(0, postedSize);
+            continue;
+        }
+        if (buffer.size() < copyDataHeaderSize)
+            break;
+        const quint32 length = u32At(buffer, 12);
+        if (length > maxCopyData) {
+            socket->abort();
+            return;
+        }
+        if (buffer.size() < copyDataHeaderSize + qsizetype(length))
+            break;
+        const qintptr answer = deliverCopyData(u32At(buffer, 8), buffer.mid(copyDataHeaderSize, length));
+        buffer.remove(0, copyDataHeaderSize + length);
+        QByteArray reply;
+        appendI64(reply, answer);
+        socket->write(reply);
+        socket->flush();
+    }
+    socket->setProperty("buffer", buffer);
+}
+
+QList<ProgramWindowRef> FindWindows(const QString &className)
+{
+    QList<QPair<qint64, ProgramWindowRef>> found;
+    const QString folder = programsFolder();
+    if (folder.isEmpty())
+        return {};
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.win")}, QDir::Files);
+    for (const QString &name : files) {
+        QFile file(folder + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject info = QJsonDocument::fromJson(file.read(64 * 1024)).object();
+        ProgramWindowRef ref;
+        ref.Id = name.chopped(4);
+        ref.ClassName = info.value(QStringLiteral("class")).toString();
+        ref.Caption = info.value(QStringLiteral("caption")).toString();
+        ref.Pid = info.value(QStringLiteral("pid")).toInteger();
+        if (!processAlive(ref.Pid)) {
+            // Left behind by a program that ended without cleaning up.
+            file.remove();
+            QFile::remove(socketPath(folder, ref.Id));
+            continue;
+        }
+        if (className.isNull() || ref.ClassName == className)
+            found.append({info.value(QStringLiteral("created")).toInteger(), ref});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QList<ProgramWindowRef> windows;
+    for (const auto &entry : found)
+        windows.append(entry.second);
+    return windows;
+}
+
+ProgramWindowRef FindWindow(const QString &className, const QString &caption)
+{
+    const QList<ProgramWindowRef> windows = FindWindows(className);
+    for (const ProgramWindowRef &w : windows) {
+        if (caption.isNull() || w.Caption == caption)
+            return w;
+    }
+    return {};
+}
+
+bool SendCopyData(const ProgramWindowRef &window, quint32 dwData, const QByteArray &data, qintptr &result,
+                  int timeoutMs)
+{
+    if (quint64(data.size()) > maxCopyData)
+        return false;
+    if (ProgramWindow *local = localWindowOnThisThread(window)) {
+        result = local->deliverCopyData(dwData, data);
+        return true;
+    }
+    auto socket = connectTo(window, timeoutMs);
+    if (!socket)
+        return false;
+    QByteArray request = header(kindCopyData);
+    appendU32(request, dwData);
+    appendU32(request, quint32(data.size()));
+    request.append(data);
+    socket->write(request);
+    if (!socket->waitForBytesWritten(timeoutMs) && socket->bytesToWrite() > 0)
+        return false;
+    QByteArray reply;
+    while (reply.size() < 8) {
+        if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(timeoutMs))
+            return false;
+        reply += socket->read(8 - reply.size());
+    }
+    result = qintptr(i64At(reply, 0));
+    return true;
+}
+
+bool PostProgramMessage(const ProgramWindowRef &window, quint32 msg, qint64 wParam, qint64 lParam)
+{
+    if (ProgramWindow *local = localWindowOnThisThread(window)) {
+        local->deliverPosted(msg, wParam, lParam);
+        return true;
+    }
+    auto socket = connectTo(window, 3000);
+    if (!socket)
+        return false;
+    QByteArray request = header(kindPosted);
+    appendU32(request, msg);
+    appendI64(request, wParam);
+    appendI64(request, lParam);
+    socket->write(request);
+    const bool written = socket->waitForBytesWritten(3000) || socket->bytesToWrite() == 0;
+    socket->disconnectFromServer();
+    return written;
+}
+
+} // namespace platform
