@@ -1,0 +1,260 @@
+#include "platform/Programs.h"
+#include "platform/Messages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+const char *const FolderVariable = "ORLIN_TEST_PROGRAMS_FOLDER";
+const QString MainClass = QStringLiteral("TFrm_OrlinTestMain");
+const QString MainCaption = QString::fromUtf8("Tavin군 메신저");
+
+// Records the posted messages a window receives.
+class MessageSink : public QObject
+{
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != WindowMessageEvent::type())
+            return QObject::event(e);
+        auto *m = static_cast<WindowMessageEvent *>(e);
+        received.append({m->Msg, m->WParam, m->LParam});
+        return true;
+    }
+    struct Message
+    {
+        quint32 msg;
+        qintptr wParam, lParam;
+    };
+    QList<Message> received;
+};
+
+template<typename Done> bool spinUntil(Done done, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class Programs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        folder = tmp.filePath(QStringLiteral("ipc"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        setProgramsFolder(folder);
+    }
+    void TearDown() override { setProgramsFolder(QString()); }
+
+    QTemporaryDir tmp;
+    QString folder;
+};
+
+// Run as the second program by CopyDataFromASecondProcessGetsTheAnswer.
+TEST(ProgramsSecondProcess, DISABLED_SendsItsCommandLine)
+{
+    setProgramsFolder(qEnvironmentVariable(FolderVariable));
+    const ProgramWindowRef main = FindWindow(MainClass, MainCaption);
+    ASSERT_FALSE(main.isNull());
+    EXPECT_TRUE(FindWindow(MainClass, QStringLiteral("another caption")).isNull());
+    qintptr result = -1;
+    ASSERT_TRUE(SendCopyData(main, 1001, QByteArray("/islogon\r\n\0", 11), result));
+    EXPECT_EQ(result, 2);
+    ASSERT_TRUE(PostProgramMessage(main, WM_USER + 5951, 7, -9));
+}
+
+TEST_F(Programs, CopyDataFromASecondProcessGetsTheAnswer)
+{
+    MessageSink sink;
+    ProgramWindow window(MainClass, MainCaption, &sink);
+    ASSERT_TRUE(window.isListening());
+    QList<QPair<quint32, QByteArray>> got;
+    window.setCopyDataHandler([&](quint32 dwData, const QByteArray &data) {
+        got.append({dwData, data});
+        return qintptr(2);
+    });
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(FolderVariable), folder);
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=ProgramsSecondProcess.DISABLED_SendsItsCommandLine"),
+                  QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(spinUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    const QByteArray output = second.readAll();
+    EXPECT_EQ(second.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].first, 1001u);
+    EXPECT_EQ(got[0].second, QByteArray("/islogon\r\n\0", 11));
+    ASSERT_TRUE(spinUntil([&] { return !sink.received.isEmpty(); }));
+    EXPECT_EQ(sink.received[0].msg, WM_USER + 5951);
+    EXPECT_EQ(sink.received[0].wParam, 7);
+    EXPECT_EQ(sink.received[0].lParam, -9);
+}
+
+TEST_F(Programs, APeerOfAnotherUserIsRefused)
+{
+    MessageSink sink;
+    ProgramWindow window(MainClass, MainCaption, &sink);
+    int handled = 0;
+    window.setCopyDataHandler([&](quint32, const QByteArray &) { return qintptr(++handled); });
+    window.setPeerUidSource([](qintptr) { return std::optional<uid_t>(::getuid() + 1); });
+    int refused = 0;
+    QObject::connect(&window, &ProgramWindow::peerRefused, [&] { ++refused; });
+
+    // Sent from another thread so it goes through the socket as another program's would.
+    qintptr result = 77;
+    bool sent = true;
+    std::atomic<bool> done = false;
+    std::thread sender([&] {
+        sent = SendCopyData(FindWindow(MainClass, MainCaption), 1001, "/logout", result, 5000);
+        done = true;
+    });
+    spinUntil([&] { return done; });
+    sender.join();
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(result, 77);
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(refused, 1);
+
+    // The real source reports this user on both ends of a local connection.
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_EQ(socketPeerUid(pair[0]), std::optional<uid_t>(::getuid()));
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
+TEST_F(Programs, WindowsAreFoundByClassAndCaptionWhileTheyLive)
+{
+    QObject target;
+    auto first = std::make_unique<ProgramWindow>(QStringLiteral("TMemvo"), QStringLiteral("Memvo"), &target);
+    ProgramWindow second(QStringLiteral("TMemvo"), QStringLiteral("Memvo 2"), &target);
+    EXPECT_EQ(FindWindow(QStringLiteral("TMemvo")).Id, second.id()); // newest first
+    EXPECT_EQ(FindWindow(QStringLiteral("TMemvo"), QStringLiteral("Memvo")).Id, first->id());
+    EXPECT_TRUE(FindWindow(QStringLiteral("TOther")).isNull());
+
+    first->setCaption(QStringLiteral("renamed"));
+    EXPECT_TRUE(FindWindow(QStringLiteral("TMemvo"), QStringLiteral("Memvo")).isNull());
+    EXPECT_EQ(FindWindow(QStringLiteral("TMemvo"), QStringLiteral("renamed")).Id, first->id());
+    first.reset();
+    EXPECT_TRUE(FindWindow(QStringLiteral("TMemvo"), QStringLiteral("renamed")).isNull());
+
+    // An entry left by a program that died is dropped.
+    QFile stale(folder + QStringLiteral("/999999999-1.win"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(R"({"class":"TMemvo","caption":"Memvo","pid":999999999,"created":99999999999999})");
+    stale.close();
+    EXPECT_EQ(FindWindow(QStringLiteral("TMemvo")).Id, second.id());
+    EXPECT_FALSE(stale.exists());
+
+    // Same thread: the answer comes at once, without a socket round trip.
+    second.setCopyDataHandler([](quint32 dwData, const QByteArray &data) { return qintptr(dwData + data.size()); });
+    qintptr result = 0;
+    EXPECT_TRUE(SendCopyData(FindWindow(QStringLiteral("TMemvo")), 100, "abc", result));
+    EXPECT_EQ(result, 103);
+}
+
+TEST_F(Programs, AFolderOthersMayEnterIsNotUsed)
+{
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    EXPECT_TRUE(programsFolder().isEmpty());
+    QObject target;
+    ProgramWindow window(MainClass, MainCaption, &target);
+    EXPECT_FALSE(window.isListening());
+    EXPECT_FALSE(NamedMutex(QStringLiteral("Orlin")).isHeld());
+}
+
+TEST_F(Programs, NamedMutexHasOneHolder)
+{
+    const QString name = QString::fromUtf8("Tavin 메신저 Mutex/1");
+    EXPECT_FALSE(NamedMutex::exists(name));
+    {
+        NamedMutex first(name);
+        ASSERT_TRUE(first.isHeld());
+        EXPECT_FALSE(first.alreadyExists());
+        EXPECT_TRUE(NamedMutex::exists(name));
+        NamedMutex second(name);
+        EXPECT_FALSE(second.isHeld());
+        EXPECT_TRUE(second.alreadyExists());
+    }
+    EXPECT_FALSE(NamedMutex::exists(name));
+    NamedMutex again(name);
+    EXPECT_TRUE(again.isHeld());
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("mutex-*.lock")}).size(), 1);
+}
+
+class TerminateProgramTest : public Programs
+{
+protected:
+    // A copy of sleep under its own path, so only our children match it.
+    QString sleeper(const QString &sub)
+    {
+        const QString dir = tmp.filePath(sub);
+        QDir().mkpath(dir);
+        const QString path = dir + QStringLiteral("/sleeper");
+        EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), path));
+        return path;
+    }
+};
+
+TEST_F(TerminateProgramTest, ClosesTheNamedProgramOnly)
+{
+    const QString a = sleeper(QStringLiteral("a")), b = sleeper(QStringLiteral("b"));
+    QProcess first, other;
+    first.start(a, {QStringLiteral("30")});
+    other.start(b, {QStringLiteral("30")});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(spinUntil([&] { return findProcesses(a).size() == 1; }));
+    EXPECT_EQ(findProcesses(a), QList<qint64>{first.processId()});
+
+    EXPECT_EQ(terminateProgram(a, 5000), TerminateResult::NotRunningOrClosed);
+    EXPECT_TRUE(first.waitForFinished(5000));
+    EXPECT_EQ(other.state(), QProcess::Running);
+    EXPECT_EQ(terminateProgram(a, 100), TerminateResult::NotRunningOrClosed); // none left
+    EXPECT_EQ(terminateProgram(tmp.filePath(QStringLiteral("missing")), 100), TerminateResult::NotRunningOrClosed);
+    other.kill();
+    other.waitForFinished();
+}
+
+TEST_F(TerminateProgramTest, KillsAProgramThatIgnoresTheCloseRequest)
+{
+    const QString path = sleeper(QStringLiteral("c"));
+    QProcess stubborn;
+    // An ignored signal stays ignored across exec.
+    stubborn.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("trap '' TERM; exec \"$0\" 30"), path});
+    ASSERT_TRUE(stubborn.waitForStarted());
+    ASSERT_TRUE(spinUntil([&] { return findProcesses(path).size() == 1; }));
+    EXPECT_EQ(terminateProgram(path, 200), TerminateResult::Killed);
+    EXPECT_TRUE(stubborn.waitForFinished(5000));
+    EXPECT_EQ(stubborn.exitStatus(), QProcess::CrashExit);
+}
+
+} // namespace
