@@ -129,7 +129,7 @@ TEST_F(Programs, APeerOfAnotherUserIsRefused)
     // Sent from another thread so it goes through the socket as another program's would.
     qintptr result = 77;
     bool sent = true;
-    std::atomic<bool> done = false;
+    std::atomic<bool> done{false};
     std::thread sender([&] {
         sent = SendCopyData(FindWindow(MainClass, MainCaption), 1001, "/logout", result, 5000);
         done = true;
