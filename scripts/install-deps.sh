@@ -8,7 +8,7 @@ packages=(
     qt6-multimedia-dev libqt6opengl6-dev libgl-dev
     libsqlite3-dev zlib1g-dev libbz2-dev libjpeg-dev
     libspeex-dev libspeexdsp-dev libxvidcore-dev
-    nettle-dev libzip-dev
+    nettle-dev libzip-dev qtkeychain-qt6-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libx11-dev libxtst-dev libxss-dev
     fonts-noto-cjk xvfb xauth

@@ -1,0 +1,92 @@
+#pragma once
+// A registry store in a temporary folder, a fresh user record and the settings context around it.
+
+#include "core/AppInfo.h"
+#include "core/LogThread.h"
+#include "core/RegInfo.h"
+#include "core/SoundInfo.h"
+#include "core/UserInfo.h"
+#include "fakes/FakeAudio.h"
+#include "fakes/FakeSecretStore.h"
+#include "platform/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+class RegInfoFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        previousFolder = platform::registryFolder();
+        platform::setRegistryFolder(dir.filePath("registry"));
+        TAppInfo info;
+        info.LogSubDir = QStringLiteral("LOG/CT");
+        info.DataDir = dir.filePath("data") + QLatin1Char('/');
+        SetAppInfo(info);
+        devices.inputs = {"Mic A", "Mic B"};
+        devices.outputs = {"Speaker A"};
+        NewUser();
+    }
+    void TearDown() override
+    {
+        TLogThread::Flush();
+        ClearAppInfo();
+        platform::setRegistryFolder(previousFolder);
+    }
+
+    // A record as the program makes it at start, with fresh sounds.
+    void NewUser()
+    {
+        user = std::make_unique<TUserInfo>(QFont(), QString());
+        sounds = std::make_unique<TSoundInfo>();
+    }
+    TRegInfoContext Context() { return {*user, sounds.get(), &secrets, &devices, 3}; }
+
+    // An accessor on a key of the settings, created when missing.
+    std::unique_ptr<platform::Registry> Key(const QString &path = TRegInfo::MessengerKey)
+    {
+        auto reg = std::make_unique<platform::Registry>();
+        EXPECT_TRUE(reg->openKey(path, true));
+        return reg;
+    }
+
+    // Everything the registry store has written to disk.
+    QByteArray StoreBytes() const
+    {
+        QByteArray all;
+        QDir folder(dir.filePath("registry"));
+        for (const QString &name : folder.entryList(QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
+    }
+
+    // The ERROR log written so far.
+    QString ErrorLog() const
+    {
+        TLogThread::Flush();
+        QString text;
+        QDir folder(dir.filePath("data/LOG/CT"));
+        for (const QString &name : folder.entryList({"ERROR*"}, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+
+    QTemporaryDir dir;
+    QString previousFolder;
+    FakeSecretStore secrets;
+    FakeAudioDevices devices;
+    std::unique_ptr<TUserInfo> user;
+    std::unique_ptr<TSoundInfo> sounds;
+};
