@@ -134,7 +134,7 @@ TEST_F(Programs, APeerOfAnotherUserIsRefused)
         sent = SendCopyData(FindWindow(MainClass, MainCaption), 1001, "/logout", result, 5000);
         done = true;
     });
-    spinUntil([&] { return done; });
+    spinUntil([&] { return done.load(); });
     sender.join();
     EXPECT_FALSE(sent);
     EXPECT_EQ(result, 77);
