@@ -1,0 +1,71 @@
+#include "protocol/BasPacket.h"
+
+#include "core/uType.h"
+
+using namespace PacketFrame;
+
+TBasPacketSend::TBasPacketSend(const QByteArray &text, qint32 cipherType)
+{
+    CipherType = cipherType;
+    Text = text;
+    Body = EncryptBody(Text, KeyIndex, CipherType, false);
+    Frame = Build("BAS", {QByteArray::number(KeyIndex), QByteArray::number(CipherType)}, Body);
+}
+
+TBasPacketRecv::TBasPacketRecv(QByteArrayView input, bool decrypt)
+{
+    Parts parts;
+    if (Read(input, "BAS", PacketKinds::BasTokens, parts) != ReadResult::Complete)
+        return;
+    KeyIndex = TokenToInt(DecodeDOP(parts.Tokens[1]));
+    CipherType = TokenToInt(DecodeDOP(parts.Tokens[2]));
+    Body = std::move(parts.Body);
+    if (decrypt)
+        Text = DecryptBody(Body, KeyIndex, CipherType);
+    Frame = input.first(parts.FrameLength).toByteArray();
+}
+
+void TEnvelopePacketBase::Write(QByteArrayView kind, const QByteArray &fromID, const QByteArray &toID,
+                                const QByteArray &text, qint32 cipherType)
+{
+    FromID = fromID;
+    ToID = toID;
+    CipherType = cipherType;
+    Text = text;
+    Body = EncryptBody(Text, KeyIndex, CipherType, false);
+    Frame = Build(
+        kind,
+        {EncodeTextToken(FromID), EncodeTextToken(ToID), QByteArray::number(KeyIndex), QByteArray::number(CipherType)},
+        Body);
+}
+
+void TEnvelopePacketBase::ReadFrom(QByteArrayView kind, QByteArrayView input, bool decrypt)
+{
+    Parts parts;
+    if (Read(input, kind, PacketKinds::EnvelopeTokens, parts) != ReadResult::Complete)
+        return;
+    FromID = DecodeTextToken(parts.Tokens[1]);
+    ToID = DecodeTextToken(parts.Tokens[2]);
+    KeyIndex = TokenToInt(parts.Tokens[3]);
+    CipherType = TokenToInt(parts.Tokens[4]);
+    Body = std::move(parts.Body);
+    if (decrypt)
+        Text = DecryptBody(Body, KeyIndex, CipherType);
+    Frame = input.first(parts.FrameLength).toByteArray();
+}
+
+TIcpPacketSend::TIcpPacketSend(const QByteArray &fromID, const QByteArray &toID, const QByteArray &text,
+                               qint32 cipherType)
+{
+    Write("ICP", fromID, toID, text, cipherType);
+}
+
+TIcpPacketRecv::TIcpPacketRecv(QByteArrayView input, bool decrypt)
+{
+    ReadFrom("ICP", input, decrypt);
+}
+
+TIspPacketRecv::TIspPacketRecv(QByteArrayView input, bool decrypt)
+{
+    ReadFrom("ISP", input, decrypt);
+}

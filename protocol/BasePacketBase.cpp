@@ -1,0 +1,263 @@
+#include "protocol/BasePacketBase.h"
+
+#include "core/Cp949.h"
+#include "core/EncryptClass.h"
+#include "core/uEncryptKey.h"
+#include "core/uType.h"
+#include "protocol/CodePage.h"
+
+#include <QString>
+
+namespace {
+
+// Cipher types the body cipher knows; another value leaves the body as it is.
+constexpr qint32 LastCipherType = 4;
+// Passed to the cipher for a type it does not know: it returns the text unchanged.
+constexpr quint8 UnknownCipherMethod = 255;
+
+bool isAscii(const QByteArray &text)
+{
+    for (const char c : text)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
+QByteArray joinDecodedItems(const QByteArray &listText, const QByteArray &separator)
+{
+    if (listText.isEmpty())
+        return {};
+    QByteArrayList items;
+    SplitToList(listText, " ", items);
+    QByteArray result;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QByteArray item = items[i];
+        if (separator != ",")
+            StrReplaceAll(item, ",", separator);
+        if (i > 0)
+            result += separator;
+        result += DecodeDOP(item);
+    }
+    return result;
+}
+
+} // namespace
+
+QByteArray TBasePacketBase::EncryptBody(const QByteArray &text, qint32 &keyIndex, qint32 cipherType, bool keepKeyIndex)
+{
+    if (!IsValidKeyIndex(keyIndex))
+        keepKeyIndex = false;
+    const quint8 method = cipherType >= 0 && cipherType <= 255 ? quint8(cipherType) : UnknownCipherMethod;
+    int index = keyIndex;
+    QByteArray body = TEncryptClass::CryptText(text, index, method, true, keepKeyIndex);
+    keyIndex = index;
+    return body;
+}
+
+QByteArray TBasePacketBase::DecryptBody(const QByteArray &body, qint32 keyIndex, qint32 cipherType)
+{
+    if (cipherType < 0 || cipherType > LastCipherType)
+        return body;
+    if (cipherType == TEncryptClass::Base64Only)
+        keyIndex = 0; // Base64 uses no key; a stray index must not count as an error
+    else if (!IsValidKeyIndex(keyIndex))
+        return {};
+    int index = keyIndex;
+    return TEncryptClass::CryptText(body, index, quint8(cipherType), false, false);
+}
+
+QByteArray TBasePacketBase::GetIDList(const QByteArray &listText, const QByteArray &separator)
+{
+    return joinDecodedItems(listText, separator);
+}
+
+QByteArray TBasePacketBase::GetNameList(const QByteArray &listText, const QByteArray &separator)
+{
+    return joinDecodedItems(listText, separator);
+}
+
+bool TBasePacketBase::IsLeadByteAt(QByteArrayView piece, qsizetype pos)
+{
+    if (pos < 0 || pos >= piece.size() || !CodePage::isLeadByteValue(uchar(piece[pos])))
+        return false;
+    qsizetype run = 0;
+    for (qsizetype i = pos - 1; i >= 0 && CodePage::isLeadByteValue(uchar(piece[i])); --i)
+        ++run;
+    return run % 2 == 0;
+}
+
+QByteArrayList TBasePacketBase::SplitChunks(const QByteArray &text)
+{
+    QByteArrayList pieces;
+    const qsizetype total = text.size();
+    for (qsizetype pos = 0; pos < total;) {
+        qsizetype take = std::min<qsizetype>(PacketLimits::ChunkSize, total - pos);
+        if (IsLeadByteAt(QByteArrayView(text).sliced(pos, take), take - 1))
+            take = std::min<qsizetype>(PacketLimits::ChunkSize + 1, total - pos);
+        pieces.append(text.mid(pos, take));
+        pos += take;
+    }
+    return pieces;
+}
+
+namespace PacketFrame {
+
+QByteArray LocalToUtf8(const QByteArray &localText)
+{
+    return isAscii(localText) ? localText : Cp949::toUnicode(localText).toUtf8();
+}
+
+QByteArray Utf8ToLocal(const QByteArray &utf8)
+{
+    return isAscii(utf8) ? utf8 : Cp949::fromUnicode(QString::fromUtf8(utf8));
+}
+
+QByteArray EncodeTextToken(const QByteArray &localText)
+{
+    return EncodeDOP(TEncryptClass::Base64Text(LocalToUtf8(localText), true));
+}
+
+QByteArray DecodeTextToken(const QByteArray &token)
+{
+    return Utf8ToLocal(TEncryptClass::Base64Text(DecodeDOP(token), false));
+}
+
+QByteArray FixedString(const QByteArray &localText)
+{
+    return Cp949::cut(localText, PacketLimits::FixedStringSize);
+}
+
+qint32 TokenToInt(QByteArrayView token)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (!token.isEmpty() && (token[0] == '-' || token[0] == '+')) {
+        negative = token[0] == '-';
+        i = 1;
+    }
+    if (i == token.size() || token.size() - i > 10)
+        return 0;
+    qint64 value = 0;
+    for (; i < token.size(); ++i) {
+        if (token[i] < '0' || token[i] > '9')
+            return 0;
+        value = value * 10 + (token[i] - '0');
+    }
+    if (negative)
+        value = -value;
+    return value < INT32_MIN || value > INT32_MAX ? 0 : qint32(value);
+}
+
+bool ParseLength(QByteArrayView token, qsizetype &length)
+{
+    if (token.isEmpty() || token.size() > 10)
+        return false;
+    qint64 value = 0;
+    for (const char c : token) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 2 || value > PacketLimits::MaxFrameLength)
+        return false;
+    length = qsizetype(value);
+    return true;
+}
+
+namespace {
+
+qsizetype maxHeaderLineOf(QByteArrayView kind)
+{
+    // Envelopes name a comma list of recipients; every other header holds short tokens only.
+    return kind == QByteArrayView("ICP") || kind == QByteArrayView("ISP") ? PacketLimits::MaxEnvelopeHeaderLine
+                                                                          : PacketLimits::MaxHeaderLine;
+}
+
+// Checks the frame of kind at the start of input without copying it. The header line is
+// scanned once and given up as soon as it has too many tokens or grows too long, so garbage
+// costs time in proportion to its size.
+ReadResult scan(QByteArrayView input, QByteArrayView kind, int tokenCount, qsizetype &headerEnd, qsizetype &length)
+{
+    const qsizetype prefix = kind.size() + 1; // the kind and its space
+    if (input.size() < prefix) {
+        const bool mayStart = input == kind.first(std::min(kind.size(), input.size()));
+        return mayStart ? ReadResult::Incomplete : ReadResult::Invalid;
+    }
+    if (!input.startsWith(kind) || input[kind.size()] != ' ')
+        return ReadResult::Invalid;
+
+    const qsizetype maxLine = maxHeaderLineOf(kind);
+    int spaces = 1;
+    qsizetype lastToken = prefix;
+    qsizetype cr = prefix;
+    for (;; ++cr) {
+        if (cr >= input.size())
+            return ReadResult::Incomplete;
+        if (cr > maxLine)
+            return ReadResult::Invalid;
+        const char c = input[cr];
+        if (c == ' ') {
+            if (++spaces >= tokenCount)
+                return ReadResult::Invalid;
+            lastToken = cr + 1;
+        } else if (c == '\r' || c == '\n') {
+            break;
+        }
+    }
+    if (spaces != tokenCount - 1 || input[cr] != '\r')
+        return ReadResult::Invalid;
+    if (cr + 1 >= input.size())
+        return ReadResult::Incomplete;
+    if (input[cr + 1] != '\n' || !ParseLength(input.sliced(lastToken, cr - lastToken), length))
+        return ReadResult::Invalid;
+
+    // The empty line after the header: anything else there means the header was not a frame's.
+    const QByteArrayView emptyLine = input.sliced(cr + 2).first(std::min<qsizetype>(2, input.size() - cr - 2));
+    if (emptyLine != QByteArrayView("\r\n").first(emptyLine.size()))
+        return ReadResult::Invalid;
+    if (input.size() < cr + 2 + length)
+        return ReadResult::Incomplete;
+    headerEnd = cr;
+    return ReadResult::Complete;
+}
+
+} // namespace
+
+ReadResult Scan(QByteArrayView input, QByteArrayView kind, int tokenCount, qsizetype &frameLength)
+{
+    qsizetype headerEnd = 0, length = 0;
+    const ReadResult result = scan(input, kind, tokenCount, headerEnd, length);
+    frameLength = result == ReadResult::Complete ? headerEnd + 2 + length : 0;
+    return result;
+}
+
+ReadResult Read(QByteArrayView input, QByteArrayView kind, int tokenCount, Parts &parts)
+{
+    parts = Parts();
+    qsizetype headerEnd = 0, length = 0;
+    const ReadResult result = scan(input, kind, tokenCount, headerEnd, length);
+    if (result != ReadResult::Complete)
+        return result;
+    SplitToList(input.first(headerEnd).toByteArray(), " ", parts.Tokens);
+    parts.Body = input.sliced(headerEnd + 4, length - 2).toByteArray();
+    parts.FrameLength = headerEnd + 2 + length;
+    return result;
+}
+
+QByteArray Build(QByteArrayView kind, const QByteArrayList &tokens, const QByteArray &body)
+{
+    QByteArray frame;
+    frame.reserve(kind.size() + body.size() + 64);
+    frame += kind;
+    for (const QByteArray &token : tokens) {
+        frame += ' ';
+        frame += token;
+    }
+    frame += ' ';
+    frame += QByteArray::number(qint64(body.size()) + 2);
+    frame += "\r\n\r\n";
+    frame += body;
+    return frame;
+}
+
+} // namespace PacketFrame

@@ -1,0 +1,102 @@
+#include "protocol/FrameScan.h"
+
+#include "protocol/BasPacket.h"
+#include "protocol/RmcPacket.h"
+
+using PacketFrame::ReadResult;
+
+namespace FrameScan {
+
+namespace {
+
+int tokenCountOf(QByteArrayView kind)
+{
+    if (kind == QByteArrayView("BAS"))
+        return PacketKinds::BasTokens;
+    if (kind == QByteArrayView("MES"))
+        return PacketKinds::MesTokens;
+    if (kind == QByteArrayView("DAT"))
+        return PacketKinds::DatTokens;
+    if (kind == QByteArrayView("BOT"))
+        return PacketKinds::BotTokens;
+    if (kind == QByteArrayView("ISP") || kind == QByteArrayView("ICP"))
+        return PacketKinds::EnvelopeTokens;
+    return 0;
+}
+
+bool isFrameName(QByteArrayView three)
+{
+    for (const char *kind : FrameKinds)
+        if (three == QByteArrayView(kind))
+            return true;
+    return false;
+}
+
+bool isPrefixOfName(QByteArrayView tail)
+{
+    for (const char *kind : FrameKinds)
+        if (QByteArrayView(kind).startsWith(tail))
+            return true;
+    return QByteArrayView("RMC").startsWith(tail);
+}
+
+} // namespace
+
+Probe ProbeFrame(QByteArrayView data)
+{
+    Probe probe;
+    if (data.size() < 3) {
+        probe.State = isPrefixOfName(data) ? ReadResult::Incomplete : ReadResult::Invalid;
+        return probe;
+    }
+    const QByteArrayView kind = data.first(3);
+    if (kind == QByteArrayView("RMC")) {
+        probe.State = TRMCPacketRecv::Scan(data, probe.Length);
+        return probe;
+    }
+    const int tokens = tokenCountOf(kind);
+    if (tokens == 0)
+        return probe;
+    probe.State = PacketFrame::Scan(data, kind, tokens, probe.Length);
+    return probe;
+}
+
+qsizetype ResyncSkip(QByteArrayView data)
+{
+    // Walk forward to the next line start or frame name: each byte is looked at once, however
+    // the garbage is made.
+    for (qsizetype i = 1; i < data.size(); ++i) {
+        if (i >= 2 && data[i - 2] == '\r' && data[i - 1] == '\n')
+            return i;
+        if (i + 3 <= data.size() && isFrameName(data.sliced(i, 3)))
+            return i;
+    }
+    // Nothing to resume at: keep only a tail that may begin a name.
+    qsizetype keep = std::min<qsizetype>(2, data.size() - 1);
+    while (keep > 0 && !isPrefixOfName(data.last(keep)))
+        --keep;
+    return data.size() - keep;
+}
+
+bool TakeFrame(QByteArray &buffer, QByteArray &frame)
+{
+    qsizetype start = 0;
+    bool found = false;
+    while (start < buffer.size()) {
+        const QByteArrayView rest = QByteArrayView(buffer).sliced(start);
+        const Probe probe = ProbeFrame(rest);
+        if (probe.State == ReadResult::Complete) {
+            frame = rest.first(probe.Length).toByteArray();
+            start += probe.Length;
+            found = true;
+            break;
+        }
+        if (probe.State == ReadResult::Incomplete)
+            break;
+        start += ResyncSkip(rest);
+    }
+    buffer.remove(0, start);
+    return found;
+}
+
+} // namespace FrameScan

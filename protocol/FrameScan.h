@@ -1,0 +1,39 @@
+#pragma once
+// Finding frames in a connection's byte stream: which frame starts the buffer, whether it is
+// complete, and how much garbage to drop before the next possible frame. Every step moves
+// forward through the buffer without recursion, and nothing waits for more than a frame's
+// bounded length, so malformed input can neither stall a connection nor exhaust memory.
+
+#include "protocol/BasePacketBase.h"
+
+#include <array>
+
+namespace FrameScan {
+
+// The frame kinds the stream is searched for, in table order. RMC lines are not among them.
+inline constexpr std::array<const char *, 6> FrameKinds = {"BAS", "MES", "DAT", "BOT", "ISP", "ICP"};
+
+// Envelopes carry a whole frame, and the inner frame may be an envelope again: a reader goes no
+// deeper than this.
+inline constexpr int MaxEnvelopeDepth = 4;
+
+struct Probe
+{
+    PacketFrame::ReadResult State = PacketFrame::ReadResult::Invalid;
+    qsizetype Length = 0; // of a complete frame or RMC line
+};
+
+// The frame or RMC line at the start of data.
+Probe ProbeFrame(QByteArrayView data);
+
+// For data that does not start with a readable frame: how many bytes to drop so that it starts
+// at the next frame name or line (at least one byte). A tail that may be the beginning of a
+// frame name is kept.
+qsizetype ResyncSkip(QByteArrayView data);
+
+// Takes the next complete frame or RMC line from the start of buffer into frame, dropping what
+// can never be one. False when buffer holds no complete frame yet; what may still become one
+// stays in buffer.
+bool TakeFrame(QByteArray &buffer, QByteArray &frame);
+
+} // namespace FrameScan

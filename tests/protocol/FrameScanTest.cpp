@@ -1,0 +1,76 @@
+// Finding frames in a byte stream: complete frames are taken in order, frames still arriving
+// wait, and garbage or unreadable headers are skipped without stalling.
+
+#include "protocol/FrameScan.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray Ping = "BAS 5 0 10\r\n\r\nUE5HDQo=";
+const QByteArray Rmc = "RMC x y 1 A 10\r\n";
+
+QByteArrayList takeAll(QByteArray &buffer)
+{
+    QByteArrayList frames;
+    QByteArray frame;
+    while (FrameScan::TakeFrame(buffer, frame))
+        frames.append(frame);
+    return frames;
+}
+
+TEST(FrameScan, StreamsGiveTheirFramesAndKeepWhatIsStillArriving)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray stream;
+        QByteArrayList frames;
+        QByteArray left;
+    } cases[] = {
+        {"two frames and a third arriving", Ping + Ping + Ping.left(20), {Ping, Ping}, Ping.left(20)},
+        {"garbage before a frame", "xyz" + Ping, {Ping}, ""},
+        {"unreadable header with its empty line", "BAS 1 0 abc\r\n\r\nzz" + Ping, {Ping}, ""},
+        {"lower-case kind", "bas 1 0 10\r\n\r\nUE5HDQo=" + Ping, {Ping}, ""},
+        {"header followed by text", "BAS 1 0 10\r\nhello\r\n" + Ping, {Ping}, ""},
+        {"wrong token count", "BAS 1 0 0 10\r\n\r\n" + Ping, {Ping}, ""},
+        {"RMC line after a garbage line", "noise\r\n" + Rmc + Ping, {Rmc, Ping}, ""},
+        {"no frame name, no line", "just noise", {}, ""},
+        {"a name cut at the end is kept", "noise BA", {}, "BA"},
+        {"a name inside garbage is resumed at", "BAS 1 x\r\n\r\nDATA" + Ping, {Ping}, ""},
+        {"header that never ends", "BAS 1 0 " + QByteArray(20000, '7') + Ping, {Ping}, ""},
+        {"an absurd length is not waited for", "BAS 1 0 999999999999\r\n\r\n" + Ping, {Ping}, ""},
+        {"a large length still arriving waits", "BAS 1 0 1000\r\n\r\nabc", {}, "BAS 1 0 1000\r\n\r\nabc"},
+    };
+    for (const auto &c : cases) {
+        QByteArray buffer = c.stream;
+        EXPECT_EQ(takeAll(buffer), c.frames) << c.name;
+        EXPECT_EQ(buffer, c.left) << c.name;
+    }
+}
+
+TEST(FrameScan, ByteByByteArrivalGivesTheSameFrames)
+{
+    const QByteArray stream = "junk" + Ping + Rmc + "BAS 9 0 x\r\n\r\n" + Ping + "MES";
+    QByteArray buffer;
+    QByteArrayList frames;
+    for (const char c : stream) {
+        buffer.append(c);
+        frames += takeAll(buffer);
+    }
+    EXPECT_EQ(frames, (QByteArrayList{Ping, Rmc, Ping}));
+    EXPECT_EQ(buffer, "MES");
+}
+
+TEST(FrameScan, GarbageIsScannedInLinearTime)
+{
+    // Frame names and line breaks everywhere: each probe gives up quickly and the skip moves on.
+    QByteArray buffer = QByteArray("ICP a b ").repeated(200000) + QByteArray("\r\nRMC 1 ").repeated(100000) + Ping;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(takeAll(buffer), QByteArrayList{Ping});
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+} // namespace
