@@ -1,0 +1,358 @@
+#include "protocol/CPacketThread.h"
+
+#include "protocol/BasPacket.h"
+#include "protocol/BotPacket.h"
+#include "protocol/CSocket.h"
+#include "protocol/DatPacket.h"
+#include "protocol/FrameScan.h"
+#include "protocol/RmcPacket.h"
+#include "protocol/uMsgPacket.h"
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+namespace {
+
+const QString AskTheAdministrator = QStringLiteral("문의 사항은 관리자에게 연락바랍니다.");
+
+// The text that ends the session for a notice code; false for a code that only informs.
+bool NoticeLogoutText(const QByteArray &code, const QString &notice, QString &text)
+{
+    static const struct
+    {
+        const char *code;
+        const char *text;
+    } table[] = {
+        {"LTD", "허용된 접속자 수를 초과했습니다."},
+        {"ATT", "과도한 접속 시도로 연결을 해제합니다."},
+        {"CFG", "설정 파일에 적당한 정보가 없습니다."},
+        {"OVP", "과도한 패킷 전송으로 연결을 해제합니다."},
+        {"NSV", "서비스가 중지된 상태입니다."},
+        {"NCR", "올바른 접속 방식이 아닙니다."},
+        {"BLK", "접속이 제한되었습니다."},
+        {"CLS", "관리자의 요구로 인해 접속이 해제됩니다."},
+        {"UDE", "회원에서 삭제되었습니다. 접속이 해제됩니다."},
+    };
+    if (code == "TST" || code == "BOT")
+        return false;
+    if (code == "MOR") {
+        text = QLatin1Char('(') + notice + QStringLiteral(") 순서에 맞는 접속 방식이 아닙니다.");
+        return true;
+    }
+    text.clear(); // an unknown code logs out without a reason
+    for (const auto &entry : table)
+        if (code == entry.code)
+            text = QString::fromUtf8(entry.text);
+    return true;
+}
+
+} // namespace
+
+TCPacketThread::TCPacketThread(TCSocket *Socket, platform::StreamSocket *WinSocket, const TProtocols &Protocols,
+                               bool CreateSuspended, bool DecryptBAS, bool DecryptMES, bool DecryptDAT, bool DecryptBOT,
+                               bool DecryptICP, bool DecryptISP)
+    : socket_(Socket)
+    , winSocket_(WinSocket)
+    , protocols_(Protocols)
+    , decryptBAS_(DecryptBAS)
+    , decryptMES_(DecryptMES)
+    , decryptDAT_(DecryptDAT)
+    , decryptBOT_(DecryptBOT)
+    , decryptICP_(DecryptICP)
+    , decryptISP_(DecryptISP)
+    , log_(DefaultLogFn())
+    , clock_(DefaultClockFn())
+    , sync_(this)
+{
+    if (!CreateSuspended) {
+        started_ = true;
+        start(QThread::HighPriority);
+    }
+}
+
+TCPacketThread::~TCPacketThread()
+{
+    Shutdown();
+}
+
+QString TCPacketThread::ClassName() const
+{
+    return QString::fromLatin1(metaObject()->className());
+}
+
+void TCPacketThread::PushRecvText(const QByteArray &Text)
+{
+    bool startNow = false;
+    {
+        std::lock_guard guard(lock_);
+        if (terminated_ || Text.isEmpty())
+            return;
+        rawTexts_.push_back(Text);
+        startNow = !started_;
+        started_ = true;
+    }
+    if (startNow) {
+        log_(QStringLiteral("EVENT"), ClassName() + QStringLiteral(".Create"));
+        start(QThread::HighPriority);
+    }
+    wake_.notify_all();
+}
+
+QByteArray TCPacketThread::PopRecvText()
+{
+    std::lock_guard guard(lock_);
+    if (terminated_ || rawTexts_.empty())
+        return QByteArray();
+    QByteArray text = std::move(rawTexts_.front());
+    rawTexts_.pop_front();
+    return text;
+}
+
+int TCPacketThread::RecvTextCount() const
+{
+    std::lock_guard guard(lock_);
+    return int(rawTexts_.size());
+}
+
+void TCPacketThread::SetClosing()
+{
+    std::lock_guard guard(lock_);
+    closing_ = true;
+}
+
+bool TCPacketThread::Closing() const
+{
+    std::lock_guard guard(lock_);
+    return closing_;
+}
+
+bool TCPacketThread::Terminated() const
+{
+    std::lock_guard guard(lock_);
+    return terminated_;
+}
+
+void TCPacketThread::Shutdown()
+{
+    bool wasStarted;
+    {
+        std::lock_guard guard(lock_);
+        closing_ = true;
+        if (terminated_ && !isRunning())
+            return;
+        terminated_ = true;
+        rawTexts_.clear();
+        wasStarted = started_;
+    }
+    wake_.notify_all();
+    sync_.Cancel(); // a handler step still queued never runs; a waiting thread wakes now
+    wait();
+    if (wasStarted)
+        log_(QStringLiteral("EVENT"), ClassName() + QStringLiteral(".Destroy"));
+}
+
+bool TCPacketThread::Synchronize(const std::function<void()> &step)
+{
+    // The step's state lives on the heap: when a handler ends this thread (a disconnect), the
+    // thread leaves while the step is still running on the main thread.
+    struct Call
+    {
+        std::function<void()> step;
+        std::exception_ptr error;
+    };
+    auto call = std::make_shared<Call>();
+    call->step = step;
+    const bool ran = sync_.Run([this, call] {
+        inMainStep_ = true;
+        try {
+            call->step();
+        } catch (...) {
+            call->error = std::current_exception();
+        }
+        inMainStep_ = false;
+    });
+    // An error of the step comes back here, where the pass logs it.
+    if (ran && call->error)
+        std::rethrow_exception(call->error);
+    return ran;
+}
+
+void TCPacketThread::run()
+{
+    for (;;) {
+        QByteArray text;
+        {
+            std::unique_lock guard(lock_);
+            wake_.wait(guard, [this] { return terminated_ || !rawTexts_.empty(); });
+            if (terminated_)
+                return;
+            text = std::move(rawTexts_.front());
+            rawTexts_.pop_front();
+        }
+        QString step = QStringLiteral("2");
+        try {
+            buffer_.append(text);
+            QByteArray frame;
+            step = QStringLiteral("5");
+            // A frame taken from the buffer is gone from it before it is handled, so an error
+            // in its handling never makes it run twice.
+            while (!Terminated() && FrameScan::TakeFrame(buffer_, frame)) {
+                step = QStringLiteral("6");
+                ParsePacket(frame, 0);
+                step = QStringLiteral("5");
+            }
+        } catch (const std::exception &e) {
+            log_(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".Execute - ") + QString::fromUtf8(e.what()) +
+                                              QStringLiteral(" - ") + step);
+        }
+    }
+}
+
+void TCPacketThread::Pause()
+{
+    if (pauseCount_ > 2) {
+        pauseCount_ = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ++pauseCount_;
+}
+
+void TCPacketThread::CountWork()
+{
+    ++workCount_;
+    const QDateTime now = clock_();
+    if (lastWorkLogTime_.isValid() && lastWorkLogTime_.secsTo(now) <= WorkLogIntervalSec)
+        return;
+    lastWorkLogTime_ = now;
+    log_(QStringLiteral("EVENT"),
+         ClassName() + QStringLiteral(".Work Count (") + QString::number(workCount_) + QLatin1Char(')'));
+    workCount_ = 0;
+}
+
+void TCPacketThread::ParsePacket(const QByteArray &Frame, int depth)
+{
+    if (Terminated() || Frame.size() < 4)
+        return;
+    Pause();
+    const QByteArray kind = Frame.left(3).toUpper();
+    // Envelopes carry whole frames; what they carry is handled like a frame of the stream.
+    auto parseInner = [this, depth](QByteArray inner) {
+        if (depth + 1 >= FrameScan::MaxEnvelopeDepth)
+            return;
+        QByteArray frame;
+        while (!Terminated() && FrameScan::TakeFrame(inner, frame))
+            ParsePacket(frame, depth + 1);
+    };
+    if (kind == "BAS") {
+        TBasPacketRecv packet(Frame, decryptBAS_);
+        if (packet.Frame.isEmpty())
+            return;
+        if (packet.Text.left(3).toUpper() == "RMC") {
+            TRMCPacketRecv rmc(packet.Text);
+            if (!rmc.Frame.isEmpty())
+                PerformRMC(rmc);
+        } else {
+            PerformTemplate(protocols_, packet.Text, [this](int index) {
+                const bool notice = qstrcmp(protocols_.at(size_t(index)).Command, "INF") == 0;
+                Synchronize([this, index, notice] {
+                    if (notice)
+                        PerformINF();
+                    else
+                        PerformCommand(index);
+                });
+            });
+        }
+    } else if (kind == "MES") {
+        TMsgPacketRecv packet(Frame, decryptMES_);
+        if (packet.Frame.isEmpty())
+            return;
+        PerformMSG(packet);
+    } else if (kind == "DAT") {
+        TDatPacketRecv packet(Frame, decryptDAT_);
+        if (packet.Frame.isEmpty())
+            return;
+        PerformDAT(packet);
+    } else if (kind == "BOT") {
+        TBotPacketRecv packet(Frame, decryptBOT_);
+        if (packet.Frame.isEmpty())
+            return;
+        PerformBOT(packet);
+    } else if (kind == "ISP") {
+        TIspPacketRecv packet(Frame, decryptISP_);
+        if (packet.Frame.isEmpty())
+            return;
+        if (PerformISP(packet))
+            parseInner(packet.Text);
+    } else if (kind == "ICP") {
+        TIcpPacketRecv packet(Frame, decryptICP_);
+        if (packet.Frame.isEmpty())
+            return;
+        if (PerformICP(packet))
+            parseInner(packet.Text);
+    } else if (kind == "RMC") {
+        TRMCPacketRecv packet(Frame);
+        if (packet.Frame.isEmpty())
+            return;
+        PerformRMC(packet);
+    } else {
+        return;
+    }
+    CountWork();
+}
+
+bool TCPacketThread::CheckSegmentCount(const QByteArrayList &Segments, int Count)
+{
+    return Segments.size() == Count && !Segments.first().isEmpty();
+}
+
+void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &Text,
+                                     const std::function<void(int)> &Handler)
+{
+    qsizetype from = 0;
+    while (!Terminated()) {
+        const qsizetype end = Text.indexOf("\r\n", from);
+        if (end < 0)
+            return; // a line without its CR LF is not handled
+        Pause();
+        const QByteArray line = Text.mid(from, end - from);
+        segments_.clear();
+        SplitToList(line, " ", segments_);
+        int index = -1;
+        for (size_t i = 0; i < Table.size(); ++i) {
+            if (line.left(3) == QByteArrayView(Table[i].Command, 3)) {
+                index = int(i);
+                break;
+            }
+        }
+        if (index < 0 || !CheckSegmentCount(segments_, Table[size_t(index)].SegmentCount))
+            return; // an unknown line ends the body
+        try {
+            Handler(index);
+        } catch (const std::exception &e) {
+            log_(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".PerformTemplate > ") +
+                                              QString::fromUtf8(e.what()) + QStringLiteral(" - ") +
+                                              QString::number(index));
+        }
+        from = end + 2;
+    }
+}
+
+void TCPacketThread::PerformINF()
+{
+    if (segments_.size() < 2)
+        return;
+    const QString notice = QString::fromUtf8(DecodeDOP(segments_.at(1)));
+    const QByteArray code = notice.left(3).toUtf8();
+    if (code != "TST")
+        log_(QStringLiteral("EVENT"), QStringLiteral("TCommonClass Information - ") + notice);
+    if (code == "BOT") {
+        socket_->PostInfoMessage(QStringLiteral("서비스 알림"),
+                                 QStringLiteral("해당 서비스(") + notice +
+                                     QStringLiteral(")는 현재 제공되고 있지 않습니다.\r\n") + AskTheAdministrator);
+        return;
+    }
+    QString text;
+    if (NoticeLogoutText(code, notice, text))
+        socket_->PostResultMessage(0, text + QStringLiteral("\r\n") + AskTheAdministrator);
+}

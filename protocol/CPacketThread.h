@@ -1,0 +1,128 @@
+#pragma once
+// The receive thread of one server connection. The connection's read event pushes every text it
+// reads; the thread joins them into a buffer, takes the complete frames from its start in order
+// (skipping what can never be a frame), hands each to the operation of its kind, and runs the
+// handler of every known command line of a BAS frame on the main thread, one at a time. The
+// server links derive from it and supply their command table and handlers.
+
+#include "core/uType.h"
+#include "protocol/ThreadSupport.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QDateTime>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+class TCSocket;
+class TMsgPacketRecv;
+class TDatPacketRecv;
+class TBotPacketRecv;
+class TIcpPacketRecv;
+class TIspPacketRecv;
+class TRMCPacketRecv;
+namespace platform {
+class StreamSocket;
+}
+
+class TCPacketThread : public QThread
+{
+    Q_OBJECT
+public:
+    static constexpr int WorkLogIntervalSec = 60;
+
+    // Protocols is the subclass's command table; INF is its entry 0 on every server link.
+    TCPacketThread(TCSocket *Socket, platform::StreamSocket *WinSocket, const TProtocols &Protocols,
+                   bool CreateSuspended, bool DecryptBAS, bool DecryptMES, bool DecryptDAT, bool DecryptBOT,
+                   bool DecryptICP, bool DecryptISP);
+    // Ends the thread first (see Shutdown).
+    ~TCPacketThread() override;
+
+    TCSocket *Socket() const { return socket_; }
+    platform::StreamSocket *WinSocket() const { return winSocket_; }
+
+    void SetLog(LogFn log) { log_ = std::move(log); }
+    void SetClock(ClockFn clock) { clock_ = std::move(clock); }
+
+    // Main thread, from the read event. Starts the thread with its first text.
+    void PushRecvText(const QByteArray &Text);
+    QByteArray PopRecvText();
+    int RecvTextCount() const;
+    void SetClosing();
+    bool Closing() const;
+    void SetDecryptRMC(bool Value) { decryptRMC_ = Value; }
+
+    // Main thread: marks the thread closing and ends it promptly, also while it waits for a
+    // handler step on the main thread or for more bytes; texts not yet parsed are dropped.
+    void Shutdown();
+    // True while a step of this thread runs on the main thread; whoever ends the thread from
+    // inside such a step frees it later (deleteLater), after the step has returned.
+    bool InMainStep() const { return inMainStep_; }
+
+    // Runs the command lines of Text against Table, in order, calling Handler with each line's
+    // entry index while Segments holds that line. An unknown line, a wrong segment count or a
+    // last line without CR LF ends the run. Handler runs on this thread: wrap main-thread work
+    // in Synchronize.
+    void PerformTemplate(const TProtocols &Table, const QByteArray &Text, const std::function<void(int)> &Handler);
+    static bool CheckSegmentCount(const QByteArrayList &Segments, int Count);
+
+    // The segments of the line being handled (still escaped).
+    const QByteArrayList &Segments() const { return segments_; }
+
+protected:
+    void run() override;
+
+    // Runs step on the main thread and waits; false when the thread is being shut down.
+    bool Synchronize(const std::function<void()> &step);
+
+    // Main thread: runs the handler of table entry Index (reads Segments()).
+    virtual void PerformCommand(int Index) = 0;
+    // Main thread: a server notice "INF <text>".
+    virtual void PerformINF();
+    // On this thread; the packet is freed when the call returns.
+    virtual void PerformMSG(TMsgPacketRecv &Packet) = 0;
+    virtual void PerformDAT(TDatPacketRecv &Packet) = 0;
+    virtual void PerformBOT(TBotPacketRecv &Packet) = 0;
+    // True: parse the envelope's inner frame.
+    virtual bool PerformICP(TIcpPacketRecv &Packet) = 0;
+    virtual bool PerformISP(TIspPacketRecv &Packet) = 0;
+    virtual void PerformRMC(TRMCPacketRecv &Packet) = 0;
+
+    bool Terminated() const;
+    QString ClassName() const;
+    void Log(const QString &kind, const QString &text) const { log_(kind, text); }
+
+private:
+    // Handles one complete frame; depth counts envelopes around it.
+    void ParsePacket(const QByteArray &Frame, int depth);
+    void Pause();
+    void CountWork();
+
+    TCSocket *socket_;
+    platform::StreamSocket *winSocket_;
+    const TProtocols protocols_;
+    const bool decryptBAS_, decryptMES_, decryptDAT_, decryptBOT_, decryptICP_, decryptISP_;
+    bool decryptRMC_ = false;
+    LogFn log_;
+    ClockFn clock_;
+    MainThreadSync sync_;
+
+    mutable std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<QByteArray> rawTexts_;
+    bool closing_ = false;
+    bool terminated_ = false;
+    bool started_ = false;
+    std::atomic<bool> inMainStep_{false};
+
+    // Owned by the thread.
+    QByteArray buffer_;
+    QByteArrayList segments_;
+    int pauseCount_ = 0;
+    int workCount_ = 0;
+    QDateTime lastWorkLogTime_;
+};
