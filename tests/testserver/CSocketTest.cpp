@@ -4,11 +4,13 @@
 #include "../protocol/ConnectionTestSupport.h"
 #include "platform/Messages.h"
 #include "protocol/CPacketThread.h"
+#include "protocol/Logger.h"
 #include "protocol/SendPacketThread.h"
 #include "testserver/ScriptedServer.h"
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -290,6 +292,42 @@ TEST_F(ServerLink, WhenTheServerClosesNothingQueuedReachesTheNextConnection)
     link->Connect();
     ASSERT_TRUE(LoggedIn());
     EXPECT_EQ(server.ReceivedLines().count("HLO NORM   "), 2);
+}
+
+class KindsSeen : public TrafficViewerLink
+{
+public:
+    QString FindWindowByClass(const QString &) override { return QStringLiteral("viewer"); }
+    QString WindowClassOf(const QString &) override { return TLogger::WindowClass; }
+    void SendCopyData(const QString &, quint32, const QByteArray &record) override
+    {
+        std::lock_guard guard(lock);
+        const qint32 kindLength = qFromLittleEndian<qint32>(record.constData() + 16);
+        kinds.append(QString::fromUtf8(record.mid(24, kindLength)));
+        records.append(record);
+    }
+    std::mutex lock;
+    QStringList kinds;
+    QByteArrayList records;
+};
+
+TEST_F(ServerLink, TrafficCopyShowsTheTargetAndBothDirectionsWhenSwitchedOn)
+{
+    auto viewer = std::make_shared<KindsSeen>();
+    TLogger::Instance().SetLink(viewer);
+    TLogger::Instance().SetEnabled(true);
+    Start(QStringLiteral("127.0.0.20"), {}, 5000, 5000);
+    const bool loggedIn = LoggedIn();
+    TLogger::Instance().SetEnabled(false);
+    TLogger::Instance().SetLink(ProgramsViewerLink());
+    ASSERT_TRUE(loggedIn);
+
+    std::lock_guard guard(viewer->lock);
+    ASSERT_FALSE(viewer->kinds.isEmpty());
+    EXPECT_EQ(viewer->kinds.first(), QStringLiteral("Main"));
+    EXPECT_TRUE(viewer->records.first().contains("TestLink.Address: 127.0.0.20:6931"));
+    EXPECT_EQ(viewer->kinds.count(QStringLiteral("SS(W)")), 2); // HLO and VRF
+    EXPECT_GE(viewer->kinds.count(QStringLiteral("SS(R)")), 1);
 }
 
 } // namespace

@@ -1,0 +1,119 @@
+// The receive thread fed directly, without a socket: frame kinds reach their operations in stream
+// order, envelopes are opened, and the thread ends promptly.
+#include "protocol/CPacketThread.h"
+#include "ConnectionTestSupport.h"
+#include "protocol/BasPacket.h"
+#include "protocol/BotPacket.h"
+#include "protocol/DatPacket.h"
+#include "protocol/RmcPacket.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingThread : public TCPacketThread
+{
+public:
+    RecordingThread()
+        : TCPacketThread(nullptr, nullptr, {{"INF", 2}, {"ECH", 2}}, true, true, true, true, true, true, true)
+    {}
+    ~RecordingThread() override { Shutdown(); }
+
+    QStringList Seen() const
+    {
+        std::lock_guard guard(lock);
+        return seen;
+    }
+    bool openEnvelopes = true;
+
+protected:
+    void Add(const QString &what)
+    {
+        std::lock_guard guard(lock);
+        seen.append(what);
+    }
+    void PerformCommand(int) override
+    {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread()) << "handlers run on the main thread";
+        Add(QStringLiteral("ECH ") + QString::fromUtf8(Segments().at(1)));
+    }
+    void PerformMSG(TMsgPacketRecv &) override { Add(QStringLiteral("MES")); }
+    void PerformDAT(TDatPacketRecv &packet) override
+    {
+        Add(QStringLiteral("DAT ") + QString::fromUtf8(packet.Packet.Text));
+    }
+    void PerformBOT(TBotPacketRecv &packet) override
+    {
+        Add(QStringLiteral("BOT ") + QString::fromUtf8(packet.Packet.Service));
+    }
+    bool PerformICP(TIcpPacketRecv &) override
+    {
+        Add(QStringLiteral("ICP"));
+        return openEnvelopes;
+    }
+    bool PerformISP(TIspPacketRecv &) override
+    {
+        Add(QStringLiteral("ISP"));
+        return openEnvelopes;
+    }
+    void PerformRMC(TRMCPacketRecv &packet) override
+    {
+        Add(QStringLiteral("RMC ") + QString::number(packet.Items.size()));
+    }
+
+private:
+    mutable std::mutex lock;
+    QStringList seen;
+};
+
+QByteArray Bas(const QByteArray &lines)
+{
+    return TBasPacketSend(lines, 0).Frame;
+}
+
+TEST(ReceiveThread, EveryFrameKindReachesItsOperationInStreamOrder)
+{
+    RecordingLog log;
+    RecordingThread thread;
+    thread.SetLog(log.Fn());
+    TDatPacketSend dat("100", "", "s", "u1", "kim", "Kim", "lee", "Lee", "data", 0);
+    dat.MakePacket();
+    const QByteArray stream = Bas("ECH 1\r\n") + TBotPacketSend("4", "", "r", "kim", "notice", 0).Frame + dat.Frame +
+                              "RMC x y 1 S1 C1\r\n" + Bas("RMC x y 2 A 10 B 20\r\n") +
+                              TIcpPacketSend("kim", "lee", Bas("ECH inner\r\n"), 0).Frame + Bas("ECH 2\r\n");
+    // Delivered in small pieces, as a slow connection would.
+    for (qsizetype at = 0; at < stream.size(); at += 7)
+        thread.PushRecvText(stream.mid(at, 7));
+    ASSERT_TRUE(WaitUntil([&] { return thread.Seen().size() == 8; }));
+    EXPECT_EQ(thread.Seen(),
+              (QStringList{"ECH 1", "BOT 4", "DAT data", "RMC 1", "RMC 2", "ICP", "ECH inner", "ECH 2"}));
+    EXPECT_EQ(log.Count(QStringLiteral(".Work Count (")), 1) << "once for the first frame, then once a minute";
+}
+
+TEST(ReceiveThread, AnEnvelopeIsOpenedOnlyWhenItsOperationSaysSo)
+{
+    RecordingThread thread;
+    thread.openEnvelopes = false;
+    thread.PushRecvText(TIcpPacketSend("kim", "lee", Bas("ECH hidden\r\n"), 0).Frame + Bas("ECH shown\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return thread.Seen().size() == 2; }));
+    EXPECT_EQ(thread.Seen(), (QStringList{"ICP", "ECH shown"}));
+}
+
+TEST(ReceiveThread, ShutdownEndsAThreadThatWaitsForItsHandlerStep)
+{
+    RecordingThread thread;
+    thread.PushRecvText(Bas("ECH a\r\nECH b\r\n"));
+    QThread::msleep(30); // the step for "a" waits on this (main) thread, which does not serve it
+    QElapsedTimer timer;
+    timer.start();
+    thread.Shutdown();
+    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_TRUE(thread.Closing());
+    Serve(20);
+    EXPECT_TRUE(thread.Seen().isEmpty());
+    thread.PushRecvText(Bas("ECH c\r\n"));
+    EXPECT_EQ(thread.RecvTextCount(), 0) << "nothing is taken after the end";
+}
+
+} // namespace
