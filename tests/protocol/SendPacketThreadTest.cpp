@@ -30,12 +30,16 @@ public:
             error = failWith;
             return -1;
         }
-        if (blockCalls > 0) {
-            --blockCalls;
+        qint64 limit = 4096;
+        if (!answers.isEmpty())
+            limit = answers.takeFirst();
+        if (blockCalls > 0 || limit < 0) {
+            if (blockCalls > 0)
+                --blockCalls;
             error = platform::wouldBlockError();
             return -1;
         }
-        const qint64 n = qMin<qint64>(data.size(), 4096);
+        const qint64 n = qMin<qint64>(data.size(), limit);
         received += data.left(n);
         return n;
     }
@@ -59,6 +63,7 @@ public:
     std::atomic<bool> connected{true};
     std::atomic<int> blockCalls{0};
     std::atomic<int> failWith{0};
+    QList<int> answers; // per call: the bytes taken, or -1 for would-block; then 4096 each
     QByteArray received;
     std::mutex lock;
     std::vector<Call> calls;
@@ -114,6 +119,18 @@ TEST_F(SendQueue, PartialSendsKeepTheRestAtTheFrontUntilAllIsSent)
             .first()
             .startsWith(QStringLiteral(
                 "EVENT (CT:SS)TSendPacketThread.SendThread Queue Count (0), Send Count (1), Send Size (4096)")));
+}
+
+TEST_F(SendQueue, AfterAWouldBlockTheRemainderIsOfferedAgainNoSooner)
+{
+    socket.answers = {4096, -1};
+    const QByteArray text = Pattern(10000);
+    thread.Push(Packet(&socket, text));
+    ASSERT_TRUE(WaitUntil([&] { return Drained() && socket.Calls().size() == 4; }));
+    EXPECT_EQ(socket.OfferedSizes(), (QList<qsizetype>{10000, 5904, 5904, 1808}));
+    const auto calls = socket.Calls();
+    EXPECT_GE(calls[2].atMs - calls[1].atMs, TSendPacketThread::RetryDelayMs);
+    EXPECT_EQ(socket.received, text);
 }
 
 TEST_F(SendQueue, TextsOfOneSocketGoOutInQueueOrder)
