@@ -53,7 +53,12 @@ private:
 namespace {
 
 const TSkinInfo *g_skins = nullptr;
-QPixmap g_captionIcon;
+// Not a global QPixmap: pixmaps may only exist once the application does.
+QPixmap &CaptionIcon()
+{
+    static QPixmap icon;
+    return icon;
+}
 
 const QColor CaptionInactive(0xCD, 0xCD, 0xCD);
 const QColor CaptionActive(0x7D, 0x7D, 0x7D);
@@ -130,7 +135,7 @@ void TFormBase::SetSkinInfo(const TSkinInfo *skins)
 
 void TFormBase::SetMainCaptionIcon(const QPixmap &icon)
 {
-    g_captionIcon = icon;
+    CaptionIcon() = icon;
 }
 
 void TFormBase::SetBorderIcons(int icons)
@@ -173,7 +178,7 @@ void TFormBase::LoadSkinImages()
         FPieces[p] = piece;
     }
 
-    const QPixmap icon = g_captionIcon.isNull() ? Picture(QStringLiteral("BMP_FORM_CAPTIONICON")) : g_captionIcon;
+    const QPixmap icon = CaptionIcon().isNull() ? Picture(QStringLiteral("BMP_FORM_CAPTIONICON")) : CaptionIcon();
     FCaptionIcon = new TSkinPiece(this, QStringLiteral("Img_CaptionIcon"), icon, false);
     FCaptionIcon->raise();
 
@@ -579,8 +584,11 @@ bool TFormBase::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != FTransparencyGrip || !FTransparencyBar)
         return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(watched, event);
     auto *mouse = static_cast<QMouseEvent *>(event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         if (mouse->button() == Qt::LeftButton && g_skins && g_skins->Current())
             FDragX = int(mouse->globalPosition().x());

@@ -1,5 +1,6 @@
 #include "core/uTopmostFormBase.h"
 
+#include <QApplication>
 #include <QEvent>
 
 namespace {
@@ -24,7 +25,16 @@ bool TTopmostFormBase::event(QEvent *event)
         FSkinApplied = true;
         ChangeSkin();
     }
+    if (event->type() == QEvent::WindowActivate && FActiveBefore && FActiveBefore != this)
+        FActiveBefore->activateWindow();
     return TFormBase::event(event);
+}
+
+void TTopmostFormBase::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        FActiveBefore = QApplication::activeWindow();
+    TFormBase::setVisible(visible);
 }
 
 void TTopmostFormBase::CloseForms(const QString &ClassName, const QString &Key)

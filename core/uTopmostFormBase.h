@@ -24,7 +24,11 @@ protected:
     explicit TTopmostFormBase(QWidget *AOwner);
 
     bool event(QEvent *event) override;
+    void setVisible(bool visible) override;
 
 private:
     bool FSkinApplied = false;
+    // The window that was active when the pop-up appeared; it gets the activation back should
+    // the window system hand it to the pop-up.
+    QPointer<QWidget> FActiveBefore;
 };
