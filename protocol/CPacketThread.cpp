@@ -346,6 +346,8 @@ void TCPacketThread::PerformINF()
     const QByteArray code = notice.left(3).toUtf8();
     if (code != "TST")
         log_(QStringLiteral("EVENT"), QStringLiteral("TCommonClass Information - ") + notice);
+    if (!socket_)
+        return;
     if (code == "BOT") {
         socket_->PostInfoMessage(QStringLiteral("서비스 알림"),
                                  QStringLiteral("해당 서비스(") + notice +
