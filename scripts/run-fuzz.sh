@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in their own build folder and runs each for a bounded
+# time on the committed seed corpus. Usage: scripts/run-fuzz.sh [seconds per target, default 30]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-30}"
+build="${ORLIN_FUZZ_BUILD:-build-fuzz}"
+targets=(fuzz_frame_reader fuzz_mes_reader)
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORLIN_FUZZ=ON -DORLIN_BUILD_TESTS=OFF -DORLIN_SANITIZE=ON >/dev/null
+cmake --build "$build" --target "${targets[@]}"
+
+export ASAN_OPTIONS=detect_leaks=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for t in "${targets[@]}"; do
+    # New inputs go to a scratch folder, so the committed corpus stays as it is.
+    work="$build/fuzz-corpus/$t"
+    mkdir -p "$work"
+    echo "run-fuzz: $t for ${seconds}s"
+    "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+        -print_final_stats=1 "$work" "fuzz/corpus/$t"
+done
