@@ -400,12 +400,13 @@ int TBuddyInfoList::CountMembers(int kind, const QByteArrayList &groupIds, bool 
     lastId.clear();
     const QByteArray self = excludeSelf ? LoggedInUserId() : QByteArray();
     int count = 0;
+    const TBuddyInfo *last = nullptr;
     for (const QByteArray &groupId : groupIds) {
         const auto it = FMembers.constFind(KindKey(groupId, kind));
         if (it == FMembers.cend())
             continue;
         for (const TBuddyInfo *buddy : it.value()) {
-            const QByteArray uid = buddy->UID();
+            const QByteArrayView uid = buddy->UIDView();
             if (withIdOnly && uid.isEmpty())
                 continue;
             if (excludeSelf && uid == self)
@@ -413,14 +414,17 @@ int TBuddyInfoList::CountMembers(int kind, const QByteArrayList &groupIds, bool 
             const quint8 relation = buddy->RelationState();
             if (skipUnconfirmed && kind == 1 && relation != 0 && relation != 3)
                 continue;
-            if (onlineOnly && !IsOnlineStatus(buddy->StatusCode()))
+            if (onlineOnly && !IsOnlineStatus(QByteArray::fromRawData(buddy->StatusCodeView().data(),
+                                                                      buddy->StatusCodeView().size())))
                 continue;
             if (skipBlocked && YNToBool(buddy->BlockFlag()))
                 continue;
             ++count;
-            lastId = uid;
+            last = buddy;
         }
     }
+    if (last)
+        lastId = last->UID();
     return count;
 }
 

@@ -7,6 +7,7 @@
 #include "core/Cp949.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -63,6 +64,12 @@ public:
     void Zero() { FBytes.fill(0); }
 
 protected:
+    // A view into the record: valid only while the record lives unchanged.
+    QByteArrayView TextView(int offset) const
+    {
+        const int length = static_cast<unsigned char>(FBytes[offset]);
+        return QByteArrayView(FBytes.data() + offset + 1, length);
+    }
     QByteArray Text(int offset) const
     {
         // A length byte past 255 cannot occur in a 256-byte field; it is read as written.
@@ -114,6 +121,10 @@ private:
     QByteArray name() const                                                                                            \
     {                                                                                                                  \
         return Text(offset);                                                                                           \
+    }                                                                                                                  \
+    QByteArrayView name##View() const                                                                                  \
+    {                                                                                                                  \
+        return TextView(offset);                                                                                       \
     }                                                                                                                  \
     void Set##name(const QByteArray &value)                                                                            \
     {                                                                                                                  \

@@ -1,4 +1,5 @@
 #include "BuddyModelFixture.h"
+#include "fakes/RecordingMainWindow.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -139,4 +140,27 @@ TEST(GroupInfoList, OnlineCountNeverGoesBelowZero)
     groups.ChangeOnlineCount(1, "g", true);
     groups.ChangeOnlineCount(1, "unknown", true);
     EXPECT_EQ(groups.FindGroup("g", 1)->OnlineCount(), 1);
+}
+
+TEST(GroupInfoList, WaitingBuddiesAreAddedOnceTheGroupExists)
+{
+    TGroupInfoList groups;
+    RecordingMainWindow mainWindow;
+    groups.AddGroupRequest("New", "b1", "x");
+    groups.AddGroupRequest("Other", "c1", "");
+    groups.AddGroupRequest("New", "", "ignored"); // no buddy, no request
+    groups.AddGroupRequest("New", "b2", "");
+    groups.AddGroupRequest("New", "b3", "");
+    EXPECT_EQ(groups.RequestCount(), 4);
+
+    groups.DoGroupRequest("None", "g0", mainWindow.BuddyAddSender());
+    EXPECT_TRUE(mainWindow.Calls.isEmpty());
+    mainWindow.Results = {1, 0}; // the second send fails
+    groups.DoGroupRequest("New", "g9", mainWindow.BuddyAddSender());
+    EXPECT_EQ(mainWindow.Calls, (QStringList{"SendBAD b1 g9 x 1", "SendBAD b2 g9  1"}));
+
+    groups.DeleteGroupRequest("New");
+    EXPECT_EQ(groups.RequestCount(), 1);
+    groups.Clear();
+    EXPECT_EQ(groups.RequestCount(), 0);
 }

@@ -1,5 +1,6 @@
 #include "core/UserInfo.h"
 #include "BuddyModelFixture.h"
+#include "fakes/RecordingPlugInHost.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +34,10 @@ TEST(UserInfo, LogoutKeepsTheLoginAndMachineValuesAndResetsTheRest)
     EXPECT_TRUE(QFileInfo(user.FileFolder).isDir());
 
     QStringList resets;
-    user.InstallStore(std::make_unique<NotingStore>(resets, "plug-ins"));
+    auto host = std::make_unique<RecordingPlugInHost>();
+    RecordingPlugInHost *plugIns = host.get();
+    user.InstallStore(std::move(host));
+    user.InstallStore(std::make_unique<NotingStore>(resets, "reassembly"));
     user.InstallStore(std::make_unique<NotingStore>(resets, "links"));
     user.LoginID = user.UserID = "kim";
     user.Password = user.EncPassword = "secret";
@@ -83,7 +87,9 @@ TEST(UserInfo, LogoutKeepsTheLoginAndMachineValuesAndResetsTheRest)
     EXPECT_EQ(user.Bannedword, "x");
     EXPECT_EQ(user.GroupList().Count(), 0);
     EXPECT_EQ(user.BuddyList().Count(), 0);
-    EXPECT_EQ(resets, (QStringList{"plug-ins", "links"}));
+    EXPECT_EQ(plugIns->Calls, QStringList{"CloseAllPlugIns"});
+    EXPECT_EQ(resets, (QStringList{"reassembly", "links"}));
+    EXPECT_EQ(user.Store<PlugInHostServices>(), plugIns);
     EXPECT_NE(user.Store<NotingStore>(), nullptr);
 }
 

@@ -1,0 +1,254 @@
+#pragma once
+// What the main window offers to the layers below it: protocol handlers hand it what arrives,
+// ask it to send commands on the session server, and reach the windows it owns through it.
+// Byte-string arguments are protocol fields as received; QString arguments are texts shown.
+
+#include "core/BuddyInfoRecord.h"
+#include "core/GroupInfoList.h"
+#include "protocol/CSocket.h"
+#include "transfer/TransferServices.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QPixmap>
+#include <QString>
+#include <memory>
+
+class TSendPacketThread;
+struct TSendPacket;
+class TRMCPacketRecv;
+class QWidget;
+struct TViewBuddyInfo;
+struct TSearchBuddyInfo;
+class TFrm_Dialog;
+
+class MainWindowServices
+{
+public:
+    // Cursor numbers of a tree drag: moving and copying (Ctrl held).
+    static constexpr int DragCursorMove = 1;
+    static constexpr int DragCursorCopy = 2;
+
+    virtual ~MainWindowServices() = default;
+
+    // The login form's id and password boxes; false while there is no login form.
+    virtual bool LoginFormFields(QString &edtId, QString &edtPw) = 0;
+    virtual void SetLoginFormFields(const QString &edtId, const QString &edtPw) = 0;
+    // The main window's default writing font and caption icon, copied by other windows.
+    virtual QFont Lbl_DefaultWriteFont() = 0;
+    virtual QPixmap Img_MainCaptionIcon() = 0;
+
+    // Message-server connections.
+    virtual void ConnectMS(TCSocket *conn, const QString &address) = 0;
+    virtual TCSocket *GetMSConnection(const QString &address, const QByteArray &firstLine) = 0;
+    virtual void HandleMSDisconnect(TCSocket *conn) = 0;
+    virtual void OnMSConnectFail(TCSocket *conn) = 0;
+    virtual void OnDSConnectFail(TCSocket *conn) = 0;
+    virtual void OnDSLoginFail(TCSocket *conn) = 0;
+
+    virtual QDateTime GetServerTime() = 0;
+    virtual void SetServerTime(const QDateTime &time) = 0;
+    virtual void GetTopClassName(const QByteArray &orgCode, QByteArray &name) = 0;
+    virtual void GetTopClassOrder(const QByteArray &orgCode, QByteArray &order) = 0;
+    virtual void LoadOrganizationList(const QStringList &section) = 0;
+    virtual void LogoutPortalToActiveX() = 0;
+    virtual void Mui_OpenClick(QObject *sender) = 0;
+
+    // Handlers of what the socket layer posts.
+    virtual void HandlePushSendPacket(TSendPacketThread *thread, std::shared_ptr<TSendPacket> record) = 0;
+    virtual void HandleSocketCommand(const TSocketCommand &command) = 0;
+    virtual void HandleSocketInfo(const TSocketInfo &info) = 0;
+    virtual void HandleSocketResult(int code, const QString &text) = 0;
+    virtual void HandleThreadRecvBotPacket(std::shared_ptr<TBotPacketRecv> packet) = 0;
+    virtual void HandleThreadRecvDatPacket(std::shared_ptr<TDatPacketData> data) = 0;
+    virtual void HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet) = 0;
+    virtual void PostShowMessageAndTerminate(const QString &caption, const QString &text) = 0;
+
+    // Windows the main window opens.
+    virtual TFrm_Dialog *OpenDialogWindow(const TArrBuddyInfo &buddies) = 0;
+    virtual TFrm_Dialog *OpenMiniDialogWindow(const TArrBuddyInfo &buddies) = 0;
+    virtual QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool forceNew) = 0;
+    virtual void ShowNotifyPopup(bool autoClose, bool playSound, int kind, const QString &message,
+                                 std::shared_ptr<void> data, bool force) = 0;
+    virtual void ShowOptionForm(QWidget *owner) = 0;
+    virtual void ShowLinkList() = 0;
+    virtual void SetLoginStatusText(const QString &text, const QColor &colour, int flag) = 0;
+    virtual void SetTrayIcon(int imageIndex, int state, const QString &tip) = 0;
+    virtual void StartReLogin() = 0;
+
+    // Session-server answers and pushes.
+    virtual void ReceiveACI(const QByteArray &code, const QByteArray &ignored, const QByteArray &recipientIds,
+                            const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                            const QByteArray &data7, const QByteArray &data8) = 0;
+    virtual void ReceiveAUC(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                            const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                            const QByteArray &data) = 0;
+    virtual void ReceiveAWY(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                            const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                            const QByteArray &data) = 0;
+    virtual void ReceivePFC(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                            const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                            const QByteArray &data) = 0;
+    virtual void ReceiveSHK(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                            const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey) = 0;
+    virtual void ReceiveINK(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                            const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                            const QByteArray &data) = 0;
+    virtual void ReceiveBAD(const QByteArray &code, const TBuddyInfo &buddy) = 0;
+    virtual void ReceiveBBL(const QByteArray &code, const QByteArray &id, const QByteArray &flag) = 0;
+    virtual void ReceiveBCP(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
+                            const QByteArray &fourth) = 0;
+    virtual void ReceiveBDE(const QByteArray &id, const QByteArray &groupId, const QByteArray &flag) = 0;
+    virtual void ReceiveBIF(const QByteArray &tag1, const QByteArray &tag2, const TViewBuddyInfo &info) = 0;
+    virtual void ReceiveBIN(const QByteArray &mark1, const QByteArray &mark2, const TViewBuddyInfo &info) = 0;
+    virtual void ReceiveBMV(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
+                            const QByteArray &fourth) = 0;
+    virtual void ReceiveBNK(const QByteArray &id, const QByteArray &nick) = 0;
+    virtual void ReceiveBSM(const QByteArray &state, const QByteArray &value3, const QByteArray &otherId,
+                            const QByteArray &otherName, const QByteArray &value6) = 0;
+    virtual void ReceiveBSN(const QByteArray &ids, bool messageFlag, const QByteArray &statuses,
+                            const QByteArray &messages, const QByteArray &numbers, bool apply, bool requestMark) = 0;
+    virtual void ReceiveCancelMsg(const TRMCPacketRecv &packet) = 0;
+    virtual void ReceiveCFS(const QByteArray &sessionCode, const QByteArray &userId, const QByteArray &mode) = 0;
+    virtual void ReceiveCGS(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                            const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                            const QByteArray &relayAddress, const QByteArray &relayData,
+                            const QByteArray &sideFlag) = 0;
+    virtual void ReceiveCSN(const QByteArray &origin, const QByteArray &status, const QByteArray &message) = 0;
+    virtual void ReceiveCSP(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                            const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                            const QByteArray &address, const QByteArray &port, const QByteArray &sideFlag) = 0;
+    virtual void ReceiveERF(const QByteArray &sessionCode, const QByteArray &value1, const QByteArray &value2,
+                            const QByteArray &value3) = 0;
+    virtual void ReceiveERS(const QByteArray &code, const QByteArray &sessionCode, const TBuddyInfo &buddy) = 0;
+    virtual void ReceiveEXS(const QByteArray &sessionCode, const QByteArray &userId) = 0;
+    virtual void ReceiveGAD(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name,
+                            const QByteArray &nameEn, const QByteArray &parentId, const QByteArray &sortOrder,
+                            const QByteArray &level, const QByteArray &depth, const QByteArray &pathCodes,
+                            const QByteArray &value) = 0;
+    virtual void ReceiveGDE(const QByteArray &kind, const QByteArray &groupId) = 0;
+    virtual void ReceiveGRN(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name) = 0;
+    virtual void ReceiveIPI(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                            const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                            const QByteArray &addresses, const QByteArray &furtherAddress, const QByteArray &port,
+                            const QByteArray &sideFlag) = 0;
+    virtual void ReceiveLAM(const QByteArray &sourceCode, const QByteArray &key, const QByteArray &subKind,
+                            const QByteArray &category, const QByteArray &title, const QByteArray &senderId,
+                            const QByteArray &senderName, const QByteArray &dateStamp, const QByteArray &link) = 0;
+    virtual void ReceiveLAU(const QByteArray &code, const QByteArray &senderId, const QByteArray &senderName,
+                            const QByteArray &senderStatus, const QByteArray &senderMessage,
+                            const QByteArray &recipientIds, const QByteArray &kind, const QByteArray &serviceId,
+                            const QByteArray &sessionKey, const QByteArray &extra, const QByteArray &plugInText) = 0;
+    virtual void ReceiveLBB(const QByteArray &item5, const QByteArray &item6, const QByteArray &item7,
+                            const QByteArray &text, const QByteArray &item9, const QByteArray &link) = 0;
+    virtual void ReceiveLBM(const QByteArray &item5, const QByteArray &item6, const QByteArray &item7,
+                            const QByteArray &text, const QByteArray &item9, const QByteArray &link) = 0;
+    virtual void ReceiveLBS(const QByteArray &item5, const QByteArray &item6, const QByteArray &item7,
+                            const QByteArray &text, const QByteArray &item9, const QByteArray &link) = 0;
+    virtual void ReceiveLGA(quint8 linkType, const QByteArray &groupId, const QByteArray &groupName,
+                            const QByteArray &third) = 0;
+    virtual void ReceiveLGD(quint8 linkType, const QByteArray &groupId, const QByteArray &ignored) = 0;
+    virtual void ReceiveLGR(quint8 linkType, const QByteArray &groupId, const QByteArray &groupName,
+                            const QByteArray &third) = 0;
+    virtual void ReceiveLOK() = 0;
+    virtual void ReceiveLON(const QByteArray &key, const QByteArray &systemCode, const QByteArray &sourceName,
+                            const QByteArray &title, const QByteArray &dateStamp, const QByteArray &link) = 0;
+    virtual void ReceiveLUA(quint8 linkType, const QByteArray &urlId, const QByteArray &name, const QByteArray &path,
+                            const QByteArray &groupId, const QByteArray &seventh) = 0;
+    virtual void ReceiveLUD(quint8 linkType, const QByteArray &urlId, const QByteArray &groupId,
+                            const QByteArray &ignored) = 0;
+    virtual void ReceiveLUR(quint8 linkType, const QByteArray &urlId, const QByteArray &name, const QByteArray &path,
+                            const QByteArray &groupId, const QByteArray &newGroupId, const QByteArray &ignored) = 0;
+    virtual void ReceiveMAL(const QByteArray &code, const QByteArray &keys) = 0;
+    virtual void ReceiveMCC(const QByteArray &code, const QByteArray &keys) = 0;
+    virtual void ReceiveMCF(const QByteArray &state, const QByteArray &readerId, const QByteArray &senderId,
+                            const QByteArray &sessionCode, const QByteArray &furtherKey, const QByteArray &confirmDate,
+                            const QByteArray &answerWanted) = 0;
+    virtual void ReceiveMCL(int a, int b, const QByteArray &readerId, const QByteArray &senderId,
+                            const QByteArray &sessionCode, const QByteArray &furtherKey, const QByteArray &confirmDate,
+                            const QByteArray &flag, int c) = 0;
+    virtual void ReceiveMCN(const QByteArray &key) = 0;
+    virtual void ReceiveMEM(int n1, int n2, const QByteArray &senderId, const QByteArray &recipientIds,
+                            const QByteArray &senderUid, const QByteArray &senderName, const QByteArray &senderStatus,
+                            const QByteArray &senderMessage, const QByteArray &ignored, const QByteArray &plugInId,
+                            const QByteArray &text) = 0;
+    virtual void ReceiveMKF(const QByteArray &windowKey, const QByteArray &sessionCode) = 0;
+    virtual void ReceiveMKR(const QByteArray &windowKey, const QByteArray &sessionCode) = 0;
+    virtual void ReceiveMKS(const QByteArray &windowKey, const QByteArray &text, const QByteArray &sessionCode) = 0;
+    virtual void ReceiveMSA(const QByteArray &kind, const QByteArray &text, const QByteArray &sessionCode) = 0;
+    virtual void ReceiveMSI(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                            const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                            const QByteArray &msInfo) = 0;
+    virtual void ReceiveNTF(const QByteArray &code, const QByteArray &text) = 0;
+    virtual void ReceivePIC(const QByteArray &text, const QByteArray &userId, const QByteArray &kind,
+                            const QByteArray &pictureInfo, const QByteArray &flag) = 0;
+    virtual void ReceiveRBB(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user) = 0;
+    virtual void ReceiveRBD(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user) = 0;
+    virtual void ReceiveRGS(quint8 type, const QByteArray &code, const QByteArray &sessionKey,
+                            const QByteArray &address) = 0;
+    virtual void ReceiveRLF(const QByteArray &code, const QByteArray &sessionCode, const TFileTransferInfo &row,
+                            qint64 nextIndex, int rowCount, int rowIndex) = 0;
+    virtual void ReceiveRMF(const QByteArray &sessionCode, const QByteArray &memo) = 0;
+    virtual void ReceiveRMS(quint8 type, const QByteArray &code, const QByteArray &key, const QByteArray &address) = 0;
+    virtual void ReceiveSBN(int index, int count, const TSearchBuddyInfo &result, const QByteArray &requestKey,
+                            const QByteArray &tag, const QByteArray &code, int flag) = 0;
+    virtual void ReceiveSBY(int a, int b, int c, const QByteArray &code, const QByteArray &target,
+                            const QByteArray &key, const TSearchBuddyInfo &found) = 0;
+    virtual void ReceiveSFS(const QByteArray &sessionCode, const QByteArray &userId, const QByteArray &mode) = 0;
+    virtual void ReceiveSLF(const QByteArray &sessionCode, qint64 nextIndex) = 0;
+    virtual void ReceiveSMB(const QByteArray &sessionCode, const TBuddyInfo &buddy) = 0;
+    virtual void ReceiveSMF(const QByteArray &sessionCode) = 0;
+    virtual void ReceiveSSS(const QByteArray &code, const QByteArray &orgCode, const QByteArray &ignored) = 0;
+    virtual void ReceiveTXI(bool loginPhase, const QByteArray &codes, bool replace, const QByteArray &fileKeys,
+                            const QByteArray &orders, const QByteArray &names) = 0;
+    virtual void ReceiveTYP(const QByteArray &userId, const QByteArray &sessionCode) = 0;
+    virtual void ReceiveUCR(const QByteArray &code, const QByteArray &settings) = 0;
+
+    // Commands on the session server.
+    virtual int SendBAD(const QByteArray &buddyId, const QByteArray &groupId, const QByteArray &third, int flag) = 0;
+    virtual void SendBBL(const QByteArray &id, const QByteArray &flag) = 0;
+    virtual void SendBDE(const QByteArray &id, const QByteArray &groupId, const QByteArray &flag, bool confirm) = 0;
+    virtual void SendBMV(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
+                         const QByteArray &fourth) = 0;
+    virtual void SendBCP(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
+                         const QByteArray &fourth) = 0;
+    virtual void SendBNK(const QByteArray &id, const QByteArray &nick) = 0;
+    virtual void SendBSM(const QByteArray &state, const QByteArray &id) = 0;
+    virtual void SendBSN(const QByteArray &ids, const QByteArray &kind, const QByteArray &flag) = 0;
+    virtual void SendCSN(bool fromUser, const QByteArray &status, const QByteArray &message) = 0;
+    virtual void SendGAD(const QByteArray &kind, const QByteArray &name, const QByteArray &parentId,
+                         const TArrBuddyInfo &buddies) = 0;
+    virtual void SendGDE(const QByteArray &kind, const QByteArray &groupId) = 0;
+    virtual void SendGFO(const QByteArray &t1, const QByteArray &t2, const QByteArray &t3) = 0;
+    virtual void SendGRN(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name) = 0;
+    virtual void SendLBM() = 0;
+    virtual void SendLON() = 0;
+    virtual void SendLAM() = 0;
+    virtual void SendLBB() = 0;
+    virtual void SendLBS() = 0;
+    virtual void SendLGL(int page, quint8 linkType) = 0;
+    virtual void SendLOK() = 0;
+    virtual void SendLUL(int page, const QByteArray &groupId, quint8 linkType) = 0;
+    virtual void SendMBL(int page, const QByteArray &selector) = 0;
+    virtual void SendMCL(int page) = 0;
+    virtual void SendMGL(int page) = 0;
+    virtual void SendNFS(const QByteArray &key) = 0;
+    virtual void SendNRM(const QByteArray &recipients) = 0;
+    virtual void SendRBD(int page) = 0;
+    virtual void SendRBB(int page) = 0;
+    virtual void SendRDR(const QString &address, const QByteArray &key) = 0;
+    virtual void SendRMS(quint8 type, const QByteArray &key, QString &address) = 0;
+    virtual void SendSBY(const QByteArray &page, const QByteArray &target, const QByteArray &value3,
+                         const QByteArray &value4, const QByteArray &value5, const QByteArray &value6) = 0;
+    virtual void SendTXI(bool atLogin, const QByteArray &orgCode) = 0;
+
+    // The pending group requests send their add-buddy commands through SendBAD.
+    TSendBuddyAdd BuddyAddSender()
+    {
+        return [this](const QByteArray &buddyId, const QByteArray &groupId, const QByteArray &extra, int flag) {
+            return SendBAD(buddyId, groupId, extra, flag);
+        };
+    }
+};

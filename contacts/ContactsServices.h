@@ -1,0 +1,38 @@
+#pragma once
+// What the contacts, directory and options windows offer to the layers below them.
+
+#include "core/BuddyInfoRecord.h"
+#include "core/GroupInfoRecord.h"
+
+#include <QByteArray>
+#include <QPoint>
+
+struct TViewBuddyInfo;
+struct TSearchBuddyInfo;
+
+class ContactsServices
+{
+public:
+    virtual ~ContactsServices() = default;
+
+    // Opens the buddy's floating window (replacing any it has) and marks the record floating.
+    // atPosition: top-left at position; otherwise position falls inside the status icon.
+    virtual void OpenFloating(TBuddyInfo &buddy, const QPoint &position, bool atPosition) = 0;
+    // The user-information window (TFrm_ViewBuddyInfo), reused when open.
+    virtual void ShowViewBuddyInfo(const TViewBuddyInfo &info) = 0;
+    // A page of search results for the add-buddy ("" target), member search ("SB") or same-name
+    // ("MSB") windows waiting for key.
+    virtual void ReceiveSearchResult(const QByteArray &target, int a, int b, const TSearchBuddyInfo &found,
+                                     const QByteArray &key, const QByteArray &code, int c) = 0;
+    // The options dialog's lists: users who have the user as a buddy (RBD) and who block him (RBB).
+    virtual void ReceiveRBD(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user) = 0;
+    virtual void ReceiveRBB(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user) = 0;
+    // The personal-group editor mirrors buddy and group additions and removals.
+    virtual void EditMyListAddBuddy(const TBuddyInfo &buddy) = 0;
+    virtual void EditMyListDeleteBuddy(const QByteArray &id, const QByteArray &groupId) = 0;
+    virtual void EditMyListAddGroup(const TGroupInfo &group) = 0;
+    virtual void EditMyListDeleteGroup(const QByteArray &groupId, int kind) = 0;
+    // The window for a buddy request of another user.
+    virtual void ShowRequestBuddyState(const QByteArray &otherId, const QByteArray &otherName, const QByteArray &value3,
+                                       const QByteArray &value6) = 0;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// Recording fake of ContactsServices: every call is noted as one line, the operation's name followed by
+// its text arguments; operations with an int result answer from Results (1 when empty).
+
+#include "RecordingCalls.h"
+#include "contacts/ContactsServices.h"
+
+class RecordingContacts : public ContactsServices, public RecordingCalls
+{
+public:
+    void OpenFloating(TBuddyInfo &buddy, const QPoint &position, bool atPosition) override
+    {
+        Record("OpenFloating", buddy, position, atPosition);
+    }
+    void ShowViewBuddyInfo(const TViewBuddyInfo &info) override { Record("ShowViewBuddyInfo", info); }
+    void ReceiveSearchResult(const QByteArray &target, int a, int b, const TSearchBuddyInfo &found,
+                             const QByteArray &key, const QByteArray &code, int c) override
+    {
+        Record("ReceiveSearchResult", target, a, b, found, key, code, c);
+    }
+    void ReceiveRBD(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user) override
+    {
+        Record("ReceiveRBD", a, b, c, code, user);
+    }
+    void ReceiveRBB(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user) override
+    {
+        Record("ReceiveRBB", a, b, c, code, user);
+    }
+    void EditMyListAddBuddy(const TBuddyInfo &buddy) override { Record("EditMyListAddBuddy", buddy); }
+    void EditMyListDeleteBuddy(const QByteArray &id, const QByteArray &groupId) override
+    {
+        Record("EditMyListDeleteBuddy", id, groupId);
+    }
+    void EditMyListAddGroup(const TGroupInfo &group) override { Record("EditMyListAddGroup", group); }
+    void EditMyListDeleteGroup(const QByteArray &groupId, int kind) override
+    {
+        Record("EditMyListDeleteGroup", groupId, kind);
+    }
+    void ShowRequestBuddyState(const QByteArray &otherId, const QByteArray &otherName, const QByteArray &value3,
+                               const QByteArray &value6) override
+    {
+        Record("ShowRequestBuddyState", otherId, otherName, value3, value6);
+    }
+};

@@ -1,0 +1,491 @@
+#pragma once
+// Recording fake of MainWindowServices: every call is noted as one line, the operation's name followed by
+// its text arguments; operations with an int result answer from Results (1 when empty).
+
+#include "RecordingCalls.h"
+#include "client/MainWindowServices.h"
+
+class RecordingMainWindow : public MainWindowServices, public RecordingCalls
+{
+public:
+    bool LoginFormFields(QString &edtId, QString &edtPw) override
+    {
+        Record("LoginFormFields", edtId, edtPw);
+        return false;
+    }
+    void SetLoginFormFields(const QString &edtId, const QString &edtPw) override
+    {
+        Record("SetLoginFormFields", edtId, edtPw);
+    }
+    QFont Lbl_DefaultWriteFont() override
+    {
+        Record("Lbl_DefaultWriteFont");
+        return {};
+    }
+    QPixmap Img_MainCaptionIcon() override
+    {
+        Record("Img_MainCaptionIcon");
+        return {};
+    }
+    void ConnectMS(TCSocket *conn, const QString &address) override { Record("ConnectMS", conn, address); }
+    TCSocket *GetMSConnection(const QString &address, const QByteArray &firstLine) override
+    {
+        Record("GetMSConnection", address, firstLine);
+        return nullptr;
+    }
+    void HandleMSDisconnect(TCSocket *conn) override { Record("HandleMSDisconnect", conn); }
+    void OnMSConnectFail(TCSocket *conn) override { Record("OnMSConnectFail", conn); }
+    void OnDSConnectFail(TCSocket *conn) override { Record("OnDSConnectFail", conn); }
+    void OnDSLoginFail(TCSocket *conn) override { Record("OnDSLoginFail", conn); }
+    QDateTime GetServerTime() override
+    {
+        Record("GetServerTime");
+        return {};
+    }
+    void SetServerTime(const QDateTime &time) override { Record("SetServerTime", time); }
+    void GetTopClassName(const QByteArray &orgCode, QByteArray &name) override
+    {
+        Record("GetTopClassName", orgCode, name);
+    }
+    void GetTopClassOrder(const QByteArray &orgCode, QByteArray &order) override
+    {
+        Record("GetTopClassOrder", orgCode, order);
+    }
+    void LoadOrganizationList(const QStringList &section) override { Record("LoadOrganizationList", section); }
+    void LogoutPortalToActiveX() override { Record("LogoutPortalToActiveX"); }
+    void Mui_OpenClick(QObject *sender) override { Record("Mui_OpenClick", sender); }
+    void HandlePushSendPacket(TSendPacketThread *thread, std::shared_ptr<TSendPacket> record) override
+    {
+        Record("HandlePushSendPacket", thread, record);
+    }
+    void HandleSocketCommand(const TSocketCommand &command) override { Record("HandleSocketCommand", command); }
+    void HandleSocketInfo(const TSocketInfo &info) override { Record("HandleSocketInfo", info); }
+    void HandleSocketResult(int code, const QString &text) override { Record("HandleSocketResult", code, text); }
+    void HandleThreadRecvBotPacket(std::shared_ptr<TBotPacketRecv> packet) override
+    {
+        Record("HandleThreadRecvBotPacket", packet);
+    }
+    void HandleThreadRecvDatPacket(std::shared_ptr<TDatPacketData> data) override
+    {
+        Record("HandleThreadRecvDatPacket", data);
+    }
+    void HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet) override
+    {
+        Record("HandleThreadRecvMsgPacket", packet);
+    }
+    void PostShowMessageAndTerminate(const QString &caption, const QString &text) override
+    {
+        Record("PostShowMessageAndTerminate", caption, text);
+    }
+    TFrm_Dialog *OpenDialogWindow(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenDialogWindow", buddies);
+        return nullptr;
+    }
+    TFrm_Dialog *OpenMiniDialogWindow(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenMiniDialogWindow", buddies);
+        return nullptr;
+    }
+    QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool forceNew) override
+    {
+        Record("OpenSendMsgWindow", buddies, forceNew);
+        return nullptr;
+    }
+    void ShowNotifyPopup(bool autoClose, bool playSound, int kind, const QString &message, std::shared_ptr<void> data,
+                         bool force) override
+    {
+        Record("ShowNotifyPopup", autoClose, playSound, kind, message, data, force);
+    }
+    void ShowOptionForm(QWidget *owner) override { Record("ShowOptionForm", owner); }
+    void ShowLinkList() override { Record("ShowLinkList"); }
+    void SetLoginStatusText(const QString &text, const QColor &colour, int flag) override
+    {
+        Record("SetLoginStatusText", text, colour, flag);
+    }
+    void SetTrayIcon(int imageIndex, int state, const QString &tip) override
+    {
+        Record("SetTrayIcon", imageIndex, state, tip);
+    }
+    void StartReLogin() override { Record("StartReLogin"); }
+    void ReceiveACI(const QByteArray &code, const QByteArray &ignored, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &data7, const QByteArray &data8) override
+    {
+        Record("ReceiveACI", code, ignored, recipientIds, kind, serviceId, sessionKey, data7, data8);
+    }
+    void ReceiveAUC(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &data) override
+    {
+        Record("ReceiveAUC", code, senderId, recipientIds, kind, serviceId, sessionKey, data);
+    }
+    void ReceiveAWY(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &data) override
+    {
+        Record("ReceiveAWY", code, senderId, recipientIds, kind, serviceId, sessionKey, data);
+    }
+    void ReceivePFC(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &data) override
+    {
+        Record("ReceivePFC", code, senderId, recipientIds, kind, serviceId, sessionKey, data);
+    }
+    void ReceiveSHK(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey) override
+    {
+        Record("ReceiveSHK", code, senderId, recipientIds, kind, serviceId, sessionKey);
+    }
+    void ReceiveINK(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &data) override
+    {
+        Record("ReceiveINK", code, senderId, recipientIds, kind, serviceId, sessionKey, data);
+    }
+    void ReceiveBAD(const QByteArray &code, const TBuddyInfo &buddy) override { Record("ReceiveBAD", code, buddy); }
+    void ReceiveBBL(const QByteArray &code, const QByteArray &id, const QByteArray &flag) override
+    {
+        Record("ReceiveBBL", code, id, flag);
+    }
+    void ReceiveBCP(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
+                    const QByteArray &fourth) override
+    {
+        Record("ReceiveBCP", id, fromGroup, toGroup, fourth);
+    }
+    void ReceiveBDE(const QByteArray &id, const QByteArray &groupId, const QByteArray &flag) override
+    {
+        Record("ReceiveBDE", id, groupId, flag);
+    }
+    void ReceiveBIF(const QByteArray &tag1, const QByteArray &tag2, const TViewBuddyInfo &info) override
+    {
+        Record("ReceiveBIF", tag1, tag2, info);
+    }
+    void ReceiveBIN(const QByteArray &mark1, const QByteArray &mark2, const TViewBuddyInfo &info) override
+    {
+        Record("ReceiveBIN", mark1, mark2, info);
+    }
+    void ReceiveBMV(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
+                    const QByteArray &fourth) override
+    {
+        Record("ReceiveBMV", id, fromGroup, toGroup, fourth);
+    }
+    void ReceiveBNK(const QByteArray &id, const QByteArray &nick) override { Record("ReceiveBNK", id, nick); }
+    void ReceiveBSM(const QByteArray &state, const QByteArray &value3, const QByteArray &otherId,
+                    const QByteArray &otherName, const QByteArray &value6) override
+    {
+        Record("ReceiveBSM", state, value3, otherId, otherName, value6);
+    }
+    void ReceiveBSN(const QByteArray &ids, bool messageFlag, const QByteArray &statuses, const QByteArray &messages,
+                    const QByteArray &numbers, bool apply, bool requestMark) override
+    {
+        Record("ReceiveBSN", ids, messageFlag, statuses, messages, numbers, apply, requestMark);
+    }
+    void ReceiveCancelMsg(const TRMCPacketRecv &packet) override { Record("ReceiveCancelMsg", packet); }
+    void ReceiveCFS(const QByteArray &sessionCode, const QByteArray &userId, const QByteArray &mode) override
+    {
+        Record("ReceiveCFS", sessionCode, userId, mode);
+    }
+    void ReceiveCGS(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &relayAddress, const QByteArray &relayData, const QByteArray &sideFlag) override
+    {
+        Record("ReceiveCGS", code, senderId, recipientIds, kind, serviceId, sessionKey, relayAddress, relayData,
+               sideFlag);
+    }
+    void ReceiveCSN(const QByteArray &origin, const QByteArray &status, const QByteArray &message) override
+    {
+        Record("ReceiveCSN", origin, status, message);
+    }
+    void ReceiveCSP(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &address, const QByteArray &port, const QByteArray &sideFlag) override
+    {
+        Record("ReceiveCSP", code, senderId, recipientIds, kind, serviceId, sessionKey, address, port, sideFlag);
+    }
+    void ReceiveERF(const QByteArray &sessionCode, const QByteArray &value1, const QByteArray &value2,
+                    const QByteArray &value3) override
+    {
+        Record("ReceiveERF", sessionCode, value1, value2, value3);
+    }
+    void ReceiveERS(const QByteArray &code, const QByteArray &sessionCode, const TBuddyInfo &buddy) override
+    {
+        Record("ReceiveERS", code, sessionCode, buddy);
+    }
+    void ReceiveEXS(const QByteArray &sessionCode, const QByteArray &userId) override
+    {
+        Record("ReceiveEXS", sessionCode, userId);
+    }
+    void ReceiveGAD(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name, const QByteArray &nameEn,
+                    const QByteArray &parentId, const QByteArray &sortOrder, const QByteArray &level,
+                    const QByteArray &depth, const QByteArray &pathCodes, const QByteArray &value) override
+    {
+        Record("ReceiveGAD", kind, groupId, name, nameEn, parentId, sortOrder, level, depth, pathCodes, value);
+    }
+    void ReceiveGDE(const QByteArray &kind, const QByteArray &groupId) override { Record("ReceiveGDE", kind, groupId); }
+    void ReceiveGRN(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name) override
+    {
+        Record("ReceiveGRN", kind, groupId, name);
+    }
+    void ReceiveIPI(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &addresses, const QByteArray &furtherAddress, const QByteArray &port,
+                    const QByteArray &sideFlag) override
+    {
+        Record("ReceiveIPI", code, senderId, recipientIds, kind, serviceId, sessionKey, addresses, furtherAddress, port,
+               sideFlag);
+    }
+    void ReceiveLAM(const QByteArray &sourceCode, const QByteArray &key, const QByteArray &subKind,
+                    const QByteArray &category, const QByteArray &title, const QByteArray &senderId,
+                    const QByteArray &senderName, const QByteArray &dateStamp, const QByteArray &link) override
+    {
+        Record("ReceiveLAM", sourceCode, key, subKind, category, title, senderId, senderName, dateStamp, link);
+    }
+    void ReceiveLAU(const QByteArray &code, const QByteArray &senderId, const QByteArray &senderName,
+                    const QByteArray &senderStatus, const QByteArray &senderMessage, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &extra, const QByteArray &plugInText) override
+    {
+        Record("ReceiveLAU", code, senderId, senderName, senderStatus, senderMessage, recipientIds, kind, serviceId,
+               sessionKey, extra, plugInText);
+    }
+    void ReceiveLBB(const QByteArray &item5, const QByteArray &item6, const QByteArray &item7, const QByteArray &text,
+                    const QByteArray &item9, const QByteArray &link) override
+    {
+        Record("ReceiveLBB", item5, item6, item7, text, item9, link);
+    }
+    void ReceiveLBM(const QByteArray &item5, const QByteArray &item6, const QByteArray &item7, const QByteArray &text,
+                    const QByteArray &item9, const QByteArray &link) override
+    {
+        Record("ReceiveLBM", item5, item6, item7, text, item9, link);
+    }
+    void ReceiveLBS(const QByteArray &item5, const QByteArray &item6, const QByteArray &item7, const QByteArray &text,
+                    const QByteArray &item9, const QByteArray &link) override
+    {
+        Record("ReceiveLBS", item5, item6, item7, text, item9, link);
+    }
+    void ReceiveLGA(quint8 linkType, const QByteArray &groupId, const QByteArray &groupName,
+                    const QByteArray &third) override
+    {
+        Record("ReceiveLGA", linkType, groupId, groupName, third);
+    }
+    void ReceiveLGD(quint8 linkType, const QByteArray &groupId, const QByteArray &ignored) override
+    {
+        Record("ReceiveLGD", linkType, groupId, ignored);
+    }
+    void ReceiveLGR(quint8 linkType, const QByteArray &groupId, const QByteArray &groupName,
+                    const QByteArray &third) override
+    {
+        Record("ReceiveLGR", linkType, groupId, groupName, third);
+    }
+    void ReceiveLOK() override { Record("ReceiveLOK"); }
+    void ReceiveLON(const QByteArray &key, const QByteArray &systemCode, const QByteArray &sourceName,
+                    const QByteArray &title, const QByteArray &dateStamp, const QByteArray &link) override
+    {
+        Record("ReceiveLON", key, systemCode, sourceName, title, dateStamp, link);
+    }
+    void ReceiveLUA(quint8 linkType, const QByteArray &urlId, const QByteArray &name, const QByteArray &path,
+                    const QByteArray &groupId, const QByteArray &seventh) override
+    {
+        Record("ReceiveLUA", linkType, urlId, name, path, groupId, seventh);
+    }
+    void ReceiveLUD(quint8 linkType, const QByteArray &urlId, const QByteArray &groupId,
+                    const QByteArray &ignored) override
+    {
+        Record("ReceiveLUD", linkType, urlId, groupId, ignored);
+    }
+    void ReceiveLUR(quint8 linkType, const QByteArray &urlId, const QByteArray &name, const QByteArray &path,
+                    const QByteArray &groupId, const QByteArray &newGroupId, const QByteArray &ignored) override
+    {
+        Record("ReceiveLUR", linkType, urlId, name, path, groupId, newGroupId, ignored);
+    }
+    void ReceiveMAL(const QByteArray &code, const QByteArray &keys) override { Record("ReceiveMAL", code, keys); }
+    void ReceiveMCC(const QByteArray &code, const QByteArray &keys) override { Record("ReceiveMCC", code, keys); }
+    void ReceiveMCF(const QByteArray &state, const QByteArray &readerId, const QByteArray &senderId,
+                    const QByteArray &sessionCode, const QByteArray &furtherKey, const QByteArray &confirmDate,
+                    const QByteArray &answerWanted) override
+    {
+        Record("ReceiveMCF", state, readerId, senderId, sessionCode, furtherKey, confirmDate, answerWanted);
+    }
+    void ReceiveMCL(int a, int b, const QByteArray &readerId, const QByteArray &senderId, const QByteArray &sessionCode,
+                    const QByteArray &furtherKey, const QByteArray &confirmDate, const QByteArray &flag, int c) override
+    {
+        Record("ReceiveMCL", a, b, readerId, senderId, sessionCode, furtherKey, confirmDate, flag, c);
+    }
+    void ReceiveMCN(const QByteArray &key) override { Record("ReceiveMCN", key); }
+    void ReceiveMEM(int n1, int n2, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &senderUid, const QByteArray &senderName, const QByteArray &senderStatus,
+                    const QByteArray &senderMessage, const QByteArray &ignored, const QByteArray &plugInId,
+                    const QByteArray &text) override
+    {
+        Record("ReceiveMEM", n1, n2, senderId, recipientIds, senderUid, senderName, senderStatus, senderMessage,
+               ignored, plugInId, text);
+    }
+    void ReceiveMKF(const QByteArray &windowKey, const QByteArray &sessionCode) override
+    {
+        Record("ReceiveMKF", windowKey, sessionCode);
+    }
+    void ReceiveMKR(const QByteArray &windowKey, const QByteArray &sessionCode) override
+    {
+        Record("ReceiveMKR", windowKey, sessionCode);
+    }
+    void ReceiveMKS(const QByteArray &windowKey, const QByteArray &text, const QByteArray &sessionCode) override
+    {
+        Record("ReceiveMKS", windowKey, text, sessionCode);
+    }
+    void ReceiveMSA(const QByteArray &kind, const QByteArray &text, const QByteArray &sessionCode) override
+    {
+        Record("ReceiveMSA", kind, text, sessionCode);
+    }
+    void ReceiveMSI(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &msInfo) override
+    {
+        Record("ReceiveMSI", code, senderId, recipientIds, kind, serviceId, sessionKey, msInfo);
+    }
+    void ReceiveNTF(const QByteArray &code, const QByteArray &text) override { Record("ReceiveNTF", code, text); }
+    void ReceivePIC(const QByteArray &text, const QByteArray &userId, const QByteArray &kind,
+                    const QByteArray &pictureInfo, const QByteArray &flag) override
+    {
+        Record("ReceivePIC", text, userId, kind, pictureInfo, flag);
+    }
+    void ReceiveRBB(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user) override
+    {
+        Record("ReceiveRBB", a, b, c, code, user);
+    }
+    void ReceiveRBD(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user) override
+    {
+        Record("ReceiveRBD", a, b, c, code, user);
+    }
+    void ReceiveRGS(quint8 type, const QByteArray &code, const QByteArray &sessionKey,
+                    const QByteArray &address) override
+    {
+        Record("ReceiveRGS", type, code, sessionKey, address);
+    }
+    void ReceiveRLF(const QByteArray &code, const QByteArray &sessionCode, const TFileTransferInfo &row,
+                    qint64 nextIndex, int rowCount, int rowIndex) override
+    {
+        Record("ReceiveRLF", code, sessionCode, row, nextIndex, rowCount, rowIndex);
+    }
+    void ReceiveRMF(const QByteArray &sessionCode, const QByteArray &memo) override
+    {
+        Record("ReceiveRMF", sessionCode, memo);
+    }
+    void ReceiveRMS(quint8 type, const QByteArray &code, const QByteArray &key, const QByteArray &address) override
+    {
+        Record("ReceiveRMS", type, code, key, address);
+    }
+    void ReceiveSBN(int index, int count, const TSearchBuddyInfo &result, const QByteArray &requestKey,
+                    const QByteArray &tag, const QByteArray &code, int flag) override
+    {
+        Record("ReceiveSBN", index, count, result, requestKey, tag, code, flag);
+    }
+    void ReceiveSBY(int a, int b, int c, const QByteArray &code, const QByteArray &target, const QByteArray &key,
+                    const TSearchBuddyInfo &found) override
+    {
+        Record("ReceiveSBY", a, b, c, code, target, key, found);
+    }
+    void ReceiveSFS(const QByteArray &sessionCode, const QByteArray &userId, const QByteArray &mode) override
+    {
+        Record("ReceiveSFS", sessionCode, userId, mode);
+    }
+    void ReceiveSLF(const QByteArray &sessionCode, qint64 nextIndex) override
+    {
+        Record("ReceiveSLF", sessionCode, nextIndex);
+    }
+    void ReceiveSMB(const QByteArray &sessionCode, const TBuddyInfo &buddy) override
+    {
+        Record("ReceiveSMB", sessionCode, buddy);
+    }
+    void ReceiveSMF(const QByteArray &sessionCode) override { Record("ReceiveSMF", sessionCode); }
+    void ReceiveSSS(const QByteArray &code, const QByteArray &orgCode, const QByteArray &ignored) override
+    {
+        Record("ReceiveSSS", code, orgCode, ignored);
+    }
+    void ReceiveTXI(bool loginPhase, const QByteArray &codes, bool replace, const QByteArray &fileKeys,
+                    const QByteArray &orders, const QByteArray &names) override
+    {
+        Record("ReceiveTXI", loginPhase, codes, replace, fileKeys, orders, names);
+    }
+    void ReceiveTYP(const QByteArray &userId, const QByteArray &sessionCode) override
+    {
+        Record("ReceiveTYP", userId, sessionCode);
+    }
+    void ReceiveUCR(const QByteArray &code, const QByteArray &settings) override
+    {
+        Record("ReceiveUCR", code, settings);
+    }
+    int SendBAD(const QByteArray &buddyId, const QByteArray &groupId, const QByteArray &third, int flag) override
+    {
+        Record("SendBAD", buddyId, groupId, third, flag);
+        return NextResult();
+    }
+    void SendBBL(const QByteArray &id, const QByteArray &flag) override { Record("SendBBL", id, flag); }
+    void SendBDE(const QByteArray &id, const QByteArray &groupId, const QByteArray &flag, bool confirm) override
+    {
+        Record("SendBDE", id, groupId, flag, confirm);
+    }
+    void SendBMV(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
+                 const QByteArray &fourth) override
+    {
+        Record("SendBMV", id, fromGroup, toGroup, fourth);
+    }
+    void SendBCP(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
+                 const QByteArray &fourth) override
+    {
+        Record("SendBCP", id, fromGroup, toGroup, fourth);
+    }
+    void SendBNK(const QByteArray &id, const QByteArray &nick) override { Record("SendBNK", id, nick); }
+    void SendBSM(const QByteArray &state, const QByteArray &id) override { Record("SendBSM", state, id); }
+    void SendBSN(const QByteArray &ids, const QByteArray &kind, const QByteArray &flag) override
+    {
+        Record("SendBSN", ids, kind, flag);
+    }
+    void SendCSN(bool fromUser, const QByteArray &status, const QByteArray &message) override
+    {
+        Record("SendCSN", fromUser, status, message);
+    }
+    void SendGAD(const QByteArray &kind, const QByteArray &name, const QByteArray &parentId,
+                 const TArrBuddyInfo &buddies) override
+    {
+        Record("SendGAD", kind, name, parentId, buddies);
+    }
+    void SendGDE(const QByteArray &kind, const QByteArray &groupId) override { Record("SendGDE", kind, groupId); }
+    void SendGFO(const QByteArray &t1, const QByteArray &t2, const QByteArray &t3) override
+    {
+        Record("SendGFO", t1, t2, t3);
+    }
+    void SendGRN(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name) override
+    {
+        Record("SendGRN", kind, groupId, name);
+    }
+    void SendLBM() override { Record("SendLBM"); }
+    void SendLON() override { Record("SendLON"); }
+    void SendLAM() override { Record("SendLAM"); }
+    void SendLBB() override { Record("SendLBB"); }
+    void SendLBS() override { Record("SendLBS"); }
+    void SendLGL(int page, quint8 linkType) override { Record("SendLGL", page, linkType); }
+    void SendLOK() override { Record("SendLOK"); }
+    void SendLUL(int page, const QByteArray &groupId, quint8 linkType) override
+    {
+        Record("SendLUL", page, groupId, linkType);
+    }
+    void SendMBL(int page, const QByteArray &selector) override { Record("SendMBL", page, selector); }
+    void SendMCL(int page) override { Record("SendMCL", page); }
+    void SendMGL(int page) override { Record("SendMGL", page); }
+    void SendNFS(const QByteArray &key) override { Record("SendNFS", key); }
+    void SendNRM(const QByteArray &recipients) override { Record("SendNRM", recipients); }
+    void SendRBD(int page) override { Record("SendRBD", page); }
+    void SendRBB(int page) override { Record("SendRBB", page); }
+    void SendRDR(const QString &address, const QByteArray &key) override { Record("SendRDR", address, key); }
+    void SendRMS(quint8 type, const QByteArray &key, QString &address) override
+    {
+        Record("SendRMS", type, key, address);
+    }
+    void SendSBY(const QByteArray &page, const QByteArray &target, const QByteArray &value3, const QByteArray &value4,
+                 const QByteArray &value5, const QByteArray &value6) override
+    {
+        Record("SendSBY", page, target, value3, value4, value5, value6);
+    }
+    void SendTXI(bool atLogin, const QByteArray &orgCode) override { Record("SendTXI", atLogin, orgCode); }
+};
