@@ -9,8 +9,20 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractScrollArea;
+class QColor;
+class QFont;
 class QFontMetrics;
+class QImage;
+class QPoint;
+class QRect;
 class QSize;
+class QSlider;
+class QTabWidget;
+class QWidget;
+namespace platform {
+class Registry;
+}
 
 class TCommonClass
 {
@@ -86,8 +98,70 @@ public:
     static int TerminateProgram(const QString &exeName, int timeoutMs);
 
     // --- Web ---
+    // One GET; the body on a 2xx answer, else empty with error set (and logged without the URL's
+    // credentials and query). Redirects count as failures here.
+    static QByteArray GetURL(const QString &url, const QString &user, const QString &password, const QString &proxyUser,
+                             const QString &proxyPassword, QString &error);
+    // Follows Location answers of HEAD requests up to MaxRedirects; a loop or a longer chain ends
+    // with error set and the last URL asked as result.
+    static QString ResolveRedirectURL(const QString &url, const QString &user, const QString &password,
+                                      const QString &proxyUser, const QString &proxyPassword, const QString &proxyHost,
+                                      int proxyPort, bool useProxy, QString &error);
+    static constexpr int MaxRedirects = 10;
+    static QString GetURLRoot(const QString &url);
+    static QString GetURLPath(const QString &url);
+    static QString ExtractURLFileName(const QString &url);
+    static QString IncludeTrailingSlash(const QString &url);
+    // Opens http, https and mailto links in the default browser; refuses (and logs) the rest.
+    static bool OpenURL(const QString &url);
+    // Opens url in the browser, posting the url-encoded postData as a form.
+    static bool OpenURLPost(const QString &url, const QByteArray &postData);
+    // No browser is automated here: both come back empty.
+    static void GetActiveIEPage(QString &title, QString &url);
+    struct TProxyConfig
+    {
+        bool AutoDetect = false;
+        QString AutoConfigUrl;
+        QString Proxy;       // host:port
+        QString ProxyBypass; // comma-separated hosts and domain suffixes
+    };
+    // The user's proxy as the session sets it (http_proxy, no_proxy); false when none is set.
+    static bool GetIEProxyConfig(TProxyConfig &config);
     // There is no separate browser engine to ask: empty.
     static QString GetIEVersion();
+
+    // --- Windows (main thread only) ---
+    // Folder picker over owner at x, y (centred when either is 0), kept on the screen.
+    static bool BrowseForFolder(QWidget *owner, const QString &title, const QString &initialDir, QString &path, int x,
+                                int y, bool newStyle);
+    static QPoint FolderDialogPosition(int x, int y, const QSize &dialog, const QRect &screen);
+    static void GetWorkArea(QRect &rect);
+    // The window keeps the pixels of graphic that are not magenta.
+    static void SetWindowShape(QWidget *window, const QImage &graphic);
+    // Level 0..199 gives alpha 55..254; 200 and above make the window opaque.
+    static void SetWindowAlpha(QWidget *window, int level);
+    static void SetHorzScrollBar(QAbstractScrollArea *control, bool show);
+    static void HideTrackBarSelection(QSlider *trackBar);
+    static void SetDoubleBufferedAll(QWidget *control, bool includeSelf);
+    static void InvalidateAll(QWidget *control, bool includeSelf);
+    // Moves the pages of pageControl onto panel (toPanel) or back; pageControl stays hidden.
+    static void MoveTabSheets(QWidget *form, QWidget *panel, QTabWidget *pageControl, bool toPanel);
+
+    // --- Session start, fonts in the registry, other programs ---
+    static void SetAutoRun(const QString &name, const QString &exePath, bool enable);
+    // The 64-byte font value: colour (COLORREF, little-endian), then the LOGFONTA record with a
+    // code-page-949 face name.
+    static QByteArray FontToValue(const QFont &font, const QColor &color);
+    static bool WriteFontToRegistry(platform::Registry &registry, const QString &valueName, const QFont &font,
+                                    const QColor &color);
+    // False (font and colour untouched) when the value is missing or shorter than 64 bytes;
+    // platform::RegistryError when it is longer.
+    static bool ReadFontFromRegistry(platform::Registry &registry, const QString &valueName, QFont &font,
+                                     QColor &color);
+    // Hands text (code page 949, with its terminating zero, dwData 1001) to the window of that
+    // class and caption and waits for its answer; result is unchanged when there is no such window.
+    static void SendCopyDataText(const QString &className, const QString &windowName, const QString &text,
+                                 qintptr &result);
 
     // --- System information ---
     static bool IsWin2000OrLater();

@@ -125,8 +125,9 @@ TEST(CommonClassText, TruncateNeverSplitsACharacterNorRunsPastTheLimit)
         int count = c.count;
         const QByteArray kept = TCommonClass::TruncateMBCS(c.text, count);
         EXPECT_EQ(kept, c.kept) << c.text.toHex().constData() << " at " << c.count;
-        if (c.count < c.text.size())
+        if (c.count < c.text.size()) {
             EXPECT_EQ(count, kept.size());
+        }
     }
 }
 
