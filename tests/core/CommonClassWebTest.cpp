@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -192,6 +193,15 @@ TEST_F(CommonClassWeb, GetURLAnswersAndFailures)
         EXPECT_TRUE(TCommonClass::GetURL(http.url(f.path), f.user, f.password, {}, {}, error).isEmpty());
         EXPECT_EQ(error, QLatin1String(f.error)) << f.path.toStdString();
     }
+    // Worker threads call it too: it runs its own event loop there.
+    QByteArray fromWorker;
+    QString workerError;
+    std::thread worker(
+        [&] { fromWorker = TCommonClass::GetURL(http.url(QStringLiteral("/final")), {}, {}, {}, {}, workerError); });
+    worker.join();
+    EXPECT_EQ(fromWorker, "done");
+    EXPECT_TRUE(workerError.isEmpty()) << workerError.toStdString();
+
     EXPECT_TRUE(TCommonClass::GetURL(QStringLiteral("http://127.0.0.1:1/x"), {}, {}, {}, {}, error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
 
