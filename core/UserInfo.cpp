@@ -2,6 +2,8 @@
 
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
+#include "core/SkinInfo.h"
+#include "core/SoundInfo.h"
 
 #include <QDir>
 
@@ -25,6 +27,16 @@ TUserInfo::TUserInfo(const QFont &defaultWriteFont, const QString &documentsFold
 }
 
 TUserInfo::~TUserInfo() = default;
+
+void TUserInfo::SetSkinInfo(std::unique_ptr<TSkinInfo> skinInfo)
+{
+    FSkinInfo = std::move(skinInfo);
+}
+
+void TUserInfo::SetSoundInfo(std::unique_ptr<TSoundInfo> soundInfo)
+{
+    FSoundInfo = std::move(soundInfo);
+}
 
 void TUserInfo::InstallStore(std::unique_ptr<LoginScopedStore> store)
 {

@@ -16,6 +16,8 @@
 
 class TGroupInfoList;
 class TBuddyInfoList;
+class TSkinInfo;
+class TSoundInfo;
 
 struct TRootPathInfo
 {
@@ -60,6 +62,13 @@ public:
 
     TGroupInfoList &GroupList() const { return *FGroupList; }
     TBuddyInfoList &BuddyList() const { return *FBuddyList; }
+
+    // The skin catalogue and the event sounds need the program folder and an audio player, so
+    // the main window builds them and hands them over; null until then. Reset leaves both.
+    TSkinInfo *SkinInfo() const { return FSkinInfo.get(); }
+    void SetSkinInfo(std::unique_ptr<TSkinInfo> skinInfo);
+    TSoundInfo *SoundInfo() const { return FSoundInfo.get(); }
+    void SetSoundInfo(std::unique_ptr<TSoundInfo> soundInfo);
 
     // Stores of higher layers (plug-in host, link folders, saved notes, reassembly sets). Reset
     // resets them in installation order, so the plug-in host goes in first: plug-ins close
@@ -167,6 +176,8 @@ private:
 
     // The group list goes first and is freed last: the buddy list is paired with it.
 
+    std::unique_ptr<TSkinInfo> FSkinInfo;
+    std::unique_ptr<TSoundInfo> FSoundInfo;
     std::unique_ptr<TGroupInfoList> FGroupList;
     std::unique_ptr<TBuddyInfoList> FBuddyList;
     std::vector<std::unique_ptr<LoginScopedStore>> FStores;
