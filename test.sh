@@ -10,3 +10,6 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
+
+# The parsers of outside input also run under the fuzzer for a bounded time.
+./scripts/run-fuzz.sh "${ORLIN_FUZZ_SECONDS:-30}"
