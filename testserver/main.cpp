@@ -1,9 +1,60 @@
-// orlin-testserver: plays a server of the messenger on one address for local runs.
+// orlin-testserver: plays servers of the messenger for local runs. With --login it plays the
+// dispatch and session servers of the login road from a user data file; otherwise it plays one
+// scripted server.
+#include "core/SiteSettings.h"
+#include "testserver/LoginService.h"
 #include "testserver/ScriptedServer.h"
+#include "testserver/UserDirectory.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
+
+namespace {
+
+// Login and password lines are shown by their word only.
+void PrintLine(const char *prefix, const QByteArray &line)
+{
+    const QByteArray word = line.left(3);
+    const bool secret = word == "LGN" || word == "CON" || word == "CPW" || word == "MKF";
+    std::printf("%s%s\n", prefix, secret ? (word + " ...").constData() : line.constData());
+    std::fflush(stdout);
+}
+
+int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QString &address)
+{
+    testserver::UserDirectory directory;
+    QString error;
+    if (!directory.Load(parser.value(QStringLiteral("users")), &error)) {
+        std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(error));
+        return 1;
+    }
+    bool ok = false;
+    const int orgSize = parser.value(QStringLiteral("org-size")).toInt(&ok);
+    if (!ok || orgSize < 0 || orgSize > 1000000) {
+        std::fprintf(stderr, "orlin-testserver: bad organisation size\n");
+        return 2;
+    }
+    directory.GenerateOrganisation(orgSize);
+    testserver::LoginService::Options options;
+    options.Address = address;
+    try {
+        options.IdentificationText = SiteSettings::fromFile(parser.value(QStringLiteral("site"))).identificationText();
+    } catch (const SiteSettingsError &e) {
+        std::fprintf(stderr, "orlin-testserver: %s\n", e.what());
+        return 1;
+    }
+    testserver::LoginService service(directory, options);
+    if (!service.Listen()) {
+        std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(service.Error()));
+        return 1;
+    }
+    QObject::connect(&service, &testserver::LoginService::lineReceived,
+                     [](char server, const QByteArray &line) { PrintLine(server == 'D' ? "DS< " : "SS< ", line); });
+    return app.exec();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -19,8 +70,21 @@ int main(int argc, char **argv)
     const QCommandLineOption noVerify(QStringLiteral("no-verify"), QStringLiteral("Greet but never confirm VRF."));
     const QCommandLineOption send(QStringLiteral("send"), QStringLiteral("A command line to send after VRF 10."),
                                   QStringLiteral("line"));
-    parser.addOptions({listen, port, silent, noVerify, send});
+    const QCommandLineOption login(QStringLiteral("login"),
+                                   QStringLiteral("Play the dispatch (6930) and session (6931) servers."));
+    const QCommandLineOption users(QStringLiteral("users"), QStringLiteral("User data file of --login."),
+                                   QStringLiteral("file"), QStringLiteral(ORLIN_TESTSERVER_DATA "/demo-users.json"));
+    const QCommandLineOption orgSize(QStringLiteral("org-size"),
+                                     QStringLiteral("Members to generate in the organisation (--login)."),
+                                     QStringLiteral("count"), QStringLiteral("200"));
+    const QCommandLineOption site(QStringLiteral("site"),
+                                  QStringLiteral("Site settings file with the identification text (--login)."),
+                                  QStringLiteral("file"), QStringLiteral(ORLIN_SITE_SETTINGS));
+    parser.addOptions({listen, port, silent, noVerify, send, login, users, orgSize, site});
     parser.process(app);
+
+    if (parser.isSet(login))
+        return RunLogin(app, parser, parser.value(listen));
 
     bool portOk = false;
     const uint portNumber = parser.value(port).toUInt(&portOk);
@@ -39,12 +103,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(server.Error()));
         return 1;
     }
-    QObject::connect(&server, &testserver::ScriptedServer::lineReceived, [](const QByteArray &line) {
-        // Login and password lines are shown by their word only.
-        const QByteArray word = line.left(3);
-        const bool secret = word == "LGN" || word == "CON" || word == "CPW" || word == "MKF";
-        std::printf("%s\n", secret ? (word + " ...").constData() : line.constData());
-        std::fflush(stdout);
-    });
+    QObject::connect(&server, &testserver::ScriptedServer::lineReceived,
+                     [](const QByteArray &line) { PrintLine("", line); });
     return app.exec();
 }

@@ -1,0 +1,11 @@
+// Session-server answers whose handlers are still to come: buddy and group commands, searches,
+// note routing, directory and profile answers. Their lines are matched by the table already, so
+// a line of the right shape never ends the handling of its frame; until a handler is written
+// here the line has no effect.
+#include "protocol/CSocket_CT_SS.h"
+
+void TCSocket_CT_SS::ReceiveLaterCommand(int Index, const QByteArrayList &s)
+{
+    Q_UNUSED(Index);
+    Q_UNUSED(s);
+}

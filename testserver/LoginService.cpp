@@ -1,0 +1,283 @@
+#include "testserver/LoginService.h"
+
+#include "core/uType.h"
+#include "protocol/BasPacket.h"
+#include "protocol/FrameScan.h"
+#include "testserver/LoginAnswers.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace testserver {
+
+struct LoginService::Client
+{
+    QTcpSocket *Socket = nullptr;
+    bool Session = false; // session server; else dispatch server
+    QByteArray Buffer;
+    bool Verified = false;
+    const DirectoryUser *User = nullptr;
+    QByteArray Selector; // the buddy-list selector handed out
+    bool Complete = false;
+};
+
+namespace {
+
+QByteArray D(const QByteArrayList &s, int at)
+{
+    return DecodeDOP(s.value(at));
+}
+
+QByteArray Frame(const QByteArray &lines)
+{
+    return TBasPacketSend(lines, 0).Frame;
+}
+
+} // namespace
+
+LoginService::LoginService(const UserDirectory &directory, Options options, QObject *parent)
+    : QObject(parent)
+    , directory_(directory)
+    , options_(std::move(options))
+    , ds_(new QTcpServer(this))
+    , ss_(new QTcpServer(this))
+{
+    connect(ds_, &QTcpServer::newConnection, this, [this] { Accept(ds_, false); });
+    connect(ss_, &QTcpServer::newConnection, this, [this] { Accept(ss_, true); });
+}
+
+LoginService::~LoginService()
+{
+    for (Client *client : std::as_const(clients_)) {
+        client->Socket->disconnect(this);
+        client->Socket->abort();
+        delete client;
+    }
+}
+
+bool LoginService::Listen()
+{
+    const QHostAddress address(options_.Address);
+    if (!ds_->listen(address, options_.DsPort)) {
+        error_ = QStringLiteral("dispatch server: ") + ds_->errorString();
+        return false;
+    }
+    if (!ss_->listen(address, options_.SsPort)) {
+        error_ = QStringLiteral("session server: ") + ss_->errorString();
+        ds_->close();
+        return false;
+    }
+    return true;
+}
+
+QStringList LoginService::LoggedIn() const
+{
+    QStringList ids;
+    for (const Client *client : clients_)
+        if (client->Complete && client->User)
+            ids.append(client->User->Id);
+    return ids;
+}
+
+int LoginService::OpenSessions() const
+{
+    int count = 0;
+    for (const Client *client : clients_)
+        count += client->Session;
+    return count;
+}
+
+void LoginService::Accept(QTcpServer *server, bool session)
+{
+    while (QTcpSocket *socket = server->nextPendingConnection()) {
+        auto *client = new Client;
+        client->Socket = socket;
+        client->Session = session;
+        socket->setParent(this);
+        clients_.append(client);
+        connect(socket, &QTcpSocket::readyRead, this, [this, client] { Read(client); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, client] { Drop(client); });
+    }
+}
+
+void LoginService::Drop(Client *client)
+{
+    if (!clients_.removeOne(client))
+        return;
+    client->Socket->disconnect(this);
+    client->Socket->deleteLater();
+    delete client;
+}
+
+void LoginService::Send(Client *client, const QByteArray &lines)
+{
+    client->Socket->write(Frame(lines));
+}
+
+void LoginService::Push(const QString &uid, const QByteArray &lines)
+{
+    PushRaw(uid, Frame(lines));
+}
+
+void LoginService::PushRaw(const QString &uid, const QByteArray &bytes)
+{
+    for (Client *client : std::as_const(clients_)) {
+        if (!client->Session || (!uid.isEmpty() && (!client->User || client->User->Uid != uid)))
+            continue;
+        client->Socket->write(bytes);
+        client->Socket->flush();
+    }
+}
+
+void LoginService::Read(Client *client)
+{
+    client->Buffer += client->Socket->readAll();
+    QByteArray frame;
+    QByteArrayList lines;
+    while (FrameScan::TakeFrame(client->Buffer, frame)) {
+        const QByteArray kind = frame.left(3).toUpper();
+        if (kind == "ICP" && client->Session) {
+            Relay(client, frame);
+            continue;
+        }
+        if (kind != "BAS")
+            continue;
+        const TBasPacketRecv packet(frame, true);
+        if (packet.Frame.isEmpty())
+            continue;
+        (client->Session ? ssBodies_ : dsBodies_).append(packet.Text);
+        qsizetype from = 0;
+        for (qsizetype end; (end = packet.Text.indexOf("\r\n", from)) >= 0; from = end + 2)
+            lines.append(packet.Text.mid(from, end - from));
+    }
+    // Handled after the read: a handler may drop the client.
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (!clients_.contains(client))
+            return;
+        HandleLine(client, line);
+    }
+}
+
+void LoginService::HandleLine(Client *client, const QByteArray &line)
+{
+    emit lineReceived(client->Session ? 'S' : 'D', line);
+    QByteArrayList s;
+    SplitToList(line, " ", s);
+    const QByteArray word = s.value(0);
+    if (word == "PNG") {
+        Send(client, "PNG\r\n");
+    } else if (word == "VRF" && s.size() == 2) {
+        client->Verified = D(s, 1) == options_.IdentificationText;
+        Send(client, client->Verified ? "VRF 10\r\n" : "VRF 20\r\n");
+    } else if (client->Session) {
+        HandleSession(client, s);
+    } else {
+        HandleDispatch(client, s);
+    }
+}
+
+void LoginService::HandleDispatch(Client *client, const QByteArrayList &s)
+{
+    const QByteArray word = s.value(0);
+    if (word == "HLO" && s.size() == 5) {
+        Send(client, "HLO 1\r\n");
+    } else if (word == "RSS" && s.size() == 3 && client->Verified) {
+        const QString who = QString::fromUtf8(D(s, 1));
+        const bool known = who == QLatin1String("CERTIFICATION") || directory_.FindById(who);
+        Send(client, known ? "RSS 10 " + EncodeDOP(options_.Address.toUtf8()) + "\r\n" : QByteArray("RSS 20 \r\n"));
+    }
+}
+
+void LoginService::HandleSession(Client *client, const QByteArrayList &s)
+{
+    const QByteArray word = s.value(0);
+    if (word == "HLO" && s.size() == 5) {
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        Send(client, "HLO " + EncodeDOP(now.toUtf8()) + "\r\n");
+        return;
+    }
+    if (word == "LGN" && s.size() == 5) {
+        if (!client->Verified) {
+            client->Socket->abort();
+            return;
+        }
+        HandleLogin(client, s);
+        return;
+    }
+    if (!client->User)
+        return;
+    const DirectoryUser &user = *client->User;
+    if (word == "MGL" && s.size() == 2) {
+        Send(client, LoginAnswers::MGL(user, D(s, 1).toInt()));
+    } else if (word == "MBL" && s.size() == 3) {
+        const int page = D(s, 1).toInt();
+        const QByteArray selector = D(s, 2);
+        if (page == 100 && selector.isEmpty())
+            client->Selector = "sel " + user.Uid.toUtf8() + " 목록";
+        else if (selector != client->Selector)
+            return Send(client, LoginAnswers::FailLine("MBL", 21, 56));
+        Send(client, LoginAnswers::MBL(directory_, user, page, client->Selector));
+    } else if (word == "TXI" && s.size() == 3) {
+        Send(client, LoginAnswers::TXI(directory_.Organisation(), D(s, 1), QString::fromUtf8(D(s, 2))));
+    } else if (word == "LOK") {
+        client->Complete = s.size() == 9;
+        Send(client, client->Complete ? "LOK 10\r\n" : "LOK 21\r\n");
+    }
+}
+
+void LoginService::HandleLogin(Client *client, const QByteArrayList &s)
+{
+    const QString id = QString::fromUtf8(D(s, 1));
+    const QByteArray secret = D(s, 2);
+    const DirectoryUser *user = nullptr;
+    int code = 10;
+    if (id.isEmpty()) {
+        const QString cert = QString::fromUtf8(secret);
+        const int matches = directory_.CountCert(cert);
+        code = cert.isEmpty() ? 30 : matches == 0 ? 32 : matches > 1 ? 31 : 10;
+        user = code == 10 ? directory_.FindByCert(cert) : nullptr;
+    } else {
+        user = directory_.FindById(id);
+        if (!user)
+            code = 20;
+        else if (user->Blocked)
+            code = 23;
+        else if (user->PasswordSha256.isEmpty())
+            code = 33;
+        else if (UserDirectory::HashPassword(secret) != user->PasswordSha256)
+            code = 21;
+    }
+    if (code != 10) {
+        Send(client, LoginAnswers::FailLine("LGN", code, 61));
+        return;
+    }
+    // The same user logged in elsewhere is told so and let go.
+    for (Client *other : std::as_const(clients_)) {
+        if (other != client && other->Session && other->User == user) {
+            other->Socket->write(Frame(LoginAnswers::FailLine("LGN", 40, 61)));
+            other->Socket->disconnectFromHost();
+            other->User = nullptr;
+        }
+    }
+    client->User = user;
+    Send(client, LoginAnswers::LGN(*user, client->Socket->peerAddress().toString(), secret, D(s, 3)));
+}
+
+void LoginService::Relay(Client *client, const QByteArray &frame)
+{
+    if (!client->User)
+        return;
+    const TIcpPacketRecv envelope(frame, true);
+    if (envelope.Frame.isEmpty())
+        return;
+    // The server vouches for the sender: the envelope names the session's own user.
+    for (const QByteArray &to : envelope.ToID.split(',')) {
+        if (to.isEmpty())
+            continue;
+        PushRaw(QString::fromUtf8(to), TIcpPacketSend(client->User->Uid.toUtf8(), to, envelope.Text, 0).Frame);
+    }
+}
+
+} // namespace testserver

@@ -1,0 +1,81 @@
+#pragma once
+// The dispatch and session servers of the login road, on one address: the dispatch server
+// greets, checks the identification text and names the session server; the session server
+// greets, checks the identification text, logs users in from the user directory, hands out the
+// group and buddy list pages and the organisation answer, completes the login, answers pings,
+// relays envelopes between logged-in users and pushes notices on request.
+
+#include "testserver/UserDirectory.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace testserver {
+
+class LoginService : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 DefaultDsPort = 6930;
+    static constexpr quint16 DefaultSsPort = 6931;
+
+    struct Options
+    {
+        QString Address = QStringLiteral("127.0.0.1");
+        quint16 DsPort = DefaultDsPort;
+        quint16 SsPort = DefaultSsPort;
+        QByteArray IdentificationText; // what VRF must carry
+    };
+
+    LoginService(const UserDirectory &directory, Options options, QObject *parent = nullptr);
+    ~LoginService() override;
+
+    // False (see Error()) when an address cannot be bound.
+    bool Listen();
+    QString Error() const { return error_; }
+
+    // Every BAS body the clients sent, exactly as sent (lines with their CR LF).
+    QByteArrayList DsBodies() const { return dsBodies_; }
+    QByteArrayList SsBodies() const { return ssBodies_; }
+    // Ids whose login the session server completed (LOK 10).
+    QStringList LoggedIn() const;
+    int OpenSessions() const;
+
+    // Command lines (each ending in CR LF) in one BAS frame to the sessions of a user id, or to
+    // every session when uid is empty; bytes as given likewise.
+    void Push(const QString &uid, const QByteArray &lines);
+    void PushRaw(const QString &uid, const QByteArray &bytes);
+
+signals:
+    // 'D' or 'S', and the line without CR LF.
+    void lineReceived(char server, const QByteArray &line);
+
+private:
+    struct Client;
+    void Accept(QTcpServer *server, bool session);
+    void Read(Client *client);
+    void HandleLine(Client *client, const QByteArray &line);
+    void HandleDispatch(Client *client, const QByteArrayList &s);
+    void HandleSession(Client *client, const QByteArrayList &s);
+    void HandleLogin(Client *client, const QByteArrayList &s);
+    void Relay(Client *client, const QByteArray &frame);
+    void Send(Client *client, const QByteArray &lines);
+    void Drop(Client *client);
+
+    const UserDirectory &directory_;
+    const Options options_;
+    QTcpServer *ds_;
+    QTcpServer *ss_;
+    QList<Client *> clients_;
+    QByteArrayList dsBodies_;
+    QByteArrayList ssBodies_;
+    QString error_;
+};
+
+} // namespace testserver
