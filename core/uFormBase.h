@@ -155,6 +155,7 @@ private:
     TBorderStyle FBorderStyle = bsSizeable;
 
     bool FStayOnTopApplied = false;
+    bool FPolished = false;
     bool FComposing = false;
     bool FFrameLoaded = false;
     QImage FFramePicture;

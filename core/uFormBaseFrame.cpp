@@ -235,7 +235,10 @@ void TFormBase::LoadSkinImages()
     FDragX = 0;
     FHalfGrip = FTransparencyGrip->width() / 2;
     PlaceFrameControls();
-    SetTransparency(TRegInfo::GetFormTransparent(*this));
+    // The stored level belongs to the window's own class, which C++ only knows once the
+    // constructors have run; until then it waits for the first polish.
+    if (FPolished)
+        SetTransparency(TRegInfo::GetFormTransparent(*this));
 }
 
 void TFormBase::FreeSkinImages()
@@ -324,9 +327,11 @@ void TFormBase::DrawSkinFrame(bool Reload)
         return;
     }
     if (isMaximized()) {
-        // The whole work area of the window's screen.
-        if (QScreen *screen = this->screen(); screen && geometry() != screen->availableGeometry())
-            setGeometry(screen->availableGeometry());
+        // The whole work area of the window's screen. Set on the window itself: setting the
+        // widget's geometry would end the maximised state.
+        QScreen *screen = this->screen();
+        if (screen && windowHandle() && geometry() != screen->availableGeometry())
+            windowHandle()->setGeometry(screen->availableGeometry());
     }
     if (!(windowFlags() & Qt::FramelessWindowHint)) {
         const bool wasVisible = isVisible();
@@ -354,7 +359,7 @@ void TFormBase::ComposeShape()
         }
     }
     // Magenta pixels lie outside the window.
-    const QImage outside = FFramePicture.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskOutColor);
+    const QImage outside = FFramePicture.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskInColor);
     setMask(QRegion(QBitmap::fromImage(outside)));
 }
 
@@ -468,6 +473,11 @@ int TFormBase::FrameHitTest(QPoint clientPos) const
 
 bool TFormBase::event(QEvent *event)
 {
+    if (event->type() == QEvent::Polish && !FPolished) {
+        FPolished = true;
+        if (FFrameLoaded)
+            SetTransparency(TRegInfo::GetFormTransparent(*this));
+    }
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
         const bool active = event->type() == QEvent::WindowActivate;
         if (FCaptionLabel) {
@@ -585,11 +595,13 @@ bool TFormBase::eventFilter(QObject *watched, QEvent *event)
     if (watched != FTransparencyGrip || !FTransparencyBar)
         return QWidget::eventFilter(watched, event);
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
         return QWidget::eventFilter(watched, event);
     auto *mouse = static_cast<QMouseEvent *>(event);
     switch (type) {
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: // a quick second grab starts a new drag all the same
         if (mouse->button() == Qt::LeftButton && g_skins && g_skins->Current())
             FDragX = int(mouse->globalPosition().x());
         break;
