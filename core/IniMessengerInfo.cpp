@@ -1,5 +1,6 @@
 #include "core/IniMessengerInfo.h"
 
+#include "client/MainWindowServices.h"
 #include "core/CommonClass.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
@@ -25,11 +26,6 @@ const QString SettingSection = QStringLiteral("Setting");
 const QString ADInfoSection = QStringLiteral("ADInfo");
 const QString OrganizationSection = QStringLiteral("ArrangeRemoteArea");
 
-QString withTrailingSlash(const QString &url)
-{
-    return url.endsWith(QLatin1Char('/')) ? url : url + QLatin1Char('/');
-}
-
 void logError(const QString &message)
 {
     TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TIniMessengerInfo.Load > ") + message);
@@ -37,10 +33,10 @@ void logError(const QString &message)
 
 } // namespace
 
-TIniMessengerInfo::TIniMessengerInfo(TUserInfo &user, IniMessengerInfoHost &host)
+TIniMessengerInfo::TIniMessengerInfo(TUserInfo &user, MainWindowServices &mainWindow)
     : KeyboardModifiers([] { return QGuiApplication::queryKeyboardModifiers(); })
     , FUser(user)
-    , FHost(host)
+    , FMainWindow(mainWindow)
 {}
 
 TIniMessengerInfo::~TIniMessengerInfo()
@@ -57,8 +53,8 @@ QString TIniMessengerInfo::MakeURL(const QString &webServer)
 QString TIniMessengerInfo::MakeFileName(const QString &dataDir, const QString &url)
 {
     const QString suffix = QFileInfo(QUrl(url).path()).suffix();
-    return withTrailingSlash(dataDir) + QStringLiteral("temp/service") + TCommonClass::MakeUniqueCode() +
-           (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    return TCommonClass::IncludeTrailingSlash(dataDir) + QStringLiteral("temp/service") +
+           TCommonClass::MakeUniqueCode() + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
 int TIniMessengerInfo::Load()
@@ -72,7 +68,7 @@ int TIniMessengerInfo::Load()
     QString error;
     if (!ini.Load(FileName, &error)) {
         logError(error);
-        FHost.PostShowMessageAndTerminate(ProgramCaption, QStringLiteral("업데이트 체크 에러: \r\n\r\n") + error);
+        FMainWindow.PostShowMessageAndTerminate(ProgramCaption, QStringLiteral("업데이트 체크 에러: \r\n\r\n") + error);
         throw IniMessengerInfoError(error.toStdString());
     }
 
@@ -112,7 +108,7 @@ bool TIniMessengerInfo::ServiceOpen(const IniFile &ini)
     if (ini.ReadString(ServiceSection, QStringLiteral("State"), QString()) == QLatin1String("Y"))
         return true;
     const QString comments = ini.ReadString(ServiceSection, QStringLiteral("Comments"), QString());
-    FHost.PostShowMessageAndTerminate(ProgramCaption, comments.isEmpty() ? ServiceClosedText : comments);
+    FMainWindow.PostShowMessageAndTerminate(ProgramCaption, comments.isEmpty() ? ServiceClosedText : comments);
     return false;
 }
 
@@ -144,7 +140,7 @@ bool TIniMessengerInfo::LoadList(const IniFile &ini, const QString &prefix, QStr
 void TIniMessengerInfo::LoadPaths(const IniFile &ini)
 {
     const auto path = [&ini](const QString &section, const char *key) {
-        return withTrailingSlash(ini.ReadString(section, QString::fromLatin1(key), QString()));
+        return TCommonClass::IncludeTrailingSlash(ini.ReadString(section, QString::fromLatin1(key), QString()));
     };
     TRootPathInfo &root = FUser.RootPathInfo;
     root.Update = path(RootPathSection, "Update");
@@ -201,5 +197,8 @@ void TIniMessengerInfo::LoadOrganizations(const IniFile &ini)
                      : QStringLiteral("section %1 without NUM_ORG").arg(OrganizationSection));
         return;
     }
-    FHost.LoadOrganizationList(ini.ReadSectionValues(OrganizationSection));
+    QStringList lines;
+    for (const auto &[key, value] : ini.ReadSectionValues(OrganizationSection))
+        lines << key + QLatin1Char('=') + value;
+    FMainWindow.LoadOrganizationList(lines);
 }

@@ -11,18 +11,8 @@
 #include <functional>
 #include <stdexcept>
 
+class MainWindowServices;
 class TUserInfo;
-
-// What the reader asks of the main window.
-class IniMessengerInfoHost
-{
-public:
-    virtual ~IniMessengerInfoHost() = default;
-    // Shows a message box with caption and text from the event loop, then ends the program.
-    virtual void PostShowMessageAndTerminate(const QString &caption, const QString &text) = 0;
-    // Builds the program-wide organisation list from the "ArrangeRemoteArea" section.
-    virtual void LoadOrganizationList(const IniSectionValues &section) = 0;
-};
 
 // A service INI that could not be read at all; the stop message has already been posted.
 struct IniMessengerInfoError : std::runtime_error
@@ -47,8 +37,9 @@ public:
     static const QString ProgramCaption;
     static const QString ServiceClosedText;
 
-    // user and host must outlive the reader.
-    TIniMessengerInfo(TUserInfo &user, IniMessengerInfoHost &host);
+    // user and mainWindow must outlive the reader. The main window is told when the service is
+    // closed or the file cannot be read, and receives the organisation list.
+    TIniMessengerInfo(TUserInfo &user, MainWindowServices &mainWindow);
     // Deletes the local copy at FileName.
     ~TIniMessengerInfo();
     TIniMessengerInfo(const TIniMessengerInfo &) = delete;
@@ -60,7 +51,7 @@ public:
     static QString MakeFileName(const QString &dataDir, const QString &url);
 
     // Reads the file at FileName; see LoadResult. Throws IniMessengerInfoError when the file
-    // exists but cannot be read, after posting the update-check error to the host.
+    // exists but cannot be read, after posting the update-check error to the main window.
     int Load();
 
     // Holding Shift and Ctrl while loading skips the service check (for administrators testing
@@ -82,5 +73,5 @@ private:
     void LoadOrganizations(const IniFile &ini);
 
     TUserInfo &FUser;
-    IniMessengerInfoHost &FHost;
+    MainWindowServices &FMainWindow;
 };

@@ -28,7 +28,7 @@ class Registry;
 struct TRegInfoContext
 {
     TUserInfo &User;
-    // The event sounds; null skips the sound values.
+    // The event sounds; null takes the user record's, and without those the sound values are skipped.
     TSoundInfo *Sounds = nullptr;
     // Keeps the saved and the parked password; null or unavailable: passwords are not kept.
     RegSecretStore *Secrets = nullptr;
@@ -106,6 +106,7 @@ private:
     static bool LoggedInWithId(const TUserInfo &user);
     static void ReadLoginTexts(const TRegInfoContext &context, platform::Registry &reg);
     static void ReadAudioDevices(const TRegInfoContext &context, platform::Registry &reg);
+    static TSoundInfo *SoundsOf(const TRegInfoContext &context);
     static void ReadSounds(const TRegInfoContext &context);
     static void ReadMsgFont(platform::Registry &reg, TUserInfo &user);
     static void WriteMsgFont(platform::Registry &reg, const TUserInfo &user);

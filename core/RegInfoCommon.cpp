@@ -168,16 +168,22 @@ void TRegInfo::ReadAudioDevices(const TRegInfoContext &context, Registry &reg)
     }
 }
 
+TSoundInfo *TRegInfo::SoundsOf(const TRegInfoContext &context)
+{
+    return context.Sounds ? context.Sounds : context.User.SoundInfo();
+}
+
 void TRegInfo::ReadSounds(const TRegInfoContext &context)
 {
+    TSoundInfo *sounds = SoundsOf(context);
     Registry reg;
-    if (!context.Sounds || !reg.openKey(SoundKey, true))
+    if (!sounds || !reg.openKey(SoundKey, true))
         return;
-    readBool(reg, QStringLiteral("UseSound"), context.Sounds->UseSound);
+    readBool(reg, QStringLiteral("UseSound"), sounds->UseSound);
     for (int i = 0; i < TSoundInfo::ItemCount; ++i) {
         const QString name = TSoundInfo::RegistryValueName(i);
         if (reg.valueExists(name))
-            context.Sounds->Item(i).ApplyRecord(reg.readBinary(name)); // only an exact record is taken
+            sounds->Item(i).ApplyRecord(reg.readBinary(name)); // only an exact record is taken
     }
 }
 
@@ -257,12 +263,13 @@ void TRegInfo::WritePassword(const TRegInfoContext &context, Registry &reg, bool
 
 void TRegInfo::WriteSounds(const TRegInfoContext &context)
 {
+    const TSoundInfo *sounds = SoundsOf(context);
     Registry reg;
-    if (!context.Sounds || !reg.openKey(SoundKey, true))
+    if (!sounds || !reg.openKey(SoundKey, true))
         return;
-    reg.writeBool(QStringLiteral("UseSound"), context.Sounds->UseSound);
+    reg.writeBool(QStringLiteral("UseSound"), sounds->UseSound);
     for (int i = 0; i < TSoundInfo::ItemCount; ++i)
-        reg.writeBinary(TSoundInfo::RegistryValueName(i), context.Sounds->Item(i).ToRecord());
+        reg.writeBinary(TSoundInfo::RegistryValueName(i), sounds->Item(i).ToRecord());
 }
 
 void TRegInfo::SetLock(const TRegInfoContext &context)

@@ -1,27 +1,31 @@
 // The message font value "MsgFont" of the common settings.
 #include "core/RegInfo.h"
 
+#include "core/CommonClass.h"
 #include "core/UserInfo.h"
 #include "platform/Registry.h"
 
+#include <QColor>
+
 namespace {
 const QString MsgFontValue = QStringLiteral("MsgFont");
-constexpr int FontValueSize = 64;
 } // namespace
 
-// The 64-byte font layout belongs to the shared font helpers; until they are in place the
-// value's size rule is applied here and the font itself is left as the user record made it.
 void TRegInfo::ReadMsgFont(platform::Registry &reg, TUserInfo &user)
 {
-    if (!reg.valueExists(MsgFontValue))
-        return;
-    if (reg.dataSize(MsgFontValue) > FontValueSize)
-        throw platform::RegistryError("Invalid registry data size for 'MsgFont'");
-    (void)user;
+    QColor colour;
+    TCommonClass::ReadFontFromRegistry(reg, MsgFontValue, user.MsgFont, colour);
 }
 
 void TRegInfo::WriteMsgFont(platform::Registry &reg, const TUserInfo &user)
 {
-    (void)reg;
-    (void)user;
+    // The user record keeps no font colour, so the stored one is carried over unchanged.
+    QFont stored;
+    QColor colour(Qt::black);
+    try {
+        TCommonClass::ReadFontFromRegistry(reg, MsgFontValue, stored, colour);
+    } catch (const platform::RegistryError &) {
+        // an over-long value is simply replaced
+    }
+    TCommonClass::WriteFontToRegistry(reg, MsgFontValue, user.MsgFont, colour);
 }

@@ -1,5 +1,6 @@
 #include "core/IniMessengerInfo.h"
 #include "core/UserInfo.h"
+#include "fakes/RecordingMainWindow.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -8,17 +9,17 @@
 
 namespace {
 
-class RecordingHost : public IniMessengerInfoHost
+class RecordingHost : public RecordingMainWindow
 {
 public:
     QList<QPair<QString, QString>> posted; // caption, text
-    QList<IniSectionValues> organizations;
+    QList<QStringList> organizations;
 
     void PostShowMessageAndTerminate(const QString &caption, const QString &text) override
     {
         posted.append({caption, text});
     }
-    void LoadOrganizationList(const IniSectionValues &section) override { organizations.append(section); }
+    void LoadOrganizationList(const QStringList &section) override { organizations.append(section); }
 };
 
 // A complete service file, section by section, so that cases can drop or replace one.
@@ -126,8 +127,7 @@ TEST_F(ServiceIni, CompleteFileFillsListsCountersAndUserRecord)
     EXPECT_EQ(user.ADInfo.Banner_BrandIcon_USES, "");
 
     ASSERT_EQ(host.organizations.size(), 1);
-    EXPECT_EQ(host.organizations[0].size(), 4);
-    EXPECT_EQ(host.organizations[0][1], qMakePair(QString("ORG_NAME1"), QString("Head")));
+    EXPECT_EQ(host.organizations[0], QStringList({"NUM_ORG=1", "ORG_NAME1=Head", "ORG_CODE1=H", "SERVER_NO1=0"}));
     EXPECT_TRUE(host.posted.isEmpty());
 }
 

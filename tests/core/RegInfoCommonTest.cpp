@@ -1,8 +1,10 @@
 #include "RegInfoFixture.h"
 
+#include "core/CommonClass.h"
 #include "core/Cp949.h"
 #include "core/EncryptClass.h"
 
+#include <QColor>
 #include <functional>
 
 using platform::RegValueType;
@@ -359,4 +361,55 @@ TEST_F(RegInfoCommon, LoginTextsParkedAcrossAnUpdate)
     // Nothing parked: nothing changes.
     TRegInfo::AfterUpdate(Context());
     EXPECT_EQ(user->LoginID, "kim");
+}
+
+TEST_F(RegInfoCommon, MessageFontKeepsItsStoredColour)
+{
+    {
+        auto reg = Key();
+        QFont old("Sans");
+        TCommonClass::WriteFontToRegistry(*reg, "MsgFont", old, QColor(0x12, 0x34, 0x56));
+    }
+    user->MsgFont = QFont("Serif", 14, QFont::Bold, true);
+    TRegInfo::SetCommonRegInfo(Context(), false);
+    const QByteArray value = Key()->readBinary("MsgFont");
+    ASSERT_EQ(value.size(), 64);
+    EXPECT_EQ(value.left(4).toHex(), "12345600"); // COLORREF: red in the low byte
+
+    NewUser();
+    TRegInfo::GetCommonRegInfo(Context(), false);
+    EXPECT_EQ(user->MsgFont.family(), "Serif");
+    EXPECT_EQ(user->MsgFont.pointSize(), 14);
+    EXPECT_TRUE(user->MsgFont.bold());
+    EXPECT_TRUE(user->MsgFont.italic());
+
+    // A short value leaves the font; a long one is an error that ends the read.
+    Key()->writeBinary("MsgFont", value.left(60));
+    Key()->writeBool("Magnetic", false);
+    NewUser();
+    const QFont initial = user->MsgFont;
+    TRegInfo::GetCommonRegInfo(Context(), false);
+    EXPECT_EQ(user->MsgFont, initial);
+    EXPECT_FALSE(user->Magnetic);
+
+    Key()->writeBinary("MsgFont", value + 'x');
+    NewUser();
+    TRegInfo::GetCommonRegInfo(Context(), false);
+    EXPECT_TRUE(user->Magnetic);
+    EXPECT_TRUE(ErrorLog().contains("GetCommonRegInfo - "));
+}
+
+TEST_F(RegInfoCommon, SoundsOfTheUserRecordByDefault)
+{
+    auto owned = std::make_unique<TSoundInfo>();
+    TSoundInfo *userSounds = owned.get();
+    user->SetSoundInfo(std::move(owned));
+    userSounds->UseSound = false;
+    TRegInfoContext context{*user, nullptr, &secrets, &devices, 1};
+    TRegInfo::SetCommonRegInfo(context, false);
+    EXPECT_FALSE(Key(TRegInfo::SoundKey)->readBool("UseSound"));
+
+    Key(TRegInfo::SoundKey)->writeBool("UseSound", true);
+    TRegInfo::GetCommonRegInfo(context, false);
+    EXPECT_TRUE(userSounds->UseSound);
 }
