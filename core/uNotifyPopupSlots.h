@@ -1,0 +1,31 @@
+#pragma once
+// The geometry rules of the notification pop-ups, free of windows: which slot a new pop-up
+// takes and how one grows and shrinks. Coordinates follow the desktop's convention that a
+// rectangle's bottom is one past its last row.
+
+#include <vector>
+
+struct TNotifySlotChoice
+{
+    int Slot = 0;
+    int Evict = -1; // index into the other pop-ups (oldest first) to destroy, or -1
+};
+
+// otherSlots: the slots of the pop-ups already open, oldest first. Capacity is the work-area
+// bottom divided by the pop-up height; when more pop-ups would be open than that, the oldest
+// gives up its slot. Otherwise the lowest free slot from 0 to the capacity, 0 when none is free.
+TNotifySlotChoice ChooseNotifySlot(int workAreaBottom, int fullHeight, const std::vector<int> &otherSlots);
+
+struct TNotifyFrame
+{
+    int Top = 0;
+    int Height = 0;
+    bool operator==(const TNotifyFrame &) const = default;
+};
+
+constexpr int NotifyStep = 5;
+
+// One step of growing (bottom edge fixed): 5 pixels, the last step up to fullHeight.
+TNotifyFrame NotifyGrowStep(TNotifyFrame frame, int fullHeight);
+// One step of shrinking (bottom edge fixed): 5 pixels while 6 or more remain, else to 0.
+TNotifyFrame NotifyShrinkStep(TNotifyFrame frame);
