@@ -159,9 +159,10 @@ void TMButtonImage::mouseReleaseEvent(QMouseEvent *event)
 
 void TMButtonImage::mouseMoveEvent(QMouseEvent *event)
 {
+    // Track first: a move can be the first news that the mouse is over the button.
+    TrackHover();
     if (FollowsMouse() && !FPressed && FHovering)
         ShowState(HoverState);
-    TrackHover();
     QWidget::mouseMoveEvent(event);
 }
 
