@@ -26,6 +26,7 @@ namespace {
 //   /d/r2          302 to the relative path r3
 //   /d/r3          302 to the absolute URL .../final (upper-case scheme)
 //   /final         200
+//   /to-https      302 to an https address where nothing listens
 //   /loop          302 to /loop2, which redirects back to /loop
 //   /chain/<n>     302 to /chain/<n+1>, without end
 //   anything else  404
@@ -101,6 +102,8 @@ private:
             status = "302 Found", location = url(QStringLiteral("/final")).toLatin1().replace("http://", "HTTP://");
         } else if (path == "/final") {
             status = "200 OK", body = "done";
+        } else if (path == "/to-https") {
+            status = "302 Found", location = "https://127.0.0.1:1/secure";
         } else if (path == "/loop") {
             status = "302 Found", location = "/loop2";
         } else if (path == "/loop2") {
@@ -234,6 +237,10 @@ TEST_F(CommonClassWeb, ResolveRedirectURLFollowsChainsAndStopsLoops)
 
     EXPECT_EQ(resolve(QStringLiteral("/ok"), error), http.url(QStringLiteral("/ok")));
     EXPECT_TRUE(error.isEmpty());
+
+    // An https location is absolute too: it is asked as it stands (and fails, nothing listens).
+    EXPECT_EQ(resolve(QStringLiteral("/to-https"), error), QStringLiteral("https://127.0.0.1:1/secure"));
+    EXPECT_FALSE(error.isEmpty());
 
     EXPECT_EQ(resolve(QStringLiteral("/loop"), error), http.url(QStringLiteral("/loop2")));
     EXPECT_EQ(error, QStringLiteral("redirect loop"));
