@@ -219,11 +219,4 @@ int ClampGripLeft(int barLeft, int barWidth, int halfGrip, int gripLeft)
     return qBound(low, gripLeft, low + barWidth);
 }
 
-double OpacityForLevel(int level)
-{
-    if (level < 0 || level >= OpaqueLevel)
-        return 1.0;
-    return (level + 55) / 255.0;
-}
-
 } // namespace SkinFrame

@@ -112,7 +112,5 @@ int NormalizeLevel(int level);
 int GripLeftForLevel(int barLeft, int barWidth, int halfGrip, int level);
 int LevelForGripLeft(int barLeft, int barWidth, int halfGrip, int gripLeft);
 int ClampGripLeft(int barLeft, int barWidth, int halfGrip, int gripLeft);
-// Window opacity of a level: 0..199 gives alpha level + 55 (of 255), 200 opaque.
-double OpacityForLevel(int level);
 
 } // namespace SkinFrame

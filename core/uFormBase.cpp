@@ -40,7 +40,7 @@ TFormBase::TFormBase(QWidget *AOwner, const QString &Kind, bool Skinned, bool Sh
     FShowStayOnTop = ShowStayOnTop;
     FBottomBarStyle = BottomBarStyle > 2 ? 0 : BottomBarStyle;
     FStayOnTopApplied = false;
-    // Qt widgets paint through a back buffer already; nothing to switch on.
+    TCommonClass::SetDoubleBufferedAll(this, true);
     Key = TCommonClass::MakeUniqueCode();
     OwnerId = CurrentLoginId();
     ForcedClose = false;

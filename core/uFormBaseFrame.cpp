@@ -2,6 +2,7 @@
 // buttons, the transparency slider and the stay-on-top button, the shape cut from the pieces,
 // and moving and sizing by the frame.
 
+#include "core/CommonClass.h"
 #include "core/MButtonImage.h"
 #include "core/RegInfo.h"
 #include "core/SkinFrameGeometry.h"
@@ -9,7 +10,6 @@
 #include "core/UserInfo.h"
 #include "core/uFormBase.h"
 
-#include <QBitmap>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -359,8 +359,7 @@ void TFormBase::ComposeShape()
         }
     }
     // Magenta pixels lie outside the window.
-    const QImage outside = FFramePicture.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskInColor);
-    setMask(QRegion(QBitmap::fromImage(outside)));
+    TCommonClass::SetWindowShape(this, FFramePicture);
 }
 
 void TFormBase::SetCaptionText(const QString &Text)
@@ -381,7 +380,7 @@ void TFormBase::SetTransparency(int Value)
                             FTransparencyGrip->y());
     FTransparencyGrip->SetTag(Value);
     // Restoring and dragging use one mapping, so a stored level comes back as it was left.
-    setWindowOpacity(OpacityForLevel(Value));
+    TCommonClass::SetWindowAlpha(this, Value);
     TRegInfo::SetFormTransparent(*this, Value);
 }
 
@@ -614,7 +613,7 @@ bool TFormBase::eventFilter(QObject *watched, QEvent *event)
             FTransparencyGrip->move(left, FTransparencyGrip->y());
             FDragX = x;
             FTransparencyGrip->SetTag(LevelForGripLeft(barLeft, barWidth, FHalfGrip, left));
-            setWindowOpacity(OpacityForLevel(FTransparencyGrip->Tag()));
+            TCommonClass::SetWindowAlpha(this, FTransparencyGrip->Tag());
         }
         break;
     case QEvent::MouseButtonRelease:

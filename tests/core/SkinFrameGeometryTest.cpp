@@ -140,7 +140,4 @@ TEST(SkinFrameGeometry, SliderLevelsSurviveTheRoundTrip)
     EXPECT_EQ(LevelForGripLeft(barLeft, barWidth, half, 116), 200);
     EXPECT_EQ(LevelForGripLeft(barLeft, barWidth, half, 130), 200); // clamped
     EXPECT_EQ(LevelForGripLeft(barLeft, barWidth, half, 50), 0);
-    EXPECT_DOUBLE_EQ(OpacityForLevel(0), 55 / 255.0);
-    EXPECT_DOUBLE_EQ(OpacityForLevel(199), 254 / 255.0);
-    EXPECT_DOUBLE_EQ(OpacityForLevel(200), 1.0);
 }
