@@ -73,6 +73,7 @@ private:
     void onReadyRead(QLocalSocket *socket);
     bool writeInfoFile();
 
+    QString FFolder;
     QString FClassName;
     QString FCaption;
     QObject *FTarget;

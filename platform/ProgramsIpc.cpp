@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QSaveFile>
 #include <QThread>
 #include <QtEndian>
@@ -170,13 +171,13 @@ ProgramWindow::ProgramWindow(const QString &className, const QString &caption, Q
     , FPeerUid(socketPeerUid)
 {
     static std::atomic<int> counter{0};
-    const QString folder = programsFolder();
-    if (folder.isEmpty())
+    FFolder = programsFolder();
+    if (FFolder.isEmpty())
         return;
     FId = QStringLiteral("%1-%2").arg(::getpid()).arg(++counter);
     FServer = new QLocalServer(this);
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString path = socketPath(folder, FId);
+    const QString path = socketPath(FFolder, FId);
     QLocalServer::removeServer(path);
     if (!FServer->listen(path) || !writeInfoFile()) {
         delete FServer;
@@ -197,9 +198,7 @@ ProgramWindow::~ProgramWindow()
         std::lock_guard lock(stateMutex());
         localWindows().remove(FId);
     }
-    const QString folder = programsFolder();
-    if (!folder.isEmpty())
-        QFile::remove(folder + QLatin1Char('/') + FId + QStringLiteral(".win"));
+    QFile::remove(FFolder + QLatin1Char('/') + FId + QStringLiteral(".win"));
     if (FServer)
         FServer->close(); // removes the socket file
 }
@@ -243,15 +242,12 @@ void ProgramWindow::setPeerUidSource(PeerUidSource source)
 
 bool ProgramWindow::writeInfoFile()
 {
-    const QString folder = programsFolder();
-    if (folder.isEmpty())
-        return false;
     QJsonObject info;
     info.insert(QStringLiteral("class"), FClassName);
     info.insert(QStringLiteral("caption"), FCaption);
     info.insert(QStringLiteral("pid"), qint64(::getpid()));
     info.insert(QStringLiteral("created"), QDateTime::currentMSecsSinceEpoch());
-    QSaveFile file(folder + QLatin1Char('/') + FId + QStringLiteral(".win"));
+    QSaveFile file(FFolder + QLatin1Char('/') + FId + QStringLiteral(".win"));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -288,8 +284,15 @@ void ProgramWindow::onNewConnection()
 
 void ProgramWindow::onReadyRead(QLocalSocket *socket)
 {
-    QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+    // A handler may run an event loop: never re-enter for the same connection, and notice when
+    // the connection went away meanwhile.
+    if (socket->property("busy").toBool())
+        return;
+    QPointer<QLocalSocket> guard(socket);
+    socket->setProperty("busy", true);
+    QByteArray buffer = socket->property("buffer").toByteArray();
     for (;;) {
+        buffer += socket->readAll();
         if (buffer.size() < headerSize)
             break;
         const quint32 kind = u32At(buffer, 4);
@@ -300,8 +303,10 @@ void ProgramWindow::onReadyRead(QLocalSocket *socket)
         if (kind == kindPosted) {
             if (buffer.size() < postedSize)
                 break;
-            deliverPosted(u32At(buffer, 8), i64At(buffer, 12), i64At(buffer, 20));
+            const quint32 msg = u32At(buffer, 8);
+            const qint64 wParam = i64At(buffer, 12), lParam = i64At(buffer, 20);
             buffer.remove(0, postedSize);
+            deliverPosted(msg, wParam, lParam);
             continue;
         }
         if (buffer.size() < copyDataHeaderSize)
@@ -313,14 +318,19 @@ void ProgramWindow::onReadyRead(QLocalSocket *socket)
         }
         if (buffer.size() < copyDataHeaderSize + qsizetype(length))
             break;
-        const qintptr answer = deliverCopyData(u32At(buffer, 8), buffer.mid(copyDataHeaderSize, length));
+        const quint32 dwData = u32At(buffer, 8);
+        const QByteArray data = buffer.mid(copyDataHeaderSize, length);
         buffer.remove(0, copyDataHeaderSize + length);
+        const qintptr answer = deliverCopyData(dwData, data);
+        if (!guard)
+            return;
         QByteArray reply;
         appendI64(reply, answer);
         socket->write(reply);
         socket->flush();
     }
     socket->setProperty("buffer", buffer);
+    socket->setProperty("busy", false);
 }
 
 QList<ProgramWindowRef> FindWindows(const QString &className)
