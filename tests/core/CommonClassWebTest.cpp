@@ -29,6 +29,7 @@ namespace {
 //   /to-https      302 to an https address where nothing listens
 //   /loop          302 to /loop2, which redirects back to /loop
 //   /chain/<n>     302 to /chain/<n+1>, without end
+//   http://...     200 "via proxy <url>": the server plays the user's proxy
 //   anything else  404
 class LoopbackHttpServer : public QObject
 {
@@ -87,7 +88,10 @@ private:
         const QList<QByteArray> words = head.left(head.indexOf("\r\n")).split(' ');
         const QByteArray method = words.value(0), path = words.value(1);
         QByteArray status = "404 Not Found", location, body = "no such page";
-        if (path == "/ok") {
+        if (path.startsWith("http://")) { // asked as a proxy
+            status = "200 OK";
+            body = "via proxy " + path;
+        } else if (path == "/ok") {
             status = "200 OK";
             body = QByteArray("line 1\r\n\0\xFF", 10);
         } else if (path == "/auth") {
@@ -252,6 +256,29 @@ TEST_F(CommonClassWeb, ResolveRedirectURLFollowsChainsAndStopsLoops)
     const QString down = QStringLiteral("http://127.0.0.1:1/x");
     EXPECT_EQ(TCommonClass::ResolveRedirectURL(down, {}, {}, {}, {}, {}, 0, false, error), down);
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(CommonClassWeb, GetURLGoesThroughTheSessionProxyExceptForLoopback)
+{
+    TCommonClass::TProxyConfig config;
+    EXPECT_FALSE(TCommonClass::GetIEProxyConfig(config));
+    const QByteArray savedNoProxy = qgetenv("no_proxy");
+    qputenv("no_proxy", "skip.example,.internal");
+    qputenv("http_proxy", "http://user:pw@127.0.0.1:" + QByteArray::number(QUrl(http.url({})).port()) + "/");
+    ASSERT_TRUE(TCommonClass::GetIEProxyConfig(config));
+    EXPECT_EQ(config.Proxy, QStringLiteral("127.0.0.1:%1").arg(QUrl(http.url({})).port()));
+    EXPECT_EQ(config.ProxyBypass, QStringLiteral("skip.example,.internal"));
+    EXPECT_FALSE(config.AutoDetect);
+
+    QString error;
+    EXPECT_EQ(TCommonClass::GetURL(QStringLiteral("http://intra.example/service.ini"), {}, {}, {}, {}, error),
+              "via proxy http://intra.example/service.ini");
+    EXPECT_EQ(TCommonClass::GetURL(http.url(QStringLiteral("/final")), {}, {}, {}, {}, error), "done");
+    qunsetenv("http_proxy");
+    if (savedNoProxy.isNull())
+        qunsetenv("no_proxy");
+    else
+        qputenv("no_proxy", savedNoProxy);
 }
 
 TEST(CommonClassUrlTexts, Cases)
