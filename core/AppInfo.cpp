@@ -10,8 +10,9 @@
 
 TAppInfo AppInfo;
 
-const bool Win2000OrLater = TCommonClass::IsWin2000OrLater();
-const bool VistaOrLater = TCommonClass::IsVistaOrLater();
+// Constant-initialised, so code that logs during static start-up already sees them.
+const bool Win2000OrLater = true;
+const bool VistaOrLater = true;
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "core/CommonClass.h"
 
+#include "core/AppInfo.h"
+
 #include <QFile>
 #include <QHostAddress>
 #include <QLocale>
@@ -69,12 +71,12 @@ QList<std::map<QString, QString>> readCpuinfo()
 
 bool TCommonClass::IsWin2000OrLater()
 {
-    return true;
+    return Win2000OrLater;
 }
 
 bool TCommonClass::IsVistaOrLater()
 {
-    return true;
+    return VistaOrLater;
 }
 
 bool TCommonClass::IsNetworkPresent()
