@@ -108,8 +108,8 @@ public:
     QImage FramePicture() const { return FFramePicture; }
 
     // What the frame reads from the rest of the program: the main window hands in the user
-    // record's skin catalogue (stay-on-top and the slider react only while a skin is current)
-    // and its caption icon at start.
+    // record's skin catalogue (stay-on-top and the slider react only while a skin is current;
+    // without one the user record's own catalogue is read) and its caption icon at start.
     static void SetSkinInfo(const TSkinInfo *skins);
     static void SetMainCaptionIcon(const QPixmap &icon);
 

@@ -63,6 +63,13 @@ QPixmap &CaptionIcon()
 const QColor CaptionInactive(0xCD, 0xCD, 0xCD);
 const QColor CaptionActive(0x7D, 0x7D, 0x7D);
 
+// A skin is current: the catalogue handed in, else the user record's own.
+bool SkinIsCurrent()
+{
+    const TSkinInfo *skins = g_skins ? g_skins : (UserInfo ? UserInfo->SkinInfo() : nullptr);
+    return skins && skins->Current();
+}
+
 bool SkinEnabled()
 {
     return UserInfo && UserInfo->SkinEnabled;
@@ -391,7 +398,7 @@ int TFormBase::Transparency() const
 
 void TFormBase::SetStayOnTop(bool Value)
 {
-    if (!FStayOnTopButton || FStayOnTopButton->isHidden() || !g_skins || !g_skins->Current())
+    if (!FStayOnTopButton || FStayOnTopButton->isHidden() || !SkinIsCurrent())
         return;
     FStayOnTopButton->SetTag(Value ? 1 : 0);
     FStayOnTopButton->setToolTip(Value ? QStringLiteral("항상 위 해제") : QStringLiteral("항상 위 설정"));
@@ -601,7 +608,7 @@ bool TFormBase::eventFilter(QObject *watched, QEvent *event)
     switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: // a quick second grab starts a new drag all the same
-        if (mouse->button() == Qt::LeftButton && g_skins && g_skins->Current())
+        if (mouse->button() == Qt::LeftButton && SkinIsCurrent())
             FDragX = int(mouse->globalPosition().x());
         break;
     case QEvent::MouseMove:

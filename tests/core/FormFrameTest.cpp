@@ -136,8 +136,15 @@ TEST_F(FormFrame, StayOnTopButtonTogglesStoresAndIsAppliedAtFirstActivation)
 
     // Without a current skin the button does not react.
     TFormBase::SetSkinInfo(nullptr);
+    user->SetSkinInfo(std::make_unique<TSkinInfo>(registryDir.filePath(QStringLiteral("app")), QByteArray("ID")));
     again.SetStayOnTop(true);
     EXPECT_FALSE(again.IsStayOnTop());
+    user->SkinInfo()->LoadSkin(0); // the user record's own catalogue serves as well
+    again.SetStayOnTop(true);
+    EXPECT_TRUE(again.IsStayOnTop());
+    user->SetSkinInfo(nullptr);
+    again.SetStayOnTop(false);
+    EXPECT_TRUE(again.IsStayOnTop());
 }
 
 TEST_F(FormFrame, MaximisedWindowCoversTheWorkAreaWithoutSizingEdges)
