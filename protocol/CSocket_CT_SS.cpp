@@ -116,6 +116,9 @@ void TCSocket_CT_SS::HandleCommand(int Index, const QByteArrayList &Segments)
     case LOK:
         ReceiveLOK(Segments);
         break;
+    case TXI:
+        ReceiveTXI(Segments);
+        break;
     case INF: // the receive thread runs the notice handler itself
     case INI:
     case MGD:

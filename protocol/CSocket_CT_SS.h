@@ -5,7 +5,7 @@
 // group and buddy lists, login completion) and hands every other answer to the main window.
 //
 // Implementation by concern: CSocket_CT_SS.cpp (connection events, receive thread, table walk,
-// envelopes, reassembly), CSocket_CT_SS_Login.cpp (HLO, VRF, LGN, LOK and their request lines),
+// envelopes, reassembly), CSocket_CT_SS_Login.cpp (HLO, VRF, LGN, TXI, LOK and their request lines),
 // CSocket_CT_SS_Lists.cpp (MGL and MBL pages), CSocket_CT_SS_Peer.cpp (commands relayed from
 // other users), CSocket_CT_SS_Later.cpp (the entries whose handlers are still to come).
 
@@ -146,6 +146,7 @@ private:
     void StoreLoginProfile(const QByteArrayList &s);
     void ReceiveLOK(const QByteArrayList &s);
     void ReceiveNFS(const QByteArrayList &s);
+    void ReceiveTXI(const QByteArrayList &s);
     // CSocket_CT_SS_Lists.cpp
     void ReceiveMGL(const QByteArrayList &s);
     void ReceiveMBL(const QByteArrayList &s);

@@ -9,6 +9,7 @@
 #include "protocol/LoginClientInfo.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -150,7 +151,13 @@ void TCSocket_CT_SS::ReceiveHLO(const QByteArrayList &s)
 {
     LogEvent(QStringLiteral(" Hello - ") + ClientSocket().socket().remoteAddress());
     SetConnectSuccess(true);
-    main_.SetServerTime(TCommonClass::ParseDateTimeText(Text(s, 1)));
+    QDateTime serverTime;
+    try {
+        serverTime = TCommonClass::ParseDateTimeText(Text(s, 1));
+    } catch (const std::exception &) {
+        // A time that does not parse counts as none.
+    }
+    main_.SetServerTime(serverTime);
     if (!main_.GetServerTime().isValid())
         main_.SetServerTime(QDateTime::currentDateTime());
     SendText(VrfFrame());
@@ -250,4 +257,26 @@ void TCSocket_CT_SS::ReceiveLOK(const QByteArrayList &s)
     LogEvent(QStringLiteral(" LoginSuccess OK"));
     ShowStatus(QStringLiteral("잠시만 기다려주세요."));
     main_.ReceiveLOK();
+}
+
+void TCSocket_CT_SS::ReceiveTXI(const QByteArrayList &s)
+{
+    const QByteArray tag = DecodeDOP(s.value(2));
+    const QString code = Text(s, 1);
+    if (code != QLatin1String("10")) {
+        LogEvent(QStringLiteral(" Team XML Info - ") + code);
+        const QString text =
+            QStringLiteral("조직도 정보 가져오기가 실패했습니다. 관리자에게 연락바랍니다. (") + code + QLatin1Char(')');
+        // At login (no tag) the login cannot go on without the chart.
+        if (tag.isEmpty())
+            Fatal(text);
+        else
+            PostInfoMessage(QStringLiteral("조직도 정보"), text);
+        return;
+    }
+    LogEvent(QStringLiteral(" Team XML Info OK"));
+    if (tag.isEmpty())
+        ShowStatus(QStringLiteral("조직도 정보를 받습니다."));
+    main_.ReceiveTXI(tag.isEmpty(), DecodeDOP(s.value(3)), true, DecodeDOP(s.value(6)), DecodeDOP(s.value(5)),
+                     DecodeDOP(s.value(4)));
 }
