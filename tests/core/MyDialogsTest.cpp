@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -148,6 +150,42 @@ TEST(MyDialogsTest, AcceptedSaveDialogReportsTheChoiceUnlessCanCloseRefuses)
     EXPECT_EQ(dialog.FileName, dir.path() + QStringLiteral("/report.txt"));
     EXPECT_EQ(dialog.Files, QStringList{dialog.FileName});
     EXPECT_EQ(dialog.GetFileName(), dialog.FileName);
+}
+
+TEST(MyDialogsTest, ColourAndFontDialogsReturnTheChoice)
+{
+    ChatWindow owner(0);
+    TMyColorDialog colours(&owner.window);
+    colours.Color = Qt::blue;
+    colours.CustomColors = {"ColorB=00FF00"};
+    QColor shown;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QColorDialog *>(colours.Window());
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->currentColor();
+        dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        dialog->accept();
+    });
+    EXPECT_TRUE(colours.Execute());
+    EXPECT_EQ(shown, QColor(Qt::blue));
+    EXPECT_EQ(colours.Color, QColor(0x12, 0x34, 0x56));
+    ASSERT_EQ(colours.CustomColors.size(), TMyColorDialog::CustomSlots);
+    EXPECT_EQ(colours.CustomColors[1], QStringLiteral("ColorB=00FF00"));
+
+    TMyFontDialog fonts(&owner.window);
+    fonts.Options = TMyFontDialog::fdEffects | TMyFontDialog::fdLimitSize;
+    fonts.MinFontSize = 8;
+    fonts.MaxFontSize = 12;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFontDialog *>(fonts.Window());
+        ASSERT_NE(dialog, nullptr);
+        QFont big = dialog->currentFont();
+        big.setPointSize(30);
+        dialog->setCurrentFont(big);
+        dialog->accept();
+    });
+    EXPECT_TRUE(fonts.Execute());
+    EXPECT_EQ(fonts.Font.pointSize(), 12);
 }
 
 TEST(MyDialogsTest, MessageBoxCopiesItselfAsPlainText)
