@@ -266,6 +266,13 @@ TEST_F(NotifyPopupTest, KindsShowTheirExtraControlsAndButtonsDoTheirJobs)
 
     QPointer<TFrm_NotifyPopup> unread = Open(8);
     EXPECT_FALSE(unread->Chb_UnreadMsg_AllRead->isHidden());
+    // Activated through its taskbar entry, the unread-notes pop-up opens the notes; others do not.
+    services.calls.clear();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(locked, &activate);
+    EXPECT_TRUE(services.calls.isEmpty());
+    QCoreApplication::sendEvent(unread, &activate);
+    EXPECT_EQ(services.calls, QStringList{"OpenUnreadMsgForms:10"});
     EXPECT_EQ(unread->windowFlags() & Qt::WindowType_Mask, Qt::Window); // a taskbar entry
     services.calls.clear();
     unread->Chb_UnreadMsg_AllRead->click();
