@@ -80,9 +80,14 @@ bool TFormBase::Matches(const QString &Kind, const QString &ClassName, const QSt
 {
     if (FKind != Kind || OwnerId != CurrentLoginId())
         return false;
-    if (!ClassName.isEmpty() &&
-        QString::fromLatin1(metaObject()->className()).compare(ClassName, Qt::CaseInsensitive) != 0)
-        return false;
+    if (!ClassName.isEmpty()) {
+        // A class inside a namespace answers to its own name, as the settings store names it.
+        QString own = QString::fromLatin1(metaObject()->className());
+        if (const int colons = own.lastIndexOf(QLatin1String("::")); colons >= 0)
+            own = own.mid(colons + 2);
+        if (own.compare(ClassName, Qt::CaseInsensitive) != 0)
+            return false;
+    }
     return Key.isEmpty() || this->Key == Key;
 }
 

@@ -92,6 +92,15 @@ public:
     using Recording::Recording;
 };
 
+namespace chat {
+class TFrm_Dialog : public Recording<ListBase>
+{
+    Q_OBJECT
+public:
+    using Recording::Recording;
+};
+} // namespace chat
+
 class TFrm_Pop : public Recording<PopupBase>
 {
     Q_OBJECT
@@ -155,6 +164,8 @@ TEST_F(FormRegistry, FindersFilterByKindClassKeyAndLogin)
         EXPECT_EQ(TFormBase::FindFormOfKind(QLatin1String(c.kind), QLatin1String(c.className), c.key), c.expected);
     }
     EXPECT_EQ(TListFormBase::FindForm(QStringLiteral("TFrm_Beta"), QString()), b);
+    auto *chatWindow = Open<chat::TFrm_Dialog>("chat");
+    EXPECT_EQ(TListFormBase::FindForm(QStringLiteral("TFrm_Dialog"), QString()), chatWindow);
     EXPECT_EQ(TModalFormBase::FindForm(QStringLiteral("TFrm_Gamma"), QString()), g);
 
     // FindFormFrom walks from a list position on.
@@ -284,6 +295,20 @@ TEST_F(FormRegistry, ModalDialogDisablesItsOwnerForItsWholeLife)
 
     TFrm_Gamma ownerless(nullptr);
     EXPECT_EQ(ownerless.OwnerControl(), nullptr);
+}
+
+TEST_F(FormRegistry, DestroyedWindowActivatesItsReturnWindow)
+{
+    auto *composer = Open<TFrm_Beta>("composer");
+    composer->show();
+    {
+        TFrm_Alpha chat;
+        chat.show();
+        chat.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&chat));
+        chat.ReturnWindow = composer;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return composer->isActiveWindow(); }, 1000));
 }
 
 TEST_F(FormRegistry, PopupIsNeverActivated)
