@@ -5,12 +5,9 @@
 // tests give a recording fake.
 
 #include "core/BuddyInfoRecord.h"
-#include "core/SkinInfo.h"
 
-#include <QGuiApplication>
 #include <QPixmap>
 #include <QRect>
-#include <QScreen>
 
 class TFormBase;
 class TSoundInfo;
@@ -38,12 +35,9 @@ public:
 
     // The user's event sounds; null plays nothing.
     virtual TSoundInfo *Sounds() { return nullptr; }
-    // A picture of the current skin (the main window asks its skin catalogue).
-    virtual QPixmap SkinPicture(const QString &Name) { return TSkinInfo::BuiltInPicture(Name); }
+    // A picture of the current skin of the user record's catalogue; the program's own when no
+    // skin is current.
+    virtual QPixmap SkinPicture(const QString &Name);
     // The desktop's work area.
-    virtual QRect WorkArea()
-    {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    }
+    virtual QRect WorkArea();
 };
