@@ -1,0 +1,266 @@
+#include "history/DmHistory.h"
+
+#include "core/Cp949.h"
+#include "core/LogThread.h"
+#include "history/HistoryText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+TDmHistory *DmHistory = nullptr;
+
+using HistorySchema::Group;
+
+namespace {
+
+const QString ClassName = QStringLiteral("TDmHistory");
+
+QString ErrorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+TDmHistory::TDmHistory(std::function<QString()> userId, Folders folders)
+    : FUserId(std::move(userId))
+    , FFolders(std::move(folders))
+{}
+
+TDmHistory::~TDmHistory()
+{
+    if (DmHistory == this)
+        DmHistory = nullptr;
+}
+
+void TDmHistory::LogError(const QString &operation, const QString &message) const
+{
+    TLogThread::Log(QStringLiteral("ERROR"), ClassName + operation + message);
+}
+
+platform::SqliteDb &TDmHistory::Database()
+{
+    if (!FDatabase.isOpen())
+        throw platform::SqliteError(21 /* SQLITE_MISUSE */, QStringLiteral("no history database is open"));
+    return FDatabase;
+}
+
+void TDmHistory::ExecSQL(const QByteArray &sql, const HistoryQuery::Params &params)
+{
+    HistoryQuery::ExecSQL(Database(), sql, params);
+}
+
+HistoryQuery::Rows TDmHistory::GetTable(const QByteArray &sql, const HistoryQuery::Params &params)
+{
+    return HistoryQuery::GetTable(Database(), sql, params);
+}
+
+QString TDmHistory::DatabaseFile(const QString &root, const QString &id) const
+{
+    return root + QStringLiteral("history/") + id.toUpper() + QStringLiteral(".db");
+}
+
+// Earlier installations kept the databases in the program folder; a file found only there is
+// moved to the data folder once. With a file in both places the program folder's is left alone.
+void TDmHistory::MoveFromProgramFolder(const QString &id)
+{
+    if (FFolders.ProgramRoot.isEmpty() || FFolders.ProgramRoot == FFolders.DataRoot)
+        return;
+    const QString oldFile = DatabaseFile(FFolders.ProgramRoot, id);
+    const QString newFile = DatabaseFile(FFolders.DataRoot, id);
+    if (!QFile::exists(oldFile) || QFile::exists(newFile))
+        return;
+    if (QFile::copy(oldFile, newFile))
+        QFile::remove(oldFile);
+}
+
+void TDmHistory::Logon()
+{
+    try {
+        const QString id = FUserId ? FUserId() : QString();
+        if (id.isEmpty())
+            return;
+        if (FDatabase.isOpen())
+            Logout();
+        if (!HistoryText::IsSafeFileId(id)) {
+            LogError(QStringLiteral(".Logon > "), QStringLiteral("the user id cannot name a history file"));
+            return;
+        }
+        if (!QDir().mkpath(FFolders.DataRoot + QStringLiteral("history")))
+            throw std::runtime_error("cannot create the history folder");
+        MoveFromProgramFolder(id);
+        FDatabase.open(DatabaseFile(FFolders.DataRoot, id));
+    } catch (const std::exception &error) {
+        FDatabase.close();
+        LogError(QStringLiteral(".Logon > "), ErrorText(error));
+        return;
+    }
+    DeleteAllNoSaveRecvMsg();
+    DeleteAllInDialogTemp();
+}
+
+void TDmHistory::Logout()
+{
+    try {
+        FDatabase.close();
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".Logout > "), ErrorText(error));
+    }
+}
+
+bool TDmHistory::CreateDBandTableInUserInfoAndInsertUID()
+{
+    try {
+        auto &db = Database();
+        HistorySchema::EnsureGroup(db, Group::UserInfo);
+        const QByteArray uid = Cp949::fromUnicode(FUserId ? FUserId() : QString());
+        const auto rows = HistoryQuery::GetTable(db, "select FUserID from USERINFO where FUserID=:UID ", {uid});
+        if (rows.RowCount() == 0)
+            HistoryQuery::ExecSQL(db, "insert into USERINFO (FUserID) values (:UID) ", {uid});
+        return true;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".CreateDBandTableInUserInfoAndInsertUID > "), ErrorText(error));
+        return false;
+    }
+}
+
+bool TDmHistory::EnsureGroup(Group group, const char *operation)
+{
+    if (!CreateDBandTableInUserInfoAndInsertUID())
+        return false;
+    try {
+        HistorySchema::EnsureGroup(Database(), group);
+        return true;
+    } catch (const std::exception &error) {
+        LogError(QLatin1Char('.') + QLatin1String(operation) + QStringLiteral(" >  "), ErrorText(error));
+        return false;
+    }
+}
+
+bool TDmHistory::CreateDBandTableInRecvMSG()
+{
+    return EnsureGroup(Group::RecvMsg, "CreateDBandTableInRecvMSG");
+}
+
+bool TDmHistory::CreateDBandTableInSendMSG()
+{
+    return EnsureGroup(Group::SendMsg, "CreateDBandTableInSendMSG");
+}
+
+bool TDmHistory::CreateDBandTableInSendMSGConfirm()
+{
+    return EnsureGroup(Group::SendMsgConfirm, "CreateDBandTableInSendMSGConfirm");
+}
+
+bool TDmHistory::QRY_CREATE_TABLENAME_INSTRUCTION()
+{
+    return EnsureGroup(Group::Instruction, "QRY_CREATE_TABLENAME_INSTRUCTION");
+}
+
+bool TDmHistory::CreateDBandTableInDialog()
+{
+    return EnsureGroup(Group::Dialog, "CreateDBandTableInDialog");
+}
+
+bool TDmHistory::CreateDBandTableInDialogTemp()
+{
+    return EnsureGroup(Group::DialogTemp, "CreateDBandTableInDialogTemp");
+}
+
+bool TDmHistory::CreateDBandTableInRecvFile()
+{
+    return EnsureGroup(Group::RecvFile, "CreateDBandTableInRecvFile");
+}
+
+bool TDmHistory::CreateDBandTableInSendFile()
+{
+    return EnsureGroup(Group::SendFile, "CreateDBandTableInSendFile");
+}
+
+bool TDmHistory::CreateDBandTableInNotify()
+{
+    return EnsureGroup(Group::Notify, "CreateDBandTableInNotify");
+}
+
+bool TDmHistory::ExistTable(const QString &tableName)
+{
+    try {
+        return HistorySchema::ExistTable(Database(), tableName.toUtf8());
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".ExistTable- ") + tableName + QStringLiteral(" >  "), ErrorText(error));
+        return false;
+    }
+}
+
+bool TDmHistory::DropTable(const QString &tableName)
+{
+    try {
+        // The name goes into the statement text, so only a plain identifier is accepted.
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
+        if (!identifier.match(tableName).hasMatch())
+            throw std::invalid_argument("not a table name");
+        if (HistorySchema::ExistTable(Database(), tableName.toUtf8()))
+            ExecSQL("drop table  " + tableName.toUtf8());
+        return true;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".DropTable >  "), ErrorText(error));
+        return false;
+    }
+}
+
+bool TDmHistory::DeleteAllNoSaveRecvMsg()
+{
+    if (!CreateDBandTableInRecvMSG())
+        return false;
+    try {
+        ExecSQL("delete from RECVMSG7_PACKET where FSessionCode||'_'||FSenderID||'_'||FUniqueCode in  (select "
+                "FSessionCode||'_'||FSenderID||'_'||FUniqueCode from RECVMSG7 where FRegDate = 0 and FUnRead = '1' ) ");
+        ExecSQL("delete from RECVMSG7_RECVINFO where FSessionCode||'_'||FSenderID||'_'||FUniqueCode in  (select "
+                "FSessionCode||'_'||FSenderID||'_'||FUniqueCode from RECVMSG7 where FRegDate = 0 and FUnRead = '1' ) ");
+        ExecSQL("delete from RECVMSG7 where FRegDate = 0 and FUnRead = '1' ");
+        QRY_CREATE_TABLENAME_INSTRUCTION();
+        return true;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".DeleteAllNoSaveRecvMsg >  "), ErrorText(error));
+        return false;
+    }
+}
+
+bool TDmHistory::DeleteAllInDialogTemp()
+{
+    if (!CreateDBandTableInDialogTemp())
+        return false;
+    try {
+        ExecSQL("delete from DIALOG7TEMP ");
+        ExecSQL("delete from DIALOG7TEMP_CONTENTS ");
+        ExecSQL("delete from DIALOG7TEMP_PACKET ");
+        ExecSQL("delete from DIALOG7TEMP_MEMBERINFO ");
+        return true;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".DeleteAllInDialogTemp >  "), ErrorText(error));
+        return false;
+    }
+}
+
+void TDmHistory::BeginTrans()
+{
+    if (!FDatabase.isOpen())
+        return;
+    try {
+        FDatabase.exec("begin transaction");
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".BeginTrans >  "), ErrorText(error));
+    }
+}
+
+void TDmHistory::CommitTrans()
+{
+    if (!FDatabase.isOpen())
+        return;
+    try {
+        FDatabase.exec("commit transaction");
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".CommitTrans >  "), ErrorText(error));
+    }
+}

@@ -1,0 +1,97 @@
+#include "history/HistoryQuery.h"
+
+#include "platform/SqliteDb.h"
+
+#include <sqlite3.h>
+
+namespace HistoryQuery {
+
+namespace {
+
+platform::SqliteStatement Prepare(platform::SqliteDb &db, const QByteArray &sql, const Params &params)
+{
+    auto statement = db.prepare(sql);
+    int index = 1;
+    for (const QVariant &value : params) {
+        if (value.isNull())
+            statement.bindNull(index);
+        else if (value.typeId() == QMetaType::QByteArray)
+            statement.bindText(index, StoredText(value.toByteArray()));
+        else
+            statement.bind(index, std::int64_t(value.toLongLong()));
+        ++index;
+    }
+    return statement;
+}
+
+// The wrapper does not expose result column names; a second prepare of the same text gives them.
+QList<QByteArray> ColumnNames(platform::SqliteDb &db, const QByteArray &sql)
+{
+    QList<QByteArray> names;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return names;
+    }
+    for (int c = 0; c < sqlite3_column_count(statement); ++c)
+        names.append(QByteArray(sqlite3_column_name(statement, c)));
+    sqlite3_finalize(statement);
+    return names;
+}
+
+// Integers come back as their decimal text (SQLite converts on a text read).
+QByteArray ColumnAsText(const platform::SqliteStatement &statement, int column)
+{
+    if (statement.columnIsNull(column))
+        return QByteArray();
+    QByteArray bytes = statement.columnBlob(column);
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return bytes;
+}
+
+} // namespace
+
+QByteArray StoredText(const QByteArray &text)
+{
+    QByteArray stored = text;
+    stored.append('\0');
+    return stored;
+}
+
+void ExecSQL(platform::SqliteDb &db, const QByteArray &sql, const Params &params)
+{
+    Prepare(db, sql, params).run();
+}
+
+Rows GetTable(platform::SqliteDb &db, const QByteArray &sql, const Params &params)
+{
+    auto statement = Prepare(db, sql, params);
+    Rows rows;
+    rows.FColumns = ColumnNames(db, sql);
+    while (statement.step()) {
+        QList<QByteArray> row;
+        for (int c = 0; c < statement.columnCount(); ++c)
+            row.append(ColumnAsText(statement, c));
+        rows.FRows.append(row);
+    }
+    return rows;
+}
+
+QByteArray Rows::Value(int row, const QByteArray &column) const
+{
+    if (row < 0 || row >= RowCount())
+        return QByteArray();
+    for (int c = 0; c < FColumns.size(); ++c)
+        if (FColumns[c].compare(column, Qt::CaseInsensitive) == 0)
+            return FRows[row].value(c);
+    return QByteArray();
+}
+
+QByteArray Rows::FieldAsString(const QByteArray &column) const
+{
+    return Value(FCurrent, column);
+}
+
+} // namespace HistoryQuery

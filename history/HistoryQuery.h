@@ -1,0 +1,46 @@
+#pragma once
+// Statements of the history store with bound parameters. Texts are stored as bytes with their
+// terminating zero byte (an empty text is the single zero byte), so keys bound for lookups
+// match stored keys byte for byte; numbers are stored as integers.
+
+#include <QByteArray>
+#include <QList>
+#include <QVariant>
+
+namespace platform {
+class SqliteDb;
+}
+
+namespace HistoryQuery {
+
+// Parameter values in the order of their first appearance in the statement; a name used twice
+// binds one value. A QByteArray is a text, an integer type a number, a null QVariant is NULL.
+using Params = QList<QVariant>;
+
+// A query result read completely into memory.
+class Rows
+{
+public:
+    int RowCount() const { return int(FRows.size()); }
+    bool Eof() const { return FCurrent >= RowCount(); }
+    void Next() { ++FCurrent; }
+    // The current row's column as text: stored bytes up to their zero byte, integers as their
+    // decimal text, NULL and unknown columns as an empty text.
+    QByteArray FieldAsString(const QByteArray &column) const;
+    QByteArray Value(int row, const QByteArray &column) const;
+
+private:
+    friend Rows GetTable(platform::SqliteDb &, const QByteArray &, const Params &);
+    QList<QByteArray> FColumns;
+    QList<QList<QByteArray>> FRows;
+    int FCurrent = 0;
+};
+
+// The bytes a text is stored as.
+QByteArray StoredText(const QByteArray &text);
+
+// Both throw platform::SqliteError.
+void ExecSQL(platform::SqliteDb &db, const QByteArray &sql, const Params &params = {});
+Rows GetTable(platform::SqliteDb &db, const QByteArray &sql, const Params &params = {});
+
+} // namespace HistoryQuery

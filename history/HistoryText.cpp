@@ -1,0 +1,62 @@
+#include "history/HistoryText.h"
+
+#include <QStringList>
+
+namespace HistoryText {
+
+QByteArray TextToHex(const QByteArray &text)
+{
+    return text.toHex().toUpper();
+}
+
+QByteArray SearchPattern(const QByteArray &word)
+{
+    return '%' + TextToHex(word) + '%';
+}
+
+QString GetCancelFuncOption(const QString &funcOption)
+{
+    for (const QString &item : funcOption.split(QLatin1Char(','))) {
+        const QStringList pair = item.split(QLatin1Char(':'));
+        if (pair.size() >= 2 && pair[0] == QLatin1String("C"))
+            return pair[1];
+    }
+    return QString();
+}
+
+QString SetCancelFuncOption(const QString &funcOption)
+{
+    QStringList items = funcOption.split(QLatin1Char(','));
+    if (items.size() <= 2)
+        return funcOption;
+    bool found = false;
+    for (QString &item : items) {
+        QStringList pair = item.split(QLatin1Char(':'));
+        if (pair[0] != QLatin1String("C"))
+            continue;
+        if (pair.size() < 2)
+            pair.append(QString());
+        pair[1] = QStringLiteral("1");
+        item = pair.join(QLatin1Char(':'));
+        found = true;
+    }
+    if (!found)
+        items.append(QStringLiteral("C:1"));
+    return items.join(QLatin1Char(','));
+}
+
+bool IsSafeFileId(const QString &id)
+{
+    if (id.isEmpty() || id.size() > 64 || id.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : id) {
+        const ushort u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+                        u == '-' || u == '.' || u == '@';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace HistoryText

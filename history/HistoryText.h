@@ -1,0 +1,28 @@
+#pragma once
+// Text routines shared by the history operations: search patterns over stored bytes, the
+// cancel mark of a note's function options, and the ids that may name a database file.
+
+#include <QByteArray>
+#include <QString>
+
+namespace HistoryText {
+
+// Upper-case hexadecimal digits of every byte, two per byte ("A가" in code page 949 -> "41B0A1").
+QByteArray TextToHex(const QByteArray &text);
+
+// The LIKE pattern that finds a word inside hex(column).
+QByteArray SearchPattern(const QByteArray &word);
+
+// The value of the item "C" of a comma-separated name:value list, or an empty text.
+QString GetCancelFuncOption(const QString &funcOption);
+
+// The list with its item "C" set to "1" (appended when missing); a list of two items or fewer
+// is returned unchanged.
+QString SetCancelFuncOption(const QString &funcOption);
+
+// True when a login id may name a database file as it is: 1 to 64 characters of ASCII letters,
+// digits, '_', '-', '.' and '@', not starting with '.'. A server can change the id, so anything
+// else never reaches the file system.
+bool IsSafeFileId(const QString &id);
+
+} // namespace HistoryText
