@@ -268,6 +268,14 @@ TMyPrintDialog::TMyPrintDialog(QWidget *Owner, QPrinter &printer)
 
 bool TMyPrintDialog::Execute()
 {
+    // The dialog reads the printer when it is built: set the printer up first.
+    FPrinter.setCopyCount(std::max(1, Copies));
+    FPrinter.setCollateCopies(Collate);
+    if (FromPage > 0 && ToPage >= FromPage)
+        FPrinter.setFromTo(FromPage, ToPage);
+    FPrinter.setPrintRange(PrintRange == prSelection  ? QPrinter::Selection
+                           : PrintRange == prPageNums ? QPrinter::PageRange
+                                                      : QPrinter::AllPages);
     QPrintDialog dialog(&FPrinter, Owner() ? Owner()->window() : nullptr);
     dialog.setObjectName(QStringLiteral("MyPrintDialog"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, Options & poPrintToFile);
@@ -276,13 +284,6 @@ bool TMyPrintDialog::Execute()
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
     if (MaxPage > 0)
         dialog.setMinMax(std::max(1, MinPage), MaxPage);
-    FPrinter.setCopyCount(std::max(1, Copies));
-    FPrinter.setCollateCopies(Collate);
-    if (FromPage > 0 && ToPage >= FromPage)
-        FPrinter.setFromTo(FromPage, ToPage);
-    dialog.setPrintRange(PrintRange == prSelection  ? QAbstractPrintDialog::Selection
-                         : PrintRange == prPageNums ? QAbstractPrintDialog::PageRange
-                                                    : QAbstractPrintDialog::AllPages);
     const bool accepted = Run(&dialog);
     if (accepted) {
         Copies = FPrinter.copyCount();

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -186,6 +188,31 @@ TEST(MyDialogsTest, ColourAndFontDialogsReturnTheChoice)
     });
     EXPECT_TRUE(fonts.Execute());
     EXPECT_EQ(fonts.Font.pointSize(), 12);
+}
+
+TEST(MyDialogsTest, PrintDialogChoiceLandsOnTheProgramsPrinter)
+{
+    ChatWindow owner(0);
+    QPrinter printer;
+    TMyPrintDialog dialog(&owner.window, printer);
+    dialog.Copies = 2;
+    dialog.MinPage = 1;
+    dialog.MaxPage = 9;
+    dialog.FromPage = 2;
+    dialog.ToPage = 4;
+    dialog.PrintRange = TMyPrintDialog::prPageNums;
+    dialog.Options = TMyPrintDialog::poPageNums;
+    QTimer::singleShot(0, [&] {
+        auto *window = qobject_cast<QPrintDialog *>(dialog.Window());
+        ASSERT_NE(window, nullptr);
+        window->accept();
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(printer.copyCount(), 2);
+    EXPECT_EQ(dialog.Copies, 2);
+    EXPECT_EQ(dialog.PrintRange, TMyPrintDialog::prPageNums);
+    EXPECT_EQ(dialog.FromPage, 2);
+    EXPECT_EQ(dialog.ToPage, 4);
 }
 
 TEST(MyDialogsTest, MessageBoxCopiesItselfAsPlainText)
