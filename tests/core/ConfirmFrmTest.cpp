@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -128,6 +130,14 @@ TEST_F(ConfirmDialog, SkinnedWindowsScreenshot)
     QTest::qWaitForWindowActive(&dialog);
     const QImage confirm = OnDesktop(dialog, desktop);
     EXPECT_TRUE(confirm.save(folder + QStringLiteral("/confirm.png")));
+
+    // On a real display server, also what the server itself shows around the window.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QTest::qWait(300);
+        const QRect around = dialog.frameGeometry().adjusted(-12, -12, 12, 12);
+        const QPixmap screen = dialog.screen()->grabWindow(0, around.x(), around.y(), around.width(), around.height());
+        EXPECT_TRUE(screen.save(folder + QStringLiteral("/confirm-xserver.png")));
+    }
 
     TFrm_Sample sample;
     sample.SetCaptionText(QStringLiteral("대화 - 김민수"));
