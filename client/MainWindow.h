@@ -1,0 +1,425 @@
+#pragma once
+// TFrm_Main_Orlin: the messenger's one main window and the spine of the program. Creating it
+// builds every long-lived object in a fixed order and then shows the login form or starts a
+// login; closing it only hides it; ShutDown frees everything in a fixed order. It takes the
+// command texts of later starts and of the other programs of the suite.
+//
+// Implementation by concern: MainWindowLifecycle.cpp (creation, closing, shutdown, logs,
+// organisation list), MainWindowCommands.cpp (command texts and their actions),
+// MainWindowOpeners.cpp (openers by user id), MainWindowLogin.cpp (logout and login start),
+// MainWindowPending.cpp (services of the window that other parts of the program will fill in).
+
+#include "client/IdleSource.h"
+#include "client/LoginFormStandIn.h"
+#include "client/MainWindowServices.h"
+#include "client/TrayIcon.h"
+#include "core/AppInfo.h"
+#include "core/BuddyInfoRecord.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class HistoryServices;
+class QMenu;
+class QTimer;
+class RegSecretStore;
+class TCSocket;
+class TIniMessengerInfo;
+class TSkinInfo;
+class TSoundInfo;
+struct TRegInfoContext;
+
+namespace platform {
+class AudioDevices;
+class ProgramWindow;
+} // namespace platform
+
+// What the program hands the main window; tests hand fakes.
+struct TMainWindowEnvironment
+{
+    // The program path, then the arguments of this start.
+    QStringList CommandLine;
+    // The folders of this run (the program's own by default).
+    std::function<TAppInfo()> MakeAppInfo;
+    // The messenger web server of the deployment, and the identification text skins must carry.
+    QString WebServer;
+    QByteArray IdentificationText;
+    // The deployment's service desk line, shown when no session server can be had.
+    QString ServiceDeskLine;
+    // Today's date for the removal of old logs.
+    std::function<QDate()> Today;
+    std::unique_ptr<TrayIcon> Tray;
+    std::unique_ptr<IdleSource> Idle;
+    // Not owned; must outlive the window.
+    RegSecretStore *Secrets = nullptr;
+    const platform::AudioDevices *AudioDevices = nullptr;
+    // The data modules the window owns: the message history and the file encryption.
+    std::function<std::unique_ptr<HistoryServices>()> MakeHistory;
+    std::function<std::unique_ptr<QObject>()> MakeFileEncrypt;
+    // Message boxes with the program's caption; AskYesNo is true for Yes.
+    std::function<bool(const QString &text)> AskYesNo;
+    std::function<void(const QString &text)> ShowInfo;
+};
+
+class TFrm_Main_Orlin : public QWidget, public MainWindowServices
+{
+    Q_OBJECT
+public:
+    static const QString ClassName;    // "TFrm_Main_Orlin": what other programs look for
+    static const QString MainCaption;  // "Tavin군 메신저"
+    static const QString MessengerTag; // "Tavin Messenger": sender tag of the suite's programs
+    static const QString NotLoggedInText;
+
+    static constexpr quint32 CopyDataCommand = 1001;
+    static constexpr quint32 WM_PLUGIN_UNLOAD = 6974;
+    static constexpr quint32 WM_CMD_SENDMSG = 6975;
+    static constexpr quint32 WM_CMD_SENDDIALOG = 6976;
+    static constexpr quint32 WM_CMD_SENDSMS = 6977;
+    static constexpr quint32 WM_CMD_SENDEMAIL = 6978;
+    static constexpr quint32 WM_CMD_REQUESTSTATUSBUDDY = 6979;
+    static constexpr quint32 WM_CMD_LOGOUT = 6980;
+    static constexpr int DefaultClientWidth = 326;
+    static constexpr int DefaultClientHeight = 660;
+    static constexpr int LogKeepDays = 30;
+
+    // The command a text carried, kept from the parse to its answer.
+    enum class TCmdMark { None, Logout, SendMsg, SendDialog, SendSMS, SendEmail, RequestStatusBuddy };
+
+    // FormCreate.
+    explicit TFrm_Main_Orlin(TMainWindowEnvironment environment);
+    // FormDestroy.
+    ~TFrm_Main_Orlin() override;
+
+    // The command line or the start asked the program to end; the entry then does not run the
+    // event loop.
+    bool ApplicationEnding() const { return FApplicationEnding; }
+    bool FormCreated() const { return FFormCreated; }
+
+    // --- Lifecycle ---
+    void ShutDown();
+    void WMQueryEndSession();
+    // Every error that reaches the event loop.
+    void ApplicationEvents1Exception(const QString &message);
+    void DeleteUserLog();
+    void GetSystemInfoToString();
+    QString SystemInfoText() const { return FSystemInfoText; }
+    QString LocalIPText() const { return FLocalIPText; }
+    // Three lines per organisation of the service INI: name, code, server number.
+    const QStringList &OrgList() const { return FOrgList; }
+
+    // --- Command texts ---
+    // lines null: this start's own command line. False when no window is to be shown.
+    bool ParseCommandLine(const QStringList *lines, QString &id, QString &password, QString &kind);
+    // A command text of another program or a later start; the reply it gets.
+    qintptr CopyDataReceived(quint32 dwData, const QByteArray &data);
+    QString GetLogonID(const QString &id) const;
+    static QStringList SplitCommandText(const QByteArray &text);
+    static QByteArray JoinCommandText(const QStringList &lines);
+    int IsLogonAnswer = -1;
+    bool FCmdLineLogin = false;
+    TCmdMark CmdMark() const { return FCmdMark; }
+    bool RepairRequested() const { return FCmdRepair; }
+    bool UpdateRequested() const { return FCmdUpdate; }
+
+    // --- Openers by user id; an empty id does nothing ---
+    TFrm_Dialog *OpenDialogToUserId(QObject *sender, const QByteArray &userId, const QByteArray &userName);
+    QWidget *SendFileToUserId(QObject *sender, const QByteArray &userId, const QByteArray &userName);
+    QWidget *SendMsgToUserId(QObject *sender, const QByteArray &userId, const QByteArray &userName, bool newWindow);
+    QWidget *SendSMSToUserId(QObject *sender, const QByteArray &userId, const QByteArray &userName);
+    QWidget *SendEmailToUserId(QObject *sender, const QByteArray &userId, const QByteArray &userName);
+    QWidget *RemoteControlUserId(QObject *sender, const QByteArray &userId, const QByteArray &userName);
+
+    // --- Service windows for people; null when refused ---
+    virtual QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies);
+    virtual QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies);
+    virtual QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies);
+    virtual QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies);
+    // A note composer filled in for the person to read over and send. offlineChoice: 1 send to
+    // offline recipients too, 2 do not, 3 ask. Files are offered as attachments, not yet attached.
+    virtual QWidget *OpenSendMsgTo(const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
+                                   const QStringList &files, const QString &text);
+
+    // --- Login and logout ---
+    void Logout(bool ShowLoginForm);
+    void StartLogin();
+    LoginFormStandIn *LoginForm() const { return FLoginForm; }
+
+    // Owned objects, for the parts of the window built elsewhere and for tests.
+    TIniMessengerInfo *IniMessengerInfo() const { return FIniMessengerInfo.get(); }
+    TCSocket *Socket_DS() const { return FSocket_DS; }
+    TCSocket *Socket_SS() const { return FSocket_SS; }
+    HistoryServices *DmHistory() const { return FDmHistory.get(); }
+    QObject *DmFileEncrypt() const { return FDmFileEncrypt.get(); }
+    TrayIcon *Tray() const { return FTray.get(); }
+    IdleSource *Idle() const { return FIdle.get(); }
+    platform::ProgramWindow *CommandWindow() const { return FCommandWindow; }
+    QTimer *Tm_AutoLogin() const { return FTm_AutoLogin; }
+    QTimer *Tm_LoginLimit() const { return FTm_LoginLimit; }
+
+    // --- MainWindowServices ---
+    bool LoginFormFields(QString &edtId, QString &edtPw) override;
+    void SetLoginFormFields(const QString &edtId, const QString &edtPw) override;
+    QFont Lbl_DefaultWriteFont() override;
+    QPixmap Img_MainCaptionIcon() override;
+    void ConnectMS(TCSocket *conn, const QString &address) override;
+    TCSocket *GetMSConnection(const QString &address, const QByteArray &firstLine) override;
+    void HandleMSDisconnect(TCSocket *conn) override;
+    void OnMSConnectFail(TCSocket *conn) override;
+    void OnDSConnectFail(TCSocket *conn) override;
+    void OnDSLoginFail(TCSocket *conn) override;
+    QDateTime GetServerTime() override;
+    void SetServerTime(const QDateTime &time) override;
+    void GetTopClassName(const QByteArray &orgCode, QByteArray &name) override;
+    void GetTopClassOrder(const QByteArray &orgCode, QByteArray &order) override;
+    void LoadOrganizationList(const QStringList &section) override;
+    void LogoutPortalToActiveX() override;
+    void Mui_OpenClick(QObject *sender) override;
+    void HandlePushSendPacket(TSendPacketThread *thread, std::shared_ptr<TSendPacket> record) override;
+    void HandleSocketCommand(const TSocketCommand &command) override;
+    void HandleSocketInfo(const TSocketInfo &info) override;
+    void HandleSocketResult(int code, const QString &text) override;
+    void HandleThreadRecvBotPacket(std::shared_ptr<TBotPacketRecv> packet) override;
+    void HandleThreadRecvDatPacket(std::shared_ptr<TDatPacketData> data) override;
+    void HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet) override;
+    void PostShowMessageAndTerminate(const QString &caption, const QString &text) override;
+    TFrm_Dialog *OpenDialogWindow(const TArrBuddyInfo &buddies) override;
+    TFrm_Dialog *OpenMiniDialogWindow(const TArrBuddyInfo &buddies) override;
+    QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool forceNew) override;
+    void ShowNotifyPopup(bool autoClose, bool playSound, int kind, const QString &message, std::shared_ptr<void> data,
+                         bool force) override;
+    void ShowOptionForm(QWidget *owner) override;
+    void ShowLinkList() override;
+    void SetLoginStatusText(const QString &text, const QColor &colour, int flag) override;
+    void SetTrayIcon(int imageIndex, int state, const QString &tip) override;
+    void StartReLogin() override;
+    void ReceiveACI(const QByteArray &code, const QByteArray &ignored, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &data7, const QByteArray &data8) override;
+    void ReceiveAUC(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &data) override;
+    void ReceiveAWY(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &data) override;
+    void ReceivePFC(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &data) override;
+    void ReceiveSHK(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey) override;
+    void ReceiveINK(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &data) override;
+    void ReceiveBAD(const QByteArray &code, const TBuddyInfo &buddy) override;
+    void ReceiveBBL(const QByteArray &code, const QByteArray &id, const QByteArray &flag) override;
+    void ReceiveBCP(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
+                    const QByteArray &fourth) override;
+    void ReceiveBDE(const QByteArray &id, const QByteArray &groupId, const QByteArray &flag) override;
+    void ReceiveBIF(const QByteArray &tag1, const QByteArray &tag2, const TViewBuddyInfo &info) override;
+    void ReceiveBIN(const QByteArray &mark1, const QByteArray &mark2, const TViewBuddyInfo &info) override;
+    void ReceiveBMV(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
+                    const QByteArray &fourth) override;
+    void ReceiveBNK(const QByteArray &id, const QByteArray &nick) override;
+    void ReceiveBSM(const QByteArray &state, const QByteArray &value3, const QByteArray &otherId,
+                    const QByteArray &otherName, const QByteArray &value6) override;
+    void ReceiveBSN(const QByteArray &ids, bool messageFlag, const QByteArray &statuses, const QByteArray &messages,
+                    const QByteArray &numbers, bool apply, bool requestMark) override;
+    void ReceiveCancelMsg(const TRMCPacketRecv &packet) override;
+    void ReceiveCFS(const QByteArray &sessionCode, const QByteArray &userId, const QByteArray &mode) override;
+    void ReceiveCGS(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &relayAddress, const QByteArray &relayData, const QByteArray &sideFlag) override;
+    void ReceiveCSN(const QByteArray &origin, const QByteArray &status, const QByteArray &message) override;
+    void ReceiveCSP(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &address, const QByteArray &port, const QByteArray &sideFlag) override;
+    void ReceiveERF(const QByteArray &sessionCode, const QByteArray &value1, const QByteArray &value2,
+                    const QByteArray &value3) override;
+    void ReceiveERS(const QByteArray &code, const QByteArray &sessionCode, const TBuddyInfo &buddy) override;
+    void ReceiveEXS(const QByteArray &sessionCode, const QByteArray &userId) override;
+    void ReceiveGAD(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name, const QByteArray &nameEn,
+                    const QByteArray &parentId, const QByteArray &sortOrder, const QByteArray &level,
+                    const QByteArray &depth, const QByteArray &pathCodes, const QByteArray &value) override;
+    void ReceiveGDE(const QByteArray &kind, const QByteArray &groupId) override;
+    void ReceiveGRN(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name) override;
+    void ReceiveIPI(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &addresses, const QByteArray &furtherAddress, const QByteArray &port,
+                    const QByteArray &sideFlag) override;
+    void ReceiveLAM(const QByteArray &sourceCode, const QByteArray &key, const QByteArray &subKind,
+                    const QByteArray &category, const QByteArray &title, const QByteArray &senderId,
+                    const QByteArray &senderName, const QByteArray &dateStamp, const QByteArray &link) override;
+    void ReceiveLAU(const QByteArray &code, const QByteArray &senderId, const QByteArray &senderName,
+                    const QByteArray &senderStatus, const QByteArray &senderMessage, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &extra, const QByteArray &plugInText) override;
+    void ReceiveLBB(const QByteArray &item5, const QByteArray &item6, const QByteArray &item7, const QByteArray &text,
+                    const QByteArray &item9, const QByteArray &link) override;
+    void ReceiveLBM(const QByteArray &item5, const QByteArray &item6, const QByteArray &item7, const QByteArray &text,
+                    const QByteArray &item9, const QByteArray &link) override;
+    void ReceiveLBS(const QByteArray &item5, const QByteArray &item6, const QByteArray &item7, const QByteArray &text,
+                    const QByteArray &item9, const QByteArray &link) override;
+    void ReceiveLGA(quint8 linkType, const QByteArray &groupId, const QByteArray &groupName,
+                    const QByteArray &third) override;
+    void ReceiveLGD(quint8 linkType, const QByteArray &groupId, const QByteArray &ignored) override;
+    void ReceiveLGR(quint8 linkType, const QByteArray &groupId, const QByteArray &groupName,
+                    const QByteArray &third) override;
+    void ReceiveLOK() override;
+    void ReceiveLON(const QByteArray &key, const QByteArray &systemCode, const QByteArray &sourceName,
+                    const QByteArray &title, const QByteArray &dateStamp, const QByteArray &link) override;
+    void ReceiveLUA(quint8 linkType, const QByteArray &urlId, const QByteArray &name, const QByteArray &path,
+                    const QByteArray &groupId, const QByteArray &seventh) override;
+    void ReceiveLUD(quint8 linkType, const QByteArray &urlId, const QByteArray &groupId,
+                    const QByteArray &ignored) override;
+    void ReceiveLUR(quint8 linkType, const QByteArray &urlId, const QByteArray &name, const QByteArray &path,
+                    const QByteArray &groupId, const QByteArray &newGroupId, const QByteArray &ignored) override;
+    void ReceiveMAL(const QByteArray &code, const QByteArray &keys) override;
+    void ReceiveMCC(const QByteArray &code, const QByteArray &keys) override;
+    void ReceiveMCF(const QByteArray &state, const QByteArray &readerId, const QByteArray &senderId,
+                    const QByteArray &sessionCode, const QByteArray &furtherKey, const QByteArray &confirmDate,
+                    const QByteArray &answerWanted) override;
+    void ReceiveMCL(int a, int b, const QByteArray &readerId, const QByteArray &senderId, const QByteArray &sessionCode,
+                    const QByteArray &furtherKey, const QByteArray &confirmDate, const QByteArray &flag,
+                    int c) override;
+    void ReceiveMCN(const QByteArray &key) override;
+    void ReceiveMEM(int n1, int n2, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &senderUid, const QByteArray &senderName, const QByteArray &senderStatus,
+                    const QByteArray &senderMessage, const QByteArray &ignored, const QByteArray &plugInId,
+                    const QByteArray &text) override;
+    void ReceiveMKF(const QByteArray &windowKey, const QByteArray &sessionCode) override;
+    void ReceiveMKR(const QByteArray &windowKey, const QByteArray &sessionCode) override;
+    void ReceiveMKS(const QByteArray &windowKey, const QByteArray &text, const QByteArray &sessionCode) override;
+    void ReceiveMSA(const QByteArray &kind, const QByteArray &text, const QByteArray &sessionCode) override;
+    void ReceiveMSI(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &msInfo) override;
+    void ReceiveNTF(const QByteArray &code, const QByteArray &text) override;
+    void ReceivePIC(const QByteArray &text, const QByteArray &userId, const QByteArray &kind,
+                    const QByteArray &pictureInfo, const QByteArray &flag) override;
+    void ReceiveRBB(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user) override;
+    void ReceiveRBD(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user) override;
+    void ReceiveRGS(quint8 type, const QByteArray &code, const QByteArray &sessionKey,
+                    const QByteArray &address) override;
+    void ReceiveRLF(const QByteArray &code, const QByteArray &sessionCode, const TFileTransferInfo &row,
+                    qint64 nextIndex, int rowCount, int rowIndex) override;
+    void ReceiveRMF(const QByteArray &sessionCode, const QByteArray &memo) override;
+    void ReceiveRMS(quint8 type, const QByteArray &code, const QByteArray &key, const QByteArray &address) override;
+    void ReceiveSBN(int index, int count, const TSearchBuddyInfo &result, const QByteArray &requestKey,
+                    const QByteArray &tag, const QByteArray &code, int flag) override;
+    void ReceiveSBY(int a, int b, int c, const QByteArray &code, const QByteArray &target, const QByteArray &key,
+                    const TSearchBuddyInfo &found) override;
+    void ReceiveSFS(const QByteArray &sessionCode, const QByteArray &userId, const QByteArray &mode) override;
+    void ReceiveSLF(const QByteArray &sessionCode, qint64 nextIndex) override;
+    void ReceiveSMB(const QByteArray &sessionCode, const TBuddyInfo &buddy) override;
+    void ReceiveSMF(const QByteArray &sessionCode) override;
+    void ReceiveSSS(const QByteArray &code, const QByteArray &orgCode, const QByteArray &ignored) override;
+    void ReceiveTXI(bool loginPhase, const QByteArray &codes, bool replace, const QByteArray &fileKeys,
+                    const QByteArray &orders, const QByteArray &names) override;
+    void ReceiveTYP(const QByteArray &userId, const QByteArray &sessionCode) override;
+    void ReceiveUCR(const QByteArray &code, const QByteArray &settings) override;
+    int SendBAD(const QByteArray &buddyId, const QByteArray &groupId, const QByteArray &third, int flag) override;
+    void SendBBL(const QByteArray &id, const QByteArray &flag) override;
+    void SendBDE(const QByteArray &id, const QByteArray &groupId, const QByteArray &flag, bool confirm) override;
+    void SendBMV(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
+                 const QByteArray &fourth) override;
+    void SendBCP(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
+                 const QByteArray &fourth) override;
+    void SendBNK(const QByteArray &id, const QByteArray &nick) override;
+    void SendBSM(const QByteArray &state, const QByteArray &id) override;
+    void SendBSN(const QByteArray &ids, const QByteArray &kind, const QByteArray &flag) override;
+    void SendCSN(bool fromUser, const QByteArray &status, const QByteArray &message) override;
+    void SendGAD(const QByteArray &kind, const QByteArray &name, const QByteArray &parentId,
+                 const TArrBuddyInfo &buddies) override;
+    void SendGDE(const QByteArray &kind, const QByteArray &groupId) override;
+    void SendGFO(const QByteArray &t1, const QByteArray &t2, const QByteArray &t3) override;
+    void SendGRN(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name) override;
+    void SendLBM() override;
+    void SendLON() override;
+    void SendLAM() override;
+    void SendLBB() override;
+    void SendLBS() override;
+    void SendLGL(int page, quint8 linkType) override;
+    void SendLOK() override;
+    void SendLUL(int page, const QByteArray &groupId, quint8 linkType) override;
+    void SendMBL(int page, const QByteArray &selector) override;
+    void SendMCL(int page) override;
+    void SendMGL(int page) override;
+    void SendNFS(const QByteArray &key) override;
+    void SendNRM(const QByteArray &recipients) override;
+    void SendRBD(int page) override;
+    void SendRBB(int page) override;
+    void SendRDR(const QString &address, const QByteArray &key) override;
+    void SendRMS(quint8 type, const QByteArray &key, QString &address) override;
+    void SendSBY(const QByteArray &page, const QByteArray &target, const QByteArray &value3, const QByteArray &value4,
+                 const QByteArray &value5, const QByteArray &value6) override;
+    void SendTXI(bool atLogin, const QByteArray &orgCode) override;
+
+protected:
+    bool event(QEvent *e) override; // WndProc and FormActivate
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void FormCreate();
+    void EndApplication();
+    TRegInfoContext RegContext() const;
+    void BuildTrayMenu();
+    void PrepareControls();
+    void SaveFormState();
+    void InstallInputHook();
+    void RemoveInputHook();
+    void OnSSConnectFail(TCSocket *socket);
+    void OnSSLoginFail(TCSocket *socket);
+    void Tm_AutoLoginTimer();
+
+    // Command texts.
+    void ResetCommandState();
+    bool LoggedInAs(const QString &id) const;
+    void PostCommand(quint32 msg, const QString &text);
+    void CommandLogin(const QString &id, const QString &kind);
+    void HandleCommandMessage(quint32 msg, const QString &text);
+    void CmdSendMsg(const QStringList &lines);
+    void CmdSendToList(quint32 msg, const QStringList &lines);
+    void CmdRequestStatusBuddy(const QStringList &lines);
+    void CmdLogout(const QString &value);
+    bool CommandRecipients(const QStringList &lines, int extraLine, TArrBuddyInfo &buddies) const;
+    // open answers whether a window was opened.
+    void OpenForUserId(const QByteArray &userId, const QByteArray &userName, bool askState,
+                       const std::function<bool(const TArrBuddyInfo &)> &open);
+    void Pending(const char *operation) const;
+
+    TMainWindowEnvironment FEnv;
+    std::unique_ptr<TrayIcon> FTray;
+    std::unique_ptr<IdleSource> FIdle;
+    std::unique_ptr<TIniMessengerInfo> FIniMessengerInfo;
+    std::unique_ptr<HistoryServices> FDmHistory;
+    std::unique_ptr<QObject> FDmFileEncrypt;
+    TCSocket *FSocket_DS = nullptr;
+    TCSocket *FSocket_SS = nullptr;
+    platform::ProgramWindow *FCommandWindow = nullptr;
+    QMenu *FTrayMenu = nullptr;
+    QPointer<LoginFormStandIn> FLoginForm;
+    QTimer *FTm_LoginLimit = nullptr;
+    QTimer *FTm_AutoLogin = nullptr;
+
+    QStringList FOrgList;
+    QString FSystemInfoText;
+    QString FLocalIPText;
+    QPointer<QWidget> FLastActiveWnd;
+    QDateTime FStartTime;
+    bool FFormCreated = false;
+    bool FOpenForm = true;
+    bool FApplicationEnding = false;
+    bool FShutDownDone = false;
+    bool FShuttingDown = false;
+
+    // Command-line state, reset by every parse.
+    TCmdMark FCmdMark = TCmdMark::None;
+    bool FCmdEnd = false;
+    bool FCmdRepair = false;
+    bool FCmdUpdate = false;
+    QString FCmdLoginId, FCmdLoginPassword, FCmdLoginKind;
+};

@@ -1,0 +1,453 @@
+// The main window's life: creation in a fixed order, hiding on close, the common shutdown, the
+// start and end banners, old log removal and the organisation list of the service INI.
+#include "client/LoginFormStandIn.h"
+#include "client/MainWindow.h"
+#include "core/CommonClass.h"
+#include "core/IniFile.h"
+#include "core/IniMessengerInfo.h"
+#include "core/LogThread.h"
+#include "core/RegInfo.h"
+#include "core/SkinInfo.h"
+#include "core/SoundInfo.h"
+#include "core/UserInfo.h"
+#include "core/uFormBase.h"
+#include "history/HistoryServices.h"
+#include "platform/Messages.h"
+#include "platform/Programs.h"
+#include "protocol/CSocket_CT_DS.h"
+#include "protocol/CSocket_CT_SS.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTimer>
+
+const QString TFrm_Main_Orlin::ClassName = QStringLiteral("TFrm_Main_Orlin");
+const QString TFrm_Main_Orlin::MainCaption = QString::fromUtf8("Tavin군 메신저");
+const QString TFrm_Main_Orlin::MessengerTag = QStringLiteral("Tavin Messenger");
+const QString TFrm_Main_Orlin::NotLoggedInText = QString::fromUtf8("로그인되어있지 않음");
+
+namespace {
+
+const QString NoSkinText = QString::fromUtf8("유효한 스킨이 존재하지 않습니다. 프로그램을 종료합니다.");
+// The window stands here while it is parked off screen; such a position is not stored.
+constexpr int HiddenPosition = -1000000;
+
+void logError(const QString &operation, const QString &message)
+{
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.%1 > %2").arg(operation, message));
+}
+
+} // namespace
+
+TFrm_Main_Orlin::TFrm_Main_Orlin(TMainWindowEnvironment environment)
+    : FEnv(std::move(environment))
+{
+    if (!FEnv.MakeAppInfo)
+        FEnv.MakeAppInfo = [] {
+            return MakeAppInfo();
+        };
+    if (!FEnv.Today)
+        FEnv.Today = [] {
+            return QDate::currentDate();
+        };
+    if (!FEnv.AskYesNo)
+        FEnv.AskYesNo = [this](const QString &text) {
+            QMessageBox box(QMessageBox::Question, MainCaption, text, QMessageBox::Yes | QMessageBox::No, this);
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+            return box.exec() == QMessageBox::Yes;
+        };
+    if (!FEnv.ShowInfo)
+        FEnv.ShowInfo = [](const QString &text) {
+            QMessageBox box(QMessageBox::Information, MainCaption, text, QMessageBox::Ok);
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+            box.exec();
+        };
+    FTray = std::move(FEnv.Tray);
+    FIdle = std::move(FEnv.Idle);
+    setObjectName(ClassName);
+    FormCreate();
+}
+
+TFrm_Main_Orlin::~TFrm_Main_Orlin()
+{
+    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("OnDestroy"));
+    ShutDown();
+}
+
+void TFrm_Main_Orlin::FormCreate()
+{
+    FFormCreated = false;
+    resize(DefaultClientWidth, DefaultClientHeight);
+    setWindowTitle(MainCaption);
+    QApplication::setApplicationDisplayName(QString());
+
+    // Folders, old files and the start banner.
+    const TAppInfo info = FEnv.MakeAppInfo();
+    SetAppInfo(info);
+    ForceDataFolders(info);
+    DeleteUserLog();
+    GetSystemInfoToString();
+    // The title is still empty here, as it always was in this banner.
+    LogProgramStart(QString(), AppInfo.AppVersion);
+
+    ResetCommandState();
+    IsLogonAnswer = -1;
+    FCmdLineLogin = false;
+
+    delete UserInfo;
+    UserInfo = new TUserInfo(font(), TCommonClass::GetSpecialFolderPath(TCommonClass::SpecialFolder::Documents, false));
+    UserInfo->SetSoundInfo(std::make_unique<TSoundInfo>());
+    UserInfo->SetSkinInfo(std::make_unique<TSkinInfo>(AppInfo.AppDir, FEnv.IdentificationText));
+
+    QString id, password, kind;
+    if (!ParseCommandLine(nullptr, id, password, kind)) {
+        EndApplication();
+        return;
+    }
+
+    TRegInfo::GetCommonRegInfo(RegContext(), true);
+    if (FCmdLineLogin)
+        UserInfo->LoginID = id; // a password given on the command line is never taken
+
+    if (UserInfo->SkinInfo()->Skins().empty()) {
+        FEnv.ShowInfo(NoSkinText);
+        EndApplication();
+        return;
+    }
+
+    if (FCmdUpdate) {
+        TRegInfo::AfterUpdate(RegContext());
+        const QString restoredKind = UserInfo->LoginKind;
+        if ((restoredKind == QLatin1String("W") || restoredKind == QLatin1String("L")) &&
+            !UserInfo->LoginID.isEmpty()) {
+            FCmdLineLogin = true;
+            id = UserInfo->LoginID;
+            kind = restoredKind;
+        }
+    }
+    FOpenForm = UserInfo->OpenForm;
+
+    // The tray icon and the commands of other programs.
+    if (FTray) {
+        BuildTrayMenu();
+        connect(FTray.get(), &TrayIcon::activated, this, [this] { Mui_OpenClick(nullptr); });
+        SetTrayIcon(0, 0, NotLoggedInText);
+    }
+    FCommandWindow = new platform::ProgramWindow(ClassName, MainCaption, this, this);
+    FCommandWindow->setCopyDataHandler(
+        [this](quint32 dwData, const QByteArray &data) { return CopyDataReceived(dwData, data); });
+    if (!FCommandWindow->isListening())
+        logError(QStringLiteral("FormCreate"), QStringLiteral("commands of other programs cannot be received"));
+
+    PrepareControls();
+    FFormCreated = true;
+
+    FIniMessengerInfo = std::make_unique<TIniMessengerInfo>(*UserInfo, *this);
+    FIniMessengerInfo->URL = TIniMessengerInfo::MakeURL(FEnv.WebServer);
+    FIniMessengerInfo->FileName = TIniMessengerInfo::MakeFileName(AppInfo.DataDir, FIniMessengerInfo->URL);
+
+    // The data modules come before the connections: the session link stores into the history.
+    if (FEnv.MakeHistory)
+        FDmHistory = FEnv.MakeHistory();
+    if (FEnv.MakeFileEncrypt)
+        FDmFileEncrypt = FEnv.MakeFileEncrypt();
+
+    FSocket_DS = new TCSocket_CT_DS(this, *UserInfo, FEnv.ServiceDeskLine);
+    FSocket_DS->OnConnectFail = [this](TCSocket *s) {
+        OnDSConnectFail(s);
+    };
+    FSocket_DS->OnLoginFail = [this](TCSocket *s) {
+        OnDSLoginFail(s);
+    };
+    FSocket_SS = new TCSocket_CT_SS(this, *UserInfo, *this, FDmHistory.get());
+    FSocket_SS->OnConnectFail = [this](TCSocket *s) {
+        OnSSConnectFail(s);
+    };
+    FSocket_SS->OnLoginFail = [this](TCSocket *s) {
+        OnSSLoginFail(s);
+    };
+
+    FTm_LoginLimit = new QTimer(this);
+    FTm_LoginLimit->setObjectName(QStringLiteral("Tm_LoginLimit"));
+    FTm_LoginLimit->setInterval(30000);
+    FTm_AutoLogin = new QTimer(this);
+    FTm_AutoLogin->setObjectName(QStringLiteral("Tm_AutoLogin"));
+    FTm_AutoLogin->setInterval(500);
+    connect(FTm_AutoLogin, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_AutoLoginTimer);
+    FStartTime = QDateTime::currentDateTime();
+
+    UserInfo->SkinInfo()->SetSkinIndex(UserInfo->UseSkinID);
+    TFormBase::SetSkinInfo(UserInfo->SkinInfo());
+
+    InstallInputHook();
+    FOrgList.clear();
+
+    if (!FCmdLineLogin) {
+        Logout(true);
+        if ((FCmdRepair || FCmdUpdate || UserInfo->AutoLogin3) && !UserInfo->LoginID.isEmpty() &&
+            !UserInfo->Password.isEmpty())
+            FTm_AutoLogin->start();
+    } else if (kind == QLatin1String("W") || kind == QLatin1String("L")) {
+        UserInfo->LoginID = id;
+        UserInfo->LoginKind = kind;
+        Logout(false);
+        UserInfo->LoginID = id;
+        UserInfo->LoginKind = kind;
+        UserInfo->StatusCode = "ONL";
+        StartLogin();
+    }
+}
+
+TRegInfoContext TFrm_Main_Orlin::RegContext() const
+{
+    TRegInfoContext context{*UserInfo};
+    context.Sounds = UserInfo->SoundInfo();
+    context.Secrets = FEnv.Secrets;
+    context.AudioDevices = FEnv.AudioDevices;
+    context.SkinCount = UserInfo->SkinInfo() ? int(UserInfo->SkinInfo()->Skins().size()) : 1;
+    return context;
+}
+
+void TFrm_Main_Orlin::EndApplication()
+{
+    FApplicationEnding = true;
+    // Before the event loop runs, the entry sees the flag; inside it, the loop ends.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TFrm_Main_Orlin::BuildTrayMenu()
+{
+    FTrayMenu = new QMenu(this);
+    FTrayMenu->setObjectName(QStringLiteral("PM_Tray"));
+    QAction *open = FTrayMenu->addAction(QString::fromUtf8("메신저 열기"));
+    open->setObjectName(QStringLiteral("Mui_Open"));
+    connect(open, &QAction::triggered, this, [this] { Mui_OpenClick(nullptr); });
+    QAction *quit = FTrayMenu->addAction(QString::fromUtf8("끝내기"));
+    quit->setObjectName(QStringLiteral("Mui_Exit"));
+    connect(quit, &QAction::triggered, this, &TFrm_Main_Orlin::EndApplication);
+    FTray->SetMenu(FTrayMenu);
+}
+
+void TFrm_Main_Orlin::SetTrayIcon(int imageIndex, int state, const QString &tip)
+{
+    if (!FTray)
+        return;
+    // One picture until the presence pictures arrive with the tray menu.
+    FTray->Show(QIcon(Img_MainCaptionIcon()), tip);
+}
+
+QPixmap TFrm_Main_Orlin::Img_MainCaptionIcon()
+{
+    return TSkinInfo::BuiltInPicture(QStringLiteral("BMP_FORM_CAPTIONICON"));
+}
+
+QFont TFrm_Main_Orlin::Lbl_DefaultWriteFont()
+{
+    return font();
+}
+
+void TFrm_Main_Orlin::PrepareControls()
+{
+    TRegInfo::GetFormPosition(*this, DefaultClientWidth, DefaultClientHeight);
+}
+
+void TFrm_Main_Orlin::Mui_OpenClick(QObject *)
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void TFrm_Main_Orlin::closeEvent(QCloseEvent *e)
+{
+    // Closing only hides the window: the program stays in the tray.
+    e->ignore();
+    if (isVisible()) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+        hide();
+    }
+}
+
+bool TFrm_Main_Orlin::event(QEvent *e)
+{
+    if (e->type() == platform::WindowMessageEvent::type()) {
+        auto *m = static_cast<platform::WindowMessageEvent *>(e);
+        if (m->Msg >= WM_CMD_SENDMSG && m->Msg <= WM_CMD_LOGOUT) {
+            HandleCommandMessage(m->Msg, m->Payload.toString());
+            return true;
+        }
+        if (m->Msg == WM_PLUGIN_UNLOAD) {
+            // The plug-in host unloads its own libraries when a plug-in ends.
+            return true;
+        }
+    }
+    if (e->type() == QEvent::WindowActivate && FLastActiveWnd) {
+        QWidget *last = FLastActiveWnd;
+        FLastActiveWnd = nullptr;
+        last->activateWindow();
+    }
+    return QWidget::event(e);
+}
+
+void TFrm_Main_Orlin::WMQueryEndSession()
+{
+    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("WMQueryEndSession"));
+    ShutDown();
+}
+
+void TFrm_Main_Orlin::ShutDown()
+{
+    // Every step clears what it freed, so a second run (session end, then destruction) finds
+    // nothing left to do.
+    FShuttingDown = true;
+    if (FFormCreated)
+        SaveFormState();
+    FFormCreated = false;
+    if (FTm_AutoLogin)
+        FTm_AutoLogin->stop();
+    if (UserInfo) {
+        try {
+            Logout(true);
+        } catch (const std::exception &e) {
+            logError(QStringLiteral("ShutDown"), QString::fromUtf8(e.what()));
+        }
+    }
+    delete FLoginForm;
+    delete FSocket_SS;
+    FSocket_SS = nullptr;
+    delete FSocket_DS;
+    FSocket_DS = nullptr;
+    FIniMessengerInfo.reset();
+    TFormBase::SetSkinInfo(nullptr);
+    delete UserInfo;
+    UserInfo = nullptr;
+    if (FTray)
+        FTray->Remove();
+    FDmHistory.reset();
+    FDmFileEncrypt.reset();
+    FOrgList.clear();
+    RemoveInputHook();
+    delete FCommandWindow;
+    FCommandWindow = nullptr;
+    if (!FShutDownDone) {
+        FShutDownDone = true;
+        LogProgramEnd(QString(), AppInfo.AppVersion);
+    }
+}
+
+void TFrm_Main_Orlin::SaveFormState()
+{
+    if (pos() != QPoint(HiddenPosition, HiddenPosition))
+        TRegInfo::SetFormPosition(*this);
+    if (!AppInfo.DataDir.isEmpty())
+        TCommonClass::DeleteFolder(AppInfo.DataDir + QStringLiteral("temp"), false);
+}
+
+void TFrm_Main_Orlin::InstallInputHook()
+{
+    // Without idle time the automatic away state stays off; everything else works.
+    if (FIdle && !FIdle->Install())
+        logError(QStringLiteral("InstallInputHook"),
+                 QStringLiteral("Failed Install Dozar: no idle time from the display"));
+}
+
+void TFrm_Main_Orlin::RemoveInputHook()
+{
+    if (FIdle)
+        FIdle->Remove();
+}
+
+void TFrm_Main_Orlin::ApplicationEvents1Exception(const QString &message)
+{
+    if (UserInfo && UserInfo->LoginState == 1)
+        Logout(true);
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("Application Exception - ") + message);
+    // A broken connection is not worth a restart here: the login is simply tried again.
+    if (message.contains(QLatin1String("socket error"), Qt::CaseInsensitive) && UserInfo &&
+        !UserInfo->LoginID.isEmpty() && FTm_AutoLogin)
+        FTm_AutoLogin->start();
+}
+
+void TFrm_Main_Orlin::PostShowMessageAndTerminate(const QString &caption, const QString &text)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            FEnv.ShowInfo(text);
+            EndApplication();
+        },
+        Qt::QueuedConnection);
+}
+
+void TFrm_Main_Orlin::GetSystemInfoToString()
+{
+    try {
+        FSystemInfoText = TCommonClass::GetSystemInfoToString();
+        QStringList ips;
+        TCommonClass::GetLocalIPList(ips);
+        for (QString &ip : ips)
+            ip = ip.trimmed();
+        FLocalIPText = ips.join(QStringLiteral("\r\n"));
+    } catch (const std::exception &e) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("GetSystemInfoToString - ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrm_Main_Orlin::DeleteUserLog()
+{
+    try {
+        const QDir folder(DataRoot(AppInfo) + AppInfo.LogSubDir);
+        if (!folder.exists())
+            return;
+        const QDate oldestKept = FEnv.Today().addDays(-LogKeepDays);
+        const QFileInfoList files = folder.entryInfoList({QStringLiteral("*.log")}, QDir::Files);
+        for (const QFileInfo &file : files) {
+            if (file.lastModified().date() < oldestKept && !QFile::remove(file.filePath()))
+                throw std::runtime_error(("cannot delete " + file.fileName()).toStdString());
+        }
+    } catch (const std::exception &e) {
+        logError(QStringLiteral("DeleteUserLog"), QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrm_Main_Orlin::LoadOrganizationList(const QStringList &section)
+{
+    auto value = [&section](const QString &key) {
+        for (const QString &line : section) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+                return line.mid(eq + 1).trimmed();
+        }
+        return QString();
+    };
+    FOrgList.clear();
+    const QString numText = value(QStringLiteral("NUM_ORG"));
+    if (numText.isEmpty())
+        return;
+    const std::optional<qint32> count = IniFile::ToInt32(numText);
+    if (!count) {
+        logError(QStringLiteral("LoadOrganizationList"),
+                 QStringLiteral("'%1' is not a valid integer value (NUM_ORG); no organisations").arg(numText));
+        return;
+    }
+    // Missing keys give empty lines, so a count far beyond the section would only add blanks.
+    const qint32 limit = qint32(section.size());
+    if (*count > limit)
+        logError(QStringLiteral("LoadOrganizationList"),
+                 QStringLiteral("NUM_ORG %1 is more than the section holds; %2 read").arg(*count).arg(limit));
+    for (qint32 n = 1; n <= qMin(*count, limit); ++n) {
+        const QString suffix = QString::number(n);
+        FOrgList << value(QStringLiteral("ORG_NAME") + suffix) << value(QStringLiteral("ORG_CODE") + suffix)
+                 << value(QStringLiteral("SERVER_NO") + suffix);
+    }
+}

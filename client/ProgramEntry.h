@@ -1,0 +1,20 @@
+#pragma once
+// The program's single-instance rule: the first start holds the named mutex and runs the main
+// window; a later start hands its command line to the running window and ends.
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace ProgramEntry {
+
+// Name of the mutex every start of the messenger takes.
+extern const char *const MutexName;
+
+// The program path and then each argument, each line ended by CR LF, with a terminating zero.
+QByteArray CommandText(const QStringList &commandLine);
+
+// Sends the command text to the running main window. False when no window was found (the
+// first start may not have made it yet) or it did not take the text; the reply is not used.
+bool HandOver(const QStringList &commandLine);
+
+} // namespace ProgramEntry

@@ -1,0 +1,48 @@
+#pragma once
+// The messenger's icon in the desktop's notification area. The main window talks to this
+// interface; the program uses the Qt tray icon, tests a recording fake.
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+class QMenu;
+
+class TrayIcon : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~TrayIcon() override = default;
+
+    // Shows the icon with that tip, or changes picture and tip when it is shown.
+    virtual void Show(const QIcon &icon, const QString &tip) = 0;
+    // Removes the icon from the notification area.
+    virtual void Remove() = 0;
+    virtual bool IsShown() const = 0;
+    virtual QString Tip() const = 0;
+    // The menu of a right click; the tray does not own it.
+    virtual void SetMenu(QMenu *menu) = 0;
+
+signals:
+    // A click or double click on the icon.
+    void activated();
+};
+
+// The notification-area icon of the desktop session.
+class QtTrayIcon final : public TrayIcon
+{
+    Q_OBJECT
+public:
+    explicit QtTrayIcon(QObject *parent = nullptr);
+    ~QtTrayIcon() override;
+
+    void Show(const QIcon &icon, const QString &tip) override;
+    void Remove() override;
+    bool IsShown() const override;
+    QString Tip() const override;
+    void SetMenu(QMenu *menu) override;
+
+private:
+    class QSystemTrayIcon *FIcon;
+};

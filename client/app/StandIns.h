@@ -1,0 +1,10 @@
+#pragma once
+// The message history the program uses until its store is part of it.
+
+#include "history/HistoryServices.h"
+
+class LoggingHistory final : public HistoryServices
+{
+public:
+    void Logon() override;
+};

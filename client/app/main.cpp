@@ -1,0 +1,106 @@
+// The Orlin messenger program.
+#include "StandIns.h"
+#include "client/MainWindow.h"
+#include "client/ProgramEntry.h"
+#include "core/LogThread.h"
+#include "core/RegInfoSecretStore.h"
+#include "core/SiteSettings.h"
+#include "platform/Audio.h"
+#include "platform/Programs.h"
+#include "protocol/CSocket.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSessionManager>
+#include <cstdio>
+
+namespace {
+
+// Errors that reach the event loop go to the main window's handler instead of ending the program.
+class OrlinApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    QPointer<TFrm_Main_Orlin> MainWindow;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            if (MainWindow)
+                MainWindow->ApplicationEvents1Exception(QString::fromUtf8(e.what()));
+        } catch (...) {
+            if (MainWindow)
+                MainWindow->ApplicationEvents1Exception(QStringLiteral("unknown error"));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    OrlinApplication app(argc, argv);
+    QStringList commandLine = app.arguments();
+    if (!commandLine.isEmpty())
+        commandLine[0] = QCoreApplication::applicationFilePath();
+
+    platform::NamedMutex mutex(QString::fromLatin1(ProgramEntry::MutexName));
+    if (!mutex.isHeld()) {
+        // Another start runs: it gets our command line; a window not made yet loses it.
+        ProgramEntry::HandOver(commandLine);
+        return 0;
+    }
+
+    QCoreApplication::setApplicationName(QStringLiteral("Orlin"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORLIN_VERSION));
+    app.setQuitOnLastWindowClosed(false);
+
+    // A run against another server names its own settings file; the shipped one stays untouched.
+    const QString settingsPath = qEnvironmentVariableIsSet("ORLIN_SITE_SETTINGS")
+                                     ? qEnvironmentVariable("ORLIN_SITE_SETTINGS")
+                                     : SiteSettings::defaultPath();
+    const SiteSettings *site = nullptr;
+    try {
+        site = &SiteSettings::loadProcessSettings(settingsPath);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Orlin: %s\n", e.what());
+        return 1;
+    }
+    TCSocket::InitPrebuiltFrames(site->identificationText());
+
+    std::unique_ptr<RegSecretStore> secrets = CreateDesktopSecretStore(2000);
+    std::unique_ptr<platform::AudioDevices> audioDevices = platform::createAudioDevices();
+
+    TMainWindowEnvironment environment;
+    environment.CommandLine = commandLine;
+    environment.WebServer = site->webServer();
+    environment.IdentificationText = site->identificationText();
+    environment.ServiceDeskLine = site->value(QStringLiteral("ServiceDeskLine"));
+    environment.Tray = std::make_unique<QtTrayIcon>();
+    environment.Idle = std::make_unique<XScreenSaverIdleSource>();
+    environment.Secrets = secrets.get();
+    environment.AudioDevices = audioDevices.get();
+    environment.MakeHistory = [] {
+        return std::make_unique<LoggingHistory>();
+    };
+    environment.MakeFileEncrypt = [] {
+        auto module = std::make_unique<QObject>();
+        module->setObjectName(QStringLiteral("TDmFileEncrypt"));
+        return module;
+    };
+
+    int result = 0;
+    {
+        auto window = std::make_unique<TFrm_Main_Orlin>(std::move(environment));
+        app.MainWindow = window.get();
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
+                         [&window](QSessionManager &) { window->WMQueryEndSession(); });
+        if (!window->ApplicationEnding())
+            result = app.exec();
+    }
+    TLogThread::Shutdown();
+    return result;
+}

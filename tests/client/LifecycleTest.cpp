@@ -1,0 +1,156 @@
+// Creation, closing, shutdown, old logs and the organisation list of the main window.
+#include "MainWindowFixture.h"
+#include "core/IniMessengerInfo.h"
+#include "core/RegInfo.h"
+#include "protocol/CSocket.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+using Lifecycle = MainWindowFixture;
+
+TEST_F(Lifecycle, CreationBuildsEverythingAndShowsTheLoginForm)
+{
+    Create();
+    EXPECT_TRUE(window->FormCreated());
+    EXPECT_FALSE(window->ApplicationEnding());
+    ASSERT_NE(UserInfo, nullptr);
+    EXPECT_EQ(window->windowTitle(), TFrm_Main_Orlin::MainCaption);
+    EXPECT_EQ(AppInfo.DataDir, DataDir());
+    EXPECT_TRUE(QFileInfo(DataDir() + "temp").isDir());
+    ASSERT_NE(window->IniMessengerInfo(), nullptr);
+    EXPECT_EQ(window->IniMessengerInfo()->URL, "http://127.0.0.1:6935/orlin/os/windows/service.ini");
+    EXPECT_TRUE(window->IniMessengerInfo()->FileName.startsWith(DataDir() + "temp/service"));
+    EXPECT_TRUE(window->IniMessengerInfo()->FileName.endsWith(".ini"));
+    ASSERT_NE(window->Socket_DS(), nullptr);
+    EXPECT_EQ(window->Socket_DS()->Name(), "CT:DS");
+    EXPECT_EQ(window->Socket_SS()->Name(), "CT:SS");
+    EXPECT_EQ(window->Tm_LoginLimit()->interval(), 30000);
+    EXPECT_TRUE(idle->installed);
+    EXPECT_TRUE(tray->shown);
+    EXPECT_EQ(tray->tipText, TFrm_Main_Orlin::NotLoggedInText);
+    EXPECT_TRUE(window->CommandWindow()->isListening());
+    ASSERT_NE(window->LoginForm(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->Tm_AutoLogin()->isActive());
+    EXPECT_TRUE(ReadLog("EVENT").contains("========== PROGRAM START ( v8.0.0) =========="));
+}
+
+TEST_F(Lifecycle, AStartCommandLineDecidesTheFirstState)
+{
+    // "/stopapp" ends before anything is shown.
+    Create({"/stopapp"});
+    EXPECT_TRUE(window->ApplicationEnding());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->LoginForm(), nullptr);
+    window.reset();
+
+    // "/login" of kind W starts a login with the id only.
+    Create({"/login", " kim ", "secret", "w"});
+    EXPECT_FALSE(window->ApplicationEnding());
+    EXPECT_EQ(UserInfo->LoginState, 1);
+    EXPECT_EQ(UserInfo->LoginID, "kim");
+    EXPECT_EQ(UserInfo->LoginKind, "W");
+    EXPECT_EQ(UserInfo->StatusCode, "ONL");
+    EXPECT_TRUE(UserInfo->Password.isEmpty()) << "a password on the command line is never taken";
+    EXPECT_EQ(window->LoginForm(), nullptr);
+    window.reset();
+
+    // "/repair" with a saved id and password starts the automatic login.
+    {
+        TUserInfo saved{QFont(), QString()};
+        saved.LoginID = "kim";
+        saved.Password = "pw";
+        saved.SaveIdPw3 = true;
+        TRegInfo::SetCommonRegInfo(TRegInfoContext{saved, nullptr, &secrets, nullptr, 1}, false);
+    }
+    Create({"/repair"});
+    EXPECT_EQ(UserInfo->LoginID, "kim");
+    EXPECT_TRUE(window->Tm_AutoLogin()->isActive());
+}
+
+TEST_F(Lifecycle, AnIdleSourceThatFailsIsLoggedAndCreationGoesOn)
+{
+    Create({}, false);
+    EXPECT_TRUE(ReadLog("ERROR").contains("TFrm_Main_Orlin.InstallInputHook > Failed Install Dozar"));
+    EXPECT_TRUE(window->FormCreated());
+    EXPECT_NE(window->LoginForm(), nullptr) << "the login form is shown as without the failure";
+    EXPECT_NE(window->Socket_SS(), nullptr);
+}
+
+TEST_F(Lifecycle, ClosingHidesAndShutDownTwiceIsHarmless)
+{
+    Create();
+    window->show();
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_NE(UserInfo, nullptr) << "closing is not ending";
+
+    window->WMQueryEndSession();
+    EXPECT_EQ(UserInfo, nullptr);
+    EXPECT_EQ(window->Socket_SS(), nullptr);
+    EXPECT_EQ(window->IniMessengerInfo(), nullptr);
+    EXPECT_FALSE(tray->shown);
+    EXPECT_FALSE(idle->installed);
+    window->ShutDown();
+    window.reset();
+    const QString events = ReadLog("EVENT");
+    EXPECT_TRUE(events.contains("WMQueryEndSession"));
+    EXPECT_TRUE(events.contains("OnDestroy"));
+    EXPECT_EQ(events.count("========== PROGRAM E N D ( v8.0.0) =========="), 1);
+}
+
+TEST_F(Lifecycle, LogFilesOlderThanThirtyDaysAreRemovedAtStart)
+{
+    ASSERT_TRUE(QDir().mkpath(LogDir()));
+    const QList<QPair<QString, int>> files = {
+        {"ERROR20260228.log", 31}, {"EVENT20260301.log", 30}, {"INFO20260330.log", 1}, {"old.txt", 90}};
+    for (const auto &[name, age] : files) {
+        QFile file(LogDir() + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(QDateTime(today.addDays(-age), QTime(12, 0)), QFileDevice::FileModificationTime));
+    }
+    Create();
+    EXPECT_FALSE(QFile::exists(LogDir() + "ERROR20260228.log"));
+    EXPECT_TRUE(QFile::exists(LogDir() + "EVENT20260301.log"));
+    EXPECT_TRUE(QFile::exists(LogDir() + "INFO20260330.log"));
+    EXPECT_TRUE(QFile::exists(LogDir() + "old.txt")) << "only log files";
+}
+
+TEST_F(Lifecycle, OrganisationListTakesThreeLinesPerOrganisation)
+{
+    Create();
+    struct Case
+    {
+        const char *name;
+        QStringList section;
+        QStringList list;
+        bool logged;
+    };
+    const QList<Case> cases = {
+        {"two organisations, one key missing",
+         {"NUM_ORG=2", "ORG_NAME1=First", "ORG_CODE1=A1", "SERVER_NO1=1", "ORG_NAME2=Second", "ORG_CODE2=B2"},
+         {"First", "A1", "1", "Second", "B2", ""},
+         false},
+        {"minus one is none", {"NUM_ORG=-1", "ORG_NAME1=First"}, {}, false},
+        {"no count is none", {"ORG_NAME1=First"}, {}, false},
+        {"a count that is no number is none", {"NUM_ORG=two", "ORG_NAME1=First"}, {}, true},
+        {"a count past the section is bounded",
+         {"NUM_ORG=2000000000", "ORG_NAME1=First"},
+         {"First", "", "", "", "", ""},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = ReadLog("ERROR").count("LoadOrganizationList");
+        window->LoadOrganizationList(c.section);
+        EXPECT_EQ(window->OrgList(), c.list);
+        EXPECT_EQ(ReadLog("ERROR").count("LoadOrganizationList") > before, c.logged);
+    }
+}
+
+} // namespace

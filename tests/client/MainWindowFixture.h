@@ -1,0 +1,245 @@
+#pragma once
+// A main window built in a temporary world: registry, data folder and program folder of its own,
+// a fake tray and idle source, message boxes that answer from a script, and the service windows
+// recorded instead of opened.
+
+#include "client/MainWindow.h"
+#include "core/AppInfo.h"
+#include "core/LogThread.h"
+#include "core/UserInfo.h"
+#include "fakes/FakeSecretStore.h"
+#include "fakes/RecordingCalls.h"
+#include "platform/Messages.h"
+#include "platform/Programs.h"
+#include "platform/Registry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+
+class FakeTray final : public TrayIcon
+{
+public:
+    void Show(const QIcon &, const QString &tip) override
+    {
+        shown = true;
+        tipText = tip;
+    }
+    void Remove() override
+    {
+        shown = false;
+        ++removals;
+    }
+    bool IsShown() const override { return shown; }
+    QString Tip() const override { return tipText; }
+    void SetMenu(QMenu *) override {}
+
+    bool shown = false;
+    QString tipText;
+    int removals = 0;
+};
+
+class FakeIdle final : public IdleSource
+{
+public:
+    explicit FakeIdle(bool works)
+        : works(works)
+    {}
+    bool Install() override { return installed = works; }
+    void Remove() override { installed = false; }
+    bool Installed() const override { return installed; }
+    qint64 IdleMs() const override { return 0; }
+
+    bool works;
+    bool installed = false;
+};
+
+// The window with its service windows recorded.
+class RecordingOrlin : public TFrm_Main_Orlin, public RecordingCalls
+{
+public:
+    using TFrm_Main_Orlin::TFrm_Main_Orlin;
+
+    // What the openers answer: a window, or null (refused).
+    QWidget *openerAnswer = this;
+
+    TFrm_Dialog *OpenDialogWindow(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenDialogWindow", People(buddies));
+        return openerAnswer ? reinterpret_cast<TFrm_Dialog *>(openerAnswer) : nullptr;
+    }
+    QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool newWindow) override
+    {
+        Record("OpenSendMsgWindow", People(buddies), newWindow);
+        return openerAnswer;
+    }
+    QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenSendFileWindow", People(buddies));
+        return openerAnswer;
+    }
+    QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenSendSMSWindow", People(buddies));
+        return openerAnswer;
+    }
+    QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenWriteEmail", People(buddies));
+        return openerAnswer;
+    }
+    QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenRemoteControl", People(buddies));
+        return openerAnswer;
+    }
+    QWidget *OpenSendMsgTo(const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
+                           const QStringList &files, const QString &text) override
+    {
+        Record("OpenSendMsgTo", People(buddies), offlineChoice, confirmRequest, files.join(QLatin1Char('|')), text);
+        return openerAnswer;
+    }
+    void SendBSN(const QByteArray &ids, const QByteArray &kind, const QByteArray &flag) override
+    {
+        Record("SendBSN", ids, kind, flag);
+    }
+    void GetTopClassName(const QByteArray &orgCode, QByteArray &name) override
+    {
+        name = orgCode == "org" ? QByteArray("Org Name") : QByteArray();
+    }
+    void GetTopClassOrder(const QByteArray &orgCode, QByteArray &order) override
+    {
+        order = orgCode == "org" ? QByteArray("7") : QByteArray();
+    }
+
+    // Each person as id/name/status/relation[/mobile][/email].
+    static QString People(const TArrBuddyInfo &buddies)
+    {
+        QStringList people;
+        for (const TBuddyInfo &b : buddies) {
+            QString person = QString::fromUtf8(b.UID() + '/' + b.Name() + '/' + b.StatusCode() + '/' +
+                                               QByteArray::number(b.RelationState()));
+            if (!b.Mobile().isEmpty())
+                person += QStringLiteral("/m:") + QString::fromUtf8(b.Mobile());
+            if (!b.Email().isEmpty())
+                person += QStringLiteral("/e:") + QString::fromUtf8(b.Email());
+            people << person;
+        }
+        return people.join(QLatin1Char(','));
+    }
+};
+
+template<typename Done> bool spinUntil(Done done, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class MainWindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        previousRegistry = platform::registryFolder();
+        platform::setRegistryFolder(dir.filePath(QStringLiteral("registry")));
+        // Where a program started with XDG_RUNTIME_DIR set to the temporary folder looks too.
+        ipcFolder = dir.filePath(QStringLiteral("orlin"));
+        ASSERT_TRUE(QDir().mkpath(ipcFolder));
+        QFile::setPermissions(ipcFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        platform::setProgramsFolder(ipcFolder);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        TLogThread::Flush();
+        ClearAppInfo();
+        platform::setProgramsFolder(QString());
+        platform::setRegistryFolder(previousRegistry);
+    }
+
+    QString DataDir() const { return dir.filePath(QStringLiteral("data")) + QLatin1Char('/'); }
+    QString LogDir() const { return DataDir() + QStringLiteral("LOG/CT/"); }
+
+    // Builds the window as the program would with this command line (after the program path).
+    void Create(const QStringList &arguments = {}, bool idleWorks = true)
+    {
+        TMainWindowEnvironment env;
+        env.CommandLine = QStringList{programPath} + arguments;
+        env.MakeAppInfo = [this] {
+            TAppInfo info;
+            info.LogSubDir = QStringLiteral("LOG/CT");
+            info.AppDir = dir.filePath(QStringLiteral("app")) + QLatin1Char('/');
+            info.AppVersion = QStringLiteral("8.0.0");
+            info.DataDir = DataDir();
+            return info;
+        };
+        env.WebServer = QStringLiteral("127.0.0.1");
+        env.Today = [this] {
+            return today;
+        };
+        auto trayFake = std::make_unique<FakeTray>();
+        tray = trayFake.get();
+        env.Tray = std::move(trayFake);
+        auto idleFake = std::make_unique<FakeIdle>(idleWorks);
+        idle = idleFake.get();
+        env.Idle = std::move(idleFake);
+        env.Secrets = &secrets;
+        env.AskYesNo = [this](const QString &text) {
+            questions << text;
+            const bool yes = answers.empty() ? true : answers.front();
+            if (!answers.empty())
+                answers.pop_front();
+            return yes;
+        };
+        env.ShowInfo = [this](const QString &text) {
+            notices << text;
+        };
+        window = std::make_unique<RecordingOrlin>(std::move(env));
+    }
+
+    // The state of a logged-in user "org.kim" (login id "kim").
+    void LogIn()
+    {
+        UserInfo->LoginState = 2;
+        UserInfo->LoginID = QStringLiteral("kim");
+        UserInfo->UserID = QStringLiteral("org.kim");
+    }
+
+    QString ReadLog(const QString &kind) const
+    {
+        TLogThread::Flush();
+        QString text;
+        const QDir folder(LogDir());
+        for (const QString &name : folder.entryList({kind + QStringLiteral("*.log")}, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+
+    QTemporaryDir dir;
+    QString previousRegistry;
+    QString ipcFolder;
+    QString programPath = QStringLiteral("/opt/orlin/Orlin");
+    QDate today = QDate(2026, 3, 31);
+    FakeSecretStore secrets;
+    FakeTray *tray = nullptr;
+    FakeIdle *idle = nullptr;
+    std::deque<bool> answers;
+    QStringList questions;
+    QStringList notices;
+    std::unique_ptr<RecordingOrlin> window;
+};
