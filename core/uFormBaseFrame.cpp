@@ -201,6 +201,7 @@ void TFormBase::LoadSkinImages()
     palette.setColor(QPalette::WindowText, isActiveWindow() ? CaptionActive : CaptionInactive);
     FCaptionLabel->setPalette(palette);
     FCaptionLabel->raise();
+    FCaptionLabel->show(); // also when the skin changes while the window is on screen
 
     auto makeButton = [this](const QString &name, const QString &picture) {
         auto *button = new TMButtonImage(this);

@@ -73,6 +73,21 @@ TEST_F(FormFrame, BuildsTheNamedFrameControlsAndCutsRoundedCorners)
     EXPECT_EQ(form.Button("Img_SysClose")->pos(), QPoint(279, 7));
 }
 
+TEST_F(FormFrame, SkinChangeRebuildsTheFrameOfAShownWindow)
+{
+    TFrm_Framed form;
+    form.SetCaptionText(QStringLiteral("쪽지"));
+    form.show();
+    form.SetTransparency(120);
+    TFormBase::BroadcastSkin();
+    for (const char *name : {"Lbl_Caption", "Img_SysClose", "Img_CaptionIcon", "Img_FORM_BG_CAPTIONBAR",
+                             "MImg_TransparentGrip", "Img_SizeGrip"})
+        EXPECT_TRUE(form.Part(name) && form.Part(name)->isVisible()) << name;
+    EXPECT_EQ(form.findChildren<TMButtonImage *>(QStringLiteral("Img_SysClose")).size(), 1);
+    EXPECT_EQ(form.findChild<QLabel *>(QStringLiteral("Lbl_Caption"))->text(), QStringLiteral("쪽지"));
+    EXPECT_EQ(form.Transparency(), 120);
+}
+
 TEST_F(FormFrame, WithoutMinimiseAndMaximiseTheStayOnTopButtonMovesUpToClose)
 {
     TFrm_Framed form(0);
