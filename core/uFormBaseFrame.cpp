@@ -233,6 +233,7 @@ void TFormBase::LoadSkinImages()
     FTransparencyBar->raise();
     FTransparencyGrip =
         makeButton(QStringLiteral("MImg_TransparentGrip"), QStringLiteral("BMP_FORM_BTN_TRANSPARENT_GRIP"));
+    FTransparencyGrip->SetTag(OpaqueLevel); // until the stored level is applied
     FTransparencyGrip->installEventFilter(this);
 
     FSizeGrip =

@@ -103,6 +103,7 @@ TEST_F(FormFrame, TransparencyIsStoredAndRestoredAsTheSameLevel)
 {
     {
         TFrm_Framed form;
+        EXPECT_EQ(form.Transparency(), 200);
         form.show();
         EXPECT_EQ(form.Transparency(), 200);
         for (int wrong : {250, -5}) {
