@@ -1,0 +1,237 @@
+// Clients on the test message server, over loopback: login with CON, notes from one user to
+// another (also in chunks), acknowledgements, chat sessions of three members, stored-note lists
+// and stored-file sessions, and the refusal of servers the service did not name.
+#include "testserver/MessageServer.h"
+#include "MessageServerHarness.h"
+#include "protocol/Logger.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray Identification = "Orlin test identification text 34c";
+
+class MessageServerTest : public ::testing::Test
+{
+protected:
+    void Start(const QString &address)
+    {
+        TCSocket::InitPrebuiltFrames(Identification);
+        directory = MakeTestDirectory({QStringLiteral("kim"), QStringLiteral("lee"), QStringLiteral("park")});
+        server = std::make_unique<testserver::MessageServer>(
+            directory,
+            testserver::MessageServer::Options{address, testserver::MessageServer::DefaultPort, Identification});
+        ASSERT_TRUE(server->Listen()) << server->Error().toStdString();
+        this->address = address;
+    }
+
+    std::unique_ptr<MSClient> Client(const QString &id, bool trusted = true)
+    {
+        auto client = std::make_unique<MSClient>(id);
+        if (trusted)
+            client->Pool.TrustServer(address, TCSocket_CT_MS::DefaultPort);
+        return client;
+    }
+
+    // The session code the composer of client got for its window key.
+    static QByteArray WaitForCall(MSClient &client, const QString &operation, int index = 0)
+    {
+        if (!WaitUntil([&] { return client.CallsOf(operation).size() > index; }))
+            return {};
+        return client.CallsOf(operation).at(index).section(QLatin1Char(' '), -1).toUtf8();
+    }
+
+    // A note or chat line of sender's, its frames sent on sender's connection.
+    void SendMessage(MSClient &sender, const QByteArray &kind, const QByteArray &windowKey, const QByteArray &session,
+                     const QByteArray &body, const QStringList &recipients = {})
+    {
+        TMsgPacketSend packet(kind, QByteArray(), windowKey, session, sender.User.UserID.toUtf8(),
+                              sender.User.UserName.toUtf8(), body, QString::fromUtf8(body), QDateTime(), 0);
+        for (const QString &id : recipients)
+            packet.AddRecv(id, id);
+        packet.SetContentType(QStringLiteral("text/plain; charset=UTF-8"));
+        packet.MakePacket();
+        for (const QByteArray &frame : std::as_const(packet.Frames))
+            ASSERT_EQ(sender.Pool.SendText(address, TCSocket_CT_MS::DefaultPort, frame), 1);
+    }
+
+    testserver::UserDirectory directory;
+    std::unique_ptr<testserver::MessageServer> server;
+    QString address;
+};
+
+TEST_F(MessageServerTest, NoteReachesItsRecipientWholeAndIsAcknowledgedOnceStored)
+{
+    Start(QStringLiteral("127.0.0.91"));
+    auto kim = Client(QStringLiteral("kim"));
+    auto lee = Client(QStringLiteral("lee"));
+
+    // The first line waits for the login; the server sees CON before it.
+    ASSERT_NE(kim->Acquire(address, TCSocket_CT_MS::MKRLine("WKEY-1")), nullptr);
+    const QByteArray session = WaitForCall(*kim, QStringLiteral("ReceiveMKR"));
+    ASSERT_FALSE(session.isEmpty());
+    const QByteArrayList lines = server->ReceivedLines();
+    const auto con = std::find_if(lines.begin(), lines.end(), [](const QByteArray &l) { return l.startsWith("CON "); });
+    const auto mkr = std::find_if(lines.begin(), lines.end(), [](const QByteArray &l) { return l.startsWith("MKR "); });
+    ASSERT_NE(con, lines.end());
+    EXPECT_LT(con - lines.begin(), mkr - lines.begin());
+
+    // Over one chunk, with Korean text crossing the chunk borders.
+    QByteArray body;
+    for (int i = 0; body.size() < 9000; ++i)
+        body += QStringLiteral("줄 %1 쪽지 내용입니다. ").arg(i).toUtf8();
+    SendMessage(*kim, "1", "WKEY-1", session, body, {QStringLiteral("lee")});
+    ASSERT_TRUE(WaitUntil([&] { return !kim->CallsOf(QStringLiteral("ReceiveMSA")).isEmpty(); }));
+    EXPECT_EQ(kim->CallsOf(QStringLiteral("ReceiveMSA")).first(),
+              QStringLiteral("ReceiveMSA 1 kim ") + QString::fromUtf8(session));
+    ASSERT_EQ(server->Notes().size(), 1);
+    EXPECT_GT(server->Notes().first().Frames.size(), 2);
+
+    ASSERT_NE(lee->Acquire(address, TCSocket_CT_MS::RDRLine(session)), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return lee->Host.Messages.size() == 1; }));
+    const TMsgPacketData &note = *lee->Host.Messages.first();
+    EXPECT_EQ(note.BodyText, body);
+    EXPECT_EQ(note.SenderID, "kim");
+    EXPECT_EQ(note.SessionCode, session);
+    ASSERT_TRUE(WaitUntil([&] { return server->Notes().first().AcknowledgedBy.contains(QStringLiteral("lee")); }));
+    EXPECT_EQ(lee->User.Store<TMsgPacketInfo>()->Count(), 0);
+    // RDR's answer ends this use of the connection.
+    ASSERT_TRUE(WaitUntil([&] { return lee->Pool.FindMSByAddress(address, 6932)->UseCount == 0; }));
+}
+
+TEST_F(MessageServerTest, NoteThatCouldNotBeStoredIsNotAcknowledgedAndStaysListed)
+{
+    Start(QStringLiteral("127.0.0.92"));
+    auto kim = Client(QStringLiteral("kim"));
+    auto lee = Client(QStringLiteral("lee"));
+    kim->Acquire(address, TCSocket_CT_MS::MKRLine("WKEY-2"));
+    const QByteArray session = WaitForCall(*kim, QStringLiteral("ReceiveMKR"));
+    SendMessage(*kim, "1", "WKEY-2", session, "short note", {QStringLiteral("lee")});
+    ASSERT_TRUE(WaitUntil([&] { return server->Notes().size() == 1; }));
+
+    lee->Host.Store = [](const TMsgPacketData &) {
+        return false;
+    };
+    lee->Acquire(address, TCSocket_CT_MS::RDRLine(session));
+    ASSERT_TRUE(WaitUntil([&] { return lee->Host.Messages.size() == 1; }));
+    Serve(100);
+    EXPECT_TRUE(server->Notes().first().AcknowledgedBy.isEmpty());
+    EXPECT_FALSE(server->ReceivedLines().last().startsWith("MSA"));
+
+    // Still on the server: the stored-note list offers it again and viewing delivers it.
+    lee->Host.Store = [](const TMsgPacketData &) {
+        return true;
+    };
+    lee->Acquire(address, TCSocket_CT_MS::SMLLine("1", 100));
+    ASSERT_TRUE(WaitUntil([&] { return lee->Host.Messages.size() == 2; }));
+    EXPECT_EQ(lee->Host.Messages.last()->BodyText, "short note");
+    ASSERT_TRUE(WaitUntil([&] { return !server->Notes().first().AcknowledgedBy.isEmpty(); }));
+    // The list is empty now: the fetch loop lets go of the connection.
+    ASSERT_TRUE(WaitUntil([&] { return lee->Pool.FindMSByAddress(address, 6932)->UseCount == 0; }));
+}
+
+TEST_F(MessageServerTest, ChatSessionOfThreeCarriesEveryLineToAllMembersInOrder)
+{
+    Start(QStringLiteral("127.0.0.93"));
+    auto kim = Client(QStringLiteral("kim"));
+    auto lee = Client(QStringLiteral("lee"));
+    auto park = Client(QStringLiteral("park"));
+
+    kim->Acquire(address, TCSocket_CT_MS::MKSLine("CHAT-W1", "hello"));
+    const QByteArray session = WaitForCall(*kim, QStringLiteral("ReceiveMKS"));
+    ASSERT_FALSE(session.isEmpty());
+    lee->Acquire(address, TCSocket_CT_MS::SessionLine("ERS", session));
+    ASSERT_FALSE(WaitForCall(*lee, QStringLiteral("ReceiveERS")).isEmpty());
+    park->Acquire(address, TCSocket_CT_MS::SessionLine("ERS", session));
+    // park learns both members; kim hears of lee and park.
+    ASSERT_TRUE(WaitUntil([&] { return park->CallsOf(QStringLiteral("ReceiveSMB")).size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return kim->CallsOf(QStringLiteral("ReceiveSMB")).size() == 2; }));
+    EXPECT_TRUE(lee->CallsOf(QStringLiteral("ReceiveERS")).first().startsWith(QStringLiteral("ReceiveERS 10 ")));
+
+    // Two lines back to back from kim, then one from lee once those arrived everywhere.
+    const QList<QByteArray> said = {"first", "둘째 줄", "third"};
+    SendMessage(*kim, "2", "CHAT-W1", session, said.at(0));
+    SendMessage(*kim, "2", "CHAT-W1", session, said.at(1));
+    for (MSClient *member : {kim.get(), lee.get(), park.get()})
+        ASSERT_TRUE(WaitUntil([&] { return member->Host.Messages.size() == 2; }));
+    SendMessage(*lee, "2", "CHAT-W2", session, said.at(2));
+    for (MSClient *member : {kim.get(), lee.get(), park.get()}) {
+        ASSERT_TRUE(WaitUntil([&] { return member->Host.Messages.size() == 3; })) << member->User.UserID.toStdString();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(member->Host.Messages.at(i)->BodyText, said.at(i));
+    }
+
+    // Typing reaches the others, leaving reaches everyone.
+    lee->Pool.SendTextByBas(address, 6932, TCSocket_CT_MS::TYPLine("lee", session));
+    ASSERT_FALSE(WaitForCall(*park, QStringLiteral("ReceiveTYP")).isEmpty());
+    lee->Pool.SendTextByBas(address, 6932, TCSocket_CT_MS::SessionLine("EXS", session));
+    ASSERT_TRUE(WaitUntil([&] { return kim->CallsOf(QStringLiteral("ReceiveEXS")).size() == 1; }));
+    EXPECT_EQ(kim->CallsOf(QStringLiteral("ReceiveEXS")).first(),
+              QStringLiteral("ReceiveEXS ") + QString::fromUtf8(session) + QStringLiteral(" lee"));
+}
+
+TEST_F(MessageServerTest, StoredFileSessionCarriesMemoAndListPages)
+{
+    Start(QStringLiteral("127.0.0.94"));
+    auto kim = Client(QStringLiteral("kim"));
+    auto lee = Client(QStringLiteral("lee"));
+    kim->Acquire(address, TCSocket_CT_MS::MKFLine("FILE-W1", "1", "file-pw"));
+    const QByteArray session = WaitForCall(*kim, QStringLiteral("ReceiveMKF"));
+    ASSERT_FALSE(session.isEmpty());
+    kim->Pool.SendTextByBas(address, 6932, TCSocket_CT_MS::SMFLine(session, "메모"));
+    ASSERT_FALSE(WaitForCall(*kim, QStringLiteral("ReceiveSMF")).isEmpty());
+    TCSocket_CT_MS::FileListPage page{session,
+                                      2,
+                                      3,
+                                      3,
+                                      {"0", "1", "2"},
+                                      {"-1", "0", "0"},
+                                      {"D", "F", "F"},
+                                      {"docs", "보고서.txt", "big.iso"},
+                                      {"0", "12", "5000000000"}};
+    kim->Pool.SendTextByBas(address, 6932, TCSocket_CT_MS::SLFLine(page));
+    ASSERT_TRUE(WaitUntil([&] { return kim->CallsOf(QStringLiteral("ReceiveSLF")).size() == 1; }));
+    EXPECT_EQ(kim->CallsOf(QStringLiteral("ReceiveSLF")).first(),
+              QStringLiteral("ReceiveSLF ") + QString::fromUtf8(session) + QStringLiteral(" 3"));
+
+    lee->Acquire(address, TCSocket_CT_MS::SessionLine("ERF", session));
+    ASSERT_TRUE(WaitUntil([&] { return lee->CallsOf(QStringLiteral("ReceiveERF")).size() == 1; }));
+    lee->Pool.SendTextByBas(address, 6932, TCSocket_CT_MS::SessionLine("RMF", session));
+    ASSERT_TRUE(WaitUntil([&] { return lee->CallsOf(QStringLiteral("ReceiveRMF")).size() == 1; }));
+    EXPECT_EQ(lee->CallsOf(QStringLiteral("ReceiveRMF")).first(),
+              QStringLiteral("ReceiveRMF ") + QString::fromUtf8(session) + QStringLiteral(" 메모"));
+    lee->Pool.SendTextByBas(address, 6932, TCSocket_CT_MS::RLFLine(session, 0));
+    ASSERT_TRUE(WaitUntil([&] { return lee->CallsOf(QStringLiteral("ReceiveRLF")).size() == 3; }));
+    EXPECT_TRUE(lee->CallsOf(QStringLiteral("ReceiveRLF")).first().startsWith(QStringLiteral("ReceiveRLF 21 ")));
+
+    // A session that does not exist is reported and the use released.
+    lee->Pool.SendTextByBas(address, 6932, TCSocket_CT_MS::SessionLine("RMF", "NO-SUCH"));
+    ASSERT_TRUE(WaitUntil([&] { return lee->Host.Infos.size() == 1; }));
+    EXPECT_EQ(lee->Host.Infos.first().Caption, QStringLiteral("파일 메모 수신 실패"));
+    EXPECT_EQ(lee->Host.Infos.first().Text,
+              QStringLiteral("파일 세션이 존재하지 않습니다. 관리자에게 문의하시길 바랍니다. (20)"));
+}
+
+TEST_F(MessageServerTest, ServerNamedOnlyByAPeerIsNeverConnectedNorGivenTheLogin)
+{
+    Start(QStringLiteral("127.0.0.95"));
+    auto kim = Client(QStringLiteral("kim"), false);
+    EXPECT_EQ(kim->Acquire(address, TCSocket_CT_MS::RDRLine("KEY")), nullptr);
+    EXPECT_EQ(kim->Made(), 0);
+    EXPECT_EQ(kim->Pool.Count(), 0);
+    Serve(100);
+    EXPECT_EQ(server->Accepted(), 0);
+    EXPECT_EQ(kim->Log.Count(QStringLiteral("refused")), 1);
+
+    // A connection that reached such a server anyway stops before CON.
+    TCSocket_CT_MS direct(&kim->Host, kim->User, kim->Main, kim->Pool);
+    direct.SetLog(kim->Log.Fn());
+    direct.ConnectByAddress(address, TCSocket_CT_MS::DefaultPort);
+    ASSERT_TRUE(WaitUntil([&] { return server->ReceivedLines().contains("VRF " + EncodeDOP(Identification)); }));
+    ASSERT_TRUE(WaitUntil([&] { return kim->Log.Count(QStringLiteral("Connect refused")) == 1; }));
+    Serve(100);
+    for (const QByteArray &line : server->ReceivedLines())
+        EXPECT_FALSE(line.startsWith("CON")) << line.constData();
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+#include "testserver/MessageServer.h"
+
+#include "core/uType.h"
+#include "protocol/BasPacket.h"
+#include "protocol/FrameScan.h"
+#include "protocol/uMsgPacket.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace testserver {
+
+namespace {
+
+// What a misbehaving client may leave unparsed before it is dropped.
+constexpr qsizetype MaxBuffered = 16 * 1024 * 1024;
+
+QByteArray D(const QByteArrayList &s, int at)
+{
+    return DecodeDOP(s.value(at));
+}
+
+QByteArray E(const QByteArray &utf8)
+{
+    return EncodeDOP(utf8);
+}
+
+} // namespace
+
+MessageServer::MessageServer(const UserDirectory &directory, Options options, QObject *parent)
+    : QObject(parent)
+    , directory_(directory)
+    , options_(std::move(options))
+    , server_(new QTcpServer(this))
+{
+    connect(server_, &QTcpServer::newConnection, this, &MessageServer::Accept);
+}
+
+MessageServer::~MessageServer()
+{
+    for (Client *client : std::as_const(clients_)) {
+        client->Socket->disconnect(this);
+        client->Socket->abort();
+        delete client;
+    }
+}
+
+bool MessageServer::Listen()
+{
+    if (!server_->listen(QHostAddress(options_.Address), options_.Port)) {
+        error_ = QStringLiteral("message server: ") + server_->errorString();
+        return false;
+    }
+    return true;
+}
+
+QStringList MessageServer::LoggedIn() const
+{
+    QStringList ids;
+    for (const Client *client : clients_)
+        if (client->User)
+            ids.append(client->User->Id);
+    return ids;
+}
+
+void MessageServer::Push(const QString &uid, const QByteArray &lines)
+{
+    for (Client *client : std::as_const(clients_))
+        if (client->User && client->User->Uid == uid)
+            Send(client, lines);
+}
+
+void MessageServer::Accept()
+{
+    while (QTcpSocket *socket = server_->nextPendingConnection()) {
+        ++accepted_;
+        auto *client = new Client;
+        client->Socket = socket;
+        socket->setParent(this);
+        clients_.append(client);
+        connect(socket, &QTcpSocket::readyRead, this, [this, client] { Read(client); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, client] { Drop(client); });
+    }
+}
+
+void MessageServer::Drop(Client *client)
+{
+    if (!clients_.removeOne(client))
+        return;
+    for (ChatSession &chat : chats_)
+        chat.Members.removeAll(client);
+    client->Socket->disconnect(this);
+    client->Socket->deleteLater();
+    delete client;
+}
+
+void MessageServer::Send(Client *client, const QByteArray &lines)
+{
+    client->Socket->write(TBasPacketSend(lines, 0).Frame);
+    client->Socket->flush();
+}
+
+void MessageServer::Read(Client *client)
+{
+    client->Buffer += client->Socket->readAll();
+    if (client->Buffer.size() > MaxBuffered) {
+        client->Socket->abort();
+        return;
+    }
+    QByteArray frame;
+    while (clients_.contains(client) && FrameScan::TakeFrame(client->Buffer, frame)) {
+        const QByteArray kind = frame.left(3).toUpper();
+        if (kind == "MES") {
+            HandleMES(client, frame);
+            continue;
+        }
+        if (kind != "BAS")
+            continue;
+        const TBasPacketRecv bas(frame, true);
+        for (QByteArray line : bas.Text.split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (line.isEmpty())
+                continue;
+            lines_.append(line);
+            emit lineReceived(line);
+            if (!clients_.contains(client))
+                return;
+            HandleLine(client, line);
+        }
+    }
+}
+
+void MessageServer::HandleLine(Client *client, const QByteArray &line)
+{
+    const QByteArrayList s = line.split(' ');
+    const QByteArray word = s.first();
+    if (word == "PNG") {
+        Send(client, "PNG\r\n");
+        return;
+    }
+    if (word == "HLO") {
+        Send(client, "HLO " + E(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8()) +
+                         "\r\n");
+        return;
+    }
+    if (word == "VRF" && s.size() == 2) {
+        client->Verified = D(s, 1) == options_.IdentificationText;
+        Send(client, client->Verified ? "VRF 10\r\n" : "VRF 20\r\n");
+        return;
+    }
+    if (!client->Verified)
+        return;
+    if (word == "CON") {
+        HandleCON(client, s);
+        return;
+    }
+    if (!client->User)
+        return;
+    if (word == "MKS" || word == "ERS" || word == "SFS" || word == "CFS" || word == "EXS" || word == "TYP")
+        HandleChat(client, s);
+    else if (word == "MKR" || word == "RDR" || word == "MSA" || word == "SML" || word == "SMV")
+        HandleNote(client, s);
+    else if (word == "MKF" || word == "SMF" || word == "SLF" || word == "ERF" || word == "RMF" || word == "RLF" ||
+             word == "EXF")
+        HandleFile(client, s);
+}
+
+void MessageServer::HandleCON(Client *client, const QByteArrayList &s)
+{
+    if (s.size() != 46) {
+        Send(client, "CON 30 - -\r\n");
+        return;
+    }
+    const DirectoryUser *user = directory_.FindById(QString::fromUtf8(D(s, 1)));
+    QByteArray code = "10";
+    if (!user)
+        code = "20";
+    else if (user->Blocked)
+        code = "23";
+    else if (UserDirectory::HashPassword(D(s, 3)) != user->PasswordSha256)
+        code = "21";
+    if (code != "10") {
+        Send(client, "CON " + code + ' ' + s.value(1) + " -\r\n");
+        return;
+    }
+    client->User = user;
+    // The member tokens: kind, real id, uid, names, presence, picture, an extra text, the
+    // thirty profile values of the login line, the four levels.
+    client->Profile =
+        QByteArrayList{"1",        s.value(1), E(user->Uid.toUtf8()), s.value(5),  QByteArray(), s.value(7),
+                       s.value(8), s.value(9), s.value(10),           QByteArray()};
+    client->Profile += s.mid(12, 30);
+    client->Profile += s.mid(42, 4);
+    Send(client, "CON 10 " + s.value(1) + ' ' + E(user->Uid.toUtf8()) + "\r\n");
+}
+
+QByteArray MessageServer::MemberLine(const char *word, const QByteArray &session, const Client *member) const
+{
+    return QByteArray(word) + " 10 " + E(session) + ' ' + member->Profile.join(' ') + "\r\n";
+}
+
+void MessageServer::HandleChat(Client *client, const QByteArrayList &s)
+{
+    const QByteArray word = s.first();
+    const QByteArray uid = client->User->Uid.toUtf8();
+    if (word == "MKS" && s.size() == 3) {
+        const QByteArray session = "CS" + QByteArray::number(++serial_);
+        chats_[session].Members.append(client);
+        Send(client, "MKS 10 " + s.value(1) + ' ' + s.value(2) + ' ' + E(session) + "\r\n");
+        return;
+    }
+    if (s.size() < 2)
+        return;
+    // TYP names the typing user first.
+    const QByteArray session = D(s, word == "TYP" ? 2 : 1);
+    auto chat = chats_.find(session);
+    if (word == "ERS") {
+        if (chat == chats_.end()) {
+            Send(client, "ERS 20 " + s.value(1) + QByteArray(44, ' ') + "\r\n");
+            return;
+        }
+        const QList<Client *> others = chat->Members;
+        if (!chat->Members.contains(client))
+            chat->Members.append(client);
+        Send(client, MemberLine("ERS", session, client));
+        for (Client *other : others) {
+            if (other == client)
+                continue;
+            Send(client, MemberLine("SMB", session, other));
+            Send(other, MemberLine("SMB", session, client));
+        }
+        return;
+    }
+    if (chat == chats_.end() || !chat->Members.contains(client)) {
+        Send(client, word + " 20 " + s.value(1) + " - -\r\n");
+        return;
+    }
+    if (word == "SFS" || word == "CFS") {
+        for (Client *member : std::as_const(chat->Members))
+            Send(member, word + " 10 " + s.value(1) + ' ' + E(uid) + " 1\r\n");
+    } else if (word == "TYP" && s.size() == 3) {
+        for (Client *member : std::as_const(chat->Members))
+            if (member != client)
+                Send(member, "TYP 10 " + E(uid) + ' ' + s.value(2) + "\r\n");
+    } else if (word == "EXS") {
+        for (Client *member : std::as_const(chat->Members))
+            Send(member, "EXS 10 " + s.value(1) + ' ' + E(uid) + " -\r\n");
+        chat->Members.removeAll(client);
+        if (chat->Members.isEmpty())
+            chats_.erase(chat);
+    }
+}
+
+void MessageServer::HandleMES(Client *client, const QByteArray &frame)
+{
+    if (!client->User)
+        return;
+    const TMsgPacketRecv packet(frame, true);
+    const TMsgPacket &p = packet.Packet;
+    if (packet.Frame.isEmpty() || p.ChunkCount < 1 || p.ChunkCount > 4096)
+        return;
+    // A sender of another name than its login is not believed.
+    if (QString::fromUtf8(p.SenderID) != client->User->Uid)
+        return;
+    const QByteArray key = p.SessionCode + ' ' + p.UniqueCode + ' ' + QByteArray::number(p.ChunkCount);
+    PendingMessage &pending = client->Pending[key];
+    pending.Frames.insert(p.ChunkIndex, frame);
+    pending.Texts.insert(p.ChunkIndex, p.Text);
+    if (pending.Frames.size() < p.ChunkCount)
+        return;
+    const QList<QByteArray> frames = pending.Frames.values();
+    const QList<QByteArray> texts = pending.Texts.values();
+    client->Pending.remove(key);
+    if (p.MessageKind == "1" || p.MessageKind == "4")
+        StoreNote(client, p.SessionCode, frames, texts);
+    else
+        HandleChatLine(client, p.SessionCode, frames);
+}
+
+void MessageServer::HandleChatLine(Client *client, const QByteArray &session, const QList<QByteArray> &frames)
+{
+    const auto chat = chats_.constFind(session);
+    if (chat == chats_.cend() || !chat->Members.contains(client))
+        return;
+    // Every member gets the line, the sender too: its window shows what the server carried.
+    for (Client *member : chat->Members)
+        for (const QByteArray &frame : frames)
+            member->Socket->write(frame);
+    for (Client *member : chat->Members)
+        member->Socket->flush();
+}
+
+} // namespace testserver
