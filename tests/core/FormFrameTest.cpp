@@ -18,7 +18,7 @@ public:
         resize(400, 300);
     }
     TMButtonImage *Button(const char *name) { return findChild<TMButtonImage *>(QLatin1String(name)); }
-    QWidget *Part(const char *name) { return findChild<QWidget *>(QLatin1String(name)); }
+    QWidget *Control(const char *name) { return findChild<QWidget *>(QLatin1String(name)); }
 };
 
 namespace {
@@ -50,10 +50,10 @@ TEST_F(FormFrame, BuildsTheNamedFrameControlsAndCutsRoundedCorners)
     EXPECT_EQ(form.Button("Img_SysMaximize")->pos(), QPoint(360, 7));
     EXPECT_EQ(form.Button("Img_SysMinimize")->pos(), QPoint(341, 7));
     EXPECT_EQ(form.Button("Img_StayOnTop")->pos(), QPoint(322, 7));
-    EXPECT_EQ(form.Part("Img_TransparentBar")->geometry(), QRect(283, 12, 19, 2));
-    EXPECT_EQ(form.Part("Img_FORM_BG_CAPTIONBAR")->geometry(), QRect(6, 3, 388, 24));
-    EXPECT_EQ(form.Part("Img_SizeGrip")->geometry(), QRect(385, 285, 15, 15));
-    EXPECT_TRUE(form.Part("Img_CaptionIcon")->isVisible());
+    EXPECT_EQ(form.Control("Img_TransparentBar")->geometry(), QRect(283, 12, 19, 2));
+    EXPECT_EQ(form.Control("Img_FORM_BG_CAPTIONBAR")->geometry(), QRect(6, 3, 388, 24));
+    EXPECT_EQ(form.Control("Img_SizeGrip")->geometry(), QRect(385, 285, 15, 15));
+    EXPECT_TRUE(form.Control("Img_CaptionIcon")->isVisible());
 
     form.SetCaptionText(QStringLiteral("대화"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("대화"));
@@ -82,7 +82,7 @@ TEST_F(FormFrame, SkinChangeRebuildsTheFrameOfAShownWindow)
     TFormBase::BroadcastSkin();
     for (const char *name : {"Lbl_Caption", "Img_SysClose", "Img_CaptionIcon", "Img_FORM_BG_CAPTIONBAR",
                              "MImg_TransparentGrip", "Img_SizeGrip"})
-        EXPECT_TRUE(form.Part(name) && form.Part(name)->isVisible()) << name;
+        EXPECT_TRUE(form.Control(name) && form.Control(name)->isVisible()) << name;
     EXPECT_EQ(form.findChildren<TMButtonImage *>(QStringLiteral("Img_SysClose")).size(), 1);
     EXPECT_EQ(form.findChild<QLabel *>(QStringLiteral("Lbl_Caption"))->text(), QStringLiteral("쪽지"));
     EXPECT_EQ(form.Transparency(), 120);
@@ -94,9 +94,9 @@ TEST_F(FormFrame, WithoutMinimiseAndMaximiseTheStayOnTopButtonMovesUpToClose)
     form.show();
     EXPECT_EQ(form.Button("Img_SysClose")->pos(), QPoint(379, 7));
     EXPECT_EQ(form.Button("Img_StayOnTop")->pos(), QPoint(360, 7));
-    EXPECT_EQ(form.Part("Img_TransparentBar")->pos(), QPoint(321, 12));
+    EXPECT_EQ(form.Control("Img_TransparentBar")->pos(), QPoint(321, 12));
     EXPECT_TRUE(form.Button("Img_SysMaximize")->isHidden());
-    EXPECT_TRUE(form.Part("Img_CaptionIcon")->isHidden());
+    EXPECT_TRUE(form.Control("Img_CaptionIcon")->isHidden());
 }
 
 TEST_F(FormFrame, TransparencyIsStoredAndRestoredAsTheSameLevel)
@@ -125,7 +125,7 @@ TEST_F(FormFrame, TransparencyIsStoredAndRestoredAsTheSameLevel)
     EXPECT_GT(level, 0);
     EXPECT_LT(level, 200);
     EXPECT_NEAR(first.windowOpacity(), (level + 55) / 255.0, 0.01);
-    EXPECT_EQ(first.Button("MImg_TransparentGrip")->x(), first.Part("Img_TransparentBar")->x() + 10 - 3);
+    EXPECT_EQ(first.Button("MImg_TransparentGrip")->x(), first.Control("Img_TransparentBar")->x() + 10 - 3);
 }
 
 TEST_F(FormFrame, StayOnTopButtonTogglesStoresAndIsAppliedAtFirstActivation)
@@ -171,7 +171,7 @@ TEST_F(FormFrame, MaximisedWindowCoversTheWorkAreaWithoutSizingEdges)
     QTest::mouseClick(form.Button("Img_SysMaximize"), Qt::LeftButton);
     ASSERT_TRUE(form.isMaximized());
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.geometry() == form.screen()->availableGeometry(); }, 1000));
-    EXPECT_TRUE(form.Part("Img_SizeGrip")->isHidden());
+    EXPECT_TRUE(form.Control("Img_SizeGrip")->isHidden());
     EXPECT_EQ(form.Button("Img_SysMaximize")->Tag(), 1);
     EXPECT_EQ(form.FrameHitTest(QPoint(1, 150)), 1);
     EXPECT_EQ(form.FrameHitTest(QPoint(200, 15)), 2);
@@ -179,7 +179,7 @@ TEST_F(FormFrame, MaximisedWindowCoversTheWorkAreaWithoutSizingEdges)
     QTest::mouseClick(form.Button("Img_SysMaximize"), Qt::LeftButton);
     EXPECT_FALSE(form.isMaximized());
     EXPECT_EQ(form.Button("Img_SysMaximize")->Tag(), 0);
-    EXPECT_FALSE(form.Part("Img_SizeGrip")->isHidden());
+    EXPECT_FALSE(form.Control("Img_SizeGrip")->isHidden());
 }
 
 TEST_F(FormFrame, CaptionMovesAndEdgesSizeTheWindow)
