@@ -67,6 +67,8 @@ public:
 
     // What the openers answer: a window, or null (refused).
     QWidget *openerAnswer = this;
+    // The people handed to the last opener.
+    TArrBuddyInfo lastBuddies;
 
     TFrm_Dialog *OpenDialogWindow(const TArrBuddyInfo &buddies) override
     {
@@ -118,8 +120,9 @@ public:
     }
 
     // Each person as id/name/status/relation[/mobile][/email].
-    static QString People(const TArrBuddyInfo &buddies)
+    QString People(const TArrBuddyInfo &buddies)
     {
+        lastBuddies = buddies;
         QStringList people;
         for (const TBuddyInfo &b : buddies) {
             QString person = QString::fromUtf8(b.UID() + '/' + b.Name() + '/' + b.StatusCode() + '/' +
