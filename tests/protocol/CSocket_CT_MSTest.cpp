@@ -147,6 +147,7 @@ TEST_F(MSHandlerTest, ConnectAnswerCodesShowTheirTextAndReleaseTheServer)
         {"40", QString()},
         {"x9", QStringLiteral("로그인 실패. (x9)")},
     };
+    conn.SendTextOrQueue("MKR w\r\n");
     for (const auto &c : cases) {
         conn.UseCount = 0;
         pool.AddMS(&conn);
@@ -163,6 +164,8 @@ TEST_F(MSHandlerTest, ConnectAnswerCodesShowTheirTextAndReleaseTheServer)
         }
         EXPECT_FALSE(conn.LoginSuccess());
     }
+    // A refused login sends nothing that waited for it.
+    EXPECT_EQ(conn.PendingCount(), 1);
     // Only the unknown code gives up the server-side note notice.
     EXPECT_EQ(main.Calls.filter(QStringLiteral("SendNRM")).size(), 1);
 }

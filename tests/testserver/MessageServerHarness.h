@@ -46,6 +46,7 @@ public:
 
     QStringList Commands;
     QList<TSocketInfo> Infos;
+    QStringList Results; // texts that end the session
     QList<std::shared_ptr<TMsgPacketData>> Messages;
     std::function<bool(const TMsgPacketData &)> Store = [](const TMsgPacketData &) {
         return true;
@@ -73,6 +74,8 @@ public:
             Messages << packet.Data;
             if (packet.Data->MessageKind == "1" || packet.Data->MessageKind == "4")
                 pool_.AcknowledgeNote(packet.Source.value<TCSocket_CT_MS_Data>(), *packet.Data, Store);
+        } else if (m->Msg == WM_SOCKET_RESULT) {
+            Results << m->Payload.toString();
         } else if (m->Msg == WM_SOCKET_INFO) {
             Infos << m->Payload.value<TSocketInfo>();
         }
