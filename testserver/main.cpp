@@ -3,6 +3,7 @@
 // scripted server.
 #include "core/SiteSettings.h"
 #include "testserver/LoginService.h"
+#include "testserver/MessageServer.h"
 #include "testserver/ScriptedServer.h"
 #include "testserver/UserDirectory.h"
 
@@ -51,6 +52,14 @@ int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QStr
     }
     QObject::connect(&service, &testserver::LoginService::lineReceived,
                      [](char server, const QByteArray &line) { PrintLine(server == 'D' ? "DS< " : "SS< ", line); });
+    testserver::MessageServer messages(directory,
+                                       {address, testserver::MessageServer::DefaultPort, options.IdentificationText});
+    if (!messages.Listen()) {
+        std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(messages.Error()));
+        return 1;
+    }
+    QObject::connect(&messages, &testserver::MessageServer::lineReceived,
+                     [](const QByteArray &line) { PrintLine("MS< ", line); });
     return app.exec();
 }
 
@@ -70,8 +79,9 @@ int main(int argc, char **argv)
     const QCommandLineOption noVerify(QStringLiteral("no-verify"), QStringLiteral("Greet but never confirm VRF."));
     const QCommandLineOption send(QStringLiteral("send"), QStringLiteral("A command line to send after VRF 10."),
                                   QStringLiteral("line"));
-    const QCommandLineOption login(QStringLiteral("login"),
-                                   QStringLiteral("Play the dispatch (6930) and session (6931) servers."));
+    const QCommandLineOption login(
+        QStringLiteral("login"),
+        QStringLiteral("Play the dispatch (6930), session (6931) and message (6932) servers."));
     const QCommandLineOption users(QStringLiteral("users"), QStringLiteral("User data file of --login."),
                                    QStringLiteral("file"), QStringLiteral(ORLIN_TESTSERVER_DATA "/demo-users.json"));
     const QCommandLineOption orgSize(QStringLiteral("org-size"),
