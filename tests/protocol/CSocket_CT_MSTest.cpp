@@ -210,6 +210,30 @@ TEST_F(MSHandlerTest, SessionMemberRecordKeepsProfileAndNormalisesLevels)
     }
 }
 
+TEST_F(MSHandlerTest, PresenceReachesTheMainWindowAndOwnStatusChangesAreLogged)
+{
+    user.StatusCode = "ONL";
+    const struct
+    {
+        QByteArray line;
+        bool passedOn;
+        bool ownChangeLogged;
+    } cases[] = {
+        {"BSN 10 kim - ONL m 1 -", true, false},
+        {"BSN 10 kim - BSY m 1 -", true, true},
+        {"BSN 10 lee - BSY m 1 -", true, false},
+        {"BSN 20 kim - BSY m 1 -", false, false},
+    };
+    for (const auto &c : cases) {
+        main.Calls.clear();
+        const int logged = log.Count(QStringLiteral("MyStatus"));
+        Handle(c.line);
+        EXPECT_EQ(main.Calls.filter(QStringLiteral("ReceiveBSN")).size(), c.passedOn ? 1 : 0) << c.line.constData();
+        EXPECT_EQ(log.Count(QStringLiteral("MyStatus")) - logged, c.ownChangeLogged ? 1 : 0) << c.line.constData();
+    }
+    EXPECT_EQ(log.Count(QStringLiteral("TCSocket_CT_MS Buddy Status : MyStatus  - ONL:BSY")), 1);
+}
+
 TEST_F(MSHandlerTest, StoredNoteListKeepsKeyPairsAndReleasesWhenNothingIsLeft)
 {
     // Key lists of different lengths: nothing taken.

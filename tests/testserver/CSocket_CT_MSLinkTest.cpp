@@ -66,6 +66,11 @@ TEST_F(MSLinkTest, FirstLinesWaitForTheLoginAndTheStoredNoteLoopFollowsThePages)
     EXPECT_EQ(client.Pool.SendTextByBas(QStringLiteral("-1"), 0, TCSocket_CT_MS::TYPLine("kim", "CS9")), 1);
     ASSERT_TRUE(WaitUntil([&] { return !LinesStarting("TYP").isEmpty(); }));
     EXPECT_EQ(LinesStarting("TYP"), QByteArrayList{"TYP kim CS9"});
+
+    // A reserved-note cancellation goes to the main window, not to the command table.
+    server.SendLines("RMC x y 1 S1 C1\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return !client.CallsOf(QStringLiteral("ReceiveCancelMsg")).isEmpty(); }));
+    EXPECT_EQ(client.Log.Count(QStringLiteral("TCSocket_CT_MS NewCancelMsg")), 1);
 }
 
 TEST_F(MSLinkTest, DropAfterLoginClosesItsWindowsAndFreesTheConnection)
