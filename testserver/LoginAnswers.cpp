@@ -189,15 +189,15 @@ QByteArray MGL(const DirectoryUser &user, int page)
 
 QByteArray MBL(const UserDirectory &directory, const DirectoryUser &user, int page, const QByteArray &selector)
 {
-    const QList<DirectoryBuddy> buddies = directory.BuddiesOf(user);
     const qsizetype first = page - 100;
-    if (page < 100 || page % 100 != 0 || first >= buddies.size()) {
+    qsizetype total = 0;
+    const QList<DirectoryBuddy> shown = directory.BuddyPage(user, first, PageSize, &total);
+    if (page < 100 || page % 100 != 0 || first >= total) {
         QByteArrayList s{"MBL", "20", "0", "0", QByteArray::number(page), EncodeDOP(selector)};
         while (s.size() < 56)
             s.append(QByteArray());
         return Line(s);
     }
-    const QList<DirectoryBuddy> shown = buddies.mid(first, PageSize);
     std::array<QStringList, 50> columns;
     const MemberProfile unknown;
     for (const DirectoryBuddy &buddy : shown) {

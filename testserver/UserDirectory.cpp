@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace testserver {
 
 namespace {
@@ -154,15 +156,21 @@ const MemberProfile *UserDirectory::Member(const QString &uid) const
     return it == memberIndex_.constEnd() ? nullptr : &generated_.at(*it);
 }
 
-QList<DirectoryBuddy> UserDirectory::BuddiesOf(const DirectoryUser &user) const
+QList<DirectoryBuddy> UserDirectory::BuddyPage(const DirectoryUser &user, qsizetype first, qsizetype count,
+                                               qsizetype *total) const
 {
-    QList<DirectoryBuddy> buddies = user.Buddies;
-    if (!user.OrganisationBuddies.isEmpty()) {
-        buddies.reserve(buddies.size() + generated_.size());
-        for (const MemberProfile &member : generated_)
-            buddies.append({member.value(QStringLiteral("UID")), user.OrganisationBuddies});
+    const qsizetype own = user.Buddies.size();
+    const qsizetype members = user.OrganisationBuddies.isEmpty() ? 0 : generated_.size();
+    if (total)
+        *total = own + members;
+    QList<DirectoryBuddy> page;
+    for (qsizetype i = std::max<qsizetype>(first, 0); i < own + members && page.size() < count; ++i) {
+        if (i < own)
+            page.append(user.Buddies.at(i));
+        else
+            page.append({generated_.at(i - own).value(QStringLiteral("UID")), user.OrganisationBuddies});
     }
-    return buddies;
+    return page;
 }
 
 } // namespace testserver

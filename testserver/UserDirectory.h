@@ -67,8 +67,10 @@ public:
     int CountCert(const QString &cert) const;
     // A user's or generated member's profile; null for an unknown uid.
     const MemberProfile *Member(const QString &uid) const;
-    // The user's buddies with organisation members added.
-    QList<DirectoryBuddy> BuddiesOf(const DirectoryUser &user) const;
+    // The user's buddies with organisation members added: count of them from first, and how
+    // many there are in all.
+    QList<DirectoryBuddy> BuddyPage(const DirectoryUser &user, qsizetype first, qsizetype count,
+                                    qsizetype *total) const;
 
     const DirectoryOrganisation &Organisation() const { return organisation_; }
     const QList<DirectoryUser> &Users() const { return users_; }
