@@ -6,6 +6,7 @@
 #include "testserver/MessageServer.h"
 #include "testserver/ScriptedServer.h"
 #include "testserver/UserDirectory.h"
+#include "testserver/WebServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -60,6 +61,11 @@ int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QStr
     }
     QObject::connect(&messages, &testserver::MessageServer::lineReceived,
                      [](const QByteArray &line) { PrintLine("MS< ", line); });
+    testserver::WebServer web({address, testserver::WebServer::DefaultPort});
+    if (!web.Listen()) {
+        std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(web.Error()));
+        return 1;
+    }
     return app.exec();
 }
 
@@ -81,7 +87,7 @@ int main(int argc, char **argv)
                                   QStringLiteral("line"));
     const QCommandLineOption login(
         QStringLiteral("login"),
-        QStringLiteral("Play the dispatch (6930), session (6931) and message (6932) servers."));
+        QStringLiteral("Play the dispatch (6930), session (6931), message (6932) and web (6935) servers."));
     const QCommandLineOption users(QStringLiteral("users"), QStringLiteral("User data file of --login."),
                                    QStringLiteral("file"), QStringLiteral(ORLIN_TESTSERVER_DATA "/demo-users.json"));
     const QCommandLineOption orgSize(QStringLiteral("org-size"),

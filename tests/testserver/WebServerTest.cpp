@@ -1,0 +1,80 @@
+// The test service's web server: service INI, failures on request, certificate page.
+
+#include "testserver/WebServer.h"
+#include "core/IniMessengerInfo.h"
+#include "core/UserInfo.h"
+#include "fakes/RecordingMainWindow.h"
+#include "platform/Http.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Address = QStringLiteral("127.0.0.41");
+
+class WebServerTest : public ::testing::Test
+{
+protected:
+    testserver::WebServer web{{Address, testserver::WebServer::DefaultPort}};
+    void SetUp() override { ASSERT_TRUE(web.Listen()) << web.Error().toStdString(); }
+
+    platform::HttpResponse Get(const QString &pathAndQuery)
+    {
+        platform::HttpRequest request;
+        request.Url = QUrl(QStringLiteral("http://%1:6935%2").arg(Address, pathAndQuery));
+        request.TimeoutMs = 3000;
+        return platform::httpRequest(request);
+    }
+};
+
+TEST_F(WebServerTest, TheServiceIniIsServedAndReadsAsACurrentServiceOnTheSameAddress)
+{
+    web.FailServiceIni(2);
+    EXPECT_EQ(Get(testserver::WebServer::ServiceIniPath).Status, 500);
+    EXPECT_EQ(Get(testserver::WebServer::ServiceIniPath).Status, 500);
+    const auto answer = Get(QStringLiteral("/orlin/os/windows/service.ini"));
+    ASSERT_EQ(answer.Status, 200);
+    EXPECT_EQ(web.ServiceIniRequests(), 3);
+    EXPECT_TRUE(answer.Body.startsWith("[Service]\r\nState=Y\r\n"));
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("service.ini")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(answer.Body);
+    file.close();
+    RecordingMainWindow mainWindow;
+    TUserInfo user{QFont(), QString()};
+    TIniMessengerInfo ini(user, mainWindow);
+    ini.FileName = file.fileName();
+    ini.KeyboardModifiers = [] {
+        return Qt::KeyboardModifiers();
+    };
+    ASSERT_EQ(ini.Load(), TIniMessengerInfo::lrOk);
+    EXPECT_EQ(ini.DSList, QStringList{Address});
+    EXPECT_EQ(ini.MSList, QStringList{Address});
+    EXPECT_EQ(std::tuple(ini.InstallVer, ini.CurrentCount, ini.MustCount), std::tuple(1, 1, 1));
+    EXPECT_EQ(user.RootPathInfo.Update, QStringLiteral("http://127.0.0.41:6935/orlin/update/"));
+
+    EXPECT_EQ(Get(QStringLiteral("/nothing")).Status, 404);
+    web.SetFile(QStringLiteral("/orlin/plugin.ini"), "x");
+    EXPECT_EQ(Get(QStringLiteral("/orlin/plugin.ini?v=1")).Body, QByteArray("x"));
+}
+
+TEST_F(WebServerTest, TheCertificatePageSendsOnlyACodeAndOnlyToTheLoopbackInterface)
+{
+    const auto page = Get(QStringLiteral("/epki/index?return=http%3A%2F%2F127.0.0.1%3A5000%2F&state=ab%22c"));
+    ASSERT_EQ(page.Status, 200);
+    EXPECT_TRUE(page.Body.contains("action=\"http://127.0.0.1:5000/\""));
+    EXPECT_TRUE(page.Body.contains("value=\"ab&quot;c\""));
+    EXPECT_TRUE(page.Body.contains("name=\"cmpCode\""));
+    EXPECT_FALSE(page.Body.contains("password"));
+
+    for (const char *back :
+         {"http%3A%2F%2Fexample.org%2F", "file%3A%2F%2F%2Fetc%2Fpasswd", "", "http%3A%2F%2Fuser%3Apw%40127.0.0.1%2F"})
+        EXPECT_EQ(Get(QStringLiteral("/epki/index?return=") + QLatin1String(back)).Status, 400) << back;
+}
+
+} // namespace

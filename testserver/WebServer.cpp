@@ -1,0 +1,134 @@
+#include "testserver/WebServer.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace testserver {
+
+const QString WebServer::ServiceIniPath = QStringLiteral("/orlin/os/windows/service.ini");
+const QString WebServer::CertificatePath = QStringLiteral("/epki/index");
+
+WebServer::WebServer(Options options, QObject *parent)
+    : QObject(parent)
+    , options_(std::move(options))
+    , server_(new QTcpServer(this))
+{
+    files_.insert(ServiceIniPath, DefaultServiceIni(options_.Address));
+    connect(server_, &QTcpServer::newConnection, this, &WebServer::Accept);
+}
+
+WebServer::~WebServer() = default;
+
+bool WebServer::Listen()
+{
+    if (server_->listen(QHostAddress(options_.Address), options_.Port))
+        return true;
+    error_ =
+        QStringLiteral("web server on %1:%2: %3").arg(options_.Address).arg(options_.Port).arg(server_->errorString());
+    return false;
+}
+
+QByteArray WebServer::DefaultServiceIni(const QString &address)
+{
+    const QByteArray a = address.toLatin1();
+    const QByteArray web = "http://" + a + ":6935/orlin/";
+    QByteArray ini = "[Service]\r\nState=Y\r\nComments=\r\n"
+                     "[Update]\r\nInstallVer=1\r\nCurrentCount=1\r\nMustCount=1\r\n";
+    for (const char *list : {"DS", "SS", "MS", "GS", "FS", "TFS"})
+        ini += "[" + QByteArray(list) + "List]\r\nCount=1\r\n" + list + "_0=" + a + "\r\n";
+    ini += "[RootPathInfo]\r\nUpdate=" + web + "update/\r\nPlugin=" + web + "plugin/\r\nSkin=" + web +
+           "skin/\r\nEtc=" + web + "etc/\r\nCertification=http://" + a + ":6935/epki/\r\n";
+    ini += "[FilePathInfo]\r\nDynamic=" + web + "dynamic/\r\nXml=" + web + "xml/\r\nAttach=" + web +
+           "attach/\r\nPicture=" + web + "picture/\r\nHistory=" + web + "history/\r\n";
+    ini += "[RequestBSN]\r\nUse=0\r\nInterval=15000\r\n";
+    return ini;
+}
+
+QByteArray WebServer::CertificatePage(const QString &returnAddress, const QString &state)
+{
+    const QUrl back(returnAddress);
+    const bool loopback = back.isValid() && back.scheme() == QLatin1String("http") &&
+                          QHostAddress(back.host()).isLoopback() && back.userInfo().isEmpty();
+    if (!loopback)
+        return QByteArray();
+    const auto attr = [](const QString &text) {
+        return text.toHtmlEscaped().toUtf8();
+    };
+    // Only the certificate's company code goes back; the page asks for no password.
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>인증서 로그인</title></head><body>"
+           "<h3>인증서 로그인</h3>"
+           "<form method=\"get\" action=\"" +
+           attr(back.toString()) + "\"><input type=\"hidden\" name=\"state\" value=\"" + attr(state) +
+           "\"><label>인증서 코드 <input id=\"cmpCode\" name=\"cmpCode\"></label>"
+           "<button type=\"submit\">확인</button></form></body></html>";
+}
+
+void WebServer::Accept()
+{
+    while (QTcpSocket *socket = server_->nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+    }
+}
+
+void WebServer::Answer(QTcpSocket *socket, int status, const QByteArray &type, const QByteArray &body)
+{
+    const QByteArray reason = status == 200   ? "OK"
+                              : status == 404 ? "Not Found"
+                              : status == 400 ? "Bad Request"
+                                              : "Server Error";
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: " + type +
+                  "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    socket->disconnectFromHost();
+}
+
+void WebServer::Read(QTcpSocket *socket)
+{
+    if (socket->property("answered").toBool())
+        return;
+    QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+    if (request.size() > MaxRequestBytes) {
+        socket->abort();
+        return;
+    }
+    if (!request.contains("\r\n\r\n")) {
+        socket->setProperty("request", request);
+        return;
+    }
+    socket->setProperty("answered", true);
+    const QList<QByteArray> line = request.left(request.indexOf("\r\n")).split(' ');
+    if (line.size() != 3 || line[0] != "GET") {
+        Answer(socket, 400, "text/plain", "bad request");
+        return;
+    }
+    const QUrl url(QString::fromLatin1(line[1]));
+    const QString path = url.path();
+    if (path == CertificatePath) {
+        const QUrlQuery query(url);
+        const QByteArray page = CertificatePage(query.queryItemValue(QStringLiteral("return"), QUrl::FullyDecoded),
+                                                query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded));
+        if (page.isEmpty())
+            Answer(socket, 400, "text/plain", "bad return address");
+        else
+            Answer(socket, 200, "text/html; charset=utf-8", page);
+        return;
+    }
+    if (path == ServiceIniPath) {
+        ++iniRequests_;
+        if (iniFailures_ > 0) {
+            --iniFailures_;
+            Answer(socket, 500, "text/plain", "unavailable");
+            return;
+        }
+    }
+    const auto file = files_.constFind(path);
+    if (file == files_.constEnd())
+        Answer(socket, 404, "text/plain", "not found");
+    else
+        Answer(socket, 200, "application/octet-stream", *file);
+}
+
+} // namespace testserver

@@ -1,0 +1,64 @@
+#pragma once
+// The messenger web server of the test service (port 6935): the service INI, the certificate
+// page and any file a test registers. One request per connection, answered and closed.
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace testserver {
+
+class WebServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 DefaultPort = 6935;
+    static constexpr int MaxRequestBytes = 16384;
+    static const QString ServiceIniPath;  // "/orlin/os/windows/service.ini"
+    static const QString CertificatePath; // "/epki/index"
+
+    struct Options
+    {
+        QString Address = QStringLiteral("127.0.0.1");
+        quint16 Port = DefaultPort;
+    };
+
+    explicit WebServer(Options options, QObject *parent = nullptr);
+    ~WebServer() override;
+
+    bool Listen();
+    QString Error() const { return error_; }
+
+    // A service INI whose servers are all on address: current versions, every server list,
+    // the web addresses and the buddy-state refresh off.
+    static QByteArray DefaultServiceIni(const QString &address);
+    void SetServiceIni(const QByteArray &ini) { files_.insert(ServiceIniPath, ini); }
+    // The next count requests of the service INI get a server error.
+    void FailServiceIni(int count) { iniFailures_ = count; }
+    int ServiceIniRequests() const { return iniRequests_; }
+
+    // Serves body at path (the path without query).
+    void SetFile(const QString &path, const QByteArray &body) { files_.insert(path, body); }
+
+    // The certificate page for a return address, or an empty text when that address is not an
+    // http address on the loopback interface (the page never sends a browser elsewhere).
+    static QByteArray CertificatePage(const QString &returnAddress, const QString &state);
+
+private:
+    void Accept();
+    void Read(QTcpSocket *socket);
+    void Answer(QTcpSocket *socket, int status, const QByteArray &type, const QByteArray &body);
+
+    const Options options_;
+    QTcpServer *server_;
+    QHash<QString, QByteArray> files_;
+    int iniFailures_ = 0;
+    int iniRequests_ = 0;
+    QString error_;
+};
+
+} // namespace testserver
