@@ -234,6 +234,62 @@ TEST_F(MSHandlerTest, PresenceReachesTheMainWindowAndOwnStatusChangesAreLogged)
     EXPECT_EQ(log.Count(QStringLiteral("TCSocket_CT_MS Buddy Status : MyStatus  - ONL:BSY")), 1);
 }
 
+TEST_F(MSHandlerTest, FailedAnswersShowTheirTextAndReleaseWhereTheyMust)
+{
+    const QString admin = QStringLiteral(" 관리자에게 문의하시길 바랍니다. (");
+    const struct
+    {
+        QByteArray line;
+        QString caption; // empty: nothing shown
+        QString text;
+        bool released;
+    } cases[] = {
+        {"MKS 20 W t -", QStringLiteral("대화 세션 생성 실패"),
+         QStringLiteral("대화 세션 생성이 실패했습니다.") + admin + "20)", true},
+        {"SFS 20 S u 1", {}, {}, false},
+        {"EXS 21 S u -", {}, {}, true},
+        {"TYP 20 u S", {}, {}, false},
+        {"MKR 20 W -", QStringLiteral("쪽지 세션 생성 실패"),
+         QStringLiteral("쪽지 세션 생성이 실패했습니다.") + admin + "20)", true},
+        {"RRM 20 S", QStringLiteral("쪽지 서버 저장"), QStringLiteral("쪽지 서버 저장이 실패했습니다.") + admin + "20)",
+         false},
+        {"RRM 30 S", QStringLiteral("쪽지 전송"), QStringLiteral("쪽지 전송이 실패했습니다.") + admin + "30)", false},
+        {"RDR 20 K", {}, {}, true},
+        {"MSA 20 1 x S", {}, {}, false},
+        {"MKF 20 W -", QStringLiteral("파일 세션 생성 실패"),
+         QStringLiteral("파일 세션 생성이 실패했습니다.") + admin + "20)", true},
+        {"ERF 20 S - - -", QStringLiteral("파일 세션 입장"),
+         QStringLiteral("파일 세션이 존재하지 않습니다.") + admin + "20)", true},
+        {"ERF 30 S - - -", QStringLiteral("파일 세션 입장"),
+         QStringLiteral("파일 세션 입장이 실패했습니다.") + admin + "30)", true},
+        {"SMF 30 S", QStringLiteral("파일 메모 전송 실패"),
+         QStringLiteral("파일 메모 전송이 실패했습니다.") + admin + "30)", true},
+        {"SLF 20 S 0", QStringLiteral("파일 목록 전송 실패"),
+         QStringLiteral("파일 세션이 존재하지 않습니다.") + admin + "20)", true},
+        {"EXF 20 S", {}, {}, false},
+    };
+    for (const auto &c : cases) {
+        conn.UseCount = 0;
+        pool.AddMS(&conn);
+        main.Calls.clear();
+        Handle(c.line);
+        const QList<TSocketInfo> infos = recorder.Take();
+        if (c.caption.isEmpty()) {
+            EXPECT_TRUE(infos.isEmpty()) << c.line.constData();
+        } else {
+            ASSERT_EQ(infos.size(), 1) << c.line.constData();
+            EXPECT_EQ(infos.first().Caption, c.caption);
+            EXPECT_EQ(infos.first().Text, c.text);
+        }
+        EXPECT_EQ(conn.UseCount, c.released ? 0 : 1) << c.line.constData();
+        // No failure is passed on as a result.
+        EXPECT_TRUE(main.Calls.isEmpty()) << c.line.constData() << " " << main.Calls.join(',').toStdString();
+    }
+    // A mode that is no number goes on as 0.
+    Handle("CFS 10 S u x");
+    EXPECT_EQ(main.Calls.filter(QStringLiteral("ReceiveCFS")), QStringList{QStringLiteral("ReceiveCFS S u 0")});
+}
+
 TEST_F(MSHandlerTest, StoredNoteListKeepsKeyPairsAndReleasesWhenNothingIsLeft)
 {
     // Key lists of different lengths: nothing taken.
