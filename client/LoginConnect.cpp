@@ -1,0 +1,110 @@
+#include "client/LoginConnect.h"
+
+#include <QRandomGenerator>
+#include <QTimer>
+
+const QString TLoginConnect::Caption = QStringLiteral("Tavin군 메신저");
+const QString TLoginConnect::DSFailedText = QStringLiteral(
+    "서버(DS)에 접속하지 못했습니다. 잠시 후 다시 시도하세요.\r\n상황이 지속될 경우에는 관리자에게 연락바랍니다.");
+const QString TLoginConnect::SSFailedText = QStringLiteral(
+    "서버(SS)에 접속하지 못했습니다. 잠시 후 다시 시도하세요.\r\n상황이 지속될 경우에는 관리자에게 연락바랍니다.");
+const QString TLoginConnect::MSFailedText = QStringLiteral(
+    "서버(MS)에 접속하지 못했습니다. 잠시 후 다시 시도하세요.\r\n상황이 지속될 경우에는 관리자에게 연락바랍니다");
+const QString TLoginConnect::DSLoginFailedText =
+    QStringLiteral("지정된 시간 내에 서버(DS)에 인증되지 못했습니다. 다시 시도해주시기 바랍니다.");
+const QString TLoginConnect::SSLoginFailedText =
+    QStringLiteral("지정된 시간 내에 서버(SS)에 인증되지 못했습니다. 다시 시도해주시기 바랍니다.");
+
+TLoginConnect::TLoginConnect(LoginConnectHost &host, std::function<int(int)> random)
+    : FHost(host)
+    , FRandom(random ? std::move(random) : [](int n) { return int(QRandomGenerator::global()->bounded(n)); })
+{}
+
+void TLoginConnect::ConnectDS(LoginLink &link, QStringList &dsList)
+{
+    if (link.TryCount() == 1) {
+        link.SetTryCount(2);
+        link.Reconnect();
+        FHost.RestartLoging();
+        return;
+    }
+    if (!dsList.isEmpty()) {
+        const int pick = FRandom(int(dsList.size()));
+        const QString address = dsList.takeAt(pick >= 0 && pick < dsList.size() ? pick : 0);
+        link.SetTryCount(1);
+        link.ConnectByAddress(address.trimmed(), DSPort);
+        FHost.RestartLoging();
+        return;
+    }
+    FHost.Logout(true);
+    FHost.ShowInformation(Caption, DSFailedText);
+}
+
+void TLoginConnect::ConnectSS(LoginLink &link, const QString &address)
+{
+    switch (link.TryCount()) {
+    case 1:
+        link.SetTryCount(2);
+        link.Reconnect();
+        return;
+    case 0:
+        link.SetTryCount(1);
+        link.ConnectByAddress(address.trimmed(), SSPort);
+        return;
+    default:
+        FHost.Logout(true);
+        FHost.ShowInformation(Caption, SSFailedText);
+    }
+}
+
+void TLoginConnect::ConnectMS(LoginLink &link, const QString &address)
+{
+    switch (link.TryCount()) {
+    case 1:
+        link.SetTryCount(2);
+        link.Reconnect();
+        return;
+    case 0:
+        link.SetTryCount(1);
+        link.ConnectByAddress(address.trimmed(), MSPort);
+        return;
+    default:
+        FHost.ShowInformation(Caption, MSFailedText);
+    }
+}
+
+const QColor TReLoginCountdown::TextColour(0x00, 0x80, 0xFF);
+
+TReLoginCountdown::TReLoginCountdown(std::function<void(const QString &, const QColor &)> statusText,
+                                     std::function<void()> beginLogin, QObject *parent)
+    : QObject(parent)
+    , FStatusText(std::move(statusText))
+    , FBeginLogin(std::move(beginLogin))
+    , FTimer(new QTimer(this))
+{
+    FTimer->setObjectName(QStringLiteral("Tm_ReLogin"));
+    FTimer->setInterval(1000);
+    connect(FTimer, &QTimer::timeout, this, &TReLoginCountdown::Tm_ReLoginTimer);
+}
+
+void TReLoginCountdown::Start()
+{
+    FTag = Seconds;
+    FTimer->start();
+}
+
+void TReLoginCountdown::Stop()
+{
+    FTimer->stop();
+}
+
+void TReLoginCountdown::Tm_ReLoginTimer()
+{
+    --FTag;
+    if (FTag < 0) {
+        FTimer->stop();
+        FBeginLogin();
+        return;
+    }
+    FStatusText(QStringLiteral("%1 초 후 다시 로그인합니다.").arg(FTag), TextColour);
+}
