@@ -1,0 +1,422 @@
+#include "client/BuddyTreeModel.h"
+#include "client/BuddyTreeNode.h"
+
+#include "core/Cp949.h"
+#include "core/LogThread.h"
+#include "core/UserInfo.h"
+#include "core/uType.h"
+
+#include <QSet>
+#include <algorithm>
+#include <array>
+
+static void InitTreeResources()
+{
+    Q_INIT_RESOURCE(tree);
+}
+
+// Handles are shared by all trees so that a record's handle names a node of one tree only.
+static quint32 NextHandle()
+{
+    static quint32 last = 0;
+    if (++last == 0)
+        ++last;
+    return last;
+}
+
+TBuddyTreeModel::TBuddyTreeModel(TUserInfo &user, const QString &objectName, QObject *parent)
+    : QAbstractItemModel(parent)
+    , FUser(user)
+    , FRoot(std::make_unique<TNode>())
+{
+    setObjectName(objectName);
+}
+
+TBuddyTreeModel::~TBuddyTreeModel() = default;
+
+// --- Item model ---
+
+TBuddyTreeModel::TNode *TBuddyTreeModel::NodeOf(const QModelIndex &index) const
+{
+    return index.isValid() ? static_cast<TNode *>(index.internalPointer()) : FRoot.get();
+}
+
+QModelIndex TBuddyTreeModel::IndexOf(const TNode *node) const
+{
+    if (!node || node == FRoot.get())
+        return {};
+    return createIndex(node->Row, 0, const_cast<TNode *>(node));
+}
+
+QModelIndex TBuddyTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    const TNode *node = NodeOf(parent);
+    if (column != 0 || row < 0 || row >= int(node->Children.size()))
+        return {};
+    return createIndex(row, 0, node->Children[row].get());
+}
+
+QModelIndex TBuddyTreeModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid())
+        return {};
+    return IndexOf(NodeOf(child)->Parent);
+}
+
+int TBuddyTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    return int(NodeOf(parent)->Children.size());
+}
+
+int TBuddyTreeModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+Qt::ItemFlags TBuddyTreeModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QVariant TBuddyTreeModel::data(const QModelIndex &index, int role) const
+{
+    const TNode *node = index.isValid() ? NodeOf(index) : nullptr;
+    if (!node)
+        return {};
+    switch (role) {
+    case StateRole:
+        return node->State;
+    case MessengerIdRole:
+        return node->UID;
+    case GroupIdRole:
+        return node->GroupID;
+    case KindRole:
+        return node->Kind;
+    case HandleRole:
+        return node->Handle;
+    default:
+        break;
+    }
+    if (node->IsPerson()) {
+        const TBuddyInfo *buddy = Buddy(node);
+        if (!buddy)
+            return {};
+        switch (role) {
+        case Qt::DisplayRole: {
+            QString caption;
+            if (node->State == NodeTeamMember)
+                TBuddyInfoList::GetTeamCaption(buddy, FUser.ShowBuddyStatus, caption);
+            else
+                TBuddyInfoList::GetTreeCaption(buddy, FUser.ShowBuddyStatus, caption);
+            return caption;
+        }
+        case ImageIndexRole:
+            return GetStatusImageIndex(*buddy);
+        case Qt::DecorationRole:
+            return ImageOf(GetStatusImageIndex(*buddy));
+        case Qt::ToolTipRole: {
+            const int index = StatusIndexOf(buddy->StatusCode());
+            return StatusNames[index < 0 || index >= StatusCount ? 0 : index];
+        }
+        default:
+            return {};
+        }
+    }
+    const TGroupInfo *group = Group(node);
+    if (!group)
+        return {};
+    const int image = node->Image + (group->Expanded() ? 1 : 0);
+    switch (role) {
+    case Qt::DisplayRole:
+        return Cp949::toUnicode(group->Name());
+    case ImageIndexRole:
+        return image;
+    case Qt::DecorationRole:
+        return ImageOf(image);
+    default:
+        return {};
+    }
+}
+
+// --- Records behind nodes ---
+
+TBuddyInfo *TBuddyTreeModel::Buddy(const TNode *node) const
+{
+    if (!node || !node->IsPerson())
+        return nullptr;
+    return FUser.BuddyList().Resolve(TBuddyRef{node->UID, node->GroupID, node->Kind});
+}
+
+TGroupInfo *TBuddyTreeModel::Group(const TNode *node) const
+{
+    if (!node || node == FRoot.get() || node->IsPerson())
+        return nullptr;
+    if (node->State == NodeOnline)
+        return &FUser.GroupList().OnlineGroup();
+    if (node->State == NodeOffline)
+        return &FUser.GroupList().OfflineGroup();
+    return FUser.GroupList().FindGroup(node->GroupID, node->Kind);
+}
+
+TBuddyInfo *TBuddyTreeModel::BuddyAt(const QModelIndex &index) const
+{
+    return index.isValid() ? Buddy(NodeOf(index)) : nullptr;
+}
+
+TGroupInfo *TBuddyTreeModel::GroupAt(const QModelIndex &index) const
+{
+    return index.isValid() ? Group(NodeOf(index)) : nullptr;
+}
+
+int TBuddyTreeModel::StateAt(const QModelIndex &index) const
+{
+    return index.isValid() ? NodeOf(index)->State : 0;
+}
+
+TBuddyTreeModel::TNode *TBuddyTreeModel::NodeOfHandle(quint32 handle) const
+{
+    return handle ? FNodes.value(handle, nullptr) : nullptr;
+}
+
+QModelIndex TBuddyTreeModel::IndexOfHandle(quint32 handle) const
+{
+    return IndexOf(NodeOfHandle(handle));
+}
+
+QModelIndex TBuddyTreeModel::OnlineIndex() const
+{
+    return IndexOf(FOnline);
+}
+
+QModelIndex TBuddyTreeModel::OfflineIndex() const
+{
+    return IndexOf(FOffline);
+}
+
+QModelIndexList TBuddyTreeModel::IndexesOfPerson(const QByteArray &messengerId) const
+{
+    QModelIndexList result;
+    for (auto it = FByPerson.constFind(messengerId); it != FByPerson.cend() && it.key() == messengerId; ++it)
+        result.append(IndexOf(it.value()));
+    return result;
+}
+
+bool TBuddyTreeModel::PseudoGroupsShown() const
+{
+    return FUser.BuddyAlign == 1 || (FUser.BuddyAlign == 0 && FUser.BuddyView == 1);
+}
+
+bool TBuddyTreeModel::HasChildOfPerson(const TNode *parent, const QByteArray &messengerId) const
+{
+    for (const auto &child : parent->Children)
+        if (child->IsPerson() && child->UID == messengerId)
+            return true;
+    return false;
+}
+
+// --- Node creation and removal ---
+
+TBuddyTreeModel::TNode *TBuddyTreeModel::NewNode(TNode *parent, int state, int image, int kind,
+                                                 const QByteArray &groupId, const QByteArray &uid)
+{
+    if (!parent)
+        parent = FRoot.get();
+    auto node = std::make_unique<TNode>();
+    node->Handle = NextHandle();
+    node->State = state;
+    node->Image = image;
+    node->Kind = kind;
+    node->GroupID = groupId;
+    node->UID = uid;
+    node->Parent = parent;
+    node->Row = int(parent->Children.size());
+    TNode *raw = node.get();
+    if (!FResetting)
+        beginInsertRows(IndexOf(parent), raw->Row, raw->Row);
+    parent->Children.push_back(std::move(node));
+    FNodes.insert(raw->Handle, raw);
+    if (raw->IsPerson())
+        FByPerson.insert(raw->UID, raw);
+    if (!FResetting)
+        endInsertRows();
+    return raw;
+}
+
+TBuddyTreeModel::TNode *TBuddyTreeModel::AddGroupUnder(TNode *parent, TGroupInfo &group, int state, int image)
+{
+    TNode *node = NewNode(parent, state, image, group.Kind(), group.GroupID(), {});
+    group.SetTreeItem(node->Handle);
+    return node;
+}
+
+TBuddyTreeModel::TNode *TBuddyTreeModel::AddBuddyUnder(TNode *parent, TBuddyInfo &buddy, int state)
+{
+    TNode *node = NewNode(parent, state, 0, buddy.Kind(), buddy.GroupID(), buddy.UID());
+    buddy.SetTreeItem(node->Handle);
+    return node;
+}
+
+void TBuddyTreeModel::ForgetSubtree(TNode *node)
+{
+    for (const auto &child : node->Children)
+        ForgetSubtree(child.get());
+    FNodes.remove(node->Handle);
+    if (node->IsPerson()) {
+        FByPerson.remove(node->UID, node);
+        if (TBuddyInfo *buddy = Buddy(node); buddy && buddy->TreeItem() == node->Handle)
+            buddy->SetTreeItem(0);
+    } else if (TGroupInfo *group = Group(node); group && group->TreeItem() == node->Handle) {
+        group->SetTreeItem(0);
+    }
+    if (node == FOnline)
+        FOnline = nullptr;
+    if (node == FOffline)
+        FOffline = nullptr;
+}
+
+void TBuddyTreeModel::RemoveNode(TNode *node)
+{
+    if (!node || node == FRoot.get())
+        return;
+    TNode *parent = node->Parent;
+    const int row = node->Row;
+    if (!FResetting)
+        beginRemoveRows(IndexOf(parent), row, row);
+    ForgetSubtree(node);
+    parent->Children.erase(parent->Children.begin() + row);
+    for (int i = row; i < int(parent->Children.size()); ++i)
+        parent->Children[i]->Row = i;
+    if (!FResetting)
+        endRemoveRows();
+}
+
+void TBuddyTreeModel::Repoint(TNode *node, TBuddyInfo &buddy)
+{
+    node->GroupID = buddy.GroupID();
+    node->Kind = buddy.Kind();
+    buddy.SetTreeItem(node->Handle);
+    const QModelIndex index = IndexOf(node);
+    emit dataChanged(index, index);
+}
+
+void TBuddyTreeModel::ClearNodes()
+{
+    for (const auto &child : FRoot->Children)
+        ForgetSubtree(child.get());
+    FRoot->Children.clear();
+    FNodes.clear();
+    FByPerson.clear();
+    FOnline = FOffline = nullptr;
+}
+
+// --- Sorting ---
+
+int TBuddyTreeModel::Compare(const TNode *a, const TNode *b) const
+{
+    const bool dataA = a->IsPerson() ? Buddy(a) != nullptr : Group(a) != nullptr;
+    const bool dataB = b->IsPerson() ? Buddy(b) != nullptr : Group(b) != nullptr;
+    if (!dataA || !dataB)
+        return dataA == dataB ? 0 : (dataA ? -1 : 1);
+    static constexpr auto groupLike = [](int s) {
+        return s == NodeGroup || s == NodeOnline || s == NodeOffline || s == NodeDistGroup;
+    };
+    if (groupLike(a->State) && groupLike(b->State))
+        return TGroupInfoList::CompareGroup(a->State, b->State, *Group(a), *Group(b));
+    if (a->State == b->State && a->IsPerson())
+        return TBuddyInfoList::CompareBuddy(*Buddy(a), *Buddy(b));
+    if (a->State == NodeTeamUnit && b->State == NodeTeamUnit)
+        return TGroupInfoList::CompareTeamGroup(*Group(a), *Group(b));
+    // Inside a group its people come before its sub-groups; other pairs keep their order.
+    if (a->IsPerson() != b->IsPerson())
+        return a->IsPerson() ? -1 : 1;
+    return 0;
+}
+
+int TBuddyTreeModel::TV_BuddyCompare(const QModelIndex &a, const QModelIndex &b) const
+{
+    return Compare(NodeOf(a), NodeOf(b));
+}
+
+void TBuddyTreeModel::SortTree()
+{
+    // Nothing is announced when every level is already in order, the usual case of an update.
+    std::vector<TNode *> unsorted;
+    std::vector<TNode *> pending{FRoot.get()};
+    while (!pending.empty()) {
+        TNode *node = pending.back();
+        pending.pop_back();
+        const auto &children = node->Children;
+        for (size_t i = 1; i < children.size(); ++i)
+            if (Compare(children[i - 1].get(), children[i].get()) > 0) {
+                unsorted.push_back(node);
+                break;
+            }
+        for (const auto &child : children)
+            if (!child->Children.empty())
+                pending.push_back(child.get());
+    }
+    if (unsorted.empty())
+        return;
+    if (!FResetting)
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = FResetting ? QModelIndexList() : persistentIndexList();
+    for (TNode *node : unsorted) {
+        auto &children = node->Children;
+        std::stable_sort(children.begin(), children.end(),
+                         [this](const auto &x, const auto &y) { return Compare(x.get(), y.get()) < 0; });
+        for (int i = 0; i < int(children.size()); ++i)
+            children[i]->Row = i;
+    }
+    if (FResetting)
+        return;
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before)
+        after.append(IndexOf(NodeOf(index)));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TBuddyTreeModel::Finish(bool Refresh)
+{
+    if (Refresh)
+        emit refreshRequested();
+}
+
+// --- Presence icon ---
+
+int TBuddyTreeModel::GetStatusImageIndex(const QByteArray &StatusCode, const QByteArray &BlockFlag,
+                                         const QByteArray &MessengerID, const QByteArray &Sex, int RelationState,
+                                         const QByteArray &ownUserId)
+{
+    if (!BlockFlag.isEmpty() && BlockFlag.toUpper() != "N")
+        return 6;
+    if (RelationState != 3 && MessengerID != ownUserId)
+        return 6;
+    static constexpr std::array<int, StatusCount> male{6, 7, 9, 11, 11, 12, 13, 14, 15};
+    static constexpr std::array<int, StatusCount> female{6, 8, 10, 11, 11, 12, 13, 14, 15};
+    int index = StatusIndexOf(StatusCode);
+    if (index < 0 || index >= StatusCount)
+        index = 0;
+    return Sex.toUpper() == "F" ? female[index] : male[index];
+}
+
+int TBuddyTreeModel::GetStatusImageIndex(const TBuddyInfo &buddy) const
+{
+    return GetStatusImageIndex(buddy.StatusCode(), buddy.BlockFlag(), buddy.UID(), buddy.Sex(), buddy.RelationState(),
+                               Cp949::fromUnicode(FUser.UserID));
+}
+
+const QIcon &TBuddyTreeModel::ImageOf(int imageIndex)
+{
+    static const std::array<QIcon, ImageCount> images = [] {
+        InitTreeResources();
+        std::array<QIcon, ImageCount> result;
+        for (int i = 0; i < ImageCount; ++i)
+            result[i] = QIcon(QStringLiteral(":/tree/IL_Buddy_%1.png").arg(i, 2, 10, QLatin1Char('0')));
+        return result;
+    }();
+    return images[imageIndex >= 0 && imageIndex < ImageCount ? imageIndex : 0];
+}

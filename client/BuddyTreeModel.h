@@ -1,0 +1,150 @@
+#pragma once
+// The buddy tree and the organisation tree as an item model over the user's group and buddy
+// lists. A node names its record by ids (never by pointer): a record that the lists have freed
+// simply stops resolving. Each record keeps the handle of the node that shows it in TreeItem;
+// handles are unique across all trees, so a handle of another tree never resolves here.
+//
+// Every structural change ends with one recursive re-sort; views are told of each inserted and
+// removed row and of the new order, so expansion and selection survive updates. Main thread only.
+
+#include "core/BuddyInfoList.h"
+#include "core/GroupInfoList.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QIcon>
+#include <QMultiHash>
+#include <QSet>
+#include <memory>
+#include <vector>
+
+class TUserInfo;
+
+class TBuddyTreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    // Node states: what a node shows.
+    enum TNodeState {
+        NodeGroup = 1,
+        NodeBuddy = 2,
+        NodeOnline = 3,
+        NodeOffline = 4,
+        NodeDistGroup = 6,
+        NodeDistMember = 7,
+        NodeTeamUnit = 8,
+        NodeTeamMember = 9,
+    };
+    enum TRole {
+        StateRole = Qt::UserRole + 1,
+        ImageIndexRole,
+        MessengerIdRole,
+        GroupIdRole,
+        KindRole,
+        HandleRole,
+    };
+    static constexpr int ImageCount = 16;
+
+    // user supplies the lists, the view settings, the login state and the own id.
+    TBuddyTreeModel(TUserInfo &user, const QString &objectName, QObject *parent = nullptr);
+    ~TBuddyTreeModel() override;
+
+    // --- QAbstractItemModel ---
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // --- Buddy tree ---
+    void RebuildBuddyTree(bool Refresh);
+    // Adds the records of one kind under the nodes of their groups in this tree; kind 3 only
+    // those of OrgCode. No sort.
+    void AddBuddyNodes(int Kind, const QByteArray &OrgCode, bool OnlineOnly);
+    // Null unless the tree is arranged by groups.
+    QModelIndex AddGroupNode(TGroupInfo &Group, bool Refresh);
+    void DeleteGroupNode(const TGroupInfo &Group, bool Refresh);
+    void AddBuddyNode(TBuddyInfo &Buddy, bool Refresh);
+    void DeleteBuddyNode(const TBuddyInfo &Buddy, bool Refresh);
+    // Buddy holds the person's new status already; moves the person's nodes between their groups
+    // and the ONLINE and OFFLINE nodes, and in the online-only organisation tree (team, may be
+    // null) removes or adds the member.
+    void UpdateBuddyStatusNodes(const TBuddyInfo &Buddy, bool Refresh, TBuddyTreeModel *team = nullptr);
+    // The text or icon of a person's nodes changed; no structural change.
+    void BuddyChanged(const QByteArray &messengerId);
+    // The text of a record changed (group rename, nickname, block); the deferred refresh redraws.
+    void RequestTreeRefresh() { emit refreshRequested(); }
+
+    // --- Organisation tree, online-only mode ---
+    void RebuildTeamTreeOnline(const QByteArray &CurTeamCode, bool Refresh);
+    void AddTeamBuddyNodes(int Kind, const QByteArray &OrgCode, bool OnlineOnly);
+    void AddTeamMemberNode(TBuddyInfo &Member, bool Refresh);
+
+    // Presence picture in the image list; the flag bytes callers keep passing after the
+    // relation state do not change it.
+    static int GetStatusImageIndex(const QByteArray &StatusCode, const QByteArray &BlockFlag,
+                                   const QByteArray &MessengerID, const QByteArray &Sex, int RelationState,
+                                   const QByteArray &ownUserId);
+    int GetStatusImageIndex(const TBuddyInfo &buddy) const;
+    // The 16 pictures of the list, group images 0..5 and presence icons 6..15.
+    static const QIcon &ImageOf(int imageIndex);
+
+    // The sort rule between two nodes of one parent: below 0 puts a first.
+    int TV_BuddyCompare(const QModelIndex &a, const QModelIndex &b) const;
+
+    // Lookups for the menus and for tests.
+    QModelIndex IndexOfHandle(quint32 handle) const;
+    QModelIndex OnlineIndex() const;
+    QModelIndex OfflineIndex() const;
+    TBuddyInfo *BuddyAt(const QModelIndex &index) const;
+    TGroupInfo *GroupAt(const QModelIndex &index) const;
+    int StateAt(const QModelIndex &index) const;
+    int NodeCount() const { return int(FNodes.size()); }
+    // Every node of the person, in no particular order.
+    QModelIndexList IndexesOfPerson(const QByteArray &messengerId) const;
+
+signals:
+    // The Refresh argument asked for a coalesced repaint.
+    void refreshRequested();
+
+private:
+    struct TNode;
+    class TUpdate;
+
+    TNode *NewNode(TNode *parent, int state, int image, int kind, const QByteArray &groupId, const QByteArray &uid);
+    TNode *AddGroupUnder(TNode *parent, TGroupInfo &group, int state, int image);
+    TNode *AddBuddyUnder(TNode *parent, TBuddyInfo &buddy, int state);
+    void RemoveNode(TNode *node);
+    void Repoint(TNode *node, TBuddyInfo &buddy);
+    void ForgetSubtree(TNode *node);
+    void ClearNodes();
+    void AddOnOffBuddyNodes();
+    // Re-points pseudo-group children that show a record of (kind, groupId[, messengerId]) to
+    // another record of the person, or removes them.
+    void RepointPseudoChildren(int kind, const QSet<QByteArray> &groupIds, const QByteArray *messengerId);
+    // Another record of the person of that kind outside the given groups, or null.
+    TBuddyInfo *OtherRecordOf(const QByteArray &messengerId, int kind, const QSet<QByteArray> &groupIds) const;
+    // Every record of the person of that kind, in list order.
+    std::vector<TBuddyInfo *> RecordsOf(const QByteArray &messengerId, int kind) const;
+    void TeamMemberChanged(const TBuddyInfo &Buddy, bool offline);
+    bool HasChildOfPerson(const TNode *parent, const QByteArray &messengerId) const;
+    bool PseudoGroupsShown() const;
+    TNode *NodeOfHandle(quint32 handle) const;
+    TNode *NodeOf(const QModelIndex &index) const;
+    QModelIndex IndexOf(const TNode *node) const;
+    TBuddyInfo *Buddy(const TNode *node) const;
+    TGroupInfo *Group(const TNode *node) const;
+    int Compare(const TNode *a, const TNode *b) const;
+    void SortTree();
+    void Finish(bool Refresh);
+
+    TUserInfo &FUser;
+    std::unique_ptr<TNode> FRoot;
+    QHash<quint32, TNode *> FNodes;
+    QMultiHash<QByteArray, TNode *> FByPerson;
+    TNode *FOnline = nullptr;
+    TNode *FOffline = nullptr;
+    bool FResetting = false; // inside a reset: no row notices
+    int FDepth = 0;          // open update batches
+};
