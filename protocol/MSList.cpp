@@ -1,5 +1,6 @@
 #include "protocol/MSList.h"
 
+#include "core/Cp949.h"
 #include "protocol/CSocket_CT_MS.h"
 #include "protocol/uMsgPacketInfo.h"
 
@@ -241,7 +242,13 @@ bool TMSList::AcknowledgeNote(const TCSocket_CT_MS_Data &Source, const TMsgPacke
     TCSocket_CT_MS *conn = FindMSByAddress(Source.Address, Source.Port);
     if (!conn)
         return false;
-    return conn->SendTextByBas(TCSocket_CT_MS::MSALine(Note.MessageKind, Note.SenderID, Note.SessionCode), 0) == 0;
+    // The message's short texts are local text; the line carries UTF-8.
+    auto utf8 = [](const QByteArray &local) {
+        return Cp949::toUnicode(local).toUtf8();
+    };
+    const QByteArray line =
+        TCSocket_CT_MS::MSALine(utf8(Note.MessageKind), utf8(Note.SenderID), utf8(Note.SessionCode));
+    return conn->SendTextByBas(line, 0) == 0;
 }
 
 void TMSList::Tm_DeleteTimer()

@@ -1,5 +1,6 @@
 #include "testserver/MessageServer.h"
 
+#include "core/Cp949.h"
 #include "core/uType.h"
 #include "protocol/BasPacket.h"
 #include "protocol/FrameScan.h"
@@ -263,7 +264,7 @@ void MessageServer::HandleMES(Client *client, const QByteArray &frame)
     if (packet.Frame.isEmpty() || p.ChunkCount < 1 || p.ChunkCount > 4096)
         return;
     // A sender of another name than its login is not believed.
-    if (QString::fromUtf8(p.SenderID) != client->User->Uid)
+    if (Cp949::toUnicode(p.SenderID) != client->User->Uid)
         return;
     const QByteArray key = p.SessionCode + ' ' + p.UniqueCode + ' ' + QByteArray::number(p.ChunkCount);
     PendingMessage &pending = client->Pending[key];
