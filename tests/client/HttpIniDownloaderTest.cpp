@@ -1,0 +1,91 @@
+// The service INI downloader over HTTP against a one-answer loopback server.
+
+#include "client/ServiceIniDownload.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QHostAddress Loopback(QStringLiteral("127.0.0.61"));
+
+// Answers every request with the given bytes and closes; notes the request line.
+class OneAnswerServer : public QTcpServer
+{
+public:
+    QByteArray answer;
+    QByteArray requestLine;
+    OneAnswerServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *socket = nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                const QByteArray request = socket->readAll();
+                requestLine = request.left(request.indexOf("\r\n"));
+                socket->write(answer);
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+    }
+};
+
+struct Outcome
+{
+    QString fileName;
+    qint64 size = -1;
+    bool error = false;
+};
+
+Outcome Download(HttpIniDownloader &downloader, const QString &url, int port, const QString &fileName)
+{
+    Outcome outcome;
+    QEventLoop loop;
+    QObject::connect(&downloader, &IniDownloader::DoneFile, &loop, [&](const QString &name, qint64 size) {
+        outcome.fileName = name;
+        outcome.size = size;
+        loop.quit();
+    });
+    QObject::connect(&downloader, &IniDownloader::Error, &loop, [&] {
+        outcome.error = true;
+        loop.quit();
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    downloader.GetFile(url, port, fileName);
+    loop.exec();
+    return outcome;
+}
+
+TEST(HttpIniDownloaderTest, TheBodyLandsInTheFileAndFailedAnswersAreErrors)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("service1.ini"));
+    OneAnswerServer server;
+    ASSERT_TRUE(server.listen(Loopback, 0));
+    const QString url = QStringLiteral("http://127.0.0.61/orlin/os/windows/service.ini");
+
+    HttpIniDownloader downloader;
+    server.answer = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n[Service]\r\nX";
+    Outcome ok = Download(downloader, url, server.serverPort(), file);
+    EXPECT_EQ(server.requestLine, QByteArray("GET /orlin/os/windows/service.ini HTTP/1.1"));
+    EXPECT_FALSE(ok.error);
+    EXPECT_EQ(ok.fileName, file);
+    EXPECT_EQ(ok.size, 12);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("[Service]\r\nX"));
+
+    server.answer = "HTTP/1.1 500 Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    EXPECT_TRUE(Download(downloader, url, server.serverPort(), file).error);
+    const quint16 closedPort = server.serverPort();
+    server.close();
+    EXPECT_TRUE(Download(downloader, url, closedPort, file).error);
+}
+
+} // namespace
