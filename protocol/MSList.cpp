@@ -8,9 +8,10 @@
 
 namespace {
 
+// Addresses arrive from INI files and server answers, sometimes with blanks around them.
 QString ServerKey(const QString &address, int port)
 {
-    return address + QLatin1Char(':') + QString::number(port);
+    return address.trimmed() + QLatin1Char(':') + QString::number(port);
 }
 
 bool Matches(const TCSocket_CT_MS *entry, const QString &address, int port)
@@ -44,7 +45,7 @@ void TMSList::Log(const QString &text) const
 void TMSList::TrustServer(const QString &Address, quint16 Port)
 {
     std::lock_guard guard(lock_);
-    if (!Address.isEmpty())
+    if (!Address.trimmed().isEmpty())
         trusted_.insert(ServerKey(Address, Port));
 }
 
@@ -75,9 +76,10 @@ int TMSList::FindUsable(const QString &Address, int Port) const
     return -1;
 }
 
-TCSocket_CT_MS *TMSList::Acquire(const QString &Address, quint16 Port, const QByteArray &FirstLine,
+TCSocket_CT_MS *TMSList::Acquire(const QString &AddressText, quint16 Port, const QByteArray &FirstLine,
                                  const std::function<TCSocket_CT_MS *()> &Create)
 {
+    const QString Address = AddressText.trimmed();
     if (!IsTrusted(Address, Port)) {
         Log(QStringLiteral("TMSList Acquire - refused, not a server of this service: ") + ServerKey(Address, Port));
         return nullptr;

@@ -160,6 +160,8 @@ TEST_F(MSListTest, UntrustedServerIsRefusedAndSendingNeedsALogin)
     EXPECT_TRUE(made.isEmpty());
     EXPECT_TRUE(recorder.Words().isEmpty());
     EXPECT_EQ(log.Count(QStringLiteral("refused")), 1);
+    EXPECT_EQ(Acquire(QStringLiteral(" 10.0.0.5 ")), Acquire(QStringLiteral("10.0.0.5")));
+    pool.FreeAllMS();
     pool.ForgetServers();
     EXPECT_EQ(Acquire(QStringLiteral("10.0.0.5")), nullptr);
 
