@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the programs for a local run.
+# Installs what is missing, builds, starts the test service with its demo users on a loopback
+# address and the messenger against it. Arguments go to the messenger (e.g. /login kim "" W).
+# ORLIN_RUN_ADDRESS picks another loopback address (default 127.0.0.2).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -7,8 +9,33 @@ cd "$(dirname "$0")"
 cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLIN_BUILD_TESTS=OFF
 cmake --build build-run --parallel "$(nproc)"
 
-if [ ! -x build-run/bin/Orlin ]; then
-    echo "run.sh: the libraries are built; there is no program to start yet."
-    exit 0
+bin=build-run/bin
+address=${ORLIN_RUN_ADDRESS:-127.0.0.2}
+
+# The shipped settings stay untouched: this run gets a copy naming the local web server.
+run_dir=$(mktemp -d "${TMPDIR:-/tmp}/orlin-run.XXXXXX")
+chmod 700 "$run_dir"
+server_pid=""
+cleanup() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
+    rm -rf "$run_dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+sed "s/^WebServer=.*/WebServer=$address/" "$bin/orlin.conf" >"$run_dir/orlin.conf"
+chmod 600 "$run_dir/orlin.conf"
+
+"$bin/orlin-testserver" --login --listen "$address" --site "$run_dir/orlin.conf" >"$run_dir/testserver.log" 2>&1 &
+server_pid=$!
+sleep 0.5
+if ! kill -0 "$server_pid" 2>/dev/null; then
+    echo "run.sh: the test service did not start:" >&2
+    cat "$run_dir/testserver.log" >&2
+    exit 1
 fi
-exec build-run/bin/Orlin "$@"
+echo "run.sh: test service on $address (its log: $run_dir/testserver.log while the messenger runs)"
+
+ORLIN_SITE_SETTINGS="$run_dir/orlin.conf" "$bin/Orlin" "$@"
