@@ -73,13 +73,10 @@ TFrm_Login::TFrm_Login(TUserInfo &user, LoginFormHost &host, QWidget *owner)
     Image2->setPixmap(Picture(QStringLiteral("BMP_LOGIN_LOGO_OFF")));
     Image2->hide();
 
-    Edt_ID = MakeEdit(QStringLiteral("Pnl_ID"), QStringLiteral("Edt_ID"), QRect(23, 194, 206, 19));
+    Edt_ID = MakeEdit(QStringLiteral("Pnl_ID"), QStringLiteral("Edt_ID"), QRect(23, 194, 206, 19), false);
     Pnl_ID = Edt_ID->parentWidget();
-    Edt_PW = MakeEdit(QStringLiteral("Pnl_PW"), QStringLiteral("Edt_PW"), QRect(23, 225, 206, 19));
+    Edt_PW = MakeEdit(QStringLiteral("Pnl_PW"), QStringLiteral("Edt_PW"), QRect(23, 225, 206, 19), true);
     Pnl_PW = Edt_PW->parentWidget();
-    Edt_PW->setEchoMode(QLineEdit::Password);
-    Edt_PW->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #c9ced6; padding-left: 3px; "
-                                         "lineedit-password-character: 42; }"));
 
     Lbl_Info = MakeLabel(this, QStringLiteral("Lbl_Info"), QPoint(45, 208), InfoText);
     BImg_Login = MakeButton(QStringLiteral("BImg_Login"), QStringLiteral("BMP_LOGIN_BTN_LOGIN"), QPoint(14, 260));
@@ -151,7 +148,7 @@ QPixmap TFrm_Login::Picture(const QString &name) const
     return LoginFormPictures::Picture(FUser.SkinInfo(), name);
 }
 
-QLineEdit *TFrm_Login::MakeEdit(const QString &panelName, const QString &editName, const QRect &place)
+QLineEdit *TFrm_Login::MakeEdit(const QString &panelName, const QString &editName, const QRect &place, bool password)
 {
     auto *panel = new QWidget(this);
     panel->setObjectName(panelName);
@@ -161,8 +158,12 @@ QLineEdit *TFrm_Login::MakeEdit(const QString &panelName, const QString &editNam
     edit->setGeometry(0, 0, place.width(), place.height());
     edit->setFrame(false);
     edit->setMaxLength(20);
+    // The password character comes from the style sheet, which must be set once, after the echo mode.
+    if (password)
+        edit->setEchoMode(QLineEdit::Password);
     edit->setStyleSheet(
-        QStringLiteral("QLineEdit { background: white; border: 1px solid #c9ced6; padding-left: 3px; }"));
+        QStringLiteral("QLineEdit { background: white; border: 1px solid #c9ced6; padding-left: 3px;%1 }")
+            .arg(password ? QStringLiteral(" lineedit-password-character: 42;") : QString()));
     return edit;
 }
 

@@ -77,7 +77,7 @@ private:
     void SetCheckTag(QLabel *image, int tag);
     void EndCertificateWait();
     QPixmap Picture(const QString &name) const;
-    QLineEdit *MakeEdit(const QString &panelName, const QString &editName, const QRect &place);
+    QLineEdit *MakeEdit(const QString &panelName, const QString &editName, const QRect &place, bool password);
     TMButtonImage *MakeButton(const QString &name, const QString &picture, const QPoint &place);
 
     TUserInfo &FUser;

@@ -66,6 +66,8 @@ TEST_F(LoginFormTest, TheFormOpensWithTheSavedLoginAndItsShape)
     EXPECT_TRUE(form->AutoLoginChecked());
     EXPECT_EQ(Id()->maxLength(), 20);
     EXPECT_EQ(Pw()->echoMode(), QLineEdit::Password);
+    Pw()->setText(QStringLiteral("abc"));
+    EXPECT_EQ(Pw()->displayText(), QStringLiteral("***"));
     EXPECT_TRUE(Find<QLabel>("Lbl_Info")->isHidden());
     EXPECT_TRUE(Find<QWidget>("Pnl_Waiting_Login")->isHidden());
     EXPECT_TRUE(Find<QWidget>("BImg_Login2")->isHidden());
