@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace testserver {
 
@@ -257,8 +258,9 @@ void LoginService::HandleLogin(Client *client, const QByteArrayList &s)
     for (Client *other : std::as_const(clients_)) {
         if (other != client && other->Session && other->User == user) {
             other->Socket->write(Frame(LoginAnswers::FailLine("LGN", 40, 61)));
-            other->Socket->disconnectFromHost();
             other->User = nullptr;
+            // Closed a moment later, so that the answer is read before the connection ends.
+            QTimer::singleShot(200, other->Socket, [socket = other->Socket] { socket->disconnectFromHost(); });
         }
     }
     client->User = user;

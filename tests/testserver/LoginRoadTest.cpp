@@ -104,7 +104,7 @@ protected:
 
 TEST_F(LoginRoad, NormalAndCertificateLoginsReachCompletion)
 {
-    Start(QStringLiteral("127.0.0.21"));
+    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("127.0.0.21")));
     const QByteArray lok = "LOK ONL  Korean%20(South%20Korea) KOR Debian%20GNU/Linux%2013%20(linux%206.1) 1.0.0.1/ "
                            "8589934592 Test%20CPU%20@%202.00GHz\r\n";
     {
@@ -154,7 +154,7 @@ TEST_F(LoginRoad, NormalAndCertificateLoginsReachCompletion)
 
 TEST_F(LoginRoad, FailuresEndTheLoginAtOnce)
 {
-    Start(QStringLiteral("127.0.0.22"));
+    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("127.0.0.22")));
     struct Case
     {
         QString id, password, cert;
@@ -194,7 +194,7 @@ TEST_F(LoginRoad, FailuresEndTheLoginAtOnce)
 
 TEST_F(LoginRoad, EnvelopesCarryOnlyPeerCommandsOfTheirSender)
 {
-    Start(QStringLiteral("127.0.0.23"));
+    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("127.0.0.23")));
     Road road;
     road.user.LoginID = QStringLiteral("lee");
     road.user.EncPassword = QStringLiteral("orlin1234");
@@ -232,10 +232,30 @@ TEST_F(LoginRoad, EnvelopesCarryOnlyPeerCommandsOfTheirSender)
     EXPECT_TRUE(WaitUntil([&] { return service->SsBodies().contains("NFS 10 key7\r\n"); }));
 }
 
+TEST_F(LoginRoad, LoginElsewhereEndsTheFirstSession)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("127.0.0.25")));
+    Road first, second;
+    for (Road *road : {&first, &second}) {
+        road->user.LoginID = QStringLiteral("park");
+        road->user.EncPassword = QStringLiteral("orlin1234");
+    }
+    ASSERT_TRUE(first.Login(QStringLiteral("127.0.0.25")));
+    ASSERT_TRUE(second.Login(QStringLiteral("127.0.0.25")));
+    const bool ended = WaitUntil([&] { return first.Failed() && first.main.Calls.contains("StartReLogin"); });
+    ASSERT_TRUE(ended) << first.main.Calls.join(" | ").toStdString();
+    EXPECT_EQ(first.posted.Results(0),
+              QStringList{QStringLiteral("다른 위치에서 로그인하여 이 컴퓨터에서 로그아웃되었습니다.")});
+    EXPECT_TRUE(first.main.Calls.contains("LogoutPortalToActiveX"));
+    EXPECT_TRUE(first.main.Calls.contains(QStringLiteral("SetTrayIcon 0 0 로그인되어있지 않음")));
+    EXPECT_FALSE(second.Failed());
+    EXPECT_EQ(service->LoggedIn(), QStringList{"park"});
+}
+
 TEST_F(LoginRoad, LargeOrganisationLogin)
 {
     constexpr int Members = 30000;
-    Start(QStringLiteral("127.0.0.24"), Members);
+    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("127.0.0.24"), Members));
     Road road;
     road.user.LoginID = QStringLiteral("boss");
     road.user.EncPassword = QStringLiteral("orlin1234");
