@@ -4,6 +4,7 @@
 #include "client/MainWindow.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
+#include "history/DmHistory.h"
 #include "protocol/CSocket.h"
 
 #include <QTimer>
@@ -17,6 +18,8 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
         FSocket_SS->Disconnect();
     if (FSocket_DS)
         FSocket_DS->Disconnect();
+    if (auto *history = dynamic_cast<TDmHistory *>(FDmHistory.get()))
+        history->Logout();
     if (UserInfo) {
         UserInfo->LoginState = 0;
         UserInfo->Reset();

@@ -2,9 +2,12 @@
 #include "StandIns.h"
 #include "client/MainWindow.h"
 #include "client/ProgramEntry.h"
+#include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "core/RegInfoSecretStore.h"
 #include "core/SiteSettings.h"
+#include "core/UserInfo.h"
+#include "history/DmHistory.h"
 #include "platform/Audio.h"
 #include "platform/Programs.h"
 #include "protocol/CSocket.h"
@@ -116,7 +119,10 @@ int main(int argc, char **argv)
     environment.Secrets = secrets.get();
     environment.AudioDevices = audioDevices.get();
     environment.MakeHistory = [] {
-        return std::make_unique<LoggingHistory>();
+        auto history = std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
+                                                    TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
+        DmHistory = history.get();
+        return history;
     };
     environment.MakeFileEncrypt = [] {
         auto module = std::make_unique<QObject>();
