@@ -102,6 +102,27 @@ TEST_F(Lifecycle, ClosingHidesAndShutDownTwiceIsHarmless)
     EXPECT_EQ(events.count("========== PROGRAM E N D ( v8.0.0) =========="), 1);
 }
 
+TEST_F(Lifecycle, AnErrorInTheEventLoopIsLoggedAndASocketErrorRetriesTheLogin)
+{
+    Create();
+    UserInfo->LoginID = "kim";
+    UserInfo->LoginState = 1;
+    window->ApplicationEvents1Exception("Windows socket error: connection reset (10054), on API 'recv'");
+    EXPECT_EQ(UserInfo->LoginState, 0) << "a login under way is ended first";
+    EXPECT_TRUE(window->Tm_AutoLogin()->isActive()) << "and tried again, without any updater";
+    EXPECT_FALSE(window->ApplicationEnding());
+    EXPECT_TRUE(notices.isEmpty());
+
+    window->Tm_AutoLogin()->stop();
+    UserInfo->LoginState = 2;
+    window->ApplicationEvents1Exception("list index out of bounds (3)");
+    EXPECT_EQ(UserInfo->LoginState, 2) << "other errors are only logged";
+    EXPECT_FALSE(window->Tm_AutoLogin()->isActive());
+    const QString errors = ReadLog("ERROR");
+    EXPECT_TRUE(errors.contains("Application Exception - Windows socket error: connection reset"));
+    EXPECT_TRUE(errors.contains("Application Exception - list index out of bounds (3)"));
+}
+
 TEST_F(Lifecycle, LogFilesOlderThanThirtyDaysAreRemovedAtStart)
 {
     ASSERT_TRUE(QDir().mkpath(LogDir()));
