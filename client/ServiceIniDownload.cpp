@@ -193,7 +193,14 @@ void TServiceIniDownload::HTTPGet_MessengerIniDoneFile(const QString &fileName, 
     FHost.SetBuddyStateRefresh(settings.ReadInteger(QStringLiteral("RequestBSN"), QStringLiteral("Use"), 0),
                                settings.ReadInteger(QStringLiteral("RequestBSN"), QStringLiteral("Interval"), 15000));
 
-    const int code = FIni.Load();
+    int code = 0;
+    try {
+        code = FIni.Load();
+    } catch (const IniMessengerInfoError &) {
+        // The reader has posted its error and the end of the program; an exception must not
+        // cross the event loop.
+        return;
+    }
     TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("MessengerIni GetInfo - %1").arg(code));
     if (code == TIniMessengerInfo::lrOk) {
         FStep = 1;

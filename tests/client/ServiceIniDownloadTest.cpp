@@ -193,6 +193,15 @@ TEST_F(ServiceIniDownloadTest, AMissingUpdateValueLogsOutWithTheMessageAndKeepsR
                                        "시도하세요.\r\n상황이 지속될 경우에는 관리자에게 연락바랍니다."}));
 }
 
+TEST_F(ServiceIniDownloadTest, AnUnreadableFileLeavesTheEndToTheReader)
+{
+    downloader.answers = {QByteArray(4 * 1024 * 1024 + 1, 'x')}; // above the reader's size limit
+    Run();
+    EXPECT_EQ(downloader.gets, 1);
+    EXPECT_EQ(host.calls, QStringList{"Refresh 0 15000"});
+    EXPECT_TRUE(mainWindow.Calls.join(QLatin1Char('\n')).contains(QStringLiteral("PostShowMessageAndTerminate")));
+}
+
 TEST(UpdateDecisionTest, Table)
 {
     const struct
