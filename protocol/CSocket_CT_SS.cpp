@@ -5,6 +5,7 @@
 #include "core/UserInfo.h"
 #include "protocol/BasPacket.h"
 #include "protocol/BotPacket.h"
+#include "protocol/CSocket_CT_SS_Service.h"
 #include "protocol/DatPacketInfo.h"
 #include "protocol/FrameScan.h"
 #include "protocol/uMsgPacketInfo.h"
@@ -219,8 +220,9 @@ void TCPacketThread_CT_SS::PerformDAT(TDatPacketRecv &Packet)
 void TCPacketThread_CT_SS::PerformBOT(TBotPacketRecv &Packet)
 {
     try {
-        // Routed by the main window's service-packet handling.
-        ss_->PostBotPacket(std::make_shared<TBotPacketRecv>(TBotPacketRecv::CreateCopy(Packet)));
+        TCSocket_CT_SS_Service(*ss_, ss_->User(), ss_->Main(), [this](const QString &kind, const QString &text) {
+            Log(kind, text);
+        }).PerformBOT(*this, Packet, [this](const std::function<void()> &step) { return Synchronize(step); });
     } catch (const std::exception &e) {
         Log(QStringLiteral("ERROR"), ss_->ClassName() + QStringLiteral(".PerformBOT > ") + QString::fromUtf8(e.what()));
     }

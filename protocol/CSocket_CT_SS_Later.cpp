@@ -4,8 +4,11 @@
 // here the line has no effect.
 #include "protocol/CSocket_CT_SS.h"
 
+#include "protocol/CSocket_CT_SS_Commands.h"
+
 void TCSocket_CT_SS::ReceiveLaterCommand(int Index, const QByteArrayList &s)
 {
-    Q_UNUSED(Index);
-    Q_UNUSED(s);
+    TCSocket_CT_SS_Commands(*this, user_, main_, [this](const QString &kind, const QString &text) {
+        Log(kind, text);
+    }).Handle(Index, s);
 }

@@ -3,6 +3,7 @@
 #include "protocol/CSocket_CT_SS.h"
 
 #include "client/MainWindowServices.h"
+#include "protocol/CSocket_CT_SS_Commands.h"
 
 namespace {
 
@@ -17,6 +18,11 @@ int NumberOr(const QByteArray &utf8, int fallback)
 
 void TCSocket_CT_SS::ReceivePeerCommand(int Index, const QByteArrayList &s)
 {
+    QString why;
+    if (!TCSocket_CT_SS_Commands::AcceptPeerCommand(Index, s, user_, &why)) {
+        LogEvent(QStringLiteral(" dropped ") + QString::fromLatin1(s.value(0)) + QStringLiteral(" - ") + why);
+        return;
+    }
     auto d = [&s](int at) {
         return DecodeDOP(s.value(at));
     };
