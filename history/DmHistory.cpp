@@ -87,6 +87,8 @@ void TDmHistory::Logon()
             LogError(QStringLiteral(".Logon > "), QStringLiteral("the user id cannot name a history file"));
             return;
         }
+        if (FFolders.DataRoot.isEmpty())
+            throw std::runtime_error("no data folder");
         if (!QDir().mkpath(FFolders.DataRoot + QStringLiteral("history")))
             throw std::runtime_error("cannot create the history folder");
         MoveFromProgramFolder(id);
