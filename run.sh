@@ -38,4 +38,12 @@ if ! kill -0 "$server_pid" 2>/dev/null; then
 fi
 echo "run.sh: test service on $address (its log: $run_dir/testserver.log while the messenger runs)"
 
-ORLIN_SITE_SETTINGS="$run_dir/orlin.conf" "$bin/Orlin" "$@"
+ORLIN_SITE_SETTINGS="$run_dir/orlin.conf" "$bin/Orlin" "$@" &
+orlin_pid=$!
+# Ctrl-C or a TERM to this script ends the messenger through its own shutdown.
+trap 'kill -TERM "$orlin_pid" 2>/dev/null || true' INT TERM
+status=0
+wait "$orlin_pid" || status=$?
+# A trapped signal ends the first wait early; the second waits for the shutdown to finish.
+wait "$orlin_pid" 2>/dev/null || true
+exit "$status"
