@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <atomic>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
     }
 
     // "/islogon" as the note program asks it: from another program, through the socket.
-    qintptr AskIsLogon(const QString &id)
+    qintptr AskIsLogon(const QString &id, bool expectSent = true)
     {
         std::atomic<bool> done = false;
         qintptr reply = -99;
@@ -46,7 +47,7 @@ protected:
         });
         EXPECT_TRUE(spinUntil([&] { return done.load(); }));
         asker.join();
-        EXPECT_TRUE(sent);
+        EXPECT_EQ(sent, expectSent);
         return reply;
     }
 
@@ -77,6 +78,17 @@ TEST_F(SecondStart, HandsItsCommandLineToTheRunningWindowAndEnds)
     // A later start can end the running program.
     EXPECT_EQ(RunProgram({QStringLiteral("/stopapp")}), 0) << output.constData();
     EXPECT_TRUE(spinUntil([&] { return window->ApplicationEnding(); }));
+}
+
+TEST_F(SecondStart, CommandsFromAnotherUsersProgramAreRefusedUnread)
+{
+    Create();
+    LogIn();
+    window->hide();
+    window->CommandWindow()->setPeerUidSource([](qintptr) { return std::optional<uid_t>(::getuid() + 1); });
+    EXPECT_EQ(AskIsLogon(QStringLiteral("kim"), false), -99);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
 }
 
 } // namespace
