@@ -2,8 +2,10 @@
 
 #include "core/uType.h"
 #include "protocol/BasPacket.h"
+#include "protocol/BotPacket.h"
 #include "protocol/FrameScan.h"
 #include "testserver/LoginAnswers.h"
+#include "testserver/SessionCommandService.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -45,6 +47,9 @@ LoginService::LoginService(const UserDirectory &directory, Options options, QObj
     , ds_(new QTcpServer(this))
     , ss_(new QTcpServer(this))
 {
+    commands_ = std::make_unique<SessionCommandService>(
+        directory_, [this](const QString &uid, const QByteArray &bytes) { PushRaw(uid, bytes); },
+        [this](const QString &uid) { return LoggedIn().contains(uid); });
     connect(ds_, &QTcpServer::newConnection, this, [this] { Accept(ds_, false); });
     connect(ss_, &QTcpServer::newConnection, this, [this] { Accept(ss_, true); });
 }
@@ -107,6 +112,8 @@ void LoginService::Drop(Client *client)
 {
     if (!clients_.removeOne(client))
         return;
+    if (client->Session && client->Complete && client->User)
+        commands_->SetPresence(client->User->Uid, "OFF", QByteArray());
     client->Socket->disconnect(this);
     client->Socket->deleteLater();
     delete client;
@@ -141,6 +148,13 @@ void LoginService::Read(Client *client)
         const QByteArray kind = frame.left(3).toUpper();
         if (kind == "ICP" && client->Session) {
             Relay(client, frame);
+            continue;
+        }
+        if (kind == "BOT" && client->Session && client->User) {
+            const TBotPacketRecv packet(frame, true);
+            if (!packet.Frame.isEmpty())
+                commands_->HandleBot(client->User->Uid, packet,
+                                     [client](const QByteArray &b) { client->Socket->write(b); });
             continue;
         }
         if (kind != "BAS")
@@ -225,6 +239,10 @@ void LoginService::HandleSession(Client *client, const QByteArrayList &s)
     } else if (word == "LOK") {
         client->Complete = s.size() == 9;
         Send(client, client->Complete ? "LOK 10\r\n" : "LOK 21\r\n");
+        if (client->Complete)
+            commands_->SetPresence(user.Uid, D(s, 1), QByteArray());
+    } else {
+        commands_->HandleLine(user.Uid, s, [client](const QByteArray &b) { client->Socket->write(b); });
     }
 }
 

@@ -12,11 +12,14 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class QTcpServer;
 class QTcpSocket;
 
 namespace testserver {
+
+class SessionCommandService;
 
 class LoginService : public QObject
 {
@@ -51,6 +54,8 @@ public:
     // every session when uid is empty; bytes as given likewise.
     void Push(const QString &uid, const QByteArray &lines);
     void PushRaw(const QString &uid, const QByteArray &bytes);
+    // The session server's commands after login (buddies, groups, search, links, notices).
+    SessionCommandService &Commands() { return *commands_; }
 
 signals:
     // 'D' or 'S', and the line without CR LF.
@@ -76,6 +81,7 @@ private:
     QByteArrayList dsBodies_;
     QByteArrayList ssBodies_;
     QString error_;
+    std::unique_ptr<SessionCommandService> commands_;
 };
 
 } // namespace testserver

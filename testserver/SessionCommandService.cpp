@@ -1,0 +1,411 @@
+#include "testserver/SessionCommandService.h"
+
+#include "core/uType.h"
+#include "protocol/BasPacket.h"
+#include "protocol/BotPacket.h"
+
+#include <array>
+
+namespace testserver {
+
+namespace {
+
+QByteArray D(const QByteArrayList &s, int at)
+{
+    return DecodeDOP(s.value(at));
+}
+
+QByteArray E(const QString &text)
+{
+    return EncodeDOP(text.toUtf8());
+}
+
+QByteArray Line(const QByteArrayList &segments)
+{
+    return segments.join(' ') + "\r\n";
+}
+
+QByteArray Bas(const QByteArray &lines)
+{
+    return TBasPacketSend(lines, 0).Frame;
+}
+
+QByteArray Bot(const QByteArray &service, const QString &uid, const QByteArray &lines)
+{
+    return TBotPacketSend(service, QByteArray(), QByteArray("SRV"), uid.toUtf8(), lines, 0).Frame;
+}
+
+// One column: values joined by 0x14, then escaped as one segment.
+QByteArray Column(const QByteArrayList &values)
+{
+    return EncodeDOP(values.join('\x14'));
+}
+
+const std::array<const char *, 11> ContactAttributes = {
+    "EMAIL", "PHONE", "PHONE_INNER", "HOMEPHONE", "MOBILE", "FAX", "SEX", "BIRTHSUN", "BIRTHDAY", "HOMEPAGE", "BLOG"};
+const std::array<const char *, 18> ProfileAttributes = {
+    "EMPCODE",        "CLASS_CODE",     "CLASS_NAME",      "CLASS_NAME_EN", "CLASS_FULLNAME", "ALL_PCODE",
+    "TOP_CLASS_CODE", "TOP_CLASS_NAME", "TOP_CLASS_ORDER", "POS_CODE",      "POS_NAME",       "POS_NAME_EN",
+    "POS_ORDER",      "GRADE_CODE",     "GRADE_NAME",      "GRADE_NAME_EN", "GRADE_ORDER",    "TITLE_NAME"};
+const std::array<const char *, 4> LevelAttributes = {"MSG_LEVEL_1VS1", "MSG_LEVEL_1VSN", "DLG_LEVEL_1VS1",
+                                                     "DLG_LEVEL_1VSN"};
+
+constexpr int PageSize = 100;
+
+} // namespace
+
+SessionCommandService::SessionCommandService(const UserDirectory &directory, PushFn push, OnlineFn online)
+    : directory_(directory)
+    , push_(std::move(push))
+    , online_(std::move(online))
+{}
+
+SessionCommandService::UserState &SessionCommandService::State(const QString &uid)
+{
+    auto it = states_.find(uid);
+    if (it != states_.end())
+        return *it;
+    UserState state;
+    for (const DirectoryUser &user : directory_.Users()) {
+        if (user.Uid != uid)
+            continue;
+        for (const DirectoryBuddy &buddy : user.Buddies)
+            state.Buddies.insert(buddy.Uid, buddy.Group);
+        for (const DirectoryGroup &group : user.Groups)
+            state.Groups.append({group.Code, group.Name, group.ParentCode});
+    }
+    return *states_.insert(uid, state);
+}
+
+QByteArray SessionCommandService::Item(const QString &uid, const char *attribute) const
+{
+    const MemberProfile *profile = directory_.Member(uid);
+    return profile ? E(profile->value(QLatin1String(attribute))) : QByteArray();
+}
+
+QByteArrayList SessionCommandService::ProfileTail(const QString &uid, bool withListOrder) const
+{
+    QByteArrayList s;
+    for (const char *a : ContactAttributes)
+        s << Item(uid, a);
+    s << "Y"; // in the organisation
+    if (withListOrder)
+        s << Item(uid, "ORDER");
+    for (const char *a : ProfileAttributes)
+        s << Item(uid, a);
+    s << Item(uid, "ORDER");
+    for (const char *a : LevelAttributes)
+        s << Item(uid, a);
+    return s;
+}
+
+void SessionCommandService::PushLines(const QString &uid, const QByteArray &lines)
+{
+    push_(uid, Bas(lines));
+}
+
+QByteArray SessionCommandService::StatusLine(const QStringList &ids, bool requested)
+{
+    QByteArrayList codes, messages, numbers;
+    for (const QString &id : ids) {
+        const UserState &state = State(id);
+        codes << state.Status;
+        messages << state.Message;
+        numbers << "0";
+    }
+    QByteArrayList idBytes;
+    for (const QString &id : ids)
+        idBytes << id.toUtf8();
+    return Line({"BSN", "10", Column(idBytes), "1", Column(codes), Column(messages), Column(numbers),
+                 requested ? QByteArray("1") : QByteArray()});
+}
+
+void SessionCommandService::SetPresence(const QString &uid, const QByteArray &status, const QByteArray &message)
+{
+    UserState &me = State(uid);
+    me.Status = status;
+    me.Message = message;
+    for (const DirectoryUser &user : directory_.Users()) {
+        if (user.Uid == uid || !State(user.Uid).Buddies.contains(uid) || !online_(user.Uid))
+            continue;
+        // Whom I block sees me offline.
+        if (me.Blocked.contains(user.Uid))
+            continue;
+        PushLines(user.Uid, StatusLine({uid}, false));
+    }
+}
+
+bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList &s, const ReplyFn &reply)
+{
+    const QByteArray word = s.value(0);
+    const int n = int(s.size());
+    UserState &me = State(uid);
+    auto answer = [&reply](const QByteArrayList &segments) {
+        reply(Bas(Line(segments)));
+    };
+    if (word == "CSN" && n == 4) {
+        answer({"CSN", "10", s[1], s[2], s[3]});
+        SetPresence(uid, D(s, 2), D(s, 3));
+    } else if (word == "BSN" && n == 4) {
+        QStringList ids;
+        for (const QByteArray &id : D(s, 1).split('\x14'))
+            if (!id.isEmpty())
+                ids << QString::fromUtf8(id);
+        reply(Bas(StatusLine(ids, true)));
+    } else if (word == "BBL" && n == 3) {
+        const QString other = QString::fromUtf8(D(s, 1));
+        const bool block = !D(s, 2).isEmpty();
+        if (block)
+            me.Blocked.insert(other);
+        else
+            me.Blocked.remove(other);
+        answer({"BBL", "10", s[1], s[2]});
+        PushLines(other, Line({"BBL", "30", E(uid), s[2]}));
+    } else if (word == "BNK" && n == 3) {
+        answer({"BNK", "10", s[1], s[2]});
+    } else if (word == "BAD" && n == 4) {
+        HandleBuddyAdd(uid, s, reply);
+    } else if (word == "BSM" && n == 3) {
+        const QString other = QString::fromUtf8(D(s, 2));
+        if (!me.PendingFrom.remove(other))
+            return true;
+        PushLines(other, Line({"BSM", "10", s[1], "", E(uid), Item(uid, "NAME"), ""}));
+    } else if (word == "BDE" && n == 4) {
+        const QString other = QString::fromUtf8(D(s, 1));
+        if (me.Buddies.contains(other) && (D(s, 2) == "-1" || me.Buddies.value(other) == QString::fromUtf8(D(s, 2))))
+            me.Buddies.remove(other);
+        answer({"BDE", "10", s[1], s[2], s[3]});
+    } else if (word == "GAD" && n == 4) {
+        const QString code = QStringLiteral("G%1").arg(nextGroup_++);
+        me.Groups.append({code, QString::fromUtf8(D(s, 2)), QString::fromUtf8(D(s, 3))});
+        answer({"GAD", "10", s[1], E(code), s[2], "", s[3], QByteArray::number(me.Groups.size()), "1", "1", s[3]});
+    } else if ((word == "GRN" && n == 4) || (word == "GDE" && n == 3)) {
+        const QString code = QString::fromUtf8(D(s, 2));
+        for (qsizetype i = 0; i < me.Groups.size(); ++i) {
+            if (me.Groups[i].Code != code)
+                continue;
+            if (word == "GRN") {
+                me.Groups[i].Name = QString::fromUtf8(D(s, 3));
+                answer({"GRN", "10", s[1], s[2], s[3]});
+            } else {
+                me.Groups.removeAt(i);
+                answer({"GDE", "10", s[1], s[2]});
+            }
+            return true;
+        }
+        answer(word == "GRN" ? QByteArrayList{"GRN", "20", s[1], s[2], s[3]} : QByteArrayList{"GDE", "20", s[1], s[2]});
+    } else if (word == "SBY" && n == 7) {
+        HandleSearch(uid, s, reply);
+    } else if (word == "NRM" && n == 2) {
+        answer({"NRM", "10", ""});
+    } else if (word == "MCL" && n == 2) {
+        answer({"MCL", "20", "0", "0", "0", "", "", "", "", "", ""});
+    } else if ((word == "MAL" && n == 1) || (word == "MCC" && n == 2)) {
+        answer({word, "10", ""});
+    } else if (word == "NFS" && n == 3) {
+        acknowledged_ << D(s, 2);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void SessionCommandService::HandleBuddyAdd(const QString &uid, const QByteArrayList &s, const ReplyFn &reply)
+{
+    const QString other = QString::fromUtf8(D(s, 1));
+    const QString group = QString::fromUtf8(D(s, 2));
+    if (!directory_.Member(other) || other == uid) {
+        QByteArrayList fail{"BAD", "22"};
+        while (fail.size() < 53)
+            fail << QByteArray();
+        reply(Bas(Line(fail)));
+        return;
+    }
+    UserState &me = State(uid);
+    const bool known = me.Buddies.value(other) == group;
+    me.Buddies.insert(other, group);
+    UserState &them = State(other);
+    QByteArrayList line{"BAD",
+                        known ? QByteArray("20") : QByteArray("10"),
+                        "",
+                        E(group),
+                        "1", // asked, not yet confirmed
+                        me.Blocked.contains(other) ? QByteArray("Y") : QByteArray("N"),
+                        them.Blocked.contains(uid) ? QByteArray("Y") : QByteArray("N"),
+                        s[3],
+                        Item(other, "KIND"),
+                        Item(other, "REAL_ID"),
+                        E(other),
+                        Item(other, "NAME"),
+                        Item(other, "NAME_EN"),
+                        Item(other, "MYSTATUS"),
+                        "",
+                        Item(other, "PICTURE"),
+                        ""};
+    line << ProfileTail(other, true);
+    reply(Bas(Line(line)));
+    if (known)
+        return;
+    them.PendingFrom.insert(uid);
+    PushLines(other, Line({"BSM", "10", "1", "", E(uid), Item(uid, "NAME"), ""}));
+}
+
+void SessionCommandService::HandleSearch(const QString &uid, const QByteArrayList &s, const ReplyFn &reply)
+{
+    const QString text = QString::fromUtf8(D(s, 3));
+    const int page = D(s, 1).toInt();
+    QStringList found;
+    auto consider = [&](const QString &candidate) {
+        const MemberProfile *profile = directory_.Member(candidate);
+        if (profile && candidate != uid && !text.isEmpty() &&
+            (candidate == text || profile->value(QStringLiteral("NAME")).contains(text)))
+            found << candidate;
+    };
+    for (const DirectoryUser &user : directory_.Users())
+        consider(user.Uid);
+    for (int i = 1; i <= directory_.GeneratedCount(); ++i)
+        consider(QStringLiteral("m%1").arg(i, 5, 10, QLatin1Char('0')));
+    const int first = qMax(0, page - 100);
+    const QList<QString> shown = found.mid(first, PageSize);
+    if (shown.isEmpty()) {
+        QByteArrayList fail{"SBY", "20", "0", "0", "0", s[2], s[4]};
+        while (fail.size() < 52)
+            fail << QByteArray();
+        reply(Bas(Line(fail)));
+        return;
+    }
+    QByteArray lines;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QString &who = shown[i];
+        QByteArrayList line{"SBY",
+                            "10",
+                            QByteArray::number(i),
+                            QByteArray::number(shown.size()),
+                            QByteArray::number(page),
+                            s[2],
+                            s[4],
+                            State(uid).Blocked.contains(who) ? QByteArray("Y") : QByteArray("N"),
+                            "N",
+                            Item(who, "KIND"),
+                            Item(who, "REAL_ID"),
+                            E(who),
+                            Item(who, "NAME"),
+                            Item(who, "NAME_EN"),
+                            Item(who, "MYSTATUS"),
+                            Item(who, "PICTURE"),
+                            ""};
+        line << ProfileTail(who, false);
+        lines += Line(line);
+    }
+    reply(Bas(lines));
+}
+
+void SessionCommandService::HandleBot(const QString &uid, const TBotPacketRecv &packet, const ReplyFn &reply)
+{
+    const QByteArray &text = packet.Packet.Text;
+    for (const QByteArray &line : text.split('\n')) {
+        QByteArrayList s;
+        SplitToList(line.trimmed(), " ", s);
+        if (packet.Packet.Service == "1") {
+            HandleLinks(uid, s, reply);
+        } else if (packet.Packet.Service == "6" && s.value(0) == "LBM") {
+            const UserState &me = State(uid);
+            QByteArrayList keys, blank, texts, links;
+            for (const auto &[key, body] : me.Bulletins) {
+                keys << key;
+                blank << QByteArray();
+                texts << body;
+                links << QByteArray("http://orlin.test/bms/" + key);
+            }
+            const QByteArray code = keys.isEmpty() ? "20" : "10";
+            reply(Bot("6", uid,
+                      Line({"LBM", code, "0", "1", "0", Column(keys), Column(blank), Column(blank), Column(texts),
+                            Column(blank), Column(links)})));
+        }
+    }
+}
+
+void SessionCommandService::HandleLinks(const QString &uid, const QByteArrayList &s, const ReplyFn &reply)
+{
+    const QByteArray word = s.value(0);
+    const bool groups = word == "LGL" && s.size() == 3;
+    if (!groups && !(word == "LUL" && s.size() == 4))
+        return;
+    const int page = D(s, 1).toInt();
+    const QByteArray type = D(s, groups ? 2 : 3);
+    // Only link type 1 holds links here.
+    const int count = type == "1" ? State(uid).LinkCount : 0;
+    const int first = page - 100;
+    const int shown = qBound(0, count - first, PageSize);
+    if (first < 0 || shown == 0) {
+        reply(Bot("1", uid,
+                  groups ? Line({"LGL", "20", "0", "0", "0", type, "", "", ""})
+                         : Line({"LUL", "20", "0", "0", "0", s[2], type, "", "", "", "", ""})));
+        return;
+    }
+    QByteArrayList ids, names, thirds, urlIds, paths;
+    for (int i = first; i < first + shown; ++i) {
+        const QByteArray number = QByteArray::number(i + 1);
+        ids << "F" + number;
+        names << (groups ? QStringLiteral("폴더 ") : QStringLiteral("링크 ")).toUtf8() + number;
+        thirds << QByteArray();
+        urlIds << "L" + number;
+        paths << "http://orlin.test/link/" + number;
+    }
+    const QByteArrayList triple{QByteArray::number(shown - 1), QByteArray::number(shown), QByteArray::number(page)};
+    if (groups)
+        reply(Bot("1", uid,
+                  Line(QByteArrayList{"LGL", "10"} + triple +
+                       QByteArrayList{type, Column(ids), Column(names), Column(thirds)})));
+    else
+        reply(Bot("1", uid,
+                  Line(QByteArrayList{"LUL", "10"} + triple +
+                       QByteArrayList{s[2], type, Column(ids), Column(urlIds), Column(names), Column(paths),
+                                      Column(thirds)})));
+}
+
+void SessionCommandService::SeedLinks(const QString &uid, int count)
+{
+    State(uid).LinkCount = count;
+}
+
+void SessionCommandService::PushNotice(const QString &uid)
+{
+    push_(uid, Bot("4", uid, "NTC 1\r\n"));
+}
+
+void SessionCommandService::PushBulletinSignal(const QString &uid, const QByteArray &word)
+{
+    push_(uid, Bot("6", uid, word + "\r\n"));
+}
+
+void SessionCommandService::AddBulletin(const QString &uid, const QByteArray &key, const QByteArray &text)
+{
+    State(uid).Bulletins.append({key, text});
+}
+
+QStringList SessionCommandService::BuddiesOf(const QString &uid) const
+{
+    const auto it = states_.find(uid);
+    QStringList ids = it == states_.end() ? QStringList() : it->Buddies.keys();
+    ids.sort();
+    return ids;
+}
+
+bool SessionCommandService::Blocks(const QString &uid, const QString &other) const
+{
+    const auto it = states_.find(uid);
+    return it != states_.end() && it->Blocked.contains(other);
+}
+
+QStringList SessionCommandService::GroupNamesOf(const QString &uid) const
+{
+    QStringList names;
+    const auto it = states_.find(uid);
+    if (it != states_.end())
+        for (const Group &group : it->Groups)
+            names << group.Name;
+    return names;
+}
+
+} // namespace testserver

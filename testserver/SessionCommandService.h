@@ -1,0 +1,86 @@
+#pragma once
+// The session server's side of everything after login: presence pushed to the users who hold
+// a buddy, buddy requests, blocks, nicknames, group edits, user search over the users and the
+// organisation, note-routing answers, launcher-link pages and bulletin lists as service packets,
+// and pushed notices. State lives here per user id, seeded from the user directory.
+
+#include "testserver/UserDirectory.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QHash>
+#include <QSet>
+#include <functional>
+
+class TBotPacketRecv;
+
+namespace testserver {
+
+class SessionCommandService
+{
+public:
+    // Raw frame bytes to every session of a user id.
+    using PushFn = std::function<void(const QString &uid, const QByteArray &bytes)>;
+    using OnlineFn = std::function<bool(const QString &uid)>;
+    using ReplyFn = std::function<void(const QByteArray &bytes)>;
+
+    SessionCommandService(const UserDirectory &directory, PushFn push, OnlineFn online);
+
+    // One command line of a logged-in user; false when the word is not one of these.
+    bool HandleLine(const QString &uid, const QByteArrayList &segments, const ReplyFn &reply);
+    // A service packet of a logged-in user: link pages, bulletin lists.
+    void HandleBot(const QString &uid, const TBotPacketRecv &packet, const ReplyFn &reply);
+
+    // Presence as the login completes ("ONL" ...) or the session ends ("OFF"); pushed to the
+    // users who hold this one as a buddy.
+    void SetPresence(const QString &uid, const QByteArray &status, const QByteArray &message);
+
+    // count link folders of link type 1 for the user, with one link each.
+    void SeedLinks(const QString &uid, int count);
+    // Pushes: a server notice (service 4) and a new-bulletin signal (service 6).
+    void PushNotice(const QString &uid);
+    void PushBulletinSignal(const QString &uid, const QByteArray &word);
+    // Bulletins of the administration list handed out on request.
+    void AddBulletin(const QString &uid, const QByteArray &key, const QByteArray &text);
+
+    QStringList BuddiesOf(const QString &uid) const;
+    bool Blocks(const QString &uid, const QString &other) const;
+    QStringList GroupNamesOf(const QString &uid) const;
+    // Notice keys acknowledged with NFS.
+    QByteArrayList Acknowledged() const { return acknowledged_; }
+
+private:
+    struct Group
+    {
+        QString Code, Name, Parent;
+    };
+    struct UserState
+    {
+        QHash<QString, QString> Buddies; // uid -> group code
+        QList<Group> Groups;
+        QSet<QString> Blocked;
+        QSet<QString> PendingFrom; // users who asked to add this one
+        QByteArray Status = "OFF";
+        QByteArray Message;
+        int LinkCount = 0;
+        QList<QPair<QByteArray, QByteArray>> Bulletins;
+    };
+    UserState &State(const QString &uid);
+    // Segments EMAIL .. DLG_LEVEL_1VSN of a member's profile; withListOrder adds ORDER after INGROUP.
+    QByteArrayList ProfileTail(const QString &uid, bool withListOrder) const;
+    QByteArray Item(const QString &uid, const char *attribute) const;
+    QByteArray StatusLine(const QStringList &ids, bool requested);
+    void PushLines(const QString &uid, const QByteArray &lines);
+    void HandleBuddyAdd(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
+    void HandleSearch(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
+    void HandleLinks(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
+
+    const UserDirectory &directory_;
+    PushFn push_;
+    OnlineFn online_;
+    QHash<QString, UserState> states_;
+    QByteArrayList acknowledged_;
+    int nextGroup_ = 100;
+};
+
+} // namespace testserver
