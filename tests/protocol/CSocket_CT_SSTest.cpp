@@ -9,6 +9,7 @@
 #include "fakes/RecordingHistory.h"
 #include "protocol/CSocket_CT_DS.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -463,6 +464,36 @@ TEST_F(DispatchHandlers, AnswersReachTheMainWindow)
     EXPECT_EQ(posted.Results(2), QStringList{"ss host"});
     Run("PNG");
     EXPECT_TRUE(ds.LastPingTime().isValid());
+}
+
+} // namespace
+
+namespace {
+
+// The completion line carries this machine's description; names with blanks must stay inside
+// their segment.
+TEST(LoginClientInfoTest, CompletionLineFromThisMachine)
+{
+    const TLoginClientInfo info = TLoginClientInfo::FromSystem(QStringLiteral("1.2.3.4"));
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    ASSERT_TRUE(meminfo.open(QIODevice::ReadOnly));
+    const QByteArray total = meminfo.readLine().simplified(); // "MemTotal: <n> kB"
+    EXPECT_EQ(info.TotalMemory, total.split(' ').value(1).toULongLong() * 1024);
+    EXPECT_FALSE(info.SystemVersion.isEmpty());
+    EXPECT_EQ(info.ProcessorName, info.ProcessorName.trimmed());
+
+    const QByteArray line = TCSocket_CT_SS::LOKLine("ONL", info);
+    ASSERT_TRUE(line.endsWith("\r\n"));
+    QByteArrayList s;
+    SplitToList(line.chopped(2), " ", s);
+    ASSERT_EQ(s.size(), 9);
+    EXPECT_EQ(s[0], "LOK");
+    EXPECT_EQ(s[1], "ONL");
+    EXPECT_EQ(s[2], "");
+    EXPECT_EQ(DecodeDOP(s[5]), info.SystemVersion.toUtf8());
+    EXPECT_EQ(s[6], "1.2.3.4/" + info.BrowserVersion.toUtf8());
+    EXPECT_EQ(s[7], QByteArray::number(info.TotalMemory));
+    EXPECT_EQ(DecodeDOP(s[8]), info.ProcessorName.toUtf8());
 }
 
 } // namespace
