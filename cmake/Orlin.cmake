@@ -28,6 +28,8 @@ function(orlin_add_test name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Qt6::Test orlin_test_main)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    # GoogleTest's assertion macros expand to if/else and trip this warning inside unbraced ifs.
+    target_compile_options(${name} PRIVATE -Wno-dangling-else)
     include(GoogleTest)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
