@@ -1,7 +1,5 @@
-// Session-server answers whose handlers are still to come: buddy and group commands, searches,
-// note routing, directory and profile answers. Their lines are matched by the table already, so
-// a line of the right shape never ends the handling of its frame; until a handler is written
-// here the line has no effect.
+// Session-server answers after the login road: buddy and group commands, searches, note routing,
+// directory and profile answers, handed to their handlers.
 #include "protocol/CSocket_CT_SS.h"
 
 #include "protocol/CSocket_CT_SS_Commands.h"
