@@ -268,7 +268,7 @@ void SessionCommandService::HandleSearch(const QString &uid, const QByteArrayLis
     const int first = qMax(0, page - 100);
     const QList<QString> shown = found.mid(first, PageSize);
     if (shown.isEmpty()) {
-        QByteArrayList fail{"SBY", "20", "0", "0", "0", s[2], s[4]};
+        QByteArrayList fail{"SBY", "20", "0", "0", "0", s[2], s[6]};
         while (fail.size() < 52)
             fail << QByteArray();
         reply(Bas(Line(fail)));
@@ -283,7 +283,7 @@ void SessionCommandService::HandleSearch(const QString &uid, const QByteArrayLis
                             QByteArray::number(shown.size()),
                             QByteArray::number(page),
                             s[2],
-                            s[4],
+                            s[6],
                             State(uid).Blocked.contains(who) ? QByteArray("Y") : QByteArray("N"),
                             "N",
                             Item(who, "KIND"),

@@ -72,6 +72,7 @@ private:
     QByteArray StatusLine(const QStringList &ids, bool requested);
     void PushLines(const QString &uid, const QByteArray &lines);
     void HandleBuddyAdd(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
+    // SBY <page> <target> <name or id> <value> <value> <window key>
     void HandleSearch(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
     void HandleLinks(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
 

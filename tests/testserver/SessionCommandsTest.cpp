@@ -1,0 +1,250 @@
+// Session-server commands between two or three clients and the test service on loopback:
+// presence, buddy requests, blocks, groups, search, link pages, notices, and commands one user
+// sends another through the server, including the ones that must be dropped.
+#include "../protocol/ConnectionTestSupport.h"
+#include "../protocol/SessionTestSupport.h"
+#include "core/CommonClass.h"
+#include "fakes/EventLoopWait.h"
+#include "protocol/BotPacket.h"
+#include "protocol/LinkInfo.h"
+#include "protocol/UserStores.h"
+#include "testserver/LoginService.h"
+#include "testserver/SessionCommandService.h"
+#include "testserver/UserDirectory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray Ident = "TestIdentification0123456789abcdef";
+
+// The main window's part: its request lines go out on the session link, and an invitation is
+// answered at once as an open chat window would.
+class ClientWindow : public LoginMainWindow
+{
+public:
+    void Line(const QByteArrayList &segments) { Ss->SendTextByBas(segments.join(' ') + "\r\n", 0); }
+    void Envelope(const QByteArray &to, const QByteArrayList &segments)
+    {
+        Ss->SendTextByBASByICP(User->UserID.toUtf8(), to, segments.join(' ') + "\r\n", 0, false);
+    }
+    void Service(const QByteArray &service, const QByteArray &text)
+    {
+        Ss->SendText(TBotPacketSend(service, QByteArray(), TCommonClass::MakeUniqueCode().toLatin1(),
+                                    User->UserID.toUtf8(), text, 0)
+                         .Frame);
+    }
+
+    void SendBBL(const QByteArray &id, const QByteArray &flag) override { Line({"BBL", id, flag}); }
+    void SendBSM(const QByteArray &state, const QByteArray &id) override { Line({"BSM", state, id}); }
+    void SendGRN(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name) override
+    {
+        Line({"GRN", kind, groupId, EncodeDOP(name)});
+    }
+    void SendGDE(const QByteArray &kind, const QByteArray &groupId) override { Line({"GDE", kind, groupId}); }
+    void SendLGL(int page, quint8 linkType) override
+    {
+        RecordingMainWindow::SendLGL(page, linkType);
+        Service("1", "LGL " + QByteArray::number(page) + ' ' + QByteArray::number(linkType) + "\r\n");
+    }
+    void SendLUL(int page, const QByteArray &groupId, quint8 linkType) override
+    {
+        RecordingMainWindow::SendLUL(page, groupId, linkType);
+        Service("1", "LUL " + QByteArray::number(page) + ' ' + EncodeDOP(groupId) + ' ' + QByteArray::number(linkType) +
+                         "\r\n");
+    }
+    void SendLBM() override
+    {
+        RecordingMainWindow::SendLBM();
+        Service("6", "LBM\r\n");
+    }
+    void ReceiveLAU(const QByteArray &code, const QByteArray &senderId, const QByteArray &senderName,
+                    const QByteArray &senderStatus, const QByteArray &senderMessage, const QByteArray &recipientIds,
+                    const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
+                    const QByteArray &extra, const QByteArray &plugInText) override
+    {
+        RecordingMainWindow::ReceiveLAU(code, senderId, senderName, senderStatus, senderMessage, recipientIds, kind,
+                                        serviceId, sessionKey, extra, plugInText);
+        if (code == "2" && kind == "2" && serviceId.isEmpty())
+            Envelope(senderId,
+                     {"LAU", "12", User->UserID.toUtf8(), "", "ONL", "", senderId, kind, "", sessionKey, extra, ""});
+    }
+};
+
+class Client
+{
+public:
+    explicit Client(const QString &id)
+    {
+        InstallUserStores(user);
+        user.LoginID = id;
+        user.EncPassword = QStringLiteral("orlin1234");
+        user.StatusCode = "ONL";
+        main.Ss = &ss;
+        main.User = &user;
+        ss.SetLog(log.Fn());
+    }
+    ~Client() { ss.Disconnect(); }
+
+    bool Login(const QString &address)
+    {
+        user.LoginState = 1;
+        ss.ConnectByAddress(address, testserver::LoginService::DefaultSsPort);
+        return WaitUntil([this] { return user.LoginState == 2; }, 10000);
+    }
+    // Waits for a main-window call that starts with prefix.
+    bool Heard(const QString &prefix, int timeoutMs = 5000)
+    {
+        return WaitUntil([&] { return main.CountCalls(QRegularExpression::escape(prefix)) > 0; }, timeoutMs);
+    }
+    QString Call(const QString &prefix) const
+    {
+        const QStringList found =
+            main.Calls.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
+        return found.isEmpty() ? QString() : found.last();
+    }
+
+    PostedMessages posted;
+    ClientWindow main;
+    RecordingLog log;
+    TUserInfo user{QFont(), QString()};
+    TCSocket_CT_SS ss{&posted, user, main, nullptr};
+};
+
+class SessionCommandsOnLoopback : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TCSocket::InitPrebuiltFrames(Ident);
+        QString error;
+        ASSERT_TRUE(directory.Load(
+            qEnvironmentVariable("ORLIN_SOURCE_DIR") + QStringLiteral("/testserver/data/demo-users.json"), &error))
+            << error.toStdString();
+        testserver::LoginService::Options options;
+        options.Address = address;
+        options.IdentificationText = Ident;
+        service = std::make_unique<testserver::LoginService>(directory, options);
+        ASSERT_TRUE(service->Listen()) << service->Error().toStdString();
+    }
+    std::unique_ptr<Client> LoggedIn(const QString &id)
+    {
+        auto client = std::make_unique<Client>(id);
+        EXPECT_TRUE(client->Login(address)) << id.toStdString();
+        return client;
+    }
+
+    const QString address = QStringLiteral("127.0.0.41");
+    testserver::UserDirectory directory;
+    std::unique_ptr<testserver::LoginService> service;
+};
+
+TEST_F(SessionCommandsOnLoopback, PresenceReachesTheBuddiesWhoAreOnline)
+{
+    auto kim = LoggedIn("kim");
+    auto lee = LoggedIn("lee");
+    // lee's login reached kim, who holds lee as a buddy.
+    ASSERT_TRUE(kim->Heard("ReceiveBSN lee true ONL  0 true false"));
+    kim->main.Line({"CSN", "", "AWY", EncodeDOP("회의 중")});
+    ASSERT_TRUE(kim->Heard("ReceiveCSN  AWY 회의 중"));
+    ASSERT_TRUE(lee->Heard("ReceiveBSN kim true AWY 회의 중 0 true false"));
+    // Asked for, the answer carries the request mark.
+    lee->main.Line({"BSN", "kim", "1", ""});
+    ASSERT_TRUE(lee->Heard("ReceiveBSN kim true AWY 회의 중 0 true true"));
+    // A logout reaches the holders as OFF.
+    lee->ss.Disconnect();
+    ASSERT_TRUE(kim->Heard("ReceiveBSN lee true OFF"));
+}
+
+TEST_F(SessionCommandsOnLoopback, BuddyRequestAcceptAndBlocks)
+{
+    auto kim = LoggedIn("kim");
+    auto boss = LoggedIn("boss");
+    auto lee = LoggedIn("lee");
+    kim->main.Line({"BAD", "boss", "G1", ""});
+    ASSERT_TRUE(kim->Heard("ReceiveBAD 10"));
+    ASSERT_TRUE(boss->Heard("ReceiveBSM 1  kim 김하늘 "));
+    boss->main.SendBSM("3", "kim");
+    ASSERT_TRUE(kim->Heard("ReceiveBSM 3  boss 최대표 "));
+    EXPECT_TRUE(service->Commands().BuddiesOf("kim").contains("boss"));
+
+    kim->main.SendBBL("lee", "Y");
+    ASSERT_TRUE(kim->Heard("ReceiveBBL 10 lee Y"));
+    ASSERT_TRUE(lee->Heard("ReceiveBBL 30 kim Y"));
+    EXPECT_TRUE(service->Commands().Blocks("kim", "lee"));
+    kim->main.SendBBL("lee", "");
+    ASSERT_TRUE(WaitUntil([&] { return lee->main.Calls.contains("ReceiveBBL 30 kim "); }));
+    EXPECT_FALSE(service->Commands().Blocks("kim", "lee"));
+}
+
+TEST_F(SessionCommandsOnLoopback, GroupEditsAndSearch)
+{
+    auto kim = LoggedIn("kim");
+    kim->main.Line({"GAD", "1", EncodeDOP("새 그룹"), "0"});
+    ASSERT_TRUE(kim->Heard("ReceiveGAD 1 G100 새 그룹"));
+    kim->main.SendGRN("1", "G100", "다른 이름");
+    ASSERT_TRUE(kim->Heard("ReceiveGRN 1 G100 다른 이름"));
+    EXPECT_TRUE(service->Commands().GroupNamesOf("kim").contains(QStringLiteral("다른 이름")));
+    kim->main.SendGDE("1", "G100");
+    ASSERT_TRUE(kim->Heard("ReceiveGDE 1 G100"));
+    EXPECT_FALSE(service->Commands().GroupNamesOf("kim").contains(QStringLiteral("다른 이름")));
+
+    kim->main.Line({"SBY", "100", "SB", EncodeDOP("이바다"), "", "", "K7"});
+    ASSERT_TRUE(kim->Heard("ReceiveSBY 0 1 100 10 SB K7"));
+    kim->main.Line({"SBY", "100", "SB", EncodeDOP("없는 사람"), "", "", "K8"});
+    ASSERT_TRUE(kim->Heard("ReceiveSBY 0 0 0 20 SB K8"));
+}
+
+TEST_F(SessionCommandsOnLoopback, LinkListArrivesInPagesThroughTheLoadSequence)
+{
+    auto kim = LoggedIn("kim");
+    service->Commands().SeedLinks("kim", 150);
+    kim->main.SendLGL(100, 1);
+    ASSERT_TRUE(kim->Heard("ShowLinkList"));
+    EXPECT_EQ(kim->main.Calls.filter(QRegularExpression("^Send(LGL|LUL)")),
+              (QStringList{"SendLGL 100 1", "SendLGL 200 1", "SendLGL 100 2", "SendLUL 100  1", "SendLUL 200  1",
+                           "SendLUL 100  2"}));
+    const TLinkInfo &links = *kim->user.Store<TLinkInfo>();
+    EXPECT_EQ(links.GetLinkGroupCount(1), 150);
+    EXPECT_EQ(links.LinkUrls().size(), 150u);
+    EXPECT_EQ(links.GetLinkGroup("F150", 1)->GroupName, QStringLiteral("폴더 150").toUtf8());
+}
+
+TEST_F(SessionCommandsOnLoopback, NoticesAndBulletinsArePushed)
+{
+    auto kim = LoggedIn("kim");
+    service->Commands().PushNotice("kim");
+    ASSERT_TRUE(WaitUntil([&] { return service->Commands().Acknowledged().contains("4"); }));
+    service->Commands().AddBulletin("kim", "B1", "점검 안내");
+    service->Commands().PushBulletinSignal("kim", "NBM");
+    ASSERT_TRUE(kim->Heard("ReceiveLBM B1   점검 안내  http://orlin.test/bms/B1"));
+}
+
+TEST_F(SessionCommandsOnLoopback, InvitationAndItsAnswerTravelBetweenUsers)
+{
+    auto kim = LoggedIn("kim");
+    auto lee = LoggedIn("lee");
+    kim->main.Envelope("lee", {"LAU", "2", "kim", EncodeDOP("김하늘"), "ONL", "", "lee", "2", "", "S-1", "x", ""});
+    ASSERT_TRUE(lee->Heard("ReceiveLAU 2 kim 김하늘 ONL  lee 2  S-1 x "));
+    ASSERT_TRUE(kim->Heard("ReceiveLAU 12 lee  ONL  kim 2  S-1 x "));
+}
+
+TEST_F(SessionCommandsOnLoopback, ForgedMisaddressedAndMalformedRelaysAreDropped)
+{
+    auto kim = LoggedIn("kim");
+    auto lee = LoggedIn("lee");
+    auto park = LoggedIn("park");
+    // A sender other than the envelope's, a list that holds "lee" only inside "leex", a MEM
+    // whose marker is no number; then one sound line, which must be the only one to arrive.
+    kim->main.Envelope("lee", {"LAU", "2", "park", "", "ONL", "", "lee", "2", "", "S-1", "", ""});
+    kim->main.Envelope("lee", {"LAU", "2", "kim", "", "ONL", "", "leex", "2", "", "S-2", "", ""});
+    kim->main.Envelope("lee", {"MEM", "x", "1", "kim", "lee", "kim", "", "ONL", "", "", "77", "t"});
+    kim->main.Envelope("lee,park", {"AWY", "1", "kim", "lee,park", "2", "", "S-4", EncodeDOP("자리 비움")});
+    ASSERT_TRUE(lee->Heard("ReceiveAWY 1 kim lee,park 2  S-4 자리 비움"));
+    ASSERT_TRUE(park->Heard("ReceiveAWY 1 kim lee,park 2  S-4 자리 비움"));
+    EXPECT_EQ(lee->main.CountCalls("ReceiveLAU"), 0);
+    EXPECT_EQ(lee->main.CountCalls("ReceiveMEM"), 0);
+    EXPECT_EQ(lee->log.Count("Member OK"), 1);
+}
+
+} // namespace
