@@ -5,6 +5,7 @@
 #include "../protocol/SessionTestSupport.h"
 #include "core/CommonClass.h"
 #include "fakes/EventLoopWait.h"
+#include "protocol/BasPacket.h"
 #include "protocol/BotPacket.h"
 #include "protocol/LinkInfo.h"
 #include "protocol/UserStores.h"
@@ -239,12 +240,19 @@ TEST_F(SessionCommandsOnLoopback, ForgedMisaddressedAndMalformedRelaysAreDropped
     kim->main.Envelope("lee", {"LAU", "2", "park", "", "ONL", "", "lee", "2", "", "S-1", "", ""});
     kim->main.Envelope("lee", {"LAU", "2", "kim", "", "ONL", "", "leex", "2", "", "S-2", "", ""});
     kim->main.Envelope("lee", {"MEM", "x", "1", "kim", "lee", "kim", "", "ONL", "", "", "77", "t"});
+    // A mail pop-up packet is taken from the server only, never from inside an envelope.
+    kim->ss.SendText(
+        TIcpPacketSend("kim", "lee", TBotPacketSend("MAIL", QByteArray(), "R1", "lee", "x\r\n", 0).Frame, 0).Frame);
     kim->main.Envelope("lee,park", {"AWY", "1", "kim", "lee,park", "2", "", "S-4", EncodeDOP("자리 비움")});
     ASSERT_TRUE(lee->Heard("ReceiveAWY 1 kim lee,park 2  S-4 자리 비움"));
     ASSERT_TRUE(park->Heard("ReceiveAWY 1 kim lee,park 2  S-4 자리 비움"));
     EXPECT_EQ(lee->main.CountCalls("ReceiveLAU"), 0);
     EXPECT_EQ(lee->main.CountCalls("ReceiveMEM"), 0);
     EXPECT_EQ(lee->log.Count("Member OK"), 1);
+    EXPECT_EQ(lee->log.Count("dropped BOT from kim"), 1);
+    QCoreApplication::sendPostedEvents(&lee->posted);
+    for (const auto &p : std::as_const(lee->posted.All))
+        EXPECT_NE(p.Msg, WM_RECV_BOT_PACKET);
 }
 
 } // namespace
