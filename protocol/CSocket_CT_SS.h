@@ -7,7 +7,7 @@
 // Implementation by concern: CSocket_CT_SS.cpp (connection events, receive thread, table walk,
 // envelopes, reassembly), CSocket_CT_SS_Login.cpp (HLO, VRF, LGN, TXI, LOK and their request lines),
 // CSocket_CT_SS_Lists.cpp (MGL and MBL pages), CSocket_CT_SS_Peer.cpp (commands relayed from
-// other users), CSocket_CT_SS_Later.cpp (the entries whose handlers are still to come).
+// other users), CSocket_CT_SS_Later.cpp (the answers after login, handed to their handlers).
 
 #include "protocol/CPacketThread.h"
 #include "protocol/CSocket.h"
