@@ -237,6 +237,7 @@ TBuddyTreeModel::TNode *TBuddyTreeModel::NewNode(TNode *parent, int state, int i
         beginInsertRows(IndexOf(parent), raw->Row, raw->Row);
     parent->Children.push_back(std::move(node));
     FNodes.insert(raw->Handle, raw);
+    FDirty.insert(parent->Handle);
     if (raw->IsPerson())
         FByPerson.insert(raw->UID, raw);
     if (!FResetting)
@@ -297,6 +298,7 @@ void TBuddyTreeModel::Repoint(TNode *node, TBuddyInfo &buddy)
     node->GroupID = buddy.GroupID();
     node->Kind = buddy.Kind();
     buddy.SetTreeItem(node->Handle);
+    FDirty.insert(node->Parent->Handle);
     const QModelIndex index = IndexOf(node);
     emit dataChanged(index, index);
 }
@@ -309,6 +311,8 @@ void TBuddyTreeModel::ClearNodes()
     FNodes.clear();
     FByPerson.clear();
     FOnline = FOffline = nullptr;
+    FDirty.clear();
+    FSortAll = true;
 }
 
 // --- Sorting ---
@@ -339,23 +343,41 @@ int TBuddyTreeModel::TV_BuddyCompare(const QModelIndex &a, const QModelIndex &b)
     return Compare(NodeOf(a), NodeOf(b));
 }
 
+void TBuddyTreeModel::SortAll()
+{
+    FSortAll = true;
+    SortTree();
+}
+
 void TBuddyTreeModel::SortTree()
 {
-    // Nothing is announced when every level is already in order, the usual case of an update.
+    // Only levels that changed can be out of order; nothing is announced when all are in order.
+    std::vector<TNode *> levels;
+    if (FSortAll) {
+        std::vector<TNode *> pending{FRoot.get()};
+        while (!pending.empty()) {
+            TNode *node = pending.back();
+            pending.pop_back();
+            levels.push_back(node);
+            for (const auto &child : node->Children)
+                if (!child->Children.empty())
+                    pending.push_back(child.get());
+        }
+    } else {
+        for (quint32 handle : std::as_const(FDirty))
+            if (TNode *node = handle ? NodeOfHandle(handle) : FRoot.get())
+                levels.push_back(node);
+    }
+    FSortAll = false;
+    FDirty.clear();
     std::vector<TNode *> unsorted;
-    std::vector<TNode *> pending{FRoot.get()};
-    while (!pending.empty()) {
-        TNode *node = pending.back();
-        pending.pop_back();
+    for (TNode *node : levels) {
         const auto &children = node->Children;
         for (size_t i = 1; i < children.size(); ++i)
             if (Compare(children[i - 1].get(), children[i].get()) > 0) {
                 unsorted.push_back(node);
                 break;
             }
-        for (const auto &child : children)
-            if (!child->Children.empty())
-                pending.push_back(child.get());
     }
     if (unsorted.empty())
         return;

@@ -78,6 +78,8 @@ public:
 
     // --- Organisation tree, online-only mode ---
     void RebuildTeamTreeOnline(const QByteArray &CurTeamCode, bool Refresh);
+    // The organisation's units and members in one reset; all members unless OnlineOnly.
+    void RebuildTeamTree(const QByteArray &CurTeamCode, bool OnlineOnly, bool Refresh);
     void AddTeamBuddyNodes(int Kind, const QByteArray &OrgCode, bool OnlineOnly);
     void AddTeamMemberNode(TBuddyInfo &Member, bool Refresh);
 
@@ -90,6 +92,8 @@ public:
     // The 16 pictures of the list, group images 0..5 and presence icons 6..15.
     static const QIcon &ImageOf(int imageIndex);
 
+    // Re-sorts every level, after a change of names or settings that the order depends on.
+    void SortAll();
     // The sort rule between two nodes of one parent: below 0 puts a first.
     int TV_BuddyCompare(const QModelIndex &a, const QModelIndex &b) const;
 
@@ -147,4 +151,8 @@ private:
     TNode *FOffline = nullptr;
     bool FResetting = false; // inside a reset: no row notices
     int FDepth = 0;          // open update batches
+    // Levels that gained or re-pointed a node since the last sort (parent handles, 0 the top);
+    // the others are still in order. FSortAll after a rebuild or a change of the sort keys.
+    QSet<quint32> FDirty;
+    bool FSortAll = false;
 };

@@ -262,6 +262,11 @@ void TBuddyTreeModel::TeamMemberChanged(const TBuddyInfo &Buddy, bool offline)
 
 void TBuddyTreeModel::RebuildTeamTreeOnline(const QByteArray &CurTeamCode, bool Refresh)
 {
+    RebuildTeamTree(CurTeamCode, true, Refresh);
+}
+
+void TBuddyTreeModel::RebuildTeamTree(const QByteArray &CurTeamCode, bool OnlineOnly, bool Refresh)
+{
     beginResetModel();
     FResetting = true;
     try {
@@ -275,7 +280,7 @@ void TBuddyTreeModel::RebuildTeamTreeOnline(const QByteArray &CurTeamCode, bool 
             const TGroupInfo *up = groups.GetParentGroup(unit);
             AddGroupUnder(up ? NodeOfHandle(up->TreeItem()) : nullptr, *unit, NodeTeamUnit, 4);
         }
-        AddTeamBuddyNodes(3, CurTeamCode, true);
+        AddTeamBuddyNodes(3, CurTeamCode, OnlineOnly);
     } catch (const std::exception &e) {
         TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.RebuildTeamTreeOnline > ") + e.what());
     }

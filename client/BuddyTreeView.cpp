@@ -191,6 +191,7 @@ void TBuddyTreeOptions::Redraw()
 {
     for (TBuddyTreeModel *model : {&FBuddies, FTeam})
         if (model) {
+            model->SortAll();
             emit model->layoutAboutToBeChanged();
             emit model->layoutChanged();
         }
