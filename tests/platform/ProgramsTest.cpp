@@ -1,9 +1,10 @@
 #include "platform/Programs.h"
 #include "platform/Messages.h"
 
+#include "fakes/EventLoopWait.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -41,17 +42,8 @@ public:
     QList<Message> received;
 };
 
-template<typename Done> bool spinUntil(Done done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+// Other processes start and end slowly on a loaded machine.
+constexpr int ProcessTimeoutMs = 20000;
 
 class Programs : public ::testing::Test
 {
@@ -102,7 +94,7 @@ TEST_F(Programs, CopyDataFromASecondProcessGetsTheAnswer)
     second.start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--gtest_filter=ProgramsSecondProcess.DISABLED_SendsItsCommandLine"),
                   QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(spinUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
     const QByteArray output = second.readAll();
     EXPECT_EQ(second.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
@@ -110,7 +102,7 @@ TEST_F(Programs, CopyDataFromASecondProcessGetsTheAnswer)
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0].first, 1001u);
     EXPECT_EQ(got[0].second, QByteArray("/islogon\r\n\0", 11));
-    ASSERT_TRUE(spinUntil([&] { return !sink.received.isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !sink.received.isEmpty(); }, ProcessTimeoutMs));
     EXPECT_EQ(sink.received[0].msg, WM_USER + 5951);
     EXPECT_EQ(sink.received[0].wParam, 7);
     EXPECT_EQ(sink.received[0].lParam, -9);
@@ -134,7 +126,7 @@ TEST_F(Programs, APeerOfAnotherUserIsRefused)
         sent = SendCopyData(FindWindow(MainClass, MainCaption), 1001, "/logout", result, 5000);
         done = true;
     });
-    spinUntil([&] { return done.load(); });
+    WaitUntil([&] { return done.load(); }, ProcessTimeoutMs);
     sender.join();
     EXPECT_FALSE(sent);
     EXPECT_EQ(result, 77);
@@ -231,7 +223,7 @@ TEST_F(TerminateProgramTest, ClosesTheNamedProgramOnly)
     other.start(b, {QStringLiteral("30")});
     ASSERT_TRUE(first.waitForStarted());
     ASSERT_TRUE(other.waitForStarted());
-    ASSERT_TRUE(spinUntil([&] { return findProcesses(a).size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return findProcesses(a).size() == 1; }, ProcessTimeoutMs));
     EXPECT_EQ(findProcesses(a), QList<qint64>{first.processId()});
 
     EXPECT_EQ(terminateProgram(a, 5000), TerminateResult::NotRunningOrClosed);
@@ -251,7 +243,7 @@ TEST_F(TerminateProgramTest, KillsAProgramThatIgnoresTheCloseRequest)
     stubborn.start(QStringLiteral("/bin/sh"),
                    {QStringLiteral("-c"), QStringLiteral("trap '' TERM; exec \"$0\" 30"), path});
     ASSERT_TRUE(stubborn.waitForStarted());
-    ASSERT_TRUE(spinUntil([&] { return findProcesses(path).size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return findProcesses(path).size() == 1; }, ProcessTimeoutMs));
     EXPECT_EQ(terminateProgram(path, 200), TerminateResult::Killed);
     EXPECT_TRUE(stubborn.waitForFinished(5000));
     EXPECT_EQ(stubborn.exitStatus(), QProcess::CrashExit);

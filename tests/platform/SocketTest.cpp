@@ -1,24 +1,12 @@
 #include "platform/Socket.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "fakes/EventLoopWait.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
 namespace {
-
-bool ServeUntil(const std::function<bool()> &pred, int timeoutMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 struct ClientSocketTest : ::testing::Test
 {
@@ -61,14 +49,14 @@ TEST_F(ClientSocketTest, EventsArriveInOrderAndTheSocketObjectOutlivesTheConnect
     const quint64 id = client.socket().id();
     client.open();
     EXPECT_EQ(events, QStringList{"connecting"}) << "the outcome is reported from the event loop";
-    ASSERT_TRUE(ServeUntil([&] { return events.size() == 3 && peer; }));
+    ASSERT_TRUE(WaitUntil([&] { return events.size() == 3 && peer; }));
     EXPECT_EQ(events, (QStringList{"connecting", "connect", "write"}));
     EXPECT_EQ(client.socket().remoteAddress(), QStringLiteral("127.0.0.31"));
 
     peer->write("hello");
-    ASSERT_TRUE(ServeUntil([&] { return received == "hello"; }));
+    ASSERT_TRUE(WaitUntil([&] { return received == "hello"; }));
     peer->disconnectFromHost();
-    ASSERT_TRUE(ServeUntil([&] { return events.size() == 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return events.size() == 4; }));
     EXPECT_EQ(events.last(), QStringLiteral("disconnect"));
     EXPECT_FALSE(client.active());
     EXPECT_FALSE(client.socket().isConnected());
@@ -78,7 +66,7 @@ TEST_F(ClientSocketTest, EventsArriveInOrderAndTheSocketObjectOutlivesTheConnect
 TEST_F(ClientSocketTest, AFullBufferGivesPartialSendsThenWouldBlockThenWriteReadiness)
 {
     client.open();
-    ASSERT_TRUE(ServeUntil([&] { return client.socket().isConnected() && peer; }));
+    ASSERT_TRUE(WaitUntil([&] { return client.socket().isConnected() && peer; }));
     peer->setReadBufferSize(1); // the peer reads nothing until told
     const QByteArray chunk(1 << 20, 'x');
     qint64 accepted = 0;
@@ -98,7 +86,7 @@ TEST_F(ClientSocketTest, AFullBufferGivesPartialSendsThenWouldBlockThenWriteRead
 
     peer->setReadBufferSize(0);
     qint64 drained = 0;
-    ASSERT_TRUE(ServeUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         drained += peer->readAll().size();
         return events.count("write") > writesBefore;
     }));
@@ -109,7 +97,7 @@ TEST_F(ClientSocketTest, ARefusedConnectIsAnErrorWithoutDisconnect)
 {
     server.close();
     client.open();
-    ASSERT_TRUE(ServeUntil([&] { return events.size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return events.size() == 2; }));
     EXPECT_TRUE(events.last().startsWith("error ")) << events.join(',').toStdString();
     EXPECT_FALSE(client.active());
     EXPECT_EQ(client.socket().sendBuf("x"), -1);

@@ -1,35 +1,15 @@
 #pragma once
-// Helpers of the connection tests: an event loop that runs until a condition holds, a log that
-// records its lines, and a clock that can be moved forward.
+// Helpers of the connection tests: the event-loop waits, a log that records its lines, and a
+// clock that can be moved forward.
 
+#include "fakes/EventLoopWait.h"
 #include "protocol/ThreadSupport.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
-
-// Serves the event loop until pred holds or timeoutMs pass; the result is pred's last value.
-inline bool WaitUntil(const std::function<bool()> &pred, int timeoutMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// Lets the event loop run for ms milliseconds.
-inline void Serve(int ms)
-{
-    WaitUntil([] { return false; }, ms);
-}
 
 class RecordingLog
 {
