@@ -1,4 +1,5 @@
 #include "core/CommonClass.h"
+#include "fakes/TemporaryRegistryDir.h"
 #include "platform/Programs.h"
 #include "platform/Registry.h"
 
@@ -6,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,12 +17,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        platform::setRegistryFolder(tmp.filePath(QStringLiteral("reg")));
         ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Tavin Messenger"), true));
     }
     void TearDown() override { reg.closeKey(); }
 
-    QTemporaryDir tmp;
+    TemporaryRegistryDir tmp{QStringLiteral("reg")};
     platform::Registry reg;
 };
 

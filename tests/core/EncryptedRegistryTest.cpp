@@ -1,10 +1,10 @@
 #include "core/EncryptedRegistry.h"
 #include "core/EncryptClass.h"
 #include "core/uEncryptKey.h"
+#include "fakes/TemporaryRegistryDir.h"
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <QtEndian>
 
 namespace {
@@ -18,13 +18,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        previous = platform::registryFolder();
-        platform::setRegistryFolder(dir.filePath(QStringLiteral("registry")));
         reg = TEncryptedRegistry::Create<TDESCipher>(CipherKey, 8);
         ASSERT_TRUE(reg->OpenKey(KeyPath, true));
         plain.openKey(KeyPath, true);
     }
-    void TearDown() override { platform::setRegistryFolder(previous); }
 
     QByteArray encryptBlock(QByteArray block)
     {
@@ -38,8 +35,7 @@ protected:
         return data;
     }
 
-    QTemporaryDir dir;
-    QString previous;
+    TemporaryRegistryDir dir;
     std::unique_ptr<TEncryptedRegistry> reg;
     platform::Registry plain;
     TDESCipher des{CipherKey, 8};

@@ -5,10 +5,9 @@
 #include "core/SkinInfo.h"
 #include "core/UserInfo.h"
 #include "core/uFormBase.h"
-#include "platform/Registry.h"
+#include "fakes/TemporaryRegistryDir.h"
 
 #include <QFont>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -18,8 +17,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(registryDir.isValid());
-        previousRegistry = platform::registryFolder();
-        platform::setRegistryFolder(registryDir.filePath(QStringLiteral("registry")));
         user = std::make_unique<TUserInfo>(QFont(), QString());
         user->LoginID = QStringLiteral("kim");
         user->SkinEnabled = true;
@@ -32,11 +29,9 @@ protected:
     {
         TFormBase::SetSkinInfo(nullptr);
         UserInfo = nullptr;
-        platform::setRegistryFolder(previousRegistry);
     }
 
-    QTemporaryDir registryDir;
-    QString previousRegistry;
+    TemporaryRegistryDir registryDir;
     std::unique_ptr<TUserInfo> user;
     std::unique_ptr<TSkinInfo> skins;
 };

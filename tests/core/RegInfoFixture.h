@@ -8,12 +8,11 @@
 #include "core/UserInfo.h"
 #include "fakes/FakeAudio.h"
 #include "fakes/FakeSecretStore.h"
-#include "platform/Registry.h"
+#include "fakes/TemporaryRegistryDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFont>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -23,8 +22,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        previousFolder = platform::registryFolder();
-        platform::setRegistryFolder(dir.filePath("registry"));
         TAppInfo info;
         info.LogSubDir = QStringLiteral("LOG/CT");
         info.DataDir = dir.filePath("data") + QLatin1Char('/');
@@ -37,7 +34,6 @@ protected:
     {
         TLogThread::Flush();
         ClearAppInfo();
-        platform::setRegistryFolder(previousFolder);
     }
 
     // A record as the program makes it at start, with fresh sounds.
@@ -60,7 +56,7 @@ protected:
     QByteArray StoreBytes() const
     {
         QByteArray all;
-        QDir folder(dir.filePath("registry"));
+        QDir folder(dir.registryFolder());
         for (const QString &name : folder.entryList(QDir::Files)) {
             QFile file(folder.filePath(name));
             if (file.open(QIODevice::ReadOnly))
@@ -83,8 +79,7 @@ protected:
         return text;
     }
 
-    QTemporaryDir dir;
-    QString previousFolder;
+    TemporaryRegistryDir dir;
     FakeSecretStore secrets;
     FakeAudioDevices devices;
     std::unique_ptr<TUserInfo> user;
