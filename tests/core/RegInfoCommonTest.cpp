@@ -5,7 +5,6 @@
 #include "core/EncryptClass.h"
 
 #include <QColor>
-#include <functional>
 
 using platform::RegValueType;
 
@@ -116,13 +115,7 @@ TEST_F(RegInfoCommon, SavedLoginIdIsTheRijndaelTextOfKeyZero)
 
 TEST_F(RegInfoCommon, OutOfRangeValuesLeaveTheDefaults)
 {
-    struct Case
-    {
-        const char *value;
-        qint32 stored;
-        std::function<qint64(const TUserInfo &)> field;
-        qint64 expected;
-    } cases[] = {
+    const StoredIntegerCase cases[] = {
         {"ViewMsgPos", 7, [](const TUserInfo &u) { return u.ViewMsgPos; }, 4},
         {"ViewMsgPos", 0, [](const TUserInfo &u) { return u.ViewMsgPos; }, 0},
         {"ViewMsgContinueTime", 999, [](const TUserInfo &u) { return u.ViewMsgContinueTime; }, 60},
@@ -137,13 +130,10 @@ TEST_F(RegInfoCommon, OutOfRangeValuesLeaveTheDefaults)
         {"InstallVer", -5, [](const TUserInfo &u) { return u.InstallVer; }, -5},
         {"IgnoreCount", 812, [](const TUserInfo &u) { return u.IgnoreCount; }, 812},
     };
-    for (const Case &c : cases) {
-        Key()->deleteKey(TRegInfo::MessengerKey);
-        Key()->writeInteger(c.value, c.stored);
+    ExpectEachReadBack(TRegInfo::MessengerKey, cases, [this] {
         NewUser();
         TRegInfo::GetCommonRegInfo(Context(), true);
-        EXPECT_EQ(c.field(*user), c.expected) << c.value << " " << c.stored;
-    }
+    });
 }
 
 TEST_F(RegInfoCommon, ReceivedFilesFolderMustExist)

@@ -13,8 +13,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <span>
+
+// An integer value of the settings as stored, and what a field of the record holds once read.
+struct StoredIntegerCase
+{
+    const char *value;
+    qint32 stored;
+    std::function<qint64(const TUserInfo &)> field;
+    qint64 expected;
+};
 
 class RegInfoFixture : public ::testing::Test
 {
@@ -50,6 +61,18 @@ protected:
         auto reg = std::make_unique<platform::Registry>();
         EXPECT_TRUE(reg->openKey(path, true));
         return reg;
+    }
+
+    // For each case, key holds that value alone when read() fills the record.
+    void ExpectEachReadBack(const QString &key, std::span<const StoredIntegerCase> cases,
+                            const std::function<void()> &read)
+    {
+        for (const StoredIntegerCase &c : cases) {
+            Key()->deleteKey(key);
+            Key(key)->writeInteger(c.value, c.stored);
+            read();
+            EXPECT_EQ(c.field(*user), c.expected) << c.value << " " << c.stored;
+        }
     }
 
     // Everything the registry store has written to disk.

@@ -1,7 +1,5 @@
 #include "RegInfoFixture.h"
 
-#include <functional>
-
 namespace {
 
 class RegInfoUser : public RegInfoFixture
@@ -116,13 +114,7 @@ TEST_F(RegInfoUser, NothingWithoutAUsableUserOrLogin)
 
 TEST_F(RegInfoUser, OutOfRangeValues)
 {
-    struct Case
-    {
-        const char *value;
-        qint32 stored;
-        std::function<qint64(const TUserInfo &)> field;
-        qint64 expected;
-    } cases[] = {
+    const StoredIntegerCase cases[] = {
         {"BuddyDisplay", 9, [](const TUserInfo &u) { return u.BuddyDisplay; }, 1},
         {"BuddyDisplay", 0, [](const TUserInfo &u) { return u.BuddyDisplay; }, 0},
         {"AutoAwayTime", 99, [](const TUserInfo &u) { return u.AutoAwayTime; }, 10},
@@ -134,12 +126,7 @@ TEST_F(RegInfoUser, OutOfRangeValues)
         {"TeamView", -1, [](const TUserInfo &u) { return u.TeamView; }, 0},
         {"Notify2_AutoCloseTime_Saeall", 1000, [](const TUserInfo &u) { return u.NotifyAutoCloseTime[8]; }, 1000},
     };
-    for (const Case &c : cases) {
-        Key()->deleteKey(UserKey());
-        Key(UserKey())->writeInteger(c.value, c.stored);
-        ReadFresh();
-        EXPECT_EQ(c.field(*user), c.expected) << c.value << " " << c.stored;
-    }
+    ExpectEachReadBack(UserKey(), cases, [this] { ReadFresh(); });
 
     // A missing "BuddyDisplay" also gives 1, whatever the record held.
     Key()->deleteKey(UserKey());
