@@ -1,9 +1,11 @@
 #pragma once
 // What the DAT and MES reassembly stores share: the slots of one message being put together,
-// and the bounded list of messages in progress. Chunks come from other users, so a message
-// never has more slots than a sane message needs, and messages that do not complete are dropped
-// after a while, beyond a count per sender, and when the chunks held grow too large.
+// the message under its lock, and the bounded list of messages in progress. Chunks come from
+// other users, so a message never has more slots than a sane message needs, and messages that
+// do not complete are dropped after a while, beyond a count per sender, and when the chunks
+// held grow too large.
 
+#include "core/LoginScopedStore.h"
 #include "protocol/BasePacketBase.h"
 
 #include <QMutex>
@@ -83,6 +85,79 @@ private:
     qint32 refIndex_ = 0;
     qsizetype held_ = 0;
     qsizetype filled_ = 0;
+};
+
+// One message being put together, under its own lock. Chunk also has SenderID; a message kind
+// derives from it and adds what the joined text becomes, taking Lock in its own members.
+template<class Chunk> class ChunkedMessage
+{
+public:
+    using SameMessage = typename ChunkSlots<Chunk>::SameMessage;
+
+    ChunkedMessage(const ChunkedMessage &) = delete;
+    ChunkedMessage &operator=(const ChunkedMessage &) = delete;
+
+    // Takes chunk (moved in) when it belongs to this message: same tells that from the first
+    // chunk stored; its index must lie inside the message.
+    bool AddPacket(Chunk &chunk)
+    {
+        QMutexLocker locker(&Lock);
+        return Chunks.Add(chunk, same_);
+    }
+
+    bool IsComplete() const
+    {
+        QMutexLocker locker(&Lock);
+        return Chunks.IsComplete();
+    }
+
+    void Clear()
+    {
+        QMutexLocker locker(&Lock);
+        Chunks.Clear();
+    }
+
+    qint32 RefIndex() const
+    {
+        QMutexLocker locker(&Lock);
+        return Chunks.RefIndex();
+    }
+
+    // The sender of the first chunk stored.
+    QByteArray SenderKey() const
+    {
+        QMutexLocker locker(&Lock);
+        return Chunks.IsEmpty() ? QByteArray() : Chunks.Reference().SenderID;
+    }
+
+    qsizetype HeldBytes() const
+    {
+        QMutexLocker locker(&Lock);
+        return Chunks.HeldBytes();
+    }
+
+protected:
+    explicit ChunkedMessage(SameMessage same)
+        : same_(same)
+    {}
+
+    // Copies the chunks of source into empty slots here, in slot order; the caller holds
+    // source's lock.
+    void CopyChunksOf(const ChunkedMessage &source)
+    {
+        for (const auto &slot : source.Chunks.Slots()) {
+            if (!slot)
+                continue;
+            Chunk chunk = *slot;
+            Chunks.Add(chunk, same_);
+        }
+    }
+
+    mutable QMutex Lock;
+    ChunkSlots<Chunk> Chunks;
+
+private:
+    SameMessage same_;
 };
 
 // Bounds of a reassembly store.
@@ -203,4 +278,24 @@ private:
     std::vector<Entry> entries_;
     ReassemblyClock clock_;
     ReassemblyLimits limits_;
+};
+
+// The messages in progress of one login, of one kind; the user record owns it.
+template<class Data, class Chunk> class ReassemblyStore : public LoginScopedStore
+{
+public:
+    explicit ReassemblyStore(ReassemblyClock clock = SteadyClockMs, ReassemblyLimits limits = {})
+        : Messages(std::move(clock), limits)
+    {}
+
+    // Adds a received chunk; answers its message when that is now complete. The complete message
+    // is no longer listed: the caller owns it.
+    std::unique_ptr<Data> AddPacket(Chunk chunk) { return Messages.Add(std::move(chunk)); }
+    void Clear() { Messages.Clear(); }
+    void Reset() override { Clear(); }
+    // Messages still incomplete.
+    int Count() const { return Messages.Count(); }
+
+private:
+    PendingMessages<Data, Chunk> Messages;
 };

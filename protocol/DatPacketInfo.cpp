@@ -12,32 +12,19 @@ bool sameDatMessage(const TDatPacket &ref, const TDatPacket &chunk)
 
 } // namespace
 
+TDatPacketData::TDatPacketData()
+    : ChunkedMessage(sameDatMessage)
+{}
+
 std::unique_ptr<TDatPacketData> TDatPacketData::CreateCopy(const TDatPacketData &source)
 {
     auto copy = std::make_unique<TDatPacketData>();
     QMutexLocker locker(&source.Lock);
-    for (const auto &slot : source.Chunks.Slots()) {
-        if (!slot)
-            continue;
-        TDatPacket chunk = *slot;
-        copy->Chunks.Add(chunk, sameDatMessage);
-    }
+    copy->CopyChunksOf(source);
     copy->Header = source.Header;
     copy->Text = source.Text;
     copy->RawText = source.RawText;
     return copy;
-}
-
-bool TDatPacketData::AddPacket(TDatPacket &chunk)
-{
-    QMutexLocker locker(&Lock);
-    return Chunks.Add(chunk, sameDatMessage);
-}
-
-bool TDatPacketData::IsComplete() const
-{
-    QMutexLocker locker(&Lock);
-    return Chunks.IsComplete();
 }
 
 bool TDatPacketData::Combine()
@@ -56,30 +43,6 @@ bool TDatPacketData::Combine()
     return true;
 }
 
-void TDatPacketData::Clear()
-{
-    QMutexLocker locker(&Lock);
-    Chunks.Clear();
-}
-
-qint32 TDatPacketData::RefIndex() const
-{
-    QMutexLocker locker(&Lock);
-    return Chunks.RefIndex();
-}
-
-QByteArray TDatPacketData::SenderKey() const
-{
-    QMutexLocker locker(&Lock);
-    return Chunks.IsEmpty() ? QByteArray() : Chunks.Reference().SenderID;
-}
-
-qsizetype TDatPacketData::HeldBytes() const
-{
-    QMutexLocker locker(&Lock);
-    return Chunks.HeldBytes();
-}
-
 QList<TDatPacket> TDatPacketData::ChunkRecords() const
 {
     QMutexLocker locker(&Lock);
@@ -87,23 +50,4 @@ QList<TDatPacket> TDatPacketData::ChunkRecords() const
     for (const auto &slot : Chunks.Slots())
         records.append(slot ? *slot : TDatPacket());
     return records;
-}
-
-TDatPacketInfo::TDatPacketInfo(ReassemblyClock clock, ReassemblyLimits limits)
-    : Messages(std::move(clock), limits)
-{}
-
-std::unique_ptr<TDatPacketData> TDatPacketInfo::AddPacket(TDatPacket chunk)
-{
-    return Messages.Add(std::move(chunk));
-}
-
-void TDatPacketInfo::Clear()
-{
-    Messages.Clear();
-}
-
-int TDatPacketInfo::Count() const
-{
-    return Messages.Count();
 }

@@ -12,16 +12,15 @@ bool sameMsgMessage(const TMsgPacket &ref, const TMsgPacket &chunk)
 
 } // namespace
 
+TMsgPacketData::TMsgPacketData()
+    : ChunkedMessage(sameMsgMessage)
+{}
+
 std::unique_ptr<TMsgPacketData> TMsgPacketData::CreateCopy(const TMsgPacketData &source)
 {
     auto copy = std::make_unique<TMsgPacketData>();
     QMutexLocker locker(&source.Lock);
-    for (const auto &slot : source.Chunks.Slots()) {
-        if (!slot)
-            continue;
-        TMsgPacket chunk = *slot;
-        copy->Chunks.Add(chunk, sameMsgMessage);
-    }
+    copy->CopyChunksOf(source);
     copy->MessageKind = source.MessageKind;
     copy->S2 = source.S2;
     copy->UniqueCode = source.UniqueCode;
@@ -39,18 +38,6 @@ std::unique_ptr<TMsgPacketData> TMsgPacketData::CreateCopy(const TMsgPacketData 
     copy->Packet = source.Packet;
     copy->HeaderPacket = source.HeaderPacket;
     return copy;
-}
-
-bool TMsgPacketData::AddPacket(TMsgPacket &chunk)
-{
-    QMutexLocker locker(&Lock);
-    return Chunks.Add(chunk, sameMsgMessage);
-}
-
-bool TMsgPacketData::IsComplete() const
-{
-    QMutexLocker locker(&Lock);
-    return Chunks.IsComplete();
 }
 
 bool TMsgPacketData::Combine(bool makePacket, bool makeHeaderPacket)
@@ -94,47 +81,4 @@ bool TMsgPacketData::Combine(bool makePacket, bool makeHeaderPacket)
         }
     }
     return true;
-}
-
-void TMsgPacketData::Clear()
-{
-    QMutexLocker locker(&Lock);
-    Chunks.Clear();
-}
-
-qint32 TMsgPacketData::RefIndex() const
-{
-    QMutexLocker locker(&Lock);
-    return Chunks.RefIndex();
-}
-
-QByteArray TMsgPacketData::SenderKey() const
-{
-    QMutexLocker locker(&Lock);
-    return Chunks.IsEmpty() ? QByteArray() : Chunks.Reference().SenderID;
-}
-
-qsizetype TMsgPacketData::HeldBytes() const
-{
-    QMutexLocker locker(&Lock);
-    return Chunks.HeldBytes();
-}
-
-TMsgPacketInfo::TMsgPacketInfo(ReassemblyClock clock, ReassemblyLimits limits)
-    : Messages(std::move(clock), limits)
-{}
-
-std::unique_ptr<TMsgPacketData> TMsgPacketInfo::AddPacket(TMsgPacket chunk)
-{
-    return Messages.Add(std::move(chunk));
-}
-
-void TMsgPacketInfo::Clear()
-{
-    Messages.Clear();
-}
-
-int TMsgPacketInfo::Count() const
-{
-    return Messages.Count();
 }
