@@ -226,8 +226,10 @@ void TSendPacketThread::Stop()
     wait();
 }
 
-bool TSendPacketThread::Pop(TSendPacket &Packet)
+bool TSendPacketThread::StoreNextQueued()
 {
+    // One lock for taking the packet and storing it, so a connection closed in between cannot
+    // see it in neither place and then have it stored after all.
     std::lock_guard guard(lock_);
     if (stopping_ || queue_.empty())
         return false;
@@ -235,18 +237,15 @@ bool TSendPacketThread::Pop(TSendPacket &Packet)
     queue_.pop_front();
     if (!first || first->Cancelled)
         return false;
-    Packet = *first;
-    return true;
-}
-
-void TSendPacketThread::AddStoredPacket(const TSendPacket &Packet)
-{
-    std::lock_guard guard(lock_);
     const QDateTime now = Now();
-    if (TStoredSendPacket *entry = store_.FindConnect(Packet.Key))
-        entry->AddPacket(Packet.Text, now);
-    else
-        store_.AddConnect(Packet.Key, std::make_unique<TStoredSendPacket>(Packet.Socket, Packet.Key, Packet.Text, now));
+    if (TStoredSendPacket *entry = store_.FindConnect(first->Key)) {
+        entry->AddPacket(first->Text, now);
+    } else {
+        auto item = std::make_unique<TStoredSendPacket>(first->Socket, first->Key, first->Text, now);
+        item->Generation = ++generation_;
+        store_.AddConnect(first->Key, std::move(item));
+    }
+    return true;
 }
 
 bool TSendPacketThread::GetStoredPacket(const QByteArray &Key, TRealSendPacket &Picked)
@@ -270,7 +269,7 @@ bool TSendPacketThread::GetStoredPacket(const QByteArray &Key, TRealSendPacket &
                    EntryDetails(*entry, entry->NextTryTime);
             store_.DeleteConnect(Key);
         } else {
-            Picked = {entry->Socket, entry->Key, entry->Text};
+            Picked = {entry->Socket, entry->Key, entry->Text, entry->Generation};
             found = true;
         }
     }
@@ -287,6 +286,17 @@ void TSendPacketThread::SendPacket()
     lastError_.clear();
     if (picked_.Text.isEmpty())
         return;
+    {
+        // The connection may have been closed, and a new one stored under the same key, while
+        // this send waited for the main thread: send only what the picked entry still holds.
+        std::lock_guard guard(lock_);
+        const TStoredSendPacket *entry = store_.FindConnect(picked_.Key);
+        if (!entry || entry->Generation != picked_.Generation) {
+            sentCount_ = 0;
+            return;
+        }
+        picked_.Text = entry->Text;
+    }
     if (!picked_.Socket || !picked_.Socket->hasHandle()) {
         sentOK_ = false;
         lastError_ = QStringLiteral("2 - no socket");
@@ -309,13 +319,13 @@ void TSendPacketThread::SendPacket()
                                       QStringLiteral(" - 3 - ") + QString::fromLatin1(picked_.Key));
 }
 
-void TSendPacketThread::DeleteStoredPacket(const QByteArray &Key, qint64 Count)
+void TSendPacketThread::DeleteStoredPacket(const QByteArray &Key, qint64 Count, quint64 Generation)
 {
     QString line;
     {
         std::lock_guard guard(lock_);
         TStoredSendPacket *entry = store_.FindConnect(Key);
-        if (!entry)
+        if (!entry || entry->Generation != Generation)
             return;
         const bool wasBlocked = entry->WouldBlock;
         entry->WouldBlock = false;
@@ -369,9 +379,7 @@ void TSendPacketThread::ExecutePass()
 {
     QString step = QStringLiteral("1");
     try {
-        TSendPacket packet;
-        if (Pop(packet))
-            AddStoredPacket(packet);
+        StoreNextQueued();
         step = QStringLiteral("2");
         if (++passPause_ % 3 == 0)
             PauseOneMs();
@@ -390,7 +398,7 @@ void TSendPacketThread::ExecutePass()
                 continue;
             step = QStringLiteral("9_") + where;
             if (picked.Text.isEmpty()) {
-                DeleteStoredPacket(key, 0);
+                DeleteStoredPacket(key, 0, picked.Generation);
                 continue;
             }
             step = QStringLiteral("10_") + where;
@@ -407,13 +415,15 @@ void TSendPacketThread::ExecutePass()
             if (sentOK_) {
                 ++sendCount_;
                 sendSize_ += sentCount_;
-                DeleteStoredPacket(key, sentCount_);
+                DeleteStoredPacket(key, sentCount_, picked_.Generation);
             } else if (wouldBlock_) {
                 WouldBlockPacket(key);
             } else {
                 // A failed send is no success: the text is dropped with its entry, not counted.
                 std::lock_guard guard(lock_);
-                store_.DeleteConnect(key);
+                const TStoredSendPacket *entry = store_.FindConnect(key);
+                if (entry && entry->Generation == picked_.Generation)
+                    store_.DeleteConnect(key);
             }
             step = QStringLiteral("13_") + where;
             LogStatistics();

@@ -36,6 +36,7 @@ struct TRealSendPacket
     platform::StreamSocket *Socket = nullptr;
     QByteArray Key;
     QByteArray Text;
+    quint64 Generation = 0; // of the stored entry it was taken from
 };
 
 // The pending text of one socket.
@@ -52,6 +53,8 @@ public:
     QDateTime FirstStoreTime;
     QDateTime NextTryTime;
     bool WouldBlock = false;
+    // Tells a closed connection's entry from a later one under the same key.
+    quint64 Generation = 0;
 };
 
 // The store of one send thread: entries by key, and the keys in the order they came.
@@ -122,11 +125,10 @@ private:
     void ExecutePass();
     // The time the thread may sleep until: the earliest retry of a waiting entry, or none.
     bool NextWake(QDateTime &when) const;
-    bool Pop(TSendPacket &Packet);
-    void AddStoredPacket(const TSendPacket &Packet);
+    bool StoreNextQueued();
     bool GetStoredPacket(const QByteArray &Key, TRealSendPacket &Picked);
     void SendPacket();
-    void DeleteStoredPacket(const QByteArray &Key, qint64 Count);
+    void DeleteStoredPacket(const QByteArray &Key, qint64 Count, quint64 Generation);
     bool WouldBlockPacket(const QByteArray &Key);
     void LogStatistics();
     QString Prefix() const; // "(<name>)TSendPacketThread"
@@ -157,5 +159,6 @@ private:
     qint64 sendSize_ = 0;
     QDateTime lastStatTime_;
     int passPause_ = 0;
+    quint64 generation_ = 0; // guarded by lock_
     int sendPause_ = 0;
 };
