@@ -167,12 +167,41 @@ IMAGES = [
     person(GREEN, False, ("phone", BROWN)),   # 15 on the phone
 ]
 
+def envelope():
+    edge, paper, flap = (150, 90, 20), (255, 236, 160), (235, 170, 40)
+    return render([
+        (rect(0.5, 4, 15.5, 15), edge),
+        (rect(1.3, 4.8, 14.7, 14.2), paper),
+        (polygon([(1.3, 4.8), (14.7, 4.8), (8, 10.5)]), flap),
+        (circle(13, 4, 3), (214, 48, 49)),
+    ])
+
+
+def padlock():
+    steel, body = (90, 90, 100), (230, 170, 30)
+    ring = lambda x, y: 2.6 ** 2 <= (x - 8) ** 2 + (y - 7) ** 2 <= 3.8 ** 2 and y <= 8
+    return render([
+        (ring, steel),
+        (rect(2.5, 8, 13.5, 16.5), darker(body)),
+        (rect(3.3, 8.8, 12.7, 15.7), body),
+        (circle(8, 11.5, 1.3), (60, 40, 0)),
+        (rect(7.5, 11.5, 8.5, 14.2), (60, 40, 0)),
+    ])
+
+
+# Notification-area pictures that the presence icons do not cover: a new note and the lock.
+TRAY = {17: envelope(), 18: padlock()}
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     for index, pixels in enumerate(IMAGES):
         png(os.path.join(OUT, "IL_Buddy_%02d.png" % index), pixels)
+    for index, pixels in TRAY.items():
+        png(os.path.join(OUT, "IL_TrayIcon_%02d.png" % index), pixels)
     with open(os.path.join(OUT, "tree.qrc"), "w") as f:
         f.write("<RCC>\n  <qresource prefix=\"/tree\">\n")
         for index in range(len(IMAGES)):
             f.write("    <file>IL_Buddy_%02d.png</file>\n" % index)
+        for index in TRAY:
+            f.write("    <file>IL_TrayIcon_%02d.png</file>\n" % index)
         f.write("  </qresource>\n</RCC>\n")
