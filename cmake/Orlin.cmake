@@ -17,10 +17,16 @@ function(orlin_add_library target)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# orlin_add_test(<name> [DEPS <targets...>] [LABELS <labels...>])
+# orlin_add_test(<name> [LOOPBACK] [DEPS <targets...>] [LABELS <labels...>])
 # Builds every *.cpp of the current test folder into one GoogleTest executable registered with CTest.
+# LOOPBACK: the tests listen on the fixed ports of the original servers on loopback addresses, so
+# CTest runs such tests one at a time (tests without network still run beside them).
 function(orlin_add_test name)
-    cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "LOOPBACK" "" "DEPS;LABELS" ${ARGN})
+    set(lock "")
+    if(ARG_LOOPBACK)
+        set(lock RESOURCE_LOCK loopback)
+    endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT sources MATCHES "\\.cpp(;|$)")
         return()
@@ -34,5 +40,5 @@ function(orlin_add_test name)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "${ARG_LABELS}"
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock})
 endfunction()
