@@ -135,7 +135,7 @@ protected:
         return client;
     }
 
-    const QString address = QStringLiteral("127.0.0.41");
+    const QString address = QStringLiteral("127.0.0.73");
     testserver::UserDirectory directory;
     std::unique_ptr<testserver::LoginService> service;
 };
