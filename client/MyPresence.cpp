@@ -7,7 +7,9 @@
 #include "core/UserInfo.h"
 #include "core/uType.h"
 
+#include <QActionGroup>
 #include <QCryptographicHash>
+#include <QMenu>
 #include <QTimer>
 #include <QUrl>
 #include <array>
@@ -38,6 +40,38 @@ int StatusMenuIndex(const QByteArray &status)
 int StatusTrayImage(const QByteArray &status)
 {
     return TrayImages[IndexOfStatus(status)];
+}
+
+void FillStatusMenu(QMenu &menu, const std::function<void(const QByteArray &status)> &picked)
+{
+    static const std::array<std::pair<const char *, int>, 8> items{{{"온라인", 1},
+                                                                    {"잠시 자리비움", 3},
+                                                                    {"오래 자리비움", 5},
+                                                                    {"다른 용무 중", 2},
+                                                                    {"통화 중", 8},
+                                                                    {"식사 중", 6},
+                                                                    {"회의 중", 7},
+                                                                    {"오프라인으로 표시", 0}}};
+    auto *group = new QActionGroup(&menu);
+    for (const auto &[text, tag] : items) {
+        QAction *action = menu.addAction(QString::fromUtf8(text));
+        action->setCheckable(true);
+        action->setData(tag);
+        action->setIcon(TTrayImages::Image(StatusTrayImage(StatusCodeOf(tag))));
+        action->setVisible(tag != 0);
+        group->addAction(action);
+        QObject::connect(action, &QAction::triggered, &menu, [picked, tag = tag] {
+            if (picked)
+                picked(StatusCodeOf(tag));
+        });
+    }
+}
+
+void CheckStatusMenuItem(QMenu &menu, int menuIndex)
+{
+    const QList<QAction *> actions = menu.actions();
+    if (menuIndex >= 0 && menuIndex < actions.size())
+        actions[menuIndex]->setChecked(true);
 }
 
 QIcon TTrayImages::Image(int index)

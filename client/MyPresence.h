@@ -19,6 +19,13 @@ class TUserInfo;
 int StatusMenuIndex(const QByteArray &status);
 int StatusTrayImage(const QByteArray &status);
 
+class QMenu;
+// Fills a status menu: seven radio items in menu order whose data is the presence index, then
+// the hidden "오프라인으로 표시". picked gets the code of a chosen item.
+void FillStatusMenu(QMenu &menu, const std::function<void(const QByteArray &status)> &picked);
+// Checks the item at that menu position (the status-menu column of the table).
+void CheckStatusMenuItem(QMenu &menu, int menuIndex);
+
 // IL_TrayIcon: presence pictures by the table above, 17 the new-note picture, 18 the lock.
 class TTrayImages
 {
