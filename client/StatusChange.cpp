@@ -32,3 +32,18 @@ bool TStatusChange::SendCSN(bool confirm, const QByteArray &status, const QByteA
         FHooks.SendToAll(CSNLine(confirm, status, message));
     return true;
 }
+
+bool TStatusChange::ReceiveCSN(const QByteArray &echo, const QByteArray &status, const QString &message,
+                               const QByteArray &userStatus, const QString &userMessage, QString &newMessage)
+{
+    if (!echo.isEmpty()) {
+        if (status == userStatus && message == userMessage)
+            return false;
+        newMessage = message;
+        return true;
+    }
+    if (status == userStatus)
+        return false;
+    newMessage = userMessage;
+    return true;
+}

@@ -25,6 +25,10 @@ public:
     // is not asked again until another pair was requested.
     bool SendCSN(bool confirm, const QByteArray &status, const QByteArray &message);
     static QByteArray CSNLine(bool confirm, const QByteArray &status, const QByteArray &message);
+    // The CSN answer: false when it changes nothing; else the pair to show (SetMyStatus). A
+    // server-made change (no echo) keeps the user's own message.
+    static bool ReceiveCSN(const QByteArray &echo, const QByteArray &status, const QString &message,
+                           const QByteArray &userStatus, const QString &userMessage, QString &newMessage);
 
 private:
     THooks FHooks;

@@ -48,4 +48,26 @@ TEST(StatusChange, RepeatsAreDroppedAndOfflineWithOpenWorkAsksFirst)
     EXPECT_EQ(asked, 2);
 }
 
+TEST(StatusChange, AnswerChangesOnlyWhatDiffers)
+{
+    struct Case
+    {
+        const char *echo, *status, *message;
+        bool apply;
+        const char *shown;
+    } cases[] = {
+        {"1", "BSY", "old", false, ""},   {"1", "BSY", "new", true, "new"},   {"1", "ONL", "old", true, "old"},
+        {"", "BSY", "server", false, ""}, {"", "AAW", "server", true, "old"},
+    };
+    for (const Case &c : cases) {
+        QString shown;
+        EXPECT_EQ(TStatusChange::ReceiveCSN(c.echo, c.status, QString::fromUtf8(c.message), "BSY",
+                                            QStringLiteral("old"), shown),
+                  c.apply)
+            << c.echo << "/" << c.status << "/" << c.message;
+        if (c.apply)
+            EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+    }
+}
+
 } // namespace
