@@ -6,13 +6,18 @@
 //
 // Implementation by concern: MainWindowLifecycle.cpp (creation, closing, shutdown, logs,
 // organisation list), MainWindowCommands.cpp (command texts and their actions),
-// MainWindowOpeners.cpp (openers by user id), MainWindowLogin.cpp (logout and login start),
+// MainWindowOpeners.cpp (openers by user id), MainWindowLogin.cpp (logout, login form and the
+// forms of each login state), MainWindowLoginRoad.cpp (the road of a login from the service INI
+// through the dispatch and session servers to the completed login, and the re-login),
+// MainWindowLoginHosts.cpp (what the login form, INI check and server choice ask of the window),
 // MainWindowPending.cpp (services of the window that other parts of the program will fill in).
 
 #include "client/IdleSource.h"
-#include "client/LoginFormStandIn.h"
+#include "client/LoginConnect.h"
 #include "client/MainWindowServices.h"
+#include "client/ServiceIniDownload.h"
 #include "client/TrayIcon.h"
+#include "client/uLoginFrm.h"
 #include "core/AppInfo.h"
 #include "core/BuddyInfoRecord.h"
 
@@ -64,9 +69,19 @@ struct TMainWindowEnvironment
     // Message boxes with the program's caption; AskYesNo is true for Yes.
     std::function<bool(const QString &text)> AskYesNo;
     std::function<void(const QString &text)> ShowInfo;
+    // The service INI download (HTTP by default), the network check and outside programs.
+    std::function<std::unique_ptr<IniDownloader>()> MakeIniDownloader;
+    std::function<bool()> NetworkAvailable;
+    std::function<bool(const QString &program, const QStringList &arguments)> StartProgram;
+    // The dispatch server's random choice: a number in [0, n).
+    std::function<int(int)> Random;
 };
 
-class TFrm_Main_Orlin : public QWidget, public MainWindowServices
+class TFrm_Main_Orlin : public QWidget,
+                        public MainWindowServices,
+                        public ServiceIniHost,
+                        public LoginConnectHost,
+                        public LoginFormHost
 {
     Q_OBJECT
 public:
@@ -145,9 +160,44 @@ public:
                                    const QStringList &files, const QString &text);
 
     // --- Login and logout ---
-    void Logout(bool ShowLoginForm);
-    void StartLogin();
-    LoginFormStandIn *LoginForm() const { return FLoginForm; }
+    void Logout(bool ShowLoginForm) override;
+    void StartLogin() override;
+    void BeginLogin();
+    void HashPasswordAndConnect() override;
+    void ConnectDS();
+    void ConnectSS(const QString &address);
+    void OnLoginCompleted();
+    void UpdateFormsForLoginState(bool ShowLoginForm);
+    void UpdateMenusForLoginState();
+    // The tick handlers, callable by tests that drive the clock themselves.
+    void Tm_LoginSuccessTimer();
+    void Tm_LogonAfterTimer();
+    void Tm_LoginLimitTimer();
+    void Tm_ConnectSSTimer();
+    TFrm_Login *LoginForm() const { return FLoginForm; }
+    bool LoggedOut() const { return FLoggedOut; }
+    TServiceIniDownload *ServiceIni() const { return FServiceIni.get(); }
+    TReLoginCountdown *ReLogin() const { return FReLogin; }
+    QTimer *Tm_LoginSuccess() const { return FTm_LoginSuccess; }
+    QTimer *Tm_LogonAfter() const { return FTm_LogonAfter; }
+    int LogonAfterTag() const { return FLogonAfterTag; }
+    // The status kept when the login completed.
+    QByteArray LoginStatusCode() const { return FLoginStatusCode; }
+    QString LoginStatusMessage() const { return FLoginStatusMessage; }
+
+    // --- What the login form, the INI check and the server choice ask of the window ---
+    void ShowInformation(const QString &caption, const QString &text) override;
+    void PostShowMessage(const QString &caption, const QString &text) override;
+    bool AskYesNo(const QString &caption, const QString &text) override;
+    void SetBuddyStateRefresh(int use, int intervalMs) override;
+    void HideMainWindow() override;
+    void ParkLoginForUpdate() override;
+    void TerminateApplication() override;
+    bool StartProgram(const QString &program, const QStringList &arguments) override;
+    void RestartLoging() override;
+    void StoreLoginSettings() override;
+    QString WebServerAddress() override;
+    void OpenBrowser(const QUrl &url) override;
 
     // Owned objects, for the parts of the window built elsewhere and for tests.
     TIniMessengerInfo *IniMessengerInfo() const { return FIniMessengerInfo.get(); }
@@ -374,6 +424,9 @@ private:
     void OnSSConnectFail(TCSocket *socket);
     void OnSSLoginFail(TCSocket *socket);
     void Tm_AutoLoginTimer();
+    void CreateLoginRoad();
+    void HandleSocketMessage(quint32 msg, qintptr wParam, const QVariant &payload);
+    void ShowLoginForm(bool show);
 
     // Command texts.
     void ResetCommandState();
@@ -401,9 +454,23 @@ private:
     TCSocket *FSocket_SS = nullptr;
     platform::ProgramWindow *FCommandWindow = nullptr;
     QMenu *FTrayMenu = nullptr;
-    QPointer<LoginFormStandIn> FLoginForm;
+    QPointer<TFrm_Login> FLoginForm;
     QTimer *FTm_LoginLimit = nullptr;
     QTimer *FTm_AutoLogin = nullptr;
+    QTimer *FTm_Loging = nullptr;
+    QTimer *FTm_LoginSuccess = nullptr;
+    QTimer *FTm_LogonAfter = nullptr;
+    QTimer *FTm_ConnectSS = nullptr;
+    TReLoginCountdown *FReLogin = nullptr;
+    std::unique_ptr<IniDownloader> FIniDownloader;
+    std::unique_ptr<TServiceIniDownload> FServiceIni;
+    std::unique_ptr<TLoginConnect> FLoginConnect;
+    int FLogingTag = 0;
+    int FLogonAfterTag = 0;
+    bool FLoggedOut = true;
+    bool FNetworkOnline = false;
+    QByteArray FLoginStatusCode;
+    QString FLoginStatusMessage;
 
     QStringList FOrgList;
     QString FSystemInfoText;

@@ -1,6 +1,5 @@
 // The main window's life: creation in a fixed order, hiding on close, the common shutdown, the
 // start and end banners, old log removal and the organisation list of the service INI.
-#include "client/LoginFormStandIn.h"
 #include "client/MainWindow.h"
 #include "core/CommonClass.h"
 #include "core/IniFile.h"
@@ -180,6 +179,7 @@ void TFrm_Main_Orlin::FormCreate()
     FTm_AutoLogin->setObjectName(QStringLiteral("Tm_AutoLogin"));
     FTm_AutoLogin->setInterval(500);
     connect(FTm_AutoLogin, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_AutoLoginTimer);
+    CreateLoginRoad();
     FStartTime = QDateTime::currentDateTime();
 
     UserInfo->SkinInfo()->SetSkinIndex(UserInfo->UseSkinID);
@@ -259,6 +259,11 @@ void TFrm_Main_Orlin::PrepareControls()
 
 void TFrm_Main_Orlin::Mui_OpenClick(QObject *)
 {
+    // Until a login completed, opening the program means its login form.
+    if (UserInfo && UserInfo->LoginState != 2 && FLoginForm) {
+        ShowLoginForm(true);
+        return;
+    }
     if (isMinimized())
         showNormal();
     else
@@ -283,6 +288,10 @@ bool TFrm_Main_Orlin::event(QEvent *e)
         auto *m = static_cast<platform::WindowMessageEvent *>(e);
         if (m->Msg >= WM_CMD_SENDMSG && m->Msg <= WM_CMD_LOGOUT) {
             HandleCommandMessage(m->Msg, m->Payload.toString());
+            return true;
+        }
+        if (m->Msg == WM_SOCKET_RESULT || m->Msg == WM_SOCKET_COMMAND || m->Msg == WM_SOCKET_INFO) {
+            HandleSocketMessage(m->Msg, m->WParam, m->Payload);
             return true;
         }
         if (m->Msg == WM_PLUGIN_UNLOAD) {
@@ -322,6 +331,8 @@ void TFrm_Main_Orlin::ShutDown()
         }
     }
     delete FLoginForm;
+    FServiceIni.reset();
+    FLoginConnect.reset();
     delete FSocket_SS;
     FSocket_SS = nullptr;
     delete FSocket_DS;

@@ -4,8 +4,15 @@
 #include "client/MainWindow.h"
 #include "core/LogThread.h"
 
+#include <QSet>
+
 void TFrm_Main_Orlin::Pending(const char *operation) const
 {
+    // Once per operation: a service called on every packet must not flood the log.
+    static QSet<QByteArray> logged;
+    if (logged.contains(operation))
+        return;
+    logged.insert(operation);
     TLogThread::Log(QStringLiteral("ERROR"),
                     QStringLiteral("TFrm_Main_Orlin.%1 > not available in this build").arg(QLatin1String(operation)));
 }
@@ -103,11 +110,6 @@ void TFrm_Main_Orlin::HandleSocketInfo(const TSocketInfo &info)
     Pending("HandleSocketInfo");
 }
 
-void TFrm_Main_Orlin::HandleSocketResult(int code, const QString &text)
-{
-    Pending("HandleSocketResult");
-}
-
 void TFrm_Main_Orlin::HandleThreadRecvBotPacket(std::shared_ptr<TBotPacketRecv> packet)
 {
     Pending("HandleThreadRecvBotPacket");
@@ -155,16 +157,6 @@ void TFrm_Main_Orlin::ShowOptionForm(QWidget *owner)
 void TFrm_Main_Orlin::ShowLinkList()
 {
     Pending("ShowLinkList");
-}
-
-void TFrm_Main_Orlin::SetLoginStatusText(const QString &text, const QColor &colour, int flag)
-{
-    Pending("SetLoginStatusText");
-}
-
-void TFrm_Main_Orlin::StartReLogin()
-{
-    Pending("StartReLogin");
 }
 
 void TFrm_Main_Orlin::ReceiveACI(const QByteArray &code, const QByteArray &ignored, const QByteArray &recipientIds,
@@ -384,11 +376,6 @@ void TFrm_Main_Orlin::ReceiveLGR(quint8 linkType, const QByteArray &groupId, con
     Pending("ReceiveLGR");
 }
 
-void TFrm_Main_Orlin::ReceiveLOK()
-{
-    Pending("ReceiveLOK");
-}
-
 void TFrm_Main_Orlin::ReceiveLON(const QByteArray &key, const QByteArray &systemCode, const QByteArray &sourceName,
                                  const QByteArray &title, const QByteArray &dateStamp, const QByteArray &link)
 {
@@ -558,12 +545,6 @@ void TFrm_Main_Orlin::ReceiveSSS(const QByteArray &code, const QByteArray &orgCo
     Pending("ReceiveSSS");
 }
 
-void TFrm_Main_Orlin::ReceiveTXI(bool loginPhase, const QByteArray &codes, bool replace, const QByteArray &fileKeys,
-                                 const QByteArray &orders, const QByteArray &names)
-{
-    Pending("ReceiveTXI");
-}
-
 void TFrm_Main_Orlin::ReceiveTYP(const QByteArray &userId, const QByteArray &sessionCode)
 {
     Pending("ReceiveTYP");
@@ -673,29 +654,14 @@ void TFrm_Main_Orlin::SendLGL(int page, quint8 linkType)
     Pending("SendLGL");
 }
 
-void TFrm_Main_Orlin::SendLOK()
-{
-    Pending("SendLOK");
-}
-
 void TFrm_Main_Orlin::SendLUL(int page, const QByteArray &groupId, quint8 linkType)
 {
     Pending("SendLUL");
 }
 
-void TFrm_Main_Orlin::SendMBL(int page, const QByteArray &selector)
-{
-    Pending("SendMBL");
-}
-
 void TFrm_Main_Orlin::SendMCL(int page)
 {
     Pending("SendMCL");
-}
-
-void TFrm_Main_Orlin::SendMGL(int page)
-{
-    Pending("SendMGL");
 }
 
 void TFrm_Main_Orlin::SendNFS(const QByteArray &key)
@@ -732,9 +698,4 @@ void TFrm_Main_Orlin::SendSBY(const QByteArray &page, const QByteArray &target, 
                               const QByteArray &value4, const QByteArray &value5, const QByteArray &value6)
 {
     Pending("SendSBY");
-}
-
-void TFrm_Main_Orlin::SendTXI(bool atLogin, const QByteArray &orgCode)
-{
-    Pending("SendTXI");
 }

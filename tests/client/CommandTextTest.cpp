@@ -143,15 +143,16 @@ TEST_F(CommandText, RepliesActionsAndWindowFollowTheCommandTable)
          -1,
          {"SendBSN org.choi 1 ", "SendBSN org.han 1 "},
          false},
-        {"logout without a question", true, {Tag, "/logout", "kim", "1"}, -1, {"WM_SOCKET_RESULT 0"}, false},
-        {"logout asking, answered yes", true, {Tag, "/logout", "kim", "0"}, -1, {"WM_SOCKET_RESULT 0"}, false, {true}},
+        // The logout returns to the login form.
+        {"logout without a question", true, {Tag, "/logout", "kim", "1"}, -1, {"WM_SOCKET_RESULT 0"}, true},
+        {"logout asking, answered yes", true, {Tag, "/logout", "kim", "0"}, -1, {"WM_SOCKET_RESULT 0"}, true, {true}},
         {"logout asking, answered no", true, {Tag, "/logout", "kim", "0"}, -1, {}, false, {false}},
         {"logout with three lines matches no rule", true, {Tag, "/logout", "kim"}, 0, {}, true},
     };
 
     for (const CommandCase &c : cases) {
         SCOPED_TRACE(c.name);
-        window->hide();
+        HideProgram();
         window->Calls.clear();
         spy.seen.clear();
         answers = c.answers;
@@ -167,7 +168,7 @@ TEST_F(CommandText, RepliesActionsAndWindowFollowTheCommandTable)
         QCoreApplication::processEvents();
         EXPECT_EQ((window->Calls + spy.seen).join(QLatin1Char('\n')).toStdString(),
                   c.calls.join(QLatin1Char('\n')).toStdString());
-        EXPECT_EQ(window->isVisible(), c.shown);
+        EXPECT_EQ(ProgramShown(), c.shown);
         EXPECT_FALSE(window->ApplicationEnding());
     }
 }

@@ -33,7 +33,8 @@ TEST_F(Lifecycle, CreationBuildsEverythingAndShowsTheLoginForm)
     EXPECT_EQ(tray->tipText, TFrm_Main_Orlin::NotLoggedInText);
     EXPECT_TRUE(window->CommandWindow()->isListening());
     ASSERT_NE(window->LoginForm(), nullptr);
-    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->LoginForm()->isVisible());
+    EXPECT_FALSE(window->isVisible()) << "the main window waits for a completed login";
     EXPECT_FALSE(window->Tm_AutoLogin()->isActive());
     EXPECT_TRUE(ReadLog("EVENT").contains("========== PROGRAM START ( v8.0.0) =========="));
 }
@@ -55,7 +56,7 @@ TEST_F(Lifecycle, AStartCommandLineDecidesTheFirstState)
     EXPECT_EQ(UserInfo->LoginKind, "W");
     EXPECT_EQ(UserInfo->StatusCode, "ONL");
     EXPECT_TRUE(UserInfo->Password.isEmpty()) << "a password on the command line is never taken";
-    EXPECT_EQ(window->LoginForm(), nullptr);
+    EXPECT_TRUE(!window->LoginForm() || !window->LoginForm()->isVisible()) << "a W login shows no form";
     window.reset();
 
     // "/repair" with a saved id and password starts the automatic login.

@@ -209,7 +209,22 @@ protected:
         env.ShowInfo = [this](const QString &text) {
             notices << text;
         };
+        if (adjustEnvironment)
+            adjustEnvironment(env);
         window = std::make_unique<RecordingOrlin>(std::move(env));
+    }
+
+    // Hides what the program shows: the main window and, before a login, the login form.
+    void HideProgram()
+    {
+        window->hide();
+        if (window->LoginForm())
+            window->LoginForm()->hide();
+    }
+    // Whether the program shows itself: the main window, or the login form until a login.
+    bool ProgramShown() const
+    {
+        return window->isVisible() || (window->LoginForm() && window->LoginForm()->isVisible());
     }
 
     // The state of a logged-in user "org.kim" (login id "kim").
@@ -244,5 +259,7 @@ protected:
     std::deque<bool> answers;
     QStringList questions;
     QStringList notices;
+    // Changes a test makes to the environment before the window is built.
+    std::function<void(TMainWindowEnvironment &)> adjustEnvironment;
     std::unique_ptr<RecordingOrlin> window;
 };

@@ -66,9 +66,9 @@ TEST_F(SecondStart, HandsItsCommandLineToTheRunningWindowAndEnds)
 
     programPath = orlin;
     Create();
-    window->hide();
+    HideProgram();
     EXPECT_EQ(RunProgram({QStringLiteral("/SHOW")}), 0) << output.constData();
-    EXPECT_TRUE(spinUntil([&] { return window->isVisible(); }));
+    EXPECT_TRUE(spinUntil([&] { return ProgramShown(); }));
 
     EXPECT_EQ(AskIsLogon(QStringLiteral("kim")), 0);
     LogIn();

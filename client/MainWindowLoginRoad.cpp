@@ -1,0 +1,251 @@
+// The road of a login after the service INI check: the password hash and the history store, the
+// dispatch server and the session server it names, the list commands the session link asks the
+// window to send, the completed login and the steps in the seconds after it, and the re-login
+// after the session server dropped a signed-in user.
+#include "client/MainWindow.h"
+#include "core/IniMessengerInfo.h"
+#include "core/LogThread.h"
+#include "core/RegInfo.h"
+#include "core/SiteSettings.h"
+#include "core/UserInfo.h"
+#include "history/DmHistory.h"
+#include "platform/Messages.h"
+#include "protocol/CSocket_CT_DS.h"
+#include "protocol/CSocket_CT_SS.h"
+#include "protocol/LoginClientInfo.h"
+
+#include <QTimer>
+
+namespace {
+
+const QString HistoryFailedText = QString::fromUtf8("대화 기록을 열지 못했습니다. 관리자에게 연락바랍니다.");
+const QString LoggedInBalloon = QString::fromUtf8("로그인이 되었습니다");
+// What the site's accounts are given before their first own password.
+const QString DefaultPasswordKey = QStringLiteral("InitialPassword");
+
+QTimer *MakeTimer(QObject *owner, const char *name, int interval)
+{
+    auto *timer = new QTimer(owner);
+    timer->setObjectName(QLatin1String(name));
+    timer->setInterval(interval);
+    return timer;
+}
+
+} // namespace
+
+void TFrm_Main_Orlin::CreateLoginRoad()
+{
+    connect(FTm_LoginLimit, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_LoginLimitTimer);
+    FTm_Loging = MakeTimer(this, "Tm_Loging", 500);
+    connect(FTm_Loging, &QTimer::timeout, this, [this] { ++FLogingTag; });
+    FTm_LoginSuccess = MakeTimer(this, "Tm_LoginSuccess", 100);
+    connect(FTm_LoginSuccess, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_LoginSuccessTimer);
+    FTm_LogonAfter = MakeTimer(this, "Tm_LogonAfter", 1000);
+    connect(FTm_LogonAfter, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_LogonAfterTimer);
+    FTm_ConnectSS = MakeTimer(this, "Tm_ConnectSS", 10);
+    connect(FTm_ConnectSS, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_ConnectSSTimer);
+    FReLogin = new TReLoginCountdown(
+        [this](const QString &text, const QColor &colour) {
+            if (FLoginForm)
+                FLoginForm->SetLoginStatusText(text, colour, true);
+        },
+        [this] { BeginLogin(); }, this);
+
+    FIniDownloader = FEnv.MakeIniDownloader ? FEnv.MakeIniDownloader() : std::make_unique<HttpIniDownloader>();
+    FServiceIni =
+        std::make_unique<TServiceIniDownload>(*this, *FIniMessengerInfo, *UserInfo, *FIniDownloader,
+                                              TServiceIniDownload::Settings{AppInfo.AppDir, AppInfo.AppVersion});
+    FLoginConnect = std::make_unique<TLoginConnect>(*this, FEnv.Random);
+}
+
+void TFrm_Main_Orlin::HashPasswordAndConnect()
+{
+    FSocket_DS->TryCount = 0;
+    // The login line carries the password form the session server checks against its own hash.
+    UserInfo->EncPassword = UserInfo->Password;
+    // The history store opens with the messenger id the session server's login answer names.
+    ConnectDS();
+}
+
+void TFrm_Main_Orlin::ConnectDS()
+{
+    SocketLoginLink<TCSocket> link(*FSocket_DS);
+    FLoginConnect->ConnectDS(link, FIniMessengerInfo->DSList);
+}
+
+void TFrm_Main_Orlin::ConnectSS(const QString &address)
+{
+    SocketLoginLink<TCSocket> link(*FSocket_SS);
+    FLoginConnect->ConnectSS(link, address);
+}
+
+void TFrm_Main_Orlin::RestartLoging()
+{
+    FLogingTag = 0;
+    FTm_Loging->start();
+}
+
+void TFrm_Main_Orlin::OnDSConnectFail(TCSocket *)
+{
+    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("OnDSConnectFail"));
+    if (UserInfo && UserInfo->LoginState != 2 && !FLoggedOut)
+        ConnectDS();
+}
+
+void TFrm_Main_Orlin::OnDSLoginFail(TCSocket *)
+{
+    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("OnDSLoginFail"));
+    PostShowMessage(MainCaption, TLoginConnect::DSLoginFailedText);
+    Logout(true);
+}
+
+void TFrm_Main_Orlin::OnSSConnectFail(TCSocket *socket)
+{
+    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("OnSSConnectFail"));
+    if (UserInfo && UserInfo->LoginState != 2 && !FLoggedOut)
+        ConnectSS(socket->Address());
+}
+
+void TFrm_Main_Orlin::OnSSLoginFail(TCSocket *)
+{
+    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("OnSSLoginFail"));
+    PostShowMessage(MainCaption, TLoginConnect::SSLoginFailedText);
+    Logout(true);
+}
+
+void TFrm_Main_Orlin::HandleSocketMessage(quint32 msg, qintptr wParam, const QVariant &payload)
+{
+    if (msg == WM_SOCKET_RESULT)
+        HandleSocketResult(int(wParam), payload.toString());
+    else if (msg == WM_SOCKET_COMMAND)
+        HandleSocketCommand(payload.value<TSocketCommand>());
+    else if (msg == WM_SOCKET_INFO)
+        HandleSocketInfo(payload.value<TSocketInfo>());
+}
+
+void TFrm_Main_Orlin::HandleSocketResult(int code, const QString &text)
+{
+    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("WM_SOCKET_RESULT %1").arg(code));
+    if (code == 2) {
+        // The dispatch server named the session server; its own link ends a moment later.
+        if (FLoggedOut || !UserInfo || UserInfo->LoginState != 1)
+            return;
+        FTm_ConnectSS->start();
+        FSocket_SS->TryCount = 0;
+        ConnectSS(text);
+        return;
+    }
+    if (code == 0) {
+        Logout(true);
+        if (!text.isEmpty())
+            ShowInformation(MainCaption, text);
+    }
+}
+
+void TFrm_Main_Orlin::Tm_ConnectSSTimer()
+{
+    FTm_ConnectSS->stop();
+    FSocket_DS->Disconnect();
+}
+
+void TFrm_Main_Orlin::SetLoginStatusText(const QString &text, const QColor &colour, int)
+{
+    if (FLoginForm)
+        FLoginForm->SetLoginStatusText(text, colour, !text.isEmpty());
+}
+
+void TFrm_Main_Orlin::SendMGL(int page)
+{
+    static_cast<TCSocket_CT_SS *>(FSocket_SS)->SendMGL(page);
+}
+
+void TFrm_Main_Orlin::SendMBL(int page, const QByteArray &selector)
+{
+    static_cast<TCSocket_CT_SS *>(FSocket_SS)->SendMBL(page, selector);
+}
+
+void TFrm_Main_Orlin::SendTXI(bool atLogin, const QByteArray &orgCode)
+{
+    static_cast<TCSocket_CT_SS *>(FSocket_SS)->SendTXI(atLogin ? QByteArray() : QByteArray("1"), orgCode);
+}
+
+void TFrm_Main_Orlin::ReceiveTXI(bool loginPhase, const QByteArray &, bool, const QByteArray &, const QByteArray &,
+                                 const QByteArray &)
+{
+    // The organisation chart is kept by its own part of the window; the login goes on either way.
+    Pending("ReceiveTXI");
+    if (loginPhase && UserInfo && UserInfo->LoginState == 1)
+        SendLOK();
+}
+
+void TFrm_Main_Orlin::SendLOK()
+{
+    static_cast<TCSocket_CT_SS *>(FSocket_SS)->SendLOK(TLoginClientInfo::FromSystem(AppInfo.AppVersion));
+}
+
+void TFrm_Main_Orlin::ReceiveLOK()
+{
+    OnLoginCompleted();
+}
+
+void TFrm_Main_Orlin::OnLoginCompleted()
+{
+    // A late answer after a cancel or a failure completes nothing.
+    if (!FLoggedOut)
+        FTm_LoginSuccess->start();
+}
+
+void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
+{
+    for (QTimer *timer : {FTm_LoginSuccess, FTm_Loging, FTm_LoginLimit})
+        timer->stop();
+    FReLogin->Stop();
+    if (FLoggedOut || !UserInfo)
+        return;
+    if (auto *history = dynamic_cast<TDmHistory *>(FDmHistory.get()); history && !history->IsOpen()) {
+        // Without its history the messenger would lose every note it receives.
+        Logout(true);
+        PostShowMessage(MainCaption, HistoryFailedText);
+        return;
+    }
+    UserInfo->LoginState = 2;
+    TRegInfo::SetCommonRegInfo(RegContext(), false);
+    TRegInfo::GetUserRegInfo(RegContext());
+    TRegInfo::SetUserRegInfo(RegContext());
+    UpdateMenusForLoginState();
+    UpdateFormsForLoginState(false);
+    FLoginStatusCode = UserInfo->StatusCode;
+    FLoginStatusMessage = UserInfo->StatusMessage;
+    SetTrayIcon(0, 2, LoggedInBalloon);
+    Pending("BuildBuddyTree");
+    Pending("CheckNewMsg");
+    Pending("SendMAL");
+    SendBSN(QByteArray(), QByteArrayLiteral("1"), UserInfo->OrgCode.toUtf8());
+    FLogonAfterTag = 0;
+    FTm_LogonAfter->start();
+}
+
+void TFrm_Main_Orlin::Tm_LogonAfterTimer()
+{
+    ++FLogonAfterTag;
+    if (FLogonAfterTag == 1) {
+        SendMCL(100);
+        SendGFO(QByteArrayLiteral("2"), QByteArray(), QByteArray());
+    } else if (FLogonAfterTag == 2) {
+        const QString initial = SiteSettings::process().value(DefaultPasswordKey);
+        if (UserInfo && !initial.isEmpty() && UserInfo->Password == initial)
+            Pending("ShowChangePassword");
+    } else if (FLogonAfterTag >= 10) {
+        FTm_LogonAfter->stop();
+    }
+}
+
+void TFrm_Main_Orlin::StartReLogin()
+{
+    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("StartReLogin"));
+    Logout(false);
+    UserInfo->LoginState = 1;
+    UpdateFormsForLoginState(false);
+    FReLogin->Start();
+    FLoggedOut = false;
+}

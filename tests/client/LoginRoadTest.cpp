@@ -1,0 +1,235 @@
+// A whole login against the test service on a loopback address of its own: the login form, the
+// service INI, the dispatch and session servers, the history database, the signed-in main
+// window, the logout, the failures on the way and the re-login after the server dropped the
+// session. With ORLIN_SCREENSHOT set to a folder the login form and the signed-in window are
+// saved there as pictures (under Xvfb: QT_QPA_PLATFORM=xcb).
+#include "MainWindowFixture.h"
+#include "client/LoginConnect.h"
+#include "core/AppInfo.h"
+#include "history/DmHistory.h"
+#include "protocol/CSocket.h"
+#include "testserver/LoginService.h"
+#include "testserver/UserDirectory.h"
+#include "testserver/WebServer.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QByteArray Identification = "vBb30VHmqHq9vmQqvgMx75ZDjSkyvSeSe5";
+
+class LoginRoad : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        TCSocket::InitPrebuiltFrames(Identification);
+        QString error;
+        const QString users = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+                              QStringLiteral("/../../testserver/data/demo-users.json");
+        ASSERT_TRUE(directory.Load(users, &error)) << error.toStdString();
+        web = std::make_unique<testserver::WebServer>(testserver::WebServer::Options{address});
+        ASSERT_TRUE(web->Listen()) << web->Error().toStdString();
+        testserver::LoginService::Options options;
+        options.Address = address;
+        options.IdentificationText = Identification;
+        service = std::make_unique<testserver::LoginService>(directory, options);
+        ASSERT_TRUE(service->Listen()) << service->Error().toStdString();
+        adjustEnvironment = [this](TMainWindowEnvironment &env) {
+            env.WebServer = address;
+            env.NetworkAvailable = [] {
+                return true;
+            };
+            env.MakeHistory = [] {
+                return std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
+                                                    TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
+            };
+        };
+    }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        service.reset();
+        web.reset();
+    }
+
+    QLineEdit *Edit(const char *name) { return window->LoginForm()->findChild<QLineEdit *>(QLatin1String(name)); }
+    TDmHistory *History() { return dynamic_cast<TDmHistory *>(window->DmHistory()); }
+
+    // Types id and password into the login form and presses Enter there, as a person would.
+    void TypeLogin(const QString &id, const QString &password)
+    {
+        ASSERT_NE(window->LoginForm(), nullptr);
+        ASSERT_TRUE(window->LoginForm()->isVisible());
+        Edit("Edt_ID")->clear();
+        Edit("Edt_PW")->clear();
+        QTest::keyClicks(Edit("Edt_ID"), id);
+        QTest::keyClicks(Edit("Edt_PW"), password);
+        window->LoginForm()->BImg_LoginClick();
+    }
+
+    void Screenshot(QWidget *widget, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("ORLIN_SCREENSHOT");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(300);
+        EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name));
+    }
+
+    QString address = QStringLiteral("127.0.0.41");
+    testserver::UserDirectory directory;
+    std::unique_ptr<testserver::WebServer> web;
+    std::unique_ptr<testserver::LoginService> service;
+};
+
+TEST_F(LoginRoad, ADemoUserSignsInFromTheFormAndLogsOutAgain)
+{
+    Create();
+    Screenshot(window->LoginForm(), QStringLiteral("login-form.png"));
+    TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
+    EXPECT_EQ(UserInfo->LoginState, 1);
+    EXPECT_FALSE(Edit("Edt_ID")->isVisible()) << "the waiting panel replaces the edits";
+
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }))
+        << notices.join('\n').toStdString() << ReadLog("EVENT").right(3000).toStdString()
+        << ReadLog("ERROR").right(2000).toStdString();
+    EXPECT_GE(web->ServiceIniRequests(), 1);
+    EXPECT_TRUE(service->LoggedIn().contains(QStringLiteral("kim")));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->LoginForm()->isVisible());
+    EXPECT_FALSE(window->Tm_LoginLimit()->isActive());
+    ASSERT_TRUE(History()->IsOpen());
+    const QString dbFile =
+        DataRoot(AppInfo) + QStringLiteral("history/") + UserInfo->UserID.toUpper() + QStringLiteral(".db");
+    EXPECT_TRUE(QFileInfo::exists(dbFile)) << dbFile.toStdString();
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+    Screenshot(window.get(), QStringLiteral("signed-in.png"));
+
+    window->Logout(true);
+    EXPECT_EQ(UserInfo->LoginState, 0);
+    EXPECT_FALSE(History()->IsOpen());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->LoginForm()->isVisible());
+    EXPECT_EQ(Edit("Edt_ID")->text(), "kim");
+    EXPECT_TRUE(spinUntil([&] { return service->OpenSessions() == 0; }));
+}
+
+TEST_F(LoginRoad, FailuresOnTheRoadEndAtTheFormWithTheirText)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> arrange;
+        QString id, password, text;
+    };
+    const std::vector<Case> cases = {
+        {"the service INI fails four times", [&] { web->FailServiceIni(4); }, "kim", "orlin1234",
+         TServiceIniDownload::DownloadFailedText},
+        {"no [Update] value",
+         [&] {
+             QByteArray ini = testserver::WebServer::DefaultServiceIni(address);
+             ini.replace("MustCount=1\r\n", "");
+             web->SetServiceIni(ini);
+         },
+         "kim", "orlin1234", TServiceIniDownload::InvalidUpdateText},
+        {"wrong password", [] {}, "kim", "wrong-password", QString()},
+        {"refused user", [] {}, "blocked", "orlin1234", QString()},
+    };
+    Create();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        web->SetServiceIni(testserver::WebServer::DefaultServiceIni(address));
+        notices.clear();
+        c.arrange();
+        TypeLogin(c.id, c.password);
+        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 0 && !notices.isEmpty(); }));
+        if (!c.text.isEmpty())
+            EXPECT_EQ(notices.value(0), c.text);
+        EXPECT_FALSE(window->Tm_LoginLimit()->isActive()) << "ended by its failure, not by the time limit";
+        EXPECT_TRUE(window->LoginForm()->isVisible());
+        EXPECT_FALSE(History()->IsOpen());
+        EXPECT_FALSE(window->ApplicationEnding()) << "the program keeps running";
+    }
+}
+
+TEST_F(LoginRoad, ThreeSilentDispatchServersAreEachTriedTwiceThenTheText)
+{
+    // Three addresses where nothing listens on the dispatch port.
+    QByteArray ini = testserver::WebServer::DefaultServiceIni(address);
+    const int at = ini.indexOf("[DSList]");
+    ASSERT_GE(at, 0) << ini.toStdString();
+    const int end = ini.indexOf('[', at + 1);
+    ini.replace(at, (end < 0 ? ini.size() : end) - at,
+                "[DSList]\r\nCount=3\r\nDS_0=127.0.0.51\r\nDS_1=127.0.0.52\r\nDS_2=127.0.0.53\r\n");
+    web->SetServiceIni(ini);
+    Create();
+    TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
+    TCSocket *ds = window->Socket_DS();
+    ASSERT_TRUE(spinUntil([&] { return ds->TryCount == 1; }));
+    // Each try gives up after the connection's own attempts; the test reports them at once.
+    QStringList tried{ds->Address()};
+    for (int failure = 1; failure < 6; ++failure) {
+        window->OnDSConnectFail(ds);
+        tried << ds->Address();
+    }
+    EXPECT_TRUE(notices.isEmpty());
+    window->OnDSConnectFail(ds);
+    EXPECT_EQ(notices.value(0), TLoginConnect::DSFailedText);
+    EXPECT_EQ(UserInfo->LoginState, 0);
+    EXPECT_TRUE(service->DsBodies().isEmpty());
+    for (int i = 0; i < 6; i += 2)
+        EXPECT_EQ(tried[i], tried[i + 1]) << "each server twice in a row";
+    QStringList servers{tried[0], tried[2], tried[4]};
+    servers.sort();
+    EXPECT_EQ(servers, QStringList({"127.0.0.51", "127.0.0.52", "127.0.0.53"}));
+}
+
+TEST_F(LoginRoad, ADroppedSessionCountsDownAndSignsInAgain)
+{
+    Create();
+    TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }));
+    window->ReLogin()->Tm_ReLogin()->setInterval(3600000); // the test is the clock
+
+    service.reset(); // the server goes away
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 1; }));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->LoginForm()->isVisible());
+    window->ReLogin()->Tm_ReLoginTimer();
+    auto *status = window->LoginForm()->findChild<QLabel *>(QStringLiteral("Lbl_Loging"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QString::fromUtf8("29 초 후 다시 로그인합니다."));
+
+    testserver::LoginService::Options options;
+    options.Address = address;
+    options.IdentificationText = Identification;
+    service = std::make_unique<testserver::LoginService>(directory, options);
+    ASSERT_TRUE(service->Listen());
+    for (int tick = 0; tick < 29; ++tick)
+        window->ReLogin()->Tm_ReLoginTimer();
+    EXPECT_EQ(status->text(), QString::fromUtf8("0 초 후 다시 로그인합니다."));
+    EXPECT_TRUE(service->LoggedIn().isEmpty()) << "the login starts one tick later";
+    window->ReLogin()->Tm_ReLoginTimer();
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }));
+    EXPECT_TRUE(service->LoggedIn().contains(QStringLiteral("kim")));
+    EXPECT_TRUE(History()->IsOpen());
+}
+
+TEST_F(LoginRoad, ALateCompletionAfterACancelDoesNothing)
+{
+    Create();
+    TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
+    window->Logout(true); // cancel on the waiting panel
+    window->ReceiveLOK();
+    QTest::qWait(200);
+    EXPECT_EQ(UserInfo->LoginState, 0);
+    EXPECT_FALSE(window->Tm_LoginSuccess()->isActive());
+}
+
+} // namespace
