@@ -19,6 +19,7 @@
 #include "client/TrayIcon.h"
 #include "client/uLoginFrm.h"
 #include "core/AppInfo.h"
+#include "core/BackgroundBrowser.h"
 #include "core/BuddyInfoRecord.h"
 
 #include <QDate>
@@ -209,6 +210,8 @@ public:
     IdleSource *Idle() const { return FIdle.get(); }
     platform::ProgramWindow *CommandWindow() const { return FCommandWindow; }
     QTimer *Tm_AutoLogin() const { return FTm_AutoLogin; }
+    // Opens the links of windows without a browser of their own.
+    TBackgroundBrowser &BackgroundBrowser() { return FBackgroundBrowser; }
     QTimer *Tm_LoginLimit() const { return FTm_LoginLimit; }
 
     // --- MainWindowServices ---
@@ -462,6 +465,7 @@ private:
     QTimer *FTm_LogonAfter = nullptr;
     QTimer *FTm_ConnectSS = nullptr;
     TReLoginCountdown *FReLogin = nullptr;
+    TBackgroundBrowser FBackgroundBrowser;
     std::unique_ptr<IniDownloader> FIniDownloader;
     std::unique_ptr<TServiceIniDownload> FServiceIni;
     std::unique_ptr<TLoginConnect> FLoginConnect;

@@ -2,6 +2,7 @@
 // start and end banners, old log removal and the organisation list of the service INI.
 #include "client/MainWindow.h"
 #include "core/CommonClass.h"
+#include "core/Emoticon.h"
 #include "core/IniFile.h"
 #include "core/IniMessengerInfo.h"
 #include "core/LogThread.h"
@@ -90,6 +91,7 @@ void TFrm_Main_Orlin::FormCreate()
     const TAppInfo info = FEnv.MakeAppInfo();
     SetAppInfo(info);
     ForceDataFolders(info);
+    TEmoticon::InstallPictures(info.DataDir);
     DeleteUserLog();
     GetSystemInfoToString();
     // The title is still empty here, as it always was in this banner.

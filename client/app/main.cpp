@@ -11,6 +11,7 @@
 #include "platform/Audio.h"
 #include "platform/Programs.h"
 #include "protocol/CSocket.h"
+#include "protocol/Logger.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -105,6 +106,8 @@ int main(int argc, char **argv)
         return 1;
     }
     TCSocket::InitPrebuiltFrames(site->identificationText());
+    // The copy of the server traffic for the log viewer is for the service desk only.
+    TLogger::Instance().SetEnabled(site->value(QStringLiteral("TrafficCopy")) == QLatin1String("1"));
 
     std::unique_ptr<RegSecretStore> secrets = CreateDesktopSecretStore(2000);
     std::unique_ptr<platform::AudioDevices> audioDevices = platform::createAudioDevices();
