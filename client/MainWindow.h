@@ -35,6 +35,7 @@ class QMenu;
 class QTimer;
 class RegSecretStore;
 class TCSocket;
+class TMSList;
 class TIniMessengerInfo;
 class TSkinInfo;
 class TSoundInfo;
@@ -204,6 +205,7 @@ public:
     TIniMessengerInfo *IniMessengerInfo() const { return FIniMessengerInfo.get(); }
     TCSocket *Socket_DS() const { return FSocket_DS; }
     TCSocket *Socket_SS() const { return FSocket_SS; }
+    TMSList *MSList() const { return FMSList; }
     HistoryServices *DmHistory() const { return FDmHistory.get(); }
     QObject *DmFileEncrypt() const { return FDmFileEncrypt.get(); }
     TrayIcon *Tray() const { return FTray.get(); }
@@ -466,6 +468,7 @@ private:
     QTimer *FTm_ConnectSS = nullptr;
     TReLoginCountdown *FReLogin = nullptr;
     TBackgroundBrowser FBackgroundBrowser;
+    TMSList *FMSList = nullptr;
     std::unique_ptr<IniDownloader> FIniDownloader;
     std::unique_ptr<TServiceIniDownload> FServiceIni;
     std::unique_ptr<TLoginConnect> FLoginConnect;

@@ -8,6 +8,7 @@
 #include "core/uFormBase.h"
 #include "history/DmHistory.h"
 #include "protocol/CSocket.h"
+#include "protocol/MSList.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -104,6 +105,10 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
         FSocket_DS->Disconnect();
     if (FSocket_SS)
         FSocket_SS->Disconnect();
+    if (FMSList) {
+        FMSList->FreeAllMS();
+        FMSList->ForgetServers();
+    }
     if (auto *history = dynamic_cast<TDmHistory *>(FDmHistory.get()))
         history->Logout();
 }

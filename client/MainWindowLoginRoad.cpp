@@ -13,6 +13,7 @@
 #include "protocol/CSocket_CT_DS.h"
 #include "protocol/CSocket_CT_SS.h"
 #include "protocol/LoginClientInfo.h"
+#include "protocol/MSList.h"
 
 #include <QTimer>
 
@@ -56,11 +57,16 @@ void TFrm_Main_Orlin::CreateLoginRoad()
         std::make_unique<TServiceIniDownload>(*this, *FIniMessengerInfo, *UserInfo, *FIniDownloader,
                                               TServiceIniDownload::Settings{AppInfo.AppDir, AppInfo.AppVersion});
     FLoginConnect = std::make_unique<TLoginConnect>(*this, FEnv.Random);
+    FMSList = new TMSList(this);
 }
 
 void TFrm_Main_Orlin::HashPasswordAndConnect()
 {
     FSocket_DS->TryCount = 0;
+    // Only the message servers of this service are logged in to.
+    FMSList->ForgetServers();
+    for (const QString &server : FIniMessengerInfo->MSList)
+        FMSList->TrustServer(server.trimmed(), TLoginConnect::MSPort);
     // The login line carries the password form the session server checks against its own hash.
     UserInfo->EncPassword = UserInfo->Password;
     // The history store opens with the messenger id the session server's login answer names.

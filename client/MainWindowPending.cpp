@@ -48,27 +48,6 @@ QWidget *TFrm_Main_Orlin::OpenSendMsgTo(const TArrBuddyInfo &buddies, int offlin
     return nullptr;
 }
 
-void TFrm_Main_Orlin::ConnectMS(TCSocket *conn, const QString &address)
-{
-    Pending("ConnectMS");
-}
-
-TCSocket *TFrm_Main_Orlin::GetMSConnection(const QString &address, const QByteArray &firstLine)
-{
-    Pending("GetMSConnection");
-    return nullptr;
-}
-
-void TFrm_Main_Orlin::HandleMSDisconnect(TCSocket *conn)
-{
-    Pending("HandleMSDisconnect");
-}
-
-void TFrm_Main_Orlin::OnMSConnectFail(TCSocket *conn)
-{
-    Pending("OnMSConnectFail");
-}
-
 QDateTime TFrm_Main_Orlin::GetServerTime()
 {
     Pending("GetServerTime");
@@ -98,16 +77,6 @@ void TFrm_Main_Orlin::LogoutPortalToActiveX()
 void TFrm_Main_Orlin::HandlePushSendPacket(TSendPacketThread *thread, std::shared_ptr<TSendPacket> record)
 {
     Pending("HandlePushSendPacket");
-}
-
-void TFrm_Main_Orlin::HandleSocketCommand(const TSocketCommand &command)
-{
-    Pending("HandleSocketCommand");
-}
-
-void TFrm_Main_Orlin::HandleSocketInfo(const TSocketInfo &info)
-{
-    Pending("HandleSocketInfo");
 }
 
 void TFrm_Main_Orlin::HandleThreadRecvBotPacket(std::shared_ptr<TBotPacketRecv> packet)

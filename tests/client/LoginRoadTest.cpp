@@ -8,6 +8,7 @@
 #include "core/AppInfo.h"
 #include "history/DmHistory.h"
 #include "protocol/CSocket.h"
+#include "protocol/MSList.h"
 #include "testserver/LoginService.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
@@ -111,9 +112,20 @@ TEST_F(LoginRoad, ADemoUserSignsInFromTheFormAndLogsOutAgain)
     EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
     Screenshot(window.get(), QStringLiteral("signed-in.png"));
 
+    // Message servers: those of the service INI only, one pooled connection per server.
+    TCSocket *ms = window->GetMSConnection(QStringLiteral(" ") + address, "MSG hello\r\n");
+    ASSERT_NE(ms, nullptr);
+    QPointer<TCSocket> msGone = ms;
+    EXPECT_EQ(window->GetMSConnection(address, QByteArray()), ms);
+    EXPECT_EQ(window->GetMSConnection(QStringLiteral("127.0.0.99"), QByteArray()), nullptr);
+    EXPECT_EQ(window->GetMSConnection(QString(), QByteArray()), nullptr);
+
     window->Logout(true);
     EXPECT_EQ(UserInfo->LoginState, 0);
     EXPECT_FALSE(History()->IsOpen());
+    EXPECT_EQ(window->MSList()->Count(), 0);
+    EXPECT_TRUE(spinUntil([&] { return msGone.isNull(); })) << "the pooled connection is freed";
+    EXPECT_FALSE(window->MSList()->IsTrusted(address, TLoginConnect::MSPort));
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->LoginForm()->isVisible());
     EXPECT_EQ(Edit("Edt_ID")->text(), "kim");

@@ -1,0 +1,77 @@
+// The message-server connections of the main window: one pooled connection per server, asked
+// for by the windows that send notes and chats, connected on request of the socket layer and
+// tried twice before the person is told.
+#include "client/MainWindow.h"
+#include "core/LogThread.h"
+#include "core/UserInfo.h"
+#include "protocol/CSocket_CT_MS.h"
+#include "protocol/MSList.h"
+
+TCSocket *TFrm_Main_Orlin::GetMSConnection(const QString &address, const QByteArray &firstLine)
+{
+    if (address.trimmed().isEmpty() || !UserInfo || !FMSList)
+        return nullptr;
+    return FMSList->Acquire(address.trimmed(), TLoginConnect::MSPort, firstLine,
+                            [this] { return new TCSocket_CT_MS(this, *UserInfo, *this, *FMSList); });
+}
+
+void TFrm_Main_Orlin::ConnectMS(TCSocket *conn, const QString &address)
+{
+    if (!conn)
+        return;
+    if (conn->TryCount == 0) {
+        conn->OnConnectFail = [this](TCSocket *s) {
+            OnMSConnectFail(s);
+        };
+        conn->OnLoginFail = [](TCSocket *) {
+        };
+    }
+    SocketLoginLink<TCSocket> link(*conn);
+    FLoginConnect->ConnectMS(link, address);
+}
+
+void TFrm_Main_Orlin::OnMSConnectFail(TCSocket *conn)
+{
+    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("OnMSConnectFail"));
+    if (!UserInfo || UserInfo->LoginState != 2 || !FMSList)
+        return;
+    const bool lastRound = conn->TryCount >= 2;
+    ConnectMS(conn, conn->Address());
+    // Both rounds failed: the text is shown and the connection leaves the pool.
+    if (lastRound)
+        FMSList->FreeMS(static_cast<TCSocket_CT_MS *>(conn));
+}
+
+void TFrm_Main_Orlin::HandleMSDisconnect(TCSocket *)
+{
+    // The composers and chat windows bound to a connection belong to the conversation windows;
+    // until they are built no window can be bound, so there is nothing to close or to tell.
+    Pending("HandleMSDisconnect");
+}
+
+void TFrm_Main_Orlin::HandleSocketCommand(const TSocketCommand &command)
+{
+    TCSocket *conn = command.Connection;
+    if (!conn || !FMSList)
+        return;
+    auto *ms = qobject_cast<TCSocket_CT_MS *>(conn);
+    if (command.Command == QLatin1String("FREE")) {
+        // The pool has already let go of it; the connection ends here, outside its own calls.
+        if (ms && !FMSList->FindMS(ms)) {
+            ms->Disconnect();
+            delete ms;
+        }
+    } else if (command.Command == QLatin1String("DISCONNECT")) {
+        conn->Disconnect();
+    } else if (ms && FMSList->IsTrusted(command.Command.trimmed(), TLoginConnect::MSPort)) {
+        ConnectMS(conn, command.Command);
+    } else {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_Main_Orlin.HandleSocketCommand > connect to an unknown server refused"));
+    }
+}
+
+void TFrm_Main_Orlin::HandleSocketInfo(const TSocketInfo &info)
+{
+    PostShowMessage(info.Caption, info.Text);
+}
