@@ -36,6 +36,9 @@ class QTimer;
 class RegSecretStore;
 class TCSocket;
 class TMSList;
+class QLabel;
+class TBuddyTreeModel;
+class TBuddyTreeView;
 class TIniMessengerInfo;
 class TSkinInfo;
 class TSoundInfo;
@@ -206,6 +209,7 @@ public:
     TCSocket *Socket_DS() const { return FSocket_DS; }
     TCSocket *Socket_SS() const { return FSocket_SS; }
     TMSList *MSList() const { return FMSList; }
+    TBuddyTreeModel *BuddyModel() const { return FBuddyModel; }
     HistoryServices *DmHistory() const { return FDmHistory.get(); }
     QObject *DmFileEncrypt() const { return FDmFileEncrypt.get(); }
     TrayIcon *Tray() const { return FTray.get(); }
@@ -432,6 +436,8 @@ private:
     void CreateLoginRoad();
     void HandleSocketMessage(quint32 msg, qintptr wParam, const QVariant &payload);
     void ShowLoginForm(bool show);
+    void BuildSignedInPage();
+    void ClearSignedInPage();
 
     // Command texts.
     void ResetCommandState();
@@ -469,6 +475,10 @@ private:
     TReLoginCountdown *FReLogin = nullptr;
     TBackgroundBrowser FBackgroundBrowser;
     TMSList *FMSList = nullptr;
+    // The signed-in page: the person's own line and the buddy tree.
+    QLabel *FLbl_MyName = nullptr;
+    TBuddyTreeView *FTV_Buddy = nullptr;
+    TBuddyTreeModel *FBuddyModel = nullptr;
     std::unique_ptr<IniDownloader> FIniDownloader;
     std::unique_ptr<TServiceIniDownload> FServiceIni;
     std::unique_ptr<TLoginConnect> FLoginConnect;

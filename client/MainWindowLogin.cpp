@@ -97,6 +97,7 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
     }
     UserInfo->LoginState = 0;
     UpdateMenusForLoginState();
+    ClearSignedInPage();
     UserInfo->Reset();
     if (ShowLoginForm)
         UpdateFormsForLoginState(false);

@@ -223,7 +223,7 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
     FLoginStatusCode = UserInfo->StatusCode;
     FLoginStatusMessage = UserInfo->StatusMessage;
     SetTrayIcon(0, 2, LoggedInBalloon);
-    Pending("BuildBuddyTree");
+    BuildSignedInPage();
     Pending("CheckNewMsg");
     Pending("SendMAL");
     SendBSN(QByteArray(), QByteArrayLiteral("1"), UserInfo->OrgCode.toUtf8());

@@ -4,6 +4,7 @@
 // session. With ORLIN_SCREENSHOT set to a folder the login form and the signed-in window are
 // saved there as pictures (under Xvfb: QT_QPA_PLATFORM=xcb).
 #include "MainWindowFixture.h"
+#include "client/BuddyTreeModel.h"
 #include "client/LoginConnect.h"
 #include "core/AppInfo.h"
 #include "history/DmHistory.h"
@@ -110,6 +111,8 @@ TEST_F(LoginRoad, ADemoUserSignsInFromTheFormAndLogsOutAgain)
         DataRoot(AppInfo) + QStringLiteral("history/") + UserInfo->UserID.toUpper() + QStringLiteral(".db");
     EXPECT_TRUE(QFileInfo::exists(dbFile)) << dbFile.toStdString();
     EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+    ASSERT_NE(window->BuddyModel(), nullptr);
+    EXPECT_GT(window->BuddyModel()->rowCount(), 0) << "the buddy groups of the login answer are shown";
     Screenshot(window.get(), QStringLiteral("signed-in.png"));
 
     // Message servers: those of the service INI only, one pooled connection per server.
@@ -124,6 +127,7 @@ TEST_F(LoginRoad, ADemoUserSignsInFromTheFormAndLogsOutAgain)
     EXPECT_EQ(UserInfo->LoginState, 0);
     EXPECT_FALSE(History()->IsOpen());
     EXPECT_EQ(window->MSList()->Count(), 0);
+    EXPECT_EQ(window->BuddyModel(), nullptr);
     EXPECT_TRUE(spinUntil([&] { return msGone.isNull(); })) << "the pooled connection is freed";
     EXPECT_FALSE(window->MSList()->IsTrusted(address, TLoginConnect::MSPort));
     EXPECT_FALSE(window->isVisible());
