@@ -40,37 +40,34 @@ void TLoginConnect::ConnectDS(LoginLink &link, QStringList &dsList)
     FHost.ShowInformation(Caption, DSFailedText);
 }
 
-void TLoginConnect::ConnectSS(LoginLink &link, const QString &address)
+bool TLoginConnect::TryTwice(LoginLink &link, const QString &address, quint16 port)
 {
     switch (link.TryCount()) {
+    case 0:
+        link.SetTryCount(1);
+        link.ConnectByAddress(address.trimmed(), port);
+        return true;
     case 1:
         link.SetTryCount(2);
         link.Reconnect();
-        return;
-    case 0:
-        link.SetTryCount(1);
-        link.ConnectByAddress(address.trimmed(), SSPort);
-        return;
+        return true;
     default:
-        FHost.Logout(true);
-        FHost.ShowInformation(Caption, SSFailedText);
+        return false;
     }
+}
+
+void TLoginConnect::ConnectSS(LoginLink &link, const QString &address)
+{
+    if (TryTwice(link, address, SSPort))
+        return;
+    FHost.Logout(true);
+    FHost.ShowInformation(Caption, SSFailedText);
 }
 
 void TLoginConnect::ConnectMS(LoginLink &link, const QString &address)
 {
-    switch (link.TryCount()) {
-    case 1:
-        link.SetTryCount(2);
-        link.Reconnect();
-        return;
-    case 0:
-        link.SetTryCount(1);
-        link.ConnectByAddress(address.trimmed(), MSPort);
-        return;
-    default:
+    if (!TryTwice(link, address, MSPort))
         FHost.ShowInformation(Caption, MSFailedText);
-    }
 }
 
 const QColor TReLoginCountdown::TextColour(0x00, 0x80, 0xFF);

@@ -74,6 +74,9 @@ public:
     void ConnectMS(LoginLink &link, const QString &address);
 
 private:
+    // First the address, then one reconnect; false once both were tried.
+    static bool TryTwice(LoginLink &link, const QString &address, quint16 port);
+
     LoginConnectHost &FHost;
     std::function<int(int)> FRandom;
 };
