@@ -30,7 +30,10 @@
 #include <functional>
 #include <memory>
 
+class ConversationServices;
+class ContactsServices;
 class HistoryServices;
+class PlugInHostServices;
 class QMenu;
 class QTimer;
 class RegSecretStore;
@@ -80,6 +83,11 @@ struct TMainWindowEnvironment
     std::function<bool(const QString &program, const QStringList &arguments)> StartProgram;
     // The dispatch server's random choice: a number in [0, n).
     std::function<int(int)> Random;
+    // The windows of the conversations, contacts and file-transfer subsystems; not owned, must
+    // outlive the window. Null: stand-ins that log what could not be handed on.
+    ConversationServices *Conversations = nullptr;
+    ContactsServices *Contacts = nullptr;
+    TransferServices *Transfer = nullptr;
 };
 
 class TFrm_Main_Orlin : public QWidget,
@@ -219,6 +227,11 @@ public:
     // Opens the links of windows without a browser of their own.
     TBackgroundBrowser &BackgroundBrowser() { return FBackgroundBrowser; }
     QTimer *Tm_LoginLimit() const { return FTm_LoginLimit; }
+    // The service windows of other subsystems, and the user's plug-in host (null when none).
+    ConversationServices &Conversations() const { return *FConversations; }
+    ContactsServices &Contacts() const { return *FContacts; }
+    TransferServices &Transfer() const { return *FTransfer; }
+    PlugInHostServices *PlugInHost() const;
 
     // --- MainWindowServices ---
     bool LoginFormFields(QString &edtId, QString &edtPw) override;
@@ -423,6 +436,7 @@ protected:
 
 private:
     void FormCreate();
+    void BindServices();
     void EndApplication();
     TRegInfoContext RegContext() const;
     void BuildTrayMenu();
@@ -458,6 +472,12 @@ private:
     TMainWindowEnvironment FEnv;
     std::unique_ptr<TrayIcon> FTray;
     std::unique_ptr<IdleSource> FIdle;
+    std::unique_ptr<ConversationServices> FOwnConversations;
+    std::unique_ptr<ContactsServices> FOwnContacts;
+    std::unique_ptr<TransferServices> FOwnTransfer;
+    ConversationServices *FConversations = nullptr;
+    ContactsServices *FContacts = nullptr;
+    TransferServices *FTransfer = nullptr;
     std::unique_ptr<TIniMessengerInfo> FIniMessengerInfo;
     std::unique_ptr<HistoryServices> FDmHistory;
     std::unique_ptr<QObject> FDmFileEncrypt;

@@ -1,6 +1,8 @@
 // The main window's life: creation in a fixed order, hiding on close, the common shutdown, the
 // start and end banners, old log removal and the organisation list of the service INI.
 #include "client/MainWindow.h"
+#include "client/UnavailableServices.h"
+#include "contacts/PlugInHostServices.h"
 #include "core/CommonClass.h"
 #include "core/Emoticon.h"
 #include "core/IniFile.h"
@@ -68,6 +70,7 @@ TFrm_Main_Orlin::TFrm_Main_Orlin(TMainWindowEnvironment environment)
             box.setWindowFlag(Qt::WindowStaysOnTopHint);
             box.exec();
         };
+    BindServices();
     FTray = std::move(FEnv.Tray);
     FIdle = std::move(FEnv.Idle);
     setObjectName(ClassName);
@@ -78,6 +81,30 @@ TFrm_Main_Orlin::~TFrm_Main_Orlin()
 {
     TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("OnDestroy"));
     ShutDown();
+}
+
+void TFrm_Main_Orlin::BindServices()
+{
+    if (!FEnv.Conversations) {
+        FOwnConversations = std::make_unique<UnavailableConversations>();
+        FEnv.Conversations = FOwnConversations.get();
+    }
+    if (!FEnv.Contacts) {
+        FOwnContacts = std::make_unique<UnavailableContacts>();
+        FEnv.Contacts = FOwnContacts.get();
+    }
+    if (!FEnv.Transfer) {
+        FOwnTransfer = std::make_unique<UnavailableTransfer>();
+        FEnv.Transfer = FOwnTransfer.get();
+    }
+    FConversations = FEnv.Conversations;
+    FContacts = FEnv.Contacts;
+    FTransfer = FEnv.Transfer;
+}
+
+PlugInHostServices *TFrm_Main_Orlin::PlugInHost() const
+{
+    return UserInfo ? UserInfo->Store<PlugInHostServices>() : nullptr;
 }
 
 void TFrm_Main_Orlin::FormCreate()

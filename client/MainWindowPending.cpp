@@ -2,19 +2,11 @@
 // error log and answers "nothing done" (no window, no result), never a false success. A part
 // that arrives moves its operations out of this file into its own.
 #include "client/MainWindow.h"
-#include "core/LogThread.h"
-
-#include <QSet>
+#include "client/UnavailableServices.h"
 
 void TFrm_Main_Orlin::Pending(const char *operation) const
 {
-    // Once per operation: a service called on every packet must not flood the log.
-    static QSet<QByteArray> logged;
-    if (logged.contains(operation))
-        return;
-    logged.insert(operation);
-    TLogThread::Log(QStringLiteral("ERROR"),
-                    QStringLiteral("TFrm_Main_Orlin.%1 > not available in this build").arg(QLatin1String(operation)));
+    LogUnavailable("TFrm_Main_Orlin", operation);
 }
 
 QWidget *TFrm_Main_Orlin::OpenSendFileWindow(const TArrBuddyInfo &buddies)

@@ -1,0 +1,113 @@
+#include "client/UnavailableServices.h"
+#include "core/LogThread.h"
+
+#include <QMutex>
+#include <QSet>
+
+void LogUnavailable(const char *className, const char *operation)
+{
+    // Once per operation: a service called on every packet must not flood the log.
+    static QMutex mutex;
+    static QSet<QByteArray> logged;
+    const QByteArray key = QByteArray(className) + '.' + operation;
+    {
+        QMutexLocker lock(&mutex);
+        if (logged.contains(key))
+            return;
+        logged.insert(key);
+    }
+    TLogThread::Log(QStringLiteral("ERROR"),
+                    QStringLiteral("%1 > not available in this build").arg(QString::fromLatin1(key)));
+}
+
+namespace {
+void conversations(const char *operation)
+{
+    LogUnavailable("ConversationServices", operation);
+}
+void contacts(const char *operation)
+{
+    LogUnavailable("ContactsServices", operation);
+}
+} // namespace
+
+TFrm_Dialog *UnavailableConversations::FindDialogByKey(const QByteArray &)
+{
+    conversations("FindDialogByKey");
+    return nullptr;
+}
+void UnavailableConversations::SaveInSendMSG(const QByteArray &)
+{
+    conversations("SaveInSendMSG");
+}
+void UnavailableConversations::ReceiveMSA(const QByteArray &)
+{
+    conversations("ReceiveMSA");
+}
+void UnavailableConversations::OpenUnreadMsgForms(int, int)
+{
+    conversations("OpenUnreadMsgForms");
+}
+int UnavailableConversations::ReadAllForms(int)
+{
+    conversations("ReadAllForms");
+    return -1;
+}
+void UnavailableConversations::MakeConfirmText(const QByteArray &, QString &, QString &)
+{
+    conversations("MakeConfirmText");
+}
+
+void UnavailableContacts::OpenFloating(TBuddyInfo &, const QPoint &, bool)
+{
+    contacts("OpenFloating");
+}
+void UnavailableContacts::ShowViewBuddyInfo(const TViewBuddyInfo &)
+{
+    contacts("ShowViewBuddyInfo");
+}
+void UnavailableContacts::ReceiveSearchResult(const QByteArray &, int, int, const TSearchBuddyInfo &,
+                                              const QByteArray &, const QByteArray &, int)
+{
+    contacts("ReceiveSearchResult");
+}
+void UnavailableContacts::ReceiveRBD(int, int, int, const QByteArray &, const TBuddyInfo &)
+{
+    contacts("ReceiveRBD");
+}
+void UnavailableContacts::ReceiveRBB(int, int, int, const QByteArray &, const TBuddyInfo &)
+{
+    contacts("ReceiveRBB");
+}
+void UnavailableContacts::EditMyListAddBuddy(const TBuddyInfo &)
+{
+    contacts("EditMyListAddBuddy");
+}
+void UnavailableContacts::EditMyListDeleteBuddy(const QByteArray &, const QByteArray &)
+{
+    contacts("EditMyListDeleteBuddy");
+}
+void UnavailableContacts::EditMyListAddGroup(const TGroupInfo &)
+{
+    contacts("EditMyListAddGroup");
+}
+void UnavailableContacts::EditMyListDeleteGroup(const QByteArray &, int)
+{
+    contacts("EditMyListDeleteGroup");
+}
+void UnavailableContacts::ShowRequestBuddyState(const QByteArray &, const QByteArray &, const QByteArray &,
+                                                const QByteArray &)
+{
+    contacts("ShowRequestBuddyState");
+}
+
+TFrm_SendFile *UnavailableTransfer::SendFileFindBySessionCode(const QByteArray &)
+{
+    LogUnavailable("TransferServices", "SendFileFindBySessionCode");
+    return nullptr;
+}
+TFrm_RecvFile *UnavailableTransfer::RecvFileFindBySessionCode(const QByteArray &)
+{
+    LogUnavailable("TransferServices", "RecvFileFindBySessionCode");
+    return nullptr;
+}

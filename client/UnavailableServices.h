@@ -1,0 +1,45 @@
+#pragma once
+// Stand-ins for the windows of subsystems that are not in this build (conversations, contacts,
+// file transfer). Each operation says once in the error log that it is not available and
+// answers "nothing done": no window, no result, never a false success.
+
+#include "contacts/ContactsServices.h"
+#include "conversations/ConversationServices.h"
+#include "transfer/TransferServices.h"
+
+// Logs "<Class>.<operation> > not available in this build" the first time only.
+void LogUnavailable(const char *className, const char *operation);
+
+class UnavailableConversations final : public ConversationServices
+{
+public:
+    TFrm_Dialog *FindDialogByKey(const QByteArray &) override;
+    void SaveInSendMSG(const QByteArray &) override;
+    void ReceiveMSA(const QByteArray &) override;
+    void OpenUnreadMsgForms(int, int) override;
+    int ReadAllForms(int) override;
+    void MakeConfirmText(const QByteArray &, QString &, QString &) override;
+};
+
+class UnavailableContacts final : public ContactsServices
+{
+public:
+    void OpenFloating(TBuddyInfo &, const QPoint &, bool) override;
+    void ShowViewBuddyInfo(const TViewBuddyInfo &) override;
+    void ReceiveSearchResult(const QByteArray &, int, int, const TSearchBuddyInfo &, const QByteArray &,
+                             const QByteArray &, int) override;
+    void ReceiveRBD(int, int, int, const QByteArray &, const TBuddyInfo &) override;
+    void ReceiveRBB(int, int, int, const QByteArray &, const TBuddyInfo &) override;
+    void EditMyListAddBuddy(const TBuddyInfo &) override;
+    void EditMyListDeleteBuddy(const QByteArray &, const QByteArray &) override;
+    void EditMyListAddGroup(const TGroupInfo &) override;
+    void EditMyListDeleteGroup(const QByteArray &, int) override;
+    void ShowRequestBuddyState(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
+};
+
+class UnavailableTransfer final : public TransferServices
+{
+public:
+    TFrm_SendFile *SendFileFindBySessionCode(const QByteArray &) override;
+    TFrm_RecvFile *RecvFileFindBySessionCode(const QByteArray &) override;
+};
