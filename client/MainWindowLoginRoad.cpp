@@ -3,6 +3,7 @@
 // window to send, the completed login and the steps in the seconds after it, and the re-login
 // after the session server dropped a signed-in user.
 #include "client/MainWindow.h"
+#include "core/EncryptClass.h"
 #include "core/IniMessengerInfo.h"
 #include "core/LogThread.h"
 #include "core/RegInfo.h"
@@ -67,8 +68,9 @@ void TFrm_Main_Orlin::HashPasswordAndConnect()
     FMSList->ForgetServers();
     for (const QString &server : FIniMessengerInfo->MSList)
         FMSList->TrustServer(server.trimmed(), TLoginConnect::MSPort);
-    // The login line carries the password form the session server checks against its own hash.
-    UserInfo->EncPassword = UserInfo->Password;
+    // The servers check the SHA-256 hex of the password; the password itself never leaves the
+    // client. No password (a command-line login) gives an empty form, as before.
+    UserInfo->EncPassword = QString::fromLatin1(TEncryptClass::SHA256Hex(UserInfo->Password.toUtf8()));
     // The history store opens with the messenger id the session server's login answer names.
     ConnectDS();
 }

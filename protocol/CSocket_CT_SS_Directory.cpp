@@ -40,9 +40,11 @@ void TCSocket_CT_SS_Commands::ReceiveCPW(const QByteArrayList &s)
     const bool forMe = Text(s, 2) == user_.UserID;
     if (code == QLatin1String("10")) {
         LogEvent(QStringLiteral(" Change Password OK"));
-        const QString password = Text(s, 3);
-        if (forMe && password != user_.Password) {
-            user_.Password = password;
+        // The server names the password in the form it checks, which the record keeps apart
+        // from the typed password.
+        const QString passwordForm = Text(s, 3);
+        if (forMe && passwordForm != user_.EncPassword) {
+            user_.EncPassword = passwordForm;
             Fatal(QStringLiteral("비밀번호가 변경되었습니다. 다시 로그인하시기 바랍니다."));
         }
         return;

@@ -137,15 +137,14 @@ QByteArray FailLine(const QByteArray &word, int code, int segmentCount)
     return Line(segments);
 }
 
-QByteArray LGN(const DirectoryUser &user, const QString &publicAddress, const QByteArray &passwordForm,
-               const QByteArray &loginKind)
+QByteArray LGN(const DirectoryUser &user, const QString &publicAddress, const QByteArray &loginKind)
 {
     const MemberProfile &p = user.Profile;
     QByteArrayList s{"LGN",
                      "10",
                      E(user.Id),
                      E(user.Uid),
-                     EncodeDOP(passwordForm),
+                     EncodeDOP(user.PasswordSha256),
                      EncodeDOP(loginKind),
                      E(publicAddress),
                      E(Attribute(p, "SERVER_TEXT7", QStringLiteral("S7"))),

@@ -16,9 +16,9 @@ QByteArray Line(const QByteArrayList &segments);
 // A failure answer: word, code, and empty segments up to count.
 QByteArray FailLine(const QByteArray &word, int code, int segmentCount);
 
-// passwordForm and loginKind are echoed as the client sent them (decoded).
-QByteArray LGN(const DirectoryUser &user, const QString &publicAddress, const QByteArray &passwordForm,
-               const QByteArray &loginKind);
+// Segment 4 is the password form the server holds (also for a certificate login), which the
+// client sends on to the message servers; loginKind is echoed as the client sent it (decoded).
+QByteArray LGN(const DirectoryUser &user, const QString &publicAddress, const QByteArray &loginKind);
 // page is 100 for the first page, then 200, 300 ...; an empty page answers code 20.
 QByteArray MGL(const DirectoryUser &user, int page);
 QByteArray MBL(const UserDirectory &directory, const DirectoryUser &user, int page, const QByteArray &selector);

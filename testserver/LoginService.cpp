@@ -265,7 +265,7 @@ void LoginService::HandleLogin(Client *client, const QByteArrayList &s)
             code = 23;
         else if (user->PasswordSha256.isEmpty())
             code = 33;
-        else if (UserDirectory::HashPassword(secret) != user->PasswordSha256)
+        else if (secret != user->PasswordSha256)
             code = 21;
     }
     if (code != 10) {
@@ -282,7 +282,7 @@ void LoginService::HandleLogin(Client *client, const QByteArrayList &s)
         }
     }
     client->User = user;
-    Send(client, LoginAnswers::LGN(*user, client->Socket->peerAddress().toString(), secret, D(s, 3)));
+    Send(client, LoginAnswers::LGN(*user, client->Socket->peerAddress().toString(), D(s, 3)));
 }
 
 void LoginService::Relay(Client *client, const QByteArray &frame)

@@ -181,7 +181,7 @@ void MessageServer::HandleCON(Client *client, const QByteArrayList &s)
         code = "20";
     else if (user->Blocked)
         code = "23";
-    else if (UserDirectory::HashPassword(D(s, 3)) != user->PasswordSha256)
+    else if (user->PasswordSha256.isEmpty() || D(s, 3) != user->PasswordSha256)
         code = "21";
     if (code != "10") {
         Send(client, "CON " + code + ' ' + s.value(1) + " -\r\n");

@@ -1,6 +1,5 @@
 #include "testserver/UserDirectory.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -116,11 +115,6 @@ void UserDirectory::GenerateOrganisation(int count)
         memberIndex_.insert(member.value(QStringLiteral("UID")), generated_.size());
         generated_.append(member);
     }
-}
-
-QByteArray UserDirectory::HashPassword(const QByteArray &passwordForm)
-{
-    return QCryptographicHash::hash(passwordForm, QCryptographicHash::Sha256).toHex();
 }
 
 const DirectoryUser *UserDirectory::FindById(const QString &id) const

@@ -5,7 +5,8 @@
 //
 // Data file (JSON):
 //   { "organisation": { "code", "name", "order", "fileKey" },
-//     "users": [ { "id", "uid", "passwordSha256" (hex of the password form the client sends),
+//     "users": [ { "id", "uid", "passwordSha256" (SHA-256 hex of the password: the form the
+//                  client sends and the servers compare exactly),
 //                  "cert", "blocked", "profile": { attribute: value },
 //                  "groups": [ { "code", "name", "nameEn" } ],
 //                  "buddies": [ { "uid", "group" } ],
@@ -59,8 +60,6 @@ public:
 
     // Adds count members to the organisation (ids "m00001" ...), spread over ten departments.
     void GenerateOrganisation(int count);
-
-    static QByteArray HashPassword(const QByteArray &passwordForm);
 
     const DirectoryUser *FindById(const QString &id) const;
     const DirectoryUser *FindByCert(const QString &cert) const;

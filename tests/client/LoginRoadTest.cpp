@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -103,6 +104,16 @@ TEST_F(LoginRoad, ADemoUserSignsInFromTheFormAndLogsOutAgain)
         << ReadLog("ERROR").right(2000).toStdString();
     EXPECT_GE(web->ServiceIniRequests(), 1);
     EXPECT_TRUE(service->LoggedIn().contains(QStringLiteral("kim")));
+    // The login carries the SHA-256 hex of the password; the password itself goes nowhere.
+    const QByteArray passwordForm = "b713a7509c987e40700e17270c6f973ac564712fa530a1f37aa943f00185b32a";
+    const QByteArrayList sent = service->DsBodies() + service->SsBodies();
+    const auto login = std::find_if(sent.begin(), sent.end(), [](const QByteArray &b) { return b.startsWith("LGN "); });
+    ASSERT_NE(login, sent.end());
+    EXPECT_TRUE(login->startsWith("LGN kim " + passwordForm + ' ')) << login->constData();
+    EXPECT_EQ(UserInfo->EncPassword, QString::fromLatin1(passwordForm));
+    for (const QByteArray &body : sent)
+        EXPECT_FALSE(body.contains("orlin1234")) << body.constData();
+    EXPECT_FALSE(ReadLog(QString()).contains(QStringLiteral("orlin1234"))) << "in no log";
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->LoginForm()->isVisible());
     EXPECT_FALSE(window->Tm_LoginLimit()->isActive());

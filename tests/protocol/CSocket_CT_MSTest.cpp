@@ -103,7 +103,8 @@ TEST(CSocket_CT_MS, CONLineCarriesTheLoginProfileInItsFortyFivePlaces)
     TUserInfo u{QFont(), QString()};
     u.LoginID = QStringLiteral("kim");
     u.UserID = QStringLiteral("u-kim");
-    u.EncPassword = QStringLiteral("pw=1");
+    // SHA-256 hex of "orlin1234", the form the servers check.
+    u.EncPassword = QStringLiteral("b713a7509c987e40700e17270c6f973ac564712fa530a1f37aa943f00185b32a");
     u.ServerText7 = QStringLiteral("s7");
     u.UserName = QStringLiteral("김하늘");
     u.ServerText9 = QStringLiteral("s9");
@@ -125,7 +126,8 @@ TEST(CSocket_CT_MS, CONLineCarriesTheLoginProfileInItsFortyFivePlaces)
     u.DlgLevel1vsN = 2;
     // 1-11: id, uid, password form, LGN 7, name, LGN 9, status, message, index, picture, level;
     // 12-41: EmpCode .. Address; 42-45: the levels.
-    const QByteArray expected = "CON kim u-kim pw%611 s7 \xea\xb9\x80\xed\x95\x98\xeb\x8a\x98 s9 ONL "
+    const QByteArray expected = "CON kim u-kim b713a7509c987e40700e17270c6f973ac564712fa530a1f37aa943f00185b32a "
+                                "s7 \xea\xb9\x80\xed\x95\x98\xeb\x8a\x98 s9 ONL "
                                 "\xed\x9a\x8c\xec\x9d\x98%20\xec\xa4\x91 3 p.jpg 5 "
                                 "E1 D01 \xea\xb0\x9c\xeb\xb0\x9c\xed\x8c\x80    ORG1    \xec\x82\xac\xec\x9b\x90    "
                                 "G    7 kim@x          Seoul%201%25 1 2 1 2\r\n";

@@ -92,7 +92,8 @@ protected:
     SessionCommands()
     {
         user.UserID = QStringLiteral("kim");
-        user.Password = QStringLiteral("old");
+        user.Password = QStringLiteral("typed");
+        user.EncPassword = QStringLiteral("form-old");
         user.StatusCode = "ONL";
         user.LoginState = 2;
     }
@@ -372,12 +373,14 @@ TEST_F(SessionCommands, SavedNotesAskForTheirMessageServer)
 
 TEST_F(SessionCommands, PasswordPushLogsOutOnlyForANewOwnPassword)
 {
-    Run("CPW 10 kim old");
-    Run("CPW 10 lee new");
+    // The answer names the password in the form the server checks, never the typed one.
+    Run("CPW 10 kim form-old");
+    Run("CPW 10 lee form-new");
     EXPECT_TRUE(posted.Results(0).isEmpty());
-    EXPECT_EQ(user.Password, QStringLiteral("old"));
-    Run("CPW 10 kim new");
-    EXPECT_EQ(user.Password, QStringLiteral("new"));
+    EXPECT_EQ(user.EncPassword, QStringLiteral("form-old"));
+    Run("CPW 10 kim form-new");
+    EXPECT_EQ(user.EncPassword, QStringLiteral("form-new"));
+    EXPECT_EQ(user.Password, QStringLiteral("typed")) << "the typed password is not overwritten by the form";
     EXPECT_EQ(posted.Results(0), QStringList{QStringLiteral("비밀번호가 변경되었습니다. 다시 로그인하시기 바랍니다.")});
 }
 

@@ -21,6 +21,8 @@
 namespace {
 
 const QByteArray Ident = "TestIdentification0123456789abcdef";
+// The form of the demo users' password "orlin1234" that the client sends: its SHA-256 hex.
+const QString PasswordForm = QStringLiteral("b713a7509c987e40700e17270c6f973ac564712fa530a1f37aa943f00185b32a");
 
 QString DemoUsersFile()
 {
@@ -110,12 +112,12 @@ TEST_F(LoginRoad, NormalAndCertificateLoginsReachCompletion)
     {
         Road road;
         road.user.LoginID = QStringLiteral("kim");
-        road.user.EncPassword = QStringLiteral("orlin1234");
+        road.user.EncPassword = PasswordForm;
         ASSERT_TRUE(road.Login(QStringLiteral("127.0.0.21"))) << road.posted.Results(0).join("").toStdString();
         EXPECT_EQ(service->DsBodies(), (QByteArrayList{"HLO NORM   \r\n", "VRF " + Ident + "\r\n", "RSS kim 1\r\n"}));
-        EXPECT_EQ(service->SsBodies(),
-                  (QByteArrayList{"HLO NORM   \r\n", "VRF " + Ident + "\r\n", "LGN kim orlin1234  1\r\n", "MGL 100\r\n",
-                                  "MBL 100 \r\n", "TXI  ORG1\r\n", lok}));
+        EXPECT_EQ(service->SsBodies(), (QByteArrayList{"HLO NORM   \r\n", "VRF " + Ident + "\r\n",
+                                                       "LGN kim " + PasswordForm.toLatin1() + "  1\r\n", "MGL 100\r\n",
+                                                       "MBL 100 \r\n", "TXI  ORG1\r\n", lok}));
         EXPECT_EQ(service->LoggedIn(), QStringList{"kim"});
 
         const TUserInfo &u = road.user;
@@ -148,6 +150,7 @@ TEST_F(LoginRoad, NormalAndCertificateLoginsReachCompletion)
         EXPECT_EQ(service->DsBodies().last(), "RSS CERTIFICATION 1\r\n");
         EXPECT_TRUE(service->SsBodies().contains("LGN  CERT-KIM-0001  1\r\n"));
         EXPECT_EQ(road.user.LoginID, "kim");
+        EXPECT_EQ(road.user.EncPassword, PasswordForm) << "the server's form, for the message servers";
         EXPECT_EQ(road.user.BuddyList().Count(), 2);
     }
 }
@@ -160,14 +163,17 @@ TEST_F(LoginRoad, FailuresEndTheLoginAtOnce)
         QString id, password, cert;
         QString text;
     };
+    const QString wrongPassword =
+        QStringLiteral("비밀번호가 일치하지 않습니다.\r\n\r\n비밀번호를 분실하신 경우, 기관(교내) 담당자에게 "
+                       "비밀번호 초기화를 요청하시기 바랍니다.");
     const Case cases[] = {
-        {"kim", "wrong", "",
-         "비밀번호가 일치하지 않습니다.\r\n\r\n비밀번호를 분실하신 경우, 기관(교내) 담당자에게 비밀번호 초기화를 "
-         "요청하시기 바랍니다."},
+        // The password itself, and its hash in capitals: the server compares the form exactly.
+        {"kim", "orlin1234", "", wrongPassword},
+        {"kim", PasswordForm.toUpper(), "", wrongPassword},
         {"ghost", "x", "",
          "사용하시는 ID와 비밀번호를 확인하고 재시도 해주시기 바랍니다.\r\n지속적으로 접속이 안되는 경우 관리자에게 "
          "문의 주세요.\r\n02-000-0000"},
-        {"blocked", "orlin1234", "", "접속 제한된 사용자입니다. 관리자에게 연락바랍니다. (23)"},
+        {"blocked", PasswordForm, "", "접속 제한된 사용자입니다. 관리자에게 연락바랍니다. (23)"},
         {"nopass", "x", "", "패스워드가 존재하지 않습니다."},
         {"", "", "NO-SUCH-CERT", "인증정보와 일치하는 아이디가 존재하지 않습니다."},
     };
@@ -197,7 +203,7 @@ TEST_F(LoginRoad, EnvelopesCarryOnlyPeerCommandsOfTheirSender)
     ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("127.0.0.23")));
     Road road;
     road.user.LoginID = QStringLiteral("lee");
-    road.user.EncPassword = QStringLiteral("orlin1234");
+    road.user.EncPassword = PasswordForm;
     ASSERT_TRUE(road.Login(QStringLiteral("127.0.0.23")));
     EXPECT_EQ(road.main.Calls.filter("SendTXI").size(), 0); // no organisation: straight to LOK
 
@@ -238,7 +244,7 @@ TEST_F(LoginRoad, LoginElsewhereEndsTheFirstSession)
     Road first, second;
     for (Road *road : {&first, &second}) {
         road->user.LoginID = QStringLiteral("park");
-        road->user.EncPassword = QStringLiteral("orlin1234");
+        road->user.EncPassword = PasswordForm;
     }
     ASSERT_TRUE(first.Login(QStringLiteral("127.0.0.25")));
     ASSERT_TRUE(second.Login(QStringLiteral("127.0.0.25")));
@@ -258,7 +264,7 @@ TEST_F(LoginRoad, LargeOrganisationLogin)
     ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("127.0.0.24"), Members));
     Road road;
     road.user.LoginID = QStringLiteral("boss");
-    road.user.EncPassword = QStringLiteral("orlin1234");
+    road.user.EncPassword = PasswordForm;
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(road.Login(QStringLiteral("127.0.0.24"), 300000));

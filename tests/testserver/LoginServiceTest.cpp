@@ -33,8 +33,6 @@ TEST(UserDirectoryTest, ReadsUsersAndPagesOrganisationBuddies)
     EXPECT_EQ(directory.FindById("lee")->Uid, "u-lee");
     EXPECT_EQ(directory.CountCert("C1"), 2);
     EXPECT_EQ(directory.CountCert(""), 0);
-    EXPECT_EQ(UserDirectory::HashPassword("orlin1234"),
-              "b713a7509c987e40700e17270c6f973ac564712fa530a1f37aa943f00185b32a");
 
     directory.GenerateOrganisation(3);
     ASSERT_NE(directory.Member("m00002"), nullptr);

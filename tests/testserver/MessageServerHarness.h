@@ -18,16 +18,17 @@
 #include <QRegularExpression>
 #include <memory>
 
-// The password form every test user logs in with, and a directory of users who use it.
-inline const QByteArray TestPasswordForm = "pw-form-of-the-test";
+// The password form every test user logs in with (the SHA-256 hex of "orlin1234"), and a
+// directory of users who use it.
+inline const QByteArray TestPasswordForm = "b713a7509c987e40700e17270c6f973ac564712fa530a1f37aa943f00185b32a";
 
 inline testserver::UserDirectory MakeTestDirectory(const QStringList &ids)
 {
     QByteArray json = R"({"organisation":{"code":"ORG1","name":"Org","order":"1","fileKey":"1"},"users":[)";
     for (qsizetype i = 0; i < ids.size(); ++i) {
         json += (i ? "," : "") + QByteArray(R"({"id":")") + ids.at(i).toUtf8() + R"(","uid":")" + ids.at(i).toUtf8() +
-                R"(","passwordSha256":")" + testserver::UserDirectory::HashPassword(TestPasswordForm) +
-                R"(","profile":{"NAME":")" + ids.at(i).toUtf8() + R"("}})";
+                R"(","passwordSha256":")" + TestPasswordForm + R"(","profile":{"NAME":")" + ids.at(i).toUtf8() +
+                R"("}})";
     }
     json += "]}";
     testserver::UserDirectory directory;

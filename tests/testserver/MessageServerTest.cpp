@@ -212,6 +212,23 @@ TEST_F(MessageServerTest, StoredFileSessionCarriesMemoAndListPages)
               QStringLiteral("파일 세션이 존재하지 않습니다. 관리자에게 문의하시길 바랍니다. (20)"));
 }
 
+TEST_F(MessageServerTest, LoginWithAnotherPasswordFormIsRefused)
+{
+    Start(QStringLiteral("127.0.0.211"));
+    // The password itself, the hash in capitals, nothing: only the exact form is accepted.
+    for (const QString &form :
+         {QStringLiteral("orlin1234"), QString::fromLatin1(TestPasswordForm).toUpper(), QString()}) {
+        SCOPED_TRACE(form.toStdString());
+        auto kim = Client(QStringLiteral("kim"));
+        kim->User.EncPassword = form;
+        ASSERT_NE(kim->Acquire(address, TCSocket_CT_MS::MKRLine("WKEY-P")), nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return kim->Host.Infos.size() == 1; }));
+        EXPECT_EQ(kim->Host.Infos.first().Text, QStringLiteral("비밀번호가 일치하지 않습니다."));
+        EXPECT_TRUE(server->LoggedIn().isEmpty());
+        EXPECT_TRUE(kim->CallsOf(QStringLiteral("ReceiveMKR")).isEmpty());
+    }
+}
+
 TEST_F(MessageServerTest, ServerNamedOnlyByAPeerIsNeverConnectedNorGivenTheLogin)
 {
     Start(QStringLiteral("127.0.0.95"));

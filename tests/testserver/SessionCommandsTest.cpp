@@ -79,7 +79,8 @@ public:
     {
         InstallUserStores(user);
         user.LoginID = id;
-        user.EncPassword = QStringLiteral("orlin1234");
+        // SHA-256 hex of the demo users' password "orlin1234".
+        user.EncPassword = QStringLiteral("b713a7509c987e40700e17270c6f973ac564712fa530a1f37aa943f00185b32a");
         user.StatusCode = "ONL";
         main.Ss = &ss;
         main.User = &user;
