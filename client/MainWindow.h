@@ -429,6 +429,8 @@ public:
     void SendSBY(const QByteArray &page, const QByteArray &target, const QByteArray &value3, const QByteArray &value4,
                  const QByteArray &value5, const QByteArray &value6) override;
     void SendTXI(bool atLogin, const QByteArray &orgCode) override;
+    // Message servers named by the session server.
+    void TrustMessageServer(const QString &address) override;
 
 protected:
     bool event(QEvent *e) override; // WndProc and FormActivate

@@ -15,6 +15,14 @@ TCSocket *TFrm_Main_Orlin::GetMSConnection(const QString &address, const QByteAr
                             [this] { return new TCSocket_CT_MS(this, *UserInfo, *this, *FMSList); });
 }
 
+void TFrm_Main_Orlin::TrustMessageServer(const QString &address)
+{
+    // Trust lasts for this login only: the logout forgets it and the next login starts afresh.
+    if (!UserInfo || UserInfo->LoginState == 0 || !FMSList)
+        return;
+    FMSList->TrustServer(address.trimmed(), TLoginConnect::MSPort);
+}
+
 void TFrm_Main_Orlin::ConnectMS(TCSocket *conn, const QString &address)
 {
     if (!conn)

@@ -251,4 +251,8 @@ public:
             return SendBAD(buddyId, groupId, extra, flag);
         };
     }
+
+    // A message server the session server named in its own answer (not one a peer named): the
+    // client may log in to it until the logout.
+    virtual void TrustMessageServer(const QString &address) = 0;
 };

@@ -66,6 +66,8 @@ private:
     void ReceiveNRM(const QByteArrayList &s);
     void ReceiveMAL(const QByteArrayList &s, bool Sent);
     void ReceiveMCN(const QByteArrayList &s);
+    // A message server the session server names itself may be logged in to.
+    void TrustNamedServer(const QByteArray &address);
     // CSocket_CT_SS_Directory.cpp
     void ReceivePIC(const QByteArrayList &s);
     void ReceiveGFO(const QByteArrayList &s);

@@ -29,6 +29,14 @@ quint8 SavedNoteType(const QByteArray &kind)
 
 } // namespace
 
+void TCSocket_CT_SS_Commands::TrustNamedServer(const QByteArray &address)
+{
+    // These answers never arrive inside another user's envelope (the receive thread drops them
+    // there), so the address is the session server's own word.
+    if (!address.trimmed().isEmpty())
+        main_.TrustMessageServer(QString::fromUtf8(address));
+}
+
 void TCSocket_CT_SS_Commands::ReceiveNTF(const QByteArrayList &s)
 {
     main_.ReceiveNTF(Raw(s, 1), Raw(s, 2));
@@ -40,6 +48,7 @@ void TCSocket_CT_SS_Commands::ReceiveRMS(const QByteArrayList &s)
     const quint8 type = quint8(Number(s, 2, 0));
     if (code == QLatin1String("10")) {
         LogEvent(QStringLiteral(" Request MS OK"));
+        TrustNamedServer(Raw(s, 4));
         main_.ReceiveRMS(type, code.toUtf8(), Raw(s, 3), Raw(s, 4));
         return;
     }
@@ -80,6 +89,7 @@ void TCSocket_CT_SS_Commands::ReceiveSMO(const QByteArrayList &s)
     const QByteArray address = s.value(2);
     if (type == 0 || Number(s, 3, 0) <= 0 || address.isEmpty())
         return;
+    TrustNamedServer(address);
     main_.ReceiveRMS(type, QByteArray("10"), QByteArray(), address);
 }
 

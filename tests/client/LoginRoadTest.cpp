@@ -1,16 +1,18 @@
 // A whole login against the test service on a loopback address of its own: the login form, the
 // service INI, the dispatch and session servers, the history database, the signed-in main
-// window, the logout, the failures on the way and the re-login after the server dropped the
-// session. With ORLIN_SCREENSHOT set to a folder the login form and the signed-in window are
-// saved there as pictures (under Xvfb: QT_QPA_PLATFORM=xcb).
+// window, the message servers it may log in to, the logout, the failures on the way and the
+// re-login after the server dropped the session. With ORLIN_SCREENSHOT set to a folder the login form and the signed-in
+// window are saved there as pictures (under Xvfb: QT_QPA_PLATFORM=xcb).
 #include "MainWindowFixture.h"
 #include "client/BuddyTreeModel.h"
 #include "client/LoginConnect.h"
 #include "core/AppInfo.h"
 #include "history/DmHistory.h"
+#include "protocol/BasPacket.h"
 #include "protocol/CSocket.h"
 #include "protocol/MSList.h"
 #include "testserver/LoginService.h"
+#include "testserver/MessageServer.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
 
@@ -145,6 +147,46 @@ TEST_F(LoginRoad, ADemoUserSignsInFromTheFormAndLogsOutAgain)
     EXPECT_TRUE(window->LoginForm()->isVisible());
     EXPECT_EQ(Edit("Edt_ID")->text(), "kim");
     EXPECT_TRUE(spinUntil([&] { return service->OpenSessions() == 0; }));
+}
+
+TEST_F(LoginRoad, AMessageServerTheSessionServerNamesIsConnectedOneAPeerNamesIsNot)
+{
+    const QString named = QStringLiteral("127.0.0.210"), peerNamed = QStringLiteral("127.0.0.211");
+    testserver::MessageServer messages(directory, {named, testserver::MessageServer::DefaultPort, Identification});
+    ASSERT_TRUE(messages.Listen()) << messages.Error().toStdString();
+    Create();
+    TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }));
+
+    // Another user names a server inside envelopes; then the session server names one itself.
+    const auto fromLee = [](const QByteArray &line) {
+        return TIcpPacketSend("lee", "kim", TBasPacketSend(line, 0).Frame, 0).Frame;
+    };
+    const QByteArray other = peerNamed.toLatin1();
+    service->PushRaw(QStringLiteral("kim"), fromLee("RMS 10 0  " + other + "\r\n"));
+    service->PushRaw(QStringLiteral("kim"), fromLee("NMS " + other + " KEY1\r\n"));
+    service->PushRaw(QStringLiteral("kim"), fromLee("MSI 1 lee kim 2  S1 " + other + "\r\n"));
+    EXPECT_EQ(window->GetMSConnection(named, QByteArray()), nullptr) << "not yet named";
+    service->Push(QStringLiteral("kim"), "RMS 10 0  " + named.toLatin1() + "\r\n");
+    ASSERT_TRUE(spinUntil([&] { return window->MSList()->IsTrusted(named, TLoginConnect::MSPort); }));
+    // The envelopes were read before the answer: their server stays refused.
+    EXPECT_EQ(window->GetMSConnection(peerNamed, QByteArray()), nullptr);
+    EXPECT_FALSE(window->MSList()->IsTrusted(peerNamed, TLoginConnect::MSPort));
+    EXPECT_TRUE(ReadLog(QStringLiteral("EVENT")).contains(QStringLiteral("PerformICP - dropped RMS from lee")));
+
+    // The named server is logged in to with the password form of the login answer.
+    QPointer<TCSocket> ms = window->GetMSConnection(named, QByteArray());
+    ASSERT_NE(ms, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return messages.LoggedIn().contains(QStringLiteral("kim")); }));
+    const QByteArrayList lines = messages.ReceivedLines();
+    const auto con = std::find_if(lines.begin(), lines.end(), [](const QByteArray &l) { return l.startsWith("CON "); });
+    ASSERT_NE(con, lines.end());
+    EXPECT_TRUE(con->startsWith("CON kim kim b713a7509c987e40700e17270c6f973ac564712fa530a1f37aa943f00185b32a "));
+
+    // The trust ends with the login.
+    window->Logout(true);
+    EXPECT_FALSE(window->MSList()->IsTrusted(named, TLoginConnect::MSPort));
+    EXPECT_TRUE(spinUntil([&] { return ms.isNull(); })) << "the pooled connection is freed";
 }
 
 TEST_F(LoginRoad, FailuresOnTheRoadEndAtTheFormWithTheirText)

@@ -488,4 +488,5 @@ public:
         Record("SendSBY", page, target, value3, value4, value5, value6);
     }
     void SendTXI(bool atLogin, const QByteArray &orgCode) override { Record("SendTXI", atLogin, orgCode); }
+    void TrustMessageServer(const QString &address) override { Record("TrustMessageServer", address); }
 };

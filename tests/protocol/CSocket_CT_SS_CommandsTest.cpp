@@ -207,7 +207,6 @@ TEST_F(SessionCommands, AnswersReachTheMainWindowDecoded)
         {"GRN 10 2 G9 이름", "ReceiveGRN 2 G9 이름"},
         {"GDE 10 2 G9", "ReceiveGDE 2 G9"},
         {"NTF 10 점검%20안내", "ReceiveNTF 10 점검 안내"},
-        {"RMS 10 x K1 10.0.0.9", "ReceiveRMS 0 10 K1 10.0.0.9"},
         {"MCF 10  lee kim S1 F1 2026 Y", "ReceiveMCF  lee kim S1 F1 2026 Y"},
         {"MAL 10 a,%20,b", "ReceiveMAL 10 a, ,b"},
         {"MCC 10 c", "ReceiveMCC 10 c"},
@@ -359,7 +358,7 @@ TEST_F(SessionCommands, SavedNotesAskForTheirMessageServer)
         {"SMC 10 4 2", {}, {"SendRMS 9  "}},
         {"SMC 30 1 0", {}, {"SendNRM "}},
         {"SMC 30 4 0", {}, {}},
-        {"SMO 4 10.0.0.6 1", {}, {"ReceiveRMS 9 10  10.0.0.6"}},
+        {"SMO 4 10.0.0.6 1", {}, {"TrustMessageServer 10.0.0.6", "ReceiveRMS 9 10  10.0.0.6"}},
         {"SMO 1  1", {}, {}},
     };
     for (const auto &c : cases) {
@@ -369,6 +368,27 @@ TEST_F(SessionCommands, SavedNotesAskForTheirMessageServer)
         EXPECT_EQ(main.Calls, c.calls) << c.line.constData();
     }
     EXPECT_EQ(log.Count(QStringLiteral("Saved Msg Check Refresh NO - 30")), 2);
+}
+
+TEST_F(SessionCommands, MessageServersNamedInTheServersOwnAnswersAreTrustedFirst)
+{
+    const struct
+    {
+        QByteArray line;
+        QStringList calls;
+    } cases[] = {
+        {"RMS 10 x K1 10.0.0.9", {"TrustMessageServer 10.0.0.9", "ReceiveRMS 0 10 K1 10.0.0.9"}},
+        {"RMS 10 5 K2 %20", {"ReceiveRMS 5 10 K2  "}},
+        // A refusal names no server to use; the waiting window still learns of it.
+        {"RMS 20 2 K3 10.0.0.8", {"ReceiveRMS 2 20 K3 10.0.0.8"}},
+        {"SMO 1 10.0.0.7 2", {"TrustMessageServer 10.0.0.7", "ReceiveRMS 1 10  10.0.0.7"}},
+        {"SMO 1 10.0.0.7 0", {}},
+    };
+    for (const auto &c : cases) {
+        main.Calls.clear();
+        Run(c.line);
+        EXPECT_EQ(main.Calls, c.calls) << c.line.constData();
+    }
 }
 
 TEST_F(SessionCommands, PasswordPushLogsOutOnlyForANewOwnPassword)
