@@ -17,6 +17,7 @@
 #include "platform/Messages.h"
 #include "platform/Programs.h"
 #include "protocol/CSocket_CT_DS.h"
+#include "protocol/CSocket_CT_MS.h"
 #include "protocol/CSocket_CT_SS.h"
 
 #include <QApplication>
@@ -359,6 +360,11 @@ void TFrm_Main_Orlin::ShutDown()
             logError(QStringLiteral("ShutDown"), QString::fromUtf8(e.what()));
         }
     }
+    // The logout asked the pooled message-server connections to free themselves by a posted
+    // command that a destroyed window never handles: free the rest now, while the user record
+    // they refer to still exists.
+    for (TCSocket_CT_MS *conn : findChildren<TCSocket_CT_MS *>(Qt::FindDirectChildrenOnly))
+        delete conn;
     delete FLoginForm;
     FServiceIni.reset();
     FLoginConnect.reset();

@@ -11,8 +11,12 @@ TCSocket *TFrm_Main_Orlin::GetMSConnection(const QString &address, const QByteAr
 {
     if (address.trimmed().isEmpty() || !UserInfo || !FMSList)
         return nullptr;
-    return FMSList->Acquire(address.trimmed(), TLoginConnect::MSPort, firstLine,
-                            [this] { return new TCSocket_CT_MS(this, *UserInfo, *this, *FMSList); });
+    return FMSList->Acquire(address.trimmed(), TLoginConnect::MSPort, firstLine, [this] {
+        // Owned by the window as well, so none outlives it (see ShutDown).
+        auto *conn = new TCSocket_CT_MS(this, *UserInfo, *this, *FMSList);
+        conn->setParent(this);
+        return conn;
+    });
 }
 
 void TFrm_Main_Orlin::TrustMessageServer(const QString &address)
