@@ -58,8 +58,9 @@ void TFrm_Main_Orlin::HandleMSDisconnect(TCSocket *conn)
         ConversationServices &conversations = Conversations();
         TransferServices &transfer = Transfer();
         const int chats = conversations.ConnectedDialogCount();
-        if (chats == 0 && conversations.ConnectedFormCount() == 0 && transfer.SendFileActiveSessionCount() == 0 &&
-            transfer.RecvFileActiveSessionCount() == 0)
+        const int sessions = chats + conversations.ConnectedFormCount() + transfer.SendFileActiveSessionCount() +
+                             transfer.RecvFileActiveSessionCount();
+        if (sessions == 0)
             return;
         const QString address = conn->Address();
         const quint16 port = conn->Port();
