@@ -89,11 +89,10 @@ void TFrm_Main_Orlin::ReceiveLAU(const QByteArray &code, const QByteArray &sende
     }
 }
 
-void TFrm_Main_Orlin::ReceivePlugInLAU(const QByteArray &code, const QByteArray &senderId,
-                                       const QByteArray &senderName, const QByteArray &senderStatus,
-                                       const QByteArray &senderMessage, const QByteArray &kind,
-                                       const QByteArray &serviceId, const QByteArray &sessionKey,
-                                       const QByteArray &textA, const QByteArray &textB)
+void TFrm_Main_Orlin::ReceivePlugInLAU(const QByteArray &code, const QByteArray &senderId, const QByteArray &senderName,
+                                       const QByteArray &senderStatus, const QByteArray &senderMessage,
+                                       const QByteArray &kind, const QByteArray &serviceId,
+                                       const QByteArray &sessionKey, const QByteArray &textA, const QByteArray &textB)
 {
     const int service = NumberOr(serviceId, -1);
     PlugInHostServices *host = PlugInHost();

@@ -41,8 +41,8 @@ constexpr qint32 UnreadWindowLimit = 10;
 
 void LogError(const QString &operation, const std::exception &e)
 {
-    TLogThread::Log(QStringLiteral("ERROR"),
-                    QStringLiteral("TFrm_Main_Orlin.") + operation + QStringLiteral(" > ") + QString::fromUtf8(e.what()));
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.") + operation + QStringLiteral(" > ") +
+                                                 QString::fromUtf8(e.what()));
 }
 
 int NumberOr(const QByteArray &text, int fallback)
@@ -63,8 +63,8 @@ QString WebLinkOnly(const QString &link, const QString &operation)
 {
     const QUrl url(link.trimmed());
     const QString scheme = url.scheme().toLower();
-    if (link.trimmed().isEmpty() || ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-                                     !url.host().isEmpty()))
+    if (link.trimmed().isEmpty() ||
+        ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()))
         return link;
     TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.") + operation +
                                                  QStringLiteral(" > refused a notice link of the scheme \"") + scheme +
@@ -108,8 +108,9 @@ void TFrm_Main_Orlin::HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet)
         }
         case TNoteArrival::Chat:
             if (!Conversations().SaveInDialog(message))
-                TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("HandleThreadRecvMsgPacket: no chat window for ") +
-                                                             Cp949::toUnicode(message.SessionCode));
+                TLogThread::Log(QStringLiteral("EVENT"),
+                                QStringLiteral("HandleThreadRecvMsgPacket: no chat window for ") +
+                                    Cp949::toUnicode(message.SessionCode));
             break;
         case TNoteArrival::Drop:
             // A blocked sender's note is taken off the server without being kept or shown.
@@ -127,10 +128,9 @@ bool TFrm_Main_Orlin::SendToPlugIn(int plugInId, const TPlugInMessage &message, 
     PlugInHostServices *host = PlugInHost();
     if (host && host->SendToPlugInMessage(plugInId, message))
         return true;
-    TLogThread::Log(QStringLiteral("EVENT"), QLatin1String(operation) +
-                                                 QStringLiteral(": not delivered to plug-in %1, type %2")
-                                                     .arg(plugInId)
-                                                     .arg(message.MsgType));
+    TLogThread::Log(QStringLiteral("EVENT"),
+                    QLatin1String(operation) +
+                        QStringLiteral(": not delivered to plug-in %1, type %2").arg(plugInId).arg(message.MsgType));
     return false;
 }
 
@@ -184,7 +184,8 @@ void TFrm_Main_Orlin::HandleThreadRecvBotPacket(std::shared_ptr<TBotPacketRecv> 
 
 void TFrm_Main_Orlin::ShowMailNotice(const TBotPacket &packet)
 {
-    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("MAIL Notice - Sender: ") + Cp949::toUnicode(packet.UserID));
+    TLogThread::Log(QStringLiteral("EVENT"),
+                    QStringLiteral("MAIL Notice - Sender: ") + Cp949::toUnicode(packet.UserID));
     QByteArrayList fields;
     SplitToList(packet.Text, FieldSeparator, fields);
     if (fields.size() < 5)

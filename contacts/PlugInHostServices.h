@@ -19,12 +19,12 @@ struct TPlugInMessage
 {
     enum Type { PeerData = 1, LaunchReply = 5, PeerMember = 6, BotData = 11 };
     int MsgType = 0;
-    QByteArray Text;                 // the session text; empty for none
-    qint32 Number = 0;               // the message's integer (the LAU answer code of type 5)
-    QByteArray Data;                 // the packet text of types 1 and 11
-    std::optional<TBuddyInfo> Peer;  // the peer record of types 5 and 6
-    std::optional<TDatPacket> Dat;   // the DAT record of type 1
-    std::optional<TBotPacket> Bot;   // the BOT record of type 11
+    QByteArray Text;                // the session text; empty for none
+    qint32 Number = 0;              // the message's integer (the LAU answer code of type 5)
+    QByteArray Data;                // the packet text of types 1 and 11
+    std::optional<TBuddyInfo> Peer; // the peer record of types 5 and 6
+    std::optional<TDatPacket> Dat;  // the DAT record of type 1
+    std::optional<TBotPacket> Bot;  // the BOT record of type 11
 };
 
 class PlugInHostServices : public LoginScopedStore

@@ -9,5 +9,6 @@ void LoggingHistory::Logon()
 
 void LoggingHistory::SaveInNotify(const TNotifyHistory &)
 {
-    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TDmHistory.SaveInNotify > no history store in this build"));
+    TLogThread::Log(QStringLiteral("ERROR"),
+                    QStringLiteral("TDmHistory.SaveInNotify > no history store in this build"));
 }

@@ -88,9 +88,9 @@ protected:
     }
     void PostMessagePacket(std::shared_ptr<TMsgPacketData> message, const QString &server = QString())
     {
-        Post(WM_RECV_MSG_PACKET, QVariant::fromValue(TRecvMsgPacket{
-                                     message, server.isEmpty() ? QVariant()
-                                                               : QVariant::fromValue(TCSocket_CT_MS_Data{server, 6932})}));
+        Post(WM_RECV_MSG_PACKET,
+             QVariant::fromValue(TRecvMsgPacket{
+                 message, server.isEmpty() ? QVariant() : QVariant::fromValue(TCSocket_CT_MS_Data{server, 6932})}));
     }
     void PostBot(const QByteArray &service, const QByteArray &plugInId, const QByteArray &text)
     {
@@ -107,8 +107,8 @@ protected:
         auto table = History()->GetTable("select * from NOTIFY7 order by FRecvDate, FCode");
         for (; !table.Eof(); table.Next()) {
             QStringList row;
-            for (const char *column : {"FNotifyType", "FNotifyName", "FSenderID", "FSenderName", "FTitle",
-                                       "FContents", "FSendDate", "FUnRead", "FProtect", "FLinkURL"})
+            for (const char *column : {"FNotifyType", "FNotifyName", "FSenderID", "FSenderName", "FTitle", "FContents",
+                                       "FSendDate", "FUnRead", "FProtect", "FLinkURL"})
                 row << QLatin1String(column) + QLatin1Char('=') + Cp949::toUnicode(table.FieldAsString(column));
             rows << row.join(QLatin1Char('|'));
         }
@@ -193,7 +193,7 @@ TEST_F(NotesFromAServer, ShownStoredAndAcknowledgedByTheRules)
         const char *sender, *session;
         bool locked;
         int unread;
-        int stored;     // what the received-note window answers
+        int stored;       // what the received-note window answers
         const char *view; // the window's call, or null when none is made
         bool acknowledged;
     } cases[] = {
@@ -262,9 +262,9 @@ TEST_F(SocketMessages, ChatLinesGoToTheirWindowAndOtherKindsAreDropped)
     PostMessagePacket(Message("1", "org.lee", "S-x", "R")); // a second token: not for this window
     PostMessagePacket(Message("3", "org.lee", "S-chat"));
     PostMessagePacket(Message("x", "org.lee", "S-chat"));
-    EXPECT_EQ(conversations.Calls,
-              (QStringList{QStringLiteral("SaveInDialog 2 org.lee S-chat"), QStringLiteral("SaveInDialog 5 org.lee S-closed"),
-                           QStringLiteral("SaveInDialog 8 org.lee S-chat")}));
+    EXPECT_EQ(conversations.Calls, (QStringList{QStringLiteral("SaveInDialog 2 org.lee S-chat"),
+                                                QStringLiteral("SaveInDialog 5 org.lee S-closed"),
+                                                QStringLiteral("SaveInDialog 8 org.lee S-chat")}));
 }
 
 // --- Data and service packets ---
@@ -313,8 +313,9 @@ TEST_F(SocketMessages, AnEmailNoticePopsUpAfterItsWaitAndIsStoredAsShown)
     UserInfo->NotifyAutoCloseTime[0] = 7;
     UserInfo->NotifyAutoClose[0] = false;
     // Sender name "김 부장" and title "회의 안내" travel as Base64 of UTF-8.
-    PostBot("MAIL", "", Fields({"org.lee", "6rmAIOu2gOyepQ==", "https://mail.example/m?id=1", "7ZqM7J2YIOyViOuCtA==",
-                                "20260401093000"}));
+    PostBot("MAIL", "",
+            Fields({"org.lee", "6rmAIOu2gOyepQ==", "https://mail.example/m?id=1",
+                    "7ZqM7J2YIOyViOuCtA==", "20260401093000"}));
     // Stored at once; the pop-up waits, and other messages are handled meanwhile.
     EXPECT_TRUE(conversations.Calls.isEmpty());
     ASSERT_EQ(NoticeRows().size(), 1);
@@ -328,7 +329,8 @@ TEST_F(SocketMessages, AnEmailNoticePopsUpAfterItsWaitAndIsStoredAsShown)
     EXPECT_TRUE(conversations.Calls[0].startsWith(QLatin1String("ShowNotifyPopupGroupware")));
 
     const TNotifyPopupMailData &mail = conversations.MailPopups.first();
-    EXPECT_EQ(conversations.Calls[1], QStringLiteral("ShowNotifyPopupMail ") + mail.Code + QStringLiteral(" true false true"));
+    EXPECT_EQ(conversations.Calls[1],
+              QStringLiteral("ShowNotifyPopupMail ") + mail.Code + QStringLiteral(" true false true"));
     EXPECT_EQ(mail.SenderID, QStringLiteral("org.lee"));
     EXPECT_EQ(mail.SenderName, QString::fromUtf8("김 부장"));
     EXPECT_EQ(mail.LinkURL, QStringLiteral("https://mail.example/m?id=1"));
@@ -347,8 +349,8 @@ TEST_F(SocketMessages, AnApprovalNoticePopsUpAtOnceAndIsStoredAsShown)
     PostBot("OrlinWebNotice", "", Fields({QString::fromUtf8("결재 요청").toUtf8(), "http://gw.example/doc?no=7"}));
     ASSERT_EQ(conversations.GroupwarePopups.size(), 1);
     const TNotifyPopupGroupwareData &popup = conversations.GroupwarePopups.first();
-    EXPECT_EQ(conversations.Calls,
-              QStringList{QStringLiteral("ShowNotifyPopupGroupware ") + popup.UniqueCode + QStringLiteral(" true false true")});
+    EXPECT_EQ(conversations.Calls, QStringList{QStringLiteral("ShowNotifyPopupGroupware ") + popup.UniqueCode +
+                                               QStringLiteral(" true false true")});
     EXPECT_EQ(popup.TypeCode, QStringLiteral("1012"));
     EXPECT_EQ(popup.SystemName, QString::fromUtf8("전자결재"));
     EXPECT_EQ(popup.Text, QString::fromUtf8("결재 요청"));
@@ -441,7 +443,8 @@ protected:
 TEST_F(MessageServerDrop, WithoutWindowsOnAnyServerNothingHappens)
 {
     Drop({0, 0}, {0, 0});
-    EXPECT_EQ(conversations.Calls, (QStringList{QStringLiteral("ConnectedDialogCount"), QStringLiteral("ConnectedFormCount")}));
+    EXPECT_EQ(conversations.Calls,
+              (QStringList{QStringLiteral("ConnectedDialogCount"), QStringLiteral("ConnectedFormCount")}));
     EXPECT_EQ(transfer.Calls, (QStringList{QStringLiteral("SendFileActiveSessionCount"),
                                            QStringLiteral("RecvFileActiveSessionCount")}));
     EXPECT_TRUE(notices.isEmpty());
@@ -450,9 +453,9 @@ TEST_F(MessageServerDrop, WithoutWindowsOnAnyServerNothingHappens)
 TEST_F(MessageServerDrop, TheWindowsOfTheServerCloseAndThePersonIsToldWhenAChatEndedWithIt)
 {
     Drop({1, 1, 1, 1, 1}, {1, 0, 1, 0});
-    EXPECT_EQ(conversations.Calls.mid(2), (QStringList{QStringLiteral("IsMSInUse 10.1.1.1 6932"),
-                                                       QStringLiteral("FormCountOfMS 10.1.1.1 6932"),
-                                                       QStringLiteral("DialogCountOfMS 10.1.1.1 6932")}));
+    EXPECT_EQ(conversations.Calls.mid(2),
+              (QStringList{QStringLiteral("IsMSInUse 10.1.1.1 6932"), QStringLiteral("FormCountOfMS 10.1.1.1 6932"),
+                           QStringLiteral("DialogCountOfMS 10.1.1.1 6932")}));
     EXPECT_EQ(transfer.Calls.mid(2), (QStringList{QStringLiteral("SendFileCloseByMSConnection 10.1.1.1 6932"),
                                                   QStringLiteral("RecvFileCloseByMSConnection 10.1.1.1 6932")}));
     EXPECT_EQ(notices, QStringList{text});

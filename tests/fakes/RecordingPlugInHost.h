@@ -15,6 +15,7 @@ public:
                   const QString &serviceName, int mode) override
     {
         Record("RunPlugIn", mainForm, plugInId, buddies, peerTexts, serviceName, mode);
+        LastPeerTexts = peerTexts;
         return NextResult();
     }
     void SendBuddyStatusToAll(const TBuddyStatus &status) override { Record("SendBuddyStatusToAll", status); }
@@ -33,4 +34,5 @@ public:
     }
 
     QList<TPlugInMessage> Messages;
+    QByteArrayList LastPeerTexts;
 };
