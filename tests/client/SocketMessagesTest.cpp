@@ -81,9 +81,9 @@ protected:
     }
 
     // Posted as a message-server connection posts it, and handled.
-    void Post(quint32 msg, const QVariant &payload)
+    void Post(quint32 msg, const QVariant &payload, qintptr wParam = 1)
     {
-        platform::PostMessage(window.get(), msg, 1, 1, payload);
+        platform::PostMessage(window.get(), msg, wParam, 1, payload);
         QCoreApplication::processEvents();
     }
     void PostMessagePacket(std::shared_ptr<TMsgPacketData> message, const QString &server = QString())
@@ -247,6 +247,28 @@ TEST_F(NotesFromAServer, ANoteFromAServerNoLongerPooledIsShownAndStoredButNotAck
                                                 QStringLiteral("ViewRecvMsg 4 org.open S-here false true")}));
     ASSERT_TRUE(spinUntil([&] { return !Acknowledgements().isEmpty(); }));
     EXPECT_EQ(AcknowledgedSessions(), QStringList{QStringLiteral("S-here")});
+}
+
+TEST_F(NotesFromAServer, ANewConnectRequestTriesTheServerAfreshAfterEarlierFailedRounds)
+{
+    conn->Disconnect();
+    conn->TryCount = 2; // both tries of an earlier round used up
+    Post(WM_SOCKET_COMMAND, QVariant::fromValue(TSocketCommand{conn, address}));
+    ASSERT_TRUE(spinUntil([&] { return conn->LoginSuccess(); }));
+    EXPECT_EQ(server.Accepted(), 2);
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(SocketMessages, AFatalServerTextLogsOutToTheLoginFormWhateverStartedTheLogin)
+{
+    UserInfo->LoginKind = QStringLiteral("W"); // a login from the command line, without the form
+    const QString text = QString::fromUtf8("다른 위치에서 로그인하여 이 컴퓨터에서 로그아웃되었습니다.");
+    Post(WM_SOCKET_RESULT, text, 0);
+    EXPECT_EQ(UserInfo->LoginState, 0);
+    EXPECT_TRUE(UserInfo->LoginKind.isEmpty());
+    ASSERT_NE(window->LoginForm(), nullptr);
+    EXPECT_TRUE(window->LoginForm()->isVisible());
+    EXPECT_EQ(notices, QStringList{text});
 }
 
 // --- Chat lines and other kinds ---
