@@ -34,6 +34,8 @@ class ConversationServices;
 class ContactsServices;
 class HistoryServices;
 class PlugInHostServices;
+struct TBotPacket;
+struct TPlugInMessage;
 class QMenu;
 class QTimer;
 class RegSecretStore;
@@ -227,6 +229,18 @@ public:
     // Opens the links of windows without a browser of their own.
     TBackgroundBrowser &BackgroundBrowser() { return FBackgroundBrowser; }
     QTimer *Tm_LoginLimit() const { return FTm_LoginLimit; }
+    // --- Socket-layer messages (MainWindowSocketMessages.cpp) ---
+    // Runs then once milliseconds have passed; every other message keeps being handled meanwhile.
+    void WaitProcessingMessages(int milliseconds, std::function<void()> then);
+    // How long an e-mail notice waits before it pops up.
+    int MailPopupWaitMs = 3000;
+    // --- Peer commands relayed by the session server (MainWindowPeerCommands.cpp) ---
+    // A LAU line to another user through the session server; the fields are UTF-8 texts.
+    void SendLAU(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &textA, const QByteArray &textB);
+    // What a peer needs for a direct connection: the machine's addresses, one a line, then the
+    // address the session server saw at login.
+    QByteArray AddressBlock() const;
     // The service windows of other subsystems, and the user's plug-in host (null when none).
     ConversationServices &Conversations() const { return *FConversations; }
     ContactsServices &Contacts() const { return *FContacts; }
@@ -515,6 +529,16 @@ private:
     QString FSystemInfoText;
     QString FLocalIPText;
     QPointer<QWidget> FLastActiveWnd;
+    // The record of a person by id: a copy of the buddy or organisation-member record, else one
+    // made for someone outside the user's lists (accepted, status unknown). True when known.
+    bool PersonRecord(const QByteArray &userId, const QByteArray &userName, TBuddyInfo &record);
+    void ShowMailNotice(const TBotPacket &packet);
+    void ShowWebNotice(const TBotPacket &packet);
+    bool SendToPlugIn(int plugInId, const TPlugInMessage &message, const char *operation);
+    void ReceivePlugInLAU(const QByteArray &code, const QByteArray &senderId, const QByteArray &senderName,
+                          const QByteArray &senderStatus, const QByteArray &senderMessage, const QByteArray &kind,
+                          const QByteArray &serviceId, const QByteArray &sessionKey, const QByteArray &textA,
+                          const QByteArray &textB);
     QDateTime FStartTime;
     bool FFormCreated = false;
     bool FOpenForm = true;

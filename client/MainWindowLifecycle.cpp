@@ -19,6 +19,7 @@
 #include "protocol/CSocket_CT_DS.h"
 #include "protocol/CSocket_CT_MS.h"
 #include "protocol/CSocket_CT_SS.h"
+#include "protocol/UserStores.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -133,6 +134,9 @@ void TFrm_Main_Orlin::FormCreate()
     UserInfo = new TUserInfo(font(), TCommonClass::GetSpecialFolderPath(TCommonClass::SpecialFolder::Documents, false));
     UserInfo->SetSoundInfo(std::make_unique<TSoundInfo>());
     UserInfo->SetSkinInfo(std::make_unique<TSkinInfo>(AppInfo.AppDir, FEnv.IdentificationText));
+    // The links, saved notes and the notes and data packets being put together by the receive
+    // threads belong to the login.
+    InstallUserStores(*UserInfo);
 
     QString id, password, kind;
     if (!ParseCommandLine(nullptr, id, password, kind)) {
@@ -320,7 +324,7 @@ bool TFrm_Main_Orlin::event(QEvent *e)
             HandleCommandMessage(m->Msg, m->Payload.toString());
             return true;
         }
-        if (m->Msg == WM_SOCKET_RESULT || m->Msg == WM_SOCKET_COMMAND || m->Msg == WM_SOCKET_INFO) {
+        if (m->Msg >= WM_SOCKET_RESULT && m->Msg <= WM_RECV_BOT_PACKET) {
             HandleSocketMessage(m->Msg, m->WParam, m->Payload);
             return true;
         }

@@ -129,6 +129,12 @@ void TFrm_Main_Orlin::HandleSocketMessage(quint32 msg, qintptr wParam, const QVa
         HandleSocketCommand(payload.value<TSocketCommand>());
     else if (msg == WM_SOCKET_INFO)
         HandleSocketInfo(payload.value<TSocketInfo>());
+    else if (msg == WM_RECV_MSG_PACKET)
+        HandleThreadRecvMsgPacket(payload.value<TRecvMsgPacket>());
+    else if (msg == WM_RECV_DAT_PACKET)
+        HandleThreadRecvDatPacket(payload.value<std::shared_ptr<TDatPacketData>>());
+    else if (msg == WM_RECV_BOT_PACKET)
+        HandleThreadRecvBotPacket(payload.value<std::shared_ptr<TBotPacketRecv>>());
 }
 
 void TFrm_Main_Orlin::HandleSocketResult(int code, const QString &text)
@@ -144,6 +150,10 @@ void TFrm_Main_Orlin::HandleSocketResult(int code, const QString &text)
         return;
     }
     if (code == 0) {
+        // As the logout menu command: the login form comes back, whatever started the login.
+        FOpenForm = true;
+        if (UserInfo)
+            UserInfo->LoginKind.clear();
         Logout(true);
         if (!text.isEmpty())
             ShowInformation(MainCaption, text);

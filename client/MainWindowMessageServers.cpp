@@ -2,10 +2,18 @@
 // for by the windows that send notes and chats, connected on request of the socket layer and
 // tried twice before the person is told.
 #include "client/MainWindow.h"
+#include "conversations/ConversationServices.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
 #include "protocol/CSocket_CT_MS.h"
 #include "protocol/MSList.h"
+
+namespace {
+
+const QString MSDisconnectedText =
+    QString::fromUtf8("서버(MS)와의 연결이 끊어졌습니다. 서버와 연결 중인 창이 닫힙니다.");
+
+} // namespace
 
 TCSocket *TFrm_Main_Orlin::GetMSConnection(const QString &address, const QByteArray &firstLine)
 {
@@ -54,11 +62,32 @@ void TFrm_Main_Orlin::OnMSConnectFail(TCSocket *conn)
         FMSList->FreeMS(static_cast<TCSocket_CT_MS *>(conn));
 }
 
-void TFrm_Main_Orlin::HandleMSDisconnect(TCSocket *)
+void TFrm_Main_Orlin::HandleMSDisconnect(TCSocket *conn)
 {
-    // The composers and chat windows bound to a connection belong to the conversation windows;
-    // until they are built no window can be bound, so there is nothing to close or to tell.
-    Pending("HandleMSDisconnect");
+    try {
+        if (!conn)
+            return;
+        ConversationServices &conversations = Conversations();
+        TransferServices &transfer = Transfer();
+        const int chats = conversations.ConnectedDialogCount();
+        const int sessions = chats + conversations.ConnectedFormCount() + transfer.SendFileActiveSessionCount() +
+                             transfer.RecvFileActiveSessionCount();
+        if (sessions == 0)
+            return;
+        const QString address = conn->Address();
+        const quint16 port = conn->Port();
+        // Asked before the windows close: a chat on another server keeps the person undisturbed.
+        const bool chatOnThisServer = conversations.IsMSInUse(address, port);
+        conversations.FormCountOfMS(address, port);
+        conversations.DialogCountOfMS(address, port);
+        transfer.SendFileCloseByMSConnection(address, port);
+        transfer.RecvFileCloseByMSConnection(address, port);
+        if (chats == 0 || chatOnThisServer)
+            PostShowMessage(MainCaption, MSDisconnectedText);
+    } catch (const std::exception &e) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_Main_Orlin.HandleMSDisconnect > ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void TFrm_Main_Orlin::HandleSocketCommand(const TSocketCommand &command)
@@ -76,6 +105,8 @@ void TFrm_Main_Orlin::HandleSocketCommand(const TSocketCommand &command)
     } else if (command.Command == QLatin1String("DISCONNECT")) {
         conn->Disconnect();
     } else if (ms && FMSList->IsTrusted(command.Command.trimmed(), TLoginConnect::MSPort)) {
+        // A new request for the server: both tries again, whatever earlier rounds did.
+        conn->TryCount = 0;
         ConnectMS(conn, command.Command);
     } else {
         TLogThread::Log(QStringLiteral("ERROR"),

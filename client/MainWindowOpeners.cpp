@@ -6,29 +6,36 @@
 #include "core/UserInfo.h"
 #include "core/uType.h"
 
+bool TFrm_Main_Orlin::PersonRecord(const QByteArray &userId, const QByteArray &userName, TBuddyInfo &record)
+{
+    const TBuddyInfoList &list = UserInfo->BuddyList();
+    const TBuddyInfo *known = list.FindBuddy(userId, "-1", KindSet({1, 2, 3}));
+    if (!known)
+        known = list.FindBuddy(userId, "-1", KindSet({3}));
+    if (known) {
+        record = *known;
+        return true;
+    }
+    QByteArray orgCode, userPart, orgName, orgOrder;
+    SplitIDPrefix(userId, orgCode, userPart);
+    GetTopClassName(orgCode, orgName);
+    GetTopClassOrder(orgCode, orgOrder);
+    TBuddyInfoList::MakeBuddyInfo(orgCode, orgName, orgOrder, userId, userId, userName, QByteArray(), QByteArray(),
+                                  record);
+    record.SetRelationState(3);
+    return false;
+}
+
 void TFrm_Main_Orlin::OpenForUserId(const QByteArray &userId, const QByteArray &userName, bool askState,
                                     const std::function<bool(const TArrBuddyInfo &)> &open)
 {
     if (userId.isEmpty() || !UserInfo)
         return;
-    const TBuddyInfoList &list = UserInfo->BuddyList();
-    const TBuddyInfo *known = list.FindBuddy(userId, "-1", KindSet({1, 2, 3}));
-    if (!known)
-        known = list.FindBuddy(userId, "-1", KindSet({3}));
     TArrBuddyInfo buddies(1);
-    if (known) {
-        buddies[0] = *known;
-    } else {
-        QByteArray orgCode, userPart, orgName, orgOrder;
-        SplitIDPrefix(userId, orgCode, userPart);
-        GetTopClassName(orgCode, orgName);
-        GetTopClassOrder(orgCode, orgOrder);
-        TBuddyInfoList::MakeBuddyInfo(orgCode, orgName, orgOrder, userId, userId, userName, QByteArray(), QByteArray(),
-                                      buddies[0]);
-        // Not refused as offline: the server tells the real state afterwards.
+    const bool known = PersonRecord(userId, userName, buddies[0]);
+    // Not refused as offline: the server tells the real state afterwards.
+    if (!known)
         buddies[0].SetStatusCode("ONL");
-        buddies[0].SetRelationState(3);
-    }
     if (open(buddies) && !known && askState)
         SendBSN(userId, "1", QByteArray());
 }

@@ -71,21 +71,6 @@ void TFrm_Main_Orlin::HandlePushSendPacket(TSendPacketThread *thread, std::share
     Pending("HandlePushSendPacket");
 }
 
-void TFrm_Main_Orlin::HandleThreadRecvBotPacket(std::shared_ptr<TBotPacketRecv> packet)
-{
-    Pending("HandleThreadRecvBotPacket");
-}
-
-void TFrm_Main_Orlin::HandleThreadRecvDatPacket(std::shared_ptr<TDatPacketData> data)
-{
-    Pending("HandleThreadRecvDatPacket");
-}
-
-void TFrm_Main_Orlin::HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet)
-{
-    Pending("HandleThreadRecvMsgPacket");
-}
-
 TFrm_Dialog *TFrm_Main_Orlin::OpenDialogWindow(const TArrBuddyInfo &buddies)
 {
     Pending("OpenDialogWindow");
@@ -292,14 +277,6 @@ void TFrm_Main_Orlin::ReceiveLAM(const QByteArray &sourceCode, const QByteArray 
                                  const QByteArray &senderName, const QByteArray &dateStamp, const QByteArray &link)
 {
     Pending("ReceiveLAM");
-}
-
-void TFrm_Main_Orlin::ReceiveLAU(const QByteArray &code, const QByteArray &senderId, const QByteArray &senderName,
-                                 const QByteArray &senderStatus, const QByteArray &senderMessage,
-                                 const QByteArray &recipientIds, const QByteArray &kind, const QByteArray &serviceId,
-                                 const QByteArray &sessionKey, const QByteArray &extra, const QByteArray &plugInText)
-{
-    Pending("ReceiveLAU");
 }
 
 void TFrm_Main_Orlin::ReceiveLBB(const QByteArray &item5, const QByteArray &item6, const QByteArray &item7,

@@ -57,6 +57,50 @@ void UnavailableConversations::MakeConfirmText(const QByteArray &, QString &, QS
 {
     conversations("MakeConfirmText");
 }
+// Not stored, so not acknowledged: the server keeps the note for a build that can show it.
+bool UnavailableConversations::ViewRecvMsg(const TMsgPacketData &, bool, bool)
+{
+    conversations("ViewRecvMsg");
+    return false;
+}
+bool UnavailableConversations::SaveInDialog(const TMsgPacketData &)
+{
+    conversations("SaveInDialog");
+    return false;
+}
+void UnavailableConversations::ShowNotifyPopupMail(const TNotifyPopupMailData &, bool, bool, bool)
+{
+    conversations("ShowNotifyPopupMail");
+}
+void UnavailableConversations::ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &, bool, bool, bool)
+{
+    conversations("ShowNotifyPopupGroupware");
+}
+int UnavailableConversations::ConnectedDialogCount()
+{
+    conversations("ConnectedDialogCount");
+    return 0;
+}
+int UnavailableConversations::ConnectedFormCount()
+{
+    conversations("ConnectedFormCount");
+    return 0;
+}
+bool UnavailableConversations::IsMSInUse(const QString &, quint16)
+{
+    conversations("IsMSInUse");
+    return false;
+}
+int UnavailableConversations::FormCountOfMS(const QString &, quint16)
+{
+    conversations("FormCountOfMS");
+    return 0;
+}
+int UnavailableConversations::DialogCountOfMS(const QString &, quint16)
+{
+    conversations("DialogCountOfMS");
+    return 0;
+}
 
 void UnavailableContacts::OpenFloating(TBuddyInfo &, const QPoint &, bool)
 {
@@ -100,6 +144,10 @@ void UnavailableContacts::ShowRequestBuddyState(const QByteArray &, const QByteA
 {
     contacts("ShowRequestBuddyState");
 }
+void UnavailableContacts::ShowRecvBuddy(const TDatPacketData &)
+{
+    contacts("ShowRecvBuddy");
+}
 
 TFrm_SendFile *UnavailableTransfer::SendFileFindBySessionCode(const QByteArray &)
 {
@@ -110,4 +158,24 @@ TFrm_RecvFile *UnavailableTransfer::RecvFileFindBySessionCode(const QByteArray &
 {
     LogUnavailable("TransferServices", "RecvFileFindBySessionCode");
     return nullptr;
+}
+int UnavailableTransfer::SendFileActiveSessionCount()
+{
+    LogUnavailable("TransferServices", "SendFileActiveSessionCount");
+    return 0;
+}
+int UnavailableTransfer::RecvFileActiveSessionCount()
+{
+    LogUnavailable("TransferServices", "RecvFileActiveSessionCount");
+    return 0;
+}
+int UnavailableTransfer::SendFileCloseByMSConnection(const QString &, quint16)
+{
+    LogUnavailable("TransferServices", "SendFileCloseByMSConnection");
+    return 0;
+}
+int UnavailableTransfer::RecvFileCloseByMSConnection(const QString &, quint16)
+{
+    LogUnavailable("TransferServices", "RecvFileCloseByMSConnection");
+    return 0;
 }

@@ -19,6 +19,15 @@ public:
     void OpenUnreadMsgForms(int, int) override;
     int ReadAllForms(int) override;
     void MakeConfirmText(const QByteArray &, QString &, QString &) override;
+    bool ViewRecvMsg(const TMsgPacketData &, bool, bool) override;
+    bool SaveInDialog(const TMsgPacketData &) override;
+    void ShowNotifyPopupMail(const TNotifyPopupMailData &, bool, bool, bool) override;
+    void ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &, bool, bool, bool) override;
+    int ConnectedDialogCount() override;
+    int ConnectedFormCount() override;
+    bool IsMSInUse(const QString &, quint16) override;
+    int FormCountOfMS(const QString &, quint16) override;
+    int DialogCountOfMS(const QString &, quint16) override;
 };
 
 class UnavailableContacts final : public ContactsServices
@@ -35,6 +44,7 @@ public:
     void EditMyListAddGroup(const TGroupInfo &) override;
     void EditMyListDeleteGroup(const QByteArray &, int) override;
     void ShowRequestBuddyState(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
+    void ShowRecvBuddy(const TDatPacketData &) override;
 };
 
 class UnavailableTransfer final : public TransferServices
@@ -42,4 +52,8 @@ class UnavailableTransfer final : public TransferServices
 public:
     TFrm_SendFile *SendFileFindBySessionCode(const QByteArray &) override;
     TFrm_RecvFile *RecvFileFindBySessionCode(const QByteArray &) override;
+    int SendFileActiveSessionCount() override;
+    int RecvFileActiveSessionCount() override;
+    int SendFileCloseByMSConnection(const QString &, quint16) override;
+    int RecvFileCloseByMSConnection(const QString &, quint16) override;
 };

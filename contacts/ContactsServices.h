@@ -9,6 +9,7 @@
 
 struct TViewBuddyInfo;
 struct TSearchBuddyInfo;
+class TDatPacketData;
 
 class ContactsServices
 {
@@ -35,4 +36,7 @@ public:
     // The window for a buddy request of another user.
     virtual void ShowRequestBuddyState(const QByteArray &otherId, const QByteArray &otherName, const QByteArray &value3,
                                        const QByteArray &value6) = 0;
+    // The window offering a member list another user sent (TFrm_RecvBuddy), brought to the front;
+    // it takes its own copy of what it needs.
+    virtual void ShowRecvBuddy(const TDatPacketData &data) = 0;
 };

@@ -4,10 +4,28 @@
 
 #include "core/BuddyInfoRecord.h"
 #include "core/LoginScopedStore.h"
+#include "protocol/BotPacket.h"
+#include "protocol/DatPacket.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <optional>
+
+// One message from the messenger to a running plug-in. The host lays it out as the plug-in
+// interface expects (text, integer-or-pointer parameter, buffer); records stay valid only during
+// the call.
+struct TPlugInMessage
+{
+    enum Type { PeerData = 1, LaunchReply = 5, PeerMember = 6, BotData = 11 };
+    int MsgType = 0;
+    QByteArray Text;                // the session text; empty for none
+    qint32 Number = 0;              // the message's integer (the LAU answer code of type 5)
+    QByteArray Data;                // the packet text of types 1 and 11
+    std::optional<TBuddyInfo> Peer; // the peer record of types 5 and 6
+    std::optional<TDatPacket> Dat;  // the DAT record of type 1
+    std::optional<TBotPacket> Bot;  // the BOT record of type 11
+};
 
 class PlugInHostServices : public LoginScopedStore
 {
@@ -17,11 +35,19 @@ public:
     // Closes every loaded plug-in (unloading it directly when it cannot be told).
     virtual void CloseAllPlugIns() = 0;
     // Checks, installs when needed, loads and starts the plug-in; non-zero when it started.
-    // Mode 0 means started by the local user.
+    // peerTexts (local text) are, for a peer's request, the request's peer addresses, status
+    // message, status, name, id and request code; empty for an own start.
+    // Mode 0 (and 3) means started by the local user. Mode 2 is another user's request that
+    // arrived over the network: the host never starts anything for it without asking the person
+    // first (the request names the peer and the service), and a refusal answers "not started".
     virtual int RunPlugIn(QObject *mainForm, int plugInId, const TArrBuddyInfo &buddies,
                           const QByteArrayList &peerTexts, const QString &serviceName, int mode) = 0;
     // Plug-in message 8 with the status record to every loaded plug-in.
     virtual void SendBuddyStatusToAll(const TBuddyStatus &status) = 0;
     // Plug-in message 16 (the current skin's colours) to one plug-in, or to all for an empty text.
     virtual void SendSkinInfo(int plugInId, const QString &text) = 0;
+    // Whether that plug-in's library is loaded.
+    virtual bool IsPlugInLoaded(int plugInId) = 0;
+    // Hands the message to the running plug-in; false when it is not loaded or not started.
+    virtual bool SendToPlugInMessage(int plugInId, const TPlugInMessage &message) = 0;
 };

@@ -48,6 +48,9 @@ public:
     bool DeleteAllNoSaveRecvMsg();
     bool DeleteAllInDialogTemp();
 
+    // DmHistoryNotify.cpp: notifications.
+    void SaveInNotify(const TNotifyHistory &notify) override;
+
     // For a run of changes in one transaction; nothing while closed.
     void BeginTrans();
     void CommitTrans();

@@ -1,6 +1,8 @@
 #pragma once
 // What the message-history store offers to the layers below it.
 
+#include "history/NotifyHistory.h"
+
 class HistoryServices
 {
 public:
@@ -9,4 +11,6 @@ public:
     // Opens the logged-in user's history database and purges what was not to be kept; errors
     // are logged, not shown. Called once per login after a successful login answer.
     virtual void Logon() = 0;
+    // Stores a notification, replacing the one with the same code and type; errors are logged.
+    virtual void SaveInNotify(const TNotifyHistory &notify) = 0;
 };

@@ -73,6 +73,7 @@ void ScriptedServer::OnReadyRead(QTcpSocket *socket)
     QByteArray frame;
     QByteArrayList lines;
     while (FrameScan::TakeFrame(client->buffer, frame)) {
+        frames_.append(frame);
         const TBasPacketRecv packet(frame, true);
         for (const QByteArray &line : packet.Text.split('\n'))
             if (!line.isEmpty())

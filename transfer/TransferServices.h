@@ -2,6 +2,7 @@
 // What the file-transfer windows offer to the layers below them.
 
 #include <QByteArray>
+#include <QString>
 
 // One entry of a transfer session's file list, as the list rows carry it.
 struct TFileTransferInfo
@@ -26,4 +27,10 @@ public:
     virtual TFrm_SendFile *SendFileFindBySessionCode(const QByteArray &code) = 0;
     // The same for receive-file windows.
     virtual TFrm_RecvFile *RecvFileFindBySessionCode(const QByteArray &code) = 0;
+    // Send-file and receive-file windows that hold a message-server session.
+    virtual int SendFileActiveSessionCount() = 0;
+    virtual int RecvFileActiveSessionCount() = 0;
+    // Close the send-file / receive-file windows whose session runs on that message server; how many.
+    virtual int SendFileCloseByMSConnection(const QString &address, quint16 port) = 0;
+    virtual int RecvFileCloseByMSConnection(const QString &address, quint16 port) = 0;
 };

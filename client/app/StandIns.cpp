@@ -6,3 +6,9 @@ void LoggingHistory::Logon()
 {
     TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TDmHistory.Logon > no history store in this build"));
 }
+
+void LoggingHistory::SaveInNotify(const TNotifyHistory &)
+{
+    TLogThread::Log(QStringLiteral("ERROR"),
+                    QStringLiteral("TDmHistory.SaveInNotify > no history store in this build"));
+}

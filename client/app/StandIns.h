@@ -7,4 +7,5 @@ class LoggingHistory final : public HistoryServices
 {
 public:
     void Logon() override;
+    void SaveInNotify(const TNotifyHistory &notify) override;
 };

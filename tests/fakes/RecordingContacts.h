@@ -4,6 +4,7 @@
 
 #include "RecordingCalls.h"
 #include "contacts/ContactsServices.h"
+#include "protocol/DatPacketInfo.h"
 
 class RecordingContacts : public ContactsServices, public RecordingCalls
 {
@@ -40,5 +41,10 @@ public:
                                const QByteArray &value6) override
     {
         Record("ShowRequestBuddyState", otherId, otherName, value3, value6);
+    }
+    // The list as its type code, sender and text.
+    void ShowRecvBuddy(const TDatPacketData &data) override
+    {
+        Record("ShowRecvBuddy", data.Header.TypeCode, data.Header.SenderID, data.Text);
     }
 };

@@ -5,8 +5,17 @@
 #include "RecordingCalls.h"
 #include "history/HistoryServices.h"
 
+#include <QList>
+
 class RecordingHistory : public HistoryServices, public RecordingCalls
 {
 public:
     void Logon() override { Record("Logon"); }
+    void SaveInNotify(const TNotifyHistory &notify) override
+    {
+        Record("SaveInNotify", notify.Code, notify.NotifyType, notify.Title);
+        Notices.append(notify);
+    }
+
+    QList<TNotifyHistory> Notices;
 };

@@ -5,6 +5,8 @@
 #include "RecordingCalls.h"
 #include "contacts/PlugInHostServices.h"
 
+#include <QList>
+
 class RecordingPlugInHost : public PlugInHostServices, public RecordingCalls
 {
 public:
@@ -13,8 +15,24 @@ public:
                   const QString &serviceName, int mode) override
     {
         Record("RunPlugIn", mainForm, plugInId, buddies, peerTexts, serviceName, mode);
+        LastPeerTexts = peerTexts;
         return NextResult();
     }
     void SendBuddyStatusToAll(const TBuddyStatus &status) override { Record("SendBuddyStatusToAll", status); }
     void SendSkinInfo(int plugInId, const QString &text) override { Record("SendSkinInfo", plugInId, text); }
+    bool IsPlugInLoaded(int plugInId) override
+    {
+        Record("IsPlugInLoaded", plugInId);
+        return NextResult() != 0;
+    }
+    // The message as its type, text, number and data; the whole message is kept.
+    bool SendToPlugInMessage(int plugInId, const TPlugInMessage &message) override
+    {
+        Record("SendToPlugInMessage", plugInId, message.MsgType, message.Text, message.Number, message.Data);
+        Messages.append(message);
+        return NextResult() != 0;
+    }
+
+    QList<TPlugInMessage> Messages;
+    QByteArrayList LastPeerTexts;
 };

@@ -18,4 +18,24 @@ public:
         Record("RecvFileFindBySessionCode", code);
         return nullptr;
     }
+    int SendFileActiveSessionCount() override
+    {
+        Record("SendFileActiveSessionCount");
+        return NextResult();
+    }
+    int RecvFileActiveSessionCount() override
+    {
+        Record("RecvFileActiveSessionCount");
+        return NextResult();
+    }
+    int SendFileCloseByMSConnection(const QString &address, quint16 port) override
+    {
+        Record("SendFileCloseByMSConnection", address, port);
+        return NextResult();
+    }
+    int RecvFileCloseByMSConnection(const QString &address, quint16 port) override
+    {
+        Record("RecvFileCloseByMSConnection", address, port);
+        return NextResult();
+    }
 };

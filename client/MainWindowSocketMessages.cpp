@@ -1,0 +1,259 @@
+// What the connections hand the main window besides their login results: complete notes and
+// chat lines of the message servers, data and service packets of the session server. Notes go
+// to a received-note window and are acknowledged once stored; chat lines to their chat window;
+// packets for a plug-in to the plug-in; member lists to their window; e-mail and approval
+// notices to their pop-ups and the history.
+#include "client/MainWindow.h"
+#include "client/NoteArrival.h"
+#include "contacts/ContactsServices.h"
+#include "contacts/PlugInHostServices.h"
+#include "conversations/ConversationServices.h"
+#include "core/CommonClass.h"
+#include "core/Cp949.h"
+#include "core/LogThread.h"
+#include "core/SoundInfo.h"
+#include "core/UserInfo.h"
+#include "core/uType.h"
+#include "history/HistoryServices.h"
+#include "protocol/BotPacket.h"
+#include "protocol/CSocket_CT_MS.h"
+#include "protocol/DatPacketInfo.h"
+#include "protocol/MSList.h"
+#include "protocol/uMsgPacketInfo.h"
+
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// Notification sources of the user's settings, in their stored order.
+constexpr int NotifyBizletter = 0;
+constexpr int NotifySaeall = 8;
+constexpr int NotifyEapproval = 18;
+
+const QString MailType = QStringLiteral("1001");
+const QString MailName = QString::fromUtf8("전자우편");
+const QString ApprovalType = QStringLiteral("1012");
+const QString ApprovalName = QString::fromUtf8("전자결재");
+const QByteArray FieldSeparator("\x0F");
+// An unread count above this lets a new note be stored without its window staying open.
+constexpr qint32 UnreadWindowLimit = 10;
+
+void LogError(const QString &operation, const std::exception &e)
+{
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.") + operation + QStringLiteral(" > ") +
+                                                 QString::fromUtf8(e.what()));
+}
+
+int NumberOr(const QByteArray &text, int fallback)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+QString Now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// A notice opens its link in the browser, so only web addresses are kept; anything else (a
+// program, a file, script) is refused and logged by its scheme, never as a whole.
+QString WebLinkOnly(const QString &link, const QString &operation)
+{
+    const QUrl url(link.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (link.trimmed().isEmpty() ||
+        ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()))
+        return link;
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.") + operation +
+                                                 QStringLiteral(" > refused a notice link of the scheme \"") + scheme +
+                                                 QLatin1Char('"'));
+    return QString();
+}
+
+bool SoundOn()
+{
+    return UserInfo && UserInfo->SoundInfo() && UserInfo->SoundInfo()->UseSound;
+}
+
+} // namespace
+
+void TFrm_Main_Orlin::WaitProcessingMessages(int milliseconds, std::function<void()> then)
+{
+    QTimer::singleShot(qMax(0, milliseconds), this, std::move(then));
+}
+
+void TFrm_Main_Orlin::HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet)
+{
+    try {
+        if (!packet.Data || !UserInfo || !FMSList)
+            return;
+        const TMsgPacketData &message = *packet.Data;
+        const bool blocked = IsBlockedSender(UserInfo->BuddyList(), message.SenderID);
+        const TNoteArrival arrival = DecideNoteArrival(message.S2, message.MessageKind, blocked, UserInfo->Locked);
+        // Empty for a message the session server delivered: nothing to acknowledge there.
+        const auto source = packet.Source.value<TCSocket_CT_MS_Data>();
+        switch (arrival.Action) {
+        case TNoteArrival::Note: {
+            TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("HandleThreadRecvMsgPacket: ") +
+                                                         Cp949::toUnicode(message.SenderID) + QStringLiteral(", ") +
+                                                         Cp949::toUnicode(message.SessionCode));
+            const bool tooMany = UserInfo->UnreadCount > UnreadWindowLimit;
+            const bool show = arrival.ShowWindow;
+            FMSList->AcknowledgeNote(source, message, [this, tooMany, show](const TMsgPacketData &note) {
+                return Conversations().ViewRecvMsg(note, tooMany, show);
+            });
+            break;
+        }
+        case TNoteArrival::Chat:
+            if (!Conversations().SaveInDialog(message))
+                TLogThread::Log(QStringLiteral("EVENT"),
+                                QStringLiteral("HandleThreadRecvMsgPacket: no chat window for ") +
+                                    Cp949::toUnicode(message.SessionCode));
+            break;
+        case TNoteArrival::Drop:
+            // A blocked sender's note is taken off the server without being kept or shown.
+            if (arrival.Acknowledge)
+                FMSList->AcknowledgeNote(source, message, [](const TMsgPacketData &) { return true; });
+            break;
+        }
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("HandleThreadRecvMsgPacket"), e);
+    }
+}
+
+bool TFrm_Main_Orlin::SendToPlugIn(int plugInId, const TPlugInMessage &message, const char *operation)
+{
+    PlugInHostServices *host = PlugInHost();
+    if (host && host->SendToPlugInMessage(plugInId, message))
+        return true;
+    TLogThread::Log(QStringLiteral("EVENT"),
+                    QLatin1String(operation) +
+                        QStringLiteral(": not delivered to plug-in %1, type %2").arg(plugInId).arg(message.MsgType));
+    return false;
+}
+
+void TFrm_Main_Orlin::HandleThreadRecvDatPacket(std::shared_ptr<TDatPacketData> data)
+{
+    try {
+        if (!data)
+            return;
+        const TDatPacket &header = data->Header;
+        if (!header.PlugInID.isEmpty()) {
+            TPlugInMessage message;
+            message.MsgType = TPlugInMessage::PeerData;
+            message.Text = header.SessionText;
+            message.Data = data->Text;
+            message.Dat = header;
+            SendToPlugIn(NumberOr(header.PlugInID, -1), message, "HandleThreadRecvDatPacket");
+            return;
+        }
+        const int type = NumberOr(header.TypeCode, -1);
+        if (type == 100 || type == 101)
+            Contacts().ShowRecvBuddy(*data);
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("HandleThreadRecvDatPacket"), e);
+    }
+}
+
+void TFrm_Main_Orlin::HandleThreadRecvBotPacket(std::shared_ptr<TBotPacketRecv> packet)
+{
+    try {
+        if (!packet || !UserInfo)
+            return;
+        const TBotPacket &bot = packet->Packet;
+        if (!bot.PlugInID.isEmpty()) {
+            TPlugInMessage message;
+            message.MsgType = TPlugInMessage::BotData;
+            message.Text = bot.RequestID;
+            message.Data = bot.Text;
+            message.Bot = bot;
+            SendToPlugIn(NumberOr(bot.PlugInID, -1), message, "HandleThreadRecvBotPacket");
+        } else if (bot.Service == "MAIL") {
+            if (UserInfo->NotifyView[NotifyBizletter])
+                ShowMailNotice(bot);
+        } else if (bot.Service == "OrlinWebNotice") {
+            if (UserInfo->NotifyView[NotifySaeall])
+                ShowWebNotice(bot);
+        }
+    } catch (const std::exception &e) {
+        LogError(QStringLiteral("HandleThreadRecvBotPacket"), e);
+    }
+}
+
+void TFrm_Main_Orlin::ShowMailNotice(const TBotPacket &packet)
+{
+    TLogThread::Log(QStringLiteral("EVENT"),
+                    QStringLiteral("MAIL Notice - Sender: ") + Cp949::toUnicode(packet.UserID));
+    QByteArrayList fields;
+    SplitToList(packet.Text, FieldSeparator, fields);
+    if (fields.size() < 5)
+        return;
+    auto text = [&fields](int at) {
+        return QString::fromUtf8(fields.at(at));
+    };
+    auto base64Text = [&fields](int at) {
+        return QString::fromUtf8(QByteArray::fromBase64(fields.at(at)));
+    };
+    TNotifyPopupMailData data;
+    data.SenderID = text(0);
+    data.SenderName = base64Text(1);
+    data.LinkURL = WebLinkOnly(text(2), QStringLiteral("HandleThreadRecvBotPacket"));
+    data.Title = base64Text(3);
+    data.Date = TCommonClass::StampToDateTimeText(text(4));
+    data.DisplaySeconds = UserInfo->NotifyAutoCloseTime[NotifyBizletter] + 3;
+    data.Code = TCommonClass::MakeUniqueCode();
+    data.NotifyType = MailType;
+
+    TNotifyHistory notice;
+    notice.Code = data.Code;
+    notice.NotifyType = MailType;
+    notice.NotifyName = MailName;
+    notice.SenderID = data.SenderID;
+    notice.SenderName = data.SenderName;
+    notice.Title = data.Title;
+    notice.SendDate = data.Date;
+    notice.RecvDate = Now();
+    notice.LinkURL = data.LinkURL;
+    // Kept at once: a logout during the wait must not lose it.
+    if (DmHistory())
+        DmHistory()->SaveInNotify(notice);
+
+    const bool sound = SoundOn();
+    const bool autoClose = UserInfo->NotifyAutoClose[NotifyBizletter];
+    WaitProcessingMessages(MailPopupWaitMs, [this, data, sound, autoClose] {
+        if (UserInfo && UserInfo->LoginState != 0)
+            Conversations().ShowNotifyPopupMail(data, sound, autoClose, !UserInfo->Locked);
+    });
+}
+
+void TFrm_Main_Orlin::ShowWebNotice(const TBotPacket &packet)
+{
+    TLogThread::Log(QStringLiteral("EVENT"),
+                    QStringLiteral("OrlinWebNotice Notice - Sender: ") + Cp949::toUnicode(packet.UserID));
+    QByteArrayList fields;
+    SplitToList(packet.Text, FieldSeparator, fields);
+    if (fields.size() < 2)
+        return;
+    TNotifyPopupGroupwareData data;
+    data.TypeCode = ApprovalType;
+    data.SystemName = ApprovalName;
+    data.Text = QString::fromUtf8(fields.at(0));
+    data.LinkURL = WebLinkOnly(QString::fromUtf8(fields.at(1)), QStringLiteral("HandleThreadRecvBotPacket"));
+    data.DisplaySeconds = UserInfo->NotifyAutoCloseTime[NotifySaeall];
+    data.UniqueCode = TCommonClass::MakeUniqueCode();
+    data.NotifyType = ApprovalType;
+    Conversations().ShowNotifyPopupGroupware(data, SoundOn(), UserInfo->NotifyAutoClose[NotifyEapproval],
+                                             !UserInfo->Locked);
+
+    TNotifyHistory notice;
+    notice.Code = data.UniqueCode;
+    notice.NotifyType = ApprovalType;
+    notice.NotifyName = ApprovalName;
+    notice.Title = data.Text;
+    notice.RecvDate = Now();
+    notice.LinkURL = data.LinkURL;
+    if (DmHistory())
+        DmHistory()->SaveInNotify(notice);
+}
