@@ -32,8 +32,3 @@ TNoteArrival DecideNoteArrival(const QByteArray &headerToken, const QByteArray &
     }
     return result;
 }
-
-QByteArray MSALine(const QByteArray &kind, const QByteArray &senderId, const QByteArray &sessionCode)
-{
-    return "MSA " + EncodeDOP(kind) + ' ' + EncodeDOP(senderId) + ' ' + EncodeDOP(sessionCode) + "\r\n";
-}

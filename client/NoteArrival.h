@@ -20,5 +20,3 @@ bool IsBlockedSender(const TBuddyInfoList &buddies, const QByteArray &senderId);
 // headerToken is the packet's second header token (only empty ones are handled), kind its
 // first token.
 TNoteArrival DecideNoteArrival(const QByteArray &headerToken, const QByteArray &kind, bool blockedSender, bool locked);
-// The acknowledgement line, before its BAS frame.
-QByteArray MSALine(const QByteArray &kind, const QByteArray &senderId, const QByteArray &sessionCode);

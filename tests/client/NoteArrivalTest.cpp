@@ -3,6 +3,7 @@
 #include "client/NoteArrival.h"
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
+#include "protocol/CSocket_CT_MS.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -59,9 +60,9 @@ TEST(NoteArrival, BlockFlagsEitherWayAnyCase)
 
 TEST(NoteArrival, AcknowledgementLineIsByteExact)
 {
-    EXPECT_EQ(MSALine("1", "org.kim", "20261213-0001"), QByteArray("MSA 1 org.kim 20261213-0001\r\n"));
+    EXPECT_EQ(TCSocket_CT_MS::MSALine("1", "org.kim", "20261213-0001"), QByteArray("MSA 1 org.kim 20261213-0001\r\n"));
     // Blanks, percent signs and line ends inside a value are escaped.
-    EXPECT_EQ(MSALine("4", "a b", "s%1\r\n"), QByteArray("MSA 4 a%20b s%251%21\r\n"));
+    EXPECT_EQ(TCSocket_CT_MS::MSALine("4", "a b", "s%1\r\n"), QByteArray("MSA 4 a%20b s%251%21\r\n"));
 }
 
 } // namespace
