@@ -76,9 +76,10 @@ struct TMainWindowEnvironment
     // The data modules the window owns: the message history and the file encryption.
     std::function<std::unique_ptr<HistoryServices>()> MakeHistory;
     std::function<std::unique_ptr<QObject>()> MakeFileEncrypt;
-    // Message boxes with the program's caption; AskYesNo is true for Yes.
+    // Message boxes: questions carry the program's caption and answer true for Yes; notices
+    // carry the caption they were given.
     std::function<bool(const QString &text)> AskYesNo;
-    std::function<void(const QString &text)> ShowInfo;
+    std::function<void(const QString &caption, const QString &text)> ShowInfo;
     // The service INI download (HTTP by default), the network check and outside programs.
     std::function<std::unique_ptr<IniDownloader>()> MakeIniDownloader;
     std::function<bool()> NetworkAvailable;

@@ -67,8 +67,8 @@ TFrm_Main_Orlin::TFrm_Main_Orlin(TMainWindowEnvironment environment)
             return box.exec() == QMessageBox::Yes;
         };
     if (!FEnv.ShowInfo)
-        FEnv.ShowInfo = [](const QString &text) {
-            QMessageBox box(QMessageBox::Information, MainCaption, text, QMessageBox::Ok);
+        FEnv.ShowInfo = [](const QString &caption, const QString &text) {
+            QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok);
             box.setWindowFlag(Qt::WindowStaysOnTopHint);
             box.exec();
         };
@@ -149,7 +149,7 @@ void TFrm_Main_Orlin::FormCreate()
         UserInfo->LoginID = id; // a password given on the command line is never taken
 
     if (UserInfo->SkinInfo()->Skins().empty()) {
-        FEnv.ShowInfo(NoSkinText);
+        FEnv.ShowInfo(MainCaption, NoSkinText);
         EndApplication();
         return;
     }
@@ -431,8 +431,8 @@ void TFrm_Main_Orlin::PostShowMessageAndTerminate(const QString &caption, const 
 {
     QMetaObject::invokeMethod(
         this,
-        [this, text] {
-            FEnv.ShowInfo(text);
+        [this, caption, text] {
+            FEnv.ShowInfo(caption, text);
             EndApplication();
         },
         Qt::QueuedConnection);

@@ -15,7 +15,7 @@
 void TFrm_Main_Orlin::ShowInformation(const QString &caption, const QString &text)
 {
     TLogThread::Log(QStringLiteral("EVENT"), caption + QStringLiteral(" > ") + text);
-    FEnv.ShowInfo(text);
+    FEnv.ShowInfo(caption, text);
 }
 
 void TFrm_Main_Orlin::PostShowMessage(const QString &caption, const QString &text)

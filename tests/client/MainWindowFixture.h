@@ -206,7 +206,8 @@ protected:
                 answers.pop_front();
             return yes;
         };
-        env.ShowInfo = [this](const QString &text) {
+        env.ShowInfo = [this](const QString &caption, const QString &text) {
+            captions << caption;
             notices << text;
         };
         if (adjustEnvironment)
@@ -259,6 +260,7 @@ protected:
     std::deque<bool> answers;
     QStringList questions;
     QStringList notices;
+    QStringList captions;
     // Changes a test makes to the environment before the window is built.
     std::function<void(TMainWindowEnvironment &)> adjustEnvironment;
     std::unique_ptr<RecordingOrlin> window;

@@ -271,6 +271,15 @@ TEST_F(SocketMessages, AFatalServerTextLogsOutToTheLoginFormWhateverStartedTheLo
     EXPECT_EQ(notices, QStringList{text});
 }
 
+TEST_F(SocketMessages, AMessageAskedForFromAnyThreadKeepsItsCaption)
+{
+    const QString caption = QString::fromUtf8("사용자 추가");
+    window->PostShowMessage(caption, QStringLiteral("text"));
+    ASSERT_TRUE(spinUntil([this] { return !notices.isEmpty(); }, 2000));
+    EXPECT_EQ(captions, QStringList{caption});
+    EXPECT_EQ(notices, QStringList{QStringLiteral("text")});
+}
+
 // --- Chat lines and other kinds ---
 
 TEST_F(SocketMessages, ChatLinesGoToTheirWindowAndOtherKindsAreDropped)
