@@ -7,4 +7,6 @@ class LoggingHistory final : public HistoryServices
 {
 public:
     void Logon() override;
+    int GetCountUnreadMSG() override { return 0; }
+    void GetSenderNameTopUnreadMSG(QString &name) override { name.clear(); }
 };

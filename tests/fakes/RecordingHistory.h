@@ -9,4 +9,17 @@ class RecordingHistory : public HistoryServices, public RecordingCalls
 {
 public:
     void Logon() override { Record("Logon"); }
+    int GetCountUnreadMSG() override
+    {
+        Record("GetCountUnreadMSG");
+        return UnreadCount;
+    }
+    void GetSenderNameTopUnreadMSG(QString &name) override
+    {
+        Record("GetSenderNameTopUnreadMSG");
+        name = TopUnreadSender;
+    }
+    // What the unread queries answer.
+    int UnreadCount = 0;
+    QString TopUnreadSender;
 };

@@ -17,4 +17,5 @@ public:
     }
     void SendBuddyStatusToAll(const TBuddyStatus &status) override { Record("SendBuddyStatusToAll", status); }
     void SendSkinInfo(int plugInId, const QString &text) override { Record("SendSkinInfo", plugInId, text); }
+    void SendLockStateToAll(bool locked) override { Record("SendLockStateToAll", locked); }
 };
