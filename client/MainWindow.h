@@ -540,7 +540,6 @@ private:
     std::unique_ptr<IniDownloader> FIniDownloader;
     std::unique_ptr<TServiceIniDownload> FServiceIni;
     std::unique_ptr<TLoginConnect> FLoginConnect;
-    int FLogingTag = 0;
     int FLogonAfterTag = 0;
     bool FLoggedOut = true;
     bool FNetworkOnline = false;

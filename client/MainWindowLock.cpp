@@ -131,7 +131,8 @@ void TFrm_Main_Orlin::MI_Tool_LockClick()
 
 void TFrm_Main_Orlin::Mui_OpenClick(QObject *)
 {
-    if (!UserInfo)
+    // The logout of the program's end unlocks too, but nothing opens any more.
+    if (!UserInfo || FShuttingDown)
         return;
     FOpenForm = true;
     FCmdLineLogin = false;

@@ -23,6 +23,7 @@ void TFrm_Main_Orlin::BuildSignedInPage()
     FTV_Buddy->setModel(FBuddyModel);
     FBuddyModel->RebuildBuddyTree(true);
     FTV_Buddy->expandAll();
+    FTV_Buddy->scrollToTop();
 }
 
 void TFrm_Main_Orlin::ClearSignedInPage()
