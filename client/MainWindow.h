@@ -10,17 +10,22 @@
 // forms of each login state), MainWindowLoginRoad.cpp (the road of a login from the service INI
 // through the dispatch and session servers to the completed login, and the re-login),
 // MainWindowLoginHosts.cpp (what the login form, INI check and server choice ask of the window),
+// MainWindowPresence.cpp (tray, own presence, unread notes, pop-ups, idle, server clock),
+// MainWindowLock.cpp (lock, opening the window, web pages, search box), MainWindowMenus.cpp
+// (menus, the top panel and their login states),
 // MainWindowPending.cpp (services of the window that other parts of the program will fill in).
 
 #include "client/IdleSource.h"
 #include "client/LoginConnect.h"
 #include "client/MainWindowServices.h"
+#include "client/MyPresence.h"
 #include "client/ServiceIniDownload.h"
 #include "client/TrayIcon.h"
 #include "client/uLoginFrm.h"
 #include "core/AppInfo.h"
 #include "core/BackgroundBrowser.h"
 #include "core/BuddyInfoRecord.h"
+#include "core/uNotifyPopupServices.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -42,6 +47,7 @@ class RegSecretStore;
 class TCSocket;
 class TMSList;
 class QLabel;
+class QLineEdit;
 class TBuddyTreeModel;
 class TBuddyTreeView;
 class TIniMessengerInfo;
@@ -200,6 +206,38 @@ public:
     // The status kept when the login completed.
     QByteArray LoginStatusCode() const { return FLoginStatusCode; }
     QString LoginStatusMessage() const { return FLoginStatusMessage; }
+
+    // --- Own presence, tray, lock and idle (MainWindowPresence.cpp, MainWindowLock.cpp,
+    // MainWindowMenus.cpp) ---
+    void SetMyStatus(const QByteArray &status, const QString &statusMessage);
+    // iconKind: 0 none, 1 information, 2 warning, 3 error.
+    void ShowTrayBalloon(int iconKind, int timeoutMs, const QString &text, const QString &title);
+    void PopupTrayMenu();
+    void CheckNewMsg(bool showPopup);
+    int GetUnreadCount();
+    void SetMessengerLock(bool lock, bool keep);
+    void MI_Tool_LockClick();
+    void Tm_LockTimer();
+    void ApplyOptions(bool apply);
+    qint64 IdleSeconds() const;
+    // Milliseconds since system start as a 32-bit count that wraps (the server clock's base).
+    void SetTickSource(std::function<quint32()> ticks) { FTicks = std::move(ticks); }
+    void OpenWebPage(const QString &url, bool viaLogin);
+    void OpenHomePage(const QString &url, bool viaLogin);
+    void MI_File_GoHomeClick();
+    void MI_File_OpenFileFolderClick();
+    void MI_File_LoginClick();
+    void MI_File_DirectLoginClick();
+    void MI_File_LogoutClick();
+    void MImg_SearchClick();
+    void MImg_Search_RefreshClick();
+    void Lbl_MyNameMouseUp();
+    void Pnl_TopResize();
+    void SendMAL();
+    TTrayState *TrayState() const { return FTrayState; }
+    TMyPresence *MyPresence() const { return FMyPresence.get(); }
+    TAutoAway *AutoAway() const { return FAutoAway; }
+    QTimer *Tm_Lock() const { return FTm_Lock; }
 
     // --- What the login form, the INI check and the server choice ask of the window ---
     void ShowInformation(const QString &caption, const QString &text) override;
@@ -519,12 +557,48 @@ private:
     std::unique_ptr<IniDownloader> FIniDownloader;
     std::unique_ptr<TServiceIniDownload> FServiceIni;
     std::unique_ptr<TLoginConnect> FLoginConnect;
-    int FLogingTag = 0;
     int FLogonAfterTag = 0;
     bool FLoggedOut = true;
     bool FNetworkOnline = false;
     QByteArray FLoginStatusCode;
     QString FLoginStatusMessage;
+
+    // Own presence, tray, lock and idle.
+    void CreatePresence();
+    void BuildMainMenu();
+    void BuildTopPanel();
+    QMenu *AddStatusMenu(QMenu *parent, const QString &name);
+    void MI_File_MyStatus_OFFClick(const QByteArray &status);
+    void ShowMyLabels(const QString &name, const QString &statusText);
+    void Pmu_TrayIconPopup();
+    void ApplyLockToWindows(bool locked);
+    void LoginFormOnLock(bool locked);
+    bool TryUnlock(const QString &typedPassword);
+    // The form of the password that an unlock compares with; empty when the messenger cannot
+    // be locked (no password login, or no unlock window in this build).
+    QString UnlockHash() const;
+    void EnableItem(const char *name, bool enabled);
+    TTrayState *FTrayState = nullptr;
+    std::unique_ptr<TMyPresence> FMyPresence;
+    TAutoAway *FAutoAway = nullptr;
+    std::unique_ptr<TNotifyPopupServices> FPopupServices;
+    QTimer *FTm_Lock = nullptr;
+    std::function<quint32()> FTicks;
+    QDateTime FServerTime;
+    quint32 FServerTick = 0;
+    int FMCLCount = 0;
+    // MI_File_MyStatus, Mui_MyStatus (tray), Pmu_MyStatus, Mui_DefaultMenu_MyStatus.
+    QList<QMenu *> FStatusMenus;
+    QMenu *FPmu_MyStatus = nullptr;
+    QMenu *FMui_MyStatus = nullptr;
+    QWidget *FPnl_Top = nullptr;
+    QWidget *FPnl_Main_Center = nullptr;
+    QLabel *FLbl_MyName_Sub = nullptr;
+    QLabel *FLbl_MyStatus = nullptr;
+    QLabel *FLbl_MyStatus_Sub = nullptr;
+    QLabel *FLbl_MyCustomStatus = nullptr;
+    QLabel *FImg_Logo = nullptr;
+    QLineEdit *FEdt_SearchKeyword = nullptr;
 
     QStringList FOrgList;
     QString FSystemInfoText;

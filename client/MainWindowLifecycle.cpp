@@ -166,12 +166,7 @@ void TFrm_Main_Orlin::FormCreate()
     }
     FOpenForm = UserInfo->OpenForm;
 
-    // The tray icon and the commands of other programs.
-    if (FTray) {
-        BuildTrayMenu();
-        connect(FTray.get(), &TrayIcon::activated, this, [this] { Mui_OpenClick(nullptr); });
-        SetTrayIcon(0, 0, NotLoggedInText);
-    }
+    // The commands of other programs.
     FCommandWindow = new platform::ProgramWindow(ClassName, MainCaption, this, this);
     FCommandWindow->setCopyDataHandler(
         [this](quint32 dwData, const QByteArray &data) { return CopyDataReceived(dwData, data); });
@@ -214,6 +209,7 @@ void TFrm_Main_Orlin::FormCreate()
     FTm_AutoLogin->setInterval(500);
     connect(FTm_AutoLogin, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_AutoLoginTimer);
     CreateLoginRoad();
+    CreatePresence();
     FStartTime = QDateTime::currentDateTime();
 
     UserInfo->SkinInfo()->SetSkinIndex(UserInfo->UseSkinID);
@@ -255,27 +251,6 @@ void TFrm_Main_Orlin::EndApplication()
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-void TFrm_Main_Orlin::BuildTrayMenu()
-{
-    FTrayMenu = new QMenu(this);
-    FTrayMenu->setObjectName(QStringLiteral("PM_Tray"));
-    QAction *open = FTrayMenu->addAction(QString::fromUtf8("메신저 열기"));
-    open->setObjectName(QStringLiteral("Mui_Open"));
-    connect(open, &QAction::triggered, this, [this] { Mui_OpenClick(nullptr); });
-    QAction *quit = FTrayMenu->addAction(QString::fromUtf8("끝내기"));
-    quit->setObjectName(QStringLiteral("Mui_Exit"));
-    connect(quit, &QAction::triggered, this, &TFrm_Main_Orlin::EndApplication);
-    FTray->SetMenu(FTrayMenu);
-}
-
-void TFrm_Main_Orlin::SetTrayIcon(int imageIndex, int state, const QString &tip)
-{
-    if (!FTray)
-        return;
-    // One picture until the presence pictures arrive with the tray menu.
-    FTray->Show(QIcon(Img_MainCaptionIcon()), tip);
-}
-
 QPixmap TFrm_Main_Orlin::Img_MainCaptionIcon()
 {
     return TSkinInfo::BuiltInPicture(QStringLiteral("BMP_FORM_CAPTIONICON"));
@@ -289,21 +264,6 @@ QFont TFrm_Main_Orlin::Lbl_DefaultWriteFont()
 void TFrm_Main_Orlin::PrepareControls()
 {
     TRegInfo::GetFormPosition(*this, DefaultClientWidth, DefaultClientHeight);
-}
-
-void TFrm_Main_Orlin::Mui_OpenClick(QObject *)
-{
-    // Until a login completed, opening the program means its login form.
-    if (UserInfo && UserInfo->LoginState != 2 && FLoginForm) {
-        ShowLoginForm(true);
-        return;
-    }
-    if (isMinimized())
-        showNormal();
-    else
-        show();
-    raise();
-    activateWindow();
 }
 
 void TFrm_Main_Orlin::closeEvent(QCloseEvent *e)

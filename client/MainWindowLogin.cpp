@@ -6,6 +6,9 @@
 #include "core/RegInfo.h"
 #include "core/UserInfo.h"
 #include "core/uFormBase.h"
+#include "core/uListFormBase.h"
+#include "core/uModalFormBase.h"
+#include "core/uTopmostFormBase.h"
 #include "history/DmHistory.h"
 #include "protocol/CSocket.h"
 #include "protocol/MSList.h"
@@ -17,6 +20,7 @@ namespace {
 
 const QString NoNetworkText = QString::fromUtf8("이 컴퓨터는 현재 네트웍 사용이 준비되지 않았습니다.");
 const QString LoggingInBalloon = QString::fromUtf8("로그인을 하고 있습니다.");
+constexpr int InformationIcon = 1;
 
 bool CommandLineKind(const QString &kind)
 {
@@ -62,10 +66,9 @@ void TFrm_Main_Orlin::BeginLogin()
     UserInfo->LoginState = 1;
     UpdateMenusForLoginState();
     UpdateFormsForLoginState(false);
-    SetTrayIcon(0, 1, LoggingInBalloon);
+    ShowTrayBalloon(InformationIcon, 5000, LoggingInBalloon, MainCaption);
     SetLoginStatusText(QString(), QColor(), 0);
-    FLogingTag = 0;
-    FTm_Loging->start();
+    FTrayState->StartLoginBlink();
     FTm_LoginLimit->start();
     FReLogin->Stop();
     FServiceIni->StartServiceIniDownload();
@@ -81,12 +84,18 @@ void TFrm_Main_Orlin::Tm_LoginLimitTimer()
 void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
 {
     FLoggedOut = true;
+    FMCLCount = 0;
     if (!UserInfo)
         return;
+    SetMessengerLock(false, true);
     for (QTimer *timer : {FTm_LoginSuccess, FTm_Loging, FTm_LoginLimit, FTm_LogonAfter})
         if (timer)
             timer->stop();
     FLogonAfterTag = 0;
+    if (FTrayState)
+        FTrayState->SetNewMsgBlink(false);
+    if (FAutoAway)
+        FAutoAway->SetEnabled(false);
     if (FReLogin)
         FReLogin->Stop();
     if (FServiceIni)
@@ -133,8 +142,11 @@ void TFrm_Main_Orlin::UpdateFormsForLoginState(bool ShowLoginForm)
         return;
     }
     hide();
-    if (!FLoginForm)
+    if (!FLoginForm) {
         FLoginForm = new TFrm_Login(*UserInfo, *this);
+        // Shown only by the login states, never with the user's other windows.
+        FLoginForm->KeepHidden = true;
+    }
     FLoginForm->SetWaiting(UserInfo->LoginState == 1);
     FLoginForm->setWindowTitle(MainCaption);
     this->ShowLoginForm(ShowLoginForm || (FOpenForm && UserInfo->LoginKind != QLatin1String("W")));
@@ -157,8 +169,47 @@ void TFrm_Main_Orlin::ShowLoginForm(bool show)
 
 void TFrm_Main_Orlin::UpdateMenusForLoginState()
 {
-    // The menus themselves belong to the window chrome; every open window learns the state.
+    if (!UserInfo)
+        return;
+    const int state = UserInfo->LoginState;
+    static const char *const signedInItems[] = {
+        "MI_File_MyStatus",     "Mui_MyStatus",       "MI_Buddy_AddBuddy",
+        "MI_Buddy_ManageGroup", "MI_Buddy_SendBuddy", "MI_Buddy_Align",
+        "MI_Buddy_View",        "MI_Buddy_Style",     "MI_Buddy_Background",
+        "MI_Buddy_ListSave",    "MI_Buddy_ListLoad",  "MI_Service_Msg",
+        "MI_Service_Dialog",    "MI_Service_File",    "MI_Service_RemoteControl",
+        "MI_Service_RunGame",   "MI_Service_History"};
+    for (const char *name : signedInItems)
+        EnableItem(name, state == 2);
+    // The lock is offered only where unlocking can check the person.
+    const bool lockable = state == 2 && !UnlockHash().isEmpty();
+    for (const char *name : {"MI_Tool_Lock", "Mui_Lock", "MImg_Lock"})
+        EnableItem(name, lockable);
+    for (const char *name : {"MI_File_Logout", "Mui_Logout"})
+        EnableItem(name, state != 0);
+    const QString directCaption = UserInfo->LoginID + QString::fromUtf8("(으)로 로그인");
+    for (const char *name : {"MI_File_DirectLogin", "Mui_DirectLogin"})
+        for (QAction *item : findChildren<QAction *>(QLatin1String(name))) {
+            item->setText(directCaption);
+            item->setVisible(false);
+        }
+    for (const char *name : {"MI_File_DirectLogin", "Mui_DirectLogin", "MI_File_Login", "Mui_Login"})
+        EnableItem(name, state == 0);
+    const bool admin = UserInfo->UserLevel == QLatin1String("3");
+    for (const char *name : {"MI_Tool_Admin", "MI_Tool_AdminBar"})
+        for (QAction *item : findChildren<QAction *>(QLatin1String(name))) {
+            item->setVisible(admin);
+            item->setEnabled(admin);
+        }
     TFormBase::BroadcastLoginState();
+    if (state == 2)
+        return;
+    TListFormBase::CloseFormsOfClass(QString());
+    TTopmostFormBase::CloseFormsOfClass(QString());
+    TModalFormBase::CloseFormsOfClass(QString());
+    ShowMyLabels(QString(), QString());
+    if (FEdt_SearchKeyword)
+        FEdt_SearchKeyword->clear();
 }
 
 void TFrm_Main_Orlin::Tm_AutoLoginTimer()

@@ -4,11 +4,15 @@
 // after the session server dropped a signed-in user.
 #include "client/MainWindow.h"
 #include "core/EncryptClass.h"
+#include "contacts/ContactsServices.h"
+#include "contacts/PlugInHostServices.h"
 #include "core/IniMessengerInfo.h"
 #include "core/LogThread.h"
 #include "core/RegInfo.h"
 #include "core/SiteSettings.h"
+#include "core/SoundInfo.h"
 #include "core/UserInfo.h"
+#include "core/uType.h"
 #include "history/DmHistory.h"
 #include "platform/Messages.h"
 #include "protocol/CSocket_CT_DS.h"
@@ -25,6 +29,18 @@ const QString LoggedInBalloon = QString::fromUtf8("로그인이 되었습니다"
 // What the site's accounts are given before their first own password.
 const QString DefaultPasswordKey = QStringLiteral("InitialPassword");
 
+constexpr int InformationIcon = 1;
+constexpr int MaxMCLRequests = 5;
+
+// A request line: the word and its fields, each in UTF-8 and escaped, joined by blanks.
+QByteArray SessionLine(const char *word, const QByteArrayList &fields)
+{
+    QByteArray line(word);
+    for (const QByteArray &field : fields)
+        line += ' ' + EncodeDOP(field);
+    return line + "\r\n";
+}
+
 QTimer *MakeTimer(QObject *owner, const char *name, int interval)
 {
     auto *timer = new QTimer(owner);
@@ -38,8 +54,6 @@ QTimer *MakeTimer(QObject *owner, const char *name, int interval)
 void TFrm_Main_Orlin::CreateLoginRoad()
 {
     connect(FTm_LoginLimit, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_LoginLimitTimer);
-    FTm_Loging = MakeTimer(this, "Tm_Loging", 500);
-    connect(FTm_Loging, &QTimer::timeout, this, [this] { ++FLogingTag; });
     FTm_LoginSuccess = MakeTimer(this, "Tm_LoginSuccess", 100);
     connect(FTm_LoginSuccess, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_LoginSuccessTimer);
     FTm_LogonAfter = MakeTimer(this, "Tm_LogonAfter", 1000);
@@ -89,8 +103,7 @@ void TFrm_Main_Orlin::ConnectSS(const QString &address)
 
 void TFrm_Main_Orlin::RestartLoging()
 {
-    FLogingTag = 0;
-    FTm_Loging->start();
+    FTrayState->StartLoginBlink();
 }
 
 void TFrm_Main_Orlin::OnDSConnectFail(TCSocket *)
@@ -201,6 +214,23 @@ void TFrm_Main_Orlin::SendLOK()
     static_cast<TCSocket_CT_SS *>(FSocket_SS)->SendLOK(TLoginClientInfo::FromSystem(AppInfo.AppVersion));
 }
 
+void TFrm_Main_Orlin::SendMAL()
+{
+    FSocket_SS->SendTextByBas(SessionLine("MAL", {}), 0);
+}
+
+void TFrm_Main_Orlin::SendMCL(int page)
+{
+    // At most five requests between two resets, however many full parts the server reports.
+    if (++FMCLCount <= MaxMCLRequests)
+        FSocket_SS->SendTextByBas(SessionLine("MCL", {QByteArray::number(page)}), 0);
+}
+
+void TFrm_Main_Orlin::SendGFO(const QByteArray &t1, const QByteArray &t2, const QByteArray &t3)
+{
+    FSocket_SS->SendTextByBas(SessionLine("GFO", {t1, t2, t3}), 0);
+}
+
 void TFrm_Main_Orlin::ReceiveLOK()
 {
     OnLoginCompleted();
@@ -230,29 +260,61 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
     TRegInfo::SetCommonRegInfo(RegContext(), false);
     TRegInfo::GetUserRegInfo(RegContext());
     TRegInfo::SetUserRegInfo(RegContext());
+    TRegInfo::GetUserGroupExpand(RegContext());
+    ApplyOptions(true);
     UpdateMenusForLoginState();
     UpdateFormsForLoginState(false);
     FLoginStatusCode = UserInfo->StatusCode;
     FLoginStatusMessage = UserInfo->StatusMessage;
-    SetTrayIcon(0, 2, LoggedInBalloon);
+    ShowTrayBalloon(InformationIcon, 2000, LoggedInBalloon, MainCaption);
     BuildSignedInPage();
-    Pending("CheckNewMsg");
-    Pending("SendMAL");
+    Pending("BuildTeamTree");
+    SetMyStatus(UserInfo->StatusCode, UserInfo->StatusMessage);
+    if (TSoundInfo *sounds = UserInfo->SoundInfo())
+        sounds->Play(TSoundInfo::LOGON_SUCCESS);
+    CheckNewMsg(true);
+    SendMAL();
     SendBSN(QByteArray(), QByteArrayLiteral("1"), UserInfo->OrgCode.toUtf8());
+    // The game lists, the organisation chart and the portal agent are not part of this build.
+    Pending("Tm_Refresh_Game");
+    Pending("FocusMyTeamNode");
     FLogonAfterTag = 0;
     FTm_LogonAfter->start();
+    Pending("Tm_GetGameIni");
+    Pending("Tm_ActiveXAlivePing");
+    if (UserInfo->AutoSaveHistoryMsg3 == 0 || UserInfo->AutoSaveHistoryDialog3 == 0)
+        Pending("CheckAutoSaveSetting");
+    TRegInfo::GetUserAutorunPlugin(RegContext(), [this](int plugInId, const QString &name) {
+        if (PlugInHostServices *host = PlugInHost())
+            host->RunPlugIn(this, plugInId, {}, {}, name, 0);
+        else
+            Pending("RunPlugIn");
+    });
 }
 
 void TFrm_Main_Orlin::Tm_LogonAfterTimer()
 {
     ++FLogonAfterTag;
+    if (!UserInfo) {
+        FTm_LogonAfter->stop();
+        return;
+    }
     if (FLogonAfterTag == 1) {
+        TRegInfo::GetUserFloating(RegContext(), [this](TBuddyInfo &buddy, const QPoint &position) {
+            Contacts().OpenFloating(buddy, position, true);
+        });
+        Pending("GetUserPicture_Me");
+        FMCLCount = 0;
         SendMCL(100);
         SendGFO(QByteArrayLiteral("2"), QByteArray(), QByteArray());
     } else if (FLogonAfterTag == 2) {
+        Pending("Img_Saeall_RefreshClick");
+        if (FAutoAway)
+            FAutoAway->SetEnabled(true);
+        // Accounts start with the site's initial password until their owner chooses another.
         const QString initial = SiteSettings::process().value(DefaultPasswordKey);
-        if (UserInfo && !initial.isEmpty() && UserInfo->Password == initial)
-            Pending("ShowChangePassword");
+        if (!initial.isEmpty() && UserInfo->Password == initial)
+            Contacts().ShowChangePassword();
     } else if (FLogonAfterTag >= 10) {
         FTm_LogonAfter->stop();
     }

@@ -40,17 +40,6 @@ QWidget *TFrm_Main_Orlin::OpenSendMsgTo(const TArrBuddyInfo &buddies, int offlin
     return nullptr;
 }
 
-QDateTime TFrm_Main_Orlin::GetServerTime()
-{
-    Pending("GetServerTime");
-    return {};
-}
-
-void TFrm_Main_Orlin::SetServerTime(const QDateTime &time)
-{
-    Pending("SetServerTime");
-}
-
 void TFrm_Main_Orlin::GetTopClassName(const QByteArray &orgCode, QByteArray &name)
 {
     Pending("GetTopClassName");
@@ -87,12 +76,6 @@ QWidget *TFrm_Main_Orlin::OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool f
 {
     Pending("OpenSendMsgWindow");
     return nullptr;
-}
-
-void TFrm_Main_Orlin::ShowNotifyPopup(bool autoClose, bool playSound, int kind, const QString &message,
-                                      std::shared_ptr<void> data, bool force)
-{
-    Pending("ShowNotifyPopup");
 }
 
 void TFrm_Main_Orlin::ShowOptionForm(QWidget *owner)
@@ -552,11 +535,6 @@ void TFrm_Main_Orlin::SendGDE(const QByteArray &kind, const QByteArray &groupId)
     Pending("SendGDE");
 }
 
-void TFrm_Main_Orlin::SendGFO(const QByteArray &t1, const QByteArray &t2, const QByteArray &t3)
-{
-    Pending("SendGFO");
-}
-
 void TFrm_Main_Orlin::SendGRN(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name)
 {
     Pending("SendGRN");
@@ -595,11 +573,6 @@ void TFrm_Main_Orlin::SendLGL(int page, quint8 linkType)
 void TFrm_Main_Orlin::SendLUL(int page, const QByteArray &groupId, quint8 linkType)
 {
     Pending("SendLUL");
-}
-
-void TFrm_Main_Orlin::SendMCL(int page)
-{
-    Pending("SendMCL");
 }
 
 void TFrm_Main_Orlin::SendNFS(const QByteArray &key)

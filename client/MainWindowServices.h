@@ -70,6 +70,9 @@ public:
     virtual TFrm_Dialog *OpenDialogWindow(const TArrBuddyInfo &buddies) = 0;
     virtual TFrm_Dialog *OpenMiniDialogWindow(const TArrBuddyInfo &buddies) = 0;
     virtual QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool forceNew) = 0;
+    // A notification pop-up (kinds as TFrm_NotifyPopup's); nothing while locked unless forced.
+    // data by kind: 1 a TBuddyInfo, 2 any value, 3, 4, 5, 7 and 9 a QString, 11 a
+    // TNotifyPopupConfirmMsgData; other kinds carry none.
     virtual void ShowNotifyPopup(bool autoClose, bool playSound, int kind, const QString &message,
                                  std::shared_ptr<void> data, bool force) = 0;
     virtual void ShowOptionForm(QWidget *owner) = 0;

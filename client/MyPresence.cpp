@@ -44,21 +44,29 @@ int StatusTrayImage(const QByteArray &status)
 
 void FillStatusMenu(QMenu &menu, const std::function<void(const QByteArray &status)> &picked)
 {
-    static const std::array<std::pair<const char *, int>, 8> items{{{"온라인", 1},
-                                                                    {"잠시 자리비움", 3},
-                                                                    {"오래 자리비움", 5},
-                                                                    {"다른 용무 중", 2},
-                                                                    {"통화 중", 8},
-                                                                    {"식사 중", 6},
-                                                                    {"회의 중", 7},
-                                                                    {"오프라인으로 표시", 0}}};
+    // Then six mood items (tags 9 to 14) that stay hidden.
+    static const std::array<std::pair<const char *, int>, 14> items{{{"온라인", 1},
+                                                                     {"잠시 자리비움", 3},
+                                                                     {"오래 자리비움", 5},
+                                                                     {"다른 용무 중", 2},
+                                                                     {"통화 중", 8},
+                                                                     {"식사 중", 6},
+                                                                     {"회의 중", 7},
+                                                                     {"오프라인으로 표시", 0},
+                                                                     {"", 9},
+                                                                     {"", 10},
+                                                                     {"", 11},
+                                                                     {"", 12},
+                                                                     {"", 13},
+                                                                     {"", 14}}};
     auto *group = new QActionGroup(&menu);
     for (const auto &[text, tag] : items) {
         QAction *action = menu.addAction(QString::fromUtf8(text));
         action->setCheckable(true);
         action->setData(tag);
-        action->setIcon(TTrayImages::Image(StatusTrayImage(StatusCodeOf(tag))));
-        action->setVisible(tag != 0);
+        if (tag < StatusCount)
+            action->setIcon(TTrayImages::Image(StatusTrayImage(StatusCodeOf(tag))));
+        action->setVisible(tag != 0 && tag < StatusCount);
         group->addAction(action);
         QObject::connect(action, &QAction::triggered, &menu, [picked, tag = tag] {
             if (picked)
@@ -221,6 +229,8 @@ bool TMyPresence::SetMessengerLock(bool lock, bool keep)
     SetMyStatus(FUser.StatusCode, FUser.StatusMessage);
     if (lock) {
         FSavedPassword = FUser.Password;
+        if (FHooks.LoginFormOnLock)
+            FHooks.LoginFormOnLock(true);
         if (FHooks.ApplyLockToWindows)
             FHooks.ApplyLockToWindows(true);
         if (FHooks.StoreLock)
@@ -230,6 +240,8 @@ bool TMyPresence::SetMessengerLock(bool lock, bool keep)
     if (!keep) {
         if (!FSavedPassword.isEmpty())
             FUser.Password = FSavedPassword;
+        if (FHooks.LoginFormOnLock)
+            FHooks.LoginFormOnLock(false);
         if (FHooks.StoreLock)
             FHooks.StoreLock(false);
     }

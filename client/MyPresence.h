@@ -21,7 +21,8 @@ int StatusTrayImage(const QByteArray &status);
 
 class QMenu;
 // Fills a status menu: seven radio items in menu order whose data is the presence index, then
-// the hidden "오프라인으로 표시". picked gets the code of a chosen item.
+// the hidden "오프라인으로 표시" and six hidden mood items (data 9 to 14). picked gets the code of
+// a chosen item.
 void FillStatusMenu(QMenu &menu, const std::function<void(const QByteArray &status)> &picked);
 // Checks the item at that menu position (the status-menu column of the table).
 void CheckStatusMenuItem(QMenu &menu, int menuIndex);
@@ -89,6 +90,9 @@ public:
         // Locking hides the user's windows and tells the plug-ins; unlocking opens the window.
         std::function<void(bool locked)> ApplyLockToWindows;
         std::function<void(bool locked)> StoreLock;
+        // The login form forgets the password while locked and gets it back at an unlock
+        // without keep (before StoreLock).
+        std::function<void(bool locked)> LoginFormOnLock;
         std::function<void()> OpenMainWindow;
         // Unlocking after a login without a stored password hash: the server checks the typed
         // password and answers through Unlock. Empty: such a session cannot be locked.

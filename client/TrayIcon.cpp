@@ -11,6 +11,7 @@ QtTrayIcon::QtTrayIcon(QObject *parent)
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             emit activated();
     });
+    connect(FIcon, &QSystemTrayIcon::messageClicked, this, &TrayIcon::balloonClicked);
 }
 
 QtTrayIcon::~QtTrayIcon() = default;
@@ -40,4 +41,11 @@ QString QtTrayIcon::Tip() const
 void QtTrayIcon::SetMenu(QMenu *menu)
 {
     FIcon->setContextMenu(menu);
+}
+
+void QtTrayIcon::ShowBalloon(const QString &title, const QString &text, int iconKind, int timeoutMs)
+{
+    const QSystemTrayIcon::MessageIcon icon =
+        iconKind >= 0 && iconKind <= 3 ? QSystemTrayIcon::MessageIcon(iconKind) : QSystemTrayIcon::Information;
+    FIcon->showMessage(title, text, icon, timeoutMs);
 }

@@ -23,10 +23,14 @@ public:
     virtual QString Tip() const = 0;
     // The menu of a right click; the tray does not own it.
     virtual void SetMenu(QMenu *menu) = 0;
+    // A balloon message over the icon. iconKind: 0 none, 1 information, 2 warning, 3 error.
+    virtual void ShowBalloon(const QString &title, const QString &text, int iconKind, int timeoutMs) = 0;
 
 signals:
     // A click or double click on the icon.
     void activated();
+    // A click on the balloon.
+    void balloonClicked();
 };
 
 // The notification-area icon of the desktop session.
@@ -42,6 +46,7 @@ public:
     bool IsShown() const override;
     QString Tip() const override;
     void SetMenu(QMenu *menu) override;
+    void ShowBalloon(const QString &title, const QString &text, int iconKind, int timeoutMs) override;
 
 private:
     class QSystemTrayIcon *FIcon;

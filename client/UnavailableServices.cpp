@@ -148,6 +148,22 @@ void UnavailableContacts::ShowRecvBuddy(const TDatPacketData &)
 {
     contacts("ShowRecvBuddy");
 }
+void UnavailableContacts::ShowLockPrompt(std::function<bool(const QString &)>)
+{
+    contacts("ShowLockPrompt");
+}
+void UnavailableContacts::ShowChangePassword()
+{
+    contacts("ShowChangePassword");
+}
+void UnavailableContacts::OpenUserSearch(const QString &)
+{
+    contacts("OpenUserSearch");
+}
+void UnavailableContacts::ShowMyInfoViewer()
+{
+    contacts("ShowMyInfoViewer");
+}
 
 TFrm_SendFile *UnavailableTransfer::SendFileFindBySessionCode(const QByteArray &)
 {

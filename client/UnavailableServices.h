@@ -45,6 +45,11 @@ public:
     void EditMyListDeleteGroup(const QByteArray &, int) override;
     void ShowRequestBuddyState(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
     void ShowRecvBuddy(const TDatPacketData &) override;
+    void ShowLockPrompt(std::function<bool(const QString &)>) override;
+    bool HasLockPrompt() const override { return false; }
+    void ShowChangePassword() override;
+    void OpenUserSearch(const QString &) override;
+    void ShowMyInfoViewer() override;
 };
 
 class UnavailableTransfer final : public TransferServices

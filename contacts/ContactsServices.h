@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QPoint>
+#include <QString>
+#include <functional>
 
 struct TViewBuddyInfo;
 struct TSearchBuddyInfo;
@@ -39,4 +41,17 @@ public:
     // The window offering a member list another user sent (TFrm_RecvBuddy), brought to the front;
     // it takes its own copy of what it needs.
     virtual void ShowRecvBuddy(const TDatPacketData &data) = 0;
+    // The unlock window (TFrm_LockPrompt), the open one or a new one, in front even while the
+    // messenger is locked. It hands each typed password to tryUnlock, which unlocks and answers
+    // true on a match; on false it says "비밀번호가 일치하지 않습니다." and keeps the focus in its edit.
+    virtual void ShowLockPrompt(std::function<bool(const QString &typedPassword)> tryUnlock) = 0;
+    // Whether the unlock window exists in this build; without it the messenger is never locked.
+    virtual bool HasLockPrompt() const { return true; }
+    // The password-change dialog (TFrm_ChangePwd), the open one or a new one.
+    virtual void ShowChangePassword() = 0;
+    // The user search window (TFrm_AddBuddy) in front, its first condition ("이름") chosen,
+    // searching for keyword at once.
+    virtual void OpenUserSearch(const QString &keyword) = 0;
+    // The user's own profile window (TFrm_MyInfoViewer), the open one or a new one, in front.
+    virtual void ShowMyInfoViewer() = 0;
 };

@@ -50,4 +50,6 @@ public:
     virtual bool IsPlugInLoaded(int plugInId) = 0;
     // Hands the message to the running plug-in; false when it is not loaded or not started.
     virtual bool SendToPlugInMessage(int plugInId, const TPlugInMessage &message) = 0;
+    // Plug-in message 14 with the messenger's lock state to every loaded plug-in.
+    virtual void SendLockStateToAll(bool locked) = 0;
 };

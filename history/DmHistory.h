@@ -28,6 +28,9 @@ public:
 
     void Logon() override;
     void Logout();
+    // DmHistoryUnread.cpp
+    int GetCountUnreadMSG() override;
+    void GetSenderNameTopUnreadMSG(QString &name) override;
     bool IsOpen() const { return FDatabase.isOpen(); }
     // The file of the open database; empty while closed.
     QString DatabasePath() const { return FDatabase.path(); }

@@ -8,4 +8,6 @@ class LoggingHistory final : public HistoryServices
 public:
     void Logon() override;
     void SaveInNotify(const TNotifyHistory &notify) override;
+    int GetCountUnreadMSG() override { return 0; }
+    void GetSenderNameTopUnreadMSG(QString &name) override { name.clear(); }
 };

@@ -30,7 +30,7 @@ TEST_F(Lifecycle, CreationBuildsEverythingAndShowsTheLoginForm)
     EXPECT_EQ(window->Tm_LoginLimit()->interval(), 30000);
     EXPECT_TRUE(idle->installed);
     EXPECT_TRUE(tray->shown);
-    EXPECT_EQ(tray->tipText, TFrm_Main_Orlin::NotLoggedInText);
+    EXPECT_EQ(tray->tipText, TTrayState::TipPrefix + TFrm_Main_Orlin::NotLoggedInText);
     EXPECT_TRUE(window->CommandWindow()->isListening());
     ASSERT_NE(window->LoginForm(), nullptr);
     EXPECT_TRUE(window->LoginForm()->isVisible());

@@ -1,9 +1,9 @@
 // A whole login against the test service on a loopback address of its own: the login form, the
 // service INI, the dispatch and session servers, the history database, the signed-in main
 // window, the message servers it may log in to, the logout, the failures on the way and the
-// re-login after the server dropped the session. With ORLIN_SCREENSHOT set to a folder the login form and the signed-in
-// window are saved there as pictures (under Xvfb: QT_QPA_PLATFORM=xcb).
-#include "MainWindowFixture.h"
+// re-login after the server dropped the session. With ORLIN_SCREENSHOT set to a folder the login
+// form and the signed-in window are saved there as pictures (under Xvfb: QT_QPA_PLATFORM=xcb).
+#include "LoginRoadFixture.h"
 #include "client/BuddyTreeModel.h"
 #include "client/LoginConnect.h"
 #include "core/AppInfo.h"
@@ -25,73 +25,7 @@
 
 namespace {
 
-const QByteArray Identification = "vBb30VHmqHq9vmQqvgMx75ZDjSkyvSeSe5";
-
-class LoginRoad : public MainWindowFixture
-{
-protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        TCSocket::InitPrebuiltFrames(Identification);
-        QString error;
-        const QString users = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                              QStringLiteral("/../../testserver/data/demo-users.json");
-        ASSERT_TRUE(directory.Load(users, &error)) << error.toStdString();
-        web = std::make_unique<testserver::WebServer>(testserver::WebServer::Options{address});
-        ASSERT_TRUE(web->Listen()) << web->Error().toStdString();
-        testserver::LoginService::Options options;
-        options.Address = address;
-        options.IdentificationText = Identification;
-        service = std::make_unique<testserver::LoginService>(directory, options);
-        ASSERT_TRUE(service->Listen()) << service->Error().toStdString();
-        adjustEnvironment = [this](TMainWindowEnvironment &env) {
-            env.WebServer = address;
-            env.NetworkAvailable = [] {
-                return true;
-            };
-            env.MakeHistory = [] {
-                return std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
-                                                    TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
-            };
-        };
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        service.reset();
-        web.reset();
-    }
-
-    QLineEdit *Edit(const char *name) { return window->LoginForm()->findChild<QLineEdit *>(QLatin1String(name)); }
-    TDmHistory *History() { return dynamic_cast<TDmHistory *>(window->DmHistory()); }
-
-    // Types id and password into the login form and presses Enter there, as a person would.
-    void TypeLogin(const QString &id, const QString &password)
-    {
-        ASSERT_NE(window->LoginForm(), nullptr);
-        ASSERT_TRUE(window->LoginForm()->isVisible());
-        Edit("Edt_ID")->clear();
-        Edit("Edt_PW")->clear();
-        QTest::keyClicks(Edit("Edt_ID"), id);
-        QTest::keyClicks(Edit("Edt_PW"), password);
-        window->LoginForm()->BImg_LoginClick();
-    }
-
-    void Screenshot(QWidget *widget, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("ORLIN_SCREENSHOT");
-        if (folder.isEmpty())
-            return;
-        QTest::qWait(300);
-        EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name));
-    }
-
-    QString address = QStringLiteral("127.0.0.41");
-    testserver::UserDirectory directory;
-    std::unique_ptr<testserver::WebServer> web;
-    std::unique_ptr<testserver::LoginService> service;
-};
+using LoginRoad = LoginRoadFixture;
 
 TEST_F(LoginRoad, ADemoUserSignsInFromTheFormAndLogsOutAgain)
 {

@@ -38,10 +38,16 @@ public:
     bool IsShown() const override { return shown; }
     QString Tip() const override { return tipText; }
     void SetMenu(QMenu *) override {}
+    void ShowBalloon(const QString &title, const QString &text, int iconKind, int timeoutMs) override
+    {
+        balloons << QStringLiteral("%1|%2|%3|%4").arg(title, text).arg(iconKind).arg(timeoutMs);
+    }
 
     bool shown = false;
     QString tipText;
     int removals = 0;
+    // "title|text|icon kind|time-out" of every balloon.
+    QStringList balloons;
 };
 
 class FakeIdle final : public IdleSource
@@ -53,10 +59,11 @@ public:
     bool Install() override { return installed = works; }
     void Remove() override { installed = false; }
     bool Installed() const override { return installed; }
-    qint64 IdleMs() const override { return 0; }
+    qint64 IdleMs() const override { return idleMs; }
 
     bool works;
     bool installed = false;
+    qint64 idleMs = 0;
 };
 
 // The window with its service windows recorded.
@@ -118,6 +125,15 @@ public:
     {
         order = orgCode == "org" ? QByteArray("7") : QByteArray();
     }
+    // Off: the window's own SendCSN runs.
+    bool recordSendCSN = false;
+    void SendCSN(bool confirm, const QByteArray &status, const QByteArray &message) override
+    {
+        if (recordSendCSN)
+            Record("SendCSN", confirm, status, message);
+        else
+            TFrm_Main_Orlin::SendCSN(confirm, status, message);
+    }
 
     // Each person as id/name/status/relation[/mobile][/email].
     QString People(const TArrBuddyInfo &buddies)
@@ -162,6 +178,9 @@ protected:
         ASSERT_TRUE(QDir().mkpath(ipcFolder));
         QFile::setPermissions(ipcFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         platform::setProgramsFolder(ipcFolder);
+        // Start-with-the-session entries of the options go to the temporary folder.
+        previousConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
     }
     void TearDown() override
     {
@@ -170,6 +189,10 @@ protected:
         ClearAppInfo();
         platform::setProgramsFolder(QString());
         platform::setRegistryFolder(previousRegistry);
+        if (previousConfigHome.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", previousConfigHome);
     }
 
     QString DataDir() const { return dir.filePath(QStringLiteral("data")) + QLatin1Char('/'); }
@@ -251,6 +274,7 @@ protected:
 
     QTemporaryDir dir;
     QString previousRegistry;
+    QByteArray previousConfigHome;
     QString ipcFolder;
     QString programPath = QStringLiteral("/opt/orlin/Orlin");
     QDate today = QDate(2026, 3, 31);

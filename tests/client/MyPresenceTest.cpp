@@ -25,6 +25,7 @@ public:
     bool IsShown() const override { return shown; }
     QString Tip() const override { return tip; }
     void SetMenu(QMenu *) override {}
+    void ShowBalloon(const QString &, const QString &, int, int) override {}
     bool shown = false;
     QString tip;
 };

@@ -104,9 +104,11 @@ TEST(PresenceScreenshot, BuddyTabInTwoArrangementsAndTheTrayMenu)
     tray.addSeparator();
     tray.addAction(TTrayImages::Image(TTrayImages::LockedImage), QStringLiteral("메신저 잠금"));
     tray.addAction(QStringLiteral("종료"));
-    ASSERT_EQ(status->actions().size(), 8);
+    ASSERT_EQ(status->actions().size(), 14);
     EXPECT_TRUE(status->actions()[3]->isChecked());
-    EXPECT_FALSE(status->actions()[7]->isVisible());
+    for (int hidden = 7; hidden < 14; ++hidden)
+        EXPECT_FALSE(status->actions()[hidden]->isVisible()) << hidden;
+    EXPECT_EQ(status->actions()[13]->data().toInt(), 14);
     status->actions()[4]->trigger();
     EXPECT_EQ(picked, "PHO");
     tray.popup(QPoint(20, 20));

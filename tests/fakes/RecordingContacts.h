@@ -47,4 +47,14 @@ public:
     {
         Record("ShowRecvBuddy", data.Header.TypeCode, data.Header.SenderID, data.Text);
     }
+    void ShowLockPrompt(std::function<bool(const QString &)> tryUnlock) override
+    {
+        Record("ShowLockPrompt");
+        LockPromptUnlock = std::move(tryUnlock);
+    }
+    void ShowChangePassword() override { Record("ShowChangePassword"); }
+    void OpenUserSearch(const QString &keyword) override { Record("OpenUserSearch", keyword); }
+    void ShowMyInfoViewer() override { Record("ShowMyInfoViewer"); }
+    // What the last unlock window would hand each typed password to.
+    std::function<bool(const QString &)> LockPromptUnlock;
 };

@@ -18,4 +18,17 @@ public:
     }
 
     QList<TNotifyHistory> Notices;
+    int GetCountUnreadMSG() override
+    {
+        Record("GetCountUnreadMSG");
+        return UnreadCount;
+    }
+    void GetSenderNameTopUnreadMSG(QString &name) override
+    {
+        Record("GetSenderNameTopUnreadMSG");
+        name = TopUnreadSender;
+    }
+    // What the unread queries answer.
+    int UnreadCount = 0;
+    QString TopUnreadSender;
 };

@@ -35,4 +35,5 @@ public:
 
     QList<TPlugInMessage> Messages;
     QByteArrayList LastPeerTexts;
+    void SendLockStateToAll(bool locked) override { Record("SendLockStateToAll", locked); }
 };

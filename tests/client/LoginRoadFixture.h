@@ -1,0 +1,85 @@
+#pragma once
+// A main window and the test service (web, dispatch and session servers) on a loopback address
+// of the test's own, with the demo users; the login form is typed into as a person would.
+
+#include "MainWindowFixture.h"
+#include "history/DmHistory.h"
+#include "protocol/CSocket.h"
+#include "testserver/LoginService.h"
+#include "testserver/UserDirectory.h"
+#include "testserver/WebServer.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+inline const QByteArray Identification = "vBb30VHmqHq9vmQqvgMx75ZDjSkyvSeSe5";
+
+class LoginRoadFixture : public MainWindowFixture
+{
+protected:
+    explicit LoginRoadFixture(QString address = QStringLiteral("127.0.0.41"))
+        : address(std::move(address))
+    {}
+
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        TCSocket::InitPrebuiltFrames(Identification);
+        QString error;
+        const QString users =
+            qEnvironmentVariable("ORLIN_SOURCE_DIR") + QStringLiteral("/testserver/data/demo-users.json");
+        ASSERT_TRUE(directory.Load(users, &error)) << error.toStdString();
+        web = std::make_unique<testserver::WebServer>(testserver::WebServer::Options{address});
+        ASSERT_TRUE(web->Listen()) << web->Error().toStdString();
+        testserver::LoginService::Options options;
+        options.Address = address;
+        options.IdentificationText = Identification;
+        service = std::make_unique<testserver::LoginService>(directory, options);
+        ASSERT_TRUE(service->Listen()) << service->Error().toStdString();
+        adjustEnvironment = [this](TMainWindowEnvironment &env) {
+            env.WebServer = address;
+            env.NetworkAvailable = [] {
+                return true;
+            };
+            env.MakeHistory = [] {
+                return std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
+                                                    TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
+            };
+        };
+    }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        service.reset();
+        web.reset();
+    }
+
+    QLineEdit *Edit(const char *name) { return window->LoginForm()->findChild<QLineEdit *>(QLatin1String(name)); }
+    TDmHistory *History() { return dynamic_cast<TDmHistory *>(window->DmHistory()); }
+
+    // Types id and password into the login form and presses Enter there, as a person would.
+    void TypeLogin(const QString &id, const QString &password)
+    {
+        ASSERT_NE(window->LoginForm(), nullptr);
+        ASSERT_TRUE(window->LoginForm()->isVisible());
+        Edit("Edt_ID")->clear();
+        Edit("Edt_PW")->clear();
+        QTest::keyClicks(Edit("Edt_ID"), id);
+        QTest::keyClicks(Edit("Edt_PW"), password);
+        window->LoginForm()->BImg_LoginClick();
+    }
+
+    void Screenshot(QWidget *widget, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("ORLIN_SCREENSHOT");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(300);
+        EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name));
+    }
+
+    QString address;
+    testserver::UserDirectory directory;
+    std::unique_ptr<testserver::WebServer> web;
+    std::unique_ptr<testserver::LoginService> service;
+};
