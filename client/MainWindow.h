@@ -16,6 +16,7 @@
 #include "client/LoginConnect.h"
 #include "client/MainWindowServices.h"
 #include "client/ServiceIniDownload.h"
+#include "client/StatusChange.h"
 #include "client/TrayIcon.h"
 #include "client/uLoginFrm.h"
 #include "core/AppInfo.h"
@@ -42,6 +43,8 @@ class TMSList;
 class QLabel;
 class TBuddyTreeModel;
 class TBuddyTreeView;
+class TMainTreeviewRefresh;
+class TRequestBSN;
 class TIniMessengerInfo;
 class TSkinInfo;
 class TSoundInfo;
@@ -405,7 +408,7 @@ public:
     void SendBSN(const QByteArray &ids, const QByteArray &kind, const QByteArray &flag) override;
     void SendCSN(bool fromUser, const QByteArray &status, const QByteArray &message) override;
     void SendGAD(const QByteArray &kind, const QByteArray &name, const QByteArray &parentId,
-                 const TArrBuddyInfo &buddies) override;
+                 const TArrBuddyInfo &buddies, const QByteArray &state) override;
     void SendGDE(const QByteArray &kind, const QByteArray &groupId) override;
     void SendGFO(const QByteArray &t1, const QByteArray &t2, const QByteArray &t3) override;
     void SendGRN(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name) override;
@@ -429,6 +432,24 @@ public:
     void SendSBY(const QByteArray &page, const QByteArray &target, const QByteArray &value3, const QByteArray &value4,
                  const QByteArray &value5, const QByteArray &value6) override;
     void SendTXI(bool atLogin, const QByteArray &orgCode) override;
+    // --- Session-server commands for buddies, groups, status and searches (MainWindowBuddyCommands.cpp,
+    // MainWindowGroupCommands.cpp, MainWindowStatusCommands.cpp) ---
+    void SendBIN(quint8 kind, const QByteArray &requestKey, const QByteArray &userId,
+                 const QByteArray &origin) override;
+    void SendSBN(const QByteArray &page, const QByteArray &target, const QByteArray &value3, const QByteArray &value4,
+                 const QByteArray &value5, const QByteArray &value6) override;
+    void SetSearch() override;
+    bool Searching() const { return FSearching; }
+    // The manual buddy-status refresh of the buddy tab; also the periodic one.
+    void imgUserStatusRefreshClick();
+    QDateTime StatusRefreshTime() const { return FStatusRefreshTime; }
+    TRequestBSN *RequestBSN() const { return FRequestBSN; }
+    TMainTreeviewRefresh *TreeRefresh() const { return FTreeRefresh; }
+    // The page the centre shows: 0, the buddy tab, is the only page of this window so far.
+    int CenterPageIndex() const { return 0; }
+    // The user's own presence and its display (menus, labels, tray); MainWindowPending.cpp keeps
+    // the user record's pair until the display arrives.
+    void SetMyStatus(const QByteArray &status, const QString &statusMessage);
 
 protected:
     bool event(QEvent *e) override; // WndProc and FormActivate
@@ -468,6 +489,27 @@ private:
     void OpenForUserId(const QByteArray &userId, const QByteArray &userName, bool askState,
                        const std::function<bool(const TArrBuddyInfo &)> &open);
     void Pending(const char *operation) const;
+    void CreateSessionCommands();
+    void SendSessionLine(const QByteArray &line);
+    // The tree refresh of the answers: a deferred repaint while the buddy or organisation tab shows.
+    void RefreshShownTree();
+    void RequestTreeRefresh();
+    // The tree shows ONLINE or OFFLINE, so presence changes move nodes.
+    bool BuddiesArrangedByPresence() const;
+    bool HasOpenWork();
+    void CloseOpenWork();
+    void FollowBuddyPresence(const TBuddyInfo &buddy, int change, bool requestAnswer);
+    void BroadcastBuddyStatus(const TBuddyStatus &status);
+    void DeleteBuddyRecord(const QByteArray &id, const QByteArray &groupId, const QByteArray &reason);
+    void CopyBuddyToGroup(const QByteArray &id, const QByteArray &oldGroup, const QByteArray &newGroup, bool move);
+    void ShowBuddyInfo(const QByteArray &echo1, const QByteArray &echo2, const TViewBuddyInfo &info);
+    void RouteSearchResult(const QByteArray &origin, int index, int count, const TSearchBuddyInfo &result,
+                           const QByteArray &requestKey, const QByteArray &code, int paging);
+    std::unique_ptr<TStatusChange> FStatusChange;
+    TRequestBSN *FRequestBSN = nullptr;
+    TMainTreeviewRefresh *FTreeRefresh = nullptr;
+    QDateTime FStatusRefreshTime;
+    bool FSearching = false;
 
     TMainWindowEnvironment FEnv;
     std::unique_ptr<TrayIcon> FTray;

@@ -209,6 +209,7 @@ void TFrm_Main_Orlin::FormCreate()
     FTm_AutoLogin->setInterval(500);
     connect(FTm_AutoLogin, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_AutoLoginTimer);
     CreateLoginRoad();
+    CreateSessionCommands();
     FStartTime = QDateTime::currentDateTime();
 
     UserInfo->SkinInfo()->SetSkinIndex(UserInfo->UseSkinID);

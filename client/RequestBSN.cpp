@@ -56,7 +56,8 @@ QByteArray TRequestBSN::IdText(const TBuddyTreeModel &tree, const QModelIndex &i
         // Members of the user's own unit are kept current by the server without asking.
         if (!buddy || buddy->DeptCode() == Cp949::fromUnicode(FUser.DeptCode))
             return {};
-        return buddy->UID();
+        // Records keep the local code page; the request carries UTF-8.
+        return Cp949::toUnicode(buddy->UID()).toUtf8();
     }
     return {};
 }

@@ -57,6 +57,15 @@ void UnavailableConversations::MakeConfirmText(const QByteArray &, QString &, QS
 {
     conversations("MakeConfirmText");
 }
+int UnavailableConversations::DialogWindowCount()
+{
+    conversations("DialogWindowCount");
+    return 0;
+}
+void UnavailableConversations::CloseAllDialogWindows()
+{
+    conversations("CloseAllDialogWindows");
+}
 
 void UnavailableContacts::OpenFloating(TBuddyInfo &, const QPoint &, bool)
 {
@@ -100,6 +109,11 @@ void UnavailableContacts::ShowRequestBuddyState(const QByteArray &, const QByteA
 {
     contacts("ShowRequestBuddyState");
 }
+void UnavailableContacts::ShowDeleteBuddy(const QByteArray &, const QByteArray &, const QByteArray &,
+                                          const QByteArray &)
+{
+    contacts("ShowDeleteBuddy");
+}
 
 TFrm_SendFile *UnavailableTransfer::SendFileFindBySessionCode(const QByteArray &)
 {
@@ -110,4 +124,18 @@ TFrm_RecvFile *UnavailableTransfer::RecvFileFindBySessionCode(const QByteArray &
 {
     LogUnavailable("TransferServices", "RecvFileFindBySessionCode");
     return nullptr;
+}
+int UnavailableTransfer::SendFileWindowCount()
+{
+    LogUnavailable("TransferServices", "SendFileWindowCount");
+    return 0;
+}
+int UnavailableTransfer::RecvFileWindowCount()
+{
+    LogUnavailable("TransferServices", "RecvFileWindowCount");
+    return 0;
+}
+void UnavailableTransfer::CloseAllFileWindows()
+{
+    LogUnavailable("TransferServices", "CloseAllFileWindows");
 }

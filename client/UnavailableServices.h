@@ -19,6 +19,8 @@ public:
     void OpenUnreadMsgForms(int, int) override;
     int ReadAllForms(int) override;
     void MakeConfirmText(const QByteArray &, QString &, QString &) override;
+    int DialogWindowCount() override;
+    void CloseAllDialogWindows() override;
 };
 
 class UnavailableContacts final : public ContactsServices
@@ -35,6 +37,7 @@ public:
     void EditMyListAddGroup(const TGroupInfo &) override;
     void EditMyListDeleteGroup(const QByteArray &, int) override;
     void ShowRequestBuddyState(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
+    void ShowDeleteBuddy(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
 };
 
 class UnavailableTransfer final : public TransferServices
@@ -42,4 +45,7 @@ class UnavailableTransfer final : public TransferServices
 public:
     TFrm_SendFile *SendFileFindBySessionCode(const QByteArray &) override;
     TFrm_RecvFile *RecvFileFindBySessionCode(const QByteArray &) override;
+    int SendFileWindowCount() override;
+    int RecvFileWindowCount() override;
+    void CloseAllFileWindows() override;
 };

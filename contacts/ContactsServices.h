@@ -35,4 +35,8 @@ public:
     // The window for a buddy request of another user.
     virtual void ShowRequestBuddyState(const QByteArray &otherId, const QByteArray &otherName, const QByteArray &value3,
                                        const QByteArray &value6) = 0;
+    // The delete dialog of a buddy (TFrm_DeleteBuddy), reused when open for that id; on OK it sends
+    // the deletion itself. groupId "-1" means every group; texts are record texts.
+    virtual void ShowDeleteBuddy(const QByteArray &groupId, const QByteArray &blockFlag, const QByteArray &name,
+                                 const QByteArray &id) = 0;
 };

@@ -24,4 +24,6 @@ public:
     virtual void SendBuddyStatusToAll(const TBuddyStatus &status) = 0;
     // Plug-in message 16 (the current skin's colours) to one plug-in, or to all for an empty text.
     virtual void SendSkinInfo(int plugInId, const QString &text) = 0;
+    // Plug-ins loaded and started.
+    virtual int RunningPlugInCount() = 0;
 };

@@ -23,4 +23,7 @@ public:
     virtual int ReadAllForms(int flag) = 0;
     // The texts of a received read receipt; two of them fill a read-receipt pop-up.
     virtual void MakeConfirmText(const QByteArray &receipt, QString &title, QString &text) = 0;
+    // The open chat windows, and closing all of them (going offline ends every conversation).
+    virtual int DialogWindowCount() = 0;
+    virtual void CloseAllDialogWindows() = 0;
 };

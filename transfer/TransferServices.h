@@ -26,4 +26,9 @@ public:
     virtual TFrm_SendFile *SendFileFindBySessionCode(const QByteArray &code) = 0;
     // The same for receive-file windows.
     virtual TFrm_RecvFile *RecvFileFindBySessionCode(const QByteArray &code) = 0;
+    // The open send-file windows (hidden one-to-many ones included) and receive-file windows.
+    virtual int SendFileWindowCount() = 0;
+    virtual int RecvFileWindowCount() = 0;
+    // Closes every send-file and receive-file window.
+    virtual void CloseAllFileWindows() = 0;
 };

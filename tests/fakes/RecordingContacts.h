@@ -41,4 +41,9 @@ public:
     {
         Record("ShowRequestBuddyState", otherId, otherName, value3, value6);
     }
+    void ShowDeleteBuddy(const QByteArray &groupId, const QByteArray &blockFlag, const QByteArray &name,
+                         const QByteArray &id) override
+    {
+        Record("ShowDeleteBuddy", groupId, blockFlag, name, id);
+    }
 };

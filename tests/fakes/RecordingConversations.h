@@ -25,4 +25,10 @@ public:
     {
         Record("MakeConfirmText", receipt, title, text);
     }
+    int DialogWindowCount() override
+    {
+        Record("DialogWindowCount");
+        return NextResult();
+    }
+    void CloseAllDialogWindows() override { Record("CloseAllDialogWindows"); }
 };

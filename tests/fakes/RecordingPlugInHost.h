@@ -17,4 +17,9 @@ public:
     }
     void SendBuddyStatusToAll(const TBuddyStatus &status) override { Record("SendBuddyStatusToAll", status); }
     void SendSkinInfo(int plugInId, const QString &text) override { Record("SendSkinInfo", plugInId, text); }
+    int RunningPlugInCount() override
+    {
+        Record("RunningPlugInCount");
+        return NextResult();
+    }
 };

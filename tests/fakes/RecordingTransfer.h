@@ -18,4 +18,15 @@ public:
         Record("RecvFileFindBySessionCode", code);
         return nullptr;
     }
+    int SendFileWindowCount() override
+    {
+        Record("SendFileWindowCount");
+        return NextResult();
+    }
+    int RecvFileWindowCount() override
+    {
+        Record("RecvFileWindowCount");
+        return NextResult();
+    }
+    void CloseAllFileWindows() override { Record("CloseAllFileWindows"); }
 };
