@@ -39,6 +39,8 @@ public:
     int OpenConnections() const { return int(clients_.size()); }
     // Every command line the clients sent, in order, without CR LF.
     QByteArrayList ReceivedLines() const { return lines_; }
+    // Every BAS body the clients sent, exactly as sent (lines with their CR LF).
+    QByteArrayList ReceivedBodies() const { return bodies_; }
 
     // To every open connection: command lines as one BAS frame, or bytes as given.
     void SendLines(const QByteArray &lines);
@@ -66,6 +68,7 @@ private:
     Script script_;
     QList<Client> clients_;
     QByteArrayList lines_;
+    QByteArrayList bodies_;
     int accepted_ = 0;
     QString error_;
 };
