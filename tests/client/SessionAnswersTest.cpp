@@ -104,9 +104,10 @@ protected:
         for (const QModelIndex &index : model()->IndexesOfPerson(uid)) {
             const QModelIndex parent = index.parent();
             const int state = model()->StateAt(parent);
-            const QString where = state == TBuddyTreeModel::NodeOffline  ? QStringLiteral("OFFLINE")
-                                  : state == TBuddyTreeModel::NodeOnline ? QStringLiteral("ONLINE")
-                                                                         : QString::fromUtf8(model()->GroupAt(parent)->GroupID());
+            const QString where = state == TBuddyTreeModel::NodeOffline ? QStringLiteral("OFFLINE")
+                                  : state == TBuddyTreeModel::NodeOnline
+                                      ? QStringLiteral("ONLINE")
+                                      : QString::fromUtf8(model()->GroupAt(parent)->GroupID());
             places << where + QLatin1Char(':') + QString::number(index.data(TBuddyTreeModel::ImageIndexRole).toInt());
         }
         places.sort();
@@ -146,13 +147,25 @@ protected:
 TEST_F(SessionAnswers, BuddyPresenceIsAppliedInOrderAndBroadcastPerPerson)
 {
     // Lists of unequal length would pair the wrong people: nothing happens.
-    window->ReceiveBSN("org.lee\x14org.park", true, "ONL", "\x14", "0\x14" "0", true, false);
+    window->ReceiveBSN("org.lee\x14org.park", true, "ONL", "\x14",
+                       "0\x14"
+                       "0",
+                       true, false);
     EXPECT_EQ(Find("org.lee")->StatusCode(), "OFF");
     EXPECT_TRUE(host->Calls.isEmpty());
 
-    window->ReceiveBSN("org.lee\x14org.park\x14other.x", true, "ONL\x14" "BSY\x14" "AWY", "hi%20there\x14\x14" "x",
-                       "0\x14" "2\x14" "0", true, false);
-    EXPECT_EQ(host->Calls, (QStringList{"Status org.lee ONL hi there", "Status org.park BSY ", "Status other.x AWY x"}));
+    window->ReceiveBSN("org.lee\x14org.park\x14other.x", true,
+                       "ONL\x14"
+                       "BSY\x14"
+                       "AWY",
+                       "hi%20there\x14\x14"
+                       "x",
+                       "0\x14"
+                       "2\x14"
+                       "0",
+                       true, false);
+    EXPECT_EQ(host->Calls,
+              (QStringList{"Status org.lee ONL hi there", "Status org.park BSY ", "Status other.x AWY x"}));
     EXPECT_EQ(Find("org.lee", "G2")->StatusCode(), "ONL") << "every record of the person";
     EXPECT_EQ(Find("org.lee", "G2")->StatusMessage(), "hi there");
     EXPECT_EQ(Find("org.park")->StatusNumber(), 2);
@@ -221,7 +234,8 @@ TEST_F(SessionAnswers, ALoginPopUpOnlyAfterThePostLoginPhaseAndNeverASixth)
     // A person without a name is named by the id.
     Add(Person("org.han", "G1", ""));
     Presence("org.han", "ONL");
-    EXPECT_EQ(window->Calls, QStringList{QStringLiteral("ShowNotifyPopup true true 1 org.han\r\n님이 로그인했습니다. false")});
+    EXPECT_EQ(window->Calls,
+              QStringList{QStringLiteral("ShowNotifyPopup true true 1 org.han\r\n님이 로그인했습니다. false")});
     window->Calls.clear();
 
     RecordingPopupServices services;
@@ -368,7 +382,8 @@ TEST_F(SessionAnswers, GroupAnswersAddRenameAndDeleteWithTheirNodes)
 TEST_F(SessionAnswers, AnOrganisationLinkDownMakesItsPeopleUnreachable)
 {
     ShowOfflineApart();
-    Presence("org.lee\x14org.park", "ONL\x14" "BSY");
+    Presence("org.lee\x14org.park", "ONL\x14"
+                                    "BSY");
     host->Calls.clear();
     window->ReceiveSSS("10", "org", "");
     EXPECT_TRUE(host->Calls.isEmpty());
@@ -376,8 +391,7 @@ TEST_F(SessionAnswers, AnOrganisationLinkDownMakesItsPeopleUnreachable)
     EXPECT_EQ(Find("org.lee")->StatusCode(), "NCN");
     EXPECT_EQ(Find("org.park")->StatusCode(), "NCN");
     EXPECT_EQ(Places("org.lee"), QStringList{"OFFLINE:6"});
-    EXPECT_EQ(host->Calls,
-              (QStringList{"Status org.lee NCN ", "Status org.lee NCN ", "Status org.park NCN "}));
+    EXPECT_EQ(host->Calls, (QStringList{"Status org.lee NCN ", "Status org.lee NCN ", "Status org.park NCN "}));
 }
 
 TEST_F(SessionAnswers, SearchResultsGoToTheWindowOfTheirOriginAndCardsOnlyWithoutEcho)
@@ -389,9 +403,9 @@ TEST_F(SessionAnswers, SearchResultsGoToTheWindowOfTheirOriginAndCardsOnlyWithou
     window->ReceiveSBN(0, 0, TSearchBuddyInfo(), "KEY3", "MSB", "20", 0);
     window->ReceiveSBY(0, 1, 100, "10", "XX", "KEY4", found);
     window->ReceiveSBN(0, 1, found, "KEY5", "sb", "10", 100);
-    EXPECT_EQ(contacts.Calls, (QStringList{"ReceiveSearchResult SB 0 1 <> KEY 10 100",
-                                           "ReceiveSearchResult  0 1 <> KEY2 10 100",
-                                           "ReceiveSearchResult MSB 0 0 <> KEY3 20 0"}));
+    EXPECT_EQ(contacts.Calls,
+              (QStringList{"ReceiveSearchResult SB 0 1 <> KEY 10 100", "ReceiveSearchResult  0 1 <> KEY2 10 100",
+                           "ReceiveSearchResult MSB 0 0 <> KEY3 20 0"}));
 
     contacts.Calls.clear();
     TViewBuddyInfo card;

@@ -119,7 +119,8 @@ TEST_F(SessionRequestLines, EveryRequestLineIsTheWordAndItsEscapedFields)
         {"nickname", [&] { w.SendBNK("lee", QByteArray("이 바다")); }, {"BNK lee 이%20바다\r\n"}},
         {"move", [&] { w.SendBMV("lee", "G1", "G2", "3"); }, {"BMV lee G1 G2 3\r\n"}},
         {"copy", [&] { w.SendBCP("lee", "G1", "G2", "0"); }, {"BCP lee G1 G2 0\r\n"}},
-        {"user information: two empty fields before the id", [&] { w.SendBIN(1, "", "org.lee", ""); },
+        {"user information: two empty fields before the id",
+         [&] { w.SendBIN(1, "", "org.lee", ""); },
          {"BIN   org.lee 1\r\n"}},
         {"rename a group", [&] { w.SendGRN("1", "G2", QByteArray("옛 친구")); }, {"GRN 1 G2 옛%20친구\r\n"}},
         {"new group, requests accepted first",
@@ -128,9 +129,11 @@ TEST_F(SessionRequestLines, EveryRequestLineIsTheWordAndItsEscapedFields)
         {"new sub-group", [&] { w.SendGAD("1", "team", "G1", {}, ""); }, {"GAD 1 team G1\r\n"}},
         {"status of several", [&] { w.SendBSN("lee,park", "1", "1"); }, {"BSN lee,park 1 1\r\n"}},
         {"status of one", [&] { w.SendBSN("lee", "1", ""); }, {"BSN lee 1 \r\n"}},
-        {"member search", [&] { w.SendSBY("100", "SB", "20260331120000123abc", "0", QByteArray("김"), "1"); },
+        {"member search",
+         [&] { w.SendSBY("100", "SB", "20260331120000123abc", "0", QByteArray("김"), "1"); },
          {"SBY 100 SB 20260331120000123abc 0 김 1\r\n"}},
-        {"add-buddy search", [&] { w.SendSBN("200", "", "KEY", "2", "kim lee", ""); },
+        {"add-buddy search",
+         [&] { w.SendSBN("200", "", "KEY", "2", "kim lee", ""); },
          {"SBN 200  KEY 2 kim%20lee \r\n"}},
         {"who added me", [&] { w.SendRBD(100); }, {"RBD 100\r\n"}},
         {"who blocked me", [&] { w.SendRBB(200); }, {"RBB 200\r\n"}},
@@ -193,8 +196,8 @@ TEST_F(SessionRequestLines, DeletingAGroupAsksAndSendsSubGroupMembersSubGroupsOw
 {
     AddGroup("only", {});
     EXPECT_EQ(Sent([&] { window->SendGDE("1", "only"); }), QByteArrayList{});
-    EXPECT_EQ(notices, QStringList{QStringLiteral(
-                           "그룹이 하나 이상은 존재하여야 합니다. 해당 그룹을 삭제하실 수 없습니다.")});
+    EXPECT_EQ(notices,
+              QStringList{QStringLiteral("그룹이 하나 이상은 존재하여야 합니다. 해당 그룹을 삭제하실 수 없습니다.")});
     EXPECT_TRUE(questions.isEmpty());
 
     AddGroup("top", {});
