@@ -4,14 +4,17 @@
 #include "core/GroupInfoList.h"
 #include "core/UserInfo.h"
 
-static void DeleteMembers(const TUserInfo &user, int kind, const QByteArray &groupId,
+#include <QSet>
+
+// One pass over the buddy list: the deletions follow the list's order, whatever the groups' order.
+static void DeleteMembers(const TUserInfo &user, int kind, const QSet<QByteArray> &groupIds,
                           std::vector<TGroupDeleteStep> &steps)
 {
     const TBuddyInfoList &buddies = user.BuddyList();
     for (int i = 0; i < buddies.Count(); ++i) {
         const TBuddyInfo *buddy = buddies.Item(i);
-        if (buddy->Kind() == kind && buddy->GroupIDView() == groupId)
-            steps.push_back({TGroupDeleteStep::DeleteBuddy, buddy->UID(), groupId});
+        if (buddy->Kind() == kind && groupIds.contains(buddy->GroupID()))
+            steps.push_back({TGroupDeleteStep::DeleteBuddy, buddy->UID(), buddy->GroupID()});
     }
 }
 
@@ -29,7 +32,7 @@ TGroupDeletePlan PlanGroupDelete(const TUserInfo &user, int kind, const QByteArr
                        user.BuddyList().CountGroupBuddiesDeep(kind, groupId, false, false, false, lastId) == 0;
     if (empty) {
         plan.Text = QStringLiteral("해당 그룹을 삭제하시겠습니까?");
-        DeleteMembers(user, kind, groupId, plan.Steps);
+        DeleteMembers(user, kind, {groupId}, plan.Steps);
         plan.Steps.push_back({TGroupDeleteStep::DeleteGroup, groupId, groupId});
         return plan;
     }
@@ -42,11 +45,10 @@ TGroupDeletePlan PlanGroupDelete(const TUserInfo &user, int kind, const QByteArr
             groups.IsSubGroup(group->GroupID(), groupId, kind))
             below << group->GroupID();
     }
-    for (const QByteArray &id : below)
-        DeleteMembers(user, kind, id, plan.Steps);
+    DeleteMembers(user, kind, QSet<QByteArray>(below.cbegin(), below.cend()), plan.Steps);
     for (auto it = below.crbegin(); it != below.crend(); ++it)
         plan.Steps.push_back({TGroupDeleteStep::DeleteGroup, *it, *it});
-    DeleteMembers(user, kind, groupId, plan.Steps);
+    DeleteMembers(user, kind, {groupId}, plan.Steps);
     plan.Steps.push_back({TGroupDeleteStep::DeleteGroup, groupId, groupId});
     return plan;
 }

@@ -20,6 +20,7 @@
 #include "client/MainWindowServices.h"
 #include "client/MyPresence.h"
 #include "client/ServiceIniDownload.h"
+#include "client/StatusChange.h"
 #include "client/TrayIcon.h"
 #include "client/uLoginFrm.h"
 #include "core/AppInfo.h"
@@ -50,6 +51,8 @@ class QLabel;
 class QLineEdit;
 class TBuddyTreeModel;
 class TBuddyTreeView;
+class TMainTreeviewRefresh;
+class TRequestBSN;
 class TIniMessengerInfo;
 class TSkinInfo;
 class TSoundInfo;
@@ -458,7 +461,7 @@ public:
     void SendBSN(const QByteArray &ids, const QByteArray &kind, const QByteArray &flag) override;
     void SendCSN(bool fromUser, const QByteArray &status, const QByteArray &message) override;
     void SendGAD(const QByteArray &kind, const QByteArray &name, const QByteArray &parentId,
-                 const TArrBuddyInfo &buddies) override;
+                 const TArrBuddyInfo &buddies, const QByteArray &state) override;
     void SendGDE(const QByteArray &kind, const QByteArray &groupId) override;
     void SendGFO(const QByteArray &t1, const QByteArray &t2, const QByteArray &t3) override;
     void SendGRN(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name) override;
@@ -484,6 +487,21 @@ public:
     void SendTXI(bool atLogin, const QByteArray &orgCode) override;
     // Message servers named by the session server.
     void TrustMessageServer(const QString &address) override;
+    // --- Session-server commands for buddies, groups, status and searches (MainWindowBuddyCommands.cpp,
+    // MainWindowGroupCommands.cpp, MainWindowStatusCommands.cpp) ---
+    void SendBIN(quint8 kind, const QByteArray &requestKey, const QByteArray &userId,
+                 const QByteArray &origin) override;
+    void SendSBN(const QByteArray &page, const QByteArray &target, const QByteArray &value3, const QByteArray &value4,
+                 const QByteArray &value5, const QByteArray &value6) override;
+    void SetSearch() override;
+    bool Searching() const { return FSearching; }
+    // The manual buddy-status refresh of the buddy tab; also the periodic one.
+    void imgUserStatusRefreshClick();
+    QDateTime StatusRefreshTime() const { return FStatusRefreshTime; }
+    TRequestBSN *RequestBSN() const { return FRequestBSN; }
+    TMainTreeviewRefresh *TreeRefresh() const { return FTreeRefresh; }
+    // The page the centre shows: 0, the buddy tab, is the only page of this window so far.
+    int CenterPageIndex() const { return 0; }
 
 protected:
     bool event(QEvent *e) override; // WndProc and FormActivate
@@ -523,6 +541,27 @@ private:
     void OpenForUserId(const QByteArray &userId, const QByteArray &userName, bool askState,
                        const std::function<bool(const TArrBuddyInfo &)> &open);
     void Pending(const char *operation) const;
+    void CreateSessionCommands();
+    void SendSessionLine(const QByteArray &line);
+    // The tree refresh of the answers: a deferred repaint while the buddy or organisation tab shows.
+    void RefreshShownTree();
+    void RequestTreeRefresh();
+    // The tree shows ONLINE or OFFLINE, so presence changes move nodes.
+    bool BuddiesArrangedByPresence() const;
+    bool HasOpenWork();
+    void CloseOpenWork();
+    void FollowBuddyPresence(const TBuddyInfo &buddy, int change, bool requestAnswer);
+    void BroadcastBuddyStatus(const TBuddyStatus &status);
+    void DeleteBuddyRecord(const QByteArray &id, const QByteArray &groupId, const QByteArray &reason);
+    void CopyBuddyToGroup(const QByteArray &id, const QByteArray &oldGroup, const QByteArray &newGroup, bool move);
+    void ShowBuddyInfo(const QByteArray &echo1, const QByteArray &echo2, const TViewBuddyInfo &info);
+    void RouteSearchResult(const QByteArray &origin, int index, int count, const TSearchBuddyInfo &result,
+                           const QByteArray &requestKey, const QByteArray &code, int paging);
+    std::unique_ptr<TStatusChange> FStatusChange;
+    TRequestBSN *FRequestBSN = nullptr;
+    TMainTreeviewRefresh *FTreeRefresh = nullptr;
+    QDateTime FStatusRefreshTime;
+    bool FSearching = false;
 
     TMainWindowEnvironment FEnv;
     std::unique_ptr<TrayIcon> FTray;

@@ -210,6 +210,7 @@ void TFrm_Main_Orlin::FormCreate()
     connect(FTm_AutoLogin, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_AutoLoginTimer);
     CreateLoginRoad();
     CreatePresence();
+    CreateSessionCommands();
     FStartTime = QDateTime::currentDateTime();
 
     UserInfo->SkinInfo()->SetSkinIndex(UserInfo->UseSkinID);

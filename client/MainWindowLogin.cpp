@@ -1,6 +1,7 @@
 // Starting a login, logging out, and which of the login form and the main window each login
 // state shows.
 #include "client/MainWindow.h"
+#include "client/RequestBSN.h"
 #include "core/CommonClass.h"
 #include "core/LogThread.h"
 #include "core/RegInfo.h"
@@ -34,6 +35,8 @@ void TFrm_Main_Orlin::StartLogin()
     if (!UserInfo)
         return;
     FLoggedOut = false;
+    if (FRequestBSN)
+        FRequestBSN->Clear();
     FLoginStatusCode.clear();
     FLoginStatusMessage.clear();
     const bool available = FEnv.NetworkAvailable ? FEnv.NetworkAvailable() : TCommonClass::IsNetworkAvailable();
@@ -96,6 +99,8 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
         FTrayState->SetNewMsgBlink(false);
     if (FAutoAway)
         FAutoAway->SetEnabled(false);
+    if (FRequestBSN)
+        FRequestBSN->Clear();
     if (FReLogin)
         FReLogin->Stop();
     if (FServiceIni)

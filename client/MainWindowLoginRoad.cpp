@@ -3,9 +3,9 @@
 // window to send, the completed login and the steps in the seconds after it, and the re-login
 // after the session server dropped a signed-in user.
 #include "client/MainWindow.h"
-#include "core/EncryptClass.h"
 #include "contacts/ContactsServices.h"
 #include "contacts/PlugInHostServices.h"
+#include "core/EncryptClass.h"
 #include "core/IniMessengerInfo.h"
 #include "core/LogThread.h"
 #include "core/RegInfo.h"

@@ -3,6 +3,8 @@
 // that arrives moves its operations out of this file into its own.
 #include "client/MainWindow.h"
 #include "client/UnavailableServices.h"
+#include "core/UserInfo.h"
+#include "core/uFormBase.h"
 
 void TFrm_Main_Orlin::Pending(const char *operation) const
 {
@@ -129,60 +131,6 @@ void TFrm_Main_Orlin::ReceiveINK(const QByteArray &code, const QByteArray &sende
     Pending("ReceiveINK");
 }
 
-void TFrm_Main_Orlin::ReceiveBAD(const QByteArray &code, const TBuddyInfo &buddy)
-{
-    Pending("ReceiveBAD");
-}
-
-void TFrm_Main_Orlin::ReceiveBBL(const QByteArray &code, const QByteArray &id, const QByteArray &flag)
-{
-    Pending("ReceiveBBL");
-}
-
-void TFrm_Main_Orlin::ReceiveBCP(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
-                                 const QByteArray &fourth)
-{
-    Pending("ReceiveBCP");
-}
-
-void TFrm_Main_Orlin::ReceiveBDE(const QByteArray &id, const QByteArray &groupId, const QByteArray &flag)
-{
-    Pending("ReceiveBDE");
-}
-
-void TFrm_Main_Orlin::ReceiveBIF(const QByteArray &tag1, const QByteArray &tag2, const TViewBuddyInfo &info)
-{
-    Pending("ReceiveBIF");
-}
-
-void TFrm_Main_Orlin::ReceiveBIN(const QByteArray &mark1, const QByteArray &mark2, const TViewBuddyInfo &info)
-{
-    Pending("ReceiveBIN");
-}
-
-void TFrm_Main_Orlin::ReceiveBMV(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
-                                 const QByteArray &fourth)
-{
-    Pending("ReceiveBMV");
-}
-
-void TFrm_Main_Orlin::ReceiveBNK(const QByteArray &id, const QByteArray &nick)
-{
-    Pending("ReceiveBNK");
-}
-
-void TFrm_Main_Orlin::ReceiveBSM(const QByteArray &state, const QByteArray &value3, const QByteArray &otherId,
-                                 const QByteArray &otherName, const QByteArray &value6)
-{
-    Pending("ReceiveBSM");
-}
-
-void TFrm_Main_Orlin::ReceiveBSN(const QByteArray &ids, bool messageFlag, const QByteArray &statuses,
-                                 const QByteArray &messages, const QByteArray &numbers, bool apply, bool requestMark)
-{
-    Pending("ReceiveBSN");
-}
-
 void TFrm_Main_Orlin::ReceiveCancelMsg(const TRMCPacketRecv &packet)
 {
     Pending("ReceiveCancelMsg");
@@ -199,11 +147,6 @@ void TFrm_Main_Orlin::ReceiveCGS(const QByteArray &code, const QByteArray &sende
                                  const QByteArray &sideFlag)
 {
     Pending("ReceiveCGS");
-}
-
-void TFrm_Main_Orlin::ReceiveCSN(const QByteArray &origin, const QByteArray &status, const QByteArray &message)
-{
-    Pending("ReceiveCSN");
 }
 
 void TFrm_Main_Orlin::ReceiveCSP(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
@@ -227,24 +170,6 @@ void TFrm_Main_Orlin::ReceiveERS(const QByteArray &code, const QByteArray &sessi
 void TFrm_Main_Orlin::ReceiveEXS(const QByteArray &sessionCode, const QByteArray &userId)
 {
     Pending("ReceiveEXS");
-}
-
-void TFrm_Main_Orlin::ReceiveGAD(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name,
-                                 const QByteArray &nameEn, const QByteArray &parentId, const QByteArray &sortOrder,
-                                 const QByteArray &level, const QByteArray &depth, const QByteArray &pathCodes,
-                                 const QByteArray &value)
-{
-    Pending("ReceiveGAD");
-}
-
-void TFrm_Main_Orlin::ReceiveGDE(const QByteArray &kind, const QByteArray &groupId)
-{
-    Pending("ReceiveGDE");
-}
-
-void TFrm_Main_Orlin::ReceiveGRN(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name)
-{
-    Pending("ReceiveGRN");
 }
 
 void TFrm_Main_Orlin::ReceiveIPI(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
@@ -397,16 +322,6 @@ void TFrm_Main_Orlin::ReceivePIC(const QByteArray &text, const QByteArray &userI
     Pending("ReceivePIC");
 }
 
-void TFrm_Main_Orlin::ReceiveRBB(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user)
-{
-    Pending("ReceiveRBB");
-}
-
-void TFrm_Main_Orlin::ReceiveRBD(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user)
-{
-    Pending("ReceiveRBD");
-}
-
 void TFrm_Main_Orlin::ReceiveRGS(quint8 type, const QByteArray &code, const QByteArray &sessionKey,
                                  const QByteArray &address)
 {
@@ -429,18 +344,6 @@ void TFrm_Main_Orlin::ReceiveRMS(quint8 type, const QByteArray &code, const QByt
     Pending("ReceiveRMS");
 }
 
-void TFrm_Main_Orlin::ReceiveSBN(int index, int count, const TSearchBuddyInfo &result, const QByteArray &requestKey,
-                                 const QByteArray &tag, const QByteArray &code, int flag)
-{
-    Pending("ReceiveSBN");
-}
-
-void TFrm_Main_Orlin::ReceiveSBY(int a, int b, int c, const QByteArray &code, const QByteArray &target,
-                                 const QByteArray &key, const TSearchBuddyInfo &found)
-{
-    Pending("ReceiveSBY");
-}
-
 void TFrm_Main_Orlin::ReceiveSFS(const QByteArray &sessionCode, const QByteArray &userId, const QByteArray &mode)
 {
     Pending("ReceiveSFS");
@@ -461,11 +364,6 @@ void TFrm_Main_Orlin::ReceiveSMF(const QByteArray &sessionCode)
     Pending("ReceiveSMF");
 }
 
-void TFrm_Main_Orlin::ReceiveSSS(const QByteArray &code, const QByteArray &orgCode, const QByteArray &ignored)
-{
-    Pending("ReceiveSSS");
-}
-
 void TFrm_Main_Orlin::ReceiveTYP(const QByteArray &userId, const QByteArray &sessionCode)
 {
     Pending("ReceiveTYP");
@@ -474,70 +372,6 @@ void TFrm_Main_Orlin::ReceiveTYP(const QByteArray &userId, const QByteArray &ses
 void TFrm_Main_Orlin::ReceiveUCR(const QByteArray &code, const QByteArray &settings)
 {
     Pending("ReceiveUCR");
-}
-
-int TFrm_Main_Orlin::SendBAD(const QByteArray &buddyId, const QByteArray &groupId, const QByteArray &third, int flag)
-{
-    Pending("SendBAD");
-    return -1;
-}
-
-void TFrm_Main_Orlin::SendBBL(const QByteArray &id, const QByteArray &flag)
-{
-    Pending("SendBBL");
-}
-
-void TFrm_Main_Orlin::SendBDE(const QByteArray &id, const QByteArray &groupId, const QByteArray &flag, bool confirm)
-{
-    Pending("SendBDE");
-}
-
-void TFrm_Main_Orlin::SendBMV(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
-                              const QByteArray &fourth)
-{
-    Pending("SendBMV");
-}
-
-void TFrm_Main_Orlin::SendBCP(const QByteArray &id, const QByteArray &fromGroup, const QByteArray &toGroup,
-                              const QByteArray &fourth)
-{
-    Pending("SendBCP");
-}
-
-void TFrm_Main_Orlin::SendBNK(const QByteArray &id, const QByteArray &nick)
-{
-    Pending("SendBNK");
-}
-
-void TFrm_Main_Orlin::SendBSM(const QByteArray &state, const QByteArray &id)
-{
-    Pending("SendBSM");
-}
-
-void TFrm_Main_Orlin::SendBSN(const QByteArray &ids, const QByteArray &kind, const QByteArray &flag)
-{
-    Pending("SendBSN");
-}
-
-void TFrm_Main_Orlin::SendCSN(bool fromUser, const QByteArray &status, const QByteArray &message)
-{
-    Pending("SendCSN");
-}
-
-void TFrm_Main_Orlin::SendGAD(const QByteArray &kind, const QByteArray &name, const QByteArray &parentId,
-                              const TArrBuddyInfo &buddies)
-{
-    Pending("SendGAD");
-}
-
-void TFrm_Main_Orlin::SendGDE(const QByteArray &kind, const QByteArray &groupId)
-{
-    Pending("SendGDE");
-}
-
-void TFrm_Main_Orlin::SendGRN(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name)
-{
-    Pending("SendGRN");
 }
 
 void TFrm_Main_Orlin::SendLBM()
@@ -575,24 +409,9 @@ void TFrm_Main_Orlin::SendLUL(int page, const QByteArray &groupId, quint8 linkTy
     Pending("SendLUL");
 }
 
-void TFrm_Main_Orlin::SendNFS(const QByteArray &key)
-{
-    Pending("SendNFS");
-}
-
 void TFrm_Main_Orlin::SendNRM(const QByteArray &recipients)
 {
     Pending("SendNRM");
-}
-
-void TFrm_Main_Orlin::SendRBD(int page)
-{
-    Pending("SendRBD");
-}
-
-void TFrm_Main_Orlin::SendRBB(int page)
-{
-    Pending("SendRBB");
 }
 
 void TFrm_Main_Orlin::SendRDR(const QString &address, const QByteArray &key)
@@ -603,10 +422,4 @@ void TFrm_Main_Orlin::SendRDR(const QString &address, const QByteArray &key)
 void TFrm_Main_Orlin::SendRMS(quint8 type, const QByteArray &key, QString &address)
 {
     Pending("SendRMS");
-}
-
-void TFrm_Main_Orlin::SendSBY(const QByteArray &page, const QByteArray &target, const QByteArray &value3,
-                              const QByteArray &value4, const QByteArray &value5, const QByteArray &value6)
-{
-    Pending("SendSBY");
 }

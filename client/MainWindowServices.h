@@ -221,8 +221,9 @@ public:
     virtual void SendBSM(const QByteArray &state, const QByteArray &id) = 0;
     virtual void SendBSN(const QByteArray &ids, const QByteArray &kind, const QByteArray &flag) = 0;
     virtual void SendCSN(bool fromUser, const QByteArray &status, const QByteArray &message) = 0;
+    // state "3": the buddies' add requests are accepted first, and BAD carries it for each.
     virtual void SendGAD(const QByteArray &kind, const QByteArray &name, const QByteArray &parentId,
-                         const TArrBuddyInfo &buddies) = 0;
+                         const TArrBuddyInfo &buddies, const QByteArray &state) = 0;
     virtual void SendGDE(const QByteArray &kind, const QByteArray &groupId) = 0;
     virtual void SendGFO(const QByteArray &t1, const QByteArray &t2, const QByteArray &t3) = 0;
     virtual void SendGRN(const QByteArray &kind, const QByteArray &groupId, const QByteArray &name) = 0;
@@ -246,6 +247,14 @@ public:
     virtual void SendSBY(const QByteArray &page, const QByteArray &target, const QByteArray &value3,
                          const QByteArray &value4, const QByteArray &value5, const QByteArray &value6) = 0;
     virtual void SendTXI(bool atLogin, const QByteArray &orgCode) = 0;
+    // The user information of one user (kind 1 or 2); callers pass an empty key and origin.
+    virtual void SendBIN(quint8 kind, const QByteArray &requestKey, const QByteArray &userId,
+                         const QByteArray &origin) = 0;
+    // The add-buddy window's user search; the same six fields as SendSBY.
+    virtual void SendSBN(const QByteArray &page, const QByteArray &target, const QByteArray &value3,
+                         const QByteArray &value4, const QByteArray &value5, const QByteArray &value6) = 0;
+    // The next buddy-status answer is the add-buddy window's own: online counters stay untouched.
+    virtual void SetSearch() = 0;
 
     // The pending group requests send their add-buddy commands through SendBAD.
     TSendBuddyAdd BuddyAddSender()

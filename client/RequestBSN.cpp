@@ -53,10 +53,12 @@ QByteArray TRequestBSN::IdText(const TBuddyTreeModel &tree, const QModelIndex &i
     }
     if (state == TBuddyTreeModel::NodeBuddy || state == TBuddyTreeModel::NodeTeamMember) {
         const TBuddyInfo *buddy = tree.BuddyAt(index);
-        // Members of the user's own unit are kept current by the server without asking.
-        if (!buddy || buddy->DeptCode() == Cp949::fromUnicode(FUser.DeptCode))
+        // Members of the user's own unit are kept current by the server without asking; a user
+        // without a unit has no such members.
+        if (!buddy || (!FUser.DeptCode.isEmpty() && buddy->DeptCode() == Cp949::fromUnicode(FUser.DeptCode)))
             return {};
-        return buddy->UID();
+        // Records keep the local code page; the request carries UTF-8.
+        return Cp949::toUnicode(buddy->UID()).toUtf8();
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "client/StatusChange.h"
 
+#include "client/SessionCommandLine.h"
 #include "core/uType.h"
 
 const QString TStatusChange::OfflineQuestion = QStringLiteral(
@@ -11,8 +12,7 @@ TStatusChange::TStatusChange(THooks hooks)
 
 QByteArray TStatusChange::CSNLine(bool confirm, const QByteArray &status, const QByteArray &message)
 {
-    return "CSN " + EncodeDOP(confirm ? QByteArray() : QByteArray("1")) + ' ' + EncodeDOP(status) + ' ' +
-           EncodeDOP(message) + "\r\n";
+    return SessionCommandLine("CSN", {confirm ? QByteArray() : QByteArray("1"), status, message});
 }
 
 bool TStatusChange::SendCSN(bool confirm, const QByteArray &status, const QByteArray &message)

@@ -164,6 +164,11 @@ void UnavailableContacts::ShowMyInfoViewer()
 {
     contacts("ShowMyInfoViewer");
 }
+void UnavailableContacts::ShowDeleteBuddy(const QByteArray &, const QByteArray &, const QByteArray &,
+                                          const QByteArray &)
+{
+    contacts("ShowDeleteBuddy");
+}
 
 TFrm_SendFile *UnavailableTransfer::SendFileFindBySessionCode(const QByteArray &)
 {

@@ -50,6 +50,7 @@ public:
     void ShowChangePassword() override;
     void OpenUserSearch(const QString &) override;
     void ShowMyInfoViewer() override;
+    void ShowDeleteBuddy(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
 };
 
 class UnavailableTransfer final : public TransferServices

@@ -54,4 +54,8 @@ public:
     virtual void OpenUserSearch(const QString &keyword) = 0;
     // The user's own profile window (TFrm_MyInfoViewer), the open one or a new one, in front.
     virtual void ShowMyInfoViewer() = 0;
+    // The delete dialog of a buddy (TFrm_DeleteBuddy), reused when open for that id; on OK it sends
+    // the deletion itself. groupId "-1" means every group; texts are record texts.
+    virtual void ShowDeleteBuddy(const QByteArray &groupId, const QByteArray &blockFlag, const QByteArray &name,
+                                 const QByteArray &id) = 0;
 };

@@ -52,4 +52,6 @@ public:
     virtual bool SendToPlugInMessage(int plugInId, const TPlugInMessage &message) = 0;
     // Plug-in message 14 with the messenger's lock state to every loaded plug-in.
     virtual void SendLockStateToAll(bool locked) = 0;
+    // Plug-ins loaded and started.
+    virtual int RunningPlugInCount() = 0;
 };

@@ -209,7 +209,8 @@ QByteArray MBL(const UserDirectory &directory, const DirectoryUser &user, int pa
                 value = buddy.Group;
                 break;
             case 7:
-                value = QStringLiteral("1");
+                // The directory's buddies have accepted each other.
+                value = QStringLiteral("3");
                 break;
             case 8:
             case 9:

@@ -75,6 +75,7 @@ void ScriptedServer::OnReadyRead(QTcpSocket *socket)
     while (FrameScan::TakeFrame(client->buffer, frame)) {
         frames_.append(frame);
         const TBasPacketRecv packet(frame, true);
+        bodies_.append(packet.Text);
         for (const QByteArray &line : packet.Text.split('\n'))
             if (!line.isEmpty())
                 lines.append(line.endsWith('\r') ? line.chopped(1) : line);

@@ -41,6 +41,8 @@ public:
     QByteArrayList ReceivedLines() const { return lines_; }
     // Every frame the clients sent (of any kind), byte for byte, in order.
     QByteArrayList ReceivedFrames() const { return frames_; }
+    // Every BAS body the clients sent, exactly as sent (lines with their CR LF).
+    QByteArrayList ReceivedBodies() const { return bodies_; }
 
     // To every open connection: command lines as one BAS frame, or bytes as given.
     void SendLines(const QByteArray &lines);
@@ -69,6 +71,7 @@ private:
     QList<Client> clients_;
     QByteArrayList lines_;
     QByteArrayList frames_;
+    QByteArrayList bodies_;
     int accepted_ = 0;
     QString error_;
 };

@@ -147,8 +147,11 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         answer({"CSN", "10", s[1], s[2], s[3]});
         SetPresence(uid, D(s, 2), D(s, 3));
     } else if (word == "BSN" && n == 4) {
+        // The client joins the ids it asks for with ","; answers join with 0x14.
         QStringList ids;
-        for (const QByteArray &id : D(s, 1).split('\x14'))
+        QByteArray asked = D(s, 1);
+        asked.replace('\x14', ',');
+        for (const QByteArray &id : asked.split(','))
             if (!id.isEmpty())
                 ids << QString::fromUtf8(id);
         reply(Bas(StatusLine(ids, true)));

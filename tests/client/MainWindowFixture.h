@@ -113,9 +113,22 @@ public:
         Record("OpenSendMsgTo", People(buddies), offlineChoice, confirmRequest, files.join(QLatin1Char('|')), text);
         return openerAnswer;
     }
+    // Buddy-status requests are recorded instead of sent unless a test asks for the real ones.
+    bool recordSendBSN = true;
     void SendBSN(const QByteArray &ids, const QByteArray &kind, const QByteArray &flag) override
     {
+        if (!recordSendBSN)
+            return TFrm_Main_Orlin::SendBSN(ids, kind, flag);
         Record("SendBSN", ids, kind, flag);
+    }
+    // Notification pop-ups are recorded instead of shown when a test asks for it.
+    bool recordNotifyPopups = false;
+    void ShowNotifyPopup(bool autoClose, bool playSound, int kind, const QString &message, std::shared_ptr<void> data,
+                         bool force) override
+    {
+        if (!recordNotifyPopups)
+            return TFrm_Main_Orlin::ShowNotifyPopup(autoClose, playSound, kind, message, std::move(data), force);
+        Record("ShowNotifyPopup", autoClose, playSound, kind, message, force);
     }
     void GetTopClassName(const QByteArray &orgCode, QByteArray &name) override
     {

@@ -57,4 +57,9 @@ public:
     void ShowMyInfoViewer() override { Record("ShowMyInfoViewer"); }
     // What the last unlock window would hand each typed password to.
     std::function<bool(const QString &)> LockPromptUnlock;
+    void ShowDeleteBuddy(const QByteArray &groupId, const QByteArray &blockFlag, const QByteArray &name,
+                         const QByteArray &id) override
+    {
+        Record("ShowDeleteBuddy", groupId, blockFlag, name, id);
+    }
 };

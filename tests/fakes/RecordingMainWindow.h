@@ -446,9 +446,9 @@ public:
         Record("SendCSN", fromUser, status, message);
     }
     void SendGAD(const QByteArray &kind, const QByteArray &name, const QByteArray &parentId,
-                 const TArrBuddyInfo &buddies) override
+                 const TArrBuddyInfo &buddies, const QByteArray &state) override
     {
-        Record("SendGAD", kind, name, parentId, buddies);
+        Record("SendGAD", kind, name, parentId, buddies, state);
     }
     void SendGDE(const QByteArray &kind, const QByteArray &groupId) override { Record("SendGDE", kind, groupId); }
     void SendGFO(const QByteArray &t1, const QByteArray &t2, const QByteArray &t3) override
@@ -489,4 +489,14 @@ public:
     }
     void SendTXI(bool atLogin, const QByteArray &orgCode) override { Record("SendTXI", atLogin, orgCode); }
     void TrustMessageServer(const QString &address) override { Record("TrustMessageServer", address); }
+    void SendBIN(quint8 kind, const QByteArray &requestKey, const QByteArray &userId, const QByteArray &origin) override
+    {
+        Record("SendBIN", kind, requestKey, userId, origin);
+    }
+    void SendSBN(const QByteArray &page, const QByteArray &target, const QByteArray &value3, const QByteArray &value4,
+                 const QByteArray &value5, const QByteArray &value6) override
+    {
+        Record("SendSBN", page, target, value3, value4, value5, value6);
+    }
+    void SetSearch() override { Record("SetSearch"); }
 };

@@ -36,4 +36,9 @@ public:
     QList<TPlugInMessage> Messages;
     QByteArrayList LastPeerTexts;
     void SendLockStateToAll(bool locked) override { Record("SendLockStateToAll", locked); }
+    int RunningPlugInCount() override
+    {
+        Record("RunningPlugInCount");
+        return NextResult();
+    }
 };

@@ -85,6 +85,7 @@ TEST(LoginAnswersTest, ListAndOrganisationLines)
     ASSERT_EQ(s.size(), 56);
     EXPECT_EQ(s.mid(0, 6), (QByteArrayList{"MBL", "10", "0", "1", "100", "sel%201"}));
     EXPECT_EQ(s[6], "G1");
+    EXPECT_EQ(s[7], "3") << "the directory's buddies are accepted";
     EXPECT_EQ(s[13], "lee");
     EXPECT_EQ(s[14], "");
     EXPECT_TRUE(LoginAnswers::MBL(directory, kim, 200, "sel 1").startsWith("MBL 20 0 0 200 sel%201 "));

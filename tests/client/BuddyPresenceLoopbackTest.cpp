@@ -1,0 +1,198 @@
+// A signed-in main window and a second user on a bare session link, both against the test
+// service on a loopback address of their own: the second user's presence moves its node in the
+// window's tree, the window's own presence reaches the session and message servers and the
+// buddy, and a buddy request accepted by the other side shows the new buddy's presence.
+#include "../protocol/SessionTestSupport.h"
+#include "MainWindowFixture.h"
+#include "client/BuddyTreeModel.h"
+#include "core/BuddyInfoList.h"
+#include "history/DmHistory.h"
+#include "protocol/UserStores.h"
+#include "testserver/LoginService.h"
+#include "testserver/MessageServer.h"
+#include "testserver/UserDirectory.h"
+#include "testserver/WebServer.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+const QByteArray Identification = "vBb30VHmqHq9vmQqvgMx75ZDjSkyvSeSe5";
+
+// Another user's program reduced to its session link; it signs in with its certificate.
+class BareClient
+{
+public:
+    explicit BareClient(const QString &certificate)
+    {
+        InstallUserStores(user);
+        user.LoginMethod = QStringLiteral("C");
+        user.CertCode = certificate;
+        user.StatusCode = "ONL";
+        main.Ss = &ss;
+        main.User = &user;
+    }
+    ~BareClient() { ss.Disconnect(); }
+
+    bool Login(const QString &address)
+    {
+        user.LoginState = 1;
+        ss.ConnectByAddress(address, testserver::LoginService::DefaultSsPort);
+        return spinUntil([this] { return user.LoginState == 2; }, 10000);
+    }
+    void Line(const QByteArrayList &segments) { ss.SendTextByBas(segments.join(' ') + "\r\n", 0); }
+    bool Heard(const QString &prefix)
+    {
+        return spinUntil([&] { return main.CountCalls(QRegularExpression::escape(prefix)) > 0; }, 5000);
+    }
+
+    PostedMessages posted;
+    LoginMainWindow main;
+    TUserInfo user{QFont(), QString()};
+    TCSocket_CT_SS ss{&posted, user, main, nullptr};
+};
+
+class BuddyPresenceOnLoopback : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        TCSocket::InitPrebuiltFrames(Identification);
+        QString error;
+        ASSERT_TRUE(directory.Load(
+            qEnvironmentVariable("ORLIN_SOURCE_DIR") + QStringLiteral("/testserver/data/demo-users.json"), &error))
+            << error.toStdString();
+        web = std::make_unique<testserver::WebServer>(testserver::WebServer::Options{address});
+        ASSERT_TRUE(web->Listen()) << web->Error().toStdString();
+        testserver::LoginService::Options login;
+        login.Address = address;
+        login.IdentificationText = Identification;
+        service = std::make_unique<testserver::LoginService>(directory, login);
+        ASSERT_TRUE(service->Listen()) << service->Error().toStdString();
+        testserver::MessageServer::Options messages;
+        messages.Address = address;
+        messages.IdentificationText = Identification;
+        messageServer = std::make_unique<testserver::MessageServer>(directory, messages);
+        ASSERT_TRUE(messageServer->Listen()) << messageServer->Error().toStdString();
+        adjustEnvironment = [this](TMainWindowEnvironment &env) {
+            env.WebServer = address;
+            env.NetworkAvailable = [] {
+                return true;
+            };
+            env.MakeHistory = [] {
+                return std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
+                                                    TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
+            };
+        };
+        Create();
+        window->recordSendBSN = false;
+        auto *id = window->LoginForm()->findChild<QLineEdit *>(QStringLiteral("Edt_ID"));
+        auto *pw = window->LoginForm()->findChild<QLineEdit *>(QStringLiteral("Edt_PW"));
+        ASSERT_TRUE(id && pw);
+        id->setText(QStringLiteral("lee"));
+        pw->setText(QStringLiteral("orlin1234"));
+        window->LoginForm()->BImg_LoginClick();
+        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
+        ASSERT_NE(window->BuddyModel(), nullptr);
+        // Offline buddies apart: presence moves the nodes.
+        UserInfo->BuddyView = 1;
+        window->BuddyModel()->RebuildBuddyTree(false);
+    }
+    void TearDown() override
+    {
+        kim.reset();
+        MainWindowFixture::TearDown();
+        messageServer.reset();
+        service.reset();
+        web.reset();
+    }
+
+    // Where kim's nodes stand in lee's tree and with which presence icon.
+    QStringList KimPlaces() const
+    {
+        const TBuddyTreeModel *model = window->BuddyModel();
+        QStringList places;
+        for (const QModelIndex &index : model->IndexesOfPerson("kim")) {
+            const QModelIndex parent = index.parent();
+            const QString where = model->StateAt(parent) == TBuddyTreeModel::NodeOffline
+                                      ? QStringLiteral("OFFLINE")
+                                      : QString::fromUtf8(model->GroupAt(parent)->GroupID());
+            places << where + QLatin1Char(':') + QString::number(index.data(TBuddyTreeModel::ImageIndexRole).toInt());
+        }
+        return places;
+    }
+
+    void KimSignsIn()
+    {
+        kim = std::make_unique<BareClient>(QStringLiteral("CERT-KIM-0001"));
+        ASSERT_TRUE(kim->Login(address));
+    }
+
+    QString address = QStringLiteral("127.0.0.182");
+    testserver::UserDirectory directory;
+    std::unique_ptr<testserver::WebServer> web;
+    std::unique_ptr<testserver::LoginService> service;
+    std::unique_ptr<testserver::MessageServer> messageServer;
+    std::unique_ptr<BareClient> kim;
+};
+
+TEST_F(BuddyPresenceOnLoopback, ABuddysPresenceMovesItsNodeWithinASecond)
+{
+    EXPECT_EQ(KimPlaces(), QStringList{"OFFLINE:6"});
+    KimSignsIn();
+    EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:7"}; }, 1000))
+        << KimPlaces().join(' ').toStdString();
+    const struct
+    {
+        QByteArray code;
+        QString place;
+    } steps[] = {{"BSY", "G1:9"}, {"AWY", "G1:11"}, {"ONL", "G1:7"}, {"OFF", "OFFLINE:6"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.code.constData());
+        kim->Line({"CSN", "", step.code, ""});
+        EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{step.place}; }, 1000))
+            << KimPlaces().join(' ').toStdString();
+    }
+}
+
+TEST_F(BuddyPresenceOnLoopback, OwnPresenceGoesToTheSessionEveryMessageServerAndTheBuddies)
+{
+    KimSignsIn();
+    TCSocket *ms = window->GetMSConnection(address, QByteArray());
+    ASSERT_NE(ms, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return ms->LoginSuccess(); }, 5000));
+
+    window->SendCSN(true, "BSY", QByteArray("회의 중"));
+    EXPECT_TRUE(spinUntil([&] { return service->SsBodies().contains("CSN  BSY 회의%20중\r\n"); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return messageServer->ReceivedLines().contains("CSN  BSY 회의%20중"); }, 5000));
+    EXPECT_TRUE(kim->Heard(QStringLiteral("ReceiveBSN lee true BSY 회의 중 0 true false")));
+
+    // The pooled connection is freed by the window's own event; it must be handled before the
+    // window goes.
+    QPointer<TCSocket> gone = ms;
+    window->Logout(false);
+    EXPECT_TRUE(spinUntil([&] { return gone.isNull(); }, 5000));
+}
+
+TEST_F(BuddyPresenceOnLoopback, ABuddyRequestAcceptedByTheOtherSideShowsTheNewBuddysPresence)
+{
+    KimSignsIn();
+    ASSERT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:7"}; }, 1000));
+    // lee drops kim and asks again; kim's program is asked and accepts.
+    window->SendBDE("kim", "G1", QByteArray(), false);
+    ASSERT_TRUE(spinUntil([&] { return KimPlaces().isEmpty(); }, 5000));
+    EXPECT_EQ(UserInfo->BuddyList().FindBuddy("kim", "-1", KindSet({1})), nullptr);
+    window->SendBAD("kim", "G1", QByteArray(), 1);
+    ASSERT_TRUE(kim->Heard(QStringLiteral("ReceiveBSM 1  lee")));
+    ASSERT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"OFFLINE:6"}; }, 5000))
+        << "not yet accepted: " << KimPlaces().join(' ').toStdString();
+    kim->main.Calls.clear();
+    kim->Line({"BSM", "3", "lee"});
+    EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:7"}; }, 5000))
+        << KimPlaces().join(' ').toStdString();
+    EXPECT_EQ(UserInfo->BuddyList().FindBuddy("kim", "G1", KindSet({1}))->RelationState(), 3);
+}
+
+} // namespace
