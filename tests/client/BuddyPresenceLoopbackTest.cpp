@@ -3,7 +3,7 @@
 // window's tree, the window's own presence reaches the session and message servers and the
 // buddy, and a buddy request accepted by the other side shows the new buddy's presence.
 #include "../protocol/SessionTestSupport.h"
-#include "MainWindowFixture.h"
+#include "LoginRoadFixture.h"
 #include "client/BuddyTreeModel.h"
 #include "core/BuddyInfoList.h"
 #include "history/DmHistory.h"
@@ -17,8 +17,6 @@
 #include <QTest>
 
 namespace {
-
-const QByteArray Identification = "vBb30VHmqHq9vmQqvgMx75ZDjSkyvSeSe5";
 
 // Another user's program reduced to its session link; it signs in with its certificate.
 class BareClient
@@ -53,47 +51,24 @@ public:
     TCSocket_CT_SS ss{&posted, user, main, nullptr};
 };
 
-class BuddyPresenceOnLoopback : public MainWindowFixture
+class BuddyPresenceOnLoopback : public LoginRoadFixture
 {
 protected:
+    BuddyPresenceOnLoopback()
+        : LoginRoadFixture(QStringLiteral("127.0.0.182"))
+    {}
+
     void SetUp() override
     {
-        MainWindowFixture::SetUp();
-        TCSocket::InitPrebuiltFrames(Identification);
-        QString error;
-        ASSERT_TRUE(directory.Load(
-            qEnvironmentVariable("ORLIN_SOURCE_DIR") + QStringLiteral("/testserver/data/demo-users.json"), &error))
-            << error.toStdString();
-        web = std::make_unique<testserver::WebServer>(testserver::WebServer::Options{address});
-        ASSERT_TRUE(web->Listen()) << web->Error().toStdString();
-        testserver::LoginService::Options login;
-        login.Address = address;
-        login.IdentificationText = Identification;
-        service = std::make_unique<testserver::LoginService>(directory, login);
-        ASSERT_TRUE(service->Listen()) << service->Error().toStdString();
+        LoginRoadFixture::SetUp();
         testserver::MessageServer::Options messages;
         messages.Address = address;
         messages.IdentificationText = Identification;
         messageServer = std::make_unique<testserver::MessageServer>(directory, messages);
         ASSERT_TRUE(messageServer->Listen()) << messageServer->Error().toStdString();
-        adjustEnvironment = [this](TMainWindowEnvironment &env) {
-            env.WebServer = address;
-            env.NetworkAvailable = [] {
-                return true;
-            };
-            env.MakeHistory = [] {
-                return std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
-                                                    TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
-            };
-        };
         Create();
         window->recordSendBSN = false;
-        auto *id = window->LoginForm()->findChild<QLineEdit *>(QStringLiteral("Edt_ID"));
-        auto *pw = window->LoginForm()->findChild<QLineEdit *>(QStringLiteral("Edt_PW"));
-        ASSERT_TRUE(id && pw);
-        id->setText(QStringLiteral("lee"));
-        pw->setText(QStringLiteral("orlin1234"));
-        window->LoginForm()->BImg_LoginClick();
+        TypeLogin(QStringLiteral("lee"), QStringLiteral("orlin1234"));
         ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
         ASSERT_NE(window->BuddyModel(), nullptr);
         // Offline buddies apart: presence moves the nodes.
@@ -103,10 +78,8 @@ protected:
     void TearDown() override
     {
         kim.reset();
-        MainWindowFixture::TearDown();
+        LoginRoadFixture::TearDown();
         messageServer.reset();
-        service.reset();
-        web.reset();
     }
 
     // Where kim's nodes stand in lee's tree and with which presence icon.
@@ -130,10 +103,6 @@ protected:
         ASSERT_TRUE(kim->Login(address));
     }
 
-    QString address = QStringLiteral("127.0.0.182");
-    testserver::UserDirectory directory;
-    std::unique_ptr<testserver::WebServer> web;
-    std::unique_ptr<testserver::LoginService> service;
     std::unique_ptr<testserver::MessageServer> messageServer;
     std::unique_ptr<BareClient> kim;
 };

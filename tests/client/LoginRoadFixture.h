@@ -3,6 +3,7 @@
 // of the test's own, with the demo users; the login form is typed into as a person would.
 
 #include "MainWindowFixture.h"
+#include "Screenshot.h"
 #include "history/DmHistory.h"
 #include "protocol/CSocket.h"
 #include "testserver/LoginService.h"
@@ -67,15 +68,6 @@ protected:
         QTest::keyClicks(Edit("Edt_ID"), id);
         QTest::keyClicks(Edit("Edt_PW"), password);
         window->LoginForm()->BImg_LoginClick();
-    }
-
-    void Screenshot(QWidget *widget, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("ORLIN_SCREENSHOT");
-        if (folder.isEmpty())
-            return;
-        QTest::qWait(300);
-        EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name));
     }
 
     QString address;

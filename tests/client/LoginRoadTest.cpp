@@ -1,8 +1,8 @@
 // A whole login against the test service on a loopback address of its own: the login form, the
 // service INI, the dispatch and session servers, the history database, the signed-in main
 // window, the message servers it may log in to, the logout, the failures on the way and the
-// re-login after the server dropped the session. With ORLIN_SCREENSHOT set to a folder the login
-// form and the signed-in window are saved there as pictures (under Xvfb: QT_QPA_PLATFORM=xcb).
+// re-login after the server dropped the session. The login form and the
+// signed-in window are saved as pictures when asked (Screenshot.h).
 #include "LoginRoadFixture.h"
 #include "client/BuddyTreeModel.h"
 #include "client/LoginConnect.h"
@@ -30,7 +30,7 @@ using LoginRoad = LoginRoadFixture;
 TEST_F(LoginRoad, ADemoUserSignsInFromTheFormAndLogsOutAgain)
 {
     Create();
-    Screenshot(window->LoginForm(), QStringLiteral("login-form.png"));
+    SaveScreenshot(*window->LoginForm(), QStringLiteral("login-form.png"));
     TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
     EXPECT_EQ(UserInfo->LoginState, 1);
     EXPECT_FALSE(Edit("Edt_ID")->isVisible()) << "the waiting panel replaces the edits";
@@ -60,7 +60,7 @@ TEST_F(LoginRoad, ADemoUserSignsInFromTheFormAndLogsOutAgain)
     EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
     ASSERT_NE(window->BuddyModel(), nullptr);
     EXPECT_GT(window->BuddyModel()->rowCount(), 0) << "the buddy groups of the login answer are shown";
-    Screenshot(window.get(), QStringLiteral("signed-in.png"));
+    SaveScreenshot(*window, QStringLiteral("signed-in.png"));
 
     // Message servers: those of the service INI only, one pooled connection per server.
     TCSocket *ms = window->GetMSConnection(QStringLiteral(" ") + address, "MSG hello\r\n");

@@ -78,14 +78,6 @@ protected:
         EXPECT_FALSE(Item("MI_Tool_Admin")->isVisible()) << "an ordinary user";
     }
     bool SentLine(const QByteArray &line) const { return service->SsBodies().contains(line); }
-    void Save(QWidget &widget, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("ORLIN_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        EXPECT_TRUE(widget.grab().save(QDir(folder).filePath(name)));
-    }
 };
 
 TEST_F(PostLogin, TheLoginBlinksAndAnnouncesItselfThenAsksForCancelledNotesAndStatesAndTheMenusFollow)
@@ -162,18 +154,18 @@ TEST_F(PostLogin, SignedInWindowPicture)
     window->show();
     QApplication::processEvents();
     EXPECT_GT(window->BuddyModel()->rowCount(), 1);
-    Save(*window, QStringLiteral("main-window-signed-in.png"));
+    SaveScreenshot(*window, QStringLiteral("main-window-signed-in.png"));
 
     auto *file = window->findChild<QMenu *>(QStringLiteral("MI_File"));
     ASSERT_NE(file, nullptr);
     file->popup(window->mapToGlobal(QPoint(0, 20)));
     QApplication::processEvents();
-    Save(*file, QStringLiteral("main-window-file-menu.png"));
+    SaveScreenshot(*file, QStringLiteral("main-window-file-menu.png"));
     file->hide();
     auto *trayMenu = window->findChild<QMenu *>(QStringLiteral("Pmu_TrayIcon"));
     trayMenu->popup(QPoint(20, 20));
     QApplication::processEvents();
-    Save(*trayMenu, QStringLiteral("main-window-tray-menu.png"));
+    SaveScreenshot(*trayMenu, QStringLiteral("main-window-tray-menu.png"));
     trayMenu->hide();
 }
 

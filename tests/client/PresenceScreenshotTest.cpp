@@ -1,6 +1,7 @@
 // Pictures of the buddy tab in two arrangements and of the tray menu, written as PNG files when
 // ORLIN_SCREENSHOT_DIR names a folder; without it only the menus' contents are checked.
 
+#include "Screenshot.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/MyPresence.h"
@@ -59,15 +60,6 @@ std::unique_ptr<TUserInfo> PopulatedUser()
     return user;
 }
 
-void Save(QWidget &widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("ORLIN_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(QDir(folder).filePath(name)));
-}
-
 TEST(PresenceScreenshot, BuddyTabInTwoArrangementsAndTheTrayMenu)
 {
     auto user = PopulatedUser();
@@ -85,13 +77,13 @@ TEST(PresenceScreenshot, BuddyTabInTwoArrangementsAndTheTrayMenu)
     model.RebuildBuddyTree(false);
     QApplication::processEvents();
     EXPECT_EQ(model.rowCount(), 3);
-    Save(page, QStringLiteral("buddy-tree-by-groups.png"));
+    SaveScreenshot(page, QStringLiteral("buddy-tree-by-groups.png"));
 
     user->BuddyAlign = 1;
     model.RebuildBuddyTree(false);
     QApplication::processEvents();
     EXPECT_EQ(model.rowCount(model.OnlineIndex()), 8);
-    Save(page, QStringLiteral("buddy-tree-online-offline.png"));
+    SaveScreenshot(page, QStringLiteral("buddy-tree-online-offline.png"));
 
     QMenu tray;
     tray.setObjectName(QStringLiteral("Pmu_TrayIcon"));
@@ -114,8 +106,8 @@ TEST(PresenceScreenshot, BuddyTabInTwoArrangementsAndTheTrayMenu)
     tray.popup(QPoint(20, 20));
     status->popup(QPoint(20 + tray.sizeHint().width(), 40));
     QApplication::processEvents();
-    Save(tray, QStringLiteral("tray-menu.png"));
-    Save(*status, QStringLiteral("tray-status-menu.png"));
+    SaveScreenshot(tray, QStringLiteral("tray-menu.png"));
+    SaveScreenshot(*status, QStringLiteral("tray-status-menu.png"));
     status->hide();
     tray.hide();
     UserInfo = nullptr;
