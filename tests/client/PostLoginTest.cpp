@@ -2,6 +2,7 @@
 // blinking tray during the login, the lines sent after it, the menus of each login state and
 // the name line. With ORLIN_SCREENSHOT_DIR set the signed-in window and its menus are saved
 // there as pictures (under Xvfb: QT_QPA_PLATFORM=xcb).
+#include "DemoBuddies.h"
 #include "LoginRoadFixture.h"
 #include "client/BuddyTreeModel.h"
 #include "core/Cp949.h"
@@ -131,23 +132,12 @@ TEST_F(PostLogin, SignedInWindowPicture)
     ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }));
     window->Tm_LogonAfter()->stop();
     // More people than the demo user has, in every presence.
-    struct Person
-    {
-        const char *uid, *group, *name, *status, *sex;
-    } people[] = {{"choi", "G1", "최수아", "BSY", "f"}, {"jung", "G1", "정우진", "AWY", "m"},
-                  {"kang", "G1", "강하은", "EAT", "f"}, {"yoon", "G2", "윤도현", "MET", "m"},
-                  {"han", "G2", "한지민", "PHO", "f"},  {"oh", "G2", "오성민", "OFF", "m"}};
-    for (const Person &p : people) {
-        auto buddy = std::make_unique<TBuddyInfo>();
-        buddy->SetUID(p.uid);
-        buddy->SetKind(1);
-        buddy->SetGroupID(p.group);
-        buddy->SetName(Cp949::fromUnicode(QString::fromUtf8(p.name)));
-        buddy->SetStatusCode(p.status);
-        buddy->SetSex(p.sex);
-        buddy->SetRelationState(3);
-        UserInfo->BuddyList().AddBuddy(buddy, true);
-    }
+    AddDemoBuddies(*UserInfo, {{"choi", "G1", "최수아", "BSY", "f"},
+                               {"jung", "G1", "정우진", "AWY", "m"},
+                               {"kang", "G1", "강하은", "EAT", "f"},
+                               {"yoon", "G2", "윤도현", "MET", "m"},
+                               {"han", "G2", "한지민", "PHO", "f"},
+                               {"oh", "G2", "오성민", "OFF", "m"}});
     window->BuddyModel()->RebuildBuddyTree(true);
     window->SetMyStatus("ONL", QStringLiteral("오늘은 재택 근무합니다"));
     window->resize(326, 560);

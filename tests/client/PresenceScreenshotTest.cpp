@@ -1,6 +1,7 @@
 // Pictures of the buddy tab in two arrangements and of the tray menu, written as PNG files when
 // ORLIN_SCREENSHOT_DIR names a folder; without it only the menus' contents are checked.
 
+#include "DemoBuddies.h"
 #include "Screenshot.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
@@ -16,11 +17,6 @@
 #include <memory>
 
 namespace {
-
-struct Person
-{
-    const char *uid, *group, *name, *status, *sex;
-};
 
 std::unique_ptr<TUserInfo> PopulatedUser()
 {
@@ -39,24 +35,18 @@ std::unique_ptr<TUserInfo> PopulatedUser()
     }
     user->GroupList().OnlineGroup().SetExpanded(1);
     user->GroupList().OfflineGroup().SetExpanded(1);
-    const Person people[] = {
-        {"kim", "g1", "김민준", "ONL", "m"},  {"lee", "g1", "이서연", "BSY", "f"},
-        {"park", "g1", "박지훈", "OFF", "m"}, {"choi", "g2", "최수아", "ONL", "f"},
-        {"jung", "g2", "정우진", "AWY", "m"}, {"kang", "g2", "강하은", "EAT", "f"},
-        {"yoon", "g2", "윤도현", "MET", "m"}, {"han", "g3", "한지민", "PHO", "f"},
-        {"oh", "g3", "오성민", "MOM", "m"},   {"seo", "g3", "서예린", "OFF", "f"},
-    };
-    for (const Person &p : people) {
-        auto buddy = std::make_unique<TBuddyInfo>();
-        buddy->SetUID(p.uid);
-        buddy->SetKind(1);
-        buddy->SetGroupID(p.group);
-        buddy->SetName(Cp949::fromUnicode(QString::fromUtf8(p.name)));
-        buddy->SetStatusCode(p.status);
-        buddy->SetSex(p.sex);
-        buddy->SetRelationState(3);
-        user->BuddyList().AddBuddy(buddy, true);
-    }
+    AddDemoBuddies(*user, {
+                              {"kim", "g1", "김민준", "ONL", "m"},
+                              {"lee", "g1", "이서연", "BSY", "f"},
+                              {"park", "g1", "박지훈", "OFF", "m"},
+                              {"choi", "g2", "최수아", "ONL", "f"},
+                              {"jung", "g2", "정우진", "AWY", "m"},
+                              {"kang", "g2", "강하은", "EAT", "f"},
+                              {"yoon", "g2", "윤도현", "MET", "m"},
+                              {"han", "g3", "한지민", "PHO", "f"},
+                              {"oh", "g3", "오성민", "MOM", "m"},
+                              {"seo", "g3", "서예린", "OFF", "f"},
+                          });
     return user;
 }
 
