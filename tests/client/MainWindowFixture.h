@@ -9,6 +9,9 @@
 #include "core/UserInfo.h"
 #include "fakes/FakeSecretStore.h"
 #include "fakes/RecordingCalls.h"
+#include "fakes/RecordingContacts.h"
+#include "fakes/RecordingConversations.h"
+#include "fakes/RecordingTransfer.h"
 #include "platform/Messages.h"
 #include "platform/Programs.h"
 #include "platform/Registry.h"
@@ -246,6 +249,11 @@ protected:
             captions << caption;
             notices << text;
         };
+        if (recordServices) {
+            env.Conversations = &conversations;
+            env.Contacts = &contacts;
+            env.Transfer = &transfer;
+        }
         if (adjustEnvironment)
             adjustEnvironment(env);
         window = std::make_unique<RecordingOrlin>(std::move(env));
@@ -298,6 +306,12 @@ protected:
     QStringList questions;
     QStringList notices;
     QStringList captions;
+    // With recordServices the window's chat, contacts and transfer windows are these recording
+    // fakes (the recording contacts offer an unlock window); otherwise the build's stand-ins.
+    bool recordServices = false;
+    RecordingConversations conversations;
+    RecordingContacts contacts;
+    RecordingTransfer transfer;
     // Changes a test makes to the environment before the window is built.
     std::function<void(TMainWindowEnvironment &)> adjustEnvironment;
     std::unique_ptr<RecordingOrlin> window;

@@ -4,8 +4,6 @@
 // box; the steps after the login that need no server.
 #include "MainWindowFixture.h"
 #include "core/uNotifyPopup.h"
-#include "fakes/RecordingContacts.h"
-#include "fakes/RecordingConversations.h"
 #include "fakes/RecordingHistory.h"
 
 #include <QAction>
@@ -27,9 +25,8 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
+        recordServices = true;
         adjustEnvironment = [this](TMainWindowEnvironment &env) {
-            env.Contacts = &contacts;
-            env.Conversations = &conversations;
             env.MakeHistory = [this] {
                 auto fake = std::make_unique<RecordingHistory>();
                 history = fake.get();
@@ -56,8 +53,6 @@ protected:
     template<class T> T *Find(const char *name) const { return window->findChild<T *>(QLatin1String(name)); }
     QString LabelText(const char *name) const { return Find<QLabel>(name)->text(); }
 
-    RecordingContacts contacts;
-    RecordingConversations conversations;
     RecordingHistory *history = nullptr;
 };
 

@@ -6,7 +6,6 @@
 #include "LoginRoadFixture.h"
 #include "client/BuddyTreeModel.h"
 #include "core/Cp949.h"
-#include "fakes/RecordingContacts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,13 +52,8 @@ protected:
     {
         LoginRoadFixture::SetUp();
         // With an unlock window the lock is offered after a password login.
-        adjustEnvironment = [base = adjustEnvironment, this](TMainWindowEnvironment &env) {
-            base(env);
-            env.Contacts = &contacts;
-        };
+        recordServices = true;
     }
-
-    RecordingContacts contacts;
 
     QAction *Item(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
     void ExpectMenus(bool signedIn)

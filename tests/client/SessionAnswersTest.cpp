@@ -6,10 +6,7 @@
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
 #include "core/NotifyPopupFixture.h"
-#include "fakes/RecordingContacts.h"
-#include "fakes/RecordingConversations.h"
 #include "fakes/RecordingPlugInHost.h"
-#include "fakes/RecordingTransfer.h"
 #include "protocol/BuddyAnswerRecord.h"
 
 #include <QTimer>
@@ -47,10 +44,8 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        adjustEnvironment = [this](TMainWindowEnvironment &env) {
-            env.Conversations = &conversations;
-            env.Contacts = &contacts;
-            env.Transfer = &transfer;
+        recordServices = true;
+        adjustEnvironment = [](TMainWindowEnvironment &env) {
             env.NetworkAvailable = [] {
                 return false;
             };
@@ -138,9 +133,6 @@ protected:
             window->Tm_LogonAfterTimer();
     }
 
-    RecordingConversations conversations;
-    RecordingContacts contacts;
-    RecordingTransfer transfer;
     StatusHost *host = nullptr;
 };
 

@@ -6,10 +6,7 @@
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
 #include "core/uListFormBase.h"
-#include "fakes/RecordingContacts.h"
-#include "fakes/RecordingConversations.h"
 #include "fakes/RecordingPlugInHost.h"
-#include "fakes/RecordingTransfer.h"
 #include "protocol/CSocket.h"
 #include "testserver/ScriptedServer.h"
 
@@ -80,10 +77,8 @@ protected:
         MainWindowFixture::SetUp();
         TCSocket::InitPrebuiltFrames(Identification);
         ASSERT_TRUE(server.Listen(address, 6931)) << server.Error().toStdString();
-        adjustEnvironment = [this](TMainWindowEnvironment &env) {
-            env.Conversations = &conversations;
-            env.Contacts = &contacts;
-            env.Transfer = &transfer;
+        recordServices = true;
+        adjustEnvironment = [](TMainWindowEnvironment &env) {
             // A login is only completed by hand here.
             env.NetworkAvailable = [] {
                 return false;
@@ -112,9 +107,6 @@ protected:
 
     QString address = QStringLiteral("127.0.0.180");
     testserver::ScriptedServer server;
-    RecordingConversations conversations;
-    RecordingContacts contacts;
-    RecordingTransfer transfer;
 };
 
 TEST_F(SessionRequestLines, EveryRequestLineIsTheWordAndItsEscapedFields)

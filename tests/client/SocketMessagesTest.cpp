@@ -5,10 +5,7 @@
 #include "MainWindowFixture.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
-#include "fakes/RecordingContacts.h"
-#include "fakes/RecordingConversations.h"
 #include "fakes/RecordingPlugInHost.h"
-#include "fakes/RecordingTransfer.h"
 #include "history/DmHistory.h"
 #include "protocol/BasPacket.h"
 #include "protocol/BotPacket.h"
@@ -40,10 +37,8 @@ protected:
     {
         MainWindowFixture::SetUp();
         TCSocket::InitPrebuiltFrames(Identification);
-        adjustEnvironment = [this](TMainWindowEnvironment &env) {
-            env.Conversations = &conversations;
-            env.Contacts = &contacts;
-            env.Transfer = &transfer;
+        recordServices = true;
+        adjustEnvironment = [](TMainWindowEnvironment &env) {
             env.MakeHistory = [] {
                 return std::make_unique<ReadableHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
                                                          TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
@@ -120,9 +115,6 @@ protected:
         return Cp949::toUnicode(table.Value(row, "FCode"));
     }
 
-    RecordingConversations conversations;
-    RecordingContacts contacts;
-    RecordingTransfer transfer;
     RecordingPlugInHost *plugIns = nullptr;
 };
 
