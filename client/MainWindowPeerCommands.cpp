@@ -3,6 +3,7 @@
 // here by itself: its request goes to the plug-in host as a peer's request, which the host
 // confirms with the person first.
 #include "client/MainWindow.h"
+#include "client/SessionCommandLine.h"
 #include "contacts/PlugInHostServices.h"
 #include "core/Cp949.h"
 #include "core/LogThread.h"
@@ -28,12 +29,6 @@ int NumberOr(const QByteArray &text, int fallback)
     return ok ? value : fallback;
 }
 
-// Records and the plug-in host keep local text; the line's fields are UTF-8.
-QByteArray Local(const QByteArray &utf8)
-{
-    return Cp949::fromUnicode(QString::fromUtf8(utf8));
-}
-
 } // namespace
 
 QByteArray TFrm_Main_Orlin::AddressBlock() const
@@ -47,23 +42,10 @@ void TFrm_Main_Orlin::SendLAU(const QByteArray &code, const QByteArray &to, cons
 {
     if (!UserInfo || !FSocket_SS)
         return;
-    const QByteArrayList fields = {code,
-                                   UserInfo->UserID.toUtf8(),
-                                   UserInfo->UserName.toUtf8(),
-                                   UserInfo->StatusCode,
-                                   UserInfo->StatusMessage.toUtf8(),
-                                   to,
-                                   kind,
-                                   service,
-                                   session,
-                                   textA,
-                                   textB};
-    QByteArray line("LAU");
-    for (const QByteArray &field : fields)
-        line += ' ' + EncodeDOP(field);
-    line += "\r\n";
-    if (FSocket_SS->SendTextByBASByICP(Cp949::fromUnicode(UserInfo->UserID), Cp949::fromUnicode(QString::fromUtf8(to)),
-                                       line, 0, false) != 0)
+    const QByteArray line =
+        SessionCommandLine("LAU", {code, UserInfo->UserID.toUtf8(), UserInfo->UserName.toUtf8(), UserInfo->StatusCode,
+                                   UserInfo->StatusMessage.toUtf8(), to, kind, service, session, textA, textB});
+    if (FSocket_SS->SendTextByBASByICP(Cp949::fromUnicode(UserInfo->UserID), RecordText(to), line, 0, false) != 0)
         TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("SendLAU ") + QString::fromUtf8(code) +
                                                      QStringLiteral(": no session server to send it on"));
 }
@@ -104,8 +86,8 @@ void TFrm_Main_Orlin::ReceivePlugInLAU(const QByteArray &code, const QByteArray 
         // An invitation (0) or a request (2) of the peer's plug-in.
         if (UserInfo->SoundInfo())
             UserInfo->SoundInfo()->Play(TSoundInfo::RECEIVE_JOIN);
-        const QByteArrayList peerTexts = {Local(textB),      Local(senderMessage), Local(senderStatus),
-                                          Local(senderName), Local(senderId),      Local(sessionKey)};
+        const QByteArrayList peerTexts = {RecordText(textB),      RecordText(senderMessage), RecordText(senderStatus),
+                                          RecordText(senderName), RecordText(senderId),      RecordText(sessionKey)};
         const bool started = host && host->RunPlugIn(this, service, TArrBuddyInfo(), peerTexts,
                                                      QString::fromUtf8(textA), PeerRequestMode) != 0;
         if (code == "0")
@@ -127,13 +109,13 @@ void TFrm_Main_Orlin::ReceivePlugInLAU(const QByteArray &code, const QByteArray 
     if (host && host->IsPlugInLoaded(service)) {
         TPlugInMessage message;
         message.MsgType = TPlugInMessage::LaunchReply;
-        message.Text = Local(sessionKey);
+        message.Text = RecordText(sessionKey);
         message.Number = NumberOr(code, -1);
         TBuddyInfo peer;
-        if (!PersonRecord(Local(senderId), Local(senderName), peer))
-            peer.SetStatusMessage(Local(senderMessage));
-        peer.SetStatusCode(Local(senderStatus));
-        peer.SetPeerText(Local(textB));
+        if (!PersonRecord(RecordText(senderId), RecordText(senderName), peer))
+            peer.SetStatusMessage(RecordText(senderMessage));
+        peer.SetStatusCode(RecordText(senderStatus));
+        peer.SetPeerText(RecordText(textB));
         message.Peer = peer;
         SendToPlugIn(service, message, "ReceiveLAU");
         return;
