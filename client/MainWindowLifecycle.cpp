@@ -1,6 +1,7 @@
 // The main window's life: creation in a fixed order, hiding on close, the common shutdown, the
 // start and end banners, old log removal and the organisation list of the service INI.
 #include "client/MainWindow.h"
+#include "client/NamedTimer.h"
 #include "client/UnavailableServices.h"
 #include "contacts/PlugInHostServices.h"
 #include "core/CommonClass.h"
@@ -201,12 +202,8 @@ void TFrm_Main_Orlin::FormCreate()
         OnSSLoginFail(s);
     };
 
-    FTm_LoginLimit = new QTimer(this);
-    FTm_LoginLimit->setObjectName(QStringLiteral("Tm_LoginLimit"));
-    FTm_LoginLimit->setInterval(30000);
-    FTm_AutoLogin = new QTimer(this);
-    FTm_AutoLogin->setObjectName(QStringLiteral("Tm_AutoLogin"));
-    FTm_AutoLogin->setInterval(500);
+    FTm_LoginLimit = NamedTimer(this, "Tm_LoginLimit", 30000);
+    FTm_AutoLogin = NamedTimer(this, "Tm_AutoLogin", 500);
     connect(FTm_AutoLogin, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_AutoLoginTimer);
     CreateLoginRoad();
     CreatePresence();

@@ -3,6 +3,8 @@
 // window to send, the completed login and the steps in the seconds after it, and the re-login
 // after the session server dropped a signed-in user.
 #include "client/MainWindow.h"
+#include "client/NamedTimer.h"
+#include "client/SessionCommandLine.h"
 #include "contacts/ContactsServices.h"
 #include "contacts/PlugInHostServices.h"
 #include "core/EncryptClass.h"
@@ -32,33 +34,16 @@ const QString DefaultPasswordKey = QStringLiteral("InitialPassword");
 constexpr int InformationIcon = 1;
 constexpr int MaxMCLRequests = 5;
 
-// A request line: the word and its fields, each in UTF-8 and escaped, joined by blanks.
-QByteArray SessionLine(const char *word, const QByteArrayList &fields)
-{
-    QByteArray line(word);
-    for (const QByteArray &field : fields)
-        line += ' ' + EncodeDOP(field);
-    return line + "\r\n";
-}
-
-QTimer *MakeTimer(QObject *owner, const char *name, int interval)
-{
-    auto *timer = new QTimer(owner);
-    timer->setObjectName(QLatin1String(name));
-    timer->setInterval(interval);
-    return timer;
-}
-
 } // namespace
 
 void TFrm_Main_Orlin::CreateLoginRoad()
 {
     connect(FTm_LoginLimit, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_LoginLimitTimer);
-    FTm_LoginSuccess = MakeTimer(this, "Tm_LoginSuccess", 100);
+    FTm_LoginSuccess = NamedTimer(this, "Tm_LoginSuccess", 100);
     connect(FTm_LoginSuccess, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_LoginSuccessTimer);
-    FTm_LogonAfter = MakeTimer(this, "Tm_LogonAfter", 1000);
+    FTm_LogonAfter = NamedTimer(this, "Tm_LogonAfter", 1000);
     connect(FTm_LogonAfter, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_LogonAfterTimer);
-    FTm_ConnectSS = MakeTimer(this, "Tm_ConnectSS", 10);
+    FTm_ConnectSS = NamedTimer(this, "Tm_ConnectSS", 10);
     connect(FTm_ConnectSS, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_ConnectSSTimer);
     FReLogin = new TReLoginCountdown(
         [this](const QString &text, const QColor &colour) {
@@ -216,19 +201,19 @@ void TFrm_Main_Orlin::SendLOK()
 
 void TFrm_Main_Orlin::SendMAL()
 {
-    FSocket_SS->SendTextByBas(SessionLine("MAL", {}), 0);
+    SendSessionLine(SessionCommandLine("MAL", {}));
 }
 
 void TFrm_Main_Orlin::SendMCL(int page)
 {
     // At most five requests between two resets, however many full parts the server reports.
     if (++FMCLCount <= MaxMCLRequests)
-        FSocket_SS->SendTextByBas(SessionLine("MCL", {QByteArray::number(page)}), 0);
+        SendSessionLine(SessionCommandLine("MCL", {QByteArray::number(page)}));
 }
 
 void TFrm_Main_Orlin::SendGFO(const QByteArray &t1, const QByteArray &t2, const QByteArray &t3)
 {
-    FSocket_SS->SendTextByBas(SessionLine("GFO", {t1, t2, t3}), 0);
+    SendSessionLine(SessionCommandLine("GFO", {t1, t2, t3}));
 }
 
 void TFrm_Main_Orlin::ReceiveLOK()

@@ -2,6 +2,7 @@
 // the status shown in the menus and labels, the unread-note count and its pop-up, the
 // notification pop-ups, automatic away, the options and the server clock.
 #include "client/MainWindow.h"
+#include "client/NamedTimer.h"
 #include "client/UnavailableServices.h"
 #include "contacts/PlugInHostServices.h"
 #include "conversations/ConversationServices.h"
@@ -152,9 +153,7 @@ void TFrm_Main_Orlin::CreatePresence()
         FAutoAway = new TAutoAway(
             *UserInfo, *FIdle, [this](const QByteArray &status) { SendCSN(false, status, QByteArray()); },
             [this] { MI_Tool_LockClick(); }, this);
-    FTm_Lock = new QTimer(this);
-    FTm_Lock->setObjectName(QStringLiteral("Tm_Lock"));
-    FTm_Lock->setInterval(100);
+    FTm_Lock = NamedTimer(this, "Tm_Lock", 100);
     connect(FTm_Lock, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_LockTimer);
 
     BuildTrayMenu();
