@@ -3,6 +3,7 @@
 // that keep the user's buddy list, the tree and the open windows in step.
 #include "client/BuddyTreeModel.h"
 #include "client/MainWindow.h"
+#include "client/MainWindowErrors.h"
 #include "client/SessionCommandLine.h"
 #include "contacts/ContactsServices.h"
 #include "core/BuddyInfoList.h"
@@ -12,17 +13,6 @@
 #include "protocol/BuddyAnswerRecord.h"
 
 #include <exception>
-
-namespace {
-
-void LogError(const char *operation, const std::exception &e)
-{
-    TLogThread::Log(
-        QStringLiteral("ERROR"),
-        QStringLiteral("TFrm_Main_Orlin.%1 > %2").arg(QLatin1String(operation), QString::fromUtf8(e.what())));
-}
-
-} // namespace
 
 // --- Requests ---
 
@@ -110,7 +100,7 @@ void TFrm_Main_Orlin::ReceiveBAD(const QByteArray &code, const TBuddyInfo &buddy
         else if (buddy.InGroup())
             SendBSN(FieldText(id), "1", QByteArray());
     } catch (const std::exception &e) {
-        LogError("ReceiveBAD", e);
+        LogMainWindowError("ReceiveBAD", e);
     }
 }
 
@@ -142,7 +132,7 @@ void TFrm_Main_Orlin::ReceiveBDE(const QByteArray &id, const QByteArray &groupId
         Contacts().EditMyListDeleteBuddy(id, groupId);
         RefreshShownTree();
     } catch (const std::exception &e) {
-        LogError("ReceiveBDE", e);
+        LogMainWindowError("ReceiveBDE", e);
     }
 }
 
@@ -240,7 +230,7 @@ void TFrm_Main_Orlin::ReceiveBMV(const QByteArray &id, const QByteArray &fromGro
     try {
         CopyBuddyToGroup(RecordText(id), RecordText(fromGroup), RecordText(toGroup), true);
     } catch (const std::exception &e) {
-        LogError("ReceiveBMV", e);
+        LogMainWindowError("ReceiveBMV", e);
     }
 }
 
@@ -252,7 +242,7 @@ void TFrm_Main_Orlin::ReceiveBCP(const QByteArray &id, const QByteArray &fromGro
     try {
         CopyBuddyToGroup(RecordText(id), RecordText(fromGroup), RecordText(toGroup), false);
     } catch (const std::exception &e) {
-        LogError("ReceiveBCP", e);
+        LogMainWindowError("ReceiveBCP", e);
     }
 }
 

@@ -1,6 +1,7 @@
 // The main window's life: creation in a fixed order, hiding on close, the common shutdown, the
 // start and end banners, old log removal and the organisation list of the service INI.
 #include "client/MainWindow.h"
+#include "client/MainWindowErrors.h"
 #include "client/NamedTimer.h"
 #include "client/UnavailableServices.h"
 #include "contacts/PlugInHostServices.h"
@@ -42,11 +43,6 @@ namespace {
 const QString NoSkinText = QString::fromUtf8("유효한 스킨이 존재하지 않습니다. 프로그램을 종료합니다.");
 // The window stands here while it is parked off screen; such a position is not stored.
 constexpr int HiddenPosition = -1000000;
-
-void logError(const QString &operation, const QString &message)
-{
-    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.%1 > %2").arg(operation, message));
-}
 
 } // namespace
 
@@ -172,7 +168,8 @@ void TFrm_Main_Orlin::FormCreate()
     FCommandWindow->setCopyDataHandler(
         [this](quint32 dwData, const QByteArray &data) { return CopyDataReceived(dwData, data); });
     if (!FCommandWindow->isListening())
-        logError(QStringLiteral("FormCreate"), QStringLiteral("commands of other programs cannot be received"));
+        LogMainWindowError(QStringLiteral("FormCreate"),
+                           QStringLiteral("commands of other programs cannot be received"));
 
     PrepareControls();
     FFormCreated = true;
@@ -319,7 +316,7 @@ void TFrm_Main_Orlin::ShutDown()
         try {
             Logout(true);
         } catch (const std::exception &e) {
-            logError(QStringLiteral("ShutDown"), QString::fromUtf8(e.what()));
+            LogMainWindowError(QStringLiteral("ShutDown"), QString::fromUtf8(e.what()));
         }
     }
     // The logout asked the pooled message-server connections to free themselves by a posted
@@ -364,8 +361,8 @@ void TFrm_Main_Orlin::InstallInputHook()
 {
     // Without idle time the automatic away state stays off; everything else works.
     if (FIdle && !FIdle->Install())
-        logError(QStringLiteral("InstallInputHook"),
-                 QStringLiteral("Failed Install Dozar: no idle time from the display"));
+        LogMainWindowError(QStringLiteral("InstallInputHook"),
+                           QStringLiteral("Failed Install Dozar: no idle time from the display"));
 }
 
 void TFrm_Main_Orlin::RemoveInputHook()
@@ -424,7 +421,7 @@ void TFrm_Main_Orlin::DeleteUserLog()
                 throw std::runtime_error(("cannot delete " + file.fileName()).toStdString());
         }
     } catch (const std::exception &e) {
-        logError(QStringLiteral("DeleteUserLog"), QString::fromUtf8(e.what()));
+        LogMainWindowError(QStringLiteral("DeleteUserLog"), QString::fromUtf8(e.what()));
     }
 }
 
@@ -444,15 +441,16 @@ void TFrm_Main_Orlin::LoadOrganizationList(const QStringList &section)
         return;
     const std::optional<qint32> count = IniFile::ToInt32(numText);
     if (!count) {
-        logError(QStringLiteral("LoadOrganizationList"),
-                 QStringLiteral("'%1' is not a valid integer value (NUM_ORG); no organisations").arg(numText));
+        LogMainWindowError(
+            QStringLiteral("LoadOrganizationList"),
+            QStringLiteral("'%1' is not a valid integer value (NUM_ORG); no organisations").arg(numText));
         return;
     }
     // Missing keys give empty lines, so a count far beyond the section would only add blanks.
     const qint32 limit = qint32(section.size());
     if (*count > limit)
-        logError(QStringLiteral("LoadOrganizationList"),
-                 QStringLiteral("NUM_ORG %1 is more than the section holds; %2 read").arg(*count).arg(limit));
+        LogMainWindowError(QStringLiteral("LoadOrganizationList"),
+                           QStringLiteral("NUM_ORG %1 is more than the section holds; %2 read").arg(*count).arg(limit));
     for (qint32 n = 1; n <= qMin(*count, limit); ++n) {
         const QString suffix = QString::number(n);
         FOrgList << value(QStringLiteral("ORG_NAME") + suffix) << value(QStringLiteral("ORG_CODE") + suffix)

@@ -22,13 +22,6 @@ constexpr int PeerRequestMode = 2;
 
 const QString RemoteRefusedText = QString::fromUtf8("상대방이 원격 요청을 거절하셨습니다.");
 
-int NumberOr(const QByteArray &text, int fallback)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : fallback;
-}
-
 } // namespace
 
 QByteArray TFrm_Main_Orlin::AddressBlock() const

@@ -4,7 +4,9 @@
 // packets for a plug-in to the plug-in; member lists to their window; e-mail and approval
 // notices to their pop-ups and the history.
 #include "client/MainWindow.h"
+#include "client/MainWindowErrors.h"
 #include "client/NoteArrival.h"
+#include "client/SessionCommandLine.h"
 #include "contacts/ContactsServices.h"
 #include "contacts/PlugInHostServices.h"
 #include "conversations/ConversationServices.h"
@@ -38,19 +40,6 @@ const QString ApprovalName = QString::fromUtf8("전자결재");
 const QByteArray FieldSeparator("\x0F");
 // An unread count above this lets a new note be stored without its window staying open.
 constexpr qint32 UnreadWindowLimit = 10;
-
-void LogError(const QString &operation, const std::exception &e)
-{
-    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.") + operation + QStringLiteral(" > ") +
-                                                 QString::fromUtf8(e.what()));
-}
-
-int NumberOr(const QByteArray &text, int fallback)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : fallback;
-}
 
 QString Now()
 {
@@ -119,7 +108,7 @@ void TFrm_Main_Orlin::HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet)
             break;
         }
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("HandleThreadRecvMsgPacket"), e);
+        LogMainWindowError(QStringLiteral("HandleThreadRecvMsgPacket"), e);
     }
 }
 
@@ -153,7 +142,7 @@ void TFrm_Main_Orlin::HandleThreadRecvDatPacket(std::shared_ptr<TDatPacketData> 
         if (type == 100 || type == 101)
             Contacts().ShowRecvBuddy(*data);
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("HandleThreadRecvDatPacket"), e);
+        LogMainWindowError(QStringLiteral("HandleThreadRecvDatPacket"), e);
     }
 }
 
@@ -178,7 +167,7 @@ void TFrm_Main_Orlin::HandleThreadRecvBotPacket(std::shared_ptr<TBotPacketRecv> 
                 ShowWebNotice(bot);
         }
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("HandleThreadRecvBotPacket"), e);
+        LogMainWindowError(QStringLiteral("HandleThreadRecvBotPacket"), e);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/MainWindow.h"
+#include "client/MainWindowErrors.h"
 #include "client/RequestBSN.h"
 #include "client/SessionCommandLine.h"
 #include "client/StatusChange.h"
@@ -31,13 +32,6 @@ const QString BuddyLoggedInText = QStringLiteral("님이 로그인했습니다."
 constexpr int MaxLoginPopups = 5;
 // Tm_LogonAfter's tag once the post-login phase is over.
 constexpr int LogonAfterDone = 10;
-
-void LogError(const char *operation, const std::exception &e)
-{
-    TLogThread::Log(
-        QStringLiteral("ERROR"),
-        QStringLiteral("TFrm_Main_Orlin.%1 > %2").arg(QLatin1String(operation), QString::fromUtf8(e.what())));
-}
 
 } // namespace
 
@@ -129,7 +123,7 @@ void TFrm_Main_Orlin::SendCSN(bool fromUser, const QByteArray &status, const QBy
         if (FStatusChange)
             FStatusChange->SendCSN(fromUser, status, message);
     } catch (const std::exception &e) {
-        LogError("SendCSN", e);
+        LogMainWindowError("SendCSN", e);
     }
 }
 
@@ -248,7 +242,7 @@ void TFrm_Main_Orlin::ReceiveBSN(const QByteArray &ids, bool messageFlag, const 
         if (requestMark && UserInfo->BuddyViewOption4 == 1)
             Pending("RebuildTeamTreeOnline");
     } catch (const std::exception &e) {
-        LogError("ReceiveBSN", e);
+        LogMainWindowError("ReceiveBSN", e);
     }
 }
 
@@ -277,7 +271,7 @@ void TFrm_Main_Orlin::ReceiveSSS(const QByteArray &code, const QByteArray &orgCo
         for (const TBuddyStatus &status : records)
             BroadcastBuddyStatus(status);
     } catch (const std::exception &e) {
-        LogError("ReceiveSSS", e);
+        LogMainWindowError("ReceiveSSS", e);
     }
 }
 

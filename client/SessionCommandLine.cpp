@@ -22,3 +22,10 @@ QByteArray FieldText(const QByteArray &recordText)
 {
     return Cp949::toUnicode(recordText).toUtf8();
 }
+
+int NumberOr(const QByteArray &field, int fallback)
+{
+    bool ok = false;
+    const int value = field.trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}

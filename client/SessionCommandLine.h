@@ -12,3 +12,5 @@ QByteArray SessionCommandLine(const char *word, std::initializer_list<QByteArray
 // A protocol field as a record keeps it, and a record text as a protocol field.
 QByteArray RecordText(const QByteArray &field);
 QByteArray FieldText(const QByteArray &recordText);
+// A field read as a decimal number, or fallback when it is not one.
+int NumberOr(const QByteArray &field, int fallback);
