@@ -2,6 +2,7 @@
 // state shows.
 #include "client/MainWindow.h"
 #include "client/RequestBSN.h"
+#include "contacts/ContactsServices.h"
 #include "core/CommonClass.h"
 #include "core/LogThread.h"
 #include "core/RegInfo.h"
@@ -108,6 +109,8 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
     if (UserInfo->LoginState == 2) {
         TRegInfo::SetCommonRegInfo(RegContext(), false);
         TRegInfo::SetUserRegInfo(RegContext());
+        TRegInfo::SetUserGroupExpand(RegContext());
+        Contacts().SaveAllFloatingPositions();
     }
     UserInfo->LoginState = 0;
     UpdateMenusForLoginState();

@@ -106,6 +106,10 @@ void UnavailableContacts::OpenFloating(TBuddyInfo &, const QPoint &, bool)
 {
     contacts("OpenFloating");
 }
+void UnavailableContacts::SaveAllFloatingPositions()
+{
+    contacts("SaveAllFloatingPositions");
+}
 void UnavailableContacts::ShowViewBuddyInfo(const TViewBuddyInfo &)
 {
     contacts("ShowViewBuddyInfo");

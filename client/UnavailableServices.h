@@ -34,6 +34,7 @@ class UnavailableContacts final : public ContactsServices
 {
 public:
     void OpenFloating(TBuddyInfo &, const QPoint &, bool) override;
+    void SaveAllFloatingPositions() override;
     void ShowViewBuddyInfo(const TViewBuddyInfo &) override;
     void ReceiveSearchResult(const QByteArray &, int, int, const TSearchBuddyInfo &, const QByteArray &,
                              const QByteArray &, int) override;

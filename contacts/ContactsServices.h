@@ -21,6 +21,8 @@ public:
     // Opens the buddy's floating window (replacing any it has) and marks the record floating.
     // atPosition: top-left at position; otherwise position falls inside the status icon.
     virtual void OpenFloating(TBuddyInfo &buddy, const QPoint &position, bool atPosition) = 0;
+    // Every floating buddy window stores its position in the user's settings (at logout).
+    virtual void SaveAllFloatingPositions() = 0;
     // The user-information window (TFrm_ViewBuddyInfo), reused when open.
     virtual void ShowViewBuddyInfo(const TViewBuddyInfo &info) = 0;
     // A page of search results for the add-buddy ("" target), member search ("SB") or same-name

@@ -111,6 +111,7 @@ TEST_F(PostLogin, TheLoginBlinksAndAnnouncesItselfThenAsksForCancelledNotesAndSt
         << service->SsBodies().join('|').toStdString();
 
     window->MI_File_LogoutClick();
+    EXPECT_TRUE(contacts.Calls.contains(QStringLiteral("SaveAllFloatingPositions")));
     EXPECT_EQ(UserInfo->LoginState, 0);
     ExpectMenus(false);
     EXPECT_FALSE(Item("MI_Tool_Lock")->isEnabled());

@@ -13,6 +13,7 @@ public:
     {
         Record("OpenFloating", buddy, position, atPosition);
     }
+    void SaveAllFloatingPositions() override { Record("SaveAllFloatingPositions"); }
     void ShowViewBuddyInfo(const TViewBuddyInfo &info) override { Record("ShowViewBuddyInfo", info); }
     void ReceiveSearchResult(const QByteArray &target, int a, int b, const TSearchBuddyInfo &found,
                              const QByteArray &key, const QByteArray &code, int c) override
