@@ -205,6 +205,7 @@ public:
     TReLoginCountdown *ReLogin() const { return FReLogin; }
     QTimer *Tm_LoginSuccess() const { return FTm_LoginSuccess; }
     QTimer *Tm_LogonAfter() const { return FTm_LogonAfter; }
+    QTimer *Tm_Refresh_Game() const { return FTm_Refresh_Game; }
     int LogonAfterTag() const { return FLogonAfterTag; }
     // The status kept when the login completed.
     QByteArray LoginStatusCode() const { return FLoginStatusCode; }
@@ -586,6 +587,9 @@ private:
     QTimer *FTm_LoginSuccess = nullptr;
     QTimer *FTm_LogonAfter = nullptr;
     QTimer *FTm_ConnectSS = nullptr;
+    // The periodic buddy-state refresh of the service INI; its tag says whether it is in use.
+    QTimer *FTm_Refresh_Game = nullptr;
+    int FRefreshGameTag = 0;
     TReLoginCountdown *FReLogin = nullptr;
     TBackgroundBrowser FBackgroundBrowser;
     TMSList *FMSList = nullptr;

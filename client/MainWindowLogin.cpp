@@ -92,7 +92,7 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
     if (!UserInfo)
         return;
     SetMessengerLock(false, true);
-    for (QTimer *timer : {FTm_LoginSuccess, FTm_Loging, FTm_LoginLimit, FTm_LogonAfter})
+    for (QTimer *timer : {FTm_LoginSuccess, FTm_Loging, FTm_LoginLimit, FTm_LogonAfter, FTm_Refresh_Game})
         if (timer)
             timer->stop();
     FLogonAfterTag = 0;

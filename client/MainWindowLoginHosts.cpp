@@ -32,7 +32,9 @@ bool TFrm_Main_Orlin::AskYesNo(const QString &, const QString &text)
 void TFrm_Main_Orlin::SetBuddyStateRefresh(int use, int intervalMs)
 {
     TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("RequestBSN Use=%1 Interval=%2").arg(use).arg(intervalMs));
-    Pending("SetBuddyStateRefresh");
+    // The periodic buddy-state refresh; it starts with the next completed login when in use.
+    FRefreshGameTag = use;
+    FTm_Refresh_Game->setInterval(qMax(1, intervalMs));
 }
 
 void TFrm_Main_Orlin::HideMainWindow()

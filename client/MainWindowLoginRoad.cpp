@@ -45,6 +45,8 @@ void TFrm_Main_Orlin::CreateLoginRoad()
     connect(FTm_LogonAfter, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_LogonAfterTimer);
     FTm_ConnectSS = NamedTimer(this, "Tm_ConnectSS", 10);
     connect(FTm_ConnectSS, &QTimer::timeout, this, &TFrm_Main_Orlin::Tm_ConnectSSTimer);
+    FTm_Refresh_Game = NamedTimer(this, "Tm_Refresh_Game", 15000);
+    connect(FTm_Refresh_Game, &QTimer::timeout, this, &TFrm_Main_Orlin::imgUserStatusRefreshClick);
     FReLogin = new TReLoginCountdown(
         [this](const QString &text, const QColor &colour) {
             if (FLoginForm)
@@ -260,8 +262,11 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
     CheckNewMsg(true);
     SendMAL();
     SendBSN(QByteArray(), QByteArrayLiteral("1"), UserInfo->OrgCode.toUtf8());
-    // The game lists, the organisation chart and the portal agent are not part of this build.
-    Pending("Tm_Refresh_Game");
+    if (FRefreshGameTag == 1) {
+        FTm_Refresh_Game->start();
+        imgUserStatusRefreshClick();
+    }
+    // The organisation chart and the portal agent are not part of this build.
     Pending("FocusMyTeamNode");
     FLogonAfterTag = 0;
     FTm_LogonAfter->start();

@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
+#include "client/RequestBSN.h"
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
 #include "core/NotifyPopupFixture.h"
@@ -416,6 +417,22 @@ TEST_F(SessionAnswers, SearchResultsGoToTheWindowOfTheirOriginAndCardsOnlyWithou
     window->ReceiveRBD(0, 1, 100, "10", found.Buddy);
     window->ReceiveRBB(0, 0, 0, "20", TBuddyInfo());
     EXPECT_EQ(contacts.Calls, (QStringList{"ReceiveRBD 0 1 100 10 <>", "ReceiveRBB 0 0 0 20 <>"}));
+}
+
+TEST_F(SessionAnswers, ThePeriodicBuddyStateRefreshRunsWhileSignedInOnlyWhenTheServiceAsksForIt)
+{
+    EXPECT_FALSE(window->Tm_Refresh_Game()->isActive()) << "the service INI did not ask for it";
+    window->SetBuddyStateRefresh(1, 20000);
+    window->StartLogin();
+    UserInfo->LoginState = 1;
+    window->Tm_LoginSuccessTimer();
+    window->Tm_LogonAfter()->stop();
+    EXPECT_TRUE(window->Tm_Refresh_Game()->isActive());
+    EXPECT_EQ(window->Tm_Refresh_Game()->interval(), 20000);
+    EXPECT_GT(window->RequestBSN()->Count(), 0) << "the first refresh runs at once";
+    window->Logout(true);
+    EXPECT_FALSE(window->Tm_Refresh_Game()->isActive());
+    EXPECT_EQ(window->RequestBSN()->Count(), 0);
 }
 
 } // namespace
