@@ -17,7 +17,6 @@
 
 #include "client/IdleSource.h"
 #include "client/LoginConnect.h"
-#include "client/MainWindowServices.h"
 #include "client/MyPresence.h"
 #include "client/ServiceIniDownload.h"
 #include "client/StatusChange.h"
@@ -27,6 +26,8 @@
 #include "core/BackgroundBrowser.h"
 #include "core/BuddyInfoRecord.h"
 #include "core/uNotifyPopupServices.h"
+#include "protocol/MainWindowServices.h"
+#include "transfer/TransferServices.h"
 
 #include <QDate>
 #include <QDateTime>

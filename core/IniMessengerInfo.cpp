@@ -1,6 +1,5 @@
 #include "core/IniMessengerInfo.h"
 
-#include "client/MainWindowServices.h"
 #include "core/CommonClass.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
@@ -33,7 +32,7 @@ void logError(const QString &message)
 
 } // namespace
 
-TIniMessengerInfo::TIniMessengerInfo(TUserInfo &user, MainWindowServices &mainWindow)
+TIniMessengerInfo::TIniMessengerInfo(TUserInfo &user, IniMessengerServices &mainWindow)
     : KeyboardModifiers([] { return QGuiApplication::queryKeyboardModifiers(); })
     , FUser(user)
     , FMainWindow(mainWindow)

@@ -4,6 +4,7 @@
 // addresses and a few policies. Lists and counters stay here; the rest goes into the user record.
 
 #include "core/IniFile.h"
+#include "core/IniMessengerServices.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <stdexcept>
 
-class MainWindowServices;
 class TUserInfo;
 
 // A service INI that could not be read at all; the stop message has already been posted.
@@ -39,7 +39,7 @@ public:
 
     // user and mainWindow must outlive the reader. The main window is told when the service is
     // closed or the file cannot be read, and receives the organisation list.
-    TIniMessengerInfo(TUserInfo &user, MainWindowServices &mainWindow);
+    TIniMessengerInfo(TUserInfo &user, IniMessengerServices &mainWindow);
     // Deletes the local copy at FileName.
     ~TIniMessengerInfo();
     TIniMessengerInfo(const TIniMessengerInfo &) = delete;
@@ -73,5 +73,5 @@ private:
     void LoadOrganizations(const IniFile &ini);
 
     TUserInfo &FUser;
-    MainWindowServices &FMainWindow;
+    IniMessengerServices &FMainWindow;
 };

@@ -1,8 +1,8 @@
 #include "protocol/CSocket_CT_MS.h"
 
-#include "client/MainWindowServices.h"
 #include "core/UserInfo.h"
 #include "protocol/MSList.h"
+#include "protocol/MainWindowServices.h"
 #include "protocol/RmcPacket.h"
 #include "protocol/uMsgPacketInfo.h"
 

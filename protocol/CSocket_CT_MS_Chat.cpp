@@ -2,10 +2,10 @@
 // notice of a member who joined (SMB), handed to the main window for the chat window.
 #include "protocol/CSocket_CT_MS.h"
 
-#include "client/MainWindowServices.h"
 #include "core/BuddyInfoRecord.h"
 #include "core/Cp949.h"
 #include "core/UserInfo.h"
+#include "protocol/MainWindowServices.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // (greeting, verification, CON) and the presence and picture notices it passes on.
 #include "protocol/CSocket_CT_MS.h"
 
-#include "client/MainWindowServices.h"
 #include "core/UserInfo.h"
 #include "protocol/MSList.h"
+#include "protocol/MainWindowServices.h"
 
 const TProtocols TCSocket_CT_MS::Protocols = {
     {"INF", 2},  {"PNG", 1},  {"NFS", 3}, {"HLO", 2},  {"VRF", 2}, {"CON", 4}, {"CSN", 5}, {"BSN", 8},

@@ -3,9 +3,9 @@
 // stored-file session of a file transfer (MKF, ERF, SMF, RMF, SLF, RLF).
 #include "protocol/CSocket_CT_MS.h"
 
-#include "client/MainWindowServices.h"
 #include "core/Cp949.h"
 #include "core/UserInfo.h"
+#include "protocol/MainWindowServices.h"
 #include "protocol/SavedMsgInfo.h"
 
 namespace {

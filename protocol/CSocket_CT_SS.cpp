@@ -1,6 +1,5 @@
 #include "protocol/CSocket_CT_SS.h"
 
-#include "client/MainWindowServices.h"
 #include "core/Cp949.h"
 #include "core/UserInfo.h"
 #include "protocol/BasPacket.h"
@@ -8,6 +7,7 @@
 #include "protocol/CSocket_CT_SS_Service.h"
 #include "protocol/DatPacketInfo.h"
 #include "protocol/FrameScan.h"
+#include "protocol/MainWindowServices.h"
 #include "protocol/uMsgPacketInfo.h"
 
 #include <QColor>
@@ -36,7 +36,7 @@ const QString TCSocket_CT_SS::BuddyListFailText =
     QStringLiteral("멤버 목록을 정상적으로 가져오지 못했습니다. 관리자에게 연락바랍니다. (");
 const QString TCSocket_CT_SS::LoggedOutTrayTip = QStringLiteral("로그인되어있지 않음");
 
-TCSocket_CT_SS::TCSocket_CT_SS(QObject *MainForm, TUserInfo &User, MainWindowServices &Main, HistoryServices *History)
+TCSocket_CT_SS::TCSocket_CT_SS(QObject *MainForm, TUserInfo &User, MainWindowServices &Main, HistoryLogon *History)
     : TCSocket(MainForm, 5000, 30000, QStringLiteral("CT:SS"))
     , user_(User)
     , main_(Main)

@@ -17,7 +17,7 @@
 
 class TUserInfo;
 class MainWindowServices;
-class HistoryServices;
+class HistoryLogon;
 class TMsgPacketInfo;
 class TDatPacketInfo;
 struct TLoginClientInfo;
@@ -106,7 +106,7 @@ public:
     static QString LoginFailText(const QByteArray &code);
 
     // history may be null (no history store in this program).
-    TCSocket_CT_SS(QObject *MainForm, TUserInfo &User, MainWindowServices &Main, HistoryServices *History);
+    TCSocket_CT_SS(QObject *MainForm, TUserInfo &User, MainWindowServices &Main, HistoryLogon *History);
     ~TCSocket_CT_SS() override;
 
     TUserInfo &User() const { return user_; }
@@ -158,7 +158,7 @@ private:
 
     TUserInfo &user_;
     MainWindowServices &main_;
-    HistoryServices *history_;
+    HistoryLogon *history_;
 };
 
 // The receive thread of the session-server link.

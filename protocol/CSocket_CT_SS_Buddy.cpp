@@ -2,10 +2,10 @@
 // add requests, delete, move and copy.
 #include "protocol/CSocket_CT_SS_Commands.h"
 
-#include "client/MainWindowServices.h"
 #include "core/UserInfo.h"
 #include "protocol/BuddyAnswerRecord.h"
 #include "protocol/CSocket.h"
+#include "protocol/MainWindowServices.h"
 
 using namespace SessionSegments;
 

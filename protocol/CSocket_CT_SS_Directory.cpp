@@ -2,10 +2,10 @@
 // changes, the user's own profile settings, the newer user search and the buddy card.
 #include "protocol/CSocket_CT_SS_Commands.h"
 
-#include "client/MainWindowServices.h"
 #include "core/UserInfo.h"
 #include "protocol/BuddyAnswerRecord.h"
 #include "protocol/CSocket.h"
+#include "protocol/MainWindowServices.h"
 
 using namespace SessionSegments;
 

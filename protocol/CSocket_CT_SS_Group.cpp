@@ -2,11 +2,11 @@
 // block the user.
 #include "protocol/CSocket_CT_SS_Commands.h"
 
-#include "client/MainWindowServices.h"
 #include "core/GroupInfoList.h"
 #include "core/UserInfo.h"
 #include "protocol/BuddyAnswerRecord.h"
 #include "protocol/CSocket.h"
+#include "protocol/MainWindowServices.h"
 
 using namespace SessionSegments;
 

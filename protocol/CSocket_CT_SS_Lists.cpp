@@ -1,11 +1,11 @@
 // The user's own groups and buddies, page by page, at login: MGL and MBL answers.
 #include "protocol/CSocket_CT_SS.h"
 
-#include "client/MainWindowServices.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "core/UserInfo.h"
+#include "protocol/MainWindowServices.h"
 
 #include <array>
 

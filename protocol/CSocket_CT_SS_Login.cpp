@@ -2,11 +2,11 @@
 // the user record, and the answer that completes the login.
 #include "protocol/CSocket_CT_SS.h"
 
-#include "client/MainWindowServices.h"
 #include "core/CommonClass.h"
 #include "core/UserInfo.h"
-#include "history/HistoryServices.h"
+#include "protocol/HistoryLogon.h"
 #include "protocol/LoginClientInfo.h"
+#include "protocol/MainWindowServices.h"
 
 #include <algorithm>
 #include <exception>

@@ -2,9 +2,9 @@
 // waiting there, read receipts, cancellations, and the server's text notices.
 #include "protocol/CSocket_CT_SS_Commands.h"
 
-#include "client/MainWindowServices.h"
 #include "core/uType.h"
 #include "protocol/CSocket.h"
+#include "protocol/MainWindowServices.h"
 
 using namespace SessionSegments;
 

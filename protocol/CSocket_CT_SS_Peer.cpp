@@ -2,8 +2,8 @@
 // each is decoded and handed to the main window, which finds the window it is meant for.
 #include "protocol/CSocket_CT_SS.h"
 
-#include "client/MainWindowServices.h"
 #include "protocol/CSocket_CT_SS_Commands.h"
+#include "protocol/MainWindowServices.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "protocol/CSocket_CT_SS_Service.h"
 
-#include "client/MainWindowServices.h"
 #include "core/UserInfo.h"
 #include "protocol/BotPacket.h"
 #include "protocol/CPacketThread.h"
 #include "protocol/CSocket.h"
 #include "protocol/CSocket_CT_SS_Commands.h"
 #include "protocol/LinkInfo.h"
+#include "protocol/MainWindowServices.h"
 
 #include <memory>
 

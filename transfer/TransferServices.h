@@ -1,19 +1,10 @@
 #pragma once
 // What the file-transfer windows offer to the layers below them.
 
+#include "protocol/FileTransferInfo.h"
+
 #include <QByteArray>
 #include <QString>
-
-// One entry of a transfer session's file list, as the list rows carry it.
-struct TFileTransferInfo
-{
-    qint64 Index = 0;
-    qint64 ParentIndex = 0;
-    QByteArray Type;     // at most 2 bytes
-    QByteArray FileName; // at most 261 bytes
-    qint64 Size = 0;
-    qint64 TransferSize = 0;
-};
 
 class TFrm_SendFile;
 class TFrm_RecvFile;

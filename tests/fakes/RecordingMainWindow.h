@@ -3,7 +3,7 @@
 // its text arguments; operations with an int result answer from Results (1 when empty).
 
 #include "RecordingCalls.h"
-#include "client/MainWindowServices.h"
+#include "protocol/MainWindowServices.h"
 
 class RecordingMainWindow : public MainWindowServices, public RecordingCalls
 {

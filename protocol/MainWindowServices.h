@@ -5,8 +5,9 @@
 
 #include "core/BuddyInfoRecord.h"
 #include "core/GroupInfoList.h"
+#include "core/IniMessengerServices.h"
 #include "protocol/CSocket.h"
-#include "transfer/TransferServices.h"
+#include "protocol/FileTransferInfo.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -24,7 +25,7 @@ struct TViewBuddyInfo;
 struct TSearchBuddyInfo;
 class TFrm_Dialog;
 
-class MainWindowServices
+class MainWindowServices : public IniMessengerServices
 {
 public:
     // Cursor numbers of a tree drag: moving and copying (Ctrl held).
@@ -52,7 +53,6 @@ public:
     virtual void SetServerTime(const QDateTime &time) = 0;
     virtual void GetTopClassName(const QByteArray &orgCode, QByteArray &name) = 0;
     virtual void GetTopClassOrder(const QByteArray &orgCode, QByteArray &order) = 0;
-    virtual void LoadOrganizationList(const QStringList &section) = 0;
     virtual void LogoutPortalToActiveX() = 0;
     virtual void Mui_OpenClick(QObject *sender) = 0;
 
@@ -64,7 +64,6 @@ public:
     virtual void HandleThreadRecvBotPacket(std::shared_ptr<TBotPacketRecv> packet) = 0;
     virtual void HandleThreadRecvDatPacket(std::shared_ptr<TDatPacketData> data) = 0;
     virtual void HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet) = 0;
-    virtual void PostShowMessageAndTerminate(const QString &caption, const QString &text) = 0;
 
     // Windows the main window opens.
     virtual TFrm_Dialog *OpenDialogWindow(const TArrBuddyInfo &buddies) = 0;

@@ -1,0 +1,23 @@
+# The layering, one line a product folder, lowest floor first: what the folder's sources may
+# include. A folder name allows every header of that folder; a pattern such as
+# "contacts/*Services.h" allows only the services interfaces of a folder on the same floor.
+# cmake/CheckLayers.cmake enforces it on every build.
+#
+#   platform <- core <- protocol <- history <- {transfer, contacts, conversations} <- client
+#
+# An interface through which a lower folder calls up lives in the lowest folder that calls it
+# (protocol/MainWindowServices.h, protocol/HistoryLogon.h, core/IniMessengerServices.h); the higher
+# folder implements it.
+
+set(ORLIN_LAYER_FOLDERS platform core protocol history transfer contacts conversations client testserver)
+
+set(ORLIN_LAYER_platform      platform)
+set(ORLIN_LAYER_core          platform core)
+set(ORLIN_LAYER_protocol      platform core protocol)
+set(ORLIN_LAYER_history       platform core protocol history)
+set(ORLIN_LAYER_transfer      platform core protocol history transfer)
+set(ORLIN_LAYER_contacts      platform core protocol history transfer contacts conversations/*Services.h)
+set(ORLIN_LAYER_conversations platform core protocol history transfer conversations contacts/*Services.h)
+set(ORLIN_LAYER_client        platform core protocol history transfer contacts conversations client)
+# The stand-in servers speak the protocol; they know nothing of the windows.
+set(ORLIN_LAYER_testserver    platform core protocol testserver)
