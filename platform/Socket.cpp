@@ -67,7 +67,7 @@ public:
         if (handle < 0)
             return all;
         char chunk[65536];
-        for (;;) {
+        while (all.size() < ReadBudget) {
             const ssize_t n = ::recv(handle, chunk, sizeof chunk, 0);
             if (n <= 0)
                 break; // would block, end of stream or error: the read notifier reports the latter two
@@ -176,6 +176,7 @@ void ClientSocket::onWritable()
             return;
         }
         connection_->connected.store(true);
+        readPaused_ = false;
         readNotifier_ = new QSocketNotifier(handle, QSocketNotifier::Read, this);
         connect(readNotifier_, &QSocketNotifier::activated, this, &ClientSocket::onReadable);
         fire(OnConnect);
@@ -213,6 +214,13 @@ void ClientSocket::fail(ErrorEvent event, int code)
     closeSocket(true);
 }
 
+void ClientSocket::setReadPaused(bool paused)
+{
+    readPaused_ = paused;
+    if (readNotifier_)
+        readNotifier_->setEnabled(!paused);
+}
+
 void ClientSocket::close()
 {
     closeSocket(true);
@@ -225,6 +233,7 @@ void ClientSocket::closeSocket(bool withEvents)
         return;
     const bool wasConnected = connection_->connected.exchange(false);
     opening_ = false;
+    readPaused_ = false;
     // Notifiers must go before their descriptor does.
     delete readNotifier_;
     readNotifier_ = nullptr;

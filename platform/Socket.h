@@ -40,8 +40,11 @@ public:
     // or -1 with lastError() set (wouldBlockError() when the system buffer is full).
     virtual qint64 sendBuf(const QByteArray &data) = 0;
     virtual int lastError() const = 0;
-    // Main thread. Everything that has arrived so far; empty when nothing has.
+    // Main thread. What has arrived so far, at most ReadBudget bytes, so that one read event
+    // never holds the main thread for long; the rest is reported by the next read event. Empty
+    // when nothing has arrived.
     virtual QByteArray receiveText() = 0;
+    static constexpr qsizetype ReadBudget = 1024 * 1024;
     // The peer's dotted address while connected, else empty.
     virtual QString remoteAddress() const = 0;
 
@@ -80,6 +83,10 @@ public:
     void open();
     // Closes the connection; OnDisconnect runs when it was connected.
     void close();
+    // While paused, no read events are reported and nothing is read, so the peer's sends stall
+    // once the system buffers are full. Every new connection starts unpaused.
+    void setReadPaused(bool paused);
+    bool readPaused() const { return readPaused_; }
 
     StreamSocket &socket();
 
@@ -109,6 +116,7 @@ private:
     QSocketNotifier *readNotifier_ = nullptr;
     QSocketNotifier *writeNotifier_ = nullptr;
     bool opening_ = false; // connect() issued, outcome not known yet
+    bool readPaused_ = false;
 };
 
 } // namespace platform

@@ -81,14 +81,18 @@ QString TCPacketThread::ClassName() const
     return QString::fromLatin1(metaObject()->className());
 }
 
-void TCPacketThread::PushRecvText(const QByteArray &Text)
+bool TCPacketThread::PushRecvText(const QByteArray &Text)
 {
     bool startNow = false;
+    bool full = false;
     {
         std::lock_guard guard(lock_);
         if (terminated_ || Text.isEmpty())
-            return;
+            return false;
         rawTexts_.push_back(Text);
+        backlogBytes_ += Text.size();
+        full = backlogBytes_ > BacklogHighMark;
+        drainWanted_ = drainWanted_ || full;
         startNow = !started_;
         started_ = true;
     }
@@ -97,16 +101,40 @@ void TCPacketThread::PushRecvText(const QByteArray &Text)
         start(QThread::HighPriority);
     }
     wake_.notify_all();
+    return full;
+}
+
+QByteArray TCPacketThread::TakeText(bool &drained)
+{
+    // Caller holds lock_ and has checked that a text is there.
+    QByteArray text = std::move(rawTexts_.front());
+    rawTexts_.pop_front();
+    backlogBytes_ -= text.size();
+    drained = drainWanted_ && backlogBytes_ <= BacklogLowMark;
+    if (drained)
+        drainWanted_ = false;
+    return text;
 }
 
 QByteArray TCPacketThread::PopRecvText()
 {
-    std::lock_guard guard(lock_);
-    if (terminated_ || rawTexts_.empty())
-        return QByteArray();
-    QByteArray text = std::move(rawTexts_.front());
-    rawTexts_.pop_front();
+    bool drained = false;
+    QByteArray text;
+    {
+        std::lock_guard guard(lock_);
+        if (terminated_ || rawTexts_.empty())
+            return QByteArray();
+        text = TakeText(drained);
+    }
+    if (drained && onBacklogDrained_)
+        onBacklogDrained_();
     return text;
+}
+
+qint64 TCPacketThread::BacklogBytes() const
+{
+    std::lock_guard guard(lock_);
+    return backlogBytes_;
 }
 
 int TCPacketThread::RecvTextCount() const
@@ -143,6 +171,7 @@ void TCPacketThread::Shutdown()
             return;
         terminated_ = true;
         rawTexts_.clear();
+        backlogBytes_ = 0;
         wasStarted = started_;
     }
     wake_.notify_all();
@@ -182,14 +211,16 @@ void TCPacketThread::run()
 {
     for (;;) {
         QByteArray text;
+        bool drained = false;
         {
             std::unique_lock guard(lock_);
             wake_.wait(guard, [this] { return terminated_ || !rawTexts_.empty(); });
             if (terminated_)
                 return;
-            text = std::move(rawTexts_.front());
-            rawTexts_.pop_front();
+            text = TakeText(drained);
         }
+        if (drained && onBacklogDrained_)
+            onBacklogDrained_();
         QString step = QStringLiteral("2");
         try {
             buffer_.append(text);

@@ -48,10 +48,19 @@ public:
     void SetLog(LogFn log) { log_ = std::move(log); }
     void SetClock(ClockFn clock) { clock_ = std::move(clock); }
 
-    // Main thread, from the read event. Starts the thread with its first text.
-    void PushRecvText(const QByteArray &Text);
+    // Bytes read but not yet taken by the thread: above BacklogHighMark the connection stops
+    // reading, so the server's sends stall in TCP, until the thread is down to BacklogLowMark.
+    static constexpr qint64 BacklogHighMark = 4 * 1024 * 1024;
+    static constexpr qint64 BacklogLowMark = 1024 * 1024;
+
+    // Main thread, from the read event. Starts the thread with its first text. True when the
+    // backlog is above BacklogHighMark: the caller stops reading, and OnBacklogDrained runs (on
+    // this thread) once the thread has taken enough of it.
+    bool PushRecvText(const QByteArray &Text);
     QByteArray PopRecvText();
     int RecvTextCount() const;
+    qint64 BacklogBytes() const;
+    void SetOnBacklogDrained(std::function<void()> fn) { onBacklogDrained_ = std::move(fn); }
     void SetClosing();
     bool Closing() const;
     void SetDecryptRMC(bool Value) { decryptRMC_ = Value; }
@@ -101,6 +110,7 @@ private:
     void ParsePacket(const QByteArray &Frame, int depth);
     void Pause();
     void CountWork();
+    QByteArray TakeText(bool &drained);
 
     TCSocket *socket_;
     platform::StreamSocket *winSocket_;
@@ -114,6 +124,9 @@ private:
     mutable std::mutex lock_;
     std::condition_variable wake_;
     std::deque<QByteArray> rawTexts_;
+    qint64 backlogBytes_ = 0;
+    bool drainWanted_ = false;
+    std::function<void()> onBacklogDrained_;
     bool closing_ = false;
     bool terminated_ = false;
     bool started_ = false;

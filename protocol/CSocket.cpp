@@ -407,6 +407,12 @@ void TCSocket::AttachRecvThread(platform::StreamSocket &Socket, TCPacketThread *
         return;
     }
     Thread->SetLog(log_);
+    // Reading resumes on the main thread once the receive thread has caught up.
+    // The thread is ended before this object goes, and a queued call dies with its context.
+    Thread->SetOnBacklogDrained([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { clientSocket_->setReadPaused(false); }, Qt::QueuedConnection);
+    });
     Socket.setData(Thread);
 }
 
@@ -435,7 +441,8 @@ void TCSocket::ReadIntoRecvThread(platform::StreamSocket &Socket, const QString 
     if (thread->Closing() || text.isEmpty())
         return;
     TLogger::Instance().Write(TrafficKind, text, 1);
-    thread->PushRecvText(text);
+    if (thread->PushRecvText(text))
+        clientSocket_->setReadPaused(true); // TCP holds the rest at the server until the thread catches up
 }
 
 void TCSocket::SendGreetingOnce()

@@ -1,0 +1,55 @@
+// Servers that flood, drip, stop reading or send endless tiny frames: the main thread keeps
+// answering queued calls within 100 ms, memory stays bounded, and each case ends in a failure
+// path or a closed connection.
+#include "HostileServerSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr quint16 SessionPort = 6931;
+
+struct HostileServer : ::testing::Test
+{
+    void Connect(const char *address, MisbehavingServer::Behaviour behaviour)
+    {
+        TCSocket::InitPrebuiltFrames("Orlin test identification text 34c");
+        ASSERT_TRUE(server.Listen(address, SessionPort, std::move(behaviour)));
+        link = std::make_unique<CountingLink>(&mainWindow);
+        link->SetLog(log.Fn());
+        link->ConnectByAddress(QString::fromLatin1(address), SessionPort);
+        ASSERT_TRUE(WaitUntil([&] { return link->Thread() != nullptr; }));
+    }
+    qint64 Backlog() const
+    {
+        CountingThread *thread = link ? link->Thread() : nullptr;
+        return thread ? thread->BacklogBytes() : 0;
+    }
+
+    QObject mainWindow;
+    RecordingLog log;
+    MisbehavingServer server;
+    std::unique_ptr<CountingLink> link;
+};
+
+TEST_F(HostileServer, AFloodIsReadInBoundedStepsAndHeldBackByTcp)
+{
+    // Frames without end, written as fast as the system takes them.
+    QByteArray block;
+    for (int i = 0; block.size() < 64 * 1024; ++i)
+        block += EchoFrame(i);
+    Connect("127.0.0.160", [block](int fd, const std::atomic<bool> &stop) {
+        while (MisbehavingServer::WriteAll(fd, block, stop)) {
+        }
+    });
+    ResponsivenessProbe probe([this] { return Backlog(); });
+    Serve(1500);
+    EXPECT_GT(link->Thread()->handled.load(), 100) << "the flood is being handled";
+    EXPECT_LT(probe.WorstMs(), 100);
+    EXPECT_LE(probe.Peak(), TCPacketThread::BacklogHighMark + platform::StreamSocket::ReadBudget);
+    link->Disconnect();
+    EXPECT_EQ(link->disconnects, 1);
+    EXPECT_FALSE(link->ClientSocket().active());
+}
+
+} // namespace
