@@ -8,9 +8,7 @@
 #include "protocol/RmcPacket.h"
 #include "protocol/uMsgPacket.h"
 
-#include <chrono>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -81,14 +79,16 @@ QString TCPacketThread::ClassName() const
     return QString::fromLatin1(metaObject()->className());
 }
 
-bool TCPacketThread::PushRecvText(const QByteArray &Text)
+TCPacketThread::Backlog TCPacketThread::PushRecvText(const QByteArray &Text)
 {
     bool startNow = false;
     bool full = false;
     {
         std::lock_guard guard(lock_);
         if (terminated_ || Text.isEmpty())
-            return false;
+            return Backlog::Room;
+        if (backlogBytes_ + Text.size() > BacklogCap)
+            return Backlog::Overflow;
         rawTexts_.push_back(Text);
         backlogBytes_ += Text.size();
         full = backlogBytes_ > BacklogHighMark;
@@ -101,7 +101,7 @@ bool TCPacketThread::PushRecvText(const QByteArray &Text)
         start(QThread::HighPriority);
     }
     wake_.notify_all();
-    return full;
+    return full ? Backlog::Full : Backlog::Room;
 }
 
 QByteArray TCPacketThread::TakeText(bool &drained)
@@ -240,15 +240,6 @@ void TCPacketThread::run()
     }
 }
 
-void TCPacketThread::Pause()
-{
-    if (pauseCount_ > 2) {
-        pauseCount_ = 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ++pauseCount_;
-}
-
 void TCPacketThread::CountWork()
 {
     ++workCount_;
@@ -265,7 +256,6 @@ void TCPacketThread::ParsePacket(const QByteArray &Frame, int depth)
 {
     if (Terminated() || Frame.size() < 4)
         return;
-    Pause();
     const QByteArray kind = Frame.left(3).toUpper();
     // Envelopes carry whole frames; what they carry is handled like a frame of the stream.
     auto parseInner = [this, depth](QByteArray inner) {
@@ -345,7 +335,6 @@ void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &
         const qsizetype end = Text.indexOf("\r\n", from);
         if (end < 0)
             return; // a line without its CR LF is not handled
-        Pause();
         const QByteArray line = Text.mid(from, end - from);
         segments_.clear();
         SplitToList(line, " ", segments_);

@@ -52,11 +52,15 @@ public:
     // reading, so the server's sends stall in TCP, until the thread is down to BacklogLowMark.
     static constexpr qint64 BacklogHighMark = 4 * 1024 * 1024;
     static constexpr qint64 BacklogLowMark = 1024 * 1024;
+    // What a connection may hold unread at all; a text beyond it is refused.
+    static constexpr qint64 BacklogCap = 16 * 1024 * 1024;
 
-    // Main thread, from the read event. Starts the thread with its first text. True when the
-    // backlog is above BacklogHighMark: the caller stops reading, and OnBacklogDrained runs (on
-    // this thread) once the thread has taken enough of it.
-    bool PushRecvText(const QByteArray &Text);
+    enum class Backlog { Room, Full, Overflow };
+    // Main thread, from the read event. Starts the thread with its first text. Full: the backlog
+    // is above BacklogHighMark, the caller stops reading, and OnBacklogDrained runs (on this
+    // thread) once the thread has taken enough of it. Overflow: the text was refused, and the
+    // stream cannot go on without it.
+    Backlog PushRecvText(const QByteArray &Text);
     QByteArray PopRecvText();
     int RecvTextCount() const;
     qint64 BacklogBytes() const;
@@ -108,7 +112,6 @@ protected:
 private:
     // Handles one complete frame; depth counts envelopes around it.
     void ParsePacket(const QByteArray &Frame, int depth);
-    void Pause();
     void CountWork();
     QByteArray TakeText(bool &drained);
 
@@ -135,7 +138,6 @@ private:
     // Owned by the thread.
     QByteArray buffer_;
     QByteArrayList segments_;
-    int pauseCount_ = 0;
     int workCount_ = 0;
     QDateTime lastWorkLogTime_;
 };

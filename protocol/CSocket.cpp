@@ -441,8 +441,18 @@ void TCSocket::ReadIntoRecvThread(platform::StreamSocket &Socket, const QString 
     if (thread->Closing() || text.isEmpty())
         return;
     TLogger::Instance().Write(TrafficKind, text, 1);
-    if (thread->PushRecvText(text))
+    switch (thread->PushRecvText(text)) {
+    case TCPacketThread::Backlog::Room:
+        break;
+    case TCPacketThread::Backlog::Full:
         clientSocket_->setReadPaused(true); // TCP holds the rest at the server until the thread catches up
+        break;
+    case TCPacketThread::Backlog::Overflow:
+        // The stream cannot go on without the refused bytes: end it, so reconnection applies.
+        Log(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".ReadIntoRecvThread > receive backlog full"));
+        clientSocket_->close();
+        break;
+    }
 }
 
 void TCSocket::SendGreetingOnce()

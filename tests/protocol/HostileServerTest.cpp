@@ -52,4 +52,23 @@ TEST_F(HostileServer, AFloodIsReadInBoundedStepsAndHeldBackByTcp)
     EXPECT_FALSE(link->ClientSocket().active());
 }
 
+TEST_F(HostileServer, TwentyThousandTinyFramesAreHandledWithoutFixedSleeps)
+{
+    QByteArray stream;
+    for (int i = 0; i < 20000; ++i)
+        stream += EchoFrame(i);
+    Connect("127.0.0.161", [stream](int fd, const std::atomic<bool> &stop) {
+        MisbehavingServer::WriteAll(fd, stream, stop);
+        while (!stop) // keeps the connection open
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ResponsivenessProbe probe;
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(WaitUntil([&] { return link->Thread()->handled.load() == 20000; }, 8000));
+    // Each frame is one step on the main thread; no fixed sleeps between them.
+    EXPECT_LT(timer.elapsed(), 6000) << "a 1 ms sleep every third frame alone took 6.7 s";
+    EXPECT_LT(probe.WorstMs(), 100);
+}
+
 } // namespace
