@@ -63,6 +63,13 @@ TCSocket::TCSocket(QObject *MainForm, int ConnectLimitMs, int LoginLimitMs, cons
     , tmPing_(MakeTimer(this, 60000))
 {
     sendThread_->SetTrafficLogger(&TLogger::Instance());
+    sendThread_->OnStreamBroken = [this](platform::StreamSocket *socket) {
+        if (socket != &clientSocket_->socket() || !clientSocket_->active())
+            return;
+        Log(QStringLiteral("ERROR"),
+            ClassName() + QStringLiteral(".SendText > unsent text dropped, connection closed"));
+        clientSocket_->close();
+    };
     using platform::ClientSocket;
     using platform::StreamSocket;
     clientSocket_->OnConnect = [this](ClientSocket &s, StreamSocket &w) {

@@ -71,4 +71,28 @@ TEST_F(HostileServer, TwentyThousandTinyFramesAreHandledWithoutFixedSleeps)
     EXPECT_LT(probe.WorstMs(), 100);
 }
 
+TEST_F(HostileServer, AServerThatStopsReadingLosesTheConnectionNotTheTail)
+{
+    Connect("127.0.0.162", [](int, const std::atomic<bool> &stop) {
+        while (!stop) // accepts, never reads
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ShiftedClock clock;
+    link->SendThread().SetClock(clock.Fn());
+    ResponsivenessProbe probe([this] { return link->SendThread().StoredSendPacketListPacketSize(); });
+    const QByteArray frame = TBasPacketSend("ECH " + QByteArray(60000, 'x') + "\r\n", 0).Frame;
+    int queued = 0;
+    while (queued < 400 && link->SendText(frame) == 0)
+        ++queued;
+    ASSERT_EQ(queued, 400);
+    ASSERT_TRUE(WaitUntil([&] { return log.Count(QStringLiteral(".WouldBlockPacket - ")) > 0; }));
+    clock.Advance(TSendPacketThread::MaxAgeMs + 1000);
+    ASSERT_TRUE(WaitUntil([&] { return link->disconnects == 1; }));
+    EXPECT_FALSE(link->ClientSocket().active());
+    EXPECT_EQ(log.Count(QStringLiteral("DeleteConnect 1 - ")), 1);
+    EXPECT_EQ(link->SendThread().StoredSendPacketListCount(), 0);
+    EXPECT_EQ(link->SendText(frame), -1) << "nobody is told \"queued\" on a dead stream";
+    EXPECT_LT(probe.WorstMs(), 100);
+}
+
 } // namespace
