@@ -72,6 +72,8 @@ void TCSocket_CT_SS::OnCSocketDisconnect(platform::ClientSocket &Sender, platfor
 {
     SetPingTime(60000, false);
     SetLastPingTime(QDateTime());
+    groupPages_.Reset();
+    buddyPages_.Reset();
     TCSocket::OnCSocketDisconnect(Sender, Socket);
     main_.SetTrayIcon(0, 0, LoggedOutTrayTip);
     if (user_.LoginState == 2)
