@@ -41,8 +41,9 @@ struct ProgramWindowRef
     bool isNull() const { return Id.isEmpty(); }
 };
 
-// A window other programs can find and talk to. Posted messages reach target as
-// WindowMessageEvent; copy data goes to the handler, whose answer the sender receives.
+// A window other programs can find and talk to. Of the messages other programs post, only
+// WM_CLOSE reaches target (as WindowMessageEvent); copy data goes to the handler, whose answer the
+// sender receives.
 class ProgramWindow : public QObject
 {
     Q_OBJECT
@@ -66,7 +67,8 @@ public:
     void deliverPosted(quint32 msg, qint64 wParam, qint64 lParam);
 
 signals:
-    void peerRefused(); // a connection from another user was closed unread
+    void peerRefused();            // a connection from another user was closed unread
+    void postRefused(quint32 msg); // another program posted a message other than WM_CLOSE
 
 private:
     void onNewConnection();

@@ -306,6 +306,12 @@ void ProgramWindow::onReadyRead(QLocalSocket *socket)
             const quint32 msg = u32At(buffer, 8);
             const qint64 wParam = i64At(buffer, 12), lParam = i64At(buffer, 20);
             buffer.remove(0, postedSize);
+            // Another program may only ask a window to close; every other message of a window
+            // is the business of its own process.
+            if (msg != WM_CLOSE) {
+                emit postRefused(msg);
+                continue;
+            }
             deliverPosted(msg, wParam, lParam);
             continue;
         }

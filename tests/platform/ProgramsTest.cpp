@@ -72,7 +72,8 @@ TEST(ProgramsSecondProcess, DISABLED_SendsItsCommandLine)
     qintptr result = -1;
     ASSERT_TRUE(SendCopyData(main, 1001, QByteArray("/islogon\r\n\0", 11), result));
     EXPECT_EQ(result, 2);
-    ASSERT_TRUE(PostProgramMessage(main, WM_USER + 5951, 7, -9));
+    ASSERT_TRUE(PostProgramMessage(main, WM_USER + 5951, 7, -9)); // an internal message: refused
+    ASSERT_TRUE(PostProgramMessage(main, WM_CLOSE, 7, -9));
 }
 
 TEST_F(Programs, CopyDataFromASecondProcessGetsTheAnswer)
@@ -103,7 +104,9 @@ TEST_F(Programs, CopyDataFromASecondProcessGetsTheAnswer)
     EXPECT_EQ(got[0].first, 1001u);
     EXPECT_EQ(got[0].second, QByteArray("/islogon\r\n\0", 11));
     ASSERT_TRUE(WaitUntil([&] { return !sink.received.isEmpty(); }, ProcessTimeoutMs));
-    EXPECT_EQ(sink.received[0].msg, WM_USER + 5951);
+    // Only WM_CLOSE comes through from another program.
+    ASSERT_EQ(sink.received.size(), 1);
+    EXPECT_EQ(sink.received[0].msg, WM_CLOSE);
     EXPECT_EQ(sink.received[0].wParam, 7);
     EXPECT_EQ(sink.received[0].lParam, -9);
 }
