@@ -283,6 +283,13 @@ bool TFrm_Main_Orlin::event(QEvent *e)
             HandleSocketMessage(m->Msg, m->WParam, m->Payload);
             return true;
         }
+        if (m->Msg == platform::WM_CLOSE) {
+            // Another program ends the messenger: through its own shutdown, so that queued log
+            // and settings writes are kept.
+            TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("WM_CLOSE"));
+            TerminateApplication();
+            return true;
+        }
         if (m->Msg == WM_PLUGIN_UNLOAD) {
             // The plug-in host unloads its own libraries when a plug-in ends.
             return true;

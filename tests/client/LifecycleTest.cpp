@@ -1,11 +1,14 @@
 // Creation, closing, shutdown, old logs and the organisation list of the main window.
 #include "MainWindowFixture.h"
 #include "core/IniMessengerInfo.h"
+#include "fakes/EventLoopWait.h"
 #include "core/RegInfo.h"
+#include "platform/Programs.h"
 #include "protocol/CSocket.h"
 
 #include <QFileInfo>
 #include <QTimer>
+#include <thread>
 
 namespace {
 
@@ -100,6 +103,36 @@ TEST_F(Lifecycle, ClosingHidesAndShutDownTwiceIsHarmless)
     const QString events = ReadLog("EVENT");
     EXPECT_TRUE(events.contains("WMQueryEndSession"));
     EXPECT_TRUE(events.contains("OnDestroy"));
+    EXPECT_EQ(events.count("========== PROGRAM E N D ( v8.0.0) =========="), 1);
+}
+
+TEST_F(Lifecycle, AnotherProgramMayCloseTheMessengerButPostNothingElse)
+{
+    Create();
+    UserInfo->LoginState = 2;
+    // Another program posts over the command window's socket (a thread of this test stands in).
+    std::thread other([] {
+        const platform::ProgramWindowRef w =
+            platform::FindWindow(TFrm_Main_Orlin::ClassName, TFrm_Main_Orlin::MainCaption);
+        ASSERT_FALSE(w.isNull());
+        EXPECT_TRUE(platform::PostProgramMessage(w, TFrm_Main_Orlin::WM_CMD_LOGOUT));
+        EXPECT_TRUE(platform::PostProgramMessage(w, WM_SOCKET_RESULT, 0));
+    });
+    other.join();
+    Serve(100);
+    EXPECT_EQ(UserInfo->LoginState, 2) << "an internal message from outside changes nothing";
+    EXPECT_FALSE(window->ApplicationEnding());
+
+    other = std::thread([] {
+        const platform::ProgramWindowRef w =
+            platform::FindWindow(TFrm_Main_Orlin::ClassName, TFrm_Main_Orlin::MainCaption);
+        EXPECT_TRUE(platform::PostProgramMessage(w, platform::WM_CLOSE));
+    });
+    other.join();
+    ASSERT_TRUE(WaitUntil([&] { return window->ApplicationEnding(); }));
+    window.reset(); // what the program entry does once the event loop has ended
+    const QString events = ReadLog("EVENT");
+    EXPECT_TRUE(events.contains("WM_CLOSE"));
     EXPECT_EQ(events.count("========== PROGRAM E N D ( v8.0.0) =========="), 1);
 }
 
