@@ -5,6 +5,7 @@
 #include "protocol/CSocket.h"
 #include "protocol/DatPacket.h"
 #include "protocol/FrameScan.h"
+#include "protocol/Logger.h"
 #include "protocol/RmcPacket.h"
 #include "protocol/uMsgPacket.h"
 
@@ -131,6 +132,13 @@ QByteArray TCPacketThread::PopRecvText()
     return text;
 }
 
+void TCPacketThread::SetTrafficCopy(TLogger *logger, const QString &kind)
+{
+    std::lock_guard guard(lock_);
+    traffic_ = logger;
+    trafficKind_ = kind;
+}
+
 qint64 TCPacketThread::BacklogBytes() const
 {
     std::lock_guard guard(lock_);
@@ -212,12 +220,16 @@ void TCPacketThread::run()
     for (;;) {
         QByteArray text;
         bool drained = false;
+        TLogger *traffic = nullptr;
+        QString trafficKind;
         {
             std::unique_lock guard(lock_);
             wake_.wait(guard, [this] { return terminated_ || !rawTexts_.empty(); });
             if (terminated_)
                 return;
             text = TakeText(drained);
+            traffic = traffic_;
+            trafficKind = trafficKind_;
         }
         if (drained && onBacklogDrained_)
             onBacklogDrained_();
@@ -229,6 +241,8 @@ void TCPacketThread::run()
             // A frame taken from the buffer is gone from it before it is handled, so an error
             // in its handling never makes it run twice.
             while (!Terminated() && FrameScan::TakeFrame(buffer_, frame)) {
+                if (traffic)
+                    traffic->Write(trafficKind, frame, 1);
                 step = QStringLiteral("6");
                 ParsePacket(frame, 0);
                 step = QStringLiteral("5");

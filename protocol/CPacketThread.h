@@ -19,6 +19,7 @@
 #include <mutex>
 
 class TCSocket;
+class TLogger;
 class TMsgPacketRecv;
 class TDatPacketRecv;
 class TBotPacketRecv;
@@ -65,6 +66,9 @@ public:
     int RecvTextCount() const;
     qint64 BacklogBytes() const;
     void SetOnBacklogDrained(std::function<void()> fn) { onBacklogDrained_ = std::move(fn); }
+    // The traffic copy of every frame as it was reassembled, under kind ("SS(R)" ...); copying
+    // whole frames lets the copy mask a secret line however the reads cut it.
+    void SetTrafficCopy(TLogger *logger, const QString &kind);
     void SetClosing();
     bool Closing() const;
     void SetDecryptRMC(bool Value) { decryptRMC_ = Value; }
@@ -130,6 +134,8 @@ private:
     qint64 backlogBytes_ = 0;
     bool drainWanted_ = false;
     std::function<void()> onBacklogDrained_;
+    TLogger *traffic_ = nullptr;
+    QString trafficKind_;
     bool closing_ = false;
     bool terminated_ = false;
     bool started_ = false;

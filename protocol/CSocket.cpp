@@ -447,7 +447,7 @@ void TCSocket::ReadIntoRecvThread(platform::StreamSocket &Socket, const QString 
     }
     if (thread->Closing() || text.isEmpty())
         return;
-    TLogger::Instance().Write(TrafficKind, text, 1);
+    thread->SetTrafficCopy(&TLogger::Instance(), TrafficKind);
     switch (thread->PushRecvText(text)) {
     case TCPacketThread::Backlog::Room:
         break;

@@ -2,6 +2,7 @@
 // answering queued calls within 100 ms, memory stays bounded, and each case ends in a failure
 // path or a closed connection.
 #include "HostileServerSupport.h"
+#include "protocol/Logger.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,52 @@ TEST_F(HostileServer, AServerThatStopsReadingLosesTheConnectionNotTheTail)
     EXPECT_EQ(link->SendThread().StoredSendPacketListCount(), 0);
     EXPECT_EQ(link->SendText(frame), -1) << "nobody is told \"queued\" on a dead stream";
     EXPECT_LT(probe.WorstMs(), 100);
+}
+
+// Keeps every record the traffic copy sends.
+class RecordingViewer : public TrafficViewerLink
+{
+public:
+    QString FindWindowByClass(const QString &) override { return QStringLiteral("viewer"); }
+    QString WindowClassOf(const QString &) override { return TLogger::WindowClass; }
+    void SendCopyData(const QString &, quint32, const QByteArray &record) override
+    {
+        std::lock_guard guard(lock);
+        records.append(record);
+    }
+    QByteArray All()
+    {
+        std::lock_guard guard(lock);
+        return records.join('|');
+    }
+    std::mutex lock;
+    QByteArrayList records;
+};
+
+TEST_F(HostileServer, ASecretLineCutBetweenTwoReadsIsMaskedInTheTrafficCopy)
+{
+    const QByteArray frame = TBasPacketSend("CPW 10 old-secret new-secret\r\n", 0).Frame;
+    const qsizetype cut = frame.size() / 2; // inside the enciphered body
+    auto viewer = std::make_shared<RecordingViewer>();
+    TLogger::Instance().SetLink(viewer);
+    TLogger::Instance().SetEnabled(true);
+    Connect("127.0.0.163", [frame, cut](int fd, const std::atomic<bool> &stop) {
+        MisbehavingServer::WriteAll(fd, frame.left(cut), stop);
+        std::this_thread::sleep_for(std::chrono::milliseconds(80)); // two reads on the client
+        MisbehavingServer::WriteAll(fd, frame.mid(cut), stop);
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    const bool copied = WaitUntil([&] { return viewer->All().contains("SS(R)"); });
+    Serve(50);
+    TLogger::Instance().SetEnabled(false);
+    TLogger::Instance().SetLink(ProgramsViewerLink());
+    ASSERT_TRUE(copied);
+    // One record of the whole frame, deciphered with its arguments masked; never the raw halves
+    // (which anyone holding the cipher table could read).
+    EXPECT_EQ(viewer->All().count("SS(R)"), 1) << viewer->All().constData();
+    EXPECT_TRUE(viewer->All().contains("CPW *")) << viewer->All().constData();
+    EXPECT_FALSE(viewer->All().contains("secret")) << viewer->All().constData();
 }
 
 } // namespace
