@@ -240,7 +240,7 @@ void TCPacketThread::run()
             step = QStringLiteral("5");
             // A frame taken from the buffer is gone from it before it is handled, so an error
             // in its handling never makes it run twice.
-            while (!Terminated() && FrameScan::TakeFrame(buffer_, frame)) {
+            while (!Terminated() && FrameScan::TakeFrame(buffer_, frame, scanProgress_)) {
                 if (traffic)
                     traffic->Write(trafficKind, frame, 1);
                 step = QStringLiteral("6");

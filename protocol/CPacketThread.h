@@ -6,6 +6,7 @@
 // server links derive from it and supply their command table and handlers.
 
 #include "core/uType.h"
+#include "protocol/FrameScan.h"
 #include "protocol/ThreadSupport.h"
 
 #include <QByteArray>
@@ -143,6 +144,7 @@ private:
 
     // Owned by the thread.
     QByteArray buffer_;
+    FrameScan::Progress scanProgress_;
     QByteArrayList segments_;
     int workCount_ = 0;
     QDateTime lastWorkLogTime_;

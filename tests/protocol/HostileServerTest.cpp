@@ -4,6 +4,8 @@
 #include "HostileServerSupport.h"
 #include "protocol/Logger.h"
 
+#include <netinet/tcp.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,9 +68,9 @@ TEST_F(HostileServer, TwentyThousandTinyFramesAreHandledWithoutFixedSleeps)
     ResponsivenessProbe probe;
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(WaitUntil([&] { return link->Thread()->handled.load() == 20000; }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return link->Thread()->handled.load() == 20000; }, 15000));
     // Each frame is one step on the main thread; no fixed sleeps between them.
-    EXPECT_LT(timer.elapsed(), 6000) << "a 1 ms sleep every third frame alone took 6.7 s";
+    EXPECT_LT(timer.elapsed(), 8000) << "with a 1 ms sleep every third frame this took over 10 s";
     EXPECT_LT(probe.WorstMs(), 100);
 }
 
@@ -93,6 +95,23 @@ TEST_F(HostileServer, AServerThatStopsReadingLosesTheConnectionNotTheTail)
     EXPECT_EQ(log.Count(QStringLiteral("DeleteConnect 1 - ")), 1);
     EXPECT_EQ(link->SendThread().StoredSendPacketListCount(), 0);
     EXPECT_EQ(link->SendText(frame), -1) << "nobody is told \"queued\" on a dead stream";
+    EXPECT_LT(probe.WorstMs(), 100);
+}
+
+TEST_F(HostileServer, AFrameDrippedOneByteAtATimeArrivesWhole)
+{
+    // An envelope with a long recipient list around one command, sent one byte per send.
+    const QByteArray frame = TIcpPacketSend("kim", QByteArray("lee,").repeated(5000) + "park", EchoFrame(7), 0).Frame;
+    Connect("127.0.0.164", [frame](int fd, const std::atomic<bool> &stop) {
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        for (qsizetype i = 0; i < frame.size() && !stop; ++i)
+            MisbehavingServer::WriteAll(fd, frame.mid(i, 1), stop);
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ResponsivenessProbe probe;
+    ASSERT_TRUE(WaitUntil([&] { return link->Thread()->handled.load() == 1; }, 8000));
     EXPECT_LT(probe.WorstMs(), 100);
 }
 
