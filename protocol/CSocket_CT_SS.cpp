@@ -260,7 +260,9 @@ bool TCPacketThread_CT_SS::PerformICP(TIcpPacketRecv &Packet)
                                                  QStringLiteral(" with a sender other than ") + from);
                 return;
             }
-            Synchronize([this, index] { PerformCommand(index); });
+            // The step owns its copy of the line: this thread may move on while it runs.
+            TCSocket_CT_SS *link = ss_;
+            Synchronize([link, index, segments = segments] { link->HandleCommand(index, segments); });
         });
     }
     return false;
