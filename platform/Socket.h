@@ -90,6 +90,21 @@ public:
 
     StreamSocket &socket();
 
+    // TCP keep-alive on every connection this component opens: a peer that vanished without a
+    // word (a half-open connection) is noticed after idle + interval * count seconds, also when
+    // sent data waits for its acknowledgement.
+    struct KeepAlive
+    {
+        int IdleSec = 0; // 0: keep-alive off
+        int IntervalSec = 10;
+        int Count = 3;
+        // Read back only: how long sent data may stay unacknowledged before the connection ends.
+        int UnacknowledgedMs = 0;
+    };
+    void setKeepAlive(const KeepAlive &keepAlive) { keepAlive_ = keepAlive; }
+    // What the system holds for the open connection; IdleSec 0 when keep-alive is off or closed.
+    KeepAlive activeKeepAlive() const;
+
     // Handlers, bound once by the owner. OnLookup never runs: addresses are dotted IPv4 only.
     Event OnLookup;
     Event OnConnecting;
@@ -117,6 +132,7 @@ private:
     QSocketNotifier *writeNotifier_ = nullptr;
     bool opening_ = false; // connect() issued, outcome not known yet
     bool readPaused_ = false;
+    KeepAlive keepAlive_;
 };
 
 } // namespace platform

@@ -63,6 +63,7 @@ TCSocket::TCSocket(QObject *MainForm, int ConnectLimitMs, int LoginLimitMs, cons
     , tmPing_(MakeTimer(this, 60000))
 {
     sendThread_->SetTrafficLogger(&TLogger::Instance());
+    clientSocket_->setKeepAlive(ServerKeepAlive);
     sendThread_->OnStreamBroken = [this](platform::StreamSocket *socket) {
         if (socket != &clientSocket_->socket() || !clientSocket_->active())
             return;

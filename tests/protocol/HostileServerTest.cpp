@@ -115,6 +115,20 @@ TEST_F(HostileServer, AFrameDrippedOneByteAtATimeArrivesWhole)
     EXPECT_LT(probe.WorstMs(), 100);
 }
 
+TEST_F(HostileServer, ServerLinksNoticeAVanishedPeerByKeepAlive)
+{
+    Connect("127.0.0.165", [](int, const std::atomic<bool> &stop) {
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    const platform::ClientSocket::KeepAlive active = link->ClientSocket().activeKeepAlive();
+    EXPECT_EQ(active.IdleSec, TCSocket::ServerKeepAlive.IdleSec);
+    EXPECT_EQ(active.IntervalSec, TCSocket::ServerKeepAlive.IntervalSec);
+    EXPECT_EQ(active.Count, TCSocket::ServerKeepAlive.Count);
+    EXPECT_LE(active.IdleSec + active.IntervalSec * active.Count, 120) << "not the system's two hours";
+    EXPECT_EQ(active.UnacknowledgedMs, 90000) << "nor 15 minutes of retransmissions";
+}
+
 // Keeps every record the traffic copy sends.
 class RecordingViewer : public TrafficViewerLink
 {
