@@ -116,6 +116,10 @@ private:
     bool FAlreadyExists = false;
 };
 
+// Program start: this process writes no core dump and other processes of the user cannot read
+// its memory, since both would show the messages and keys it holds. False when refused.
+bool forbidCoreDumps();
+
 // Processes of this user whose program file is exePath (compared as full canonical paths).
 QList<qint64> findProcesses(const QString &exePath);
 

@@ -77,6 +77,8 @@ void QuitOnTerminateSignals(QObject *owner)
 
 int main(int argc, char **argv)
 {
+    // The process holds messages, passwords and keys: no core file, no reading by ptrace.
+    platform::forbidCoreDumps();
     OrlinApplication app(argc, argv);
     QStringList commandLine = app.arguments();
     if (!commandLine.isEmpty())

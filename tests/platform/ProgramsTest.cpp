@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -109,6 +111,18 @@ TEST_F(Programs, CopyDataFromASecondProcessGetsTheAnswer)
     EXPECT_EQ(sink.received[0].msg, WM_CLOSE);
     EXPECT_EQ(sink.received[0].wParam, 7);
     EXPECT_EQ(sink.received[0].lParam, -9);
+}
+
+TEST(ProgramsProcess, CoreDumpsCanBeForbidden)
+{
+    // In a child, so this test process stays as it was.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(platform::forbidCoreDumps() && ::prctl(PR_GET_DUMPABLE) == 0 ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(Programs, APeerOfAnotherUserIsRefused)
