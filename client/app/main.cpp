@@ -85,11 +85,17 @@ int main(int argc, char **argv)
         commandLine[0] = QCoreApplication::applicationFilePath();
 
     platform::NamedMutex mutex(QString::fromLatin1(ProgramEntry::MutexName));
-    if (!mutex.isHeld()) {
+    if (mutex.alreadyExists()) {
         // Another start runs: it gets our command line; a window not made yet loses it.
         ProgramEntry::HandOver(commandLine);
         return 0;
     }
+    // Without a usable mutex this start cannot tell whether another runs: it runs, and says so.
+    QStringList startNotes;
+    if (!platform::programsFolderNote().isEmpty())
+        startNotes << platform::programsFolderNote();
+    if (mutex.unusable())
+        startNotes << QStringLiteral("the single-instance mutex cannot be used: a second start is not detected");
 
     QCoreApplication::setApplicationName(QStringLiteral("Orlin"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORLIN_VERSION));
@@ -139,6 +145,8 @@ int main(int argc, char **argv)
     {
         auto window = std::make_unique<TFrm_Main_Orlin>(std::move(environment));
         app.MainWindow = window.get();
+        for (const QString &note : startNotes)
+            TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("ProgramEntry > ") + note);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
                          [&window](QSessionManager &) { window->WMQueryEndSession(); });
         if (!window->ApplicationEnding())

@@ -196,7 +196,32 @@ TEST_F(Programs, AFolderOthersMayEnterIsNotUsed)
     QObject target;
     ProgramWindow window(MainClass, MainCaption, &target);
     EXPECT_FALSE(window.isListening());
-    EXPECT_FALSE(NamedMutex(QStringLiteral("Orlin")).isHeld());
+    const NamedMutex mutex(QStringLiteral("Orlin"));
+    EXPECT_FALSE(mutex.isHeld());
+    EXPECT_FALSE(mutex.alreadyExists()) << "unusable is not the same as held by another start";
+    EXPECT_TRUE(mutex.unusable());
+}
+
+TEST_F(Programs, AForeignSharedFolderGivesWayToAPrivateOne)
+{
+    const QString temp = tmp.filePath(QStringLiteral("tmp"));
+    const QString cache = tmp.filePath(QStringLiteral("home/.cache"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QString shared = temp + QStringLiteral("/orlin-%1").arg(::getuid());
+    QString note;
+    EXPECT_EQ(resolveProgramsFolder({}, temp, cache, note), shared);
+    EXPECT_TRUE(note.isEmpty());
+
+    // Someone made the predictable name first, open to all.
+    QFile::setPermissions(shared, QFileDevice::Permissions(0x7777));
+    const QString chosen = resolveProgramsFolder({}, temp, cache, note);
+    EXPECT_EQ(chosen, cache + QStringLiteral("/orlin-programs"));
+    EXPECT_EQ(QFile::permissions(chosen) & QFileDevice::Permissions(0x0077), QFileDevice::Permissions());
+    EXPECT_TRUE(note.contains(shared) && note.contains(chosen)) << note.toStdString();
+    EXPECT_EQ(resolveProgramsFolder({}, temp, cache, note), chosen) << "every program of the user agrees";
+
+    EXPECT_TRUE(resolveProgramsFolder({}, temp, QString(), note).isEmpty());
+    EXPECT_FALSE(note.isEmpty());
 }
 
 TEST_F(Programs, NamedMutexHasOneHolder)
