@@ -1,11 +1,14 @@
 // Creation, closing, shutdown, old logs and the organisation list of the main window.
 #include "MainWindowFixture.h"
 #include "core/IniMessengerInfo.h"
-#include "fakes/EventLoopWait.h"
 #include "core/RegInfo.h"
+#include "fakes/EventLoopWait.h"
 #include "platform/Programs.h"
+#include "platform/Registry.h"
 #include "protocol/CSocket.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <thread>
@@ -134,6 +137,27 @@ TEST_F(Lifecycle, AnotherProgramMayCloseTheMessengerButPostNothingElse)
     const QString events = ReadLog("EVENT");
     EXPECT_TRUE(events.contains("WM_CLOSE"));
     EXPECT_EQ(events.count("========== PROGRAM E N D ( v8.0.0) =========="), 1);
+}
+
+TEST_F(Lifecycle, ADamagedSettingsStoreIsReplacedAndThePersonToldOnce)
+{
+    const QString registry = platform::registryFolder();
+    ASSERT_TRUE(QDir().mkpath(registry));
+    QFile store(registry + QStringLiteral("/HKCU.db"));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(QByteArray(8192, 'G'));
+    store.close();
+    Create();
+    Serve(20);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.first().startsWith(TFrm_Main_Orlin::SettingsStoreRecoveredText));
+    EXPECT_TRUE(notices.first().contains(QStringLiteral("HKCU.db.broken-")));
+    EXPECT_TRUE(ReadLog("ERROR").contains("damaged settings store moved to"));
+
+    window.reset();
+    Create(); // the next start finds a sound store
+    Serve(20);
+    EXPECT_EQ(notices.size(), 1);
 }
 
 TEST_F(Lifecycle, AnErrorInTheEventLoopIsLoggedAndASocketErrorRetriesTheLogin)
