@@ -7,8 +7,10 @@
 #include "history/HistoryQuery.h"
 #include "history/HistorySchema.h"
 #include "history/HistoryServices.h"
+#include "history/MsgHistory.h"
 #include "platform/SqliteDb.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -25,6 +27,12 @@ public:
     ~TDmHistory() override;
     TDmHistory(const TDmHistory &) = delete;
     TDmHistory &operator=(const TDmHistory &) = delete;
+
+    // The note auto-save setting of the user record (1 store notes, 2 do not, 0 not chosen);
+    // 1 until set.
+    void SetNoteAutoSave(std::function<int()> setting) { FNoteAutoSave = std::move(setting); }
+    // The time the sent-note list compares reservations with; the system clock until set.
+    void SetClock(std::function<QDateTime()> now) { FNow = std::move(now); }
 
     void Logon() override;
     void Logout();
@@ -54,6 +62,51 @@ public:
     // DmHistoryNotify.cpp: notifications.
     void SaveInNotify(const TNotifyHistory &notify) override;
 
+    // DmHistoryNotes.cpp: storing notes, receipts and reading them back.
+    bool SaveInRecvMSG(const TMsgPacketData &MsgData, const TRcvUserInfoList &Recipients, const QString &Title,
+                       const QString &RecvDate, const QString &SenderName, const QString &FuncOption,
+                       const QString &Contents) override;
+    bool SaveInSendMSG(const TMsgPacketSend &MsgSend, const TRcvUserInfoList &Recipients, const QString &Title,
+                       const QString &SendDate, const QString &SenderName, const QString &FuncOption,
+                       const QString &Contents) override;
+    void DoneInSendMSG(const QString &SessionCode) override;
+    bool UpdateInSendMSG(const TRMCPacketRecv &Answer) override;
+    void SaveInSendMSGConfirm(const QString &SenderID, const QString &SessionCode, const QString &RecvID,
+                              const QString &ConfirmDate) override;
+    void GetConfirmDateInSendMSG(const QString &SenderID, const QString &SessionCode, const QString &RecvID,
+                                 QString &ConfirmDate) override;
+    void DeleteInSendMSGConfirm(const QString &SenderID, const QString &SessionCode) override;
+    void ViewInRecvMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                       QByteArray &Packet) override;
+    void ViewInSendMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                       QByteArray &Packet) override;
+    bool ReadInRecvMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode) override;
+
+    // DmHistoryNoteMarks.cpp: flags, deletion, cancelled notes.
+    int ProtectInRecvMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) override;
+    int ProtectInSendMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) override;
+    int ImportantInRecvMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) override;
+    int ImportantInSendMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) override;
+    int DeleteInRecvMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                        bool AllowProtected, bool AllowImportant) override;
+    int DeleteInSendMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                        bool AllowProtected, bool AllowImportant) override;
+    int CancelInSendMsg(const QString &SessionCode, bool IgnoreProtect) override;
+    int CancelInRecvMsg(const QString &SessionCode, bool OnlyUnread) override;
+    void GetUserIdsFromSendMsg(const QString &UniqueCode, const QString &SessionCode, QString &Ids) override;
+
+    // DmHistoryNoteLists.cpp: the note boxes of the message box. Each reads through reader when
+    // given (a connection of its own to this file), else through the store's connection;
+    // false on an error, with the items read before it kept.
+    bool ListInMSGAll(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb *reader = nullptr);
+    bool ListInRecvMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb *reader = nullptr);
+    bool ListInSendMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb *reader = nullptr);
+    bool ListInUnreadMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb *reader = nullptr);
+    bool ListInProtectMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb *reader = nullptr);
+    bool ListInInstructionMSG(const TNoteFilter &filter, QList<TMsgHistory> &items,
+                              platform::SqliteDb *reader = nullptr);
+    bool ListInImportantMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb *reader = nullptr);
+
     // For a run of changes in one transaction; nothing while closed.
     void BeginTrans();
     void CommitTrans();
@@ -68,10 +121,20 @@ protected:
     platform::SqliteDb &Database();
 
 private:
+    struct NoteSave;
+    bool SaveNote(const NoteSave &note);
+    int ToggleFlag(const char *operation, const QByteArray &table, const QByteArray &column, bool keepsNote,
+                   const QString &SenderID, const QString &UniqueCode, const QString &SessionCode);
+    int DeleteNote(bool sent, const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                   bool AllowProtected, bool AllowImportant);
+    bool ListNotes(int box, const char *operation, const TNoteFilter &filter, QList<TMsgHistory> &items,
+                   platform::SqliteDb *reader);
     QString DatabaseFile(const QString &root, const QString &id) const;
     void MoveFromProgramFolder(const QString &id);
 
     std::function<QString()> FUserId;
+    std::function<int()> FNoteAutoSave;
+    std::function<QDateTime()> FNow;
     Folders FFolders;
     platform::SqliteDb FDatabase;
 };

@@ -17,6 +17,8 @@ platform::SqliteStatement Prepare(platform::SqliteDb &db, const QByteArray &sql,
             statement.bindNull(index);
         else if (value.typeId() == QMetaType::QByteArray)
             statement.bindText(index, StoredText(value.toByteArray()));
+        else if (value.typeId() == qMetaTypeId<Blob>())
+            statement.bind(index, value.value<Blob>().Bytes);
         else
             statement.bind(index, std::int64_t(value.toLongLong()));
         ++index;
@@ -52,6 +54,39 @@ QByteArray ColumnAsText(const platform::SqliteStatement &statement, int column)
 }
 
 } // namespace
+
+struct Cursor::Impl
+{
+    platform::SqliteStatement Statement;
+    QList<QByteArray> Columns;
+};
+
+Cursor::Cursor(platform::SqliteDb &db, const QByteArray &sql, const Params &params)
+    : FImpl(new Impl{Prepare(db, sql, params), ColumnNames(db, sql)})
+{}
+
+Cursor::~Cursor()
+{
+    delete FImpl;
+}
+
+bool Cursor::Next()
+{
+    return FImpl->Statement.step();
+}
+
+int Cursor::Column(const QByteArray &name) const
+{
+    for (int c = 0; c < FImpl->Columns.size(); ++c)
+        if (FImpl->Columns[c].compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+QByteArray Cursor::Text(int column) const
+{
+    return column < 0 ? QByteArray() : ColumnAsText(FImpl->Statement, column);
+}
 
 QByteArray StoredText(const QByteArray &text)
 {

@@ -1,5 +1,7 @@
 #include "history/HistoryText.h"
 
+#include "core/Cp949.h"
+
 #include <QStringList>
 
 namespace HistoryText {
@@ -14,6 +16,16 @@ QByteArray SearchPattern(const QByteArray &word)
     return '%' + TextToHex(word) + '%';
 }
 
+QByteArray SearchCondition(const QByteArray &column, const QByteArray &parameter)
+{
+    return "instr(CAST(" + column + " AS BLOB), " + parameter + ") > 0";
+}
+
+QByteArray SearchWordBytes(const QString &word)
+{
+    return Cp949::fromUnicode(word);
+}
+
 QString GetCancelFuncOption(const QString &funcOption)
 {
     for (const QString &item : funcOption.split(QLatin1Char(','))) {
@@ -26,9 +38,10 @@ QString GetCancelFuncOption(const QString &funcOption)
 
 QString SetCancelFuncOption(const QString &funcOption)
 {
+    // Every list gets the mark, short ones too: a cancelled note must never lose it.
+    if (funcOption.isEmpty())
+        return QStringLiteral("C:1");
     QStringList items = funcOption.split(QLatin1Char(','));
-    if (items.size() <= 2)
-        return funcOption;
     bool found = false;
     for (QString &item : items) {
         QStringList pair = item.split(QLatin1Char(':'));
