@@ -60,8 +60,8 @@ TEST(NoteCrashTest, EveryAnsweredNoteSurvivesAKillWholeAndNoNoteIsLeftInPart)
         environment.insert(QString::fromLatin1(WriterDirVariable), dir.path());
         environment.insert(QString::fromLatin1(WriterRoundVariable), QString::number(round));
         writer.setProcessEnvironment(environment);
-        writer.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_filter=NoteCrashWriter.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=NoteCrashWriter.*"),
+                                                               QStringLiteral("--gtest_also_run_disabled_tests")});
         ASSERT_TRUE(writer.waitForStarted());
         // Kill at a random moment once the writer has stored a random number of notes.
         const int wanted = 5 + int(QRandomGenerator::global()->bounded(60));
@@ -91,7 +91,8 @@ TEST(NoteCrashTest, EveryAnsweredNoteSurvivesAKillWholeAndNoNoteIsLeftInPart)
     auto notes = db.prepare(
         "select substr(A.FSessionCode, 2, length(A.FSessionCode) - 1), substr(A.FUniqueCode, 2, "
         "length(A.FUniqueCode) - 1), (select count(*) from RECVMSG7_PACKET P where P.FSenderID = A.FSenderID and "
-        "P.FSessionCode = A.FSessionCode and P.FUniqueCode = A.FUniqueCode and length(CAST(P.FContents AS BLOB)) = 301), (select "
+        "P.FSessionCode = A.FSessionCode and P.FUniqueCode = A.FUniqueCode and length(CAST(P.FContents AS BLOB)) = "
+        "301), (select "
         "count(*) from RECVMSG7_RECVINFO B where B.FSenderID = A.FSenderID and B.FSessionCode = A.FSessionCode and "
         "B.FUniqueCode = A.FUniqueCode) from RECVMSG7 A");
     QSet<QPair<int, int>> stored;

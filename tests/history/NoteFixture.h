@@ -48,6 +48,7 @@ public:
     struct Note
     {
         const char *sender = "org.kim";
+        QString senderName = QStringLiteral("김철수");
         const char *session = "S1";
         const char *unique = "U1";
         const char *recipients = "org.me:R";
@@ -69,20 +70,20 @@ public:
         data.ReserveDate = n.reserved;
         data.Header.InstructionMSG = n.instruction ? QStringLiteral("1") : QStringLiteral("0");
         data.Packet = QByteArray("MES packet of ") + n.unique;
-        return history.SaveInRecvMSG(data, Recipients(n.recipients), n.title, QString::fromLatin1(n.date),
-                                     QStringLiteral("김철수"), QString::fromLatin1(n.options), n.contents);
+        return history.SaveInRecvMSG(data, Recipients(n.recipients), n.title, QString::fromLatin1(n.date), n.senderName,
+                                     QString::fromLatin1(n.options), n.contents);
     }
     bool Send(const Note &n)
     {
         TMsgPacketSend send("1", "", n.unique, n.session, n.sender, Cp949::fromUnicode(QStringLiteral("나")), "",
                             QString(), QDateTime(), 0);
         send.Packet.ReserveDate = n.reserved;
-        send.Text = n.sendText ? QByteArray(n.sendText)
-                               : QByteArray("Title: x\r\nInstructionMSG: ") + (n.instruction ? "1" : "0") +
-                                     "\r\n\r\nbody";
+        send.Text = n.sendText
+                        ? QByteArray(n.sendText)
+                        : QByteArray("Title: x\r\nInstructionMSG: ") + (n.instruction ? "1" : "0") + "\r\n\r\nbody";
         send.Frame = QByteArray("MES sent frame of ") + n.unique;
-        return history.SaveInSendMSG(send, Recipients(n.recipients), n.title, QString::fromLatin1(n.date),
-                                     QStringLiteral("나"), QString::fromLatin1(n.options), n.contents);
+        return history.SaveInSendMSG(send, Recipients(n.recipients), n.title, QString::fromLatin1(n.date), n.senderName,
+                                     QString::fromLatin1(n.options), n.contents);
     }
 
     // Every row of a query, its columns joined with "|".

@@ -49,8 +49,7 @@ void PrintTo(const NoteCase &c, std::ostream *os)
 }
 
 class NoteHistoryCases : public NoteFixture, public ::testing::WithParamInterface<NoteCase>
-{
-};
+{};
 
 TEST_P(NoteHistoryCases, AnswersAndStoredRows)
 {
@@ -104,8 +103,7 @@ const NoteCase Cases[] = {
          return QStringList{Answer(received), Answer(sent)};
      },
      {"true", "false"},
-     {{"select FRegDate from RECVMSG7", {"0"}},
-      {"select count(*) from sqlite_master where name = 'SENDMSG7'", {"0"}}}},
+     {{"select FRegDate from RECVMSG7", {"0"}}, {"select count(*) from sqlite_master where name = 'SENDMSG7'", {"0"}}}},
 
     {"ASentNoteIsStoredUndeliveredUntilItsSessionIsConfirmed",
      [](NoteFixture &t) {
@@ -121,11 +119,14 @@ const NoteCase Cases[] = {
          return QStringList{Answer(first)};
      },
      {"true"},
-     {{"select " + P("FUniqueCode") + ", FRegDate = 1, hex(FReserved), hex(FSenderName), hex(REV_CANCEL) from "
-       "SENDMSG7 order by 1",
-       {"U1|0|323032342D30332D31312030393A30303A303000|B3AA00|", "U2|0|323032342D30332D31312030393A30303A303000|B3AA00|",
-        "U3|1|323032342D30332D31312030393A30303A303000|B3AA00|"}},
-      {"select " + P("FPacket") + " from SENDMSG7_PACKET where FUniqueCode = CAST(X'553100' AS TEXT)", {"MES sent frame of U1"}}}},
+     {{"select " + P("FUniqueCode") +
+           ", FRegDate = 1, hex(FReserved), hex(FSenderName), hex(REV_CANCEL) from "
+           "SENDMSG7 order by 1",
+       {"U1|0|323032342D30332D31312030393A30303A303000|B1E8C3B6BCF600|",
+        "U2|0|323032342D30332D31312030393A30303A303000|B1E8C3B6BCF600|",
+        "U3|1|323032342D30332D31312030393A30303A303000|B1E8C3B6BCF600|"}},
+      {"select " + P("FPacket") + " from SENDMSG7_PACKET where FUniqueCode = CAST(X'553100' AS TEXT)",
+       {"MES sent frame of U1"}}}},
 
     {"InstructionMarksComeFromTheParsedHeaderOnly",
      [](NoteFixture &t) {
@@ -150,7 +151,9 @@ const NoteCase Cases[] = {
      [](NoteFixture &t) {
          t.autoSave = 2;
          t.Receive(Note{});
-         const auto key = [&](auto op) { return Answer((t.history.*op)("org.kim", "U1", "S1")); };
+         const auto key = [&](auto op) {
+             return Answer((t.history.*op)("org.kim", "U1", "S1"));
+         };
          return QStringList{key(&TDmHistory::ProtectInRecvMsg), key(&TDmHistory::ProtectInRecvMsg),
                             Answer(t.history.ProtectInRecvMsg("org.kim", "U9", "S1"))};
      },
@@ -226,7 +229,8 @@ const NoteCase Cases[] = {
          n.session = "S2";
          t.Send(n);
          t.history.ProtectInSendMsg("org.kim", "U1", "S2");
-         return QStringList{Answer(t.history.CancelInSendMsg("S1", true)), Answer(t.history.CancelInSendMsg("S2", false)),
+         return QStringList{Answer(t.history.CancelInSendMsg("S1", true)),
+                            Answer(t.history.CancelInSendMsg("S2", false)),
                             Answer(t.history.CancelInSendMsg("S9", true))};
      },
      {"1", "-1", "1"},
@@ -246,7 +250,8 @@ const NoteCase Cases[] = {
          n.options = "F:3,V:3,U:3";
          t.Receive(n);
          t.history.ReadInRecvMSG("org.lee", "S1", "U3");
-         return QStringList{Answer(t.history.CancelInRecvMsg("S1", true)), Answer(t.history.CancelInRecvMsg("S1", true))};
+         return QStringList{Answer(t.history.CancelInRecvMsg("S1", true)),
+                            Answer(t.history.CancelInRecvMsg("S1", true))};
      },
      {"1", "-1"}, // the second finds no unread note
      {{"select " + P("FUniqueCode") + ", " + P("FFuncOption") + ", hex(FUnRead) from RECVMSG7 order by 1",
@@ -256,7 +261,8 @@ const NoteCase Cases[] = {
      [](NoteFixture &t) {
          t.Receive(Note{});
          t.history.ProtectInRecvMsg("org.kim", "U1", "S1");
-         return QStringList{Answer(t.history.CancelInRecvMsg("S1", false)), Answer(t.history.CancelInRecvMsg("S9", false))};
+         return QStringList{Answer(t.history.CancelInRecvMsg("S1", false)),
+                            Answer(t.history.CancelInRecvMsg("S9", false))};
      },
      {"-1", "1"},
      {{"select " + P("FFuncOption") + ", hex(FUnRead) from RECVMSG7", {"F:0,V:1,U:0|"}}}},
@@ -306,8 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Notes, NoteHistoryCases, ::testing::ValuesIn(Cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 class NoteHistoryTest : public NoteFixture
-{
-};
+{};
 
 TEST_F(NoteHistoryTest, ALogonPurgesReadNotKeptNotesAndKeepsUnreadAndProtectedOnes)
 {
