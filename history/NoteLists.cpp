@@ -41,14 +41,16 @@ QByteArray Half(Box box, bool sent, const TNoteFilter &filter)
     else
         sql = sent ? SentColumns : RecvColumns;
 
-    // A note stored without recipient rows is listed all the same.
-    sql += " from " + table + " A left join " + table + "_RECVINFO B on " + KeyJoin("B");
+    // A note stored without recipient rows is listed all the same. A body search reads the
+    // packet table first: one pass over it instead of a look-up per note.
     const bool bodySearch = filter.SearchKind == 3;
     QByteArrayList conditions;
+    sql += " from ";
     if (bodySearch) {
-        sql += ", " + table + "_PACKET C";
+        sql += table + "_PACKET C cross join ";
         conditions << KeyJoin("C");
     }
+    sql += table + " A left join " + table + "_RECVINFO B on " + KeyJoin("B");
     if (box == Box::Instruction) {
         const char *alias = bodySearch ? "D" : "C";
         sql += ",  (select distinct FSenderID, FSessionCode, FUniqueCode from INSTRUCTION7) as " + QByteArray(alias);
