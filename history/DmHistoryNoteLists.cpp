@@ -29,7 +29,7 @@ bool TDmHistory::ListNotes(int box, const char *operation, const TNoteFilter &fi
                 HistorySchema::EnsureGroup(db, HistorySchema::Group::Instruction);
         }
         const QDateTime now = FNow ? FNow() : QDateTime::currentDateTime();
-        NoteLists::Read(db, Box(box), NoteLists::Build(Box(box), filter), now, items);
+        NoteLists::Read(db, NoteLists::Build(Box(box), filter), box == int(Box::Send), now, items);
         return true;
     } catch (const std::exception &error) {
         LogError(errorText, QString::fromUtf8(error.what()));
@@ -37,37 +37,72 @@ bool TDmHistory::ListNotes(int box, const char *operation, const TNoteFilter &fi
     }
 }
 
-bool TDmHistory::ListInMSGAll(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb *reader)
+bool TDmHistory::ListInMSGAll(const TNoteFilter &filter, QList<TMsgHistory> &items)
 {
-    return ListNotes(int(Box::All), "ListInMSGAll", filter, items, reader);
+    return ListNotes(int(Box::All), "ListInMSGAll", filter, items, nullptr);
 }
 
-bool TDmHistory::ListInRecvMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb *reader)
+bool TDmHistory::ListInMSGAll(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb &reader)
 {
-    return ListNotes(int(Box::Recv), "ListInRecvMSG", filter, items, reader);
+    return ListNotes(int(Box::All), "ListInMSGAll", filter, items, &reader);
 }
 
-bool TDmHistory::ListInSendMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb *reader)
+bool TDmHistory::ListInRecvMSG(const TNoteFilter &filter, QList<TMsgHistory> &items)
 {
-    return ListNotes(int(Box::Send), "ListInSendMSG", filter, items, reader);
+    return ListNotes(int(Box::Recv), "ListInRecvMSG", filter, items, nullptr);
 }
 
-bool TDmHistory::ListInUnreadMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb *reader)
+bool TDmHistory::ListInRecvMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb &reader)
 {
-    return ListNotes(int(Box::Unread), "ListInUnreadMSG", filter, items, reader);
+    return ListNotes(int(Box::Recv), "ListInRecvMSG", filter, items, &reader);
 }
 
-bool TDmHistory::ListInProtectMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb *reader)
+bool TDmHistory::ListInSendMSG(const TNoteFilter &filter, QList<TMsgHistory> &items)
 {
-    return ListNotes(int(Box::Protect), "ListInProtectMSG", filter, items, reader);
+    return ListNotes(int(Box::Send), "ListInSendMSG", filter, items, nullptr);
 }
 
-bool TDmHistory::ListInInstructionMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb *reader)
+bool TDmHistory::ListInSendMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb &reader)
 {
-    return ListNotes(int(Box::Instruction), "ListInInstructionMSG", filter, items, reader);
+    return ListNotes(int(Box::Send), "ListInSendMSG", filter, items, &reader);
 }
 
-bool TDmHistory::ListInImportantMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb *reader)
+bool TDmHistory::ListInUnreadMSG(const TNoteFilter &filter, QList<TMsgHistory> &items)
 {
-    return ListNotes(int(Box::Important), "ListInImportantMSG", filter, items, reader);
+    return ListNotes(int(Box::Unread), "ListInUnreadMSG", filter, items, nullptr);
+}
+
+bool TDmHistory::ListInUnreadMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb &reader)
+{
+    return ListNotes(int(Box::Unread), "ListInUnreadMSG", filter, items, &reader);
+}
+
+bool TDmHistory::ListInProtectMSG(const TNoteFilter &filter, QList<TMsgHistory> &items)
+{
+    return ListNotes(int(Box::Protect), "ListInProtectMSG", filter, items, nullptr);
+}
+
+bool TDmHistory::ListInProtectMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb &reader)
+{
+    return ListNotes(int(Box::Protect), "ListInProtectMSG", filter, items, &reader);
+}
+
+bool TDmHistory::ListInInstructionMSG(const TNoteFilter &filter, QList<TMsgHistory> &items)
+{
+    return ListNotes(int(Box::Instruction), "ListInInstructionMSG", filter, items, nullptr);
+}
+
+bool TDmHistory::ListInInstructionMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb &reader)
+{
+    return ListNotes(int(Box::Instruction), "ListInInstructionMSG", filter, items, &reader);
+}
+
+bool TDmHistory::ListInImportantMSG(const TNoteFilter &filter, QList<TMsgHistory> &items)
+{
+    return ListNotes(int(Box::Important), "ListInImportantMSG", filter, items, nullptr);
+}
+
+bool TDmHistory::ListInImportantMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb &reader)
+{
+    return ListNotes(int(Box::Important), "ListInImportantMSG", filter, items, &reader);
 }

@@ -18,37 +18,6 @@ QString ErrorText(const std::exception &error)
 
 const QByteArray KeyWhere = " where FSenderID=:SenderID  and FSessionCode=:SessionCode and FUniqueCode=:UniqueCode ";
 
-// A run of statements that is undone together on an error; it nests inside a transaction the
-// message box opened for a run of deletions.
-class Savepoint
-{
-public:
-    explicit Savepoint(platform::SqliteDb &db)
-        : FDb(db)
-    {
-        FDb.exec("savepoint note_change");
-    }
-    ~Savepoint()
-    {
-        if (FOpen) {
-            try {
-                FDb.exec("rollback to note_change");
-                FDb.exec("release note_change");
-            } catch (const std::exception &) {
-            }
-        }
-    }
-    void Release()
-    {
-        FDb.exec("release note_change");
-        FOpen = false;
-    }
-
-private:
-    platform::SqliteDb &FDb;
-    bool FOpen = true;
-};
-
 } // namespace
 
 int TDmHistory::ToggleFlag(const char *operation, const QByteArray &table, const QByteArray &column, bool keepsNote,
@@ -64,7 +33,7 @@ int TDmHistory::ToggleFlag(const char *operation, const QByteArray &table, const
         if (rows.RowCount() == 0)
             return 0;
         const QByteArray value = rows.Value(0, column).isEmpty() ? QByteArray("1") : QByteArray();
-        Savepoint change(Database());
+        HistoryQuery::Savepoint change(Database());
         // The first mark keeps a note that was stored while notes were not kept.
         if (keepsNote && rows.Value(0, "FRegDate") == "0")
             ExecSQL("update " + table + " set FRegDate=CURRENT_TIMESTAMP" + KeyWhere, key);
@@ -113,7 +82,7 @@ int TDmHistory::DeleteNote(bool sent, const QString &SenderID, const QString &Un
         if (!AllowImportant &&
             GetTable("select FProtect from " + table + KeyWhere + "and length(FImportant)<>0", key).RowCount() > 0)
             return -2;
-        Savepoint change(Database());
+        HistoryQuery::Savepoint change(Database());
         ExecSQL("delete from " + table + KeyWhere, key);
         ExecSQL("delete from " + table + "_PACKET" + KeyWhere, key);
         ExecSQL("delete from " + table + "_RECVINFO" + KeyWhere, key);
@@ -190,7 +159,7 @@ int TDmHistory::CancelInRecvMsg(const QString &SessionCode, bool OnlyUnread)
         HistoryQuery::Rows unread = GetTable("select FSenderID, FUniqueCode, FFuncOption from RECVMSG7 where "
                                              "FSessionCode = :SessionCode and length(FUnRead) = 0 ",
                                              session);
-        Savepoint change(Database());
+        HistoryQuery::Savepoint change(Database());
         for (; !unread.Eof(); unread.Next()) {
             const QString options =
                 HistoryText::SetCancelFuncOption(Cp949::toUnicode(unread.FieldAsString("FFuncOption")));

@@ -19,6 +19,8 @@ platform::SqliteStatement Prepare(platform::SqliteDb &db, const QByteArray &sql,
             statement.bindText(index, StoredText(value.toByteArray()));
         else if (value.typeId() == qMetaTypeId<Blob>())
             statement.bind(index, value.value<Blob>().Bytes);
+        else if (value.typeId() == qMetaTypeId<RawText>())
+            statement.bindText(index, value.value<RawText>().Bytes);
         else
             statement.bind(index, std::int64_t(value.toLongLong()));
         ++index;
@@ -54,6 +56,30 @@ QByteArray ColumnAsText(const platform::SqliteStatement &statement, int column)
 }
 
 } // namespace
+
+Savepoint::Savepoint(platform::SqliteDb &db)
+    : FDb(db)
+{
+    FDb.exec("savepoint history_change");
+}
+
+Savepoint::~Savepoint()
+{
+    if (!FOpen)
+        return;
+    try {
+        FDb.exec("rollback to history_change");
+        FDb.exec("release history_change");
+    } catch (const std::exception &) {
+        // SQLite has already undone a transaction that failed as a whole.
+    }
+}
+
+void Savepoint::Release()
+{
+    FDb.exec("release history_change");
+    FOpen = false;
+}
 
 struct Cursor::Impl
 {

@@ -28,6 +28,33 @@ inline QVariant AsBlob(const QByteArray &bytes)
     return QVariant::fromValue(Blob{bytes});
 }
 
+// A text bound without its zero byte (the file paths of transfers).
+struct RawText
+{
+    QByteArray Bytes;
+};
+inline QVariant AsRawText(const QByteArray &bytes)
+{
+    return QVariant::fromValue(RawText{bytes});
+}
+
+// A run of statements undone together unless released; it nests inside an open transaction
+// (the message box's run of deletions) and otherwise is a transaction of its own.
+class Savepoint
+{
+public:
+    explicit Savepoint(platform::SqliteDb &db);
+    ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+    // Keeps the changes; throws platform::SqliteError when the commit fails.
+    void Release();
+
+private:
+    platform::SqliteDb &FDb;
+    bool FOpen = true;
+};
+
 // A query result read completely into memory.
 class Rows
 {
@@ -78,3 +105,4 @@ Rows GetTable(platform::SqliteDb &db, const QByteArray &sql, const Params &param
 } // namespace HistoryQuery
 
 Q_DECLARE_METATYPE(HistoryQuery::Blob)
+Q_DECLARE_METATYPE(HistoryQuery::RawText)

@@ -1,6 +1,7 @@
 #include "history/HistoryText.h"
 
 #include "core/Cp949.h"
+#include "core/EncryptClass.h"
 
 #include <QStringList>
 
@@ -24,6 +25,25 @@ QByteArray SearchCondition(const QByteArray &column, const QByteArray &parameter
 QByteArray SearchWordBytes(const QString &word)
 {
     return Cp949::fromUnicode(word);
+}
+
+QByteArray EncipherColumn(const QByteArray &text)
+{
+    int keyIndex = 0;
+    return TEncryptClass::CryptText(text, keyIndex, TEncryptClass::AesSha1, true, true);
+}
+
+QByteArray DecipherColumn(const QByteArray &stored)
+{
+    int keyIndex = 0;
+    return TEncryptClass::CryptText(stored, keyIndex, TEncryptClass::AesSha1, false, false);
+}
+
+QString OneLine(const QByteArray &text)
+{
+    QString line = Cp949::toUnicode(text);
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return line;
 }
 
 QString GetCancelFuncOption(const QString &funcOption)

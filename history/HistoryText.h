@@ -19,6 +19,14 @@ QByteArray SearchPattern(const QByteArray &word);
 QByteArray SearchCondition(const QByteArray &column, const QByteArray &parameter);
 QByteArray SearchWordBytes(const QString &word);
 
+// The enciphered columns (dialog summaries, transfer titles): method 3 under key index 0, the
+// index kept fixed because it is not stored. Texts are stored bytes (code page 949).
+QByteArray EncipherColumn(const QByteArray &text);
+QByteArray DecipherColumn(const QByteArray &stored);
+
+// CR LF pairs as blanks, for one-line list texts.
+QString OneLine(const QByteArray &text);
+
 // The value of the item "C" of a comma-separated name:value list, or an empty text.
 QString GetCancelFuncOption(const QString &funcOption);
 

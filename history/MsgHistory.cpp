@@ -2,6 +2,7 @@
 
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
+#include "history/HistoryText.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -56,7 +57,7 @@ const TMsgHistoryTexts &TMsgHistory::Texts(const HistoryDisplayName &displayName
         return displayName ? displayName(id, name) : Cp949::toUnicode(name);
     };
     texts->Caption = QStringLiteral(" >");
-    texts->Title = MsgHistoryText::TitleText(TitleBytes);
+    texts->Title = HistoryText::OneLine(TitleBytes);
     texts->SubItems = {caption(SenderID, SenderName), QString(), QString(), texts->Title,
                        MsgHistoryText::NoteTimeText(Date)};
     if (Kind == "1" && !Status.isEmpty())
@@ -109,13 +110,6 @@ QString NoteTimeText(const QByteArray &date)
     timeFormat.remove(zone);
     return locale.toString(value.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(value.time(), timeFormat.trimmed());
-}
-
-QString TitleText(const QByteArray &title)
-{
-    QString text = Cp949::toUnicode(title);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    return text;
 }
 
 } // namespace MsgHistoryText

@@ -70,6 +70,4 @@ void SetSendStatus(TMsgHistory &note, const QByteArray &revCancel, const QDateTi
 // The note time as the lists show it (the system's short date and long time); the stored text
 // when it is no date.
 QString NoteTimeText(const QByteArray &date);
-// CR LF pairs as blanks.
-QString TitleText(const QByteArray &title);
 } // namespace MsgHistoryText

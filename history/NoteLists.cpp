@@ -150,7 +150,29 @@ Statement Build(Box box, const TNoteFilter &filter)
     return statement;
 }
 
-void Read(platform::SqliteDb &db, Box box, const Statement &statement, const QDateTime &now, QList<TMsgHistory> &items)
+Statement BuildCompact(bool sent, const QString &buddyId)
+{
+    const QByteArray table = sent ? "SENDMSG7" : "RECVMSG7";
+    Statement statement;
+    statement.Sql = sent ? SentColumns
+                         : "select 'R' as FTYPE, A.FRecvDate as FDATE, A.FSenderID, A.FSenderName, A.FSessionCode, "
+                           "A.FSenderName,  A.FUniqueCode, A.FReserved, A.FFuncOption, A.FUnRead, A.FProtect, "
+                           "A.FImportant, A.FTitle, B.FRecvID, B.FRecvName, B.FRecvType, A.FRegDate";
+    statement.Sql += " from " + table + " A left join " + table + "_RECVINFO B on " + KeyJoin("B") + "  where 1 ";
+    if (!buddyId.isEmpty()) {
+        statement.Sql += sent ? "and B.FRecvID=:BID " : "and A.FSenderID=:BID ";
+        statement.ParamNames << "BID";
+        statement.Params << Cp949::fromUnicode(buddyId);
+    }
+    // Sent notes never confirmed are listed too.
+    if (!sent)
+        statement.Sql += " and A.FRegDate <> 0";
+    statement.Sql += " order by FDATE desc, A.FSessionCode desc, A.FUniqueCode desc, A.FSenderID asc ";
+    return statement;
+}
+
+void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, const QDateTime &now,
+          QList<TMsgHistory> &items, int limit)
 {
     if (statement.Sql.isEmpty())
         return;
@@ -166,7 +188,7 @@ void Read(platform::SqliteDb &db, Box box, const Statement &statement, const QDa
     // in the union boxes a note to oneself has a sent and a received row with the same key.
     qsizetype last[2] = {-1, -1};
     while (rows.Next()) {
-        const bool sent = IsUnion(box) ? rows.Text(type) == "S" : box == Box::Send;
+        const bool sent = rows.Text(type) == "S";
         const QByteArray senderId = rows.Text(sender), sessionCode = rows.Text(session), uniqueCode = rows.Text(unique);
         const qsizetype previous = last[sent];
         if (previous >= 0) {
@@ -176,6 +198,8 @@ void Read(platform::SqliteDb &db, Box box, const Statement &statement, const QDa
                 continue;
             }
         }
+        if (limit >= 0 && items.size() >= limit)
+            break;
         TMsgHistory note;
         note.Kind = sent ? "1" : "2";
         note.SenderID = senderId;
@@ -191,7 +215,7 @@ void Read(platform::SqliteDb &db, Box box, const Statement &statement, const QDa
         note.TitleBytes = rows.Text(title);
         note.RegDate = rows.Text(regDate);
         note.AddRecipient(rows.Text(recvId), rows.Text(recvName), rows.Text(recvType));
-        if (box == Box::Send)
+        if (sent && sentStatus)
             MsgHistoryText::SetSendStatus(note, rows.Text(revCancel), now);
         items.append(std::move(note));
         last[sent] = items.size() - 1;

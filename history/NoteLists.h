@@ -22,9 +22,14 @@ struct Statement
 // search or the buddy filter on sent notes still needs a matching row).
 Statement Build(Box box, const TNoteFilter &filter);
 
-// Runs a statement on db and appends one record per note to items, in the statement's order;
-// now is the time sent-note statuses are taken against. Throws platform::SqliteError; records
-// read before an error stay.
-void Read(platform::SqliteDb &db, Box box, const Statement &statement, const QDateTime &now, QList<TMsgHistory> &items);
+// The main window's compact list of received or sent notes, newest first, for one buddy or all.
+Statement BuildCompact(bool sent, const QString &buddyId);
+
+// Runs a statement on db and appends one record per note to items, in the statement's order,
+// at most limit records when limit >= 0 (the next note is never begun). Sent notes get their
+// status against now when sentStatus. Throws platform::SqliteError; records read before an
+// error stay.
+void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, const QDateTime &now,
+          QList<TMsgHistory> &items, int limit = -1);
 
 } // namespace NoteLists

@@ -133,6 +133,188 @@ public:
         Ids = TextAnswer;
     }
 
+    // Lists record their filter and answer the records set here.
+    QList<TMsgHistory> NoteItems;
+    QList<TDialogHistory> DialogItems;
+    QList<TFileHistory> FileItems;
+    QList<TNotifyHistory> NotifyItems;
+    bool NoteList(const char *operation, const TNoteFilter &filter, QList<TMsgHistory> &items)
+    {
+        Record(operation, filter.BuddyID, filter.StartDate, filter.EndDate, filter.SearchKind, filter.SearchWord);
+        items = NoteItems;
+        return NextResult() != 0;
+    }
+    bool ListInMSGAll(const TNoteFilter &f, QList<TMsgHistory> &items) override
+    {
+        return NoteList("ListInMSGAll", f, items);
+    }
+    bool ListInRecvMSG(const TNoteFilter &f, QList<TMsgHistory> &items) override
+    {
+        return NoteList("ListInRecvMSG", f, items);
+    }
+    bool ListInSendMSG(const TNoteFilter &f, QList<TMsgHistory> &items) override
+    {
+        return NoteList("ListInSendMSG", f, items);
+    }
+    bool ListInUnreadMSG(const TNoteFilter &f, QList<TMsgHistory> &items) override
+    {
+        return NoteList("ListInUnreadMSG", f, items);
+    }
+    bool ListInProtectMSG(const TNoteFilter &f, QList<TMsgHistory> &items) override
+    {
+        return NoteList("ListInProtectMSG", f, items);
+    }
+    bool ListInInstructionMSG(const TNoteFilter &f, QList<TMsgHistory> &items) override
+    {
+        return NoteList("ListInInstructionMSG", f, items);
+    }
+    bool ListInImportantMSG(const TNoteFilter &f, QList<TMsgHistory> &items) override
+    {
+        return NoteList("ListInImportantMSG", f, items);
+    }
+    bool ListInRecvMSG_Main(const TNoteFilter &f, QList<TMsgHistory> &items) override
+    {
+        return NoteList("ListInRecvMSG_Main", f, items);
+    }
+    bool ListInSendMSG_Main(const TNoteFilter &f, QList<TMsgHistory> &items) override
+    {
+        return NoteList("ListInSendMSG_Main", f, items);
+    }
+
+    bool SaveInDialog(const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
+                      const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
+                      const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
+                      const QString &Contents) override
+    {
+        Record("SaveInDialog", SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo, FirstContents,
+               RecvDate, int(Members.size()), Contents);
+        return NextResult() != 0;
+    }
+    bool SaveInDialogTemp(const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
+                          const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
+                          const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
+                          const QString &Contents) override
+    {
+        Record("SaveInDialogTemp", SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo, FirstContents,
+               RecvDate, int(Members.size()), Contents);
+        return NextResult() != 0;
+    }
+    bool ExistInDialogTemp(const QString &SessionCode) override
+    {
+        Record("ExistInDialogTemp", SessionCode);
+        return NextResult() != 0;
+    }
+    bool SaveInDialogFromTempAndDeleteTemp(const QString &SessionCode) override
+    {
+        Record("SaveInDialogFromTempAndDeleteTemp", SessionCode);
+        return NextResult() != 0;
+    }
+    bool DeleteInDialogTemp(const QString &SessionCode) override
+    {
+        Record("DeleteInDialogTemp", SessionCode);
+        return NextResult() != 0;
+    }
+    int DeleteInDialog(const QString &SessionCode, bool AllowProtected) override
+    {
+        Record("DeleteInDialog", SessionCode, AllowProtected);
+        return NextResult();
+    }
+    int ProtectInDialog(const QString &SessionCode) override
+    {
+        Record("ProtectInDialog", SessionCode);
+        return NextResult();
+    }
+    int ViewInDialog(const QString &SessionCode, int &Skip, QStringList &, QList<THistoryPacketData> &) override
+    {
+        Record("ViewInDialog", SessionCode, Skip);
+        return NextResult();
+    }
+    bool ListInDialog(const TNoteFilter &filter, bool RecentOnly, QList<TDialogHistory> &items) override
+    {
+        Record("ListInDialog", filter.BuddyID, filter.SearchKind, filter.SearchWord, RecentOnly);
+        items = DialogItems;
+        return NextResult() != 0;
+    }
+    bool ListInDialog_Main(const TNoteFilter &filter, QList<TDialogHistory> &items) override
+    {
+        Record("ListInDialog_Main", filter.BuddyID);
+        items = DialogItems;
+        return NextResult() != 0;
+    }
+
+    bool SaveInSendFile(const TFileSave &t) override
+    {
+        Record("SaveInSendFile", t.SessionCode, t.UniqueCode, t.SenderID, t.RecvID, t.State, int(t.Files.size()));
+        return NextResult() != 0;
+    }
+    bool SaveInRecvFile(const TFileSave &t) override
+    {
+        Record("SaveInRecvFile", t.SessionCode, t.UniqueCode, t.SenderID, t.RecvID, t.State, int(t.Files.size()));
+        return NextResult() != 0;
+    }
+    bool ListInSendFile(const TNoteFilter &filter, QList<TFileHistory> &items) override
+    {
+        Record("ListInSendFile", filter.BuddyID, filter.SearchKind, filter.SearchWord);
+        items = FileItems;
+        return NextResult() != 0;
+    }
+    bool ListInRecvFile(const TNoteFilter &filter, QList<TFileHistory> &items) override
+    {
+        Record("ListInRecvFile", filter.BuddyID, filter.SearchKind, filter.SearchWord);
+        items = FileItems;
+        return NextResult() != 0;
+    }
+    void ViewInSendFile(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                        QList<TFileTransferInfo> &, QString &Contents) override
+    {
+        Record("ViewInSendFile", SenderID, SessionCode, UniqueCode);
+        Contents = TextAnswer;
+    }
+    void ViewInRecvFile(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                        QList<TFileTransferInfo> &, QString &Contents) override
+    {
+        Record("ViewInRecvFile", SenderID, SessionCode, UniqueCode);
+        Contents = TextAnswer;
+    }
+    bool DeleteInSendFile(const QString &SessionCode) override
+    {
+        Record("DeleteInSendFile", SessionCode);
+        return NextResult() != 0;
+    }
+    bool DeleteInRecvFile(const QString &SessionCode) override
+    {
+        Record("DeleteInRecvFile", SessionCode);
+        return NextResult() != 0;
+    }
+
+    void ReadInNotify(const QString &Code, const QString &NotifyType) override
+    {
+        Record("ReadInNotify", Code, NotifyType);
+    }
+    int DeleteInNotify(const QString &Code, const QString &NotifyType, bool AllowProtected) override
+    {
+        Record("DeleteInNotify", Code, NotifyType, AllowProtected);
+        return NextResult();
+    }
+    bool ListInNotify(const TNoteFilter &filter, QList<TNotifyHistory> &items) override
+    {
+        Record("ListInNotify", filter.SearchKind, filter.SearchWord);
+        items = NotifyItems;
+        return NextResult() != 0;
+    }
+    bool ListInNotify_Main(QList<TNotifyHistory> &items) override
+    {
+        Record("ListInNotify_Main");
+        items = NotifyItems;
+        return NextResult() != 0;
+    }
+    void GetListUnreadMSG(QStringList &SenderIDs, QStringList &SessionCodes, QStringList &UniqueCodes,
+                          QStringList &RecvDates, QStringList &Protects) override
+    {
+        Record("GetListUnreadMSG");
+        SenderIDs = SessionCodes = UniqueCodes = RecvDates = Protects = QStringList();
+    }
+
     // What the text and packet reads answer.
     QString TextAnswer;
     QByteArray PacketAnswer;

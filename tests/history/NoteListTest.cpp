@@ -104,25 +104,27 @@ public:
         bool ok = false;
         switch (box) {
         case Box::All:
-            ok = history.ListInMSGAll(filter, items, reader);
+            ok = reader ? history.ListInMSGAll(filter, items, *reader) : history.ListInMSGAll(filter, items);
             break;
         case Box::Recv:
-            ok = history.ListInRecvMSG(filter, items, reader);
+            ok = reader ? history.ListInRecvMSG(filter, items, *reader) : history.ListInRecvMSG(filter, items);
             break;
         case Box::Send:
-            ok = history.ListInSendMSG(filter, items, reader);
+            ok = reader ? history.ListInSendMSG(filter, items, *reader) : history.ListInSendMSG(filter, items);
             break;
         case Box::Unread:
-            ok = history.ListInUnreadMSG(filter, items, reader);
+            ok = reader ? history.ListInUnreadMSG(filter, items, *reader) : history.ListInUnreadMSG(filter, items);
             break;
         case Box::Protect:
-            ok = history.ListInProtectMSG(filter, items, reader);
+            ok = reader ? history.ListInProtectMSG(filter, items, *reader) : history.ListInProtectMSG(filter, items);
             break;
         case Box::Instruction:
-            ok = history.ListInInstructionMSG(filter, items, reader);
+            ok = reader ? history.ListInInstructionMSG(filter, items, *reader)
+                        : history.ListInInstructionMSG(filter, items);
             break;
         case Box::Important:
-            ok = history.ListInImportantMSG(filter, items, reader);
+            ok =
+                reader ? history.ListInImportantMSG(filter, items, *reader) : history.ListInImportantMSG(filter, items);
             break;
         }
         EXPECT_TRUE(ok);
