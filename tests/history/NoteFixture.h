@@ -40,6 +40,7 @@ public:
     void SetUp() override
     {
         history.SetNoteAutoSave([this] { return autoSave; });
+        history.SetDialogAutoSave([this] { return dialogAutoSave; });
         history.SetClock([this] { return now; });
         history.Logon();
         ASSERT_TRUE(history.IsOpen());
@@ -86,6 +87,20 @@ public:
                                      QString::fromLatin1(n.options), n.contents);
     }
 
+    // One chat line as the chat window stores it: its text "<unique> text", the first line's text
+    // "first <unique>", members as for Recipients().
+    bool Line(bool staged, const char *session, const char *sender, const char *unique, const char *members,
+              const char *date = "2024-03-05 10:00:00")
+    {
+        const QString text = QString::fromLatin1(unique) + QStringLiteral(" 안녕");
+        const auto save = staged ? &TDmHistory::SaveInDialogTemp : &TDmHistory::SaveInDialog;
+        return (history.*save)(QString::fromLatin1(session), QString::fromLatin1(sender), QStringLiteral("P"),
+                               QByteArray("DLG packet ") + unique, QString::fromLatin1(unique),
+                               QString::fromLatin1(sender) + QStringLiteral(" 님의 말"),
+                               QStringLiteral("first ") + QString::fromLatin1(unique), QString::fromLatin1(date),
+                               Recipients(members), text);
+    }
+
     // Every row of a query, its columns joined with "|".
     QStringList Rows(const QByteArray &sql)
     {
@@ -108,6 +123,7 @@ public:
 
     QTemporaryDir data;
     int autoSave = 1;
+    int dialogAutoSave = 1;
     QDateTime now = QDateTime(QDate(2024, 3, 10), QTime(12, 0));
     QString userId = QStringLiteral("org.kim");
     NoteTestHistory history{[this] { return userId; }, {data.path() + QStringLiteral("/"), QString()}};
