@@ -59,7 +59,8 @@ TEST_F(DialogHistoryTest, TheSettingChoosesTheSaveAndTheMove)
 TEST_F(DialogHistoryTest, TheViewerPagesTenLinesInStoredOrderAndSkipMovesOnlyOnSuccess)
 {
     for (int i = 1; i <= 25; ++i)
-        ASSERT_TRUE(Line(false, "D1", i % 2 ? "a" : "b", QByteArray("L%1").replace("%1", QByteArray::number(i)), "a b"));
+        ASSERT_TRUE(
+            Line(false, "D1", i % 2 ? "a" : "b", QByteArray("L%1").replace("%1", QByteArray::number(i)), "a b"));
     ASSERT_TRUE(Line(false, "D1", "a", "L3", "a b")); // stored again: moves to the end
 
     int skip = 0;
@@ -105,11 +106,11 @@ TEST_F(DialogHistoryTest, TheFirstLineFixesTheDialogAndEveryNewMemberIsAdded)
 
     // A row written by hand the same way lists as its plain text.
     keyIndex = 0;
-    history.ExecSQL("insert into DIALOG7 (FSessionCode, FContents, FStartDate) values (:S, :C, :D)",
-                    {QByteArray("D9"),
-                     TEncryptClass::CryptText(Cp949::fromUnicode(QStringLiteral("손으로\r\n쓴 줄")), keyIndex, 3,
-                                              true, true),
-                     QByteArray("2024-03-09 09:00:00")});
+    history.ExecSQL(
+        "insert into DIALOG7 (FSessionCode, FContents, FStartDate) values (:S, :C, :D)",
+        {QByteArray("D9"),
+         TEncryptClass::CryptText(Cp949::fromUnicode(QStringLiteral("손으로\r\n쓴 줄")), keyIndex, 3, true, true),
+         QByteArray("2024-03-09 09:00:00")});
     history.ExecSQL("insert into DIALOG7_MEMBERINFO (FSessionCode, FSenderID, FSenderName) values (:S, :I, :N)",
                     {QByteArray("D9"), QByteArray("m"), QByteArray("M")});
     EXPECT_EQ(Dialogs(March()).value(0), QStringLiteral("D9 m|손으로 쓴 줄"));
@@ -124,9 +125,9 @@ TEST_F(DialogHistoryTest, APartlyStoredStagedDialogMovesOnlyItsMissingLinesAndMe
     ASSERT_TRUE(history.SaveInDialogFromTempAndDeleteTemp(QStringLiteral("D1")));
     EXPECT_EQ(Rows("select " + Plain("FUniqueCode") + " from DIALOG7_CONTENTS order by rowid"),
               (QStringList{"L1", "L2"}));
-    EXPECT_EQ(Rows("select " + Plain("FUniqueCode") + ", " + Plain("FContentsType") +
-                   " from DIALOG7_PACKET order by rowid"),
-              (QStringList{"L1|P", "L2|P"}));
+    EXPECT_EQ(
+        Rows("select " + Plain("FUniqueCode") + ", " + Plain("FContentsType") + " from DIALOG7_PACKET order by rowid"),
+        (QStringList{"L1|P", "L2|P"}));
     EXPECT_EQ(Rows("select " + Plain("FSenderID") + " from DIALOG7_MEMBERINFO order by 1"), (QStringList{"a", "b"}));
     EXPECT_EQ(Rows("select (select count(*) from DIALOG7TEMP) + (select count(*) from DIALOG7TEMP_CONTENTS) + (select "
                    "count(*) from DIALOG7TEMP_PACKET) + (select count(*) from DIALOG7TEMP_MEMBERINFO)"),
