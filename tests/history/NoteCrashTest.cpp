@@ -1,5 +1,5 @@
-// A note the store answered true for survives a kill at any moment, whole; no note is left in
-// part. The test binary runs itself as the writer and kills it with SIGKILL.
+// A note, chat line or file transfer the store answered true for survives a kill at any moment,
+// whole; none is left in part. The test binary runs itself as the writer and kills it with SIGKILL.
 
 #include "NoteFixture.h"
 
@@ -47,13 +47,33 @@ TEST(NoteCrashWriter, DISABLED_StoresNotesUntilKilled)
             std::printf("KEY %d %d\n", round, i);
             std::fflush(stdout);
         }
+        const QString line = QStringLiteral("N%1").arg(i);
+        if (history.SaveInDialog(QStringLiteral("C%1").arg(round), QStringLiteral("org.kim"), QStringLiteral("P"),
+                                 "DLG " + QByteArray(200, 'd'), line, QStringLiteral("김철수 님의 말"),
+                                 QStringLiteral("첫 줄"), QStringLiteral("2024-03-05 10:00:00"), recipients, body)) {
+            std::printf("LINE %d %d\n", round, i);
+            std::fflush(stdout);
+        }
+        TFileSave transfer;
+        transfer.SessionCode = QStringLiteral("F%1").arg(round);
+        transfer.UniqueCode = line;
+        transfer.SenderID = QStringLiteral("org.me");
+        transfer.RecvID = QStringLiteral("org.kim");
+        transfer.Title = transfer.Contents = body.left(20);
+        transfer.State = QStringLiteral("S");
+        for (int f = 0; f < RecipientCount(i); ++f)
+            transfer.Files.append({f, 0, "F", "file" + QByteArray::number(f), 1000, 0});
+        if (history.SaveInSendFile(transfer)) {
+            std::printf("FILE %d %d\n", round, i);
+            std::fflush(stdout);
+        }
     }
 }
 
-TEST(NoteCrashTest, EveryAnsweredNoteSurvivesAKillWholeAndNoNoteIsLeftInPart)
+TEST(NoteCrashTest, EveryAnsweredSaveSurvivesAKillWholeAndNothingIsLeftInPart)
 {
     QTemporaryDir dir;
-    QSet<QPair<int, int>> printed;
+    QSet<QPair<int, int>> printed, printedLines, printedFiles;
     for (int round = 0; round < 3; ++round) {
         QProcess writer;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -77,8 +97,15 @@ TEST(NoteCrashTest, EveryAnsweredNoteSurvivesAKillWholeAndNoNoteIsLeftInPart)
         ASSERT_GE(output.count("KEY"), wanted) << output.constData();
         for (const QByteArray &line : output.split('\n')) {
             const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() == 3 && parts[0] == "KEY")
-                printed.insert({parts[1].toInt(), parts[2].toInt()});
+            if (parts.size() != 3)
+                continue;
+            const QPair<int, int> key{parts[1].toInt(), parts[2].toInt()};
+            if (parts[0] == "KEY")
+                printed.insert(key);
+            else if (parts[0] == "LINE")
+                printedLines.insert(key);
+            else if (parts[0] == "FILE")
+                printedFiles.insert(key);
         }
     }
 
@@ -114,6 +141,48 @@ TEST(NoteCrashTest, EveryAnsweredNoteSurvivesAKillWholeAndNoNoteIsLeftInPart)
         "and A.FSessionCode = B.FSessionCode and A.FUniqueCode = B.FUniqueCode))");
     ASSERT_TRUE(orphans.step());
     EXPECT_EQ(orphans.columnInt(0), 0);
+
+    // Chat lines: contents and packet rows together, with the line's members.
+    auto lines = db.prepare(
+        "select substr(C.FSessionCode, 2, length(C.FSessionCode) - 1), substr(C.FUniqueCode, 2, length(C.FUniqueCode) "
+        "- 1), (select count(*) from DIALOG7_PACKET P where P.FSessionCode = C.FSessionCode and P.FSenderID = "
+        "C.FSenderID and P.FUniqueCode = C.FUniqueCode), (select count(*) from DIALOG7_MEMBERINFO M where "
+        "M.FSessionCode = C.FSessionCode) from DIALOG7_CONTENTS C");
+    QSet<QPair<int, int>> storedLines;
+    while (lines.step()) {
+        const int round = lines.columnInt(0), i = lines.columnInt(1);
+        storedLines.insert({round, i});
+        EXPECT_EQ(lines.columnInt(2), 1) << round << ' ' << i;
+        EXPECT_GE(lines.columnInt(3), RecipientCount(i)) << round << ' ' << i;
+    }
+    for (const auto &key : printedLines)
+        EXPECT_TRUE(storedLines.contains(key)) << key.first << ' ' << key.second;
+    auto packetsWithoutLine = db.prepare("select count(*) from DIALOG7_PACKET P where not exists (select 1 from "
+                                         "DIALOG7_CONTENTS C where C.FSessionCode = P.FSessionCode and C.FSenderID = "
+                                         "P.FSenderID and C.FUniqueCode = P.FUniqueCode)");
+    ASSERT_TRUE(packetsWithoutLine.step());
+    EXPECT_EQ(packetsWithoutLine.columnInt(0), 0);
+
+    // Transfers: the row, its memo and every file entry together.
+    auto transfers = db.prepare(
+        "select substr(T.FSessionCode, 2, length(T.FSessionCode) - 1), substr(T.FUniqueCode, 2, length(T.FUniqueCode) "
+        "- 1), (select count(*) from SENDFILE7_CONTENTS M where M.FSessionCode = T.FSessionCode and M.FUniqueCode = "
+        "T.FUniqueCode), (select count(*) from SENDFILE7_INFO F where F.FSessionCode = T.FSessionCode and "
+        "F.FUniqueCode = T.FUniqueCode) from SENDFILE7 T");
+    QSet<QPair<int, int>> storedFiles;
+    while (transfers.step()) {
+        const int round = transfers.columnInt(0), i = transfers.columnInt(1);
+        storedFiles.insert({round, i});
+        EXPECT_EQ(transfers.columnInt(2), 1) << round << ' ' << i;
+        EXPECT_EQ(transfers.columnInt(3), RecipientCount(i)) << round << ' ' << i;
+    }
+    for (const auto &key : printedFiles)
+        EXPECT_TRUE(storedFiles.contains(key)) << key.first << ' ' << key.second;
+    auto filesWithoutTransfer = db.prepare("select count(*) from SENDFILE7_INFO F where not exists (select 1 from "
+                                           "SENDFILE7 T where T.FSessionCode = F.FSessionCode and T.FUniqueCode = "
+                                           "F.FUniqueCode)");
+    ASSERT_TRUE(filesWithoutTransfer.step());
+    EXPECT_EQ(filesWithoutTransfer.columnInt(0), 0);
 }
 
 } // namespace
