@@ -125,6 +125,12 @@ TDmFileEncrypt::TDmFileEncrypt(QObject *parent)
     setObjectName(QStringLiteral("TDmFileEncrypt"));
 }
 
+TDmFileEncrypt::~TDmFileEncrypt()
+{
+    if (DmFileEncrypt == this)
+        DmFileEncrypt = nullptr;
+}
+
 void TDmFileEncrypt::EncryptFileRijndael(const QString &password, const QString &sourceFile, const QString &targetFile,
                                          bool &failed, QString &resultText) const
 {

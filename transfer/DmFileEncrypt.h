@@ -29,6 +29,7 @@ public:
     static constexpr int PieceBytes = 8192;
 
     explicit TDmFileEncrypt(QObject *parent = nullptr);
+    ~TDmFileEncrypt() override;
 
     void EncryptFileRijndael(const QString &password, const QString &sourceFile, const QString &targetFile,
                              bool &failed, QString &resultText) const;
