@@ -43,6 +43,12 @@ int THttpThread::GetFileCount() const
     return int(FQueue.size());
 }
 
+QString THttpThread::QueueEntry(int index) const
+{
+    QMutexLocker lock(&FLock);
+    return FQueue.value(index);
+}
+
 int THttpThread::State() const
 {
     QMutexLocker lock(&FLock);
@@ -166,10 +172,7 @@ void THttpDownloadThread::run()
 void THttpDownloadThread::DownloadOne()
 {
     QString url, queuedPath;
-    {
-        QMutexLocker lock(&FLock);
-        TransferQueue::SplitEntry(FQueue[FIndex], url, queuedPath);
-    }
+    TransferQueue::SplitEntry(QueueEntry(FIndex), url, queuedPath);
     FCurrentEncryptType = TDmFileEncrypt::GetEncryptTypeByFileExt(TCommonClass::ExtractURLFileName(url));
 
     QString target = queuedPath;

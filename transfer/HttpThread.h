@@ -66,6 +66,7 @@ protected:
     void ExceptionPath(const QString &operation, const QString &message);
     // The throttle and the termination check of every piece that arrives.
     void WorkEvent(qint64 count);
+    QString QueueEntry(int index) const;
 
     QPointer<QObject> FOwner;
     platform::HttpTransfer FHttp;
