@@ -173,6 +173,20 @@ TEST_F(Upload, EveryFailureEndsInStateOneWithItsReason)
         EXPECT_NE(u.Name, QByteArray("never.txt"));
 }
 
+TEST_F(Upload, ATerminationBetweenFilesEndsInStateOneWithAReason)
+{
+    WriteFile(path(QStringLiteral("a.txt")), "hello");
+    auto thread = MakeThread();
+    thread->OnUploadEnd = [](Thread *sender) {
+        sender->requestInterruption();
+    };
+    thread->AddFile(QStringLiteral("attach\\a.txt"), path(QStringLiteral("a.txt")));
+    thread->AddFile(QStringLiteral("attach\\b.txt"), path(QStringLiteral("a.txt")));
+    EXPECT_EQ(Run(*thread), Thread::stStopped);
+    EXPECT_EQ(Events().filter(QStringLiteral("error ")), QStringList{"error Upload terminated"});
+    EXPECT_EQ(server->Uploads().size(), 1);
+}
+
 TEST_F(Upload, ACancelFromTheOwnersThreadPostsStateOneAtOnceAndSendsNoMore)
 {
     WriteFile(path(QStringLiteral("large.bin")), Pattern(32 << 20));

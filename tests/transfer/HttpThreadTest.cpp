@@ -142,6 +142,20 @@ TEST_F(Download, EqualsAndPercentSurviveTheQueueAndUniqueNamesKeepExistingFiles)
     EXPECT_EQ(server.Requests(), (QStringList{"/orlin/get=1%2/a.txt", "/orlin/get=1%2/a.txt"}));
 }
 
+TEST_F(Download, ATerminationBetweenFilesEndsInStateOneWithAReason)
+{
+    server.SetFile(QStringLiteral("/orlin/attach/one.txt"), "first file");
+    auto thread = MakeThread();
+    thread->OnWorkEnd = [](Thread *sender, int) {
+        sender->requestInterruption();
+    };
+    thread->AddFile(url(QStringLiteral("/orlin/attach/one.txt")), path(QStringLiteral("recv/one.txt")));
+    thread->AddFile(url(QStringLiteral("/orlin/attach/one.txt")), path(QStringLiteral("recv/two.txt")));
+    EXPECT_EQ(Run(*thread), Thread::stStopped);
+    EXPECT_EQ(Errors(), QStringList{QStringLiteral("Download terminated")});
+    EXPECT_EQ(FilesUnder(path(QStringLiteral("recv"))), QStringList{"one.txt"});
+}
+
 TEST_F(Download, WrongCredentialsEndInStateOne)
 {
     server.SetFile(QStringLiteral("/orlin/picture/kim.jpg"), "jpeg");
