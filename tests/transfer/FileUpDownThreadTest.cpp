@@ -173,6 +173,21 @@ TEST_F(Upload, EveryFailureEndsInStateOneWithItsReason)
         EXPECT_NE(u.Name, QByteArray("never.txt"));
 }
 
+TEST_F(Upload, AnErrorWhileHandlingTheAnswerIsReportedAndTheNextFileStillGoes)
+{
+    WriteFile(path(QStringLiteral("a.txt")), "hello");
+    auto thread = MakeThread();
+    thread->OnAnswer = [](Thread *, const QByteArray &) {
+        throw std::runtime_error("owner could not store the path");
+    };
+    thread->AddFile(QStringLiteral("attach\\a.txt"), path(QStringLiteral("a.txt")));
+    thread->AddFile(QStringLiteral("attach\\b.txt"), path(QStringLiteral("a.txt")));
+    EXPECT_EQ(Run(*thread), Thread::stDone);
+    EXPECT_EQ(Events().filter(QStringLiteral("error ")),
+              QStringList(2, QStringLiteral("error owner could not store the path")));
+    EXPECT_EQ(server->Uploads().size(), 2);
+}
+
 TEST_F(Upload, ATerminationBetweenFilesEndsInStateOneWithAReason)
 {
     WriteFile(path(QStringLiteral("a.txt")), "hello");
