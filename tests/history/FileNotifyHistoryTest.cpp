@@ -78,11 +78,16 @@ TEST_F(FileNotifyHistoryTest, ATransferKeepsItsLargeSizesAndIndexesAndItsPathWit
     EXPECT_EQ(Cp949::toUnicode(files[1].FileName), QStringLiteral("folder/큰 파일.iso"));
     EXPECT_EQ(memo, QStringLiteral("메모"));
 
-    // The title deciphers with method 3 under key index 0 given explicitly.
-    int keyIndex = 0;
-    const QByteArray title = Rows("select " + Plain("FTitle") + " from SENDFILE7").value(0).toLatin1();
-    EXPECT_EQ(Cp949::toUnicode(TEncryptClass::CryptText(title, keyIndex, 3, false, false)),
-              QStringLiteral("제목 메모"));
+    EXPECT_EQ(Rows("select hex(FSenderName) from SENDFILE7"), QStringList{"BAB8B3BDC0CC00"}); // with its zero byte
+
+    // Both titles decipher with method 3 under key index 0 given explicitly.
+    ASSERT_TRUE(history.SaveInRecvFile(Transfer("F2", "org.kim", "org.me", "받은")));
+    for (const char *table : {"SENDFILE7", "RECVFILE7"}) {
+        int keyIndex = 0;
+        const QByteArray title = Rows("select " + Plain("FTitle") + " from " + table).value(0).toLatin1();
+        EXPECT_EQ(Cp949::toUnicode(TEncryptClass::CryptText(title, keyIndex, 3, false, false)),
+                  QString::fromUtf8(table[0] == 'S' ? "제목 메모" : "제목 받은"));
+    }
 }
 
 TEST_F(FileNotifyHistoryTest, SavingAgainReplacesTheTransferAndDeletionTakesTheWholeSession)
