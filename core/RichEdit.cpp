@@ -216,9 +216,11 @@ void TRichEdit::InsertPicture(const QImage &picture, int tag)
     if (picture.isNull())
         return;
     QTextCursor cursor = textCursor();
-    InsertPicture(cursor, picture, QStringLiteral("picture:%1").arg(picture.cacheKey()), tag,
-                  TextFormatOf(cursor.charFormat()));
+    const QTextCharFormat text = TextFormatOf(cursor.charFormat());
+    InsertPicture(cursor, picture, QStringLiteral("picture:%1").arg(picture.cacheKey()), tag, text);
     setTextCursor(cursor);
+    // What is typed next is text again.
+    setCurrentCharFormat(text);
 }
 
 void TRichEdit::InsertPicture(QTextCursor &cursor, const QImage &picture, const QString &name, int tag,
