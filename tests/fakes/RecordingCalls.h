@@ -2,6 +2,7 @@
 // The call log shared by the recording fakes of the services interfaces.
 
 #include <QByteArray>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -40,6 +41,10 @@ private:
             line << QString::fromLatin1(value ? "true" : "false");
         else if constexpr (std::is_integral_v<T>)
             line << QString::number(value);
+        else if constexpr (std::is_enum_v<T>)
+            line << QString::number(int(value));
+        else if constexpr (std::is_same_v<T, QWidget *>)
+            line << (value ? value->objectName() : QStringLiteral("null"));
         else
             line << QStringLiteral("<>");
     }
