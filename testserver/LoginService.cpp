@@ -50,6 +50,7 @@ LoginService::LoginService(const UserDirectory &directory, Options options, QObj
     commands_ = std::make_unique<SessionCommandService>(
         directory_, [this](const QString &uid, const QByteArray &bytes) { PushRaw(uid, bytes); },
         [this](const QString &uid) { return LoggedIn().contains(uid); });
+    commands_->SetServerAddresses(options_.Address, options_.Address);
     connect(ds_, &QTcpServer::newConnection, this, [this] { Accept(ds_, false); });
     connect(ss_, &QTcpServer::newConnection, this, [this] { Accept(ss_, true); });
 }
