@@ -105,11 +105,15 @@ public:
     }
     QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies) override
     {
+        if (!recordOpeners)
+            return TFrm_Main_Orlin::OpenSendSMSWindow(buddies);
         Record("OpenSendSMSWindow", People(buddies));
         return openerAnswer;
     }
     QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies) override
     {
+        if (!recordOpeners)
+            return TFrm_Main_Orlin::OpenWriteEmail(buddies);
         Record("OpenWriteEmail", People(buddies));
         return openerAnswer;
     }

@@ -1,8 +1,9 @@
 #pragma once
-// Stand-in windows of the recording fakes: plain hidden widgets named "<Class>#<n>", so that a
-// call log names the window it was made on. A test may delete one to play a window that closed
-// itself; the rest go with the fake.
+// Stand-in windows of the recording fakes: plain hidden widgets named "<Class>#<n>" (counted per
+// class), so that a call log names the window it was made on. A test may delete one to play a
+// window that closed itself; the rest go with the fake.
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <vector>
@@ -22,7 +23,8 @@ public:
     QWidget *Make(const char *className)
     {
         auto *w = new QWidget;
-        w->setObjectName(QStringLiteral("%1#%2").arg(QLatin1String(className)).arg(++made));
+        const QString name = QLatin1String(className);
+        w->setObjectName(QStringLiteral("%1#%2").arg(name).arg(++made[name]));
         windows.emplace_back(w);
         return w;
     }
@@ -38,5 +40,5 @@ public:
 
 private:
     std::vector<QPointer<QWidget>> windows;
-    int made = 0;
+    QHash<QString, int> made;
 };
