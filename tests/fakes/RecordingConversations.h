@@ -11,6 +11,9 @@
 
 #include <QHash>
 #include <QList>
+#include <QTcpSocket>
+#include <memory>
+#include <vector>
 #include <functional>
 
 class RecordingConversations : public ConversationServices, public RecordingCalls
@@ -27,7 +30,9 @@ public:
     QHash<QByteArray, QWidget *> SessionWindows, DialogsBySession, DialogsByKey, ComposersByKey, ComposersBySession;
     QHash<QWidget *, TDialogInfo> Infos;
     int ChangeSessionResult = 1;
+    // Whether a chat window takes a voice connection; those taken are kept here.
     bool CSPResult = true;
+    std::vector<std::unique_ptr<QTcpSocket>> Connections;
     // The people each window took (recipients and participants), and a composer's copies.
     QHash<QWidget *, QByteArrayList> People, Copies;
     FakeWindows Windows;
@@ -150,9 +155,11 @@ public:
     {
         Record("AudioChatStep", w, step, value);
     }
-    bool AudioChatCSPResult(QWidget *w, QTcpSocket *) override
+    bool AudioChatCSPResult(QWidget *w, QTcpSocket *connection) override
     {
         Record("AudioChatCSPResult", w);
+        if (CSPResult)
+            Connections.emplace_back(connection);
         return CSPResult;
     }
     void ReceiveMKS(QWidget *w, const QByteArray &code, const QByteArray &s) override { Record("ReceiveMKS", w, code, s); }

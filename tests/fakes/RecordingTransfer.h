@@ -8,6 +8,9 @@
 #include "transfer/TransferServices.h"
 
 #include <QHash>
+#include <QTcpSocket>
+#include <memory>
+#include <vector>
 
 class RecordingTransfer : public TransferServices, public RecordingCalls
 {
@@ -18,6 +21,7 @@ public:
     QHash<QWidget *, QString> MSAddresses;
     QHash<QWidget *, QByteArrayList> Receivers;
     bool StartResult = true;
+    std::vector<std::unique_ptr<QTcpSocket>> Connections;
     FakeWindows Windows;
 
     int SendFileWindowCount() override { return SendFiles; }
@@ -73,9 +77,12 @@ public:
     {
         Record("TryDirectConnect", w, addresses, outside, port);
     }
-    bool StartAsServer(QWidget *w, QTcpSocket *) override
+    // A window that starts takes the connection.
+    bool StartAsServer(QWidget *w, QTcpSocket *connection) override
     {
         Record("StartAsServer", w);
+        if (StartResult)
+            Connections.emplace_back(connection);
         return StartResult;
     }
     void SendFileConnectRelayServer(QWidget *w, const QByteArray &code, const QByteArray &address) override
