@@ -293,6 +293,8 @@ void LoginService::Relay(Client *client, const QByteArray &frame)
     const TIcpPacketRecv envelope(frame, true);
     if (envelope.Frame.isEmpty())
         return;
+    const TBasPacketRecv inner(envelope.Text, true);
+    relayedBodies_ << client->User->Uid.toUtf8() + '>' + envelope.ToID + ' ' + inner.Text;
     // The server vouches for the sender: the envelope names the session's own user.
     for (const QByteArray &to : envelope.ToID.split(',')) {
         if (to.isEmpty())

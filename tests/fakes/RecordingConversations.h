@@ -105,6 +105,11 @@ public:
     int ChangeSession(QWidget *w, const TBuddyInfo &b, const QByteArray &s) override
     {
         Record("ChangeSession", w, b.UID(), b.Name(), b.StatusCode(), s);
+        if (ChangeSessionResult == 1) {
+            DialogsBySession[s] = w;
+            Infos[w].SessionCode = s;
+            Infos[w].PartnerId = b.UID();
+        }
         return ChangeSessionResult;
     }
     void CloseByBuddySession(const QByteArray &id, const QByteArray &s) override { Record("CloseByBuddySession", id, s); }
