@@ -9,14 +9,13 @@
 // MainWindowOpeners.cpp (service-window openers, ServiceOpeners.h, and openers by user id),
 // MainWindowPeerCommands.cpp, MainWindowPeerReceive.cpp and MainWindowPeerConnections.cpp (the
 // commands relayed between two messengers; the local servers are LocalListeners.h),
-// MainWindowServerAnswers.cpp (message-server answers to the service windows), MainWindowLogin.cpp (logout, login form and the
-// forms of each login state), MainWindowLoginRoad.cpp (the road of a login from the service INI
-// through the dispatch and session servers to the completed login, and the re-login),
-// MainWindowLoginHosts.cpp (what the login form, INI check and server choice ask of the window),
-// MainWindowPresence.cpp (tray, own presence, unread notes, pop-ups, idle, server clock),
-// MainWindowLock.cpp (lock, opening the window, web pages, search box), MainWindowMenus.cpp
-// (menus, the top panel and their login states),
-// MainWindowPending.cpp (services of the window that other parts of the program will fill in).
+// MainWindowServerAnswers.cpp (message-server answers to the service windows), MainWindowLogin.cpp (logout, login form
+// and the forms of each login state), MainWindowLoginRoad.cpp (the road of a login from the service INI through the
+// dispatch and session servers to the completed login, and the re-login), MainWindowLoginHosts.cpp (what the login
+// form, INI check and server choice ask of the window), MainWindowPresence.cpp (tray, own presence, unread notes,
+// pop-ups, idle, server clock), MainWindowLock.cpp (lock, opening the window, web pages, search box),
+// MainWindowMenus.cpp (menus, the top panel and their login states), MainWindowPending.cpp (services of the window that
+// other parts of the program will fill in).
 
 #include "client/IdleSource.h"
 #include "client/LoginConnect.h"

@@ -1,10 +1,10 @@
 // The main window's life: creation in a fixed order, hiding on close, the common shutdown, the
 // start and end banners, old log removal and the organisation list of the service INI.
-#include "client/MainWindow.h"
 #include "client/LocalListeners.h"
-#include "client/ServiceOpeners.h"
+#include "client/MainWindow.h"
 #include "client/MainWindowErrors.h"
 #include "client/NamedTimer.h"
+#include "client/ServiceOpeners.h"
 #include "client/UnavailableServices.h"
 #include "contacts/PlugInHostServices.h"
 #include "core/CommonClass.h"

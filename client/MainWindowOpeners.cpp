@@ -16,14 +16,20 @@ void TFrm_Main_Orlin::CreateOpeners()
     host.Owner = this;
     host.Conversations = FConversations;
     host.Transfer = FTransfer;
-    host.Notice = [this](const QString &text) { ShowInformation(MainCaption, text); };
-    host.Ask = [this](const QString &text) { return AskYesNo(MainCaption, text); };
+    host.Notice = [this](const QString &text) {
+        ShowInformation(MainCaption, text);
+    };
+    host.Ask = [this](const QString &text) {
+        return AskYesNo(MainCaption, text);
+    };
     host.PrepareNoteServer = [this] {
         // Only the pool is readied here; the composer asks again when it sends.
         QString unused;
         SendRMS(0, QByteArray(), unused);
     };
-    host.PlugInHost = [this] { return PlugInHost(); };
+    host.PlugInHost = [this] {
+        return PlugInHost();
+    };
     FOpeners = std::make_unique<TServiceOpeners>(std::move(host));
 }
 
@@ -214,7 +220,8 @@ QWidget *TFrm_Main_Orlin::OpenDialogToUserId(QObject *, const QByteArray &userId
 QWidget *TFrm_Main_Orlin::SendFileToUserId(QObject *, const QByteArray &userId, const QByteArray &userName)
 {
     QWidget *window = nullptr;
-    OpenForUserId(userId, userName, true, [&](const TArrBuddyInfo &b) { return (window = OpenSendFileWindow(b)) != nullptr; });
+    OpenForUserId(userId, userName, true,
+                  [&](const TArrBuddyInfo &b) { return (window = OpenSendFileWindow(b)) != nullptr; });
     return window;
 }
 
@@ -230,20 +237,23 @@ QWidget *TFrm_Main_Orlin::SendMsgToUserId(QObject *, const QByteArray &userId, c
 QWidget *TFrm_Main_Orlin::SendSMSToUserId(QObject *, const QByteArray &userId, const QByteArray &userName)
 {
     QWidget *window = nullptr;
-    OpenForUserId(userId, userName, false, [&](const TArrBuddyInfo &b) { return (window = OpenSendSMSWindow(b)) != nullptr; });
+    OpenForUserId(userId, userName, false,
+                  [&](const TArrBuddyInfo &b) { return (window = OpenSendSMSWindow(b)) != nullptr; });
     return window;
 }
 
 QWidget *TFrm_Main_Orlin::SendEmailToUserId(QObject *, const QByteArray &userId, const QByteArray &userName)
 {
     QWidget *window = nullptr;
-    OpenForUserId(userId, userName, false, [&](const TArrBuddyInfo &b) { return (window = OpenWriteEmail(b)) != nullptr; });
+    OpenForUserId(userId, userName, false,
+                  [&](const TArrBuddyInfo &b) { return (window = OpenWriteEmail(b)) != nullptr; });
     return window;
 }
 
 QWidget *TFrm_Main_Orlin::RemoteControlUserId(QObject *, const QByteArray &userId, const QByteArray &userName)
 {
     QWidget *window = nullptr;
-    OpenForUserId(userId, userName, true, [&](const TArrBuddyInfo &b) { return (window = OpenRemoteControl(b)) != nullptr; });
+    OpenForUserId(userId, userName, true,
+                  [&](const TArrBuddyInfo &b) { return (window = OpenRemoteControl(b)) != nullptr; });
     return window;
 }

@@ -49,9 +49,9 @@ void TFrm_Main_Orlin::SendLAU(const QByteArray &code, const QByteArray &to, cons
 {
     if (!UserInfo)
         return;
-    SendRelayed(to, SessionCommandLine("LAU", {code, OwnIdField(), UserInfo->UserName.toUtf8(), UserInfo->StatusCode,
-                                               UserInfo->StatusMessage.toUtf8(), to, kind, service, session, textA,
-                                               textB}));
+    SendRelayed(
+        to, SessionCommandLine("LAU", {code, OwnIdField(), UserInfo->UserName.toUtf8(), UserInfo->StatusCode,
+                                       UserInfo->StatusMessage.toUtf8(), to, kind, service, session, textA, textB}));
 }
 
 void TFrm_Main_Orlin::SendMEM(int index, int count, const QByteArray &to, const QByteArray &memberId,
@@ -59,9 +59,9 @@ void TFrm_Main_Orlin::SendMEM(int index, int count, const QByteArray &to, const 
                               const QByteArray &memberMessage, const QByteArray &ninth, const QByteArray &plugInId,
                               const QByteArray &data)
 {
-    SendRelayed(to, SessionCommandLine("MEM", {QByteArray::number(index), QByteArray::number(count), OwnIdField(), to,
-                                               memberId, memberName, memberStatus, memberMessage, ninth, plugInId,
-                                               data}));
+    SendRelayed(to,
+                SessionCommandLine("MEM", {QByteArray::number(index), QByteArray::number(count), OwnIdField(), to,
+                                           memberId, memberName, memberStatus, memberMessage, ninth, plugInId, data}));
 }
 
 void TFrm_Main_Orlin::SendIPI(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
@@ -95,8 +95,8 @@ void TFrm_Main_Orlin::SendConnectStep(const char *word, const QByteArray &code, 
                                       const QByteArray &kind, const QByteArray &service, const QByteArray &session,
                                       const QByteArray &address, const QByteArray &port, bool isSenderSide)
 {
-    SendRelayed(to, SessionCommandLine(word, {code, OwnIdField(), to, kind, service, session, address, port,
-                                              SideMark(isSenderSide)}));
+    SendRelayed(to, SessionCommandLine(
+                        word, {code, OwnIdField(), to, kind, service, session, address, port, SideMark(isSenderSide)}));
 }
 
 QByteArray TFrm_Main_Orlin::SideMark(bool isSenderSide)

@@ -62,7 +62,8 @@ void TFrm_Main_Orlin::ReceiveCSP(const QByteArray &code, const QByteArray &sende
     auto reply = [&](const char *answer) {
         SendCSP(answer, senderId, kind, serviceId, session, address, port, file ? toSend : !toSend);
     };
-    QPointer<QWidget> window = file ? FileWindowOfSession(toSend, session) : Conversations().FindDialogBySession(session);
+    QPointer<QWidget> window =
+        file ? FileWindowOfSession(toSend, session) : Conversations().FindDialogBySession(session);
 
     if (code == "0") {
         // The peer connected to our local server from that address and port.
@@ -154,8 +155,7 @@ void TFrm_Main_Orlin::ReceiveCGS(const QByteArray &code, const QByteArray &, con
         Transfer().FileStep(window, TFileStep::PeerRelayConnectFailed);
 }
 
-void TFrm_Main_Orlin::ReceiveRGS(quint8 kind, const QByteArray &code, const QByteArray &key,
-                                 const QByteArray &address)
+void TFrm_Main_Orlin::ReceiveRGS(quint8 kind, const QByteArray &code, const QByteArray &key, const QByteArray &address)
 {
     if (kind == 1) {
         if (QWidget *window = Transfer().SendFileFindBySessionCode(key))

@@ -156,8 +156,8 @@ void TFrm_Main_Orlin::ReceiveMSI(const QByteArray &code, const QByteArray &, con
     }
 }
 
-QWidget *TFrm_Main_Orlin::ChatOfSession(const QByteArray &targets, const QByteArray &kind,
-                                        const QByteArray &serviceId, const QByteArray &session)
+QWidget *TFrm_Main_Orlin::ChatOfSession(const QByteArray &targets, const QByteArray &kind, const QByteArray &serviceId,
+                                        const QByteArray &session)
 {
     if (!ForThisUser(targets) || !serviceId.isEmpty() || !ChatKind(kind))
         return nullptr;

@@ -12,8 +12,8 @@ template<class Deliver> void Route(QWidget *window, const char *word, const QByt
     if (window)
         deliver(window);
     else
-        TLogThread::Log(QStringLiteral("EVENT"), QLatin1String(word) + QStringLiteral(" dropped: no window of ") +
-                                                     QString::fromUtf8(id));
+        TLogThread::Log(QStringLiteral("EVENT"),
+                        QLatin1String(word) + QStringLiteral(" dropped: no window of ") + QString::fromUtf8(id));
 }
 
 } // namespace

@@ -36,8 +36,7 @@ bool InGroup(const TBuddyInfo &b, const TGroupInfo &group, bool includeSubgroups
         return false;
     if (b.GroupID() == group.GroupID())
         return true;
-    return includeSubgroups && UserInfo &&
-           UserInfo->GroupList().IsSubGroup(b.GroupID(), group.GroupID(), group.Kind());
+    return includeSubgroups && UserInfo && UserInfo->GroupList().IsSubGroup(b.GroupID(), group.GroupID(), group.Kind());
 }
 
 } // namespace
@@ -82,7 +81,9 @@ QWidget *TServiceOpeners::OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool f
         return nullptr;
     }
     // Notes reach offline and blocked people too; only pending buddies are left out.
-    const auto eligible = [](const TBuddyInfo &b) { return HasId(b) && Accepted(b); };
+    const auto eligible = [](const TBuddyInfo &b) {
+        return HasId(b) && Accepted(b);
+    };
     if (std::count_if(buddies.begin(), buddies.end(), eligible) > MaxRecipients) {
         FHost.Notice(Limited("동시에 쪽지 전송이 가능한 사용자 수는 ", MaxRecipients, "명입니다."));
         return nullptr;
@@ -156,8 +157,12 @@ QWidget *TServiceOpeners::OpenReplyAllWindow(const TArrBuddyInfo &recipients, co
         FHost.Notice(Limited("쪽지 보내기 창은 최대 ", MaxSendMsgForms, "개까지 열 수 있습니다."));
         return nullptr;
     }
-    const auto eligible = [](const TBuddyInfo &b) { return HasId(b) && Accepted(b); };
-    const auto counted = [&](const TBuddyInfo &b) { return eligible(b) && !IsSelf(b); };
+    const auto eligible = [](const TBuddyInfo &b) {
+        return HasId(b) && Accepted(b);
+    };
+    const auto counted = [&](const TBuddyInfo &b) {
+        return eligible(b) && !IsSelf(b);
+    };
     if (std::count_if(recipients.begin(), recipients.end(), counted) > MaxRecipients) {
         FHost.Notice(Limited("동시에 쪽지 전송이 가능한 사용자 수는 ", MaxRecipients, "명입니다."));
         return nullptr;
@@ -242,7 +247,9 @@ TDialogOpened TServiceOpeners::OpenChat(const TArrBuddyInfo &buddies, Chat chat)
 {
     if (ChatRefused())
         return {};
-    const auto reachable = [](const TBuddyInfo &b) { return HasId(b) && Accepted(b) && Online(b) && Unblocked(b); };
+    const auto reachable = [](const TBuddyInfo &b) {
+        return HasId(b) && Accepted(b) && Online(b) && Unblocked(b);
+    };
     // The normal chat counts oneself (and refuses oneself alone below); the others do not.
     int count = 0;
     QByteArray lastId, lastName;
@@ -362,7 +369,9 @@ QWidget *TServiceOpeners::OpenSendFileWindow(const TArrBuddyInfo &buddies)
         FHost.Notice(Limited("파일 보내기 창은 최대 ", MaxSendFiles, "개까지 열 수 있습니다."));
         return nullptr;
     }
-    const auto reachable = [](const TBuddyInfo &b) { return HasId(b) && Accepted(b) && Online(b) && Unblocked(b); };
+    const auto reachable = [](const TBuddyInfo &b) {
+        return HasId(b) && Accepted(b) && Online(b) && Unblocked(b);
+    };
     if (std::count_if(buddies.begin(), buddies.end(), reachable) > MaxFileReceivers) {
         FHost.Notice(Limited("동시에 파일 전송이 가능한 사용자 수는 ", MaxFileReceivers, "명입니다."));
         return nullptr;
@@ -392,7 +401,9 @@ QWidget *TServiceOpeners::OpenSendFile1NWindow(const TArrBuddyInfo &buddies)
         FHost.Notice(Limited("파일은 최대 ", MaxFileReceivers, "명 에게까지 보낼수 있습니다."));
         return nullptr;
     }
-    const auto reachable = [](const TBuddyInfo &b) { return HasId(b) && Accepted(b) && Online(b) && Unblocked(b); };
+    const auto reachable = [](const TBuddyInfo &b) {
+        return HasId(b) && Accepted(b) && Online(b) && Unblocked(b);
+    };
     if (std::count_if(buddies.begin(), buddies.end(), reachable) > MaxFileReceivers) {
         FHost.Notice(Limited("동시에 파일 전송이 가능한 사용자 수는 ", MaxFileReceivers, "명입니다."));
         return nullptr;

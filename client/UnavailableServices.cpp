@@ -156,27 +156,33 @@ void UnavailableConversations::RequestERS(QWidget *, const QString &)
 {
     LogUnavailable("ConversationServices", "RequestERS");
 }
-void UnavailableConversations::ReceiveAWY(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &)
+void UnavailableConversations::ReceiveAWY(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                          const QByteArray &, const QByteArray &)
 {
     LogUnavailable("ConversationServices", "ReceiveAWY");
 }
-void UnavailableConversations::ReceivePFC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &)
+void UnavailableConversations::ReceivePFC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                          const QByteArray &, const QByteArray &)
 {
     LogUnavailable("ConversationServices", "ReceivePFC");
 }
-void UnavailableConversations::ReceiveSHK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &)
+void UnavailableConversations::ReceiveSHK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                          const QByteArray &)
 {
     LogUnavailable("ConversationServices", "ReceiveSHK");
 }
-void UnavailableConversations::ReceiveINK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &)
+void UnavailableConversations::ReceiveINK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                          const QByteArray &, const QByteArray &)
 {
     LogUnavailable("ConversationServices", "ReceiveINK");
 }
-void UnavailableConversations::ReceiveAUC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &)
+void UnavailableConversations::ReceiveAUC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                          const QByteArray &, const QByteArray &)
 {
     LogUnavailable("ConversationServices", "ReceiveAUC");
 }
-void UnavailableConversations::ReceiveACI(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &)
+void UnavailableConversations::ReceiveACI(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                          const QByteArray &)
 {
     LogUnavailable("ConversationServices", "ReceiveACI");
 }

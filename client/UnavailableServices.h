@@ -41,11 +41,15 @@ public:
     void CloseByBuddySession(const QByteArray &, const QByteArray &) override;
     void RequestMKS(QWidget *, quint8, const QByteArray &, const QString &) override;
     void RequestERS(QWidget *, const QString &) override;
-    void ReceiveAWY(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
-    void ReceivePFC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
+    void ReceiveAWY(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
+                    const QByteArray &) override;
+    void ReceivePFC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
+                    const QByteArray &) override;
     void ReceiveSHK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
-    void ReceiveINK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
-    void ReceiveAUC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
+    void ReceiveINK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
+                    const QByteArray &) override;
+    void ReceiveAUC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
+                    const QByteArray &) override;
     void ReceiveACI(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
     void ReceiveP2PCommand(QWidget *, const QByteArray &, const QByteArray &) override;
     void ReceiveIPI(QWidget *, bool, const QByteArray &, int, const QByteArray &) override;

@@ -70,8 +70,8 @@ public:
     // A composer filled in for the person to read over and send (notes asked for by another
     // program): no font of its own, instruction off. offlineChoice: 1 send to offline people too,
     // 2 do not, 3 ask. The files are offered as attachments.
-    virtual QWidget *OpenSendMsgTo(QWidget *owner, const TArrBuddyInfo &buddies, int offlineChoice,
-                                   bool confirmRequest, const QStringList &files, const QString &text) = 0;
+    virtual QWidget *OpenSendMsgTo(QWidget *owner, const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
+                                   const QStringList &files, const QString &text) = 0;
     // Brings a composer or chat window to the front (nothing while the messenger is locked).
     virtual void ShowForeground(QWidget *window) = 0;
 
@@ -103,16 +103,16 @@ public:
     // Enters the session on that server (ERS).
     virtual void RequestERS(QWidget *dialog, const QString &msAddress) = 0;
     // What the partner's chat window sends through the session server.
-    virtual void ReceiveAWY(QWidget *dialog, const QByteArray &code, const QByteArray &senderId,
-                            const QByteArray &text, const QByteArray &sessionCode, const QByteArray &target) = 0;
-    virtual void ReceivePFC(QWidget *dialog, const QByteArray &code, const QByteArray &senderId,
-                            const QByteArray &text, const QByteArray &sessionCode, const QByteArray &target) = 0;
+    virtual void ReceiveAWY(QWidget *dialog, const QByteArray &code, const QByteArray &senderId, const QByteArray &text,
+                            const QByteArray &sessionCode, const QByteArray &target) = 0;
+    virtual void ReceivePFC(QWidget *dialog, const QByteArray &code, const QByteArray &senderId, const QByteArray &text,
+                            const QByteArray &sessionCode, const QByteArray &target) = 0;
     virtual void ReceiveSHK(QWidget *dialog, const QByteArray &code, const QByteArray &senderId,
                             const QByteArray &sessionCode, const QByteArray &target) = 0;
-    virtual void ReceiveINK(QWidget *dialog, const QByteArray &code, const QByteArray &senderId,
-                            const QByteArray &text, const QByteArray &sessionCode, const QByteArray &target) = 0;
-    virtual void ReceiveAUC(QWidget *dialog, const QByteArray &code, const QByteArray &senderId,
-                            const QByteArray &text, const QByteArray &sessionCode, const QByteArray &target) = 0;
+    virtual void ReceiveINK(QWidget *dialog, const QByteArray &code, const QByteArray &senderId, const QByteArray &text,
+                            const QByteArray &sessionCode, const QByteArray &target) = 0;
+    virtual void ReceiveAUC(QWidget *dialog, const QByteArray &code, const QByteArray &senderId, const QByteArray &text,
+                            const QByteArray &sessionCode, const QByteArray &target) = 0;
     virtual void ReceiveACI(QWidget *dialog, const QByteArray &text8, const QByteArray &text7,
                             const QByteArray &sessionCode, const QByteArray &target) = 0;
     // A packed call command for the window's call part.

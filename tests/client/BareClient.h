@@ -47,4 +47,3 @@ public:
     TUserInfo user{QFont(), QString()};
     TCSocket_CT_SS ss{&posted, user, main, nullptr};
 };
-

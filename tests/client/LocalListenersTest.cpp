@@ -1,8 +1,8 @@
 // The local servers of direct transfers: opened once on request, a taken port answered with 0,
 // connections handed over by exact peer address and port, and strangers' connections closed
 // when nobody claims them.
-#include "PeerRoutingFixture.h"
 #include "client/LocalListeners.h"
+#include "PeerRoutingFixture.h"
 #include "core/LogThread.h"
 
 #include <QTcpSocket>

@@ -54,7 +54,8 @@ protected:
 };
 
 // The steps' numbers as the recorded calls show them.
-constexpr int WaitForConnection = int(TFileStep::WaitForConnection), PeerCannotListen = int(TFileStep::PeerCannotListen),
+constexpr int WaitForConnection = int(TFileStep::WaitForConnection),
+              PeerCannotListen = int(TFileStep::PeerCannotListen),
               PeerConnectFailed = int(TFileStep::PeerConnectFailed);
 
 TEST_F(PeerRouting, AddressesOfADirectConnectionGoToTheWindowOfTheirSide)
@@ -67,19 +68,29 @@ TEST_F(PeerRouting, AddressesOfADirectConnectionGoToTheWindowOfTheirSide)
         };
     };
     Run({
-        {"offered, send side", ipi("2", "3", "S", "1"),
-         {"TryDirectConnect TFrm_SendFile#1 10.0.0.2 198.51.100.7 6990"}, {}},
-        {"offered, receive side", ipi("2", "3", "S", ""),
-         {"TryDirectConnect TFrm_RecvFile#1 10.0.0.2 198.51.100.7 6990"}, {}},
+        {"offered, send side",
+         ipi("2", "3", "S", "1"),
+         {"TryDirectConnect TFrm_SendFile#1 10.0.0.2 198.51.100.7 6990"},
+         {}},
+        {"offered, receive side",
+         ipi("2", "3", "S", ""),
+         {"TryDirectConnect TFrm_RecvFile#1 10.0.0.2 198.51.100.7 6990"},
+         {}},
         {"offered, voice", ipi("2", "4", "S", "1"), {"ReceiveIPI TFrm_Dialog#1 true 10.0.0.2 6990 198.51.100.7"}, {}},
-        {"cannot listen, send side", ipi("4", "3", "S", "1"),
-         {QStringLiteral("FileStep TFrm_SendFile#1 %1").arg(WaitForConnection)}, {}},
-        {"cannot listen, receive side", ipi("4", "3", "S", ""),
-         {QStringLiteral("FileStep TFrm_RecvFile#1 %1").arg(PeerCannotListen)}, {}},
+        {"cannot listen, send side",
+         ipi("4", "3", "S", "1"),
+         {QStringLiteral("FileStep TFrm_SendFile#1 %1").arg(WaitForConnection)},
+         {}},
+        {"cannot listen, receive side",
+         ipi("4", "3", "S", ""),
+         {QStringLiteral("FileStep TFrm_RecvFile#1 %1").arg(PeerCannotListen)},
+         {}},
         {"cannot listen, voice, waiting side", ipi("4", "4", "S", "1"), {"AudioChatStep TFrm_Dialog#1 0 "}, {}},
         {"cannot listen, voice", ipi("4", "4", "S", ""), {"AudioChatStep TFrm_Dialog#1 1 "}, {}},
-        {"connects failed", ipi("5", "3", "S", ""),
-         {QStringLiteral("FileStep TFrm_RecvFile#1 %1").arg(PeerConnectFailed)}, {}},
+        {"connects failed",
+         ipi("5", "3", "S", ""),
+         {QStringLiteral("FileStep TFrm_RecvFile#1 %1").arg(PeerConnectFailed)},
+         {}},
         {"connects failed, voice", ipi("5", "4", "S", ""), {"AudioChatStep TFrm_Dialog#1 2 "}, {}},
         // No window: the peer is told, with the mark of its own window.
         {"no file window", ipi("2", "3", "X", ""), {}, {"IPI 3 org.kim org.lee 3  X    1\r\n"}},
@@ -95,10 +106,14 @@ TEST_F(PeerRouting, ConnectStepsAndRelays)
 {
     RecordingOrlin &w = *window;
     auto csp = [&](const char *code, const char *kind, const char *session, const char *mark) {
-        return [=, &w] { w.ReceiveCSP(code, "org.lee", "org.kim", kind, "", session, "127.0.0.99", "4000", mark); };
+        return [=, &w] {
+            w.ReceiveCSP(code, "org.lee", "org.kim", kind, "", session, "127.0.0.99", "4000", mark);
+        };
     };
     auto cgs = [&](const char *code, const char *kind, const char *mark) {
-        return [=, &w] { w.ReceiveCGS(code, "ignored", "org.kim", kind, "", "S", "10.9.9.9", "77", mark); };
+        return [=, &w] {
+            w.ReceiveCGS(code, "ignored", "org.kim", kind, "", "S", "10.9.9.9", "77", mark);
+        };
     };
     const auto step = [](const char *window, TFileStep s) {
         return QStringLiteral("FileStep %1 %2").arg(QLatin1String(window)).arg(int(s));
@@ -106,19 +121,27 @@ TEST_F(PeerRouting, ConnectStepsAndRelays)
     Run({
         // The peer's connect to our file server was not seen: the sender turns to the relay,
         // the receiver says "not accepted".
-        {"connected, send side, nothing accepted", csp("0", "3", "S", "1"),
-         {step("TFrm_SendFile#1", TFileStep::PeerConnectionNotAccepted)}, {}},
-        {"connected, receive side, nothing accepted", csp("0", "3", "S", ""), {},
+        {"connected, send side, nothing accepted",
+         csp("0", "3", "S", "1"),
+         {step("TFrm_SendFile#1", TFileStep::PeerConnectionNotAccepted)},
+         {}},
+        {"connected, receive side, nothing accepted",
+         csp("0", "3", "S", ""),
+         {},
          {"CSP 2 org.kim org.lee 3  S 127.0.0.99 4000 1\r\n"}},
         {"connected, voice, nothing accepted", csp("0", "4", "S", ""), {"AudioChatStep TFrm_Dialog#1 5 "}, {}},
         {"connected, no window", csp("0", "3", "X", "1"), {}, {"CSP 2 org.kim org.lee 3  X 127.0.0.99 4000 \r\n"}},
         {"accepted", csp("1", "3", "S", "1"), {step("TFrm_SendFile#1", TFileStep::StartAsClient)}, {}},
         {"accepted, voice", csp("1", "4", "S", ""), {"AudioChatStep TFrm_Dialog#1 4 "}, {}},
         {"accepted, no window", csp("1", "4", "X", ""), {}, {"CSP 3 org.kim org.lee 4  X 127.0.0.99 4000 \r\n"}},
-        {"not accepted, send side", csp("2", "3", "S", "1"), {step("TFrm_SendFile#1", TFileStep::WaitForConnection)},
+        {"not accepted, send side",
+         csp("2", "3", "S", "1"),
+         {step("TFrm_SendFile#1", TFileStep::WaitForConnection)},
          {}},
-        {"not accepted, receive side", csp("2", "3", "S", ""),
-         {step("TFrm_RecvFile#1", TFileStep::PeerRejectedConnection)}, {}},
+        {"not accepted, receive side",
+         csp("2", "3", "S", ""),
+         {step("TFrm_RecvFile#1", TFileStep::PeerRejectedConnection)},
+         {}},
         {"not accepted, voice", csp("2", "4", "S", ""), {"AudioChatStep TFrm_Dialog#1 1 "}, {}},
         {"not accepted, voice, waiting side", csp("2", "4", "S", "1"), {"AudioChatStep TFrm_Dialog#1 5 "}, {}},
         {"no such window", csp("3", "3", "S", ""), {step("TFrm_RecvFile#1", TFileStep::PeerWindowNotFound)}, {}},
@@ -133,9 +156,13 @@ TEST_F(PeerRouting, ConnectStepsAndRelays)
         {"no relay, voice", cgs("20", "4", ""), {"AudioChatStep TFrm_Dialog#1 7 "}, {}},
         {"relay unreachable", cgs("21", "3", "1"), {step("TFrm_SendFile#1", TFileStep::PeerRelayConnectFailed)}, {}},
         {"relay unreachable, voice", cgs("21", "4", ""), {"AudioChatStep TFrm_Dialog#1 9 "}, {}},
-        {"relay named, file", [&] { w.ReceiveRGS(1, "10", "S", "10.9.9.9"); },
-         {"SendFileConnectRelayServer TFrm_SendFile#1 10 10.9.9.9"}, {}},
-        {"relay named, voice", [&] { w.ReceiveRGS(2, "10", "S", "10.9.9.9"); }, {"AudioChatStep TFrm_Dialog#1 10 10.9.9.9"},
+        {"relay named, file",
+         [&] { w.ReceiveRGS(1, "10", "S", "10.9.9.9"); },
+         {"SendFileConnectRelayServer TFrm_SendFile#1 10 10.9.9.9"},
+         {}},
+        {"relay named, voice",
+         [&] { w.ReceiveRGS(2, "10", "S", "10.9.9.9"); },
+         {"AudioChatStep TFrm_Dialog#1 10 10.9.9.9"},
          {}},
         {"relay asked for", [&] { w.SendRGS(1, "S"); }, {}, {"RGS 1 S\r\n"}},
     });
@@ -145,20 +172,34 @@ TEST_F(PeerRouting, ChatNoticesReachTheChatOfTheSession)
 {
     RecordingOrlin &w = *window;
     Run({
-        {"away", [&] { w.ReceiveAWY("1", "org.lee", "org.kim", "2", "", "S", "back soon"); },
-         {"ReceiveAWY TFrm_Dialog#1 1 org.lee back soon S org.kim"}, {}},
-        {"kind 8 alike", [&] { w.ReceivePFC("1", "org.lee", "org.kim", "8", "", "S", "f.gif"); },
-         {"ReceivePFC TFrm_Dialog#1 1 org.lee f.gif S org.kim"}, {}},
-        {"shake", [&] { w.ReceiveSHK("1", "org.lee", "a,org.kim", "2", "", "S"); },
-         {"ReceiveSHK TFrm_Dialog#1 1 org.lee S a,org.kim"}, {}},
-        {"ink", [&] { w.ReceiveINK("1", "org.lee", "org.kim", "2", "", "S", "data"); },
-         {"ReceiveINK TFrm_Dialog#1 1 org.lee data S org.kim"}, {}},
-        {"audio", [&] { w.ReceiveAUC("1", "org.lee", "org.kim", "2", "", "S", "t"); },
-         {"ReceiveAUC TFrm_Dialog#1 1 org.lee t S org.kim"}, {}},
-        {"packed call command", [&] { w.ReceiveAUC("1", "org.lee", "org.kim", "10", "CALL", "S", "t"); },
-         {"ReceiveP2PCommand TFrm_Dialog#1 org.lee CALL"}, {}},
-        {"aci", [&] { w.ReceiveACI("1", "org.lee", "org.kim", "2", "", "S", "seven", "eight"); },
-         {"ReceiveACI TFrm_Dialog#1 eight seven S org.kim"}, {}},
+        {"away",
+         [&] { w.ReceiveAWY("1", "org.lee", "org.kim", "2", "", "S", "back soon"); },
+         {"ReceiveAWY TFrm_Dialog#1 1 org.lee back soon S org.kim"},
+         {}},
+        {"kind 8 alike",
+         [&] { w.ReceivePFC("1", "org.lee", "org.kim", "8", "", "S", "f.gif"); },
+         {"ReceivePFC TFrm_Dialog#1 1 org.lee f.gif S org.kim"},
+         {}},
+        {"shake",
+         [&] { w.ReceiveSHK("1", "org.lee", "a,org.kim", "2", "", "S"); },
+         {"ReceiveSHK TFrm_Dialog#1 1 org.lee S a,org.kim"},
+         {}},
+        {"ink",
+         [&] { w.ReceiveINK("1", "org.lee", "org.kim", "2", "", "S", "data"); },
+         {"ReceiveINK TFrm_Dialog#1 1 org.lee data S org.kim"},
+         {}},
+        {"audio",
+         [&] { w.ReceiveAUC("1", "org.lee", "org.kim", "2", "", "S", "t"); },
+         {"ReceiveAUC TFrm_Dialog#1 1 org.lee t S org.kim"},
+         {}},
+        {"packed call command",
+         [&] { w.ReceiveAUC("1", "org.lee", "org.kim", "10", "CALL", "S", "t"); },
+         {"ReceiveP2PCommand TFrm_Dialog#1 org.lee CALL"},
+         {}},
+        {"aci",
+         [&] { w.ReceiveACI("1", "org.lee", "org.kim", "2", "", "S", "seven", "eight"); },
+         {"ReceiveACI TFrm_Dialog#1 eight seven S org.kim"},
+         {}},
         {"not a chat kind", [&] { w.ReceiveAWY("1", "org.lee", "org.kim", "3", "", "S", "x"); }, {}, {}},
         {"a plug-in's", [&] { w.ReceiveSHK("1", "org.lee", "org.kim", "2", "107", "S"); }, {}, {}},
         {"session gone", [&] { w.ReceiveTYP("org.lee", "X"); }, {}, {}},
@@ -207,7 +248,8 @@ TEST_F(PeerRouting, MessageServerAnswersFindTheirWindowOrAreDropped)
              w.ReceiveSLF("X", 0);
              w.ReceiveRLF("10", "X", row, 0, 0, 0);
          },
-         {}, {}},
+         {},
+         {}},
     });
 }
 
@@ -219,17 +261,21 @@ TEST_F(PeerRouting, MessageServerChoiceByKind)
         {"reserved note, failed", [&] { w.ReceiveRMS(3, "20", "K", ""); }, {"RequestMKR TFrm_SendMsg#1 3 20 "}, {}},
         {"chat", [&] { w.ReceiveRMS(5, "10", "K", "10.0.0.5"); }, {"RequestMKS TFrm_Dialog#1 5 10 10.0.0.5"}, {}},
         {"chat 6", [&] { w.ReceiveRMS(6, "10", "K", "10.0.0.5"); }, {"RequestMKS TFrm_Dialog#1 6 10 10.0.0.5"}, {}},
-        {"file", [&] { w.ReceiveRMS(7, "10", "K", "10.0.0.5"); }, {"MakeFileSession TFrm_SendFile#1 7 10 10.0.0.5"},
+        {"file",
+         [&] { w.ReceiveRMS(7, "10", "K", "10.0.0.5"); },
+         {"MakeFileSession TFrm_SendFile#1 7 10 10.0.0.5"},
          {}},
         {"window gone", [&] { w.ReceiveRMS(2, "10", "X", "10.0.0.5"); }, {}, {}},
         {"other kind", [&] { w.ReceiveRMS(4, "10", "K", "10.0.0.5"); }, {}, {}},
         // Without a pooled server the session server is asked.
-        {"asked for", [&] {
+        {"asked for",
+         [&] {
              QString address = QStringLiteral("stale");
              w.SendRMS(5, "K", address);
              EXPECT_TRUE(address.isEmpty());
          },
-         {}, {"RMS 5 K\r\n"}},
+         {},
+         {"RMS 5 K\r\n"}},
     });
     // Stored notes: only a server of this service, and only on success.
     ASSERT_NE(w.MSList(), nullptr);
@@ -260,23 +306,29 @@ TEST_F(PeerRouting, InvitationsAndTheirAnswers)
     QWidget *open = conversations.Windows.Make("TFrm_Dialog");
     conversations.SessionWindows["org.lee"] = open;
     Run({
-        {"chat invitation: the open chat with that person takes it", lau("2", "2", "S9"),
-         {"ChangeSession TFrm_Dialog#2 org.lee Lee AWY S9"}, {"LAU 12" + tail + "2  S9 A B\r\n"}},
-        {"chat invitation to several: a new window", lau("2", "2", "S9", "org.kim,org.park"),
+        {"chat invitation: the open chat with that person takes it",
+         lau("2", "2", "S9"),
+         {"ChangeSession TFrm_Dialog#2 org.lee Lee AWY S9"},
+         {"LAU 12" + tail + "2  S9 A B\r\n"}},
+        {"chat invitation to several: a new window",
+         lau("2", "2", "S9", "org.kim,org.park"),
          {"CreateDialog TFrm_Dialog#3 false false", "ChangeSession TFrm_Dialog#3 org.lee Lee AWY S9"},
          {"LAU 12" + tail + "2  S9 A B\r\n"}},
-        {"chat window refuses the session", [&] {
+        {"chat window refuses the session",
+         [&] {
              conversations.ChangeSessionResult = 0;
              lau("4", "2", "S9")();
              conversations.ChangeSessionResult = 1;
          },
          {"CreateDialog TFrm_Dialog#4 false false", "ChangeSession TFrm_Dialog#4 org.lee Lee AWY S9"},
          {"LAU 15" + tail + "2  S9 A B\r\n"}},
-        {"file invitation", lau("2", "3", "F1"),
+        {"file invitation",
+         lau("2", "3", "F1"),
          {"CreateRecvFile TFrm_RecvFile#2 F1", "RecvFileSetSender TFrm_RecvFile#2 org.lee Lee AWY",
           "ShowNoActivate TFrm_RecvFile#2"},
          {"LAU 12" + tail + "3  F1 A B\r\n"}},
-        {"file cancelled", lau("3", "3", "S"),
+        {"file cancelled",
+         lau("3", "3", "S"),
          {QStringLiteral("FileStep TFrm_RecvFile#1 %1").arg(int(TFileStep::SenderCancelled)),
           QStringLiteral("FileStep TFrm_SendFile#1 %1").arg(int(TFileStep::ReceiverCancelled))},
          {}},
@@ -294,11 +346,17 @@ TEST_F(PeerRouting, AServerAddressFromAPeerIsEnteredOnlyWhenTheServiceNamedIt)
     RecordingOrlin &w = *window;
     w.TrustMessageServer(QStringLiteral("10.1.1.1"));
     Run({
-        {"chat", [&] { w.ReceiveMSI("1", "org.lee", "org.kim", "2", "", "S", "10.1.1.1"); },
-         {"RequestERS TFrm_Dialog#1 10.1.1.1"}, {}},
-        {"file", [&] { w.ReceiveMSI("1", "org.lee", "org.kim", "3", "", "S", "10.1.1.1"); },
-         {"EnterFileSession TFrm_RecvFile#1 10.1.1.1"}, {}},
-        {"a server nobody named", [&] { w.ReceiveMSI("1", "org.lee", "org.kim", "2", "", "S", "203.0.113.66"); }, {},
+        {"chat",
+         [&] { w.ReceiveMSI("1", "org.lee", "org.kim", "2", "", "S", "10.1.1.1"); },
+         {"RequestERS TFrm_Dialog#1 10.1.1.1"},
+         {}},
+        {"file",
+         [&] { w.ReceiveMSI("1", "org.lee", "org.kim", "3", "", "S", "10.1.1.1"); },
+         {"EnterFileSession TFrm_RecvFile#1 10.1.1.1"},
+         {}},
+        {"a server nobody named",
+         [&] { w.ReceiveMSI("1", "org.lee", "org.kim", "2", "", "S", "203.0.113.66"); },
+         {},
          {}},
         {"other code", [&] { w.ReceiveMSI("2", "org.lee", "org.kim", "2", "", "S", "10.1.1.1"); }, {}, {}},
         {"a plug-in's", [&] { w.ReceiveMSI("1", "org.lee", "org.kim", "2", "107", "S", "10.1.1.1"); }, {}, {}},

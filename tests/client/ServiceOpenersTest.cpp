@@ -1,8 +1,8 @@
 // The openers of notes, chats, file sends and remote control: their limits and eligibility rules
 // in order, their texts, the reuse of open windows and the order in which they drive the windows
 // (recorded by the fakes of the conversations and transfer services).
-#include "MainWindowFixture.h"
 #include "client/ServiceOpeners.h"
+#include "MainWindowFixture.h"
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
 #include "fakes/RecordingPlugInHost.h"
@@ -107,46 +107,83 @@ TEST_F(ServiceOpeners, LimitsAreCheckedOnEligiblePeopleBeforeAnyWindowExists)
     chat26.push_back(Person("org.kim"));
     auto &w = *window;
     const QList<Case> cases = {
-        {"49 composers: a 50th", [&] { conversations.SendMsgForms = 49; },
-         [&] { return w.OpenSendMsgWindow(People(2), true) != nullptr; }, true, {}, "CreateSendMsg", 2},
+        {"49 composers: a 50th",
+         [&] { conversations.SendMsgForms = 49; },
+         [&] { return w.OpenSendMsgWindow(People(2), true) != nullptr; },
+         true,
+         {},
+         "CreateSendMsg",
+         2},
         {"50 composers", [&] { conversations.SendMsgForms = 50; },
          [&] { return w.OpenSendMsgWindow(People(2), false) != nullptr; }, false,
          "쪽지 보내기 창은 최대 50개까지 열 수 있습니다."},
-        {"5000 accepted, offline and blocked counted, pending left out", [] {},
-         [&] { return w.OpenSendMsgWindow(mixed, true) != nullptr; }, true, {}, "CreateSendMsg", 5000},
+        {"5000 accepted, offline and blocked counted, pending left out",
+         [] {},
+         [&] { return w.OpenSendMsgWindow(mixed, true) != nullptr; },
+         true,
+         {},
+         "CreateSendMsg",
+         5000},
         {"5001 accepted", [] {}, [&] { return w.OpenSendMsgWindow(tooMany, true) != nullptr; }, false,
          "동시에 쪽지 전송이 가능한 사용자 수는 5000명입니다."},
         {"10 chat windows", [&] { conversations.Dialogs = 10; },
          [&] { return w.OpenDialogWindow(People(1)).Window != nullptr; }, false,
          "대화 하기 창은 최대 10개까지 열 수 있습니다."},
-        {"9 chat windows", [&] { conversations.Dialogs = 9; },
-         [&] { return w.OpenDialogWindow(People(2)).Window != nullptr; }, true, {}, "CreateDialog", 2},
-        {"25 chat people, the user among them", [] {},
-         [&] { return w.OpenDialogWindow(chat25).Window != nullptr; }, true, {}, "CreateDialog", 24},
-        {"26 chat people: the question, No", [&] { answers = {false}; },
-         [&] { return w.OpenDialogWindow(chat26).Window != nullptr; }, false, {}},
-        {"offline and blocked people are not counted for a chat", [] {},
+        {"9 chat windows",
+         [&] { conversations.Dialogs = 9; },
+         [&] { return w.OpenDialogWindow(People(2)).Window != nullptr; },
+         true,
+         {},
+         "CreateDialog",
+         2},
+        {"25 chat people, the user among them",
+         [] {},
+         [&] { return w.OpenDialogWindow(chat25).Window != nullptr; },
+         true,
+         {},
+         "CreateDialog",
+         24},
+        {"26 chat people: the question, No",
+         [&] { answers = {false}; },
+         [&] { return w.OpenDialogWindow(chat26).Window != nullptr; },
+         false,
+         {}},
+        {"offline and blocked people are not counted for a chat",
+         [] {},
          [&] {
              TArrBuddyInfo people = People(25);
              people.push_back(Person("off", "OFF"));
              people.push_back(Person("blocked", "ONL", 0, 1, "Y"));
              return w.OpenDialogWindow(people).Window != nullptr;
          },
-         true, {}, "CreateDialog", 25},
+         true,
+         {},
+         "CreateDialog",
+         25},
         {"10 file windows", [&] { transfer.SendFiles = 10; },
          [&] { return w.OpenSendFileWindow(People(1)) != nullptr; }, false,
          "파일 보내기 창은 최대 10개까지 열 수 있습니다."},
         {"11 file receivers", [] {}, [&] { return w.OpenSendFileWindow(People(11)) != nullptr; }, false,
          "동시에 파일 전송이 가능한 사용자 수는 10명입니다."},
-        {"10 file receivers: the window takes one", [] {},
-         [&] { return w.OpenSendFileWindow(People(10)) != nullptr; }, true, {}, "CreateSendFile", 1},
+        {"10 file receivers: the window takes one",
+         [] {},
+         [&] { return w.OpenSendFileWindow(People(10)) != nullptr; },
+         true,
+         {},
+         "CreateSendFile",
+         1},
         {"10 file windows, one to many", [&] { transfer.SendFiles = 10; },
          [&] { return w.OpenSendFile1NWindow(People(1)) != nullptr; }, false,
          "파일은 최대 10명 에게까지 보낼수 있습니다."},
         {"11 receivers, one to many", [] {}, [&] { return w.OpenSendFile1NWindow(People(11)) != nullptr; }, false,
          "동시에 파일 전송이 가능한 사용자 수는 10명입니다."},
-        {"10 receivers, one to many", [] {}, [&] { return w.OpenSendFile1NWindow(People(10)) != nullptr; }, true,
-         {}, "CreateSendFile1N", 10},
+        {"10 receivers, one to many",
+         [] {},
+         [&] { return w.OpenSendFile1NWindow(People(10)) != nullptr; },
+         true,
+         {},
+         "CreateSendFile1N",
+         10},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +218,8 @@ TEST_F(ServiceOpeners, TooManyForAChatOffersANoteAndOpensNothing)
     const TDialogOpened result = window->OpenDialogWindow(People(26));
     EXPECT_TRUE(result.NoteInstead);
     EXPECT_EQ(result.Window, nullptr);
-    EXPECT_EQ(questions, QStringList{QString::fromUtf8("대화는 최대 25명까지 가능합니다.\r\n쪽지 전송을 이용하시겠습니까?")});
+    EXPECT_EQ(questions,
+              QStringList{QString::fromUtf8("대화는 최대 25명까지 가능합니다.\r\n쪽지 전송을 이용하시겠습니까?")});
     EXPECT_TRUE(Calls().isEmpty());
 }
 
@@ -211,7 +249,9 @@ TEST_F(ServiceOpeners, OfflineUserIsRefusedChatsAndFileSendsBeforeAnyCount)
 
 TEST_F(ServiceOpeners, ChatVariantsDifferInCountingFrontOrderAndSessionText)
 {
-    auto self = [] { return TArrBuddyInfo{Person("org.kim")}; };
+    auto self = [] {
+        return TArrBuddyInfo{Person("org.kim")};
+    };
     // The normal chat refuses the user alone; the others open an empty window.
     EXPECT_EQ(window->OpenDialogWindow(self()).Window, nullptr);
     EXPECT_EQ(notices, QStringList{QString::fromUtf8("자기 자신에게는 대화를 신청할 수 없습니다.")});
@@ -229,7 +269,8 @@ TEST_F(ServiceOpeners, ChatVariantsDifferInCountingFrontOrderAndSessionText)
     ASSERT_NE(window->OpenDialogWindow({Person("a"), Person("b", "OFF"), Person("org.kim")}).Window, nullptr);
     EXPECT_EQ(Calls(), (QStringList{"CreateDialog TFrm_Dialog#3 false true", "AddRequestBuddy TFrm_Dialog#3 a true",
                                     "ShowForeground TFrm_Dialog#3", "MakeSession TFrm_Dialog#3 "}));
-    EXPECT_TRUE(ReadLog("EVENT").contains(QStringLiteral("Dialog - Create :  | TFrm_Dialog#3 |  - org.kim (N-org.kim)")));
+    EXPECT_TRUE(
+        ReadLog("EVENT").contains(QStringLiteral("Dialog - Create :  | TFrm_Dialog#3 |  - org.kim (N-org.kim)")));
     // Only offline people: an empty chat window.
     Clear();
     ASSERT_NE(window->OpenDialogWindow(People(2, "OFF")).Window, nullptr);
@@ -312,7 +353,8 @@ TEST_F(ServiceOpeners, RemoteControlTakesExactlyOneOtherPerson)
         plugIns->Calls.clear();
         EXPECT_EQ(window->OpenRemoteControl(c.people), nullptr);
         EXPECT_EQ(notices, *c.notice ? QStringList{QString::fromUtf8(c.notice)} : QStringList());
-        EXPECT_EQ(plugIns->Calls, *c.notice ? QStringList() : QStringList{QString::fromUtf8("RunPlugIn <> 112 <> <> 원격제어 0")});
+        EXPECT_EQ(plugIns->Calls,
+                  *c.notice ? QStringList() : QStringList{QString::fromUtf8("RunPlugIn <> 112 <> <> 원격제어 0")});
     }
 }
 
@@ -392,7 +434,9 @@ TEST_F(ServiceOpeners, IdListsAndReplyToAll)
 
     // Reply to all: a refused recipient leaves the copies unfilled.
     Clear();
-    conversations.OnAdd = [](QWidget *, const TBuddyInfo &b) { return b.UID() == "refused" ? -1 : 1; };
+    conversations.OnAdd = [](QWidget *, const TBuddyInfo &b) {
+        return b.UID() == "refused" ? -1 : 1;
+    };
     ASSERT_NE(window->OpenReplyAllWindow({Person("a"), Person("refused")}, {Person("c")}, true), nullptr);
     EXPECT_TRUE(Calls().filter("AddRefBuddy").isEmpty());
     EXPECT_TRUE(Calls().filter("DisplayRefBuddies").isEmpty());
@@ -415,9 +459,8 @@ TEST_F(ServiceOpeners, OrganisationNamesAndOrdersByCode)
 {
     window->SetTeamList({"A1", "B2"}, {"Alpha", "Beta"}, {"10", "20"});
     QByteArray name, order;
-    for (const auto &[code, wantName, wantOrder] :
-         {std::tuple{"A1", "Alpha", "10"}, std::tuple{"B2", "Beta", "20"}, std::tuple{"C3", "", ""},
-          std::tuple{"", "", ""}}) {
+    for (const auto &[code, wantName, wantOrder] : {std::tuple{"A1", "Alpha", "10"}, std::tuple{"B2", "Beta", "20"},
+                                                    std::tuple{"C3", "", ""}, std::tuple{"", "", ""}}) {
         window->TFrm_Main_Orlin::GetTopClassName(code, name);
         window->TFrm_Main_Orlin::GetTopClassOrder(code, order);
         EXPECT_EQ(name, wantName) << code;

@@ -2,9 +2,9 @@
 // The call log shared by the recording fakes of the services interfaces.
 
 #include <QByteArray>
-#include <QWidget>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <deque>
 #include <type_traits>
 

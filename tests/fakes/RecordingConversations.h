@@ -12,9 +12,9 @@
 #include <QHash>
 #include <QList>
 #include <QTcpSocket>
+#include <functional>
 #include <memory>
 #include <vector>
-#include <functional>
 
 class RecordingConversations : public ConversationServices, public RecordingCalls
 {
@@ -112,7 +112,10 @@ public:
         }
         return ChangeSessionResult;
     }
-    void CloseByBuddySession(const QByteArray &id, const QByteArray &s) override { Record("CloseByBuddySession", id, s); }
+    void CloseByBuddySession(const QByteArray &id, const QByteArray &s) override
+    {
+        Record("CloseByBuddySession", id, s);
+    }
     void RequestMKS(QWidget *w, quint8 kind, const QByteArray &code, const QString &ms) override
     {
         Record("RequestMKS", w, kind, code, ms);
@@ -167,13 +170,19 @@ public:
             Connections.emplace_back(connection);
         return CSPResult;
     }
-    void ReceiveMKS(QWidget *w, const QByteArray &code, const QByteArray &s) override { Record("ReceiveMKS", w, code, s); }
+    void ReceiveMKS(QWidget *w, const QByteArray &code, const QByteArray &s) override
+    {
+        Record("ReceiveMKS", w, code, s);
+    }
     void ReceiveEXS(QWidget *w, const QByteArray &s, const QByteArray &id) override { Record("ReceiveEXS", w, s, id); }
     void ReceiveERS(QWidget *w, const QByteArray &code, const QByteArray &s, const TBuddyInfo &m) override
     {
         Record("ReceiveERS", w, code, s, m.UID());
     }
-    void ReceiveSMB(QWidget *w, const QByteArray &s, const TBuddyInfo &m) override { Record("ReceiveSMB", w, s, m.UID()); }
+    void ReceiveSMB(QWidget *w, const QByteArray &s, const TBuddyInfo &m) override
+    {
+        Record("ReceiveSMB", w, s, m.UID());
+    }
     void DialogReceiveMSA(QWidget *w) override { Record("DialogReceiveMSA", w); }
     void ReceiveTYP(QWidget *w, const QByteArray &id, const QByteArray &s) override { Record("ReceiveTYP", w, id, s); }
     void ReceiveCFS(QWidget *w, const QByteArray &id, const QByteArray &mode) override
