@@ -478,6 +478,29 @@ public:
     void SendMBL(int page, const QByteArray &selector) override;
     void SendMCL(int page) override;
     void SendMGL(int page) override;
+    void SendLGA(quint8 linkType, const QByteArray &name, const QByteArray &kind) override;
+    void SendLUA(quint8 linkType, const QByteArray &name, const QByteArray &path, const QByteArray &groupId,
+                 const QByteArray &kind) override;
+    void SendLUR(quint8 linkType, const QByteArray &entryId, const QByteArray &name, const QByteArray &path,
+                 const QByteArray &oldGroupId, const QByteArray &newGroupId, const QByteArray &kind) override;
+    QByteArray CurrentLinkGroup() override;
+    void GetTopClasses(QStringList &names, QByteArrayList &codes) override;
+    int GetStatusImageIndex(const TBuddyInfo &buddy) override;
+    QIcon StatusImage(int imageIndex) override;
+    void SetLastActiveWnd(QWidget *window) override;
+    bool StartGetTeamClass(QObject *requester, const QByteArray &orgCode, bool ownLists,
+                           TTeamFileDone done) override;
+    bool CheckTeamClassFile(const QString &fileName, qint64 size) override;
+    bool ParseTeamClass(const QString &fileName, const QByteArray &orgCode, bool ownLists,
+                        TGroupInfoList &groups) override;
+    void OnTeamClassError(const QString &error) override;
+    bool StartGetTeamMember(QObject *requester, const QByteArray &orgCode, bool ownLists,
+                            TTeamFileDone done) override;
+    bool CheckTeamMemberFile(const QString &fileName, qint64 size) override;
+    bool ParseTeamMember(const QString &fileName, const QByteArray &orgCode, bool ownLists,
+                         TBuddyInfoList &buddies) override;
+    void OnTeamMemberError(const QString &error) override;
+    void SetTeamMemberTime(const QByteArray &orgCode) override;
     void SendNFS(const QByteArray &key) override;
     void SendNRM(const QByteArray &recipients) override;
     void SendRBD(int page) override;
@@ -545,6 +568,8 @@ private:
     void Pending(const char *operation) const;
     void CreateSessionCommands();
     void SendSessionLine(const QByteArray &line);
+    // A service packet of the service carrying one request line.
+    void SendServiceLine(const QByteArray &service, const QByteArray &userId, const QByteArray &line);
     // The tree refresh of the answers: a deferred repaint while the buddy or organisation tab shows.
     void RefreshShownTree();
     void RequestTreeRefresh();

@@ -13,8 +13,11 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QIcon>
 #include <QPixmap>
+#include <QStringList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TSendPacketThread;
@@ -254,6 +257,41 @@ public:
                          const QByteArray &value4, const QByteArray &value5, const QByteArray &value6) = 0;
     // The next buddy-status answer is the add-buddy window's own: online counters stay untouched.
     virtual void SetSearch() = 0;
+
+    // The launcher-link service requests (service packets of service "1"); fields in this order.
+    virtual void SendLGA(quint8 linkType, const QByteArray &name, const QByteArray &kind) = 0;
+    virtual void SendLUA(quint8 linkType, const QByteArray &name, const QByteArray &path, const QByteArray &groupId,
+                         const QByteArray &kind) = 0;
+    virtual void SendLUR(quint8 linkType, const QByteArray &entryId, const QByteArray &name, const QByteArray &path,
+                         const QByteArray &oldGroupId, const QByteArray &newGroupId, const QByteArray &kind) = 0;
+    // The folder the links tab shows.
+    virtual QByteArray CurrentLinkGroup() = 0;
+
+    // The organisations of the service, names and codes in parallel.
+    virtual void GetTopClasses(QStringList &names, QByteArrayList &codes) = 0;
+    // The status picture of a person as the buddy tree shows it.
+    virtual int GetStatusImageIndex(const TBuddyInfo &buddy) = 0;
+    virtual QIcon StatusImage(int imageIndex) = 0;
+    // The window the main window activates when it is next activated itself.
+    virtual void SetLastActiveWnd(QWidget *window) = 0;
+
+    // Team charts fetched from the web server into a caller's own lists (ownLists false) or the
+    // user's (true). A start that answers false never calls done; done gets the downloaded
+    // file and its size, or an error text.
+    using TTeamFileDone = std::function<void(const QString &fileName, qint64 size, const QString &error)>;
+    virtual bool StartGetTeamClass(QObject *requester, const QByteArray &orgCode, bool ownLists,
+                                   TTeamFileDone done) = 0;
+    virtual bool CheckTeamClassFile(const QString &fileName, qint64 size) = 0;
+    virtual bool ParseTeamClass(const QString &fileName, const QByteArray &orgCode, bool ownLists,
+                                TGroupInfoList &groups) = 0;
+    virtual void OnTeamClassError(const QString &error) = 0;
+    virtual bool StartGetTeamMember(QObject *requester, const QByteArray &orgCode, bool ownLists,
+                                    TTeamFileDone done) = 0;
+    virtual bool CheckTeamMemberFile(const QString &fileName, qint64 size) = 0;
+    virtual bool ParseTeamMember(const QString &fileName, const QByteArray &orgCode, bool ownLists,
+                                 TBuddyInfoList &buddies) = 0;
+    virtual void OnTeamMemberError(const QString &error) = 0;
+    virtual void SetTeamMemberTime(const QByteArray &orgCode) = 0;
 
     // The pending group requests send their add-buddy commands through SendBAD.
     TSendBuddyAdd BuddyAddSender()

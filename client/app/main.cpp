@@ -2,6 +2,7 @@
 #include "StandIns.h"
 #include "client/MainWindow.h"
 #include "client/ProgramEntry.h"
+#include "contacts/ContactsWindows.h"
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "core/RegInfoSecretStore.h"
@@ -133,9 +134,13 @@ int main(int argc, char **argv)
         return module;
     };
 
+    // The contacts windows outlive the main window that reaches them.
+    ContactsWindows contacts;
+    environment.Contacts = &contacts;
     int result = 0;
     {
         auto window = std::make_unique<TFrm_Main_Orlin>(std::move(environment));
+        contacts.SetMainWindow(window.get());
         app.MainWindow = window.get();
         QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
                          [&window](QSessionManager &) { window->WMQueryEndSession(); });
