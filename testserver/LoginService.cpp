@@ -153,6 +153,8 @@ void LoginService::Read(Client *client)
         if (kind == "BOT" && client->Session && client->User) {
             const TBotPacketRecv packet(frame, true);
             if (!packet.Frame.isEmpty())
+                emit serviceReceived(packet.Packet.Service, packet.Packet.UserID, packet.Packet.Text);
+            if (!packet.Frame.isEmpty())
                 commands_->HandleBot(client->User->Uid, packet,
                                      [client](const QByteArray &b) { client->Socket->write(b); });
             continue;

@@ -150,6 +150,11 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         // The client joins the ids it asks for with ","; answers join with 0x14.
         QStringList ids;
         QByteArray asked = D(s, 1);
+        // No ids but an organisation code: the presence of that organisation's members.
+        if (asked.isEmpty() && !D(s, 3).isEmpty() &&
+            QString::fromUtf8(D(s, 3)) == directory_.Organisation().Code)
+            for (const DirectoryUser &user : directory_.Users())
+                asked += user.Uid.toUtf8() + ',';
         asked.replace('\x14', ',');
         for (const QByteArray &id : asked.split(','))
             if (!id.isEmpty())
@@ -331,6 +336,20 @@ void SessionCommandService::HandleBot(const QString &uid, const TBotPacketRecv &
 void SessionCommandService::HandleLinks(const QString &uid, const QByteArrayList &s, const ReplyFn &reply)
 {
     const QByteArray word = s.value(0);
+    // New folders, new links and changed links are taken as asked and confirmed.
+    if (word == "LGA" && s.size() == 4) {
+        reply(Bot("1", uid, Line({"LGA", "10", s[1], E(QStringLiteral("G%1").arg(++nextGroup_)), s[2], s[3]})));
+        return;
+    }
+    if (word == "LUA" && s.size() == 6) {
+        reply(Bot("1", uid,
+                  Line({"LUA", "10", s[1], E(QStringLiteral("U%1").arg(++nextGroup_)), s[2], s[3], s[4], s[5]})));
+        return;
+    }
+    if (word == "LUR" && s.size() == 8) {
+        reply(Bot("1", uid, Line({"LUR", "10", s[1], s[2], s[3], s[4], s[5], s[6], ""})));
+        return;
+    }
     const bool groups = word == "LGL" && s.size() == 3;
     if (!groups && !(word == "LUL" && s.size() == 4))
         return;
