@@ -334,7 +334,7 @@ void TFrm_SelectBuddy::FillMembers(TPickerTree *list, QLabel *label, const TGrou
     std::vector<const TBuddyInfo *> rows;
     for (int i = 0; i < FBuddies->Count(); ++i) {
         const TBuddyInfo *buddy = FBuddies->Item(i);
-        if (buddy->Kind() == kind && buddy->GroupIDView() == group->GroupIDView())
+        if (buddy->Kind() == kind && buddy->GroupIDView() == group->GroupIDView() && !IsOwnId(buddy->UID()))
             rows.push_back(buddy);
     }
     std::stable_sort(rows.begin(), rows.end(), [kind](const TBuddyInfo *a, const TBuddyInfo *b) {

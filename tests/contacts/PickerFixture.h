@@ -35,8 +35,11 @@ protected:
         AddBuddy(MakeBuddy("org.lee", 1, "G1", Ko("이영희"), "ONL"));
         AddBuddy(MakeBuddy("org.park", 1, "G2", Ko("박철수"), "OFF"));
         AddBuddy(MakeBuddy("org.wait", 1, "G2", Ko("대기중"), "ONL", 1));
-        AddBuddy(MakeBuddy("org.choi", 3, "T2", Ko("최민수"), "ONL"));
-        AddBuddy(MakeBuddy("org.jung", 3, "T2", Ko("정하늘"), "OFF"));
+        for (const auto &member : {MakeBuddy("org.choi", 3, "T2", Ko("최민수"), "ONL"),
+                            MakeBuddy("org.jung", 3, "T2", Ko("정하늘"), "OFF")}) {
+            member->SetOrgCode("org");
+            AddBuddy(std::make_unique<TBuddyInfo>(*member));
+        }
         context.Main = &main;
         context.ShowMessage = [this](QWidget *, const QString &text) { messages << text; };
     }
