@@ -151,8 +151,7 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         QStringList ids;
         QByteArray asked = D(s, 1);
         // No ids but an organisation code: the presence of that organisation's members.
-        if (asked.isEmpty() && !D(s, 3).isEmpty() &&
-            QString::fromUtf8(D(s, 3)) == directory_.Organisation().Code)
+        if (asked.isEmpty() && !D(s, 3).isEmpty() && QString::fromUtf8(D(s, 3)) == directory_.Organisation().Code)
             for (const DirectoryUser &user : directory_.Users())
                 asked += user.Uid.toUtf8() + ',';
         asked.replace('\x14', ',');

@@ -36,12 +36,14 @@ protected:
         AddBuddy(MakeBuddy("org.park", 1, "G2", Ko("박철수"), "OFF"));
         AddBuddy(MakeBuddy("org.wait", 1, "G2", Ko("대기중"), "ONL", 1));
         for (const auto &member : {MakeBuddy("org.choi", 3, "T2", Ko("최민수"), "ONL"),
-                            MakeBuddy("org.jung", 3, "T2", Ko("정하늘"), "OFF")}) {
+                                   MakeBuddy("org.jung", 3, "T2", Ko("정하늘"), "OFF")}) {
             member->SetOrgCode("org");
             AddBuddy(std::make_unique<TBuddyInfo>(*member));
         }
         context.Main = &main;
-        context.ShowMessage = [this](QWidget *, const QString &text) { messages << text; };
+        context.ShowMessage = [this](QWidget *, const QString &text) {
+            messages << text;
+        };
     }
     void TearDown() override
     {

@@ -136,7 +136,9 @@ TEST_F(PickerTabsTest, OrganisationSwitchEndsInTheTreeWhateverFails)
             QTimer::singleShot(0, [done] { done(QStringLiteral("member.zip"), 10, QString()); });
             return true;
         };
-        main.parseTeamMember = [](TBuddyInfoList &) { return true; };
+        main.parseTeamMember = [](TBuddyInfoList &) {
+            return true;
+        };
         TFrm_SelectBuddy *p = OpenChat();
         ASSERT_EQ(p->spSkinComboBox_TopClass->currentIndex(), 0);
         EXPECT_EQ(p->spSkinComboBox_TopClass->maxVisibleItems(), 2);

@@ -65,8 +65,8 @@ TEST_F(SelectBuddyTest, TitleChoosesLayoutWidthAndCaption)
         SCOPED_TRACE(c.title);
         EXPECT_EQ(p->ThreeLists(), c.three);
         EXPECT_EQ(p->width(), c.width);
-        EXPECT_EQ(p->Lbl_Info1->text(), QString::fromUtf8(c.info).isEmpty() ? p->Lbl_Info1->text()
-                                                                               : QString::fromUtf8(c.info));
+        EXPECT_EQ(p->Lbl_Info1->text(),
+                  QString::fromUtf8(c.info).isEmpty() ? p->Lbl_Info1->text() : QString::fromUtf8(c.info));
         // The list modes keep the hidden recipient list as their target.
         const bool listMode = c.viewKind == 1 || c.viewKind == 2;
         EXPECT_EQ(p->CurrentTarget(),
@@ -127,13 +127,37 @@ TEST_F(SelectBuddyTest, DeliveryRules)
         {"대화 하기", 0, 25, {}, {}, {}, false, {}, {}, false},
         {"대화 하기", 0, 25, {"org.lee", "org.choi"}, {}, {}, false, {QStringLiteral("org.lee,org.choi||")}, {}, false},
         // A composer owner gets all three arrays, the empty ones too.
-        {"쪽지 보내기 (사용자 추가)", 0, 50, {}, {}, {}, true, {QStringLiteral("||")},
-         {QStringLiteral("ref:"), QStringLiteral("href:")}, false},
-        {"쪽지 보내기 (사용자 추가)", 0, 50, {"org.lee"}, {"org.park"}, {}, true, {QStringLiteral("org.lee||")},
-         {QStringLiteral("ref:org.park"), QStringLiteral("href:")}, false},
+        {"쪽지 보내기 (사용자 추가)",
+         0,
+         50,
+         {},
+         {},
+         {},
+         true,
+         {QStringLiteral("||")},
+         {QStringLiteral("ref:"), QStringLiteral("href:")},
+         false},
+        {"쪽지 보내기 (사용자 추가)",
+         0,
+         50,
+         {"org.lee"},
+         {"org.park"},
+         {},
+         true,
+         {QStringLiteral("org.lee||")},
+         {QStringLiteral("ref:org.park"), QStringLiteral("href:")},
+         false},
         // Any other owner: copies travel with the recipients instead of being dropped.
-        {"쪽지 보내기", 0, 5000, {"org.lee"}, {"org.park"}, {"org.choi"}, false,
-         {QStringLiteral("org.lee|org.park|org.choi")}, {}, false},
+        {"쪽지 보내기",
+         0,
+         5000,
+         {"org.lee"},
+         {"org.park"},
+         {"org.choi"},
+         false,
+         {QStringLiteral("org.lee|org.park|org.choi")},
+         {},
+         false},
         {"쪽지 보내기", 0, 5000, {}, {"org.park"}, {}, false, {QStringLiteral("|org.park|")}, {}, false},
         // Copies count against the limit.
         {"쪽지 보내기", 0, 2, {"org.lee"}, {"org.park"}, {"org.choi"}, false, {}, {}, true},
@@ -149,8 +173,9 @@ TEST_F(SelectBuddyTest, DeliveryRules)
         args.MaxCount = c.maxCount;
         args.ViewKind = c.viewKind;
         TFrm_SelectBuddy *p = Open(args, c.composerOwner ? &composer : nullptr);
-        const std::pair<int, const std::vector<const char *> *> lists[] = {
-            {TFrm_SelectBuddy::tgRecv, &c.recv}, {TFrm_SelectBuddy::tgRef, &c.ref}, {TFrm_SelectBuddy::tgHRef, &c.href}};
+        const std::pair<int, const std::vector<const char *> *> lists[] = {{TFrm_SelectBuddy::tgRecv, &c.recv},
+                                                                           {TFrm_SelectBuddy::tgRef, &c.ref},
+                                                                           {TFrm_SelectBuddy::tgHRef, &c.href}};
         for (const auto &[target, ids] : lists) {
             p->SelectTarget(target);
             for (const char *id : *ids)
