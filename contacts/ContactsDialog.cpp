@@ -20,6 +20,8 @@ TContactsDialog::TContactsDialog(QWidget *AOwner, const TContactsContext &contex
     setAttribute(Qt::WA_DeleteOnClose);
     SetCaptionText(caption);
     setWindowTitle(caption);
+    // A dialog of a fixed size: no minimise or maximise button.
+    SetBorderIcons(biSystemMenu);
     resize(width, height);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 30, 10, 8);

@@ -75,6 +75,7 @@ TFrm_ViewPicture::TFrm_ViewPicture(QWidget *AOwner, const QString &pictureFile)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Frm_ViewPicture"));
+    SetBorderIcons(biSystemMenu);
     SetCaptionText(QStringLiteral("사진 보기"));
     setWindowTitle(QStringLiteral("사진 보기"));
     Img_Picture = new QLabel(this);

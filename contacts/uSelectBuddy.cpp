@@ -498,6 +498,8 @@ void TFrm_SelectBuddy::keyPressEvent(QKeyEvent *event)
 void TFrm_SelectBuddy::showEvent(QShowEvent *event)
 {
     TModalFormBase::showEvent(event);
+    // The frame follows the size the mode chose before the first show.
+    DrawSkinFrame(false);
     if (FArgs.ViewKind == vkSelect && Edt_SearchWord_3)
         Edt_SearchWord_3->setFocus();
 }

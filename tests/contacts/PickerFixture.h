@@ -38,6 +38,9 @@ protected:
         for (const auto &member : {MakeBuddy("org.choi", 3, "T2", Ko("최민수"), "ONL"),
                                    MakeBuddy("org.jung", 3, "T2", Ko("정하늘"), "OFF")}) {
             member->SetOrgCode("org");
+            member->SetPosName(Ko("대리"));
+            member->SetGradeName(Ko("팀원"));
+            member->SetDeptName(Ko("개발팀"));
             AddBuddy(std::make_unique<TBuddyInfo>(*member));
         }
         context.Main = &main;
