@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -65,4 +66,13 @@ void TFrm_SelectDefaultService::Btn_OKClick()
     if (FContext.Main)
         FContext.Main->SetLastActiveWnd(QApplication::activeWindow());
     close();
+}
+
+void TFrm_SelectDefaultService::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Btn_OKClick();
+        return;
+    }
+    TContactsDialog::keyPressEvent(event);
 }

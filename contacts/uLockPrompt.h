@@ -35,6 +35,10 @@ public:
 
     void Btn_OKClick() override;
 
+protected:
+    // Enter in the drop-down chooses.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QWidget *FTreeView;
     std::function<void(QWidget *)> FOnSelect;

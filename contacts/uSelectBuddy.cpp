@@ -498,8 +498,13 @@ void TFrm_SelectBuddy::keyPressEvent(QKeyEvent *event)
 void TFrm_SelectBuddy::showEvent(QShowEvent *event)
 {
     TModalFormBase::showEvent(event);
-    // The frame follows the size the mode chose before the first show.
+    // The frame follows the size the mode chose before the first show; the window opens
+    // centred on its owner's window.
     DrawSkinFrame(false);
+    if (!FPlaced && OwnerControl()) {
+        FPlaced = true;
+        move(OwnerControl()->window()->geometry().center() - rect().center());
+    }
     if (FArgs.ViewKind == vkSelect && Edt_SearchWord_3)
         Edt_SearchWord_3->setFocus();
 }

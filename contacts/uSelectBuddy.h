@@ -198,6 +198,7 @@ private:
     bool FThreeLists = false;
     bool FDelivered = false;
     bool FClosing = false;
+    bool FPlaced = false;
     QByteArray FOwnId;
     QByteArray FCurrentOrgCode;
     QByteArrayList FTopClassCodes;
