@@ -176,10 +176,10 @@ public:
     QWidget *RemoteControlUserId(QObject *sender, const QByteArray &userId, const QByteArray &userName);
 
     // --- Service windows for people; null when refused ---
-    virtual QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies);
+    QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies) override;
     virtual QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies);
     virtual QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies);
-    virtual QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies);
+    QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies) override;
     // A note composer filled in for the person to read over and send. offlineChoice: 1 send to
     // offline recipients too, 2 do not, 3 ask. Files are offered as attachments, not yet attached.
     virtual QWidget *OpenSendMsgTo(const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,

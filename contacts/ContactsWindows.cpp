@@ -1,13 +1,17 @@
 #include "contacts/ContactsWindows.h"
 
+#include "contacts/uAddBuddy.h"
 #include "contacts/uBuddyDialogs.h"
 #include "contacts/uGroupDialogs.h"
 #include "contacts/uLockPrompt.h"
 #include "core/GroupInfoList.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
+#include "protocol/BuddyAnswerRecord.h"
 #include "protocol/MainWindowServices.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSet>
 #include <QWidget>
 
@@ -122,10 +126,15 @@ void ContactsWindows::ShowViewBuddyInfo(const TViewBuddyInfo &)
 {
     NotAvailable("ShowViewBuddyInfo");
 }
-void ContactsWindows::ReceiveSearchResult(const QByteArray &, int, int, const TSearchBuddyInfo &, const QByteArray &,
-                                          const QByteArray &, int)
+void ContactsWindows::ReceiveSearchResult(const QByteArray &target, int a, int b, const TSearchBuddyInfo &found,
+                                          const QByteArray &key, const QByteArray &code, int c)
 {
-    NotAvailable("ReceiveSearchResult");
+    // "" is the user search; the member-search windows are not in this build.
+    if (!target.isEmpty()) {
+        NotAvailable("ReceiveSearchResult");
+        return;
+    }
+    TFrm_AddBuddy::ReceiveSearchResult(a, b, found.Buddy, key, code, c);
 }
 void ContactsWindows::ReceiveRBD(int, int, int, const QByteArray &, const TBuddyInfo &)
 {
@@ -159,9 +168,15 @@ void ContactsWindows::ShowChangePassword()
 {
     NotAvailable("ShowChangePassword");
 }
-void ContactsWindows::OpenUserSearch(const QString &)
+void ContactsWindows::OpenUserSearch(const QString &keyword)
 {
-    NotAvailable("OpenUserSearch");
+    TFrm_AddBuddy *search = TFrm_AddBuddy::FindOpen();
+    if (!search)
+        search = new TFrm_AddBuddy(Owner(), FContext, false);
+    search->ShowForeground();
+    search->Cb_SearchCondition->setCurrentIndex(0);
+    search->Edt_SearchWord->setText(keyword);
+    search->MImg_SearchClick();
 }
 void ContactsWindows::ShowMyInfoViewer()
 {

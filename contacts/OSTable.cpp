@@ -157,13 +157,14 @@ TOSFacts GatherOSFacts()
     if (::uname(&system) == 0) {
         if (facts.OwnName.isEmpty())
             facts.OwnName = QString::fromLocal8Bit(system.sysname);
-        const QStringList numbers = QString::fromLocal8Bit(system.release).split(QRegularExpression(QStringLiteral("[.-]")));
+        const QStringList numbers =
+            QString::fromLocal8Bit(system.release).split(QRegularExpression(QStringLiteral("[.-]")));
         facts.Major = numbers.value(0).toUInt();
         facts.Minor = numbers.value(1).toUInt();
         facts.Build = numbers.value(2).toUInt();
         const QString machine = QString::fromLocal8Bit(system.machine);
-        facts.Architecture = machine == QLatin1String("x86_64") || machine == QLatin1String("aarch64") ? 9
-                             : machine == QLatin1String("ia64")                                         ? 6
+        facts.Architecture = machine == QLatin1String("x86_64") || machine == QLatin1String("aarch64")       ? 9
+                             : machine == QLatin1String("ia64")                                              ? 6
                              : machine.startsWith(QLatin1Char('i')) && machine.endsWith(QLatin1String("86")) ? 0
                                                                                                              : 0xFFFF;
     }

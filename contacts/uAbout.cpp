@@ -38,11 +38,12 @@ TFrm_About::TFrm_About(QWidget *AOwner)
     Lbl_Version = label("Lbl_Version", QStringLiteral("버전 %1").arg(version));
     Lbl_Copyright = label("Lbl_Copyright", QStringLiteral("Copyright (C) Tavin. All rights reserved."));
     Lbl_OS = label("Lbl_OS", GetWindowsVersionText());
-    Lbl_Memory = label("Lbl_Memory",
-                       QStringLiteral("Total Physical Memory: %1").arg(TCommonClass::SizeToText(TotalPhysicalMemory())));
+    Lbl_Memory = label(
+        "Lbl_Memory", QStringLiteral("Total Physical Memory: %1").arg(TCommonClass::SizeToText(TotalPhysicalMemory())));
     // Files, calls and web traffic are not enciphered, so the claim that every packet is stays
     // hidden.
-    Lbl_Encryption = label("Lbl_Encryption", QStringLiteral("모든 패킷은 강력한 128bit 암호화 처리를 통해 전송됩니다."));
+    Lbl_Encryption =
+        label("Lbl_Encryption", QStringLiteral("모든 패킷은 강력한 128bit 암호화 처리를 통해 전송됩니다."));
     Lbl_Encryption->hide();
     layout->addStretch(1);
     auto *buttons = new QHBoxLayout;

@@ -15,8 +15,8 @@
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -72,6 +72,8 @@ public:
     virtual TFrm_Dialog *OpenDialogWindow(const TArrBuddyInfo &buddies) = 0;
     virtual TFrm_Dialog *OpenMiniDialogWindow(const TArrBuddyInfo &buddies) = 0;
     virtual QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool forceNew) = 0;
+    virtual QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies) = 0;
+    virtual QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies) = 0;
     // A notification pop-up (kinds as TFrm_NotifyPopup's); nothing while locked unless forced.
     // data by kind: 1 a TBuddyInfo, 2 any value, 3, 4, 5, 7 and 9 a QString, 11 a
     // TNotifyPopupConfirmMsgData; other kinds carry none.

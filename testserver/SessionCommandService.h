@@ -74,6 +74,8 @@ private:
     void HandleBuddyAdd(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
     // SBY <page> <target> <name or id> <value> <value> <window key>
     void HandleSearch(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
+    // SBN: the user search by condition and online flag, in batches of 100.
+    void HandleUserSearch(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
     void HandleLinks(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
 
     const UserDirectory &directory_;

@@ -40,8 +40,11 @@ TEST(OSTable, NamesFromTheSystemsValues)
         facts.ProductType = c.productType;
         EXPECT_EQ(FormatOSTable(facts).ProductName, QString::fromLatin1(c.name)) << c.major << '.' << c.minor;
     }
-    const std::pair<quint16, const char *> architectures[] = {
-        {0, "32-bit"}, {6, "Intel Itanium Processor Family (IPF)"}, {9, "64-bit"}, {0xFFFF, "Unknown architecture."}, {5, ""}};
+    const std::pair<quint16, const char *> architectures[] = {{0, "32-bit"},
+                                                              {6, "Intel Itanium Processor Family (IPF)"},
+                                                              {9, "64-bit"},
+                                                              {0xFFFF, "Unknown architecture."},
+                                                              {5, ""}};
     for (const auto &[code, text] : architectures) {
         TOSFacts facts;
         facts.Architecture = code;

@@ -499,6 +499,16 @@ public:
         Record("SendSBN", page, target, value3, value4, value5, value6);
     }
     void SetSearch() override { Record("SetSearch"); }
+    QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenSendFileWindow", int(buddies.size()));
+        return nullptr;
+    }
+    QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenRemoteControl", int(buddies.size()));
+        return nullptr;
+    }
     void SendLGA(quint8 linkType, const QByteArray &name, const QByteArray &kind) override
     {
         Record("SendLGA", linkType, name, kind);
