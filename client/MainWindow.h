@@ -177,8 +177,8 @@ public:
 
     // --- Service windows for people; null when refused ---
     QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies) override;
-    virtual QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies);
-    virtual QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies);
+    QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies) override;
+    QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies) override;
     QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies) override;
     // A note composer filled in for the person to read over and send. offlineChoice: 1 send to
     // offline recipients too, 2 do not, 3 ask. Files are offered as attachments, not yet attached.
@@ -484,6 +484,11 @@ public:
     void SendLUR(quint8 linkType, const QByteArray &entryId, const QByteArray &name, const QByteArray &path,
                  const QByteArray &oldGroupId, const QByteArray &newGroupId, const QByteArray &kind) override;
     QByteArray CurrentLinkGroup() override;
+    void SendCPW(const QByteArray &userId, const QByteArray &passwordHash) override;
+    void SendUCR(const QByteArray &settings) override;
+    void SendPIC(const QByteArray &windowKey, const QByteArray &userId, const QByteArray &kind,
+                 const QByteArray &pictureName) override;
+    QByteArray CurrentStatusCode() override;
     void GetTopClasses(QStringList &names, QByteArrayList &codes) override;
     int GetStatusImageIndex(const TBuddyInfo &buddy) override;
     QIcon StatusImage(int imageIndex) override;

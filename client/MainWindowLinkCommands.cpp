@@ -1,5 +1,5 @@
-// The launcher-link requests as service packets, and the small answers the picker and the small
-// contacts dialogs ask of the window.
+// The launcher-link requests as service packets, the own account's requests, and the small answers
+// the picker and the contacts dialogs ask of the window.
 #include "client/BuddyTreeModel.h"
 #include "client/MainWindow.h"
 #include "client/SessionCommandLine.h"
@@ -7,6 +7,7 @@
 #include "core/UserInfo.h"
 #include "protocol/BotPacket.h"
 #include "protocol/CSocket_CT_SS.h"
+#include "protocol/MSList.h"
 
 namespace {
 
@@ -62,4 +63,29 @@ QIcon TFrm_Main_Orlin::StatusImage(int imageIndex)
 void TFrm_Main_Orlin::SetLastActiveWnd(QWidget *window)
 {
     FLastActiveWnd = window;
+}
+
+void TFrm_Main_Orlin::SendCPW(const QByteArray &userId, const QByteArray &passwordHash)
+{
+    SendSessionLine(SessionCommandLine("CPW", {userId, passwordHash}));
+}
+
+void TFrm_Main_Orlin::SendUCR(const QByteArray &settings)
+{
+    // The one request line without CR LF: the values inside are escaped by the caller.
+    SendSessionLine("UCR " + settings);
+}
+
+void TFrm_Main_Orlin::SendPIC(const QByteArray &windowKey, const QByteArray &userId, const QByteArray &kind,
+                              const QByteArray &pictureName)
+{
+    const QByteArray line = SessionCommandLine("PIC", {windowKey, userId, kind, pictureName});
+    SendSessionLine(line);
+    if (FMSList)
+        FMSList->SendTextByBas(QStringLiteral("-1"), 0, line);
+}
+
+QByteArray TFrm_Main_Orlin::CurrentStatusCode()
+{
+    return UserInfo ? UserInfo->StatusCode : QByteArray();
 }

@@ -2,10 +2,15 @@
 
 #include "contacts/uAddBuddy.h"
 #include "contacts/uBuddyDialogs.h"
+#include "contacts/uBuddyFloating.h"
+#include "contacts/uChangePwd.h"
 #include "contacts/uGroupDialogs.h"
 #include "contacts/uLockPrompt.h"
+#include "contacts/uMyInfoViewer.h"
+#include "contacts/uViewBuddyInfo.h"
 #include "core/GroupInfoList.h"
 #include "core/LogThread.h"
+#include "core/SiteSettings.h"
 #include "core/UserInfo.h"
 #include "protocol/BuddyAnswerRecord.h"
 #include "protocol/MainWindowServices.h"
@@ -114,17 +119,19 @@ void ContactsWindows::ShowSelectDefaultService(QWidget *treeView, std::function<
     (new TFrm_SelectDefaultService(Owner(), FContext, treeView, std::move(onSelect)))->ShowForeground();
 }
 
-void ContactsWindows::OpenFloating(TBuddyInfo &, const QPoint &, bool)
+void ContactsWindows::OpenFloating(TBuddyInfo &buddy, const QPoint &position, bool atPosition)
 {
-    NotAvailable("OpenFloating");
+    TFrm_BuddyFloating::OpenFloating(FContext, buddy, position, atPosition);
 }
 void ContactsWindows::SaveAllFloatingPositions()
 {
-    NotAvailable("SaveAllFloatingPositions");
+    TFrm_BuddyFloating::SaveAllPositions();
 }
-void ContactsWindows::ShowViewBuddyInfo(const TViewBuddyInfo &)
+void ContactsWindows::ShowViewBuddyInfo(const TViewBuddyInfo &info)
 {
-    NotAvailable("ShowViewBuddyInfo");
+    if (ShowOpen("TFrm_ViewBuddyInfo"))
+        return;
+    (new TFrm_ViewBuddyInfo(Owner(), FContext, info.Buddy, info.Buddy.InfoOpen() != 0))->ShowForeground();
 }
 void ContactsWindows::ReceiveSearchResult(const QByteArray &target, int a, int b, const TSearchBuddyInfo &found,
                                           const QByteArray &key, const QByteArray &code, int c)
@@ -166,7 +173,15 @@ void ContactsWindows::ShowRecvBuddy(const TDatPacketData &)
 }
 void ContactsWindows::ShowChangePassword()
 {
-    NotAvailable("ShowChangePassword");
+    if (ShowOpen("TFrm_ChangePwd"))
+        return;
+    QString initial;
+    try {
+        initial = SiteSettings::process().value(QStringLiteral("InitialPassword"));
+    } catch (const std::exception &e) {
+        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("ContactsWindows.ShowChangePassword > ") + e.what());
+    }
+    (new TFrm_ChangePwd(Owner(), FContext, initial))->ShowForeground();
 }
 void ContactsWindows::OpenUserSearch(const QString &keyword)
 {
@@ -180,5 +195,7 @@ void ContactsWindows::OpenUserSearch(const QString &keyword)
 }
 void ContactsWindows::ShowMyInfoViewer()
 {
-    NotAvailable("ShowMyInfoViewer");
+    if (ShowOpen("TFrm_MyInfoViewer"))
+        return;
+    (new TFrm_MyInfoViewer(Owner(), FContext))->ShowForeground();
 }

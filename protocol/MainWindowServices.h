@@ -260,6 +260,17 @@ public:
     // The next buddy-status answer is the add-buddy window's own: online counters stay untouched.
     virtual void SetSearch() = 0;
 
+    // The own account: the new password's SHA-256 hex, the message settings ("name=value" pairs,
+    // values escaped by the caller) and a new picture name (empty: no picture).
+    virtual void SendCPW(const QByteArray &userId, const QByteArray &passwordHash) = 0;
+    virtual void SendUCR(const QByteArray &settings) = 0;
+    virtual void SendPIC(const QByteArray &windowKey, const QByteArray &userId, const QByteArray &kind,
+                         const QByteArray &pictureName) = 0;
+    virtual QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies) = 0;
+    virtual QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies) = 0;
+    // The user's status code for a CSN that changes only the display text.
+    virtual QByteArray CurrentStatusCode() = 0;
+
     // The launcher-link service requests (service packets of service "1"); fields in this order.
     virtual void SendLGA(quint8 linkType, const QByteArray &name, const QByteArray &kind) = 0;
     virtual void SendLUA(quint8 linkType, const QByteArray &name, const QByteArray &path, const QByteArray &groupId,

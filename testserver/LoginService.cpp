@@ -168,6 +168,9 @@ void LoginService::Read(Client *client)
         qsizetype from = 0;
         for (qsizetype end; (end = packet.Text.indexOf("\r\n", from)) >= 0; from = end + 2)
             lines.append(packet.Text.mid(from, end - from));
+        // UCR is sent without CR LF.
+        if (from < packet.Text.size())
+            lines.append(packet.Text.mid(from));
     }
     // Handled after the read: a handler may drop the client.
     for (const QByteArray &line : std::as_const(lines)) {

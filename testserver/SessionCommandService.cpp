@@ -201,6 +201,22 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
             return true;
         }
         answer(word == "GRN" ? QByteArrayList{"GRN", "20", s[1], s[2], s[3]} : QByteArrayList{"GDE", "20", s[1], s[2]});
+    } else if (word == "CPW" && n == 3) {
+        // Only the user's own password changes; the server keeps the new digest.
+        if (D(s, 1) == uid.toUtf8() && D(s, 2).size() == 64) {
+            me.PasswordSha256 = D(s, 2);
+            answer({"CPW", "10", s[1], s[2]});
+        } else {
+            answer({"CPW", "20", s[1], ""});
+        }
+    } else if (word == "UCR" && n == 2) {
+        me.Settings = D(s, 1);
+        answer({"UCR", "10", s[1]});
+    } else if (word == "PIC" && n == 5) {
+        me.Picture = D(s, 4);
+        for (const DirectoryUser &user : directory_.Users())
+            if (user.Uid != uid && State(user.Uid).Buddies.contains(uid) && online_(user.Uid))
+                PushLines(user.Uid, Line({"PIC", s[1], s[2], "2", s[4], ""}));
     } else if (word == "SBN" && n == 7) {
         HandleUserSearch(uid, s, reply);
     } else if (word == "SBY" && n == 7) {

@@ -46,6 +46,10 @@ public:
     QStringList BuddiesOf(const QString &uid) const;
     bool Blocks(const QString &uid, const QString &other) const;
     QStringList GroupNamesOf(const QString &uid) const;
+    // The digest of a password the user changed, the last settings and picture name he sent.
+    QByteArray ChangedPassword(const QString &uid) const { return states_.value(uid).PasswordSha256; }
+    QByteArray Settings(const QString &uid) const { return states_.value(uid).Settings; }
+    QByteArray Picture(const QString &uid) const { return states_.value(uid).Picture; }
     // Notice keys acknowledged with NFS.
     QByteArrayList Acknowledged() const { return acknowledged_; }
 
@@ -64,6 +68,9 @@ private:
         QByteArray Message;
         int LinkCount = 0;
         QList<QPair<QByteArray, QByteArray>> Bulletins;
+        QByteArray PasswordSha256; // set by a password change
+        QByteArray Settings;       // the last message settings
+        QByteArray Picture;        // the picture name
     };
     UserState &State(const QString &uid);
     // Segments EMAIL .. DLG_LEVEL_1VSN of a member's profile; withListOrder adds ORDER after INGROUP.

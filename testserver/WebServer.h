@@ -43,6 +43,13 @@ public:
 
     // Serves body at path (the path without query).
     void SetFile(const QString &path, const QByteArray &body) { files_.insert(path, body); }
+    // The picture query's answer for a user ("uid/name" as the service gives it) and the
+    // picture itself under the picture folder.
+    void SetUserPicture(const QString &uid, const QByteArray &answer, const QByteArray &picture)
+    {
+        pictureAnswers_.insert(uid, answer);
+        files_.insert(QStringLiteral("/orlin/picture/") + uid, picture);
+    }
 
     // The certificate page for a return address, or an empty text when that address is not an
     // http address on the loopback interface (the page never sends a browser elsewhere).
@@ -59,6 +66,7 @@ private:
     int iniFailures_ = 0;
     int iniRequests_ = 0;
     QString error_;
+    QHash<QString, QByteArray> pictureAnswers_;
 };
 
 } // namespace testserver

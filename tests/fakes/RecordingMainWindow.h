@@ -509,6 +509,28 @@ public:
         Record("OpenRemoteControl", int(buddies.size()));
         return nullptr;
     }
+    void SendCPW(const QByteArray &userId, const QByteArray &passwordHash) override
+    {
+        Record("SendCPW", userId, passwordHash);
+    }
+    void SendUCR(const QByteArray &settings) override { Record("SendUCR", settings); }
+    void SendPIC(const QByteArray &windowKey, const QByteArray &userId, const QByteArray &kind,
+                 const QByteArray &pictureName) override
+    {
+        Record("SendPIC", userId, kind, pictureName);
+    }
+    QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenWriteEmail", int(buddies.size()));
+        return nullptr;
+    }
+    QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenSendSMSWindow", int(buddies.size()));
+        return nullptr;
+    }
+    QByteArray currentStatusCode = "ONL";
+    QByteArray CurrentStatusCode() override { return currentStatusCode; }
     void SendLGA(quint8 linkType, const QByteArray &name, const QByteArray &kind) override
     {
         Record("SendLGA", linkType, name, kind);
