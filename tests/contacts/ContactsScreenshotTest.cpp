@@ -3,12 +3,19 @@
 #include "PickerFixture.h"
 #include "client/Screenshot.h"
 #include "contacts/PickerTree.h"
+#include "contacts/uAbout.h"
+#include "contacts/uAddBuddy.h"
 #include "contacts/uBuddyDialogs.h"
+#include "contacts/uBuddyFloating.h"
 #include "contacts/uBuddyList.h"
+#include "contacts/uChangePwd.h"
 #include "contacts/uGroupDialogs.h"
 #include "contacts/uLinkDialogs.h"
 #include "contacts/uLockPrompt.h"
+#include "contacts/uMyInfoViewer.h"
+#include "contacts/uViewBuddyInfo.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 
 using ContactsScreenshot = PickerFixture;
@@ -57,4 +64,40 @@ TEST_F(ContactsScreenshot, PickerAndDialogs)
         SaveScreenshot(*window, name);
         delete window;
     }
+
+    // The search with a page of results, the own profile, a card, a floating label, the about box.
+    auto *search = new TFrm_AddBuddy(nullptr, context, false);
+    search->Edt_SearchWord->setText(QStringLiteral("개발"));
+    search->MImg_SearchClick();
+    for (const char *uid : {"org.choi", "org.jung"}) {
+        TBuddyInfo found = Record(uid);
+        found.SetInfoOpen(std::string(uid) == "org.choi" ? 1 : 0);
+        found.SetDeptFullName(Ko("본부 개발팀"));
+        found.SetPhone("02-123-4567");
+        found.SetEmail(QByteArray(uid) + "@orlin.test");
+        TFrm_AddBuddy::ReceiveSearchResult(0, 2, found, search->RequestKey(), "10", 100);
+    }
+    search->show();
+    SaveScreenshot(*search, QStringLiteral("user-search.png"));
+    delete search;
+    user->UserName = QStringLiteral("김나");
+    user->DeptFullName = QStringLiteral("본부 개발팀");
+    user->PosName = QStringLiteral("대리");
+    user->GradeName = QStringLiteral("팀원");
+    user->StatusMessage = QStringLiteral("회의 중");
+    user->Email = QStringLiteral("kim@orlin.test");
+    std::vector<std::pair<QWidget *, QString>> more = {
+        {new TFrm_MyInfoViewer(nullptr, context), QStringLiteral("my-info.png")},
+        {new TFrm_ChangePwd(nullptr, context, QString()), QStringLiteral("change-password.png")},
+        {new TFrm_ViewBuddyInfo(nullptr, context, Record("org.choi"), true), QStringLiteral("buddy-card.png")},
+        {new TFrm_About(nullptr), QStringLiteral("about.png")},
+    };
+    for (auto &[window, name] : more) {
+        window->show();
+        SaveScreenshot(*window, name);
+        delete window;
+    }
+    TFrm_BuddyFloating::OpenFloating(context, Record("org.lee"), QPoint(200, 200), true);
+    SaveScreenshot(*TFrm_BuddyFloating::OpenLabels().front(), QStringLiteral("floating.png"));
+    delete TFrm_BuddyFloating::OpenLabels().front();
 }
