@@ -490,6 +490,7 @@ public:
     void SendPIC(const QByteArray &windowKey, const QByteArray &userId, const QByteArray &kind,
                  const QByteArray &pictureName) override;
     QByteArray CurrentStatusCode() override;
+    QString FileServerHost() override;
     void GetTopClasses(QStringList &names, QByteArrayList &codes) override;
     int GetStatusImageIndex(const TBuddyInfo &buddy) override;
     QIcon StatusImage(int imageIndex) override;

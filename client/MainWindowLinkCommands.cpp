@@ -4,6 +4,7 @@
 #include "client/MainWindow.h"
 #include "client/SessionCommandLine.h"
 #include "core/CommonClass.h"
+#include "core/IniMessengerInfo.h"
 #include "core/UserInfo.h"
 #include "protocol/BotPacket.h"
 #include "protocol/CSocket_CT_SS.h"
@@ -88,4 +89,9 @@ void TFrm_Main_Orlin::SendPIC(const QByteArray &windowKey, const QByteArray &use
 QByteArray TFrm_Main_Orlin::CurrentStatusCode()
 {
     return UserInfo ? UserInfo->StatusCode : QByteArray();
+}
+
+QString TFrm_Main_Orlin::FileServerHost()
+{
+    return FIniMessengerInfo ? FIniMessengerInfo->FSList.value(0) : QString();
 }

@@ -6,11 +6,15 @@
 #include "contacts/uViewBuddyInfo.h"
 #include "core/CommonClass.h"
 #include "core/LogThread.h"
+#include "core/SiteSettings.h"
 #include "core/UserInfo.h"
 #include "core/uMyDialogs.h"
+#include "platform/Messages.h"
 #include "protocol/MainWindowServices.h"
+#include "transfer/FileUpDownThread.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -18,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -123,6 +128,11 @@ TFrm_MyInfoViewer::TFrm_MyInfoViewer(QWidget *AOwner, const TContactsContext &co
     Lbl_PictureHint = new QLabel(QStringLiteral("(기본사이즈 : 89*89, 파일 크기 500KB 이하)"), this);
     Lbl_PictureHint->setObjectName(QStringLiteral("Lbl_PictureHint"));
     layout->addWidget(Lbl_PictureHint);
+    Pb_Upload = new QProgressBar(this);
+    Pb_Upload->setObjectName(QStringLiteral("Pb_Upload"));
+    Pb_Upload->setRange(0, 100);
+    Pb_Upload->hide();
+    layout->addWidget(Pb_Upload);
     auto *buttons = new QHBoxLayout;
     MImg_ChangePWD = new QPushButton(QStringLiteral("비밀번호 변경"), this);
     MImg_ChangePWD->setObjectName(QStringLiteral("MImg_ChangePWD"));
@@ -218,12 +228,104 @@ void TFrm_MyInfoViewer::Btn_OKClick()
     if (FNoPicture) {
         FContext.Main->SendPIC(TCommonClass::MakeUniqueCode().toUtf8(), UserInfo->UserID.toUtf8(), "1", QByteArray());
     } else if (!FPictureFile.isEmpty() && QFile::exists(FPictureFile)) {
-        // The file server's upload thread is not in this build: nothing is announced that did
-        // not happen.
-        TLogThread::Log(QStringLiteral("ERROR"),
-                        QStringLiteral("TFrm_MyInfoViewer.Btn_OKClick > picture upload not available in this build"));
+        StartUpload();
+        return;
     }
     close();
+}
+
+TFrm_MyInfoViewer::~TFrm_MyInfoViewer()
+{
+    StopUpload();
+}
+
+void TFrm_MyInfoViewer::StartUpload()
+{
+    StopUpload();
+    SiteAccount account;
+    try {
+        account = SiteSettings::process().fileServerAccount();
+    } catch (const std::exception &e) {
+        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_MyInfoViewer.StartUpload > ") + e.what());
+    }
+    Btn_OK->setEnabled(false);
+    MImg_SearchPicture->setEnabled(false);
+    FUpload = new TFileUpDownUploadThread(this, account.User, account.Password, FContext.Main->FileServerHost(),
+                                          FileServerPort);
+    FUpload->AddFile(QStringLiteral("picture\\") + UserInfo->UserID, FPictureFile);
+    // The events run on the worker: they only hand numbers over to this window's thread.
+    QPointer<TFrm_MyInfoViewer> self(this);
+    FUpload->OnConnect = [](TFileUpDownThread *) {
+        TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("OnFileUpDownThreadConnect"));
+    };
+    FUpload->OnDisconnect = [](TFileUpDownThread *) {
+        TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("OnHttpThreadDisconnect"));
+    };
+    FUpload->OnException = [](TFileUpDownThread *, const QString &message, int) {
+        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("FileUpDownException - ") + message);
+    };
+    FUpload->OnUploadBegin = [self](TFileUpDownThread *, qint64 size) {
+        QMetaObject::invokeMethod(self, [self, size] {
+            if (self && self->Pb_Upload->isVisible())
+                self->FUploadSize = size;
+        });
+    };
+    FUpload->OnProgress = [self](TFileUpDownThread *, qint64 sent) {
+        QMetaObject::invokeMethod(self, [self, sent] {
+            if (self && self->FUploadSize > 0)
+                self->Pb_Upload->setValue(int(qRound(double(sent) * 100.0 / double(self->FUploadSize))));
+        });
+    };
+    Pb_Upload->setValue(0);
+    Pb_Upload->show();
+    FUpload->Resume();
+}
+
+void TFrm_MyInfoViewer::StopUpload()
+{
+    if (!FUpload)
+        return;
+    FUpload->SetState(TFileUpDownThread::stStopped);
+    FUpload->wait();
+    delete FUpload;
+    FUpload = nullptr;
+}
+
+void TFrm_MyInfoViewer::UploadEnded(int state)
+{
+    StopUpload();
+    if (state == TFileUpDownThread::stDone && UserInfo && FContext.Main) {
+        Pb_Upload->setValue(100);
+        const QString suffix = QFileInfo(FPictureFile).suffix();
+        const QString name =
+            TCommonClass::MakeUniqueCode() + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+        FContext.Main->SendPIC(TCommonClass::MakeUniqueCode().toUtf8(), UserInfo->UserID.toUtf8(), "1", name.toUtf8());
+        close();
+        return;
+    }
+    // A failed upload leaves the dialog as it was before OK.
+    Btn_OK->setEnabled(true);
+    MImg_SearchPicture->setEnabled(true);
+    Pb_Upload->hide();
+}
+
+bool TFrm_MyInfoViewer::event(QEvent *event)
+{
+    if (event->type() == platform::WindowMessageEvent::type()) {
+        auto *message = static_cast<platform::WindowMessageEvent *>(event);
+        if (message->Msg == TFileUpDownThread::WM_FILEUPDOWN_STATE && FUpload)
+            UploadEnded(int(message->WParam));
+        return true;
+    }
+    return TModalFormBase::event(event);
+}
+
+void TFrm_MyInfoViewer::closeEvent(QCloseEvent *event)
+{
+    StopUpload();
+    if (FFetch)
+        FFetch->Stop();
+    TModalFormBase::closeEvent(event);
 }
 
 bool TFrm_MyInfoViewer::eventFilter(QObject *watched, QEvent *event)

@@ -6,6 +6,8 @@
 #include "core/uModalFormBase.h"
 
 class QCheckBox;
+class QProgressBar;
+class TFileUpDownUploadThread;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,7 +20,10 @@ class TFrm_MyInfoViewer : public TModalFormBase
 public:
     static constexpr qint64 MaxPictureBytes = 512000;
 
+    static constexpr int FileServerPort = 6934;
+
     TFrm_MyInfoViewer(QWidget *AOwner, const TContactsContext &context);
+    ~TFrm_MyInfoViewer() override;
 
     QLabel *LB_Name = nullptr, *LB_GroupName = nullptr, *LB_PosName = nullptr, *LB_GradeName = nullptr;
     QLineEdit *EdtUserNic = nullptr, *EdtUserPhone = nullptr, *EdtUserFax = nullptr, *EdtUserCell = nullptr,
@@ -27,6 +32,7 @@ public:
     QRadioButton *Rb_Male = nullptr, *Rb_Female = nullptr;
     QCheckBox *Chb_IsPublic = nullptr;
     QLabel *Img_Picture = nullptr, *Lbl_PictureHint = nullptr;
+    QProgressBar *Pb_Upload = nullptr;
     QPushButton *MImg_SearchPicture = nullptr, *MImg_NoUsePicture = nullptr, *MImg_ChangePWD = nullptr,
                 *Btn_OK = nullptr, *Btn_Cancel = nullptr;
 
@@ -39,14 +45,21 @@ public:
     QString PictureFile() const { return FPictureFile; }
 
 protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ShowCachedPicture(const QString &path);
+    void StartUpload();
+    void StopUpload();
+    void UploadEnded(int state);
 
     TContactsContext FContext;
     TUserPictureFetch *FFetch = nullptr;
     QString FPictureFile, FCachedPicture;
     bool FNoPicture = false;
+    TFileUpDownUploadThread *FUpload = nullptr;
+    qint64 FUploadSize = 0;
 };

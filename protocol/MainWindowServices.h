@@ -268,6 +268,8 @@ public:
                          const QByteArray &pictureName) = 0;
     virtual QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies) = 0;
     virtual QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies) = 0;
+    // The first file server of the service INI (empty before one is known).
+    virtual QString FileServerHost() = 0;
     // The user's status code for a CSN that changes only the display text.
     virtual QByteArray CurrentStatusCode() = 0;
 

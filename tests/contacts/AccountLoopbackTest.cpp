@@ -5,6 +5,8 @@
 #include "contacts/uChangePwd.h"
 #include "contacts/uMyInfoViewer.h"
 #include "contacts/uViewBuddyInfo.h"
+#include "core/SiteSettings.h"
+#include "testserver/FileServer.h"
 #include "testserver/SessionCommandService.h"
 
 #include <QBuffer>
@@ -12,6 +14,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 class AccountLoopback : public LoginRoadFixture
 {
@@ -97,4 +102,30 @@ TEST_F(AccountLoopback, TheSettingsLineAndTheCardsPicture)
     EXPECT_TRUE(spinUntil([&] { return !card->Img_Picture->pixmap().isNull(); }, 5000));
     EXPECT_TRUE(QFile::exists(DataDir() + QStringLiteral("temp/picture/lee.png")));
     delete card;
+}
+
+TEST_F(AccountLoopback, AChosenPictureIsUploadedThenAnnounced)
+{
+    QTemporaryDir root;
+    const SiteAccount account = SiteSettings::process().fileServerAccount();
+    testserver::FileServer files({address, testserver::FileServer::DefaultPort, root.filePath(QStringLiteral("files")),
+                                  account.User, account.Password});
+    ASSERT_TRUE(files.Listen()) << files.Error().toStdString();
+    const QString picture = root.filePath(QStringLiteral("me.png"));
+    QImage(60, 60, QImage::Format_RGB32).save(picture);
+
+    auto *profile = new TFrm_MyInfoViewer(window.get(), contacts.Context());
+    ASSERT_TRUE(profile->ChoosePicture(picture));
+    profile->Btn_OKClick();
+    EXPECT_FALSE(profile->Btn_OK->isEnabled()); // while the upload runs
+    const QRegularExpression pic(QStringLiteral("^PIC \\S{20} kim 1 \\S{20}\\.png$"));
+    EXPECT_TRUE(spinUntil([&] {
+        for (const QByteArray &line : lines)
+            if (pic.match(QString::fromUtf8(line)).hasMatch())
+                return true;
+        return false;
+    })) << lines.join('|').toStdString();
+    ASSERT_EQ(files.Uploads().size(), 1);
+    EXPECT_EQ(files.Uploads().front().Folder, QByteArray("picture\\"));
+    EXPECT_EQ(files.Uploads().front().Name, QByteArray("kim"));
 }

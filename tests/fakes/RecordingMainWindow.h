@@ -529,6 +529,8 @@ public:
         Record("OpenSendSMSWindow", int(buddies.size()));
         return nullptr;
     }
+    QString fileServerHost;
+    QString FileServerHost() override { return fileServerHost; }
     QByteArray currentStatusCode = "ONL";
     QByteArray CurrentStatusCode() override { return currentStatusCode; }
     void SendLGA(quint8 linkType, const QByteArray &name, const QByteArray &kind) override
