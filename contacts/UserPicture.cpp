@@ -3,19 +3,17 @@
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
+#include "transfer/HiddenDownload.h"
 
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrl>
 #include <QUrlQuery>
 
 namespace {
-
-constexpr qint64 MaxPictureBytes = 16 * 1024 * 1024;
 
 QNetworkRequest Request(const QUrl &url)
 {
@@ -72,6 +70,11 @@ void TUserPictureFetch::Start()
 
 void TUserPictureFetch::Stop()
 {
+    if (FDownload) {
+        TFrm_HiddenDownload *download = FDownload;
+        FDownload = nullptr;
+        download->Close();
+    }
     if (FReply) {
         FReply->disconnect(this);
         FReply->abort();
@@ -99,23 +102,16 @@ void TUserPictureFetch::QueryFinished()
         return;
     }
     QDir().mkpath(PictureFolder());
-    FReply = FNetwork->get(Request(QUrl(UserInfo->FilePathInfo.Picture + FUserId)));
-    connect(FReply, &QNetworkReply::finished, this, &TUserPictureFetch::DownloadFinished);
-}
-
-void TUserPictureFetch::DownloadFinished()
-{
-    QNetworkReply *reply = FReply;
-    reply->deleteLater();
-    const QByteArray body = reply->read(MaxPictureBytes + 1);
-    if (reply->error() != QNetworkReply::NoError || body.isEmpty() || body.size() > MaxPictureBytes) {
-        emit Done(QString());
-        return;
-    }
-    QSaveFile file(FCachePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
-        emit Done(QString());
-        return;
-    }
-    emit Done(FCachePath);
+    // The picture itself comes through the background download of the web server.
+    QPointer<TUserPictureFetch> self(this);
+    FDownload = new TFrm_HiddenDownload(
+        this,
+        [self](bool success, const QString &localPath, const QString &, const QString &callerValue, const QString &) {
+            if (!self || callerValue != self->FUserId)
+                return;
+            self->FDownload = nullptr;
+            emit self->Done(success ? localPath : QString());
+        },
+        FCachePath, UserInfo->FilePathInfo.Picture + FUserId, FUserId, QString());
+    FDownload->ShowNoActivate();
 }

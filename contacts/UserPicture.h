@@ -8,6 +8,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class TFrm_HiddenDownload;
 
 // The picture name of a query answer ("id/name") for that user, or empty. Only a plain file name
 // is taken (letters, digits, ".", "_", "-", at most 128 characters, not "." or ".."), so a
@@ -31,10 +32,10 @@ signals:
 
 private:
     void QueryFinished();
-    void DownloadFinished();
 
     QString FUserId;
     QString FCachePath;
     QNetworkAccessManager *FNetwork = nullptr;
     QPointer<QNetworkReply> FReply;
+    TFrm_HiddenDownload *FDownload = nullptr;
 };
