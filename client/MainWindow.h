@@ -188,7 +188,7 @@ public:
     void SendMsgToUserIds(const QByteArray &ids, const QByteArray &names);
 
     // --- Service windows for people (ServiceOpeners.h); null when refused ---
-    virtual QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies);
+    QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies) override;
     QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies);
     QWidget *OpenGroupSendMsgWindow(const TGroupInfo &group, bool includeSubgroups, bool forceNew, bool onlineOnly);
     QWidget *OpenReplyAllWindow(const TArrBuddyInfo &recipients, const TArrBuddyInfo &refRecipients, bool forceNew);
@@ -196,11 +196,11 @@ public:
     TDialogOpened OpenGroupDialogWindow(const TGroupInfo &group, bool includeSubgroups);
     TDialogOpened OpenGroupMiniDialogWindow(const TGroupInfo &group, bool includeSubgroups);
     // No text messages and no web mail in this messenger: always null.
-    virtual QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies);
+    QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies) override;
     QWidget *OpenGroupSendSMSWindow(const TGroupInfo &group, bool includeSubgroups, bool onlineOnly);
-    virtual QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies);
+    QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies) override;
     // Asks the plug-in host for remote control of one other person; always null.
-    virtual QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies);
+    QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies) override;
     TServiceOpeners &Openers() const { return *FOpeners; }
     // The organisation list of the session server, which the organisation chart fills; the
     // organisations' names and sort texts by code (GetTopClassName, GetTopClassOrder).
@@ -555,6 +555,33 @@ public:
     void SendMBL(int page, const QByteArray &selector) override;
     void SendMCL(int page) override;
     void SendMGL(int page) override;
+    void SendLGA(quint8 linkType, const QByteArray &name, const QByteArray &kind) override;
+    void SendLUA(quint8 linkType, const QByteArray &name, const QByteArray &path, const QByteArray &groupId,
+                 const QByteArray &kind) override;
+    void SendLUR(quint8 linkType, const QByteArray &entryId, const QByteArray &name, const QByteArray &path,
+                 const QByteArray &oldGroupId, const QByteArray &newGroupId, const QByteArray &kind) override;
+    QByteArray CurrentLinkGroup() override;
+    void SendCPW(const QByteArray &userId, const QByteArray &passwordHash) override;
+    void SendUCR(const QByteArray &settings) override;
+    void SendPIC(const QByteArray &windowKey, const QByteArray &userId, const QByteArray &kind,
+                 const QByteArray &pictureName) override;
+    QByteArray CurrentStatusCode() override;
+    QString FileServerHost() override;
+    void GetTopClasses(QStringList &names, QByteArrayList &codes) override;
+    int GetStatusImageIndex(const TBuddyInfo &buddy) override;
+    QIcon StatusImage(int imageIndex) override;
+    void SetLastActiveWnd(QWidget *window) override;
+    bool StartGetTeamClass(QObject *requester, const QByteArray &orgCode, bool ownLists, TTeamFileDone done) override;
+    bool CheckTeamClassFile(const QString &fileName, qint64 size) override;
+    bool ParseTeamClass(const QString &fileName, const QByteArray &orgCode, bool ownLists,
+                        TGroupInfoList &groups) override;
+    void OnTeamClassError(const QString &error) override;
+    bool StartGetTeamMember(QObject *requester, const QByteArray &orgCode, bool ownLists, TTeamFileDone done) override;
+    bool CheckTeamMemberFile(const QString &fileName, qint64 size) override;
+    bool ParseTeamMember(const QString &fileName, const QByteArray &orgCode, bool ownLists,
+                         TBuddyInfoList &buddies) override;
+    void OnTeamMemberError(const QString &error) override;
+    void SetTeamMemberTime(const QByteArray &orgCode) override;
     void SendNFS(const QByteArray &key) override;
     void SendNRM(const QByteArray &recipients) override;
     void SendRBD(int page) override;
@@ -623,6 +650,8 @@ private:
     void Pending(const char *operation) const;
     void CreateSessionCommands();
     void SendSessionLine(const QByteArray &line);
+    // A service packet of the service carrying one request line.
+    void SendServiceLine(const QByteArray &service, const QByteArray &userId, const QByteArray &line);
     // The tree refresh of the answers: a deferred repaint while the buddy or organisation tab shows.
     void RefreshShownTree();
     void RequestTreeRefresh();

@@ -187,3 +187,67 @@ void TFrm_Main_Orlin::SendNRM(const QByteArray &recipients)
 {
     Pending("SendNRM");
 }
+
+QByteArray TFrm_Main_Orlin::CurrentLinkGroup()
+{
+    Pending("CurrentLinkGroup");
+    return QByteArray();
+}
+
+void TFrm_Main_Orlin::GetTopClasses(QStringList &names, QByteArrayList &codes)
+{
+    Pending("GetTopClasses");
+    names.clear();
+    codes.clear();
+}
+
+bool TFrm_Main_Orlin::StartGetTeamClass(QObject *, const QByteArray &, bool, TTeamFileDone)
+{
+    Pending("StartGetTeamClass");
+    return false;
+}
+
+bool TFrm_Main_Orlin::CheckTeamClassFile(const QString &, qint64)
+{
+    Pending("CheckTeamClassFile");
+    return false;
+}
+
+bool TFrm_Main_Orlin::ParseTeamClass(const QString &, const QByteArray &, bool, TGroupInfoList &)
+{
+    Pending("ParseTeamClass");
+    return false;
+}
+
+void TFrm_Main_Orlin::OnTeamClassError(const QString &)
+{
+    Pending("OnTeamClassError");
+}
+
+bool TFrm_Main_Orlin::StartGetTeamMember(QObject *, const QByteArray &, bool, TTeamFileDone)
+{
+    Pending("StartGetTeamMember");
+    return false;
+}
+
+bool TFrm_Main_Orlin::CheckTeamMemberFile(const QString &, qint64)
+{
+    Pending("CheckTeamMemberFile");
+    return false;
+}
+
+bool TFrm_Main_Orlin::ParseTeamMember(const QString &, const QByteArray &, bool, TBuddyInfoList &)
+{
+    Pending("ParseTeamMember");
+    return false;
+}
+
+void TFrm_Main_Orlin::OnTeamMemberError(const QString &)
+{
+    Pending("OnTeamMemberError");
+}
+
+void TFrm_Main_Orlin::SetTeamMemberTime(const QByteArray &)
+{
+    Pending("SetTeamMemberTime");
+}

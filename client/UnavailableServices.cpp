@@ -364,6 +364,22 @@ void UnavailableContacts::ShowDeleteBuddy(const QByteArray &, const QByteArray &
 {
     contacts("ShowDeleteBuddy");
 }
+void UnavailableContacts::ShowAddGroupForm(const QByteArray &, const TArrBuddyInfo &, const QByteArray &)
+{
+    contacts("ShowAddGroupForm");
+}
+void UnavailableContacts::ShowReplaceGroup(const QByteArray &, const QByteArray &, const QByteArray &)
+{
+    contacts("ShowReplaceGroup");
+}
+void UnavailableContacts::ShowChangeNick(const QByteArray &, const QByteArray &)
+{
+    contacts("ShowChangeNick");
+}
+void UnavailableContacts::ShowSelectDefaultService(QWidget *, std::function<void(QWidget *)>)
+{
+    contacts("ShowSelectDefaultService");
+}
 
 int UnavailableTransfer::SendFileWindowCount()
 {

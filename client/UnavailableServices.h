@@ -99,6 +99,10 @@ public:
     void OpenUserSearch(const QString &) override;
     void ShowMyInfoViewer() override;
     void ShowDeleteBuddy(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
+    void ShowAddGroupForm(const QByteArray &, const TArrBuddyInfo &, const QByteArray &) override;
+    void ShowReplaceGroup(const QByteArray &, const QByteArray &, const QByteArray &) override;
+    void ShowChangeNick(const QByteArray &, const QByteArray &) override;
+    void ShowSelectDefaultService(QWidget *, std::function<void(QWidget *)>) override;
 };
 
 class UnavailableTransfer final : public TransferServices

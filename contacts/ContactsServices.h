@@ -9,6 +9,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 struct TViewBuddyInfo;
 struct TSearchBuddyInfo;
 class TDatPacketData;
@@ -56,6 +58,17 @@ public:
     virtual void OpenUserSearch(const QString &keyword) = 0;
     // The user's own profile window (TFrm_MyInfoViewer), the open one or a new one, in front.
     virtual void ShowMyInfoViewer() = 0;
+    // The new-group dialog (TFrm_AddGroup), the open one shown again unchanged or a new one. mode
+    // is GAD's state ("3": the buddies' requests are accepted with it); parentId empty for a
+    // top-level group.
+    virtual void ShowAddGroupForm(const QByteArray &mode, const TArrBuddyInfo &buddies, const QByteArray &parentId) = 0;
+    // The rename dialog of a buddy group (TFrm_ReplaceGroup); texts are record texts.
+    virtual void ShowReplaceGroup(const QByteArray &parentId, const QByteArray &groupId, const QByteArray &name) = 0;
+    // The alias dialog of a buddy (TFrm_ChangeNick); texts are record texts.
+    virtual void ShowChangeNick(const QByteArray &buddyId, const QByteArray &nick) = 0;
+    // The double-click service choice (TFrm_SelectDefaultService); once the setting is stored,
+    // onSelect runs with treeView (when there is one).
+    virtual void ShowSelectDefaultService(QWidget *treeView, std::function<void(QWidget *treeView)> onSelect) = 0;
     // The delete dialog of a buddy (TFrm_DeleteBuddy), reused when open for that id; on OK it sends
     // the deletion itself. groupId "-1" means every group; texts are record texts.
     virtual void ShowDeleteBuddy(const QByteArray &groupId, const QByteArray &blockFlag, const QByteArray &name,

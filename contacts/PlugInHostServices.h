@@ -52,6 +52,9 @@ public:
     virtual bool SendToPlugInMessage(int plugInId, const TPlugInMessage &message) = 0;
     // Plug-in message 14 with the messenger's lock state to every loaded plug-in.
     virtual void SendLockStateToAll(bool locked) = 0;
+    // The person closed the picker a plug-in asked for without choosing anyone: the plug-in is
+    // told its start was cancelled and unloaded.
+    virtual void CancelPlugIn(int plugInId) = 0;
     // Plug-ins loaded and started.
     virtual int RunningPlugInCount() = 0;
 };

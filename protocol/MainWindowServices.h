@@ -13,8 +13,11 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 class TSendPacketThread;
@@ -80,6 +83,8 @@ public:
     // The composer a note opener may reuse: an activated composer that is not sending sets
     // itself; a closing one hands over to the most recent other one, or null.
     virtual void SetLastSendMsgForm(QWidget *composer) = 0;
+    virtual QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies) = 0;
+    virtual QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies) = 0;
     // A notification pop-up (kinds as TFrm_NotifyPopup's); nothing while locked unless forced.
     // data by kind: 1 a TBuddyInfo, 2 any value, 3, 4, 5, 7 and 9 a QString, 11 a
     // TNotifyPopupConfirmMsgData; other kinds carry none.
@@ -265,6 +270,54 @@ public:
                          const QByteArray &value4, const QByteArray &value5, const QByteArray &value6) = 0;
     // The next buddy-status answer is the add-buddy window's own: online counters stay untouched.
     virtual void SetSearch() = 0;
+
+    // The own account: the new password's SHA-256 hex, the message settings ("name=value" pairs,
+    // values escaped by the caller) and a new picture name (empty: no picture).
+    virtual void SendCPW(const QByteArray &userId, const QByteArray &passwordHash) = 0;
+    virtual void SendUCR(const QByteArray &settings) = 0;
+    virtual void SendPIC(const QByteArray &windowKey, const QByteArray &userId, const QByteArray &kind,
+                         const QByteArray &pictureName) = 0;
+    virtual QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies) = 0;
+    virtual QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies) = 0;
+    // The first file server of the service INI (empty before one is known).
+    virtual QString FileServerHost() = 0;
+    // The user's status code for a CSN that changes only the display text.
+    virtual QByteArray CurrentStatusCode() = 0;
+
+    // The launcher-link service requests (service packets of service "1"); fields in this order.
+    virtual void SendLGA(quint8 linkType, const QByteArray &name, const QByteArray &kind) = 0;
+    virtual void SendLUA(quint8 linkType, const QByteArray &name, const QByteArray &path, const QByteArray &groupId,
+                         const QByteArray &kind) = 0;
+    virtual void SendLUR(quint8 linkType, const QByteArray &entryId, const QByteArray &name, const QByteArray &path,
+                         const QByteArray &oldGroupId, const QByteArray &newGroupId, const QByteArray &kind) = 0;
+    // The folder the links tab shows.
+    virtual QByteArray CurrentLinkGroup() = 0;
+
+    // The organisations of the service, names and codes in parallel.
+    virtual void GetTopClasses(QStringList &names, QByteArrayList &codes) = 0;
+    // The status picture of a person as the buddy tree shows it.
+    virtual int GetStatusImageIndex(const TBuddyInfo &buddy) = 0;
+    virtual QIcon StatusImage(int imageIndex) = 0;
+    // The window the main window activates when it is next activated itself.
+    virtual void SetLastActiveWnd(QWidget *window) = 0;
+
+    // Team charts fetched from the web server into a caller's own lists (ownLists false) or the
+    // user's (true). A start that answers false never calls done; done gets the downloaded
+    // file and its size, or an error text.
+    using TTeamFileDone = std::function<void(const QString &fileName, qint64 size, const QString &error)>;
+    virtual bool StartGetTeamClass(QObject *requester, const QByteArray &orgCode, bool ownLists,
+                                   TTeamFileDone done) = 0;
+    virtual bool CheckTeamClassFile(const QString &fileName, qint64 size) = 0;
+    virtual bool ParseTeamClass(const QString &fileName, const QByteArray &orgCode, bool ownLists,
+                                TGroupInfoList &groups) = 0;
+    virtual void OnTeamClassError(const QString &error) = 0;
+    virtual bool StartGetTeamMember(QObject *requester, const QByteArray &orgCode, bool ownLists,
+                                    TTeamFileDone done) = 0;
+    virtual bool CheckTeamMemberFile(const QString &fileName, qint64 size) = 0;
+    virtual bool ParseTeamMember(const QString &fileName, const QByteArray &orgCode, bool ownLists,
+                                 TBuddyInfoList &buddies) = 0;
+    virtual void OnTeamMemberError(const QString &error) = 0;
+    virtual void SetTeamMemberTime(const QByteArray &orgCode) = 0;
 
     // The pending group requests send their add-buddy commands through SendBAD.
     TSendBuddyAdd BuddyAddSender()

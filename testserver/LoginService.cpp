@@ -154,6 +154,8 @@ void LoginService::Read(Client *client)
         if (kind == "BOT" && client->Session && client->User) {
             const TBotPacketRecv packet(frame, true);
             if (!packet.Frame.isEmpty())
+                emit serviceReceived(packet.Packet.Service, packet.Packet.UserID, packet.Packet.Text);
+            if (!packet.Frame.isEmpty())
                 commands_->HandleBot(client->User->Uid, packet,
                                      [client](const QByteArray &b) { client->Socket->write(b); });
             continue;
@@ -167,6 +169,9 @@ void LoginService::Read(Client *client)
         qsizetype from = 0;
         for (qsizetype end; (end = packet.Text.indexOf("\r\n", from)) >= 0; from = end + 2)
             lines.append(packet.Text.mid(from, end - from));
+        // UCR is sent without CR LF.
+        if (from < packet.Text.size())
+            lines.append(packet.Text.mid(from));
     }
     // Handled after the read: a handler may drop the client.
     for (const QByteArray &line : std::as_const(lines)) {

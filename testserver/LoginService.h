@@ -63,6 +63,8 @@ public:
 signals:
     // 'D' or 'S', and the line without CR LF.
     void lineReceived(char server, const QByteArray &line);
+    // A service packet of a signed-in user: its service, user id and request line.
+    void serviceReceived(const QByteArray &service, const QByteArray &userId, const QByteArray &text);
 
 private:
     struct Client;

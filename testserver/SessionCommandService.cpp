@@ -150,6 +150,10 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         // The client joins the ids it asks for with ","; answers join with 0x14.
         QStringList ids;
         QByteArray asked = D(s, 1);
+        // No ids but an organisation code: the presence of that organisation's members.
+        if (asked.isEmpty() && !D(s, 3).isEmpty() && QString::fromUtf8(D(s, 3)) == directory_.Organisation().Code)
+            for (const DirectoryUser &user : directory_.Users())
+                asked += user.Uid.toUtf8() + ',';
         asked.replace('\x14', ',');
         for (const QByteArray &id : asked.split(','))
             if (!id.isEmpty())
@@ -197,6 +201,24 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
             return true;
         }
         answer(word == "GRN" ? QByteArrayList{"GRN", "20", s[1], s[2], s[3]} : QByteArrayList{"GDE", "20", s[1], s[2]});
+    } else if (word == "CPW" && n == 3) {
+        // Only the user's own password changes; the server keeps the new digest.
+        if (D(s, 1) == uid.toUtf8() && D(s, 2).size() == 64) {
+            me.PasswordSha256 = D(s, 2);
+            answer({"CPW", "10", s[1], s[2]});
+        } else {
+            answer({"CPW", "20", s[1], ""});
+        }
+    } else if (word == "UCR" && n == 2) {
+        me.Settings = D(s, 1);
+        answer({"UCR", "10", s[1]});
+    } else if (word == "PIC" && n == 5) {
+        me.Picture = D(s, 4);
+        for (const DirectoryUser &user : directory_.Users())
+            if (user.Uid != uid && State(user.Uid).Buddies.contains(uid) && online_(user.Uid))
+                PushLines(user.Uid, Line({"PIC", s[1], s[2], "2", s[4], ""}));
+    } else if (word == "SBN" && n == 7) {
+        HandleUserSearch(uid, s, reply);
     } else if (word == "SBY" && n == 7) {
         HandleSearch(uid, s, reply);
     } else if (word == "NRM" && n == 2) {
@@ -312,6 +334,74 @@ void SessionCommandService::HandleSearch(const QString &uid, const QByteArrayLis
     reply(Bas(lines));
 }
 
+void SessionCommandService::HandleUserSearch(const QString &uid, const QByteArrayList &s, const ReplyFn &reply)
+{
+    // SBN <batch end> <origin> <key> <condition> <word> <online only>
+    static const char *const fields[] = {"NAME", "UID", "GRADE_NAME", "CLASS_NAME", "PHONE", "MOBILE"};
+    const int condition = D(s, 4).toInt();
+    const QString word = QString::fromUtf8(D(s, 5));
+    const bool onlineOnly = D(s, 6) == "1";
+    const int batchEnd = D(s, 1).toInt();
+    QStringList found;
+    auto consider = [&](const QString &candidate, const MemberProfile &profile) {
+        if (condition < 0 || condition > 5 || word.isEmpty() || (onlineOnly && !online_(candidate)))
+            return;
+        const QString value = condition == 1 ? candidate : profile.value(QLatin1String(fields[condition]));
+        if (value.contains(word))
+            found << candidate;
+    };
+    for (const DirectoryUser &user : directory_.Users())
+        if (const MemberProfile *profile = directory_.Member(user.Uid))
+            consider(user.Uid, *profile);
+    for (int i = 1; i <= directory_.GeneratedCount(); ++i) {
+        const QString id = QStringLiteral("m%1").arg(i, 5, 10, QLatin1Char('0'));
+        if (const MemberProfile *profile = directory_.Member(id))
+            consider(id, *profile);
+    }
+    const QList<QString> shown = found.mid(qMax(0, batchEnd - PageSize), PageSize);
+    if (shown.isEmpty()) {
+        QByteArrayList none{"SBN", "20", "0", "0", "0", s[2], s[3]};
+        while (none.size() < 53)
+            none << QByteArray();
+        reply(Bas(Line(none)));
+        return;
+    }
+    QByteArray lines;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QString &who = shown[i];
+        const MemberProfile *profile = directory_.Member(who);
+        QByteArrayList line{"SBN",
+                            "10",
+                            QByteArray::number(i),
+                            QByteArray::number(shown.size()),
+                            s[1],
+                            s[2],
+                            s[3],
+                            State(uid).Blocked.contains(who) ? QByteArray("Y") : QByteArray("N"),
+                            "N",
+                            Item(who, "KIND"),
+                            Item(who, "REAL_ID"),
+                            E(who),
+                            Item(who, "NAME"),
+                            Item(who, "NAME_EN"),
+                            Item(who, "MYSTATUS"),
+                            Item(who, "PICTURE"),
+                            ""};
+        for (int c = 0; c < 10; ++c) // no blog in this answer
+            line << Item(who, ContactAttributes[c]);
+        line << State(who).Status << "Y";
+        for (const char *a : ProfileAttributes)
+            line << Item(who, a);
+        line << Item(who, "ORDER");
+        for (const char *a : LevelAttributes)
+            line << Item(who, a);
+        const QString open = profile ? profile->value(QStringLiteral("INFO_OPEN")) : QString();
+        line << (open == QLatin1String("N") ? QByteArray("N") : QByteArray("Y"));
+        lines += Line(line);
+    }
+    reply(Bas(lines));
+}
+
 void SessionCommandService::HandleBot(const QString &uid, const TBotPacketRecv &packet, const ReplyFn &reply)
 {
     const QByteArray &text = packet.Packet.Text;
@@ -340,6 +430,20 @@ void SessionCommandService::HandleBot(const QString &uid, const TBotPacketRecv &
 void SessionCommandService::HandleLinks(const QString &uid, const QByteArrayList &s, const ReplyFn &reply)
 {
     const QByteArray word = s.value(0);
+    // New folders, new links and changed links are taken as asked and confirmed.
+    if (word == "LGA" && s.size() == 4) {
+        reply(Bot("1", uid, Line({"LGA", "10", s[1], E(QStringLiteral("G%1").arg(++nextGroup_)), s[2], s[3]})));
+        return;
+    }
+    if (word == "LUA" && s.size() == 6) {
+        reply(Bot("1", uid,
+                  Line({"LUA", "10", s[1], E(QStringLiteral("U%1").arg(++nextGroup_)), s[2], s[3], s[4], s[5]})));
+        return;
+    }
+    if (word == "LUR" && s.size() == 8) {
+        reply(Bot("1", uid, Line({"LUR", "10", s[1], s[2], s[3], s[4], s[5], s[6], ""})));
+        return;
+    }
     const bool groups = word == "LGL" && s.size() == 3;
     if (!groups && !(word == "LUL" && s.size() == 4))
         return;

@@ -53,6 +53,10 @@ public:
     QStringList BuddiesOf(const QString &uid) const;
     bool Blocks(const QString &uid, const QString &other) const;
     QStringList GroupNamesOf(const QString &uid) const;
+    // The digest of a password the user changed, the last settings and picture name he sent.
+    QByteArray ChangedPassword(const QString &uid) const { return states_.value(uid).PasswordSha256; }
+    QByteArray Settings(const QString &uid) const { return states_.value(uid).Settings; }
+    QByteArray Picture(const QString &uid) const { return states_.value(uid).Picture; }
     // Notice keys acknowledged with NFS.
     QByteArrayList Acknowledged() const { return acknowledged_; }
 
@@ -71,6 +75,9 @@ private:
         QByteArray Message;
         int LinkCount = 0;
         QList<QPair<QByteArray, QByteArray>> Bulletins;
+        QByteArray PasswordSha256; // set by a password change
+        QByteArray Settings;       // the last message settings
+        QByteArray Picture;        // the picture name
     };
     UserState &State(const QString &uid);
     // Segments EMAIL .. DLG_LEVEL_1VSN of a member's profile; withListOrder adds ORDER after INGROUP.
@@ -81,6 +88,8 @@ private:
     void HandleBuddyAdd(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
     // SBY <page> <target> <name or id> <value> <value> <window key>
     void HandleSearch(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
+    // SBN: the user search by condition and online flag, in batches of 100.
+    void HandleUserSearch(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
     void HandleLinks(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
 
     const UserDirectory &directory_;

@@ -123,6 +123,11 @@ void WebServer::Read(QTcpSocket *socket)
             Answer(socket, 200, "text/html; charset=utf-8", page);
         return;
     }
+    if (path == QLatin1String("/orlin/dynamic/getuserpicture.jsp")) {
+        const QString uid = QUrlQuery(url).queryItemValue(QStringLiteral("userid"), QUrl::FullyDecoded);
+        Answer(socket, 200, "text/plain; charset=utf-8", pictureAnswers_.value(uid));
+        return;
+    }
     if (path == ServiceIniPath) {
         ++iniRequests_;
         if (iniFailures_ > 0) {

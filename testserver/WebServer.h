@@ -44,6 +44,13 @@ public:
 
     // Serves body at path (the path without query, percent-decoded).
     void SetFile(const QString &path, const QByteArray &body) { files_.insert(path, body); }
+    // The picture query's answer for a user ("uid/name" as the service gives it) and the
+    // picture itself under the picture folder.
+    void SetUserPicture(const QString &uid, const QByteArray &answer, const QByteArray &picture)
+    {
+        pictureAnswers_.insert(uid, answer);
+        files_.insert(QStringLiteral("/orlin/picture/") + uid, picture);
+    }
 
     // WebServerDownloads.cpp: the account of basic authentication, asked of every path but the
     // service INI and the certificate page once set; a wrong or missing one gets 401.
@@ -81,6 +88,7 @@ private:
     int iniFailures_ = 0;
     int iniRequests_ = 0;
     QString error_;
+    QHash<QString, QByteArray> pictureAnswers_;
 };
 
 } // namespace testserver

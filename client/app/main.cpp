@@ -1,6 +1,7 @@
 // The Orlin messenger program.
 #include "client/MainWindow.h"
 #include "client/ProgramEntry.h"
+#include "contacts/ContactsWindows.h"
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "core/RegInfoSecretStore.h"
@@ -142,9 +143,13 @@ int main(int argc, char **argv)
         return module;
     };
 
+    // The contacts windows outlive the main window that reaches them.
+    ContactsWindows contacts;
+    environment.Contacts = &contacts;
     int result = 0;
     {
         auto window = std::make_unique<TFrm_Main_Orlin>(std::move(environment));
+        contacts.SetMainWindow(window.get());
         app.MainWindow = window.get();
         for (const QString &note : startNotes)
             TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("ProgramEntry > ") + note);

@@ -56,6 +56,22 @@ public:
     void ShowChangePassword() override { Record("ShowChangePassword"); }
     void OpenUserSearch(const QString &keyword) override { Record("OpenUserSearch", keyword); }
     void ShowMyInfoViewer() override { Record("ShowMyInfoViewer"); }
+    void ShowAddGroupForm(const QByteArray &mode, const TArrBuddyInfo &buddies, const QByteArray &parentId) override
+    {
+        Record("ShowAddGroupForm", mode, int(buddies.size()), parentId);
+    }
+    void ShowReplaceGroup(const QByteArray &parentId, const QByteArray &groupId, const QByteArray &name) override
+    {
+        Record("ShowReplaceGroup", parentId, groupId, name);
+    }
+    void ShowChangeNick(const QByteArray &buddyId, const QByteArray &nick) override
+    {
+        Record("ShowChangeNick", buddyId, nick);
+    }
+    void ShowSelectDefaultService(QWidget *, std::function<void(QWidget *)>) override
+    {
+        Record("ShowSelectDefaultService");
+    }
     // What the last unlock window would hand each typed password to.
     std::function<bool(const QString &)> LockPromptUnlock;
     void ShowDeleteBuddy(const QByteArray &groupId, const QByteArray &blockFlag, const QByteArray &name,

@@ -500,4 +500,104 @@ public:
         Record("SendSBN", page, target, value3, value4, value5, value6);
     }
     void SetSearch() override { Record("SetSearch"); }
+    QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenSendFileWindow", int(buddies.size()));
+        return nullptr;
+    }
+    QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenRemoteControl", int(buddies.size()));
+        return nullptr;
+    }
+    void SendCPW(const QByteArray &userId, const QByteArray &passwordHash) override
+    {
+        Record("SendCPW", userId, passwordHash);
+    }
+    void SendUCR(const QByteArray &settings) override { Record("SendUCR", settings); }
+    void SendPIC(const QByteArray &windowKey, const QByteArray &userId, const QByteArray &kind,
+                 const QByteArray &pictureName) override
+    {
+        Record("SendPIC", userId, kind, pictureName);
+    }
+    QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenWriteEmail", int(buddies.size()));
+        return nullptr;
+    }
+    QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenSendSMSWindow", int(buddies.size()));
+        return nullptr;
+    }
+    QString fileServerHost;
+    QString FileServerHost() override { return fileServerHost; }
+    QByteArray currentStatusCode = "ONL";
+    QByteArray CurrentStatusCode() override { return currentStatusCode; }
+    void SendLGA(quint8 linkType, const QByteArray &name, const QByteArray &kind) override
+    {
+        Record("SendLGA", linkType, name, kind);
+    }
+    void SendLUA(quint8 linkType, const QByteArray &name, const QByteArray &path, const QByteArray &groupId,
+                 const QByteArray &kind) override
+    {
+        Record("SendLUA", linkType, name, path, groupId, kind);
+    }
+    void SendLUR(quint8 linkType, const QByteArray &entryId, const QByteArray &name, const QByteArray &path,
+                 const QByteArray &oldGroupId, const QByteArray &newGroupId, const QByteArray &kind) override
+    {
+        Record("SendLUR", linkType, entryId, name, path, oldGroupId, newGroupId, kind);
+    }
+    QByteArray currentLinkGroup;
+    QByteArray CurrentLinkGroup() override { return currentLinkGroup; }
+    QStringList topClassNames;
+    QByteArrayList topClassCodes;
+    void GetTopClasses(QStringList &names, QByteArrayList &codes) override
+    {
+        names = topClassNames;
+        codes = topClassCodes;
+    }
+    int GetStatusImageIndex(const TBuddyInfo &) override { return 0; }
+    QIcon StatusImage(int) override { return {}; }
+    QWidget *lastActiveWnd = nullptr;
+    void SetLastActiveWnd(QWidget *window) override { lastActiveWnd = window; }
+    // The team-chart downloads answer from these: a start fails unless its answer is set, and
+    // the parse results come from the flags.
+    std::function<bool(const QByteArray &orgCode, TTeamFileDone done)> startTeamClass, startTeamMember;
+    bool teamClassFileOk = true, teamMemberFileOk = true;
+    std::function<bool(TGroupInfoList &groups)> parseTeamClass;
+    std::function<bool(TBuddyInfoList &buddies)> parseTeamMember;
+    bool StartGetTeamClass(QObject *, const QByteArray &orgCode, bool ownLists, TTeamFileDone done) override
+    {
+        Record("StartGetTeamClass", orgCode, ownLists);
+        return startTeamClass && startTeamClass(orgCode, std::move(done));
+    }
+    bool CheckTeamClassFile(const QString &fileName, qint64) override
+    {
+        Record("CheckTeamClassFile", fileName);
+        return teamClassFileOk;
+    }
+    bool ParseTeamClass(const QString &, const QByteArray &orgCode, bool, TGroupInfoList &groups) override
+    {
+        Record("ParseTeamClass", orgCode);
+        return parseTeamClass && parseTeamClass(groups);
+    }
+    void OnTeamClassError(const QString &error) override { Record("OnTeamClassError", error); }
+    bool StartGetTeamMember(QObject *, const QByteArray &orgCode, bool ownLists, TTeamFileDone done) override
+    {
+        Record("StartGetTeamMember", orgCode, ownLists);
+        return startTeamMember && startTeamMember(orgCode, std::move(done));
+    }
+    bool CheckTeamMemberFile(const QString &fileName, qint64) override
+    {
+        Record("CheckTeamMemberFile", fileName);
+        return teamMemberFileOk;
+    }
+    bool ParseTeamMember(const QString &, const QByteArray &orgCode, bool, TBuddyInfoList &buddies) override
+    {
+        Record("ParseTeamMember", orgCode);
+        return parseTeamMember && parseTeamMember(buddies);
+    }
+    void OnTeamMemberError(const QString &error) override { Record("OnTeamMemberError", error); }
+    void SetTeamMemberTime(const QByteArray &orgCode) override { Record("SetTeamMemberTime", orgCode); }
 };

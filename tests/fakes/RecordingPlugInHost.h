@@ -36,6 +36,7 @@ public:
     QList<TPlugInMessage> Messages;
     QByteArrayList LastPeerTexts;
     void SendLockStateToAll(bool locked) override { Record("SendLockStateToAll", locked); }
+    void CancelPlugIn(int plugInId) override { Record("CancelPlugIn", plugInId); }
     int RunningPlugInCount() override
     {
         Record("RunningPlugInCount");

@@ -1,0 +1,201 @@
+#include "contacts/ContactsWindows.h"
+
+#include "contacts/uAddBuddy.h"
+#include "contacts/uBuddyDialogs.h"
+#include "contacts/uBuddyFloating.h"
+#include "contacts/uChangePwd.h"
+#include "contacts/uGroupDialogs.h"
+#include "contacts/uLockPrompt.h"
+#include "contacts/uMyInfoViewer.h"
+#include "contacts/uViewBuddyInfo.h"
+#include "core/GroupInfoList.h"
+#include "core/LogThread.h"
+#include "core/SiteSettings.h"
+#include "core/UserInfo.h"
+#include "protocol/BuddyAnswerRecord.h"
+#include "protocol/MainWindowServices.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSet>
+#include <QWidget>
+
+namespace {
+
+void NotAvailable(const char *operation)
+{
+    static QSet<QByteArray> said;
+    if (said.contains(operation))
+        return;
+    said.insert(operation);
+    TLogThread::Log(QStringLiteral("ERROR"),
+                    QStringLiteral("ContactsWindows.%1 > not available in this build").arg(QLatin1String(operation)));
+}
+
+// The open dialog of the class, shown again in front; null when there is none.
+TFormBase *ShowOpen(const char *className, const QString &key = QString())
+{
+    TFormBase *open = TModalFormBase::FindForm(QLatin1String(className), key);
+    if (open)
+        open->ShowForeground();
+    return open;
+}
+
+} // namespace
+
+ContactsWindows::ContactsWindows(TContactsContext context)
+    : FContext(std::move(context))
+{
+    FContext.Contacts = this;
+}
+
+void ContactsWindows::SetMainWindow(MainWindowServices *main)
+{
+    FContext.Main = main;
+}
+
+QWidget *ContactsWindows::Owner() const
+{
+    return dynamic_cast<QWidget *>(FContext.Main);
+}
+
+void ContactsWindows::ShowLockPrompt(std::function<bool(const QString &)> tryUnlock)
+{
+    if (auto *open = qobject_cast<TFrm_LockPrompt *>(TModalFormBase::FindForm(QStringLiteral("TFrm_LockPrompt"), {}))) {
+        open->SetUnlock(std::move(tryUnlock));
+        open->ShowForegroundAlways();
+        return;
+    }
+    (new TFrm_LockPrompt(Owner(), FContext, std::move(tryUnlock)))->ShowForegroundAlways();
+}
+
+void ContactsWindows::ShowDeleteBuddy(const QByteArray &groupId, const QByteArray &blockFlag, const QByteArray &name,
+                                      const QByteArray &id)
+{
+    if (TFrm_DeleteBuddy *open = TFrm_DeleteBuddy::FindForm(id, name, blockFlag, groupId)) {
+        open->ShowForeground();
+        return;
+    }
+    (new TFrm_DeleteBuddy(Owner(), FContext, id, name, blockFlag, groupId))->ShowForeground();
+}
+
+void ContactsWindows::ShowRequestBuddyState(const QByteArray &otherId, const QByteArray &otherName,
+                                            const QByteArray &value3, const QByteArray &value6)
+{
+    if (TFrm_RequestBuddyState *open = TFrm_RequestBuddyState::FindForm(otherId)) {
+        open->ShowForeground();
+        return;
+    }
+    (new TFrm_RequestBuddyState(Owner(), FContext, value3, value6, otherId, otherName))->ShowForeground();
+}
+
+void ContactsWindows::ShowAddGroupForm(const QByteArray &mode, const TArrBuddyInfo &buddies, const QByteArray &parentId)
+{
+    if (ShowOpen("TFrm_AddGroup"))
+        return;
+    const TGroupInfo *parent =
+        UserInfo && !parentId.isEmpty() ? UserInfo->GroupList().GetGroupById(parentId, 1) : nullptr;
+    (new TFrm_AddGroup(Owner(), FContext, mode, buddies, parent))->ShowForeground();
+}
+
+void ContactsWindows::ShowReplaceGroup(const QByteArray &parentId, const QByteArray &groupId, const QByteArray &name)
+{
+    if (ShowOpen("TFrm_ReplaceGroup"))
+        return;
+    (new TFrm_ReplaceGroup(Owner(), FContext, parentId, groupId, name))->ShowForeground();
+}
+
+void ContactsWindows::ShowChangeNick(const QByteArray &buddyId, const QByteArray &nick)
+{
+    if (ShowOpen("TFrm_ChangeNick"))
+        return;
+    (new TFrm_ChangeNick(Owner(), FContext, buddyId, nick))->ShowForeground();
+}
+
+void ContactsWindows::ShowSelectDefaultService(QWidget *treeView, std::function<void(QWidget *)> onSelect)
+{
+    if (ShowOpen("TFrm_SelectDefaultService"))
+        return;
+    (new TFrm_SelectDefaultService(Owner(), FContext, treeView, std::move(onSelect)))->ShowForeground();
+}
+
+void ContactsWindows::OpenFloating(TBuddyInfo &buddy, const QPoint &position, bool atPosition)
+{
+    TFrm_BuddyFloating::OpenFloating(FContext, buddy, position, atPosition);
+}
+void ContactsWindows::SaveAllFloatingPositions()
+{
+    TFrm_BuddyFloating::SaveAllPositions();
+}
+void ContactsWindows::ShowViewBuddyInfo(const TViewBuddyInfo &info)
+{
+    if (ShowOpen("TFrm_ViewBuddyInfo"))
+        return;
+    (new TFrm_ViewBuddyInfo(Owner(), FContext, info.Buddy, info.Buddy.InfoOpen() != 0))->ShowForeground();
+}
+void ContactsWindows::ReceiveSearchResult(const QByteArray &target, int a, int b, const TSearchBuddyInfo &found,
+                                          const QByteArray &key, const QByteArray &code, int c)
+{
+    // "" is the user search; the member-search windows are not in this build.
+    if (!target.isEmpty()) {
+        NotAvailable("ReceiveSearchResult");
+        return;
+    }
+    TFrm_AddBuddy::ReceiveSearchResult(a, b, found.Buddy, key, code, c);
+}
+void ContactsWindows::ReceiveRBD(int, int, int, const QByteArray &, const TBuddyInfo &)
+{
+    NotAvailable("ReceiveRBD");
+}
+void ContactsWindows::ReceiveRBB(int, int, int, const QByteArray &, const TBuddyInfo &)
+{
+    NotAvailable("ReceiveRBB");
+}
+void ContactsWindows::EditMyListAddBuddy(const TBuddyInfo &)
+{
+    NotAvailable("EditMyListAddBuddy");
+}
+void ContactsWindows::EditMyListDeleteBuddy(const QByteArray &, const QByteArray &)
+{
+    NotAvailable("EditMyListDeleteBuddy");
+}
+void ContactsWindows::EditMyListAddGroup(const TGroupInfo &)
+{
+    NotAvailable("EditMyListAddGroup");
+}
+void ContactsWindows::EditMyListDeleteGroup(const QByteArray &, int)
+{
+    NotAvailable("EditMyListDeleteGroup");
+}
+void ContactsWindows::ShowRecvBuddy(const TDatPacketData &)
+{
+    NotAvailable("ShowRecvBuddy");
+}
+void ContactsWindows::ShowChangePassword()
+{
+    if (ShowOpen("TFrm_ChangePwd"))
+        return;
+    QString initial;
+    try {
+        initial = SiteSettings::process().value(QStringLiteral("InitialPassword"));
+    } catch (const std::exception &e) {
+        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("ContactsWindows.ShowChangePassword > ") + e.what());
+    }
+    (new TFrm_ChangePwd(Owner(), FContext, initial))->ShowForeground();
+}
+void ContactsWindows::OpenUserSearch(const QString &keyword)
+{
+    TFrm_AddBuddy *search = TFrm_AddBuddy::FindOpen();
+    if (!search)
+        search = new TFrm_AddBuddy(Owner(), FContext, false);
+    search->ShowForeground();
+    search->Cb_SearchCondition->setCurrentIndex(0);
+    search->Edt_SearchWord->setText(keyword);
+    search->MImg_SearchClick();
+}
+void ContactsWindows::ShowMyInfoViewer()
+{
+    if (ShowOpen("TFrm_MyInfoViewer"))
+        return;
+    (new TFrm_MyInfoViewer(Owner(), FContext))->ShowForeground();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The contacts windows as the main window reaches them: opens (or shows again) the small buddy,
+// group and unlock dialogs. Operations whose windows are not in this build say so once in the
+// error log and do nothing.
+
+#include "contacts/ContactsContext.h"
+#include "contacts/ContactsServices.h"
+
+class ContactsWindows final : public ContactsServices
+{
+public:
+    // The main window is handed over once it exists; until then the dialogs send nothing.
+    explicit ContactsWindows(TContactsContext context = {});
+
+    void SetMainWindow(MainWindowServices *main);
+    const TContactsContext &Context() const { return FContext; }
+
+    void OpenFloating(TBuddyInfo &buddy, const QPoint &position, bool atPosition) override;
+    void SaveAllFloatingPositions() override;
+    void ShowViewBuddyInfo(const TViewBuddyInfo &info) override;
+    void ReceiveSearchResult(const QByteArray &target, int a, int b, const TSearchBuddyInfo &found,
+                             const QByteArray &key, const QByteArray &code, int c) override;
+    void ReceiveRBD(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user) override;
+    void ReceiveRBB(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user) override;
+    void EditMyListAddBuddy(const TBuddyInfo &buddy) override;
+    void EditMyListDeleteBuddy(const QByteArray &id, const QByteArray &groupId) override;
+    void EditMyListAddGroup(const TGroupInfo &group) override;
+    void EditMyListDeleteGroup(const QByteArray &groupId, int kind) override;
+    void ShowRequestBuddyState(const QByteArray &otherId, const QByteArray &otherName, const QByteArray &value3,
+                               const QByteArray &value6) override;
+    void ShowRecvBuddy(const TDatPacketData &data) override;
+    void ShowLockPrompt(std::function<bool(const QString &typedPassword)> tryUnlock) override;
+    void ShowChangePassword() override;
+    void OpenUserSearch(const QString &keyword) override;
+    void ShowMyInfoViewer() override;
+    void ShowDeleteBuddy(const QByteArray &groupId, const QByteArray &blockFlag, const QByteArray &name,
+                         const QByteArray &id) override;
+    void ShowAddGroupForm(const QByteArray &mode, const TArrBuddyInfo &buddies, const QByteArray &parentId) override;
+    void ShowReplaceGroup(const QByteArray &parentId, const QByteArray &groupId, const QByteArray &name) override;
+    void ShowChangeNick(const QByteArray &buddyId, const QByteArray &nick) override;
+    void ShowSelectDefaultService(QWidget *treeView, std::function<void(QWidget *treeView)> onSelect) override;
+
+private:
+    QWidget *Owner() const;
+
+    TContactsContext FContext;
+};

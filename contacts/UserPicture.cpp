@@ -1,0 +1,117 @@
+#include "contacts/UserPicture.h"
+
+#include "core/AppInfo.h"
+#include "core/LogThread.h"
+#include "core/UserInfo.h"
+#include "transfer/HiddenDownload.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+QNetworkRequest Request(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/4.0"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+} // namespace
+
+QString PictureNameFromAnswer(const QByteArray &answer, const QString &userId)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]{1,128}$"));
+    const QStringList parts = QString::fromUtf8(answer.trimmed()).split(QLatin1Char('/'));
+    if (parts.size() != 2 || parts[0] != userId)
+        return QString();
+    const QString &name = parts[1];
+    if (name == QLatin1String(".") || name == QLatin1String("..") || !plain.match(name).hasMatch())
+        return QString();
+    return name;
+}
+
+TUserPictureFetch::TUserPictureFetch(const QString &userId, QObject *parent)
+    : QObject(parent)
+    , FUserId(userId)
+    , FNetwork(new QNetworkAccessManager(this))
+{}
+
+TUserPictureFetch::~TUserPictureFetch()
+{
+    Stop();
+}
+
+QString TUserPictureFetch::PictureFolder()
+{
+    return DataRoot(AppInfo) + QStringLiteral("temp/picture/");
+}
+
+void TUserPictureFetch::Start()
+{
+    Stop();
+    if (!UserInfo || UserInfo->FilePathInfo.Dynamic.isEmpty()) {
+        emit Done(QString());
+        return;
+    }
+    QUrl url(UserInfo->FilePathInfo.Dynamic + QStringLiteral("getuserpicture.jsp"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("userid"), QString::fromLatin1(QUrl::toPercentEncoding(FUserId)));
+    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    FReply = FNetwork->get(Request(url));
+    connect(FReply, &QNetworkReply::finished, this, &TUserPictureFetch::QueryFinished);
+}
+
+void TUserPictureFetch::Stop()
+{
+    if (FDownload) {
+        TFrm_HiddenDownload *download = FDownload;
+        FDownload = nullptr;
+        download->Close();
+    }
+    if (FReply) {
+        FReply->disconnect(this);
+        FReply->abort();
+        FReply->deleteLater();
+    }
+}
+
+void TUserPictureFetch::QueryFinished()
+{
+    QNetworkReply *reply = FReply;
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("Error GetUserPicture"));
+        emit Done(QString());
+        return;
+    }
+    const QString name = PictureNameFromAnswer(reply->read(4096), FUserId);
+    if (name.isEmpty()) {
+        emit Done(QString());
+        return;
+    }
+    FCachePath = PictureFolder() + name;
+    if (QFile::exists(FCachePath)) {
+        emit Done(FCachePath);
+        return;
+    }
+    QDir().mkpath(PictureFolder());
+    // The picture itself comes through the background download of the web server.
+    QPointer<TUserPictureFetch> self(this);
+    FDownload = new TFrm_HiddenDownload(
+        this,
+        [self](bool success, const QString &localPath, const QString &, const QString &callerValue, const QString &) {
+            if (!self || callerValue != self->FUserId)
+                return;
+            self->FDownload = nullptr;
+            emit self->Done(success ? localPath : QString());
+        },
+        FCachePath, UserInfo->FilePathInfo.Picture + FUserId, FUserId, QString());
+    FDownload->ShowNoActivate();
+}
