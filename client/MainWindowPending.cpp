@@ -131,11 +131,6 @@ void TFrm_Main_Orlin::ReceiveINK(const QByteArray &code, const QByteArray &sende
     Pending("ReceiveINK");
 }
 
-void TFrm_Main_Orlin::ReceiveCancelMsg(const TRMCPacketRecv &packet)
-{
-    Pending("ReceiveCancelMsg");
-}
-
 void TFrm_Main_Orlin::ReceiveCFS(const QByteArray &sessionCode, const QByteArray &userId, const QByteArray &mode)
 {
     Pending("ReceiveCFS");
@@ -247,16 +242,6 @@ void TFrm_Main_Orlin::ReceiveLUR(quint8 linkType, const QByteArray &urlId, const
     Pending("ReceiveLUR");
 }
 
-void TFrm_Main_Orlin::ReceiveMAL(const QByteArray &code, const QByteArray &keys)
-{
-    Pending("ReceiveMAL");
-}
-
-void TFrm_Main_Orlin::ReceiveMCC(const QByteArray &code, const QByteArray &keys)
-{
-    Pending("ReceiveMCC");
-}
-
 void TFrm_Main_Orlin::ReceiveMCF(const QByteArray &state, const QByteArray &readerId, const QByteArray &senderId,
                                  const QByteArray &sessionCode, const QByteArray &furtherKey,
                                  const QByteArray &confirmDate, const QByteArray &answerWanted)
@@ -269,11 +254,6 @@ void TFrm_Main_Orlin::ReceiveMCL(int a, int b, const QByteArray &readerId, const
                                  const QByteArray &confirmDate, const QByteArray &flag, int c)
 {
     Pending("ReceiveMCL");
-}
-
-void TFrm_Main_Orlin::ReceiveMCN(const QByteArray &key)
-{
-    Pending("ReceiveMCN");
 }
 
 void TFrm_Main_Orlin::ReceiveMEM(int n1, int n2, const QByteArray &senderId, const QByteArray &recipientIds,

@@ -97,9 +97,16 @@ QString TCommonClass::ResolveRedirectURL(const QString &url, const QString &user
     error.clear();
     QString current = url;
     QSet<QString> asked;
+    const QUrl origin(url);
     for (int redirects = 0;; ++redirects) {
         asked.insert(current);
-        platform::HttpRequest request = baseRequest(current, user, password);
+        // The account belongs to the first server: a redirect to another host goes without it.
+        const QUrl at(current);
+        const bool sameServer = at.scheme() == origin.scheme() && at.host() == origin.host() &&
+                                at.port(at.scheme() == QLatin1String("https") ? 443 : 80) ==
+                                    origin.port(origin.scheme() == QLatin1String("https") ? 443 : 80);
+        platform::HttpRequest request =
+            sameServer ? baseRequest(current, user, password) : baseRequest(current, QString(), QString());
         request.Method = "HEAD";
         request.TimeoutMs = 2000;
         if (useProxy && !proxyHost.isEmpty()) {
