@@ -3,6 +3,7 @@
 // cancellations the servers report.
 #include "client/MessageBoxTab.h"
 #include "RecordingTabHost.h"
+#include "Screenshot.h"
 #include "client/MessageBoxDelegate.h"
 #include "history/HistoryText.h"
 #include "history/NoteFixture.h"
@@ -340,6 +341,81 @@ TEST_F(MessageBoxTabTest, DoubleClicksOpenByKindAndRefuseTheOlderFormat)
         (QStringList{"CloseNoticePopup N1", "MarkNotifyReadInMessageBox N1",
                      "ShowMailPage http://gw.example/bizletter/common/alarm_view.jsp?docno=RCAx&userid=b3JnLm1l"}));
     EXPECT_FALSE(Look(0).Background.isValid()) << "read now";
+}
+
+} // namespace
+
+namespace {
+
+// Every list filled through the store, for a person to look at (see Screenshot.h).
+TEST_F(MessageBoxTabTest, EveryFilledListDrawsItsRows)
+{
+    ReceiveAt("S1", "U1", "2024-03-09 09:12:00", QStringLiteral("주간 회의 자료 공유드립니다"));
+    ReceiveAt("S2", "U2", "2024-03-08 17:40:00", QStringLiteral("시스템 점검 안내"), "~admin");
+    ReceiveAt("S3", "U3", "2024-03-08 11:05:00", QStringLiteral("취소될 쪽지"));
+    ReceiveAt("S4", "U4", "2024-03-07 15:30:00", QStringLiteral("보호된 쪽지입니다"), "org.lee");
+    ASSERT_TRUE(history.ReadInRecvMSG("~admin", "S2", "U2"));
+    ASSERT_EQ(history.CancelInRecvMsg(QStringLiteral("S3"), true), 1);
+    ASSERT_TRUE(history.ReadInRecvMSG("org.lee", "S4", "U4"));
+    ASSERT_EQ(history.ProtectInRecvMsg("org.lee", "U4", "S4"), 1);
+    Note sent;
+    sent.sender = "org.me";
+    sent.session = "T1";
+    sent.recipients = "org.kim:R org.lee:F";
+    sent.title = QStringLiteral("보고서 초안 보내드립니다");
+    sent.options = "F:2,V:1,U:0";
+    ASSERT_TRUE(Send(sent));
+    ASSERT_TRUE(Line(false, "D1", "org.kim", "L1", "org.kim:R org.me:R", "2024-03-08 10:00:00"));
+    ASSERT_TRUE(Line(false, "D2", "org.lee", "L2", "org.lee:R org.me:R org.park:R", "2024-03-09 10:00:00"));
+    TFileSave file;
+    file.SessionCode = QStringLiteral("F1");
+    file.UniqueCode = QStringLiteral("FU1");
+    file.SenderID = QStringLiteral("org.kim");
+    file.SenderName = QStringLiteral("김철수");
+    file.RecvID = QStringLiteral("org.me");
+    file.RecvName = QStringLiteral("나");
+    file.Title = QStringLiteral("견적서 파일입니다");
+    file.State = QStringLiteral("S");
+    file.SendDate = QStringLiteral("2024-03-09 13:00:00");
+    ASSERT_TRUE(history.SaveInRecvFile(file));
+    file.SessionCode = QStringLiteral("F2");
+    file.State = QStringLiteral("C");
+    file.Title = QStringLiteral("취소된 전송");
+    ASSERT_TRUE(history.SaveInRecvFile(file));
+    TNotifyHistory notice;
+    notice.Code = QStringLiteral("N1");
+    notice.NotifyType = QStringLiteral("1012");
+    notice.NotifyName = QStringLiteral("전자결재");
+    notice.Title = QStringLiteral("[결재요청] 제 목: 출장 신청서");
+    notice.RecvDate = QStringLiteral("2024-03-09 08:30:00");
+    notice.LinkURL = QStringLiteral("http://gw.example/approval/1");
+    history.SaveInNotify(notice);
+
+    tab->show();
+    struct Page
+    {
+        void (TMessageBoxTab::*button)();
+        int rows;
+        const char *picture;
+    };
+    const Page pages[] = {{&TMessageBoxTab::MImg_MSGbox_RecvMsg_Click, 4, "msgbox-received-notes.png"},
+                          {&TMessageBoxTab::MImg_MSGbox_SendMsg_Click, 1, "msgbox-sent-notes.png"},
+                          {&TMessageBoxTab::MImg_MSGbox_Dialog_Click, 2, "msgbox-dialogs.png"},
+                          {&TMessageBoxTab::MImg_MSGbox_RecvFile_Click, 2, "msgbox-received-files.png"},
+                          {&TMessageBoxTab::MImg_MSGbox_NotifyClick, 1, "msgbox-notifications.png"}};
+    for (const Page &page : pages) {
+        SCOPED_TRACE(page.picture);
+        Show(page.button);
+        EXPECT_EQ(tab->ShownList()->model()->rowCount(), page.rows);
+        const QImage drawn = tab->grab().toImage();
+        EXPECT_FALSE(drawn.isNull());
+        SaveScreenshot(*tab, QString::fromLatin1(page.picture));
+    }
+    Show(&TMessageBoxTab::MImg_MSGbox_RecvMsg_Click);
+    EXPECT_EQ(Look(0).Background, MsgBoxRows::Unread);
+    EXPECT_EQ(Look(1).Name, QStringLiteral("관리자"));
+    EXPECT_EQ(Look(2).Line2, QStringLiteral("***"));
+    EXPECT_EQ(Look(3).Picture, 3);
 }
 
 } // namespace
