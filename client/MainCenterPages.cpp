@@ -113,6 +113,7 @@ void TMainCenterPages::ResetTabImages()
         button->SetMouseEffect(true);
         button->SetMouseEffectType(TMButtonImage::mtAuto);
         button->SetAutoSize(true);
+        button->setFixedSize(button->Picture().size());
         button->setCursor(Qt::PointingHandCursor);
         FClickable[size_t(i)] = true;
     }

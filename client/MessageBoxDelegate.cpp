@@ -26,7 +26,10 @@ TMsgBoxRowLook TMsgBoxDelegate::Look(int row) const
 
 QSize TMsgBoxDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), RowHeight);
+    // Two lines of the row font must fit whatever font the system gives.
+    QFont font = option.font;
+    font.setPointSize(8);
+    return QSize(option.rect.width(), qMax(RowHeight, 2 * QFontMetrics(font).height() + 8));
 }
 
 void TMsgBoxDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -58,6 +58,7 @@ void NormalLook(TMButtonImage *button, const char *picture)
     button->SetMouseEffect(true);
     button->SetMouseEffectType(TMButtonImage::mtAuto);
     button->SetAutoSize(true);
+    button->setFixedSize(button->Picture().size()); // layouts go by the fixed size
     button->setCursor(Qt::PointingHandCursor);
 }
 
@@ -80,6 +81,7 @@ TMButtonImage *ToolButton(QWidget *parent, const char *name, const char *hint, Q
     button->SetPicture(strip);
     button->SetMouseEffect(true);
     button->SetAutoSize(true);
+    button->setFixedSize(button->Picture().size());
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The main window as the message-box page sees it, recorded: every call as one text, questions
-// answered from a script (Yes when it runs out), names as "name:<id>".
+// answered from a script (Yes when it runs out), names as stored.
 
 #include "client/MessageBoxTabHost.h"
+#include "core/Cp949.h"
 #include "protocol/uMsgPacket.h"
 
 #include <QStringList>
@@ -12,9 +13,10 @@ class RecordingTabHost : public MessageBoxTabHost
 {
 public:
     HistoryServices *History() override { return history; }
-    QString DisplayName(const QByteArray &id, const QByteArray &) override
+    // The stored name, else the id.
+    QString DisplayName(const QByteArray &id, const QByteArray &name) override
     {
-        return QStringLiteral("name:") + QString::fromLatin1(id);
+        return name.isEmpty() ? QString::fromLatin1(id) : Cp949::toUnicode(name);
     }
     bool AskQuestion(const QString &text) override
     {
