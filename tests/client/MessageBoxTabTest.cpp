@@ -306,6 +306,33 @@ TEST_F(MessageBoxTabTest, DoubleClicksOpenByKindAndRefuseTheOlderFormat)
     EXPECT_EQ(host.notices, QStringList{TMessageBoxTab::OlderFormatNotice});
     EXPECT_TRUE(host.calls.isEmpty());
 
+    // Stored frames are read by the protocol's reader and handed on with their keys.
+    TMsgPacketSend frame("1", "", "U5", "S5", "org.kim", "KIM", "body", QString(), QDateTime(), 0);
+    frame.AddRecv(QStringLiteral("org.me"), QStringLiteral("나"));
+    frame.SetTitle(QStringLiteral("제목"));
+    frame.MakePacket();
+    TMsgPacketData received;
+    received.SenderID = "org.kim";
+    received.SessionCode = "S5";
+    received.UniqueCode = "U5";
+    received.Packet = frame.Frame;
+    ASSERT_TRUE(history.SaveInRecvMSG(received, Recipients("org.me:R"), QStringLiteral("제목"),
+                                      QStringLiteral("2024-03-08 10:00:00"), QStringLiteral("김"), QString(),
+                                      QStringLiteral("body")));
+    frame.Packet.SenderID = "org.me";
+    frame.Packet.SessionCode = "S6";
+    frame.MakePacket();
+    ASSERT_TRUE(history.SaveInSendMSG(frame, Recipients("org.kim:R"), QStringLiteral("제목"),
+                                      QStringLiteral("2024-03-08 10:00:00"), QStringLiteral("나"), QString(),
+                                      QStringLiteral("body")));
+    Show(&TMessageBoxTab::MImg_MSGbox_RecvMsg_Click);
+    Select({0});
+    tab->LV_List_MSGDblClick();
+    Show(&TMessageBoxTab::MImg_MSGbox_SendMsg_Click);
+    Select({0});
+    tab->LV_List_MSGDblClick();
+    EXPECT_EQ(host.calls, (QStringList{"OpenStoredRecvNote S5", "OpenResendComposer S6 0"}));
+
     TFileSave t;
     t.SessionCode = QStringLiteral("F1");
     t.UniqueCode = QStringLiteral("FU");
