@@ -6,6 +6,7 @@
 #include "client/MainCenterPages.h"
 #include "client/MainMessageBoxHost.h"
 #include "client/MainWindow.h"
+#include "client/MessageBoxLists.h"
 #include "client/MessageBoxTab.h"
 #include "client/RealServerFileUrl.h"
 #include "client/SessionCommandLine.h"
@@ -395,10 +396,10 @@ void TMainMessageBoxHost::MarkNotifyReadInMessageBox(const QString &, const QStr
 void TMainMessageBoxHost::OpenLink(const QString &url)
 {
     // Only web pages: a stored link never starts anything else.
-    const QString scheme = QUrl(url).scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        TLogThread::Log(QStringLiteral("ERROR"),
-                        QStringLiteral("TFrm_Main_Orlin.LV_List_NotifyDblClick > refused link of scheme ") + scheme);
+    if (!MsgBoxRows::IsWebLink(url)) {
+        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.LV_List_NotifyDblClick > refused link "
+                                                                "of scheme ") +
+                                                     QUrl(url).scheme().left(16).toHtmlEscaped());
         return;
     }
     FWindow.BackgroundBrowser().Navigate(url);

@@ -5,6 +5,8 @@
 #include "core/uType.h"
 #include "history/HistoryText.h"
 
+#include <QUrl>
+
 TMsgBoxListModel::TMsgBoxListModel(TMsgBoxListKind kind, QObject *parent)
     : QAbstractListModel(parent)
     , FKind(kind)
@@ -247,6 +249,14 @@ bool IsOlderFormat(const QByteArray &senderId, bool isNote)
     if (StripIDPrefix(senderId) != senderId)
         return false;
     return !(isNote && IsAdminID(senderId));
+}
+
+bool IsWebLink(const QString &url)
+{
+    const QUrl parsed(url.trimmed());
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && !parsed.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 bool NewerFirst(const QByteArray &a, const QByteArray &b)

@@ -85,6 +85,8 @@ bool IsCancelled(const TMsgHistory &note);
 // A row of the older storage format: its sender id has no organisation prefix (notes from an
 // administrator id excepted); such a row opens only in the message box.
 bool IsOlderFormat(const QByteArray &senderId, bool isNote);
+// A stored notification link that may be opened in a browser: http and https only.
+bool IsWebLink(const QString &url);
 // Newest first by the stored date text.
 bool NewerFirst(const QByteArray &a, const QByteArray &b);
 

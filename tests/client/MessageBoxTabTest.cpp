@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -186,6 +187,20 @@ TEST(MessageBoxRows, FuncMarksNeedThreeItemsAndAPositiveCountFromTheThirdCharact
         EXPECT_EQ(MsgBoxRows::ParseFuncMarks(QString::fromLatin1(options)), marks) << options;
 }
 
+TEST(MessageBoxRows, OnlyWebLinksOfNotificationsOpen)
+{
+    const std::vector<std::pair<const char *, bool>> cases = {{"http://gw.example/doc?id=1", true},
+                                                              {"HTTPS://gw.example/", true},
+                                                              {"file:///etc/passwd", false},
+                                                              {"javascript:alert(1)", false},
+                                                              {"mailto:a@b.example", false},
+                                                              {"http:///nohost", false},
+                                                              {"/relative/path", false},
+                                                              {"", false}};
+    for (const auto &[url, web] : cases)
+        EXPECT_EQ(MsgBoxRows::IsWebLink(QString::fromLatin1(url)), web) << url;
+}
+
 TEST_F(MessageBoxTabTest, TheListsLoadNewestFirstFromATimerBehindTheWaitingPanel)
 {
     ReceiveAt("S1", "U1", "2024-03-05 10:00:00", QStringLiteral("old"));
@@ -217,6 +232,15 @@ TEST_F(MessageBoxTabTest, DeletingThreeWithAProtectedMiddleAndNoKeepsItAndTheOne
     EXPECT_EQ(Lines(), (QStringList{"top", "middle"}));
     EXPECT_EQ(tab->ShownList()->selectionModel()->selectedRows().size(), 2) << "the selection stays";
     EXPECT_EQ(host.calls, QStringList{"CloseNoteWindows org.kim S3 U3"});
+
+    // Ctrl+A selects every row; Delete asks first.
+    QTest::keyClick(tab->ShownList(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(tab->ShownList()->selectionModel()->selectedRows().size(), 2);
+    host.questions.clear();
+    host.answers = {false};
+    QTest::keyClick(tab->ShownList(), Qt::Key_Delete);
+    EXPECT_EQ(host.questions, QStringList{TMessageBoxTab::DeleteQuestion});
+    EXPECT_EQ(Lines(), (QStringList{"top", "middle"}));
 
     // Both marks: Yes to both questions deletes it.
     ASSERT_EQ(history.ImportantInRecvMsg("org.kim", "U2", "S2"), 1);
@@ -328,10 +352,13 @@ TEST_F(MessageBoxTabTest, DoubleClicksOpenByKindAndRefuseTheOlderFormat)
     Show(&TMessageBoxTab::MImg_MSGbox_RecvMsg_Click);
     Select({0});
     tab->LV_List_MSGDblClick();
+    tab->NMain_SendBoxSendMsgClick();
     Show(&TMessageBoxTab::MImg_MSGbox_SendMsg_Click);
     Select({0});
     tab->LV_List_MSGDblClick();
-    EXPECT_EQ(host.calls, (QStringList{"OpenStoredRecvNote S5", "OpenResendComposer S6 0"}));
+    tab->NMain_SendBoxSendMsgClick();
+    EXPECT_EQ(host.calls, (QStringList{"OpenStoredRecvNote S5", "SendMsgToUserId org.kim", "OpenResendComposer S6 0",
+                                       "SendMsgToUserIds org.kim"}));
 
     TFileSave t;
     t.SessionCode = QStringLiteral("F1");
@@ -344,6 +371,8 @@ TEST_F(MessageBoxTabTest, DoubleClicksOpenByKindAndRefuseTheOlderFormat)
     ASSERT_TRUE(history.SaveInRecvFile(t));
     Show(&TMessageBoxTab::MImg_MSGbox_RecvFile_Click);
     Select({0});
+    tab->NMain_SendBoxSendMsgClick();
+    EXPECT_EQ(host.calls.last(), QStringLiteral("SendMsgToUserId org.stranger"));
     tab->LV_List_FileDblClick();
     EXPECT_EQ(host.calls.last(), QStringLiteral("OpenRecvFileFromHistory org.stranger ") +
                                      QString::fromUtf8(Cp949::fromUnicode(QStringLiteral("낯선이"))) +
