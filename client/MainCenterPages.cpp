@@ -8,7 +8,7 @@
 
 namespace {
 
-struct TabSpec
+struct TabButtonInfo
 {
     const char *Name;
     int Tag;
@@ -17,7 +17,7 @@ struct TabSpec
 };
 
 // FTabButtons order.
-const TabSpec Tabs[5] = {
+const TabButtonInfo Tabs[5] = {
     {"MImg_TeamTab", TMainCenterPages::TeamTab, "BMP_BG_MAIN_TEAMTAB", "조직도(기관)"},
     {"MImg_UserTab", TMainCenterPages::UserTab, "BMP_BG_MAIN_USERTAB", "마이리스트"},
     {"MImg_MSGTab", TMainCenterPages::MSGTab, "BMP_BG_MAIN_MSGTAB", "쪽지함"},

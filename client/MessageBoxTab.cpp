@@ -32,7 +32,7 @@ const QString TMessageBoxTab::CancelManyQuestion =
 
 namespace {
 
-struct PageButtonSpec
+struct PageButtonInfo
 {
     const char *Name;
     const char *Hint;
@@ -42,7 +42,7 @@ struct PageButtonSpec
 };
 
 // By FMsgBoxKind.
-const PageButtonSpec PageButtons[6] = {
+const PageButtonInfo PageButtons[6] = {
     {"MImg_MSGbox_RecvMsg", "받은쪽지", "BMP_BTN_MAIN_HISTORY_RECVMSG", 0, 0},
     {"MImg_MSGbox_SendMsg", "보낸쪽지", "BMP_BTN_MAIN_HISTORY_SENDMSG", 0, 1},
     {"MImg_MSGbox_Dialog", "대화", "BMP_BTN_MAIN_HISTORY_DIALOG", 1, 2},
