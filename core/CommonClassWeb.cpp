@@ -97,16 +97,19 @@ QString TCommonClass::ResolveRedirectURL(const QString &url, const QString &user
     error.clear();
     QString current = url;
     QSet<QString> asked;
-    const QUrl origin(url);
+    // The account goes only where it was meant for: to the first URL's scheme, host and port.
+    const QUrl first(url);
+    const auto sameOrigin = [&first](const QUrl &other) {
+        const int defaultPort = first.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+        return other.scheme().compare(first.scheme(), Qt::CaseInsensitive) == 0 &&
+               other.host().compare(first.host(), Qt::CaseInsensitive) == 0 &&
+               other.port(defaultPort) == first.port(defaultPort);
+    };
     for (int redirects = 0;; ++redirects) {
         asked.insert(current);
-        // The account belongs to the first server: a redirect to another host goes without it.
-        const QUrl at(current);
-        const bool sameServer = at.scheme() == origin.scheme() && at.host() == origin.host() &&
-                                at.port(at.scheme() == QLatin1String("https") ? 443 : 80) ==
-                                    origin.port(origin.scheme() == QLatin1String("https") ? 443 : 80);
+        const bool withAccount = sameOrigin(QUrl(current));
         platform::HttpRequest request =
-            sameServer ? baseRequest(current, user, password) : baseRequest(current, QString(), QString());
+            baseRequest(current, withAccount ? user : QString(), withAccount ? password : QString());
         request.Method = "HEAD";
         request.TimeoutMs = 2000;
         if (useProxy && !proxyHost.isEmpty()) {
