@@ -56,6 +56,11 @@ class QLineEdit;
 class TBuddyTreeModel;
 class TBuddyTreeView;
 class TMainTreeviewRefresh;
+class TMainCenterPages;
+class TMainMessageBoxHost;
+class TMessageBoxTab;
+class TEditPaneMenus;
+class TMButtonImage;
 class TRequestBSN;
 class TIniMessengerInfo;
 class TSkinInfo;
@@ -606,8 +611,39 @@ public:
     QDateTime StatusRefreshTime() const { return FStatusRefreshTime; }
     TRequestBSN *RequestBSN() const { return FRequestBSN; }
     TMainTreeviewRefresh *TreeRefresh() const { return FTreeRefresh; }
-    // The page the centre shows: 0, the buddy tab, is the only page of this window so far.
-    int CenterPageIndex() const { return 0; }
+    // --- Centre pages and the message-box tab (MainWindowMessageBox.cpp) ---
+    // The page PC_Main_Center shows (0 buddies, 1 organisation, 2 message box, 3 links, ...).
+    int CenterPageIndex() const;
+    TMainCenterPages *CenterPages() const { return FCenterPages; }
+    TMessageBoxTab *MsgBoxTab() const { return FMsgBoxTab; }
+    TEditPaneMenus *EditPaneMenus() const { return FEditPaneMenus; }
+    void OnMsgBox_TabMenuClick(TMButtonImage *sender);
+    void LayoutTabButtons();
+    void ResetTabImages();
+    void ShowSchoolGroupTab();
+    void SendMCC(const QByteArray &keys);
+    void SendMCN(const QByteArray &key);
+    void MarkSendMsgCancelled(const QByteArray &sessionCode);
+    void MarkRecvMsgCancelled(const QByteArray &sessionCode);
+    void MsgBox_DeleteRecvMsg(const QByteArray &senderId, const QByteArray &uniqueCode, const QByteArray &sessionCode);
+    void MsgBox_DeleteSendMsg(const QByteArray &senderId, const QByteArray &uniqueCode, const QByteArray &sessionCode);
+    void MsgBox_SetRecvMsgProtect(const QByteArray &senderId, const QByteArray &uniqueCode,
+                                  const QByteArray &sessionCode, bool value);
+    void MsgBox_SetSendMsgProtect(const QByteArray &senderId, const QByteArray &uniqueCode,
+                                  const QByteArray &sessionCode, bool value);
+    void MsgBox_SetRecvMsgImportant(const QByteArray &senderId, const QByteArray &uniqueCode,
+                                    const QByteArray &sessionCode, bool value);
+    void MsgBox_SetSendMsgImportant(const QByteArray &senderId, const QByteArray &uniqueCode,
+                                    const QByteArray &sessionCode, bool value);
+    void MsgBox_SetDialogProtect(const QByteArray &sessionCode, bool value);
+    void MsgBox_SetRecvMsgRead(const QByteArray &senderId, const QByteArray &uniqueCode, const QByteArray &sessionCode);
+    void MsgBox_SetNotifyRead(const QString &code, const QString &notifyType);
+    void RefreshNotifyList();
+    // The address of a file of a person of another organisation; done gets it on the main
+    // thread once the TFS servers answered (at once when no request is needed). Never blocks.
+    void GetRealServerFileUrl(const QString &url, const QString &userId, std::function<void(QString)> done);
+    // The port of the TFS servers; tests may move it.
+    quint16 FTFSPort = 6957;
 
 protected:
     bool event(QEvent *e) override; // WndProc and FormActivate
@@ -666,6 +702,12 @@ private:
     void ShowBuddyInfo(const QByteArray &echo1, const QByteArray &echo2, const TViewBuddyInfo &info);
     void RouteSearchResult(const QByteArray &origin, int index, int count, const TSearchBuddyInfo &result,
                            const QByteArray &requestKey, const QByteArray &code, int paging);
+    friend class TMainMessageBoxHost;
+    void BuildCenterPages();
+    TMainCenterPages *FCenterPages = nullptr;
+    TMessageBoxTab *FMsgBoxTab = nullptr;
+    TEditPaneMenus *FEditPaneMenus = nullptr;
+    std::unique_ptr<TMainMessageBoxHost> FMsgBoxHost;
     std::unique_ptr<TStatusChange> FStatusChange;
     TRequestBSN *FRequestBSN = nullptr;
     TMainTreeviewRefresh *FTreeRefresh = nullptr;

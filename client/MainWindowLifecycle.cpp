@@ -1,6 +1,7 @@
 // The main window's life: creation in a fixed order, hiding on close, the common shutdown, the
 // start and end banners, old log removal and the organisation list of the service INI.
 #include "client/LocalListeners.h"
+#include "client/MainMessageBoxHost.h"
 #include "client/MainWindow.h"
 #include "client/MainWindowErrors.h"
 #include "client/NamedTimer.h"

@@ -289,6 +289,7 @@ void TFrm_Main_Orlin::BuildTopPanel()
     layout->addWidget(FPnl_Top);
     layout->addWidget(search);
     layout->addWidget(FPnl_Main_Center, 1);
+    BuildCenterPages();
 }
 
 void TFrm_Main_Orlin::ShowMyLabels(const QString &name, const QString &statusText)

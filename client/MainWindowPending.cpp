@@ -31,11 +31,6 @@ void TFrm_Main_Orlin::ShowLinkList()
     Pending("ShowLinkList");
 }
 
-void TFrm_Main_Orlin::ReceiveCancelMsg(const TRMCPacketRecv &packet)
-{
-    Pending("ReceiveCancelMsg");
-}
-
 void TFrm_Main_Orlin::ReceiveLAM(const QByteArray &sourceCode, const QByteArray &key, const QByteArray &subKind,
                                  const QByteArray &category, const QByteArray &title, const QByteArray &senderId,
                                  const QByteArray &senderName, const QByteArray &dateStamp, const QByteArray &link)
@@ -103,16 +98,6 @@ void TFrm_Main_Orlin::ReceiveLUR(quint8 linkType, const QByteArray &urlId, const
     Pending("ReceiveLUR");
 }
 
-void TFrm_Main_Orlin::ReceiveMAL(const QByteArray &code, const QByteArray &keys)
-{
-    Pending("ReceiveMAL");
-}
-
-void TFrm_Main_Orlin::ReceiveMCC(const QByteArray &code, const QByteArray &keys)
-{
-    Pending("ReceiveMCC");
-}
-
 void TFrm_Main_Orlin::ReceiveMCF(const QByteArray &state, const QByteArray &readerId, const QByteArray &senderId,
                                  const QByteArray &sessionCode, const QByteArray &furtherKey,
                                  const QByteArray &confirmDate, const QByteArray &answerWanted)
@@ -125,11 +110,6 @@ void TFrm_Main_Orlin::ReceiveMCL(int a, int b, const QByteArray &readerId, const
                                  const QByteArray &confirmDate, const QByteArray &flag, int c)
 {
     Pending("ReceiveMCL");
-}
-
-void TFrm_Main_Orlin::ReceiveMCN(const QByteArray &key)
-{
-    Pending("ReceiveMCN");
 }
 
 void TFrm_Main_Orlin::ReceiveNTF(const QByteArray &code, const QByteArray &text)

@@ -2,7 +2,10 @@
 // completes and emptied by every logout.
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
+#include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
+#include "client/MessageBoxLists.h"
+#include "client/MessageBoxTab.h"
 #include "core/UserInfo.h"
 
 #include <QLabel>
@@ -12,9 +15,16 @@ void TFrm_Main_Orlin::BuildSignedInPage()
 {
     if (!UserInfo)
         return;
-    if (!FTV_Buddy && FPnl_Main_Center) {
-        FTV_Buddy = new TBuddyTreeView(QStringLiteral("TV_Buddy"), FPnl_Main_Center);
-        static_cast<QVBoxLayout *>(FPnl_Main_Center->layout())->addWidget(FTV_Buddy, 1);
+    if (!FTV_Buddy && FCenterPages) {
+        QWidget *page = FCenterPages->Page(TMainCenterPages::TS_Buddy);
+        FTV_Buddy = new TBuddyTreeView(QStringLiteral("TV_Buddy"), page);
+        static_cast<QVBoxLayout *>(page->layout())->addWidget(FTV_Buddy, 1);
+    }
+    // A login starts on the buddy page with its tab pressed.
+    if (FCenterPages) {
+        ResetTabImages();
+        FCenterPages->SetActivePageIndex(TMainCenterPages::TS_Buddy);
+        FCenterPages->PressTab(FCenterPages->TabButtonByTag(TMainCenterPages::UserTab));
     }
     if (!FTV_Buddy)
         return;
@@ -32,6 +42,10 @@ void TFrm_Main_Orlin::ClearSignedInPage()
         FTV_Buddy->setModel(nullptr);
     delete FBuddyModel;
     FBuddyModel = nullptr;
+    // The rows belong to the store of the person who signed out.
+    if (FMsgBoxTab)
+        for (int page = 0; page < 4; ++page)
+            FMsgBoxTab->Model(page)->Clear();
     if (FLbl_MyName)
         FLbl_MyName->clear();
 }

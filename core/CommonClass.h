@@ -104,7 +104,8 @@ public:
     static QByteArray GetURL(const QString &url, const QString &user, const QString &password, const QString &proxyUser,
                              const QString &proxyPassword, QString &error);
     // Follows Location answers of HEAD requests up to MaxRedirects; a loop or a longer chain ends
-    // with error set and the last URL asked as result.
+    // with error set and the last URL asked as result. The account goes only to the scheme, host
+    // and port of url itself.
     static QString ResolveRedirectURL(const QString &url, const QString &user, const QString &password,
                                       const QString &proxyUser, const QString &proxyPassword, const QString &proxyHost,
                                       int proxyPort, bool useProxy, QString &error);

@@ -11,7 +11,7 @@ packages=(
     nettle-dev libzip-dev qtkeychain-qt6-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libx11-dev libxtst-dev libxss-dev
-    fonts-noto-cjk xvfb xauth
+    fonts-noto-cjk xvfb xauth poppler-utils
 )
 
 missing=()

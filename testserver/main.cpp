@@ -6,6 +6,7 @@
 #include "testserver/LoginService.h"
 #include "testserver/MessageServer.h"
 #include "testserver/ScriptedServer.h"
+#include "testserver/TfsServer.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
 
@@ -77,6 +78,13 @@ int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QStr
                                   fileAccount.User, fileAccount.Password});
     if (!files.Listen()) {
         std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(files.Error()));
+        return 1;
+    }
+    // The TFS server of other organisations' files: nothing is stored there in a local run.
+    testserver::TfsServer tfs(address);
+    tfs.SetAccount(webAccount.User, webAccount.Password);
+    if (!tfs.Listen()) {
+        std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(tfs.Error()));
         return 1;
     }
     return app.exec();

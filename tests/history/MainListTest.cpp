@@ -1,6 +1,7 @@
 // The main window's compact lists (the newest 200 entries) and the unread received notes.
 
 #include "NoteFixture.h"
+#include "history/NoteLists.h"
 
 namespace {
 
@@ -125,6 +126,24 @@ TEST_F(MainListTest, TheNotificationListShowsTheWholeTitle)
     ASSERT_TRUE(history.ListInNotify_Main(items));
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(NotifyText::SubItems(items[0], false).value(2), QStringLiteral("[메일] 제 목: 안내 드립니다"));
+}
+
+} // namespace
+
+namespace {
+
+// The newest-first lists walk a date index and stop early; without it every stored note is
+// sorted before the first row comes (most of a second at 200,000 notes).
+TEST_F(MainListTest, TheCompactNoteListsWalkADateIndexInsteadOfSortingEveryNote)
+{
+    ASSERT_TRUE(history.CreateDBandTableInRecvMSG());
+    ASSERT_TRUE(history.CreateDBandTableInSendMSG());
+    for (bool sent : {false, true}) {
+        SCOPED_TRACE(sent ? "sent" : "received");
+        const QString plan = Rows("explain query plan " + NoteLists::BuildCompact(sent, {}).Sql).join('\n');
+        EXPECT_TRUE(plan.contains(sent ? "ORLIN_SENDMSG7_DATE" : "ORLIN_RECVMSG7_DATE")) << plan.toStdString();
+        EXPECT_FALSE(plan.contains("USE TEMP B-TREE FOR ORDER BY")) << plan.toStdString();
+    }
 }
 
 } // namespace

@@ -1,0 +1,411 @@
+// The main window's centre pages and message-box tab: the tab switch, the cancellations the
+// servers report, the list updates other windows make, the real file address of another
+// organisation's file and the text-pane menus.
+#include "client/BuddyTreeView.h"
+#include "client/EditPaneMenus.h"
+#include "client/MainCenterPages.h"
+#include "client/MainMessageBoxHost.h"
+#include "client/MainWindow.h"
+#include "client/MessageBoxLists.h"
+#include "client/MessageBoxTab.h"
+#include "client/RealServerFileUrl.h"
+#include "client/SessionCommandLine.h"
+#include "client/UnavailableServices.h"
+#include "core/BuddyInfoList.h"
+#include "core/CommonClass.h"
+#include "core/IniMessengerInfo.h"
+#include "core/LogThread.h"
+#include "core/MButtonImage.h"
+#include "core/UserInfo.h"
+#include "core/uType.h"
+#include "history/HistoryServices.h"
+#include "protocol/RmcPacket.h"
+
+#include <QLineEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+
+// --- Centre pages and tab buttons ---
+
+void TFrm_Main_Orlin::BuildCenterPages()
+{
+    FMsgBoxHost = std::make_unique<TMainMessageBoxHost>(*this);
+    FCenterPages = new TMainCenterPages(FPnl_Main_Center);
+    static_cast<QVBoxLayout *>(FPnl_Main_Center->layout())->addWidget(FCenterPages, 1);
+    FMsgBoxTab = new TMessageBoxTab(*FMsgBoxHost, FCenterPages->Page(TMainCenterPages::TS_MsgBox));
+    FCenterPages->Page(TMainCenterPages::TS_MsgBox)->layout()->addWidget(FMsgBoxTab);
+    FCenterPages->OnTabClick = [this](TMButtonImage *button) {
+        OnMsgBox_TabMenuClick(button);
+    };
+    FEditPaneMenus = new TEditPaneMenus(this);
+    FEditPaneMenus->ShowNotice = [this](const QString &text) {
+        ShowInformation(MainCaption, text);
+    };
+    FEditPaneMenus->UserName = [] {
+        return UserInfo ? UserInfo->UserName : QString();
+    };
+}
+
+int TFrm_Main_Orlin::CenterPageIndex() const
+{
+    return FCenterPages ? FCenterPages->ActivePageIndex() : 0;
+}
+
+void TFrm_Main_Orlin::OnMsgBox_TabMenuClick(TMButtonImage *sender)
+{
+    try {
+        ResetTabImages();
+        FMsgBoxTab->ResetMsgBox();
+        switch (sender->Tag()) {
+        case TMainCenterPages::TeamTab:
+            FCenterPages->SetActivePageIndex(TMainCenterPages::TS_Team);
+            break;
+        case TMainCenterPages::UserTab:
+            FCenterPages->SetActivePageIndex(TMainCenterPages::TS_Buddy);
+            FMsgBoxTab->SetPageAndKind(0, 0);
+            if (FEdt_SearchKeyword && FEdt_SearchKeyword->hasFocus() && FTV_Buddy)
+                FTV_Buddy->setFocus();
+            break;
+        case TMainCenterPages::MSGTab:
+            FCenterPages->SetActivePageIndex(TMainCenterPages::TS_MsgBox);
+            FMsgBoxTab->SetPageAndKind(0, 0);
+            FMsgBoxTab->MImg_MsgBox_SearchClick();
+            break;
+        case TMainCenterPages::LinkTab:
+            FCenterPages->SetActivePageIndex(TMainCenterPages::TS_Link);
+            break;
+        case TMainCenterPages::SchoolGroupTab:
+            FCenterPages->SetActivePageIndex(TMainCenterPages::TS_SchoolGroup);
+            FMsgBoxTab->SetPageAndKind(0, 0);
+            break;
+        default:
+            return;
+        }
+        FCenterPages->PressTab(sender);
+    } catch (const std::exception &e) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_Main_Orlin.OnMsgBox_TabMenuClick - ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TFrm_Main_Orlin::LayoutTabButtons()
+{
+    FCenterPages->LayoutTabButtons();
+}
+
+void TFrm_Main_Orlin::ResetTabImages()
+{
+    FCenterPages->ResetTabImages();
+}
+
+void TFrm_Main_Orlin::ShowSchoolGroupTab()
+{
+    FCenterPages->ShowSchoolGroupTab();
+}
+
+// --- Session commands and cancellations ---
+
+void TFrm_Main_Orlin::SendMCC(const QByteArray &keys)
+{
+    // Keys are session codes and ids: escaped as they are, no conversion first.
+    SendSessionLine(SessionCommandLine("MCC", {keys}));
+}
+
+void TFrm_Main_Orlin::SendMCN(const QByteArray &key)
+{
+    SendSessionLine(SessionCommandLine("MCN", {key}));
+}
+
+namespace {
+// Entries of a key list split at commas and blanks; an entry in double quotes may hold either.
+QByteArrayList SplitKeys(const QByteArray &keys)
+{
+    QByteArrayList entries;
+    QByteArray entry;
+    bool quoted = false;
+    for (char c : keys) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (c == ',' || c == ' ')) {
+            entries << entry.trimmed();
+            entry.clear();
+        } else {
+            entry += c;
+        }
+    }
+    entries << entry.trimmed();
+    entries.removeAll(QByteArray());
+    return entries;
+}
+} // namespace
+
+void TFrm_Main_Orlin::ReceiveMAL(const QByteArray &code, const QByteArray &keys)
+{
+    if (code != "10")
+        return;
+    for (const QByteArray &key : SplitKeys(keys))
+        MarkRecvMsgCancelled(key);
+}
+
+void TFrm_Main_Orlin::ReceiveMCC(const QByteArray &code, const QByteArray &keys)
+{
+    if (code != "10")
+        return;
+    for (const QByteArray &key : SplitKeys(keys))
+        MarkSendMsgCancelled(key);
+}
+
+void TFrm_Main_Orlin::ReceiveMCN(const QByteArray &key)
+{
+    MarkRecvMsgCancelled(key.trimmed());
+}
+
+void TFrm_Main_Orlin::ReceiveCancelMsg(const TRMCPacketRecv &packet)
+{
+    if (!FDmHistory)
+        return;
+    FDmHistory->UpdateInSendMSG(packet);
+    FMsgBoxHost->MessageBoxRefreshList();
+}
+
+void TFrm_Main_Orlin::MarkSendMsgCancelled(const QByteArray &sessionCode)
+{
+    FMsgBoxTab->MarkSendMsgCancelled(sessionCode);
+}
+
+void TFrm_Main_Orlin::MarkRecvMsgCancelled(const QByteArray &sessionCode)
+{
+    FMsgBoxTab->MarkRecvMsgCancelled(sessionCode);
+}
+
+// --- List updates of other windows ---
+
+void TFrm_Main_Orlin::MsgBox_DeleteRecvMsg(const QByteArray &senderId, const QByteArray &uniqueCode,
+                                           const QByteArray &sessionCode)
+{
+    FMsgBoxTab->MsgBox_DeleteRecvMsg(senderId, uniqueCode, sessionCode);
+}
+void TFrm_Main_Orlin::MsgBox_DeleteSendMsg(const QByteArray &senderId, const QByteArray &uniqueCode,
+                                           const QByteArray &sessionCode)
+{
+    FMsgBoxTab->MsgBox_DeleteSendMsg(senderId, uniqueCode, sessionCode);
+}
+void TFrm_Main_Orlin::MsgBox_SetRecvMsgProtect(const QByteArray &senderId, const QByteArray &uniqueCode,
+                                               const QByteArray &sessionCode, bool value)
+{
+    FMsgBoxTab->MsgBox_SetRecvMsgProtect(senderId, uniqueCode, sessionCode, value);
+}
+void TFrm_Main_Orlin::MsgBox_SetSendMsgProtect(const QByteArray &senderId, const QByteArray &uniqueCode,
+                                               const QByteArray &sessionCode, bool value)
+{
+    FMsgBoxTab->MsgBox_SetSendMsgProtect(senderId, uniqueCode, sessionCode, value);
+}
+void TFrm_Main_Orlin::MsgBox_SetRecvMsgImportant(const QByteArray &senderId, const QByteArray &uniqueCode,
+                                                 const QByteArray &sessionCode, bool value)
+{
+    FMsgBoxTab->MsgBox_SetRecvMsgImportant(senderId, uniqueCode, sessionCode, value);
+}
+void TFrm_Main_Orlin::MsgBox_SetSendMsgImportant(const QByteArray &senderId, const QByteArray &uniqueCode,
+                                                 const QByteArray &sessionCode, bool value)
+{
+    FMsgBoxTab->MsgBox_SetSendMsgImportant(senderId, uniqueCode, sessionCode, value);
+}
+void TFrm_Main_Orlin::MsgBox_SetDialogProtect(const QByteArray &sessionCode, bool value)
+{
+    FMsgBoxTab->MsgBox_SetDialogProtect(sessionCode, value);
+}
+void TFrm_Main_Orlin::MsgBox_SetRecvMsgRead(const QByteArray &senderId, const QByteArray &uniqueCode,
+                                            const QByteArray &sessionCode)
+{
+    FMsgBoxTab->MsgBox_SetRecvMsgRead(senderId, uniqueCode, sessionCode);
+}
+void TFrm_Main_Orlin::MsgBox_SetNotifyRead(const QString &code, const QString &notifyType)
+{
+    FMsgBoxTab->MsgBox_SetNotifyRead(code, notifyType);
+}
+void TFrm_Main_Orlin::RefreshNotifyList()
+{
+    FMsgBoxTab->RefreshNotifyList();
+}
+
+// --- Services for other windows ---
+
+void TFrm_Main_Orlin::GetRealServerFileUrl(const QString &url, const QString &userId, std::function<void(QString)> done)
+{
+    TRealServerFileUrlRequest request;
+    request.Url = url;
+    request.UserId = userId;
+    request.OwnOrgCode = UserInfo ? UserInfo->OrgCode : QString();
+    if (FIniMessengerInfo)
+        request.TFSList = FIniMessengerInfo->TFSList;
+    request.Account = SiteSettings::process().webServerAccount();
+    request.Port = FTFSPort;
+    RealServerFileUrl::ResolveAsync(request, this, std::move(done));
+}
+
+// --- The message-box page's view of the window ---
+
+namespace {
+void Unavailable(const char *operation)
+{
+    LogUnavailable("MessageBoxTab", operation);
+}
+} // namespace
+
+HistoryServices *TMainMessageBoxHost::History()
+{
+    return FWindow.DmHistory();
+}
+
+QString TMainMessageBoxHost::DisplayName(const QByteArray &id, const QByteArray &name)
+{
+    QByteArray orgName, orgOrder;
+    const QByteArray org = IDPrefixOf(id);
+    if (!org.isEmpty()) {
+        FWindow.GetTopClassName(org, orgName);
+        FWindow.GetTopClassOrder(org, orgOrder);
+    }
+    QString caption;
+    TBuddyInfoList::GetDisplayNameById(id, name, orgName, orgOrder, caption);
+    return caption;
+}
+
+bool TMainMessageBoxHost::AskQuestion(const QString &text)
+{
+    return FWindow.AskYesNo(TFrm_Main_Orlin::MainCaption, text);
+}
+
+void TMainMessageBoxHost::ShowNotice(const QString &text)
+{
+    FWindow.ShowInformation(TFrm_Main_Orlin::MainCaption, text);
+}
+
+bool TMainMessageBoxHost::MsgBoxPageShown()
+{
+    return FWindow.CenterPageIndex() == TMainCenterPages::TS_MsgBox;
+}
+
+QString TMainMessageBoxHost::UserID()
+{
+    return UserInfo ? UserInfo->UserID : QString();
+}
+
+QString TMainMessageBoxHost::BizletterBaseUrl()
+{
+    return UserInfo ? UserInfo->LinkPathInfo.Bizletter : QString();
+}
+
+QWidget *TMainMessageBoxHost::SendMsgToUserId(const QByteArray &id, const QByteArray &name)
+{
+    QWidget *composer = FWindow.SendMsgToUserId(nullptr, id, name, true);
+    FWindow.FLastActiveWnd = composer;
+    return composer;
+}
+
+QWidget *TMainMessageBoxHost::SendMsgToUserIds(const QByteArray &, const QByteArray &)
+{
+    Unavailable("SendMsgToUserIds");
+    return nullptr;
+}
+
+void TMainMessageBoxHost::OpenRecvFileFromHistory(const QByteArray &, const QByteArray &, const QByteArray &,
+                                                  const QByteArray &)
+{
+    Unavailable("OpenRecvFileFromHistory");
+}
+
+void TMainMessageBoxHost::ResendFileFromHistory(const QByteArray &, const QByteArray &, const QByteArray &,
+                                                const QByteArray &)
+{
+    Unavailable("ResendFileFromHistory");
+}
+
+void TMainMessageBoxHost::SendMCC(const QByteArray &keys)
+{
+    FWindow.SendMCC(keys);
+}
+
+void TMainMessageBoxHost::SendMCN(const QByteArray &sessionCode)
+{
+    FWindow.SendMCN(sessionCode);
+}
+
+void TMainMessageBoxHost::CheckNewMsg()
+{
+    FWindow.CheckNewMsg(false);
+}
+
+bool TMainMessageBoxHost::ShowRecvNoteByKey(const QByteArray &, const QByteArray &, const QByteArray &)
+{
+    Unavailable("ShowRecvNoteByKey");
+    return false;
+}
+
+void TMainMessageBoxHost::OpenStoredRecvNote(const TMsgPacketRecv &, const TMsgHistory &)
+{
+    Unavailable("OpenStoredRecvNote");
+}
+
+void TMainMessageBoxHost::OpenResendComposer(const TArrBuddyInfo &, const TArrBuddyInfo &, const TArrBuddyInfo &,
+                                             const TMsgPacketRecv &)
+{
+    Unavailable("OpenResendComposer");
+}
+
+void TMainMessageBoxHost::CloseNoteWindows(const QByteArray &, const QByteArray &, const QByteArray &)
+{
+    Unavailable("CloseNoteWindows");
+}
+
+void TMainMessageBoxHost::CloseRecvNoteBySession(const QByteArray &)
+{
+    Unavailable("CloseRecvNoteBySession");
+}
+
+void TMainMessageBoxHost::MessageBoxMarkSendCancel(const QByteArray &)
+{
+    Unavailable("MessageBoxMarkSendCancel");
+}
+
+void TMainMessageBoxHost::MessageBoxMarkRecvCancel(const QByteArray &)
+{
+    Unavailable("MessageBoxMarkRecvCancel");
+}
+
+void TMainMessageBoxHost::MessageBoxRefreshList()
+{
+    Unavailable("MessageBoxRefreshList");
+}
+
+void TMainMessageBoxHost::ShowDialogViewer(const TDialogHistory &)
+{
+    Unavailable("ShowDialogViewer");
+}
+
+bool TMainMessageBoxHost::CloseNoticePopup(const QString &, const QString &)
+{
+    Unavailable("CloseNoticePopup");
+    return false;
+}
+
+void TMainMessageBoxHost::MarkNotifyReadInMessageBox(const QString &, const QString &)
+{
+    Unavailable("MarkNotifyReadInMessageBox");
+}
+
+void TMainMessageBoxHost::OpenLink(const QString &url)
+{
+    // Only web pages: a stored link never starts anything else.
+    if (!MsgBoxRows::IsWebLink(url)) {
+        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.LV_List_NotifyDblClick > refused link "
+                                                                "of scheme ") +
+                                                     QUrl(url).scheme().left(16).toHtmlEscaped());
+        return;
+    }
+    FWindow.BackgroundBrowser().Navigate(url);
+}
+
+void TMainMessageBoxHost::ShowMailPage(const QString &url)
+{
+    FWindow.BackgroundBrowser().Navigate(url);
+}
