@@ -1,4 +1,4 @@
-// Reads arbitrary bytes as a stored note in both encodings and as rich text: the readers must
+// Reads arbitrary bytes as a stored note in both encodings: the reader must
 // return without crashing, and what they decode must hold together.
 
 #include "FuzzSupport.h"
@@ -29,6 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const TStoredRecipients list = StoredNote::DecodeRecipients(input, input, false);
     FUZZ_CHECK(list.Matched);
-    StoredNote::RtfToPlainText("{\\rtf1 " + input);
     return 0;
 }

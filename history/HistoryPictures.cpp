@@ -281,10 +281,10 @@ const QHash<QString, ButtonKind> &Buttons()
     return buttons;
 }
 
-// Three frames side by side: normal, hover (light fill), pressed (darker fill, shifted).
+// Three frames one above the other: normal, hover (light fill), pressed (darker fill, shifted).
 QPixmap Strip(Glyph glyph, const QString &caption, bool disabled, QSize frame)
 {
-    QPixmap strip(frame.width() * 3, frame.height());
+    QPixmap strip(frame.width(), frame.height() * 3);
     strip.fill(Qt::transparent);
     QPainter p(&strip);
     p.setRenderHint(QPainter::Antialiasing);
@@ -294,7 +294,7 @@ QPixmap Strip(Glyph glyph, const QString &caption, bool disabled, QSize frame)
     font.setPixelSize(11);
     p.setFont(font);
     for (int state = 0; state < 3; ++state) {
-        const QRectF cell(state * frame.width(), 0, frame.width(), frame.height());
+        const QRectF cell(0, state * frame.height(), frame.width(), frame.height());
         if (!disabled && state > 0) {
             p.setPen(QColor(150, 190, 220));
             p.setBrush(state == 1 ? QColor(232, 243, 251) : QColor(205, 226, 242));

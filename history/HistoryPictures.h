@@ -1,6 +1,6 @@
 #pragma once
 // The pictures of the message box, drawn for this program at run time: the tool-button strips
-// (by their resource names, each three frames wide: normal, hover, pressed), the note-list
+// (by their resource names, three frames one above the other: normal, hover, pressed), the note-list
 // icons (IL_MsgListViewItem), the attachment counters (IL_FILE), the transcript bullet (IL_Dot)
 // and the storage-tree pictures (IL_Storage). The main window's message-box tab uses the same.
 

@@ -41,7 +41,7 @@ struct TStoredNote
     TMsgHeader Header;
     QByteArray BodyText; // the body as stored after the blank line
     QString Title;
-    QString Body;        // the body (an RTF body as its plain text), or the plain message when empty
+    QString Body;        // the body's text (an RTF body as its plain text), or the plain message when empty
     QString ReserveDate; // empty when the note was not reserved
     TStoredRecipients Recv, RefRecv, HrefRecv;
     QList<TStoredAttachment> Attachments;
@@ -66,11 +66,5 @@ QString ReceiptLabel(int confirmed, int people);
 
 // UTF-8 text from Base64 (the legacy encoding); an empty text for an empty input.
 QString FromBase64Utf8(const QByteArray &base64);
-
-// The plain text of an RTF text as the rich edit wrote it: groups of destinations (font and
-// colour tables, pictures, "\*" groups) dropped, \par and \line as line breaks, \tab, \'hh in
-// code page 949 and \uN escapes read. Input beyond maxBytes and nesting beyond 64 levels are
-// not read. A text that is no RTF comes back as it is (UTF-8).
-QString RtfToPlainText(const QByteArray &rtf, qsizetype maxBytes = 1 << 20);
 
 } // namespace StoredNote

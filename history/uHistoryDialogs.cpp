@@ -71,6 +71,7 @@ TFrm_LockHistory::TFrm_LockHistory(QWidget *MainForm, TUserInfo &user, std::shar
     setObjectName(QStringLiteral("Frm_LockHistory"));
     setAttribute(Qt::WA_DeleteOnClose);
     SetBorderStyle(bsSingle);
+    SetBorderIcons(biSystemMenu);
     SetCaptionText(Caption);
     setWindowTitle(Caption);
     setFont(QFont(QStringLiteral("굴림"), 9));
@@ -163,6 +164,7 @@ TFrm_AutoSaveHistory::TFrm_AutoSaveHistory(QWidget *MainForm, TUserInfo &user)
     setObjectName(QStringLiteral("Frm_AutoSaveHistory"));
     setAttribute(Qt::WA_DeleteOnClose);
     SetBorderStyle(bsSingle);
+    SetBorderIcons(biSystemMenu);
     SetCaptionText(Caption);
     setWindowTitle(Caption);
     setFont(QFont(QStringLiteral("굴림"), 9));

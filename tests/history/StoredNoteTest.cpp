@@ -120,12 +120,3 @@ TEST(StoredNote, ReceiptLabelCountsThePeopleNamed)
     EXPECT_EQ(StoredNote::ReceiptLabel(0, 0), QStringLiteral("  수신 확인"));
     EXPECT_EQ(StoredNote::ReceiptLabel(1, 2), QStringLiteral("  수신 확인 ( 1/2 명)"));
 }
-
-TEST(StoredNote, RtfReductionIsBounded)
-{
-    // Nesting beyond the limit stops the reading instead of recursing.
-    const QByteArray deep = "{\\rtf1 a" + QByteArray(10000, '{') + "b";
-    EXPECT_EQ(StoredNote::RtfToPlainText(deep), QStringLiteral("a"));
-    EXPECT_EQ(StoredNote::RtfToPlainText("{\\rtf1 abcdef}", 10), QStringLiteral("abc"));
-    EXPECT_EQ(StoredNote::RtfToPlainText("plain 한"), QStringLiteral("plain 한"));
-}
