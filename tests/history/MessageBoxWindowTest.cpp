@@ -3,14 +3,18 @@
 #include "MessageBoxWindowFixture.h"
 #include "core/CommonClass.h"
 #include "core/MButtonImage.h"
+#include "core/RegInfo.h"
+#include "platform/Registry.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QtEndian>
 
 namespace {
 
@@ -416,4 +420,19 @@ TEST_F(MessageBoxWindowTest, ADialogFillsItsTranscriptPageByPage)
     EXPECT_EQ(paragraphs.value(13), QStringLiteral("org.lee 님이 나갔습니다."));
     EXPECT_EQ(paragraphs.value(14), QStringLiteral("org.me 님의 말"));
     EXPECT_TRUE(paragraphs.value(15).endsWith(QStringLiteral("line 13")));
+}
+
+TEST_F(MessageBoxWindowTest, EscClosesTheBoxAndStoresItsPlace)
+{
+    TFrm_History *form = Open();
+    const QRect place = form->geometry();
+    QTest::keyClick(form, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(TListFormBase::FindForm(QStringLiteral("TFrm_History"), QString()), nullptr);
+    platform::Registry reg;
+    ASSERT_TRUE(reg.openKey(TRegInfo::MessengerKey, false));
+    const QByteArray stored = reg.readBinary(QStringLiteral("FP_TFrm_History"));
+    ASSERT_EQ(stored.size(), 16);
+    EXPECT_EQ(qFromLittleEndian<qint32>(stored.constData()), place.x());
+    EXPECT_EQ(qFromLittleEndian<qint32>(stored.constData() + 8), place.x() + place.width());
 }
