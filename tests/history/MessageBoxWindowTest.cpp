@@ -4,6 +4,7 @@
 #include "core/CommonClass.h"
 #include "core/MButtonImage.h"
 #include "core/RegInfo.h"
+#include "history/HistoryBoxLoader.h"
 #include "platform/Registry.h"
 
 #include <QComboBox>
@@ -394,14 +395,19 @@ TEST_F(MessageBoxWindowTest, ADialogFillsItsTranscriptPageByPage)
         const QByteArray unique = "L" + QByteArray::number(i);
         // Lines 0..11 by kim, a notice, then lines by me.
         const bool notice = i == 12;
+        const bool information = i == 24; // a file's rich text: shown as its plain text
         const char *sender = notice ? "org.lee" : i < 12 ? "org.kim" : "org.me";
-        const QByteArray packet = notice ? QByteArray("org.lee 님이 나갔습니다.")
-                                         : Frame(sender, "D1", unique.constData(), "Date: 2024-03-05%2010:00:00",
-                                                 "line " + QByteArray::number(i));
-        ASSERT_TRUE(history.SaveInDialog(
-            QStringLiteral("D1"), QString::fromLatin1(sender), notice ? QStringLiteral("F") : QStringLiteral("P"),
-            packet, QString::fromLatin1(unique), QString::fromLatin1(sender) + QStringLiteral(" 님의 말"),
-            QStringLiteral("line 0"), Recent(30), members, QStringLiteral("line")));
+        const QByteArray packet = information ? QByteArray("{\\rtf1\\ansi {\\b file.txt} received\\par}")
+                                  : notice    ? QByteArray("org.lee 님이 나갔습니다.")
+                                              : Frame(sender, "D1", unique.constData(), "Date: 2024-03-05%2010:00:00",
+                                                      "line " + QByteArray::number(i));
+        ASSERT_TRUE(history.SaveInDialog(QStringLiteral("D1"), QString::fromLatin1(sender),
+                                         QLatin1String(notice        ? "F"
+                                                       : information ? "I"
+                                                                     : "P"),
+                                         packet, QString::fromLatin1(unique),
+                                         QString::fromLatin1(sender) + QStringLiteral(" 님의 말"),
+                                         QStringLiteral("line 0"), Recent(30), members, QStringLiteral("line")));
     }
     TFrm_History *form = Open();
     ChooseBox(form, 201);
@@ -420,6 +426,7 @@ TEST_F(MessageBoxWindowTest, ADialogFillsItsTranscriptPageByPage)
     EXPECT_EQ(paragraphs.value(13), QStringLiteral("org.lee 님이 나갔습니다."));
     EXPECT_EQ(paragraphs.value(14), QStringLiteral("org.me 님의 말"));
     EXPECT_TRUE(paragraphs.value(15).endsWith(QStringLiteral("line 13")));
+    EXPECT_TRUE(paragraphs.value(26).endsWith(QStringLiteral(" file.txt received")));
 }
 
 TEST_F(MessageBoxWindowTest, EscClosesTheBoxAndStoresItsPlace)
@@ -435,4 +442,31 @@ TEST_F(MessageBoxWindowTest, EscClosesTheBoxAndStoresItsPlace)
     ASSERT_EQ(stored.size(), 16);
     EXPECT_EQ(qFromLittleEndian<qint32>(stored.constData()), place.x());
     EXPECT_EQ(qFromLittleEndian<qint32>(stored.constData() + 8), place.x() + place.width());
+}
+
+TEST_F(MessageBoxWindowTest, ANewerLoadSupersedesAnOlderOne)
+{
+    ASSERT_TRUE(Receive(Note()));
+    HistoryBoxLoader loader;
+    QList<std::shared_ptr<LoadedBox>> delivered;
+    QObject::connect(&loader, &HistoryBoxLoader::Loaded,
+                     [&](const std::shared_ptr<LoadedBox> &box) { delivered << box; });
+    BoxRequest request;
+    request.Path = history.DatabasePath();
+    request.Filter.StartDate = QDate::currentDate().addMonths(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    request.Filter.EndDate = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    request.Now = QDateTime::currentDateTime();
+    for (int generation = 1; generation <= 3; ++generation) {
+        request.Generation = generation;
+        request.Box = generation == 3 ? 102 : 103;
+        loader.Load(request);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while ((loader.Busy() || delivered.isEmpty()) && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered[0]->Generation, 3);
+    EXPECT_TRUE(delivered[0]->Ok);
+    EXPECT_EQ(delivered[0]->Notes.size(), 1);
 }
