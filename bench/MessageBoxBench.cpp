@@ -131,6 +131,11 @@ int main(int argc, char **argv)
     while (form->Loading())
         app.processEvents(QEventLoop::AllEvents, 1);
     const qint64 firstRows = load.elapsed();
+    // The ticks after the rows were shown measure how long showing them held the thread.
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 200)
+        app.processEvents(QEventLoop::AllEvents, 1);
     ticker.stop();
     std::printf("rows shown: %d\n", form->NoteModel()->Count());
 

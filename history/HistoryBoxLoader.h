@@ -22,6 +22,10 @@ struct BoxRequest
     QString Path;       // the history file
     TNoteFilter Filter; // dates, search and buddy filter
     QDateTime Now;      // sent-note statuses are taken against it
+    // The records come sorted by their dates, newest first when DateDescending, when set; so the
+    // main thread has nothing to sort for the default order.
+    bool SortByDate = false;
+    bool DateDescending = true;
 };
 
 struct LoadedBox
@@ -36,6 +40,8 @@ struct LoadedBox
     QList<TFileHistory> Files;
     QList<qint64> DateKeys; // one per record of the box's list
     qint64 QueryMs = 0;     // time spent in the query and grouping
+    bool SortedByDate = false;
+    bool DateDescending = true;
 };
 
 class HistoryBoxLoader : public QObject

@@ -257,6 +257,8 @@ void TFrm_History::StartLoad(const TNoteFilter &filter)
         request.Path = FReaderPath ? FReaderPath() : QString();
         request.Filter = filter;
         request.Now = QDateTime::currentDateTime();
+        request.SortByDate = FMsgSortColumn == 5;
+        request.DateDescending = FMsgSortDesc;
         FLoader->Load(request);
         return;
     }
@@ -297,7 +299,8 @@ void TFrm_History::ApplyLoad(const LoadedBox &loaded)
     auto &box = const_cast<LoadedBox &>(loaded);
     if (IsNoteBox(loaded.Box)) {
         FNoteModel->SetRecords(std::move(box.Notes), std::move(box.DateKeys));
-        SortList(0);
+        if (!(box.SortedByDate && FMsgSortColumn == 5 && box.DateDescending == FMsgSortDesc))
+            SortList(0);
     } else if (loaded.Box == 201) {
         FDialogModel->SetRecords(std::move(box.Dialogs), std::move(box.DateKeys));
         SortList(1);
