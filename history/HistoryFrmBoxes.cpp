@@ -151,6 +151,8 @@ void TFrm_History::ShowBox()
     } else {
         ClearNotifyList();
     }
+    // Nothing is selected in an emptied list.
+    UpdateActionButtons();
     const bool period = FBoxCode != 104 && FBoxCode != 105 && FBoxCode != 107;
     for (QWidget *w : std::initializer_list<QWidget *>{DateTimePicker_Start, DateTimePicker_End, Lbl_Search, Lbl_Start,
                                                        MImg_PeriodSearch})

@@ -41,6 +41,19 @@ TEST_F(MessageBoxWindowFixture, Screenshots)
     history.ReadInRecvMSG(QStringLiteral("org.choi"), QStringLiteral("S1"), QStringLiteral("U5"));
     history.ReadInRecvMSG(QStringLiteral("org.park"), QStringLiteral("S1"), QStringLiteral("U3"));
 
+    // A sent note whose delivery was never confirmed, and one delivered.
+    for (const char *unique : {"SU1", "SU2"}) {
+        Note sent;
+        sent.sender = "org.me";
+        sent.unique = unique;
+        sent.session = unique;
+        sent.title = QStringLiteral("견적서 송부");
+        sent.date = Recent(unique[2] == '1' ? 25 : 45);
+        sent.header = "RecvID: %20org.kim\r\nRecvName: %20" + QByteArray("김민준") + "\r\nTitle: t";
+        ASSERT_TRUE(Send(sent, {{QStringLiteral("org.kim"), QStringLiteral("김민준"), QStringLiteral("R")}}));
+    }
+    history.DoneInSendMSG(QStringLiteral("SU2"));
+
     TFileSave transfer;
     transfer.SessionCode = QStringLiteral("F1");
     transfer.UniqueCode = QStringLiteral("FU1");
@@ -78,6 +91,8 @@ TEST_F(MessageBoxWindowFixture, Screenshots)
     Select(form->LV_List_MSG, 0);
     form->LV_List_MSG->setFocus();
     SaveScreenshot(*form, QStringLiteral("messagebox-102.png"));
+    ChooseBox(form, 101);
+    SaveScreenshot(*form, QStringLiteral("messagebox-101.png"));
     ChooseBox(form, 302);
     Select(form->LV_List_File, 0);
     SaveScreenshot(*form, QStringLiteral("messagebox-302.png"));
