@@ -99,7 +99,8 @@ void TFrm_History::BuildLists()
                                                               {LV_List_File, FFileModel},
                                                               {LV_List_Notify, FNotifyModel}};
     for (int i = 0; i < lists.size(); ++i) {
-        auto [view, model] = lists[i];
+        QTreeView *view = lists[i].first;
+        HistoryListModel *model = lists[i].second;
         view->setModel(model);
         ApplyWidths(view, model);
         connect(view->header(), &QHeaderView::sectionClicked, this, [this, i](int column) { ColumnClick(i, column); });
