@@ -3,6 +3,7 @@
 // window to send, the completed login and the steps in the seconds after it, and the re-login
 // after the session server dropped a signed-in user.
 #include "client/MainWindow.h"
+#include "client/MessageBoxHost.h"
 #include "client/NamedTimer.h"
 #include "client/SessionCommandLine.h"
 #include "contacts/ContactsServices.h"
@@ -272,8 +273,8 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
     FTm_LogonAfter->start();
     Pending("Tm_GetGameIni");
     Pending("Tm_ActiveXAlivePing");
-    if (UserInfo->AutoSaveHistoryMsg3 == 0 || UserInfo->AutoSaveHistoryDialog3 == 0)
-        Pending("CheckAutoSaveSetting");
+    if (DmHistory())
+        DmHistory()->CheckAutoSaveSetting(MainMessageBoxContext(*this));
     TRegInfo::GetUserAutorunPlugin(RegContext(), [this](int plugInId, const QString &name) {
         if (PlugInHostServices *host = PlugInHost())
             host->RunPlugIn(this, plugInId, {}, {}, name, 0);

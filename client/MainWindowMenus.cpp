@@ -2,6 +2,7 @@
 // menu), the top panel with the user's name, status and custom status line and the search box,
 // and the menu commands of logging in and out.
 #include "client/MainWindow.h"
+#include "client/MessageBoxHost.h"
 #include "contacts/ContactsServices.h"
 #include "core/CommonClass.h"
 #include "core/UserInfo.h"
@@ -176,7 +177,11 @@ void TFrm_Main_Orlin::BuildMainMenu()
     pending(AddItem(service, "MI_Service_RemoteControl", QString::fromUtf8("원격제어(&Z)...")));
     pending(AddItem(service, "MI_Service_RunGame", QString::fromUtf8("게임 하기(&X)")));
     service->addSeparator();
-    pending(AddItem(service, "MI_Service_History", QString::fromUtf8("메시지 보관함(&H)...")));
+    connect(AddItem(service, "MI_Service_History", QString::fromUtf8("메시지 보관함(&H)...")), &QAction::triggered,
+            this, [this] {
+                if (DmHistory())
+                    DmHistory()->ShowHistoryForm(MainMessageBoxContext(*this));
+            });
 
     QMenu *tool = AddSubMenu(bar, "MI_Tool", QString::fromUtf8("도구(&T)"));
     connect(AddItem(tool, "MI_Tool_Lock", QString::fromUtf8("메신저 잠금")), &QAction::triggered, this,

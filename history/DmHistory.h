@@ -161,6 +161,15 @@ public:
     void GetListUnreadMSG(QStringList &SenderIDs, QStringList &SessionCodes, QStringList &UniqueCodes,
                           QStringList &RecvDates, QStringList &Protects) override;
 
+    // MessageBoxOpen.cpp: the message box and its dialogs.
+    void ShowHistoryForm(const MessageBoxContext &context) override;
+    void CheckAutoSaveSetting(const MessageBoxContext &context) override;
+    void MarkRecvMsgRead(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) override;
+    void DeleteRecvMsgItem(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) override;
+    void SetRecvMsgProtect(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                           bool Protect) override;
+    void MarkNotifyRead(const QString &Code, const QString &NotifyType) override;
+
     // For a run of changes in one transaction; nothing while closed.
     void BeginTrans();
     void CommitTrans();

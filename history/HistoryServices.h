@@ -9,6 +9,19 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
+
+class MessageBoxServices;
+class QWidget;
+class TUserInfo;
+
+// What the message box and its dialogs are opened with.
+struct MessageBoxContext
+{
+    QWidget *MainForm = nullptr; // owner of the windows
+    TUserInfo *User = nullptr;
+    std::shared_ptr<MessageBoxServices> Services;
+};
 
 class TMsgPacketData;
 class TMsgPacketSend;
@@ -134,4 +147,17 @@ public:
     // One entry per unread received note in five parallel lists.
     virtual void GetListUnreadMSG(QStringList &SenderIDs, QStringList &SessionCodes, QStringList &UniqueCodes,
                                   QStringList &RecvDates, QStringList &Protects) = 0;
+
+    // --- The message box and its dialogs (TDmHistory: MessageBoxOpen.cpp).
+    // Opens the message box: an open one comes to the front and is reset (InitView); otherwise,
+    // while the user record's LockHistory is set, the lock dialog asks for the password first.
+    virtual void ShowHistoryForm(const MessageBoxContext &context) = 0;
+    // The auto-save question after a login while either auto-save value is 0.
+    virtual void CheckAutoSaveSetting(const MessageBoxContext &context) = 0;
+    // Keep the open message box's lists in step; nothing when none is open or the row is not listed.
+    virtual void MarkRecvMsgRead(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) = 0;
+    virtual void DeleteRecvMsgItem(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) = 0;
+    virtual void SetRecvMsgProtect(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                                   bool Protect) = 0;
+    virtual void MarkNotifyRead(const QString &Code, const QString &NotifyType) = 0;
 };

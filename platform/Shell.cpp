@@ -189,4 +189,30 @@ bool isAutostartEnabled(const QString &name)
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
+bool isExecutableKind(const QString &path)
+{
+    static const QStringList suffixes{QStringLiteral("desktop"), QStringLiteral("sh"),  QStringLiteral("bash"),
+                                      QStringLiteral("py"),      QStringLiteral("pl"),  QStringLiteral("rb"),
+                                      QStringLiteral("run"),     QStringLiteral("bin"), QStringLiteral("appimage"),
+                                      QStringLiteral("jar"),     QStringLiteral("exe"), QStringLiteral("bat"),
+                                      QStringLiteral("cmd"),     QStringLiteral("com"), QStringLiteral("msi"),
+                                      QStringLiteral("vbs"),     QStringLiteral("ps1"), QStringLiteral("scr")};
+    const QFileInfo info(path);
+    if (info.isDir())
+        return false;
+    if (info.isExecutable() || suffixes.contains(info.suffix().toLower()))
+        return true;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "#!";
+}
+
+bool openLocalFile(const QString &path, const std::function<bool(const QString &path)> &confirm)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    if (isExecutableKind(path) && !(confirm && confirm(path)))
+        return false;
+    return handOver(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
 } // namespace platform

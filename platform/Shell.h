@@ -35,4 +35,11 @@ QString autostartFile(const QString &name);
 bool setAutostart(const QString &name, const QString &exePath, bool enable);
 bool isAutostartEnabled(const QString &name);
 
+// Files of kinds that run a program: the execute bit, a "#!" script, desktop entries and the
+// usual script and program suffixes.
+bool isExecutableKind(const QString &path);
+// Opens a local file in its default program (through the URL opener); a file of an executable
+// kind only when confirm answers yes. False when it was not opened.
+bool openLocalFile(const QString &path, const std::function<bool(const QString &path)> &confirm);
+
 } // namespace platform

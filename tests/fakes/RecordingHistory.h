@@ -315,6 +315,26 @@ public:
         SenderIDs = SessionCodes = UniqueCodes = RecvDates = Protects = QStringList();
     }
 
+    void ShowHistoryForm(const MessageBoxContext &) override { Record("ShowHistoryForm"); }
+    void CheckAutoSaveSetting(const MessageBoxContext &) override { Record("CheckAutoSaveSetting"); }
+    void MarkRecvMsgRead(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) override
+    {
+        Record("MarkRecvMsgRead", SenderID, UniqueCode, SessionCode);
+    }
+    void DeleteRecvMsgItem(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) override
+    {
+        Record("DeleteRecvMsgItem", SenderID, UniqueCode, SessionCode);
+    }
+    void SetRecvMsgProtect(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                           bool Protect) override
+    {
+        Record("SetRecvMsgProtect", SenderID, UniqueCode, SessionCode, Protect);
+    }
+    void MarkNotifyRead(const QString &Code, const QString &NotifyType) override
+    {
+        Record("MarkNotifyRead", Code, NotifyType);
+    }
+
     // What the text and packet reads answer.
     QString TextAnswer;
     QByteArray PacketAnswer;

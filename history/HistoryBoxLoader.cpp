@@ -1,0 +1,101 @@
+#include "history/HistoryBoxLoader.h"
+
+#include "core/LogThread.h"
+#include "platform/SqliteDb.h"
+
+#include <QElapsedTimer>
+#include <sqlite3.h>
+
+struct HistoryBoxLoader::Reader
+{
+    platform::SqliteDb Db;
+};
+
+HistoryBoxLoader::HistoryBoxLoader(QObject *parent)
+    : QObject(parent)
+    , FReader(std::make_unique<Reader>())
+{
+    FWorker = new QObject;
+    FWorker->moveToThread(&FThread);
+    connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
+    FThread.setObjectName(QStringLiteral("HistoryBoxLoader"));
+    FThread.start();
+}
+
+HistoryBoxLoader::~HistoryBoxLoader()
+{
+    Cancel();
+    FThread.quit();
+    FThread.wait();
+    // The reader's connection was used by the worker only; it is closed here once that has ended.
+    FReader.reset();
+}
+
+void HistoryBoxLoader::Load(const BoxRequest &request)
+{
+    FLatest.store(request.Generation);
+    Interrupt();
+    ++FBusy;
+    QMetaObject::invokeMethod(
+        FWorker, [this, request] { Run(request); }, Qt::QueuedConnection);
+}
+
+void HistoryBoxLoader::Cancel()
+{
+    FLatest.fetch_add(1000000);
+    Interrupt();
+}
+
+void HistoryBoxLoader::Interrupt()
+{
+    QMutexLocker lock(&FHandleLock);
+    if (FRunningHandle)
+        sqlite3_interrupt(FRunningHandle);
+}
+
+void HistoryBoxLoader::Run(const BoxRequest &request)
+{
+    auto result = std::make_shared<LoadedBox>();
+    result->Generation = request.Generation;
+    result->Box = request.Box;
+    if (request.Generation == FLatest.load()) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            platform::SqliteDb &db = FReader->Db;
+            if (!db.isOpen() || db.path() != request.Path) {
+                db.close();
+                if (request.Path.isEmpty())
+                    throw std::runtime_error("no history database is open");
+                db.open(request.Path, platform::SqliteDb::OpenMode::ReadOnly);
+                db.setBusyTimeout(std::chrono::milliseconds(2000));
+            }
+            {
+                QMutexLocker lock(&FHandleLock);
+                FRunningHandle = db.handle();
+            }
+            // A newer request may have come between the check above and publishing the handle.
+            if (request.Generation == FLatest.load())
+                RunBoxQuery(db, request, *result);
+            result->Ok = true;
+        } catch (const std::exception &error) {
+            result->Error = QString::fromUtf8(error.what());
+        }
+        {
+            QMutexLocker lock(&FHandleLock);
+            FRunningHandle = nullptr;
+        }
+        result->QueryMs = timer.elapsed();
+        if (!result->Ok && request.Generation == FLatest.load())
+            TLogThread::Log(QStringLiteral("ERROR"),
+                            QStringLiteral("TFrm_History.Tm_ViewListTimer > ") + result->Error);
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, result] {
+            --FBusy;
+            if (result->Generation == FLatest.load())
+                emit Loaded(result);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Loads the rows of a message-box box on a worker thread, through a read-only connection of its
+// own to the history file, so that the window stays responsive while hundreds of thousands of
+// notes are read and grouped and a save of the store never waits for the reader. A newer load
+// supersedes an older one: the older query is interrupted and its result dropped.
+
+#include "history/HistoryRecords.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QObject>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+struct sqlite3;
+
+struct BoxRequest
+{
+    int Generation = 0;
+    int Box = 0;
+    QString Path;       // the history file
+    TNoteFilter Filter; // dates, search and buddy filter
+    QDateTime Now;      // sent-note statuses are taken against it
+    // The records come sorted by their dates, newest first when DateDescending, when set; so the
+    // main thread has nothing to sort for the default order.
+    bool SortByDate = false;
+    bool DateDescending = true;
+};
+
+struct LoadedBox
+{
+    int Generation = 0;
+    int Box = 0;
+    bool Ok = false;
+    QString Error;
+    QList<TMsgHistory> Notes;
+    QList<TNotifyHistory> Notifies;
+    QList<TDialogHistory> Dialogs;
+    QList<TFileHistory> Files;
+    QList<qint64> DateKeys; // one per record of the box's list
+    qint64 QueryMs = 0;     // time spent in the query and grouping
+    bool SortedByDate = false;
+    bool DateDescending = true;
+};
+
+class HistoryBoxLoader : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HistoryBoxLoader(QObject *parent = nullptr);
+    ~HistoryBoxLoader() override;
+
+    // Starts loading; an older load still queued or running is dropped.
+    void Load(const BoxRequest &request);
+    // Drops every load in flight.
+    void Cancel();
+    bool Busy() const { return FBusy.load() > 0; }
+
+signals:
+    // On the loader's thread (the main thread), only for the newest request.
+    void Loaded(std::shared_ptr<LoadedBox> result);
+
+private:
+    void Run(const BoxRequest &request);
+    void Interrupt();
+
+    QThread FThread;
+    QObject *FWorker = nullptr;
+    std::atomic<int> FLatest{0};
+    std::atomic<int> FBusy{0};
+    QMutex FHandleLock;
+    sqlite3 *FRunningHandle = nullptr; // the connection while a query runs, for interrupting it
+    struct Reader;
+    std::unique_ptr<Reader> FReader; // used on the worker thread only
+};
+
+namespace platform {
+class SqliteDb;
+}
+
+// Runs the query of a box on db and fills result (its records and their date keys); throws
+// platform::SqliteError. HistoryBoxQueries.cpp.
+void RunBoxQuery(platform::SqliteDb &db, const BoxRequest &request, LoadedBox &result);

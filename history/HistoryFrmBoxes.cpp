@@ -1,0 +1,420 @@
+// The storage tree, the display and loading of a box, sorting and the list keys.
+#include "core/BuddyInfoList.h"
+#include "core/Cp949.h"
+#include "core/MButtonImage.h"
+#include "core/UserInfo.h"
+#include "core/uType.h"
+#include "history/DialogFileModels.h"
+#include "history/HistoryBoxLoader.h"
+#include "history/HistoryServices.h"
+#include "history/NoteListModel.h"
+#include "history/uHistoryFrm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+struct BoxText
+{
+    int box;
+    const char *allView;
+    const char *bid;
+    int page;
+};
+
+const BoxText Boxes[] = {
+    {101, "모든 쪽지함", "쪽지함 전체(기간내) 송수신 쪽지 목록입니다.", 0},
+    {102, "받은 쪽지함", "쪽지함 전체(기간내) 받은 쪽지 목록입니다.", 0},
+    {103, "보낸 쪽지함", "쪽지함 전체(기간내) 보낸 쪽지 목록입니다.", 0},
+    {104, "읽지 않은 쪽지함", "쪽지함 전체(기간내) 읽지 않은 쪽지 목록입니다.", 0},
+    {105, "보호된 쪽지함", "쪽지함 전체(기간내) 보호된 쪽지 목록입니다.", 0},
+    {106, "지시사항 쪽지함", "쪽지함 전체(기간내) 지시사항 쪽지 목록입니다.", 0},
+    {107, "중요 쪽지함", "쪽지함 전체(기간내) 중요 쪽지 목록입니다.", 0},
+    {201, "대화함", "대화함 전체(기간내) 대화 목록입니다.", 1},
+    {301, "파일 수신함", "파일 수신함 전체(기간내) 목록입니다.", 2},
+    {302, "파일 전송함", "파일 전송함 전체(기간내) 목록입니다.", 2},
+    {401, "알림함", "알림함 전체(기간내) 목록입니다.", 3},
+};
+
+const BoxText *FindBox(int box)
+{
+    for (const BoxText &b : Boxes)
+        if (b.box == box)
+            return &b;
+    return nullptr;
+}
+
+bool IsNoteBox(int box)
+{
+    return box >= 101 && box <= 107;
+}
+
+void ApplyWidths(QTreeView *view, const HistoryListModel *model)
+{
+    for (int i = 0; i < model->Widths().size(); ++i)
+        view->header()->resizeSection(i, model->Widths()[i]);
+}
+
+} // namespace
+
+void TFrm_History::BuildLists()
+{
+    auto page = [this](const char *name, const QString &title) {
+        auto *sheet = new QWidget(PC_Top);
+        sheet->setObjectName(QLatin1String(name));
+        sheet->setWindowTitle(title);
+        PC_Top->addWidget(sheet);
+        return sheet;
+    };
+    // Captions of people by id: "관리자" for administrator ids, else the display name, else "-".
+    HistoryDisplayName displayName = [](const QByteArray &id, const QByteArray &name) {
+        if (IsAdminID(id))
+            return QStringLiteral("관리자");
+        QString caption;
+        TBuddyInfoList::GetDisplayNameById(id, name, QByteArray(), QByteArray(), caption);
+        if (caption.isEmpty())
+            caption = Cp949::toUnicode(name);
+        return caption.isEmpty() ? QStringLiteral("-") : caption;
+    };
+    LV_List_MSG = MakeList(QStringLiteral("LV_List_MSG"), page("TS_MSG", QStringLiteral("쪽지함")));
+    LV_List_Dialog = MakeList(QStringLiteral("LV_List_Dialog"), page("TS_Dialog", QStringLiteral("대화함")));
+    LV_List_File = MakeList(QStringLiteral("LV_List_File"), page("TS_File", QStringLiteral("파일함")));
+    LV_List_Notify = MakeList(QStringLiteral("LV_List_Notify"), page("TabSheet1", QStringLiteral("알림함")));
+    FNoteModel = new NoteListModel(displayName, this);
+    FDialogModel = new DialogListModel(this);
+    FFileModel = new FileListModel(displayName, this);
+    FNotifyModel = new NotifyListModel(this);
+    const QList<QPair<QTreeView *, HistoryListModel *>> lists{{LV_List_MSG, FNoteModel},
+                                                              {LV_List_Dialog, FDialogModel},
+                                                              {LV_List_File, FFileModel},
+                                                              {LV_List_Notify, FNotifyModel}};
+    for (int i = 0; i < lists.size(); ++i) {
+        QTreeView *view = lists[i].first;
+        HistoryListModel *model = lists[i].second;
+        view->setModel(model);
+        ApplyWidths(view, model);
+        connect(view->header(), &QHeaderView::sectionClicked, this, [this, i](int column) { ColumnClick(i, column); });
+        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this, i] { ListSelectionChanged(i); });
+        connect(model, &QAbstractItemModel::columnsInserted, view, [view, model] { ApplyWidths(view, model); });
+    }
+    connect(LV_List_File, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex &index) { FileRowDoubleClicked(index.row()); });
+    LV_List_File->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    LV_List_Notify->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+}
+
+void TFrm_History::TV_StorageMenuChange()
+{
+    QTreeWidgetItem *node = TV_StorageMenu->currentItem();
+    if (FClosing || !FTreeReady || !node)
+        return;
+    const int state = node->data(0, Qt::UserRole).toInt();
+    if (state % 100 == 0)
+        return; // a heading
+    ResetPeriod();
+    FSearching = false;
+    Edit_search->clear();
+    FBoxCode = state;
+    ShowBox();
+    FillSearchMenu(FBoxCode);
+}
+
+void TFrm_History::ShowBox()
+{
+    if (FClosing)
+        return;
+    const BoxText *box = FindBox(FBoxCode);
+    if (!box)
+        return;
+    Lbl_BID->setText(QString::fromUtf8(box->bid));
+    Lbl_AllView->setText(QString::fromUtf8(box->allView));
+    PC_Main->setCurrentIndex(0);
+    PC_Top->setCurrentIndex(box->page);
+    ClearMsgView();
+    if (IsNoteBox(FBoxCode)) {
+        ClearMsgList();
+    } else if (FBoxCode == 201) {
+        ClearDialogView();
+        ClearDialogList();
+    } else if (FBoxCode == 301 || FBoxCode == 302) {
+        ClearFileList();
+    } else {
+        ClearNotifyList();
+    }
+    // Nothing is selected in an emptied list.
+    UpdateActionButtons();
+    const bool period = FBoxCode != 104 && FBoxCode != 105 && FBoxCode != 107;
+    for (QWidget *w : std::initializer_list<QWidget *>{DateTimePicker_Start, DateTimePicker_End, Lbl_Search, Lbl_Start,
+                                                       MImg_PeriodSearch})
+        w->setVisible(period);
+    Pnl_Waiting->show();
+    Pnl_Waiting->raise();
+    Tm_Waiting->start();
+    Pnl_ContentsMain->hide();
+    Tm_ViewList->start();
+}
+
+void TFrm_History::FillSearchMenu(int BoxCode)
+{
+    QStringList items;
+    if (BoxCode >= 100 && BoxCode <= 107)
+        items = {QStringLiteral("보낸 사람"), QStringLiteral("받는 사람"), QStringLiteral("제목"),
+                 QStringLiteral("내용")};
+    else if (BoxCode == 200 || BoxCode == 201)
+        items = {QStringLiteral("대화 참여자"), QStringLiteral("내용")};
+    else if (BoxCode >= 300 && BoxCode <= 302)
+        items = {QStringLiteral("보낸 사람"), QStringLiteral("받는 사람"), QStringLiteral("첨부파일"),
+                 QStringLiteral("메모")};
+    else if (BoxCode == 400 || BoxCode == 401)
+        items = {QStringLiteral("보낸 사람"), QStringLiteral("내용")};
+    else
+        return;
+    Cbx_SearchMenu->clear();
+    Cbx_SearchMenu->addItems(items);
+    Cbx_SearchMenu->setCurrentIndex(0);
+}
+
+void TFrm_History::ResetPeriod()
+{
+    const QDate today = QDate::currentDate();
+    DateTimePicker_Start->setDate(today.addMonths(-1));
+    DateTimePicker_End->setDate(today);
+}
+
+void TFrm_History::MImg_SearchClick()
+{
+    FSearching = true;
+    ShowBox();
+}
+
+void TFrm_History::MImg_RefreshClick()
+{
+    ShowBox();
+}
+
+void TFrm_History::Tm_ViewListTimer()
+{
+    Tm_ViewList->stop();
+    TNoteFilter filter;
+    filter.StartDate = DateTimePicker_Start->date().toString(QStringLiteral("yyyy-MM-dd"));
+    filter.EndDate = DateTimePicker_End->date().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    filter.BuddyID = FBID;
+    FNoteModel->SetStatusColumn(false);
+    Mui_ReserveCancel->setVisible(false);
+    LV_List_MSG->header()->showSection(1);
+    LV_List_MSG->header()->resizeSection(1, 70);
+    LV_List_File->header()->showSection(1);
+    LV_List_File->header()->resizeSection(1, 70);
+    Pnl_Sender->show();
+    Panel32->show();
+
+    bool query = true;
+    if (FSearching) {
+        if (Cbx_SearchMenu->currentIndex() >= 0) {
+            filter.SearchWord = Edit_search->text();
+            filter.SearchKind = Cbx_SearchMenu->currentIndex();
+        } else {
+            query = false; // the list keeps its rows
+        }
+    }
+    if (FBoxCode == 103)
+        FNoteModel->SetStatusColumn(true);
+    if (query)
+        StartLoad(filter);
+    if (FBoxCode == 103 || FBoxCode == 302) {
+        if (FBoxCode == 103) {
+            LV_List_MSG->header()->hideSection(1);
+            Pnl_Sender->hide();
+        } else {
+            LV_List_File->header()->hideSection(1);
+            Panel32->hide();
+        }
+        if (Cbx_SearchMenu->currentIndex() == 0)
+            Cbx_SearchMenu->setCurrentIndex(1);
+    }
+    if (!query) {
+        Pnl_Waiting->hide();
+        Tm_Waiting->stop();
+    }
+    Pnl_ContentsMain->hide();
+}
+
+void TFrm_History::StartLoad(const TNoteFilter &filter)
+{
+    const int generation = ++FLoadGeneration;
+    if (IsNoteBox(FBoxCode)) {
+        BoxRequest request;
+        request.Generation = generation;
+        request.Box = FBoxCode;
+        request.Path = FReaderPath ? FReaderPath() : QString();
+        request.Filter = filter;
+        request.Now = QDateTime::currentDateTime();
+        request.SortByDate = FMsgSortColumn == 5;
+        request.DateDescending = FMsgSortDesc;
+        FLoader->Load(request);
+        return;
+    }
+    // The dialog, transfer and notification lists are read by the store itself; they hold one
+    // row per dialog or transfer, far fewer than the notes.
+    auto loaded = std::make_shared<LoadedBox>();
+    loaded->Generation = generation;
+    loaded->Box = FBoxCode;
+    if (FBoxCode == 201) {
+        loaded->Ok = FStore.ListInDialog(filter, false, loaded->Dialogs);
+        for (const TDialogHistory &dialog : loaded->Dialogs)
+            loaded->DateKeys.append(HistoryListModel::DateKey(dialog.StartDate));
+    } else if (FBoxCode == 301 || FBoxCode == 302) {
+        loaded->Ok = FBoxCode == 301 ? FStore.ListInRecvFile(filter, loaded->Files)
+                                     : FStore.ListInSendFile(filter, loaded->Files);
+        for (const TFileHistory &file : loaded->Files)
+            loaded->DateKeys.append(HistoryListModel::DateKey(file.Date));
+    } else {
+        loaded->Ok = FStore.ListInNotify(filter, loaded->Notifies);
+        for (const TNotifyHistory &notify : loaded->Notifies)
+            loaded->DateKeys.append(HistoryListModel::DateKey(notify.RecvDate.toLatin1()));
+    }
+    FSyncPending = true;
+    QTimer::singleShot(0, this, [this, loaded] { ApplyLoad(*loaded); });
+}
+
+bool TFrm_History::Loading() const
+{
+    return FLoader->Busy() || Tm_ViewList->isActive() || FSyncPending;
+}
+
+void TFrm_History::ApplyLoad(const LoadedBox &loaded)
+{
+    FSyncPending = false;
+    if (FClosing || loaded.Generation != FLoadGeneration)
+        return;
+    FAppliedGeneration = loaded.Generation;
+    auto &box = const_cast<LoadedBox &>(loaded);
+    if (IsNoteBox(loaded.Box)) {
+        FNoteModel->SetRecords(std::move(box.Notes), std::move(box.DateKeys));
+        if (!(box.SortedByDate && FMsgSortColumn == 5 && box.DateDescending == FMsgSortDesc))
+            SortList(0);
+    } else if (loaded.Box == 201) {
+        FDialogModel->SetRecords(std::move(box.Dialogs), std::move(box.DateKeys));
+        SortList(1);
+    } else if (loaded.Box == 301 || loaded.Box == 302) {
+        FFileModel->SetRecords(std::move(box.Files), std::move(box.DateKeys));
+        SortList(2);
+    } else if (loaded.Box == 401) {
+        FNotifyModel->SetRecords(std::move(box.Notifies), std::move(box.DateKeys));
+        SortList(3);
+    }
+    Pnl_Waiting->hide();
+    Tm_Waiting->stop();
+    Pnl_ContentsMain->hide();
+}
+
+void TFrm_History::SortList(int page)
+{
+    switch (page) {
+    case 0:
+        FNoteModel->Sort(FMsgSortColumn, FMsgSortDesc);
+        break;
+    case 1:
+        FDialogModel->Sort(FDialogSortColumn, FDialogSortDesc);
+        break;
+    case 2:
+        FFileModel->Sort(FFileSortColumn, FFileSortDesc);
+        break;
+    case 3:
+        FNotifyModel->Sort(FNotifySortColumn, FNotifySortDesc);
+        break;
+    }
+}
+
+void TFrm_History::ColumnClick(int page, int column)
+{
+    int *sortColumn[] = {&FMsgSortColumn, &FDialogSortColumn, &FFileSortColumn, &FNotifySortColumn};
+    bool *descending[] = {&FMsgSortDesc, &FDialogSortDesc, &FFileSortDesc, &FNotifySortDesc};
+    *sortColumn[page] = column;
+    *descending[page] = !*descending[page];
+    SortList(page);
+}
+
+void TFrm_History::ClearMsgList()
+{
+    FNoteModel->Clear();
+    FLastMsgItem = 0;
+}
+
+void TFrm_History::ClearDialogList()
+{
+    FDialogModel->Clear();
+    FLastDialogItem = 0;
+}
+
+void TFrm_History::ClearFileList()
+{
+    FFileModel->Clear();
+    FLastFileItem = 0;
+}
+
+void TFrm_History::ClearNotifyList()
+{
+    FNotifyModel->Clear();
+    FLastNotifyItem = 0;
+}
+
+void TFrm_History::ListSelectionChanged(int page)
+{
+    QTreeView *lists[] = {LV_List_MSG, LV_List_Dialog, LV_List_File, LV_List_Notify};
+    HistoryListModel *models[] = {FNoteModel, FDialogModel, FFileModel, FNotifyModel};
+    quint64 *last[] = {&FLastMsgItem, &FLastDialogItem, &FLastFileItem, &FLastNotifyItem};
+    if (page == 1) {
+        FLastSpeaker.clear();
+        FDialogSkip = 0;
+    }
+    UpdateActionButtons();
+    const QModelIndexList rows = lists[page]->selectionModel()->selectedRows();
+    if (rows.size() != 1)
+        return;
+    const int row = rows.first().row();
+    if (row >= models[page]->Count() || models[page]->Identity(row) == *last[page])
+        return;
+    *last[page] = models[page]->Identity(row);
+    switch (page) {
+    case 0:
+        if (FNoteModel->At(row).Kind == "1")
+            ShowSendMsgPreview(row);
+        else
+            ShowRecvMsgPreview(row);
+        break;
+    case 1:
+        ShowDialogPreview(row);
+        break;
+    case 2:
+        ShowFilePreview(row);
+        break;
+    case 3:
+        ShowNotifyPreview(row);
+        break;
+    }
+}
+
+void TFrm_History::ListKeyDown(int page, QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_A)
+        SelectAll(page);
+    // Delete runs the delete action of the actions module, which is not part of this window yet.
+}
+
+void TFrm_History::SelectAll(int page)
+{
+    QTreeView *lists[] = {LV_List_MSG, LV_List_Dialog, LV_List_File, LV_List_Notify};
+    lists[page]->selectAll();
+}

@@ -1,0 +1,246 @@
+#pragma once
+// The message box "통합 메시지함": a storage tree of boxes on the left, the list of the chosen
+// box with its period and search rows on the right, and under it the preview of the selected
+// row. Boxes are loaded on a worker thread with a read-only connection of their own, so a box
+// of hundreds of thousands of notes never stalls the window; a newer load supersedes an older
+// one. At most one exists; HistoryServices::ShowHistoryForm opens it.
+//
+// The implementation is split by concern: HistoryFrmLayout.cpp (controls), HistoryFrmPages.cpp
+// (preview pages), HistoryFrm.cpp (life cycle, skin, buttons, list sync), HistoryFrmBoxes.cpp
+// (tree, boxes, loading, sorting), HistoryFrmNotePreview.cpp, HistoryFrmDialogPreview.cpp and
+// HistoryFrmFiles.cpp (file and notification lists).
+
+#include "core/uListFormBase.h"
+#include "history/StoredNote.h"
+#include "protocol/FileTransferInfo.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class DialogListModel;
+class DialogTranscript;
+class FileListModel;
+class HistoryBoxLoader;
+class HistoryServices;
+class MessageBoxServices;
+class NoteListModel;
+class NotifyListModel;
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTextBrowser;
+class QTimer;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TBuddyInfoList;
+class TGroupInfoList;
+class TMButtonImage;
+class TUserInfo;
+struct LoadedBox;
+struct TNoteFilter;
+
+class TFrm_History : public TListFormBase
+{
+    Q_OBJECT
+public:
+    static const QString Caption; // "통합 메시지함"
+
+    // store: the history store; readerPath gives the file its lists are read from (empty while
+    // no history is open). The window frees itself when closed.
+    TFrm_History(QWidget *MainForm, int ViewPage, TUserInfo &user, HistoryServices &store,
+                 std::shared_ptr<MessageBoxServices> services, std::function<QString()> readerPath);
+    ~TFrm_History() override;
+
+    void InitView(const QString &BuddyId, const QString &Name, const QString &Kind);
+    void ResetView();
+    void UpdateActionButtons();
+
+    // List sync: act on the first row with these keys, whatever page is shown.
+    void MarkRecvMsgRead(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode);
+    void DeleteRecvMsgItem(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode);
+    void SetRecvMsgProtect(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                           bool Protect);
+    void MarkNotifyRead(const QString &Code, const QString &NotifyType);
+
+    int BoxCode() const { return FBoxCode; }
+    // Whether a box load is running (tests and the benchmark wait for it).
+    bool Loading() const;
+    // The load generation last applied to the lists.
+    int LoadedGeneration() const { return FAppliedGeneration; }
+
+    // Event handlers.
+    void ChangeSkin() override;
+    void Tm_ViewListTimer();
+    void Tm_ViewDialogTimer();
+    void MImg_SearchClick();
+    void MImg_RefreshClick();
+    void Btn_AllViewClick();
+    void Mui_SelectAllClick();
+    void Lbl_LinkURLClick();
+    void TV_StorageMenuChange();
+    void ShowBox();
+    void FillSearchMenu(int BoxCode);
+    void ResetPeriod();
+
+    // The groupware notice page of a docno for a user id (its UTF-8 bytes in Base64), both
+    // encoded for a query: space as "+", bytes other than letters, digits and *@._-$!'() as %hh.
+    static QString GroupwareNoticeUrl(const QString &baseUrl, const QString &docno, const QString &userId);
+    static QString GroupwareUrlEncode(const QByteArray &bytes);
+
+    // Controls (objectName as the field name).
+    QWidget *pnl_MenuTop = nullptr;
+    TMButtonImage *MImg_SendMsg = nullptr, *MImg_Dialog = nullptr, *MImg_Reply = nullptr, *MImg_Transper = nullptr,
+                  *MImg_Retry = nullptr, *MImg_Save = nullptr, *MImg_Delete = nullptr, *MImg_Protect = nullptr,
+                  *MImg_Important = nullptr, *MImg_Print = nullptr, *MImg_Refresh = nullptr, *MImg_Upload = nullptr,
+                  *MImg_Download = nullptr, *MImg_ReplyAll = nullptr, *MImg_WebMail = nullptr,
+                  *MImg_PeriodSearch = nullptr, *MImg_Search = nullptr, *MImg_Reserved_Cancel = nullptr;
+    QLabel *lblTopMenue = nullptr;
+    QWidget *Pnl_User = nullptr;
+    QLabel *Lbl_AllView = nullptr, *Lbl_BID = nullptr, *Lbl_3 = nullptr;
+    QTreeWidget *TV_StorageMenu = nullptr;
+    QTreeWidget *LV_Buddy = nullptr;
+    QWidget *Btn_AllView = nullptr;
+    QStackedWidget *PC_Main = nullptr, *PC_Top = nullptr, *PC_Contents = nullptr;
+    QWidget *Pnl_Main = nullptr, *Pnl_TopMain = nullptr, *Pnl_ContentsMain = nullptr;
+    QSplitter *Splitter_Contents = nullptr;
+    QTreeView *LV_List_MSG = nullptr, *LV_List_Dialog = nullptr, *LV_List_File = nullptr, *LV_List_Notify = nullptr;
+    QLabel *Lbl_Search = nullptr, *Lbl_Start = nullptr;
+    QDateEdit *DateTimePicker_Start = nullptr, *DateTimePicker_End = nullptr;
+    QComboBox *Cbx_SearchMenu = nullptr;
+    QLineEdit *Edit_search = nullptr;
+    QWidget *Pnl_Waiting = nullptr;
+    QLabel *Img_Waiting = nullptr;
+    QMenu *Pm_List = nullptr;
+    QAction *Mui_Delete = nullptr, *Mui_ReserveCancel = nullptr, *Mui_SelectAll = nullptr, *Mui_SendCancel = nullptr;
+    QTimer *Tm_ViewList = nullptr, *Tm_ViewDialog = nullptr, *Tm_Waiting = nullptr;
+
+    // Preview pages.
+    QWidget *Pnl_Sender = nullptr, *Pnl_RefRecvMsgID = nullptr, *Pnl_HrefRecvMsgID = nullptr,
+            *Pnl_Attach_SendMSG = nullptr, *Pnl_Regist = nullptr, *Pnl_RecvIDMore = nullptr,
+            *Pnl_RefRecvIDMore = nullptr, *Pnl_Attach_RecvMSG = nullptr, *Pnl_MemberMore = nullptr, *Panel32 = nullptr;
+    QLabel *Lbl_Sender_SendMSG = nullptr, *Lbl_Recv_SendMSG = nullptr, *Lbl_RefRecv_SendMSG = nullptr,
+           *Lbl_RefRecvBottom = nullptr, *Lbl_HrefRecv_SendMSG = nullptr, *Lbl_HrefRecvBottom = nullptr,
+           *Lbl_Title_SendMSG = nullptr, *Lbl_SendDate_SendMSG = nullptr, *Lbl_ReservedDate_SendMSG = nullptr;
+    QTreeWidget *LV_RecvConfirm = nullptr, *LV_RefRecvConfirm = nullptr, *LV_HrefRecvConfirm = nullptr,
+                *Lv_AttachFile_SendMSG = nullptr, *Lv_AttachFile = nullptr, *VST_File = nullptr;
+    QTextBrowser *MRedt_View_SendMSG = nullptr, *MRedt_View_RecvMSG = nullptr, *MRedt_View_Dialog = nullptr,
+                 *REdt_Foo = nullptr, *MREdt_View_File = nullptr, *MRedt_View_Notify = nullptr;
+    QLabel *Lbl_Sender_RecvMSG = nullptr, *Lbl_Recv_RecvMSG = nullptr, *Lbl_RefRecv_RecvMSG = nullptr,
+           *Lbl_Title_RecvMSG = nullptr, *Lbl_SendDate_RecvMSG = nullptr, *Lbl_RecvDate_RecvMSG = nullptr;
+    QLabel *Lbl_Member_Dialog = nullptr, *Lbl_StartDate_Dialog = nullptr, *Lbl_EndDate_Dialog = nullptr;
+    QLabel *lbl_fileSendName = nullptr, *lbl_fileRecvName = nullptr, *lbl_FileDate = nullptr, *lbl_FileState = nullptr,
+           *Lbl_FileInfo = nullptr;
+    QLabel *Lbl_Notify_Kind = nullptr, *Lbl_Notify_Sender = nullptr, *Lbl_Notify_RecvDate = nullptr,
+           *Lbl_LinkURL = nullptr, *Lbl_NoLinkURL = nullptr;
+
+    NoteListModel *NoteModel() const { return FNoteModel; }
+    NotifyListModel *NotifyModel() const { return FNotifyModel; }
+
+    // The state the answer actions read (filled by the note previews).
+    const TStoredNote &SelectedNote() const { return FSelNote; }
+    const QStringList &AttachRefs() const { return FAttachRefs; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // HistoryFrmLayout.cpp / HistoryFrmPages.cpp
+    void BuildControls();
+    void BuildToolBar();
+    void BuildStorageTree();
+    void BuildLists();
+    void BuildRows(QWidget *parent);
+    void BuildPreviewPages();
+    QTreeView *MakeList(const QString &name, QWidget *page);
+    void PlaceToolButtons();
+
+    // HistoryFrm.cpp
+    void FormCreate();
+    void FormClose();
+    void SetButtonEnabled(TMButtonImage *button, const char *resource, bool enabled);
+    bool SkinCurrent() const;
+
+    // HistoryFrmBoxes.cpp
+    void StartLoad(const TNoteFilter &filter);
+    void ApplyLoad(const LoadedBox &loaded);
+    void SortList(int page);
+    void ColumnClick(int page, int column);
+    void ClearMsgList();
+    void ClearDialogList();
+    void ClearFileList();
+    void ClearNotifyList();
+    void SetSentColumns(bool sentBox);
+    void SetFileSenderColumn(bool hidden);
+    void ListSelectionChanged(int page);
+    void ListKeyDown(int page, QKeyEvent *event);
+    void SelectAll(int page);
+
+    // HistoryFrmNotePreview.cpp
+    void ClearMsgView();
+    void ShowSendMsgPreview(int row);
+    void ShowRecvMsgPreview(int row);
+    void FillReceipts(const TStoredRecipients &list, QTreeWidget *view, QLabel *label, QWidget *panel,
+                      QLabel *bottomLine);
+    void FillAttachments(QTreeWidget *view, QWidget *panel);
+    void FillBody(QTextBrowser *edit);
+    QString DisplayName(const QString &id, const QString &name) const;
+
+    // HistoryFrmDialogPreview.cpp
+    void ClearDialogView();
+    void ShowDialogPreview(int row);
+    int ReadDialogPage();
+
+    // HistoryFrmFiles.cpp
+    void ClearFileView();
+    void ClearNotifyView();
+    void ShowFilePreview(int row);
+    void ShowNotifyPreview(int row);
+    void ShowFileTree();
+    void OpenFileByPath(const QString &path);
+    void FileRowDoubleClicked(int row);
+    void FileNodeDoubleClicked(QTreeWidgetItem *node);
+
+    TUserInfo &FUser;
+    HistoryServices &FStore;
+    std::shared_ptr<MessageBoxServices> FServices;
+    std::function<QString()> FReaderPath;
+    HistoryBoxLoader *FLoader = nullptr;
+    int FLoadGeneration = 0;
+    int FAppliedGeneration = 0;
+    bool FSyncPending = false; // a list read by the store waits to be shown
+
+    NoteListModel *FNoteModel = nullptr;
+    NotifyListModel *FNotifyModel = nullptr;
+    DialogListModel *FDialogModel = nullptr;
+    FileListModel *FFileModel = nullptr;
+
+    int FBoxCode = 0;
+    QString FBID;
+    int FViewPage = 0;
+    bool FSearching = false;
+    bool FClosing = false;
+    bool FTreeReady = false;
+    int FMsgSortColumn = 5, FDialogSortColumn = 2, FFileSortColumn = 4, FNotifySortColumn = 4;
+    bool FMsgSortDesc = true, FDialogSortDesc = true, FFileSortDesc = true, FNotifySortDesc = true;
+    // The row of each list last previewed (-1 none); a row's record identity guards it.
+    quint64 FLastMsgItem = 0, FLastDialogItem = 0, FLastFileItem = 0, FLastNotifyItem = 0;
+
+    TStoredNote FSelNote;
+    QStringList FAttachRefs;
+    QString FLastSpeaker;
+    int FDialogSkip = 0;
+    QString FDialogSession;
+    std::unique_ptr<DialogTranscript> FTranscript;
+    bool FDialogLegacy = false;
+    QList<TFileTransferInfo> FFileRecords; // the previewed transfer's entries
+    int FWaitingFrame = 0;
+};
