@@ -53,6 +53,7 @@ class QLabel;
 class QLineEdit;
 class TBuddyTreeModel;
 class TBuddyTreeView;
+class TTeamChart;
 class TMainTreeviewRefresh;
 class TRequestBSN;
 class TIniMessengerInfo;
@@ -506,6 +507,14 @@ public:
     // The page the centre shows: 0, the buddy tab, is the only page of this window so far.
     int CenterPageIndex() const { return 0; }
 
+    // --- Organisation tab (TeamChart.*, MainWindowTeamChart.cpp) ---
+    TTeamChart *TeamChart() const { return FTeamChart; }
+    void BuildTeamTree(bool Refresh);
+    void GetFocusMyTeam();
+    void ClearTreeChecks();
+    bool ShowBuddyInTeam(const TArrBuddyInfo &buddies);
+    void ShowTeamTabAfterLogin();
+
 protected:
     bool event(QEvent *e) override; // WndProc and FormActivate
     void closeEvent(QCloseEvent *e) override;
@@ -528,6 +537,11 @@ private:
     void ShowLoginForm(bool show);
     void BuildSignedInPage();
     void ClearSignedInPage();
+    void CreateTeamChart();
+    void ClearTeamChart();
+    TBuddyTreeModel *TeamModel() const;
+    QByteArray TeamCurCode() const;
+    TTeamChart *FTeamChart = nullptr;
 
     // Command texts.
     void ResetCommandState();

@@ -205,6 +205,7 @@ void TFrm_Main_Orlin::FormCreate()
     CreateLoginRoad();
     CreatePresence();
     CreateSessionCommands();
+    CreateTeamChart();
     FStartTime = QDateTime::currentDateTime();
 
     UserInfo->SkinInfo()->SetSkinIndex(UserInfo->UseSkinID);
