@@ -142,6 +142,9 @@ void TTeamFileFetch::HeadDone(int run, const QString &error)
     }
     if (!error.isEmpty()) {
         FRunning = false;
+        const auto loaderMissing = LoaderMissing;
+        if (loaderMissing)
+            loaderMissing(error);
         if (OnMissing)
             OnMissing(error);
         return;
@@ -232,14 +235,8 @@ bool TTeamChartLoader::StartGet(TKind kind, TTeamFileFetch &fetch, const QString
     fetch.ProxyHost = proxy.Host;
     fetch.ProxyPort = proxy.Port;
     fetch.UseProxy = proxy.UseProxy;
-    // The HEAD check runs with the download on a worker; its failure comes back as OnMissing.
-    auto ownerMissing = fetch.OnMissing;
-    fetch.OnMissing = [this, kind, url, inLogin, ownerMissing, &fetch](const QString &error) {
-        fetch.OnMissing = ownerMissing;
-        Missing(kind, url, error, inLogin);
-        if (ownerMissing)
-            ownerMissing(error);
-    };
+    // The HEAD check runs with the download on a worker; its failure comes back here first.
+    fetch.LoaderMissing = [this, kind, url, inLogin](const QString &error) { Missing(kind, url, error, inLogin); };
     fetch.Start();
     return true;
 }

@@ -41,6 +41,8 @@ public:
     std::function<void(const QString &error)> OnError;
     // The HEAD check failed: the file is not offered.
     std::function<void(const QString &error)> OnMissing;
+    // Set by the loader at each start: its report of a missing file, before OnMissing.
+    std::function<void(const QString &error)> LoaderMissing;
 
     void Start();
     // Ends a running fetch; no event of it comes any more.
