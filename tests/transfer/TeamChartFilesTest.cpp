@@ -135,7 +135,7 @@ TEST(TeamChartFiles, ScopeKeepsTheUnitsOfTheUsersKey)
         {14, "B", {"B"}},
         {14, "nowhere", {"D"}}, // the user's key stays empty: only units without a key
         {10, "A", {"A"}},       // the user's Chinese name is set and differs from the Japanese
-X
+        {10, "C", {"A", "C"}},  // no Chinese name: English keys, the user's Japanese name from English
         {10, "nowhere", {"D"}},
     };
     for (const Case &c : cases) {
