@@ -10,6 +10,7 @@
 #include "platform/Messages.h"
 #include "transfer/HttpThread.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,37 +76,68 @@ QString HeadError(const QString &url, const QString &user, const QString &passwo
 
 // --- TTeamFileFetch ---
 
+namespace {
+
+// A thread that is let go: it frees itself when it ends, and nobody waits for it.
+void Release(QThread *thread)
+{
+    if (!thread)
+        return;
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished())
+        thread->deleteLater();
+}
+
+} // namespace
+
+// The owner of one run's download thread: the thread posts its messages here, and a cancelled
+// run's relay is gone, so nothing of it reaches the fetch any more.
+class TTeamFileFetch::TRelay : public QObject
+{
+public:
+    TRelay(TTeamFileFetch *fetch, int run)
+        : QObject(fetch)
+        , FFetch(fetch)
+        , FRun(run)
+    {}
+    bool event(QEvent *e) override
+    {
+        if (e->type() != platform::WindowMessageEvent::type())
+            return QObject::event(e);
+        FFetch->RunMessage(FRun, *static_cast<platform::WindowMessageEvent *>(e));
+        return true;
+    }
+
+private:
+    TTeamFileFetch *FFetch;
+    int FRun;
+};
+
 TTeamFileFetch::TTeamFileFetch(const QString &objectName, QObject *parent)
     : QObject(parent)
+    , FLastError(std::make_shared<TLastError>())
 {
     setObjectName(objectName);
 }
 
 TTeamFileFetch::~TTeamFileFetch()
 {
-    FreeThreads();
-}
-
-void TTeamFileFetch::FreeThreads()
-{
-    if (FDownload) {
-        FDownload->SetState(THttpThread::stStopped);
-        FDownload->wait();
-        delete FDownload;
-        FDownload = nullptr;
-    }
-    if (FHead) {
-        FHead->wait();
-        delete FHead;
-        FHead = nullptr;
-    }
+    Cancel();
 }
 
 void TTeamFileFetch::Cancel()
 {
     ++FRun;
     FRunning = false;
-    FreeThreads();
+    // Neither worker is waited for: the main thread never blocks on the network.
+    if (FDownload)
+        FDownload->SetState(THttpThread::stStopped);
+    Release(FDownload);
+    FDownload = nullptr;
+    Release(FHead);
+    FHead = nullptr;
+    delete FRelay;
+    FRelay = nullptr;
 }
 
 void TTeamFileFetch::Start()
@@ -119,14 +151,13 @@ void TTeamFileFetch::Start()
     const bool useProxy = UseProxy;
     FHead = QThread::create([self, run, url, user, password, proxyHost, proxyPort, useProxy] {
         const QString error = HeadError(url, user, password, proxyHost, proxyPort, useProxy);
-        if (self)
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, run, error] {
-                    if (self)
-                        self->HeadDone(run, error);
-                },
-                Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, run, error] {
+                if (self)
+                    self->HeadDone(run, error);
+            },
+            Qt::QueuedConnection);
     });
     FHead->start();
 }
@@ -135,11 +166,8 @@ void TTeamFileFetch::HeadDone(int run, const QString &error)
 {
     if (run != FRun || !FRunning)
         return;
-    if (FHead) {
-        FHead->wait();
-        delete FHead;
-        FHead = nullptr;
-    }
+    Release(FHead);
+    FHead = nullptr;
     if (!error.isEmpty()) {
         FRunning = false;
         const auto loaderMissing = LoaderMissing;
@@ -150,46 +178,48 @@ void TTeamFileFetch::HeadDone(int run, const QString &error)
         return;
     }
     {
-        QMutexLocker lock(&FLock);
-        FLastError.clear();
+        QMutexLocker lock(&FLastError->Lock);
+        FLastError->Text.clear();
     }
-    FDownload = new THttpDownloadThread(this, User, Password, QString(), QString(), ProxyHost, ProxyPort, UseProxy,
+    FRelay = new TRelay(this, run);
+    FDownload = new THttpDownloadThread(FRelay, User, Password, QString(), QString(), ProxyHost, ProxyPort, UseProxy,
                                         TTeamChartLoader::WebServerPort, false);
     FDownload->AddFile(Url, FileName);
-    FDownload->OnException = [this](THttpThread *, const QString &message, int) {
-        QMutexLocker lock(&FLock);
-        FLastError = message;
+    FDownload->OnException = [last = FLastError](THttpThread *, const QString &message, int) {
+        QMutexLocker lock(&last->Lock);
+        last->Text = message;
     };
     FDownload->Resume();
 }
 
-bool TTeamFileFetch::event(QEvent *e)
+void TTeamFileFetch::RunMessage(int run, const platform::WindowMessageEvent &m)
 {
-    if (e->type() != platform::WindowMessageEvent::type())
-        return QObject::event(e);
-    const auto *m = static_cast<platform::WindowMessageEvent *>(e);
-    if (m->Msg == THttpThread::WM_HTTP_ERROR) {
-        QMutexLocker lock(&FLock);
-        FLastError = m->Payload.toString();
-    } else if (m->Msg == THttpThread::WM_HTTP_STATE && FDownload && FRunning) {
-        FDownload->wait();
-        delete FDownload;
-        FDownload = nullptr;
-        FRunning = false;
-        if (m->WParam == THttpThread::stDone) {
-            if (OnDoneFile)
-                OnDoneFile(QFileInfo(FileName).fileName(), QFileInfo(FileName).size());
-        } else {
-            QString error;
-            {
-                QMutexLocker lock(&FLock);
-                error = FLastError;
-            }
-            if (OnError)
-                OnError(error);
-        }
+    if (run != FRun || !FRunning)
+        return;
+    if (m.Msg == THttpThread::WM_HTTP_ERROR) {
+        QMutexLocker lock(&FLastError->Lock);
+        FLastError->Text = m.Payload.toString();
+        return;
     }
-    return true;
+    if (m.Msg != THttpThread::WM_HTTP_STATE)
+        return;
+    Release(FDownload);
+    FDownload = nullptr;
+    FRelay->deleteLater();
+    FRelay = nullptr;
+    FRunning = false;
+    if (m.WParam == THttpThread::stDone) {
+        if (OnDoneFile)
+            OnDoneFile(QFileInfo(FileName).fileName(), QFileInfo(FileName).size());
+        return;
+    }
+    QString error;
+    {
+        QMutexLocker lock(&FLastError->Lock);
+        error = FLastError->Text;
+    }
+    if (OnError)
+        OnError(error);
 }
 
 // --- TTeamChartLoader ---
@@ -236,7 +266,9 @@ bool TTeamChartLoader::StartGet(TKind kind, TTeamFileFetch &fetch, const QString
     fetch.ProxyPort = proxy.Port;
     fetch.UseProxy = proxy.UseProxy;
     // The HEAD check runs with the download on a worker; its failure comes back here first.
-    fetch.LoaderMissing = [this, kind, url, inLogin](const QString &error) { Missing(kind, url, error, inLogin); };
+    fetch.LoaderMissing = [this, kind, url, inLogin](const QString &error) {
+        Missing(kind, url, error, inLogin);
+    };
     fetch.Start();
     return true;
 }

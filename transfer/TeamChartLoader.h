@@ -14,11 +14,15 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QThread;
 class THttpDownloadThread;
 class TGroupInfoList;
 class TBuddyInfoList;
+namespace platform {
+class WindowMessageEvent;
+}
 
 // One fetch of one file (HTTPGet_TeamClass, HTTPGet_TeamMember, and the dialogs' own): a HEAD
 // request, then the download into FileName. Its events come on the main thread, once per run.
@@ -49,19 +53,22 @@ public:
     void Cancel();
     bool Running() const { return FRunning; }
 
-protected:
-    bool event(QEvent *e) override;
-
 private:
+    class TRelay;
+    struct TLastError
+    {
+        QMutex Lock;
+        QString Text;
+    };
     void HeadDone(int run, const QString &error);
-    void FreeThreads();
+    void RunMessage(int run, const platform::WindowMessageEvent &message);
 
     QThread *FHead = nullptr;
     THttpDownloadThread *FDownload = nullptr;
+    TRelay *FRelay = nullptr;
     int FRun = 0;
     bool FRunning = false;
-    QMutex FLock;
-    QString FLastError;
+    std::shared_ptr<TLastError> FLastError;
 };
 
 class TTeamChartLoader
