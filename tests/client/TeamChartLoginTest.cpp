@@ -38,12 +38,17 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }, 15000)) << notices.join('\n').toStdString();
         EXPECT_LT(clock.elapsed(), 15000) << "never at the 30-second limit";
     }
+
 public:
     QString ClassPath() const { return testserver::OrganisationFiles::ClassPath(directory); }
     QString MemberPath() const { return testserver::OrganisationFiles::MemberPath(directory); }
+
 protected:
     TBuddyTreeModel *Model() const { return window->TeamChart()->TeamModel(); }
-    bool SsSent(const QByteArray &line) const { return window->Calls.contains(QStringLiteral("Send") + QString::fromUtf8(line)); }
+    bool SsSent(const QByteArray &line) const
+    {
+        return window->Calls.contains(QStringLiteral("Send") + QString::fromUtf8(line));
+    }
 };
 
 TEST_F(TeamChartLogin, ADemoUserSeesHerOrganisationAndSwitchesToAnother)
@@ -112,7 +117,8 @@ struct Failure
 class TeamChartFailures : public TeamChartLogin, public ::testing::WithParamInterface<int>
 {};
 
-const QString Tail = QStringLiteral(" 다시 로그인 해보시기 바랍니다.\r\n상황이 지속될 경우에는 관리자에게 연락바랍니다.");
+const QString Tail =
+    QStringLiteral(" 다시 로그인 해보시기 바랍니다.\r\n상황이 지속될 경우에는 관리자에게 연락바랍니다.");
 
 std::vector<Failure> Failures()
 {
@@ -121,14 +127,11 @@ std::vector<Failure> Failures()
         return MakeZip({{name.toUtf8(), xml}});
     };
     return {
-        {"head404",
-         [](TeamChartLogin &t) { t.web->SetFailure(t.ClassPath(), 404, true); },
+        {"head404", [](TeamChartLogin &t) { t.web->SetFailure(t.ClassPath(), 404, true); },
          QStringLiteral("조직도 정보가 존재하지 않습니다.")},
-        {"memberHead404",
-         [](TeamChartLogin &t) { t.web->SetFailure(t.MemberPath(), 404, true); },
+        {"memberHead404", [](TeamChartLogin &t) { t.web->SetFailure(t.MemberPath(), 404, true); },
          QStringLiteral("조직도 부서원 정보가 존재하지 않습니다.")},
-        {"sizeZero",
-         [](TeamChartLogin &t) { t.web->SetFile(t.ClassPath(), QByteArray()); },
+        {"sizeZero", [](TeamChartLogin &t) { t.web->SetFile(t.ClassPath(), QByteArray()); },
          QStringLiteral("조직도 정보 가져오기가 실패했습니다.") + Tail + QStringLiteral(" (1)")},
         {"brokenZip", [](TeamChartLogin &t) { t.web->SetFile(t.ClassPath(), "not a zip"); }, QString()},
         {"brokenXml",
@@ -137,11 +140,9 @@ std::vector<Failure> Failures()
         {"brokenMemberXml",
          [zipOf](TeamChartLogin &t) { t.web->SetFile(t.MemberPath(), zipOf(t.MemberPath(), "<Member UID=")); },
          QStringLiteral("조직도 부서원정보 가져오기가 실패했습니다.") + Tail + QStringLiteral(" (22)")},
-        {"downloadError",
-         [](TeamChartLogin &t) { t.web->SetFailure(t.ClassPath(), 500, false); },
+        {"downloadError", [](TeamChartLogin &t) { t.web->SetFailure(t.ClassPath(), 500, false); },
          QStringLiteral("조직도 정보 가져오기가 실패했습니다.") + Tail},
-        {"memberDownloadError",
-         [](TeamChartLogin &t) { t.web->SetFailure(t.MemberPath(), 500, false); },
+        {"memberDownloadError", [](TeamChartLogin &t) { t.web->SetFailure(t.MemberPath(), 500, false); },
          QStringLiteral("조직도 부서원 정보 가져오기가 실패했습니다.") + Tail},
         {"unequalLists",
          [](TeamChartLogin &t) {

@@ -1,8 +1,8 @@
 // The organisation chart files: names, the one zip entry that is read, and the unit and member
 // XML with their skips, levels, fall-backs, cuts and scope rules.
+#include "transfer/TeamChartFiles.h"
 #include "core/Cp949.h"
 #include "testserver/OrganisationFiles.h"
-#include "transfer/TeamChartFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -81,13 +81,14 @@ TEST(TeamChartFiles, OnlyTheExpectedEntryIsReadAndNothingIsWritten)
 TEST(TeamChartFiles, UnitsTakeTheirAttributesWithSkipsLevelsAndCuts)
 {
     const QByteArray longName(300, 'n');
-    const QByteArray xml = Units(
-        "<Group CODE=\"U1\" NAME=\"본부\" KIND=\"K\" NAME_EN=\"HQ\" NAME_CH=\"\" NAME_JA=\"jp\" PCODE=\"ORG1\" "
-        "ORDER=\"10\" LEVEL=\"2\" DEPTH=\"3\" ALL_PCODE=\"ORG1,U1\" TOP_CODE=\"ORG1\" TOP_NAME=\"오린\" TOP_ORDER=\"1\" "
-        "MSG_LEVEL_1VS1=\"0\" MSG_LEVEL_1VSN=\"3\" DLG_LEVEL_1VS1=\"x\" DLG_LEVEL_1VSN=\"2\"/>"
-        "<Group NAME=\"no code\"/><Group CODE=\"U2\"/><Group/>"
-        "<Group CODE=\"U3\" NAME=\"" +
-        longName + "\" NAME_CH=\"ch\" NAME_JA=\"ja\"/>");
+    const QByteArray xml =
+        Units("<Group CODE=\"U1\" NAME=\"본부\" KIND=\"K\" NAME_EN=\"HQ\" NAME_CH=\"\" NAME_JA=\"jp\" PCODE=\"ORG1\" "
+              "ORDER=\"10\" LEVEL=\"2\" DEPTH=\"3\" ALL_PCODE=\"ORG1,U1\" TOP_CODE=\"ORG1\" TOP_NAME=\"오린\" "
+              "TOP_ORDER=\"1\" "
+              "MSG_LEVEL_1VS1=\"0\" MSG_LEVEL_1VSN=\"3\" DLG_LEVEL_1VS1=\"x\" DLG_LEVEL_1VSN=\"2\"/>"
+              "<Group NAME=\"no code\"/><Group CODE=\"U2\"/><Group/>"
+              "<Group CODE=\"U3\" NAME=\"" +
+              longName + "\" NAME_CH=\"ch\" NAME_JA=\"ja\"/>");
     TScopeUser user;
     user.UserID = "me";
     user.Scope = 15;
