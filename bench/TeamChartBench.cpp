@@ -32,7 +32,8 @@ QByteArray UnitXml()
         const QByteArray code = "U" + QByteArray::number(u);
         const QByteArray parent = u < 30 ? "ORG" : "U" + QByteArray::number(u % 30);
         xml += "<Group CODE=\"" + code + "\" NAME=\"부서 " + code + "\" NAME_EN=\"ORLIN\" PCODE=\"" + parent +
-               "\" ORDER=\"" + QByteArray::number(u) + "\" LEVEL=\"2\" DEPTH=\"2\" TOP_CODE=\"ORG\" "
+               "\" ORDER=\"" + QByteArray::number(u) +
+               "\" LEVEL=\"2\" DEPTH=\"2\" TOP_CODE=\"ORG\" "
                "TOP_NAME=\"오린\" TOP_ORDER=\"1\" MSG_LEVEL_1VS1=\"1\" MSG_LEVEL_1VSN=\"2\"/>";
     }
     return xml + "</GroupList>";
@@ -46,7 +47,9 @@ QByteArray MemberXml()
         xml += "<Member UID=\"m" + n + "\" REAL_ID=\"m" + n + "\" CLASS_CODE=\"U" + QByteArray::number(m % Units) +
                "\" NAME=\"구성원 " + n + "\" NAME_EN=\"Member " + n + "\" KIND=\"1\" ORDER=\"" + n +
                "\" CLASS_NAME=\"부서\" CLASS_NAME_EN=\"ORLIN\" TOP_CLASS_CODE=\"ORG\" TOP_CLASS_NAME=\"오린\" "
-               "POS_NAME=\"사원\" GRADE_NAME=\"5급\" EMAIL=\"m" + n + "@orlin.test\" PHONE=\"02-123-4567\" "
+               "POS_NAME=\"사원\" GRADE_NAME=\"5급\" EMAIL=\"m" +
+               n +
+               "@orlin.test\" PHONE=\"02-123-4567\" "
                "MOBILE=\"010-0000-0000\" SEX=\"M\" MSG_LEVEL_1VS1=\"1\" MSG_LEVEL_1VSN=\"2\"/>";
     }
     return xml + "</MemberList>";
@@ -125,9 +128,7 @@ int main(int argc, char **argv)
     qint64 longest = 0;
     QTimer ticker;
     ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
     bool done = false, ok = false;
     total.start();
     sinceTick.start();

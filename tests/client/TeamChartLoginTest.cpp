@@ -79,6 +79,16 @@ TEST_F(TeamChartLogin, ADemoUserSeesHerOrganisationAndSwitchesToAnother)
     EXPECT_EQ(kims[0].parent(), current);
     EXPECT_TRUE(window->TeamChart()->isVisible()) << "the tab shows after login";
 
+    // The unit's popup marks its members; choosing one shows the user panel.
+    window->TeamChart()->PopupAt(current, QPoint(), false);
+    EXPECT_EQ(window->TeamChart()->CountMarkedMembers(), Model()->rowCount(current));
+    window->TeamChart()->TV_Team()->setCurrentIndex(kims[0]);
+    QWidget *panel = window->TeamChart()->findChild<QWidget *>(QStringLiteral("Pnl_UInfo_Team"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    SaveScreenshot(*window, QStringLiteral("team-chart.png"));
+    window->TeamChart()->ClearTreeChecks();
+
     // Another organisation from the list.
     const QByteArray stem = "ORG2_k2";
     web->SetFile("/orlin/xml/TeamClass_" + stem + ".zip",
