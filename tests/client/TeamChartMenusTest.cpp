@@ -6,6 +6,7 @@
 #include "client/TeamChart.h"
 #include "core/Cp949.h"
 #include "core/UserInfo.h"
+#include "testserver/OrganisationFiles.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -220,6 +221,30 @@ TEST_F(TeamChartMenus, ABuddyIsShownInTheUnitOfItsFirstCode)
     buddies[0].SetGroupID("Z,A");
     EXPECT_FALSE(chart->ShowBuddyInTeam(buddies));
     EXPECT_EQ(notices, QStringList({"해당 유저는 조직도에 포함되지 않은 사람입니다."}));
+}
+
+TEST_F(TeamChartMenus, AParseThatEndsAfterALogoutOrSwitchIsDropped)
+{
+    QTemporaryDir dir;
+    const QString zipPath = dir.filePath(QStringLiteral("TeamClass_ORG1_k.zip"));
+    auto writeZip = [&] {
+        QFile zip(zipPath);
+        ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+        zip.write(testserver::OrganisationFiles::MakeZip(
+            {{"TeamClass_ORG1_k.xml", "<L>" + Unit("ORG1", "", "0") + Unit("LATE", "ORG1", "1") + "</L>"}}));
+    };
+    writeZip();
+    chart->HTTPGet_TeamClass().FileName = zipPath;
+    chart->Tm_GetTeamClassTimer();
+    chart->Reset(); // the logout comes before the worker is done
+    QTest::qWait(300);
+    EXPECT_EQ(user->GroupList().FindGroup("LATE", 3), nullptr);
+    EXPECT_FALSE(QFile::exists(zipPath)) << "the zip goes whatever happens";
+
+    writeZip();
+    chart->Tm_GetTeamClassTimer();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return user->GroupList().FindGroup("LATE", 3) != nullptr; }, 3000))
+        << "the same load, still wanted, is taken";
 }
 
 TEST_F(TeamChartMenus, TheFileCheckNamesEachFailureByItsCode)
