@@ -3,7 +3,8 @@
 // pass of QXmlStreamReader over the same two files in the same run. Prints both times and their
 // ratio (goal at most 6). Then the member file is loaded from its zip through the shared loader
 // while a 5 ms timer ticks on the main thread: the longest gap between ticks tells how long the
-// window could not answer input (goal at most 250 ms, most of it the swap and tree build).
+// window could not answer input (goal at most 250 ms; the swap into the lists and the tree build
+// run on the main thread in two turns of their own).
 #include "client/BuddyTreeModel.h"
 #include "core/UserInfo.h"
 #include "testserver/OrganisationFiles.h"
@@ -135,8 +136,11 @@ int main(int argc, char **argv)
     ticker.start();
     loader.ParseTeamMember(fetch, QStringLiteral("ORG"), nullptr, true, &app, {}, [&](bool result) {
         ok = result;
-        model.RebuildTeamTree("ORG", false, false);
-        done = true;
+        // As the chain does it: the tree is built on the next 10 ms timer, not in the same turn.
+        QTimer::singleShot(10, [&] {
+            model.RebuildTeamTree("ORG", false, false);
+            done = true;
+        });
     });
     while (!done)
         app.processEvents(QEventLoop::AllEvents, 5);
