@@ -5,6 +5,7 @@
 #include "client/TeamChart.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
+#include "core/GroupInfoList.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
 
@@ -117,8 +118,16 @@ public:
         if (buddy && index.model()->objectName() == QLatin1String("TV_Team") && buddy->Shown())
             colour = WinColour(0x0080FF); // drop target
         const QRect text(left, row.top(), row.right() - left - 5, row.height());
-        const QString caption =
-            painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width());
+        // Members with their full caption and status message, units by their name.
+        QString full;
+        if (buddy) {
+            TBuddyInfoList::GetMemberCaptionFull(buddy, nullptr, true, full);
+        } else {
+            QByteArray name;
+            TGroupInfoList::GetGroupName(group, name);
+            full = Cp949::toUnicode(name);
+        }
+        const QString caption = painter->fontMetrics().elidedText(full, Qt::ElideRight, text.width());
         painter->setPen(colour);
         painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, caption);
         painter->restore();
