@@ -328,6 +328,9 @@ int TBuddyTreeModel::Compare(const TNode *a, const TNode *b) const
     };
     if (groupLike(a->State) && groupLike(b->State))
         return TGroupInfoList::CompareGroup(a->State, b->State, *Group(a), *Group(b));
+    // Organisation members by their numeric order, then name.
+    if (a->State == NodeTeamMember && b->State == NodeTeamMember)
+        return TBuddyInfoList::CompareBuddyEx(*Buddy(a), *Buddy(b), false, false, false);
     if (a->State == b->State && a->IsPerson())
         return TBuddyInfoList::CompareBuddy(*Buddy(a), *Buddy(b));
     if (a->State == NodeTeamUnit && b->State == NodeTeamUnit)

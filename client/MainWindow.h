@@ -55,6 +55,7 @@ class QLabel;
 class QLineEdit;
 class TBuddyTreeModel;
 class TBuddyTreeView;
+class TTeamChart;
 class TMainTreeviewRefresh;
 class TMainCenterPages;
 class TMainMessageBoxHost;
@@ -645,6 +646,14 @@ public:
     // The port of the TFS servers; tests may move it.
     quint16 FTFSPort = 6957;
 
+    // --- Organisation tab (TeamChart.*, MainWindowTeamChart.cpp) ---
+    TTeamChart *TeamChart() const { return FTeamChart; }
+    void BuildTeamTree(bool Refresh);
+    void GetFocusMyTeam();
+    void ClearTreeChecks();
+    bool ShowBuddyInTeam(const TArrBuddyInfo &buddies);
+    void ShowTeamTabAfterLogin();
+
 protected:
     bool event(QEvent *e) override; // WndProc and FormActivate
     void closeEvent(QCloseEvent *e) override;
@@ -668,6 +677,11 @@ private:
     void ShowLoginForm(bool show);
     void BuildSignedInPage();
     void ClearSignedInPage();
+    void CreateTeamChart();
+    void ClearTeamChart();
+    TBuddyTreeModel *TeamModel() const;
+    QByteArray TeamCurCode() const;
+    TTeamChart *FTeamChart = nullptr;
 
     // Command texts.
     void ResetCommandState();

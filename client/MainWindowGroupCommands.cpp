@@ -87,8 +87,7 @@ void TFrm_Main_Orlin::ReceiveGAD(const QByteArray &kind, const QByteArray &group
         }
         groups.DoGroupRequest(name, groupId, BuddyAddSender());
         Contacts().EditMyListAddGroup(*added);
-        // The marks of the organisation tree belong to its tab, which this window does not have yet.
-        Pending("ClearTreeChecks");
+        ClearTreeChecks();
         RefreshShownTree();
     } catch (const std::exception &e) {
         TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.ReceiveGAD > ") + e.what());

@@ -216,6 +216,7 @@ void TFrm_Main_Orlin::FormCreate()
     CreateLoginRoad();
     CreatePresence();
     CreateSessionCommands();
+    CreateTeamChart();
     FStartTime = QDateTime::currentDateTime();
 
     UserInfo->SkinInfo()->SetSkinIndex(UserInfo->UseSkinID);

@@ -115,6 +115,7 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
     UserInfo->LoginState = 0;
     UpdateMenusForLoginState();
     ClearSignedInPage();
+    ClearTeamChart();
     UserInfo->Reset();
     if (ShowLoginForm)
         UpdateFormsForLoginState(false);

@@ -188,15 +188,6 @@ void TFrm_Main_Orlin::SendTXI(bool atLogin, const QByteArray &orgCode)
     static_cast<TCSocket_CT_SS *>(FSocket_SS)->SendTXI(atLogin ? QByteArray() : QByteArray("1"), orgCode);
 }
 
-void TFrm_Main_Orlin::ReceiveTXI(bool loginPhase, const QByteArray &, bool, const QByteArray &, const QByteArray &,
-                                 const QByteArray &)
-{
-    // The organisation chart is kept by its own part of the window; the login goes on either way.
-    Pending("ReceiveTXI");
-    if (loginPhase && UserInfo && UserInfo->LoginState == 1)
-        SendLOK();
-}
-
 void TFrm_Main_Orlin::SendLOK()
 {
     static_cast<TCSocket_CT_SS *>(FSocket_SS)->SendLOK(TLoginClientInfo::FromSystem(AppInfo.AppVersion));
@@ -256,7 +247,8 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
     FLoginStatusMessage = UserInfo->StatusMessage;
     ShowTrayBalloon(InformationIcon, 2000, LoggedInBalloon, MainCaption);
     BuildSignedInPage();
-    Pending("BuildTeamTree");
+    BuildTeamTree(false);
+    ShowTeamTabAfterLogin();
     SetMyStatus(UserInfo->StatusCode, UserInfo->StatusMessage);
     if (TSoundInfo *sounds = UserInfo->SoundInfo())
         sounds->Play(TSoundInfo::LOGON_SUCCESS);
@@ -267,8 +259,7 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
         FTm_Refresh_Game->start();
         imgUserStatusRefreshClick();
     }
-    // The organisation chart and the portal agent are not part of this build.
-    Pending("FocusMyTeamNode");
+    GetFocusMyTeam();
     FLogonAfterTag = 0;
     FTm_LogonAfter->start();
     Pending("Tm_GetGameIni");

@@ -220,6 +220,8 @@ void TFrm_Main_Orlin::ReceiveBSN(const QByteArray &ids, bool messageFlag, const 
                     record = change.AnyRecord;
                     if (FBuddyModel)
                         FBuddyModel->BuddyChanged(id);
+                    if (TBuddyTreeModel *team = TeamModel())
+                        team->BuddyChanged(id);
                 }
             } else {
                 record = list.FindBuddy(id, "-1", KindSet({1, 2, 3}));
@@ -240,7 +242,8 @@ void TFrm_Main_Orlin::ReceiveBSN(const QByteArray &ids, bool messageFlag, const 
         for (const TBuddyStatus &status : records)
             BroadcastBuddyStatus(status);
         if (requestMark && UserInfo->BuddyViewOption4 == 1)
-            Pending("RebuildTeamTreeOnline");
+            if (TBuddyTreeModel *team = TeamModel())
+                team->RebuildTeamTreeOnline(TeamCurCode(), true);
     } catch (const std::exception &e) {
         LogMainWindowError("ReceiveBSN", e);
     }

@@ -81,6 +81,9 @@ void TUserInfo::ResetProfile()
     NoteTail.clear();
     TeamLoadMode = 14;
     TeamMembersLoaded = false;
+    TeamNameEn.clear();
+    TeamNameCh.clear();
+    TeamNameJa.clear();
 }
 
 void TUserInfo::ResetUserSettings()

@@ -117,8 +117,10 @@ public:
     QString CertCode;
     bool ProfilePublic = true;
     QString NoteHead, NoteTail;
-    qint32 TeamLoadMode = 14;
+    qint32 TeamLoadMode = 14; // the scope of the organisation chart: 10, 14, 15 or other
     bool TeamMembersLoaded = false;
+    // The names of the user's unit as the unit file gives them; they decide the chart's scope.
+    QString TeamNameEn, TeamNameCh, TeamNameJa;
 
     // Machine-wide settings: set here, overwritten from the registry at start, kept by Reset.
     QString InstallFolder, ExeMain;

@@ -100,7 +100,8 @@ void WebServer::Read(QTcpSocket *socket)
     }
     socket->setProperty("answered", true);
     const QList<QByteArray> line = request.left(request.indexOf("\r\n")).split(' ');
-    if (line.size() != 3 || line[0] != "GET") {
+    const bool head = line.size() == 3 && line[0] == "HEAD";
+    if (line.size() != 3 || (line[0] != "GET" && !head)) {
         Answer(socket, 400, "text/plain", "bad request");
         return;
     }
@@ -110,7 +111,15 @@ void WebServer::Read(QTcpSocket *socket)
         AnswerUnauthorised(socket);
         return;
     }
-    requests_.append(path);
+    requests_.append(head ? QStringLiteral("HEAD ") + path : path);
+    if (const int status = FailureFor(path, head)) {
+        Answer(socket, status, "text/plain", "failed");
+        return;
+    }
+    if (head) {
+        AnswerHead(socket, path);
+        return;
+    }
     if (AnswerSlowly(socket, path))
         return;
     if (path == CertificatePath) {

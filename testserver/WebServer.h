@@ -57,7 +57,9 @@ public:
     void SetAccount(const QString &user, const QString &password);
     // Serves body at path in pieces of pieceBytes, one every intervalMs.
     void SetSlowFile(const QString &path, const QByteArray &body, int pieceBytes, int intervalMs);
-    // The paths asked for, in order (percent-decoded, without query).
+    // Answers GET (and, with headToo, HEAD) of path with status instead of the file; 0 ends it.
+    void SetFailure(const QString &path, int status, bool headToo);
+    // The paths asked for, in order (percent-decoded, without query; HEAD requests with "HEAD ").
     QStringList Requests() const { return requests_; }
 
     // The certificate page for a return address, or an empty text when that address is not an
@@ -72,6 +74,9 @@ private:
     void AnswerUnauthorised(QTcpSocket *socket);
     // True when path is a slow file, whose answer is then under way.
     bool AnswerSlowly(QTcpSocket *socket, const QString &path);
+    // HEAD: the head of the answer a GET would get, without the body.
+    void AnswerHead(QTcpSocket *socket, const QString &path);
+    int FailureFor(const QString &path, bool head) const;
 
     const Options options_;
     QTcpServer *server_;
@@ -84,6 +89,12 @@ private:
     };
     QHash<QString, SlowFile> slowFiles_;
     QByteArray authorization_; // the expected header value; empty: none asked
+    struct Failure
+    {
+        int Status;
+        bool HeadToo;
+    };
+    QHash<QString, Failure> failures_;
     QStringList requests_;
     int iniFailures_ = 0;
     int iniRequests_ = 0;

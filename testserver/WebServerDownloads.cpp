@@ -1,5 +1,5 @@
 // The web server's downloads as the client's download threads meet them: basic authentication
-// and bodies that arrive slowly.
+// bodies that arrive slowly, HEAD requests and files told to fail.
 #include "testserver/WebServer.h"
 
 #include <QPointer>
@@ -37,6 +37,37 @@ void WebServer::AnswerUnauthorised(QTcpSocket *socket)
     socket->write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"orlin\"\r\nContent-Type: "
                   "text/plain\r\nContent-Length: " +
                   QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    socket->disconnectFromHost();
+}
+
+void WebServer::SetFailure(const QString &path, int status, bool headToo)
+{
+    if (status == 0)
+        failures_.remove(path);
+    else
+        failures_.insert(path, {status, headToo});
+}
+
+int WebServer::FailureFor(const QString &path, bool head) const
+{
+    const auto failure = failures_.constFind(path);
+    if (failure == failures_.constEnd() || (head && !failure->HeadToo))
+        return 0;
+    return failure->Status;
+}
+
+void WebServer::AnswerHead(QTcpSocket *socket, const QString &path)
+{
+    qsizetype size = -1;
+    if (const auto file = files_.constFind(path); file != files_.constEnd())
+        size = file->size();
+    else if (const auto slow = slowFiles_.constFind(path); slow != slowFiles_.constEnd())
+        size = slow->Body.size();
+    if (size < 0)
+        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    else
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                      QByteArray::number(size) + "\r\nConnection: close\r\n\r\n");
     socket->disconnectFromHost();
 }
 

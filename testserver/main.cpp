@@ -5,6 +5,7 @@
 #include "testserver/FileServer.h"
 #include "testserver/LoginService.h"
 #include "testserver/MessageServer.h"
+#include "testserver/OrganisationFiles.h"
 #include "testserver/ScriptedServer.h"
 #include "testserver/TfsServer.h"
 #include "testserver/UserDirectory.h"
@@ -70,6 +71,7 @@ int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QStr
                      [](const QByteArray &line) { PrintLine("MS< ", line); });
     testserver::WebServer web({address, testserver::WebServer::DefaultPort});
     web.SetAccount(webAccount.User, webAccount.Password);
+    testserver::OrganisationFiles::Publish(web, directory);
     if (!web.Listen()) {
         std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(web.Error()));
         return 1;

@@ -7,6 +7,7 @@
 #include "history/DmHistory.h"
 #include "protocol/CSocket.h"
 #include "testserver/LoginService.h"
+#include "testserver/OrganisationFiles.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
 
@@ -32,6 +33,7 @@ protected:
         ASSERT_TRUE(directory.Load(users, &error)) << error.toStdString();
         web = std::make_unique<testserver::WebServer>(testserver::WebServer::Options{address});
         ASSERT_TRUE(web->Listen()) << web->Error().toStdString();
+        testserver::OrganisationFiles::Publish(*web, directory);
         testserver::LoginService::Options options;
         options.Address = address;
         options.IdentificationText = Identification;

@@ -1,0 +1,196 @@
+// The organisation tab as the main window holds it: the chart is its own class; the window
+// hands it what it asks for and keeps the operation names that other code calls.
+#include "client/BuddyTreeModel.h"
+#include "client/MainCenterPages.h"
+#include "client/MainWindow.h"
+#include "client/TeamChart.h"
+#include "contacts/ContactsServices.h"
+#include "core/AppInfo.h"
+#include "core/Cp949.h"
+#include "core/SiteSettings.h"
+#include "core/UserInfo.h"
+#include "protocol/CSocket.h"
+
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+QString WebAccountPart(bool password)
+{
+    try {
+        const SiteAccount account = SiteSettings::process().webServerAccount();
+        return password ? account.Password : account.User;
+    } catch (const SiteSettingsError &) {
+        return {};
+    }
+}
+
+} // namespace
+
+void TFrm_Main_Orlin::CreateTeamChart()
+{
+    if (!UserInfo || !FPnl_Main_Center)
+        return;
+    TTeamChart::THooks hooks;
+    hooks.SessionHost = [this] {
+        return FSocket_SS ? FSocket_SS->Address() : QString();
+    };
+    hooks.PostShowMessage = [this](const QString &caption, const QString &text) {
+        PostShowMessage(caption, text);
+    };
+    hooks.ShowInformation = [this](const QString &caption, const QString &text) {
+        ShowInformation(caption, text);
+    };
+    hooks.SendLOK = [this] {
+        SendLOK();
+    };
+    hooks.SendBSN = [this](const QByteArray &ids, const QByteArray &kind, const QByteArray &org) {
+        SendBSN(ids, kind, org);
+    };
+    hooks.SendBAD = [this](const QByteArray &id, const QByteArray &group, const QByteArray &third, int flag) {
+        return SendBAD(id, group, third, flag);
+    };
+    hooks.SendBIN = [this](quint8 kind, const QByteArray &id) {
+        SendBIN(kind, QByteArray(), id, QByteArray());
+    };
+    hooks.SetLoginStatusText = [this](const QString &text, const QColor &colour) {
+        SetLoginStatusText(text, colour, 0);
+    };
+    hooks.RequestTreeRefresh = [this] {
+        RequestTreeRefresh();
+    };
+    hooks.CenterPageIndex = [this] {
+        return CenterPageIndex();
+    };
+    hooks.ShowTeamPage = [this] {
+        ShowTeamTabAfterLogin();
+    };
+    hooks.TempFolder = [] {
+        return AppInfo.DataDir + QStringLiteral("temp");
+    };
+    hooks.WebUser = [] {
+        return WebAccountPart(false);
+    };
+    hooks.WebPassword = [] {
+        return WebAccountPart(true);
+    };
+    hooks.OpenSendMsg = [this](const TArrBuddyInfo &b) {
+        OpenSendMsgWindow(b, true);
+    };
+    hooks.OpenDialog = [this](const TArrBuddyInfo &b) {
+        return OpenDialogWindow(b) ? 0 : -1;
+    };
+    hooks.OpenMiniDialog = [this](const TArrBuddyInfo &b) {
+        OpenMiniDialogWindow(b);
+    };
+    hooks.OpenSendFile = [this](const TArrBuddyInfo &b) {
+        OpenSendFileWindow(b);
+    };
+    hooks.OpenSendSMS = [this](const TArrBuddyInfo &b) {
+        OpenSendSMSWindow(b);
+    };
+    hooks.OpenWriteEmail = [this](const TArrBuddyInfo &b) {
+        OpenWriteEmail(b);
+    };
+    hooks.OpenRemoteControl = [this](const TArrBuddyInfo &b) {
+        OpenRemoteControl(b);
+    };
+    hooks.OpenGroupSendMsg = [this](const TGroupInfo &, bool) {
+        Pending("OpenGroupSendMsgWindow");
+    };
+    hooks.OpenGroupSendSMS = [this](const TGroupInfo &, bool) {
+        Pending("OpenGroupSendSMSWindow");
+    };
+    hooks.OpenGroupDialog = [this](const TGroupInfo &, bool) {
+        Pending("OpenGroupDialogWindow");
+    };
+    hooks.ToggleFloating = [this](const TBuddyInfo &member) {
+        TBuddyInfo copy = member;
+        Contacts().OpenFloating(copy, QPoint(), false);
+    };
+    hooks.ShowHistory = [this](const QByteArray &, const QByteArray &) {
+        Pending("ShowHistoryForm");
+    };
+    hooks.BuildGroupSubMenu = [](QMenu *menu, const QByteArray &) {
+        if (!UserInfo)
+            return;
+        TGroupInfoList &groups = UserInfo->GroupList();
+        for (int i = 0; i < groups.Count(); ++i)
+            if (const TGroupInfo *group = groups.Item(i); group->Kind() == 1)
+                menu->addAction(Cp949::toUnicode(group->Name()))->setData(group->GroupID());
+    };
+    hooks.ShowAddGroupForm = [this](const TArrBuddyInfo &) {
+        Pending("ShowAddGroupForm");
+    };
+    hooks.OpenUserSearch = [this](const QString &keyword) {
+        Contacts().OpenUserSearch(keyword);
+    };
+    hooks.ShowTeamWidget = [this] {
+        Pending("TFrm_TeamViewWidget");
+    };
+    QWidget *page = FCenterPages->Page(TMainCenterPages::TS_Team);
+    FTeamChart = new TTeamChart(std::move(hooks), page);
+    page->layout()->addWidget(FTeamChart);
+    FTeamChart->hide();
+}
+
+void TFrm_Main_Orlin::BuildTeamTree(bool Refresh)
+{
+    if (FTeamChart)
+        FTeamChart->BuildTeamTree(Refresh);
+}
+
+void TFrm_Main_Orlin::GetFocusMyTeam()
+{
+    if (FTeamChart)
+        FTeamChart->GetFocusMyTeam();
+}
+
+void TFrm_Main_Orlin::ClearTreeChecks()
+{
+    if (FTeamChart)
+        FTeamChart->ClearTreeChecks();
+}
+
+bool TFrm_Main_Orlin::ShowBuddyInTeam(const TArrBuddyInfo &buddies)
+{
+    return FTeamChart && FTeamChart->ShowBuddyInTeam(buddies);
+}
+
+void TFrm_Main_Orlin::ShowTeamTabAfterLogin()
+{
+    if (!FTeamChart || !UserInfo || UserInfo->LoginState != 2)
+        return;
+    FTeamChart->show();
+    // The built-in pictures stand in for a skin library, so a skin is always loaded here.
+    if (TMButtonImage *teamTab = FCenterPages->TabButtonByTag(TMainCenterPages::TeamTab))
+        OnMsgBox_TabMenuClick(teamTab);
+}
+
+void TFrm_Main_Orlin::ReceiveTXI(bool loginPhase, const QByteArray &codes, bool, const QByteArray &fileKeys,
+                                 const QByteArray &orders, const QByteArray &names)
+{
+    if (FTeamChart)
+        FTeamChart->ReceiveTXI(loginPhase, codes, names, orders, fileKeys);
+    else if (loginPhase && UserInfo && UserInfo->LoginState == 1)
+        SendLOK();
+}
+
+TBuddyTreeModel *TFrm_Main_Orlin::TeamModel() const
+{
+    return FTeamChart ? FTeamChart->TeamModel() : nullptr;
+}
+
+QByteArray TFrm_Main_Orlin::TeamCurCode() const
+{
+    return FTeamChart ? Cp949::fromUnicode(FTeamChart->CurTeamCode()) : QByteArray();
+}
+
+void TFrm_Main_Orlin::ClearTeamChart()
+{
+    if (!FTeamChart)
+        return;
+    FTeamChart->Reset();
+    FTeamChart->hide();
+}
