@@ -79,7 +79,7 @@ void TFrm_Main_Orlin::CreateTeamChart()
         OpenSendMsgWindow(b, true);
     };
     hooks.OpenDialog = [this](const TArrBuddyInfo &b) {
-        return OpenDialogWindow(b) ? 0 : -1;
+        return OpenDialogWindow(b).NoteInstead ? 1 : 0;
     };
     hooks.OpenMiniDialog = [this](const TArrBuddyInfo &b) {
         OpenMiniDialogWindow(b);
@@ -96,14 +96,17 @@ void TFrm_Main_Orlin::CreateTeamChart()
     hooks.OpenRemoteControl = [this](const TArrBuddyInfo &b) {
         OpenRemoteControl(b);
     };
-    hooks.OpenGroupSendMsg = [this](const TGroupInfo &, bool) {
-        Pending("OpenGroupSendMsgWindow");
+    hooks.OpenGroupSendMsg = [this](const TGroupInfo &unit, bool withSubUnits) {
+        OpenGroupSendMsgWindow(unit, withSubUnits, false, false);
     };
-    hooks.OpenGroupSendSMS = [this](const TGroupInfo &, bool) {
-        Pending("OpenGroupSendSMSWindow");
+    hooks.OpenGroupSendSMS = [this](const TGroupInfo &unit, bool withSubUnits) {
+        OpenGroupSendSMSWindow(unit, withSubUnits, false);
     };
-    hooks.OpenGroupDialog = [this](const TGroupInfo &, bool) {
-        Pending("OpenGroupDialogWindow");
+    hooks.OpenGroupDialog = [this](const TGroupInfo &unit, bool mini) {
+        if (mini)
+            OpenGroupMiniDialogWindow(unit, true);
+        else
+            OpenGroupDialogWindow(unit, true);
     };
     hooks.ToggleFloating = [this](const TBuddyInfo &member) {
         TBuddyInfo copy = member;
