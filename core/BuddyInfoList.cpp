@@ -53,6 +53,8 @@ void TBuddyInfoList::Clear()
     FMembers.clear();
     FOrgPrefixes.clear();
     FItems.clear();
+    // The user's lists are cleared at logout: the texts only they shared can go now.
+    RecordStorage::PurgeSharedTexts();
 }
 
 void TBuddyInfoList::Index(TBuddyInfo *buddy)
@@ -115,8 +117,8 @@ int TBuddyInfoList::AddBuddy(std::unique_ptr<TBuddyInfo> &buddy, bool checkDupli
     }
     record.SetShown(0);
     record.SetChecked(0);
-    if (record.NickName().isEmpty())
-        record.SetNickName(record.Name());
+    if (record.NickNameView().isEmpty())
+        record.SetNickNameToName();
     record.SetStatusFlag(0);
     if (checkDuplicate)
         SyncNewBuddy(record, duplicate);
@@ -150,15 +152,12 @@ void TBuddyInfoList::SyncNewBuddy(TBuddyInfo &buddy, bool duplicate)
     } else if (kind == 2 || kind == 3) {
         if (firstBuddy) {
             CopyPresence(*firstBuddy, buddy, false);
-            const QByteArray profile = buddy.ProfileBlock();
-            const QByteArray picture = buddy.PictureBlock();
-            auto share = [&](TBuddyInfo &copy) {
+            ForEachCopy(id, {1, 2, 3}, [&](TBuddyInfo &copy) {
                 copy.SetRelationState(3);
-                copy.SetProfileBlock(profile);
-                copy.SetPictureBlock(picture);
-            };
-            ForEachCopy(id, {1, 2, 3}, share);
-            share(buddy);
+                if (&copy != &buddy)
+                    copy.CopyProfileAndPicture(buddy);
+            });
+            buddy.SetRelationState(3);
         }
     } else {
         return;

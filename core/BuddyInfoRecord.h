@@ -4,6 +4,7 @@
 // with typed accessors at fixed offsets; texts are one length byte and up to 255 bytes of
 // code page 949, 256 bytes per field.
 
+#include "core/BuddyInfoStorage.h"
 #include "core/Cp949.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -42,128 +44,414 @@ constexpr bool TilesRecord(std::initializer_list<std::pair<int, int>> fields, in
     return at == size;
 }
 
-template<int N> class TFixedRecord
+// A fixed record of Layout::Size bytes whose 256-byte text fields start at Layout::Texts (in
+// ascending order); every other byte (numbers, flags, padding) is kept as it is in a packed
+// array. Texts are kept only when set (BuddyInfoStorage.h). Bytes() gives and LoadBytes() takes
+// the exact block, bytes after a text included.
+template<class Layout> class TFixedRecord
 {
 public:
-    static constexpr int Size = N;
+    static constexpr int Size = Layout::Size;
     static constexpr int TextBytes = 255;
+    static constexpr int FieldBytes = 256;
+    static constexpr int TextCount = int(Layout::Texts.size());
+    static constexpr int PackedSize = Size - FieldBytes * TextCount;
+    static_assert(TextCount <= 64, "one mask bit per text field");
 
-    TFixedRecord() { FBytes.fill(0); }
+    TFixedRecord() { FPacked.fill(0); }
+    TFixedRecord(const TFixedRecord &other)
+        : FPacked(other.FPacked)
+    {
+        CopySlotsFrom(other);
+    }
+    TFixedRecord(TFixedRecord &&other) noexcept
+        : FPacked(other.FPacked)
+        , FCount(std::exchange(other.FCount, quint8(0)))
+        , FCapacity(std::exchange(other.FCapacity, quint8(0)))
+        , FMask(std::exchange(other.FMask, 0))
+        , FSlots(std::exchange(other.FSlots, nullptr))
+    {}
+    TFixedRecord &operator=(const TFixedRecord &other)
+    {
+        if (this != &other) {
+            ReleaseSlots();
+            FPacked = other.FPacked;
+            CopySlotsFrom(other);
+        }
+        return *this;
+    }
+    TFixedRecord &operator=(TFixedRecord &&other) noexcept
+    {
+        if (this != &other) {
+            ReleaseSlots();
+            FPacked = other.FPacked;
+            FCount = std::exchange(other.FCount, quint8(0));
+            FCapacity = std::exchange(other.FCapacity, quint8(0));
+            FMask = std::exchange(other.FMask, 0);
+            FSlots = std::exchange(other.FSlots, nullptr);
+        }
+        return *this;
+    }
+    ~TFixedRecord() { ReleaseSlots(); }
 
-    const char *Data() const { return FBytes.data(); }
-    char *Data() { return FBytes.data(); }
-    QByteArray Bytes() const { return QByteArray(FBytes.data(), N); }
+    QByteArray Bytes() const
+    {
+        QByteArray bytes(Size, Qt::Uninitialized);
+        Render(bytes.data(), 0, Size);
+        return bytes;
+    }
     // Fills the record from exactly Size bytes; anything else leaves it unchanged.
     bool LoadBytes(const QByteArray &bytes)
     {
-        if (bytes.size() != N)
+        if (bytes.size() != Size)
             return false;
-        std::memcpy(FBytes.data(), bytes.constData(), N);
+        Load(bytes.constData(), 0, Size);
         return true;
     }
-    void Zero() { FBytes.fill(0); }
+    void Zero()
+    {
+        ReleaseSlots();
+        FPacked.fill(0);
+    }
+    // Heap bytes the record holds beyond its own object, shared texts not counted.
+    qsizetype SlotBytes() const { return qsizetype(FCapacity) * qsizetype(sizeof(RecordStorage::TSlot)); }
 
 protected:
+    static constexpr int TextIndex(int offset)
+    {
+        for (int t = 0; t < TextCount; ++t)
+            if (Layout::Texts[size_t(t)] == offset)
+                return t;
+        return -1;
+    }
+    static constexpr int PackedOffset(int offset)
+    {
+        int before = 0;
+        for (int t = 0; t < TextCount; ++t)
+            if (Layout::Texts[size_t(t)] < offset)
+                ++before;
+        return offset - FieldBytes * before;
+    }
+    static constexpr bool IsShared(int t) { return (Layout::SharedTexts >> t) & 1u; }
+
     // A view into the record: valid only while the record lives unchanged.
-    QByteArrayView TextView(int offset) const
+    template<int Offset> QByteArrayView TextView() const
     {
-        const int length = static_cast<unsigned char>(FBytes[offset]);
-        return QByteArrayView(FBytes.data() + offset + 1, length);
+        constexpr int t = TextIndex(Offset);
+        static_assert(t >= 0, "not a text field");
+        return Has(t) ? RecordStorage::View(FSlots[SlotIndex(t)]) : QByteArrayView();
     }
-    QByteArray Text(int offset) const
+    template<int Offset> QByteArray Text() const { return TextView<Offset>().toByteArray(); }
+    template<int Offset> void SetText(const QByteArray &value)
     {
-        // A length byte past 255 cannot occur in a 256-byte field; it is read as written.
-        const int length = static_cast<unsigned char>(FBytes[offset]);
-        return QByteArray(FBytes.data() + offset + 1, length);
+        constexpr int t = TextIndex(Offset);
+        static_assert(t >= 0, "not a text field");
+        SetTextAt(t, value.size() <= TextBytes ? value : Cp949::cut(value, TextBytes));
     }
-    void SetText(int offset, const QByteArray &value)
+    // Gives field To the text of field From without copying it.
+    template<int From, int To> void ShareText()
     {
-        const QByteArray cut = Cp949::cut(value, TextBytes);
-        FBytes[offset] = static_cast<char>(cut.size());
-        std::memcpy(FBytes.data() + offset + 1, cut.constData(), cut.size());
-        std::fill(FBytes.begin() + offset + 1 + cut.size(), FBytes.begin() + offset + 1 + TextBytes, '\0');
+        constexpr int from = TextIndex(From), to = TextIndex(To);
+        static_assert(from >= 0 && to >= 0, "not a text field");
+        if (!Has(from))
+            return ClearText(to);
+        const RecordStorage::TSlot slot = FSlots[SlotIndex(from)];
+        RecordStorage::Retain(slot);
+        PutSlot(to, slot);
     }
-    quint8 Byte(int offset) const { return static_cast<quint8>(FBytes[offset]); }
-    void SetByte(int offset, quint8 value) { FBytes[offset] = static_cast<char>(value); }
-    qint32 Int32(int offset) const { return qFromLittleEndian<qint32>(FBytes.data() + offset); }
-    void SetInt32(int offset, qint32 value) { qToLittleEndian<qint32>(value, FBytes.data() + offset); }
-    quint32 UInt32(int offset) const { return qFromLittleEndian<quint32>(FBytes.data() + offset); }
-    void SetUInt32(int offset, quint32 value) { qToLittleEndian<quint32>(value, FBytes.data() + offset); }
-    double Double(int offset) const
+    template<int Offset> const char *Packed() const
     {
-        const quint64 bits = qFromLittleEndian<quint64>(FBytes.data() + offset);
+        static_assert(TextIndex(Offset) < 0, "a text field");
+        return FPacked.data() + PackedOffset(Offset);
+    }
+    template<int Offset> char *Packed()
+    {
+        static_assert(TextIndex(Offset) < 0, "a text field");
+        return FPacked.data() + PackedOffset(Offset);
+    }
+    template<int Offset> quint8 Byte() const { return static_cast<quint8>(*Packed<Offset>()); }
+    template<int Offset> void SetByte(quint8 value) { *Packed<Offset>() = static_cast<char>(value); }
+    template<int Offset> qint32 Int32() const { return qFromLittleEndian<qint32>(Packed<Offset>()); }
+    template<int Offset> void SetInt32(qint32 value) { qToLittleEndian<qint32>(value, Packed<Offset>()); }
+    template<int Offset> quint32 UInt32() const { return qFromLittleEndian<quint32>(Packed<Offset>()); }
+    template<int Offset> void SetUInt32(quint32 value) { qToLittleEndian<quint32>(value, Packed<Offset>()); }
+    template<int Offset> double Double() const
+    {
+        const quint64 bits = qFromLittleEndian<quint64>(Packed<Offset>());
         double value;
         std::memcpy(&value, &bits, sizeof value);
         return value;
     }
-    void SetDouble(int offset, double value)
+    template<int Offset> void SetDouble(double value)
     {
         quint64 bits;
         std::memcpy(&bits, &value, sizeof bits);
-        qToLittleEndian<quint64>(bits, FBytes.data() + offset);
+        qToLittleEndian<quint64>(bits, Packed<Offset>());
     }
-    QByteArray Block(int offset, int length) const { return QByteArray(FBytes.data() + offset, length); }
+    QByteArray Block(int offset, int length) const
+    {
+        QByteArray block(length, Qt::Uninitialized);
+        Render(block.data(), offset, offset + length);
+        return block;
+    }
     // A block of another length is refused: copying part of a profile would mix two people.
     bool SetBlock(int offset, int length, const QByteArray &block)
     {
         if (block.size() != length)
             return false;
-        std::memcpy(FBytes.data() + offset, block.constData(), length);
+        Load(block.constData(), offset, offset + length);
         return true;
+    }
+    // The bytes [offset, offset + length) of from, texts shared rather than copied.
+    void CopyRange(const TFixedRecord &from, int offset, int length)
+    {
+        const int end = offset + length;
+        ForSegments(offset, end, [&](int segment, int segmentEnd, int t, int packed) {
+            const int lo = std::max(segment, offset), hi = std::min(segmentEnd, end);
+            if (t < 0) {
+                std::memcpy(FPacked.data() + packed + (lo - segment), from.FPacked.data() + packed + (lo - segment),
+                            size_t(hi - lo));
+            } else if (lo == segment && hi == segmentEnd) {
+                if (!from.Has(t))
+                    return ClearText(t);
+                const RecordStorage::TSlot slot = from.FSlots[from.SlotIndex(t)];
+                RecordStorage::Retain(slot);
+                PutSlot(t, slot);
+            } else {
+                char field[FieldBytes], source[FieldBytes];
+                RenderText(t, field);
+                from.RenderText(t, source);
+                std::memcpy(field + (lo - segment), source + (lo - segment), size_t(hi - lo));
+                LoadText(t, field);
+            }
+        });
     }
 
 private:
-    std::array<char, N> FBytes;
+    bool Has(int t) const { return (FMask >> t) & 1u; }
+    int SlotIndex(int t) const { return std::popcount(FMask & ((quint64(1) << t) - 1)); }
+
+    // Calls f(segmentStart, segmentEnd, textIndex or -1, packed offset) for every segment of the
+    // record that overlaps [from, to), in order.
+    template<class F> static void ForSegments(int from, int to, F &&f)
+    {
+        int at = 0, packed = 0;
+        for (int t = 0; t <= TextCount && at < to; ++t) {
+            const int textAt = t < TextCount ? Layout::Texts[size_t(t)] : Size;
+            if (textAt > at && textAt > from)
+                f(at, textAt, -1, packed);
+            packed += textAt - at;
+            if (t < TextCount && textAt < to && textAt + FieldBytes > from)
+                f(textAt, textAt + FieldBytes, t, packed);
+            at = textAt + FieldBytes;
+        }
+    }
+    void RenderText(int t, char *field) const
+    {
+        if (Has(t))
+            RecordStorage::WriteField(FSlots[SlotIndex(t)], field);
+        else
+            std::memset(field, 0, FieldBytes);
+    }
+    // out receives the bytes [from, to).
+    void Render(char *out, int from, int to) const
+    {
+        ForSegments(from, to, [&](int segment, int segmentEnd, int t, int packed) {
+            const int lo = std::max(segment, from), hi = std::min(segmentEnd, to);
+            if (t < 0) {
+                std::memcpy(out + (lo - from), FPacked.data() + packed + (lo - segment), size_t(hi - lo));
+            } else if (lo == segment && hi == segmentEnd) {
+                RenderText(t, out + (lo - from));
+            } else {
+                char field[FieldBytes];
+                RenderText(t, field);
+                std::memcpy(out + (lo - from), field + (lo - segment), size_t(hi - lo));
+            }
+        });
+    }
+    // in holds the bytes [from, to).
+    void Load(const char *in, int from, int to)
+    {
+        ForSegments(from, to, [&](int segment, int segmentEnd, int t, int packed) {
+            const int lo = std::max(segment, from), hi = std::min(segmentEnd, to);
+            if (t < 0) {
+                std::memcpy(FPacked.data() + packed + (lo - segment), in + (lo - from), size_t(hi - lo));
+            } else if (lo == segment && hi == segmentEnd) {
+                LoadText(t, in + (lo - from));
+            } else {
+                char field[FieldBytes];
+                RenderText(t, field);
+                std::memcpy(field + (lo - segment), in + (lo - from), size_t(hi - lo));
+                LoadText(t, field);
+            }
+        });
+    }
+    void LoadText(int t, const char *field)
+    {
+        const int length = static_cast<unsigned char>(field[0]);
+        for (int i = 1 + length; i < FieldBytes; ++i)
+            if (field[i] != 0)
+                return PutSlot(t, RecordStorage::MakeWholeSlot(field));
+        SetTextAt(t, QByteArrayView(field + 1, length));
+    }
+    void SetTextAt(int t, QByteArrayView text)
+    {
+        if (text.isEmpty())
+            return ClearText(t);
+        if (Has(t)) {
+            // Setting a field to the text it holds already is common (copies of one person).
+            const RecordStorage::TSlot old = FSlots[SlotIndex(t)];
+            if (RecordStorage::View(old) == text &&
+                (RecordStorage::IsInline(old) || !RecordStorage::HeapOf(old)->Whole))
+                return;
+        }
+        PutSlot(t, RecordStorage::MakeSlot(text, IsShared(t)));
+    }
+    // Takes over one reference of slot.
+    void PutSlot(int t, RecordStorage::TSlot slot)
+    {
+        const int index = SlotIndex(t);
+        if (Has(t)) {
+            RecordStorage::Release(FSlots[index]);
+            FSlots[index] = slot;
+            return;
+        }
+        if (FCount == FCapacity) {
+            const int capacity = std::min(int(FCapacity) + 4, TextCount);
+            auto *grown = new RecordStorage::TSlot[size_t(capacity)];
+            if (FCount)
+                std::memcpy(grown, FSlots, FCount * sizeof(RecordStorage::TSlot));
+            delete[] FSlots;
+            FSlots = grown;
+            FCapacity = quint8(capacity);
+        }
+        std::memmove(FSlots + index + 1, FSlots + index, (FCount - index) * sizeof(RecordStorage::TSlot));
+        FSlots[index] = slot;
+        ++FCount;
+        FMask |= quint64(1) << t;
+    }
+    void ClearText(int t)
+    {
+        if (!Has(t))
+            return;
+        const int index = SlotIndex(t);
+        RecordStorage::Release(FSlots[index]);
+        std::memmove(FSlots + index, FSlots + index + 1, (FCount - index - 1) * sizeof(RecordStorage::TSlot));
+        --FCount;
+        FMask &= ~(quint64(1) << t);
+    }
+    void CopySlotsFrom(const TFixedRecord &other)
+    {
+        FMask = other.FMask;
+        FCount = other.FCount;
+        FCapacity = other.FCount;
+        FSlots = nullptr;
+        if (!FCount)
+            return;
+        FSlots = new RecordStorage::TSlot[FCount];
+        for (int i = 0; i < FCount; ++i) {
+            RecordStorage::Retain(other.FSlots[i]);
+            FSlots[i] = other.FSlots[i];
+        }
+    }
+    void ReleaseSlots()
+    {
+        for (int i = 0; i < FCount; ++i)
+            RecordStorage::Release(FSlots[i]);
+        delete[] FSlots;
+        FSlots = nullptr;
+        FCount = FCapacity = 0;
+        FMask = 0;
+    }
+
+    std::array<char, PackedSize> FPacked;
+    quint8 FCount = 0;
+    quint8 FCapacity = 0;
+    quint64 FMask = 0;
+    RecordStorage::TSlot *FSlots = nullptr;
 };
+
+// Bit mask of the text fields (by offset) kept in the shared-text table.
+template<size_t N> constexpr quint64 TextMask(const std::array<int, N> &texts, std::initializer_list<int> offsets)
+{
+    quint64 mask = 0;
+    for (int offset : offsets)
+        for (size_t t = 0; t < N; ++t)
+            if (texts[t] == offset)
+                mask |= quint64(1) << t;
+    return mask;
+}
+
+template<size_t N> constexpr bool Ascending(const std::array<int, N> &texts)
+{
+    for (size_t t = 1; t < N; ++t)
+        if (texts[t] <= texts[t - 1] + 255)
+            return false;
+    return true;
+}
 
 #define ORLIN_TEXT_FIELD(name, offset)                                                                                 \
     static constexpr int Off_##name = offset;                                                                          \
     QByteArray name() const                                                                                            \
     {                                                                                                                  \
-        return Text(offset);                                                                                           \
+        return this->template Text<offset>();                                                                          \
     }                                                                                                                  \
     QByteArrayView name##View() const                                                                                  \
     {                                                                                                                  \
-        return TextView(offset);                                                                                       \
+        return this->template TextView<offset>();                                                                      \
     }                                                                                                                  \
     void Set##name(const QByteArray &value)                                                                            \
     {                                                                                                                  \
-        SetText(offset, value);                                                                                        \
+        this->template SetText<offset>(value);                                                                         \
     }
 #define ORLIN_BYTE_FIELD(name, offset)                                                                                 \
     static constexpr int Off_##name = offset;                                                                          \
     quint8 name() const                                                                                                \
     {                                                                                                                  \
-        return Byte(offset);                                                                                           \
+        return this->template Byte<offset>();                                                                          \
     }                                                                                                                  \
     void Set##name(quint8 value)                                                                                       \
     {                                                                                                                  \
-        SetByte(offset, value);                                                                                        \
+        this->template SetByte<offset>(value);                                                                         \
     }
 #define ORLIN_INT_FIELD(name, offset)                                                                                  \
     static constexpr int Off_##name = offset;                                                                          \
     qint32 name() const                                                                                                \
     {                                                                                                                  \
-        return Int32(offset);                                                                                          \
+        return this->template Int32<offset>();                                                                         \
     }                                                                                                                  \
     void Set##name(qint32 value)                                                                                       \
     {                                                                                                                  \
-        SetInt32(offset, value);                                                                                       \
+        this->template SetInt32<offset>(value);                                                                        \
     }
 #define ORLIN_UINT_FIELD(name, offset)                                                                                 \
     static constexpr int Off_##name = offset;                                                                          \
     quint32 name() const                                                                                               \
     {                                                                                                                  \
-        return UInt32(offset);                                                                                         \
+        return this->template UInt32<offset>();                                                                        \
     }                                                                                                                  \
     void Set##name(quint32 value)                                                                                      \
     {                                                                                                                  \
-        SetUInt32(offset, value);                                                                                      \
+        this->template SetUInt32<offset>(value);                                                                       \
     }
+
+struct TBuddyInfoLayout
+{
+    static constexpr int Size = 12600;
+    static constexpr std::array<int, 49> Texts = {
+        5,    261,  517,  773,  1029, 1285,  1541,  1798,  2054,  2310,  2566,  2822,  3079,  3335,  3593, 3850, 4109,
+        4365, 4621, 4877, 5133, 5389, 5645,  5901,  6157,  6413,  6669,  6925,  7181,  7437,  7693,  7949, 8205, 8461,
+        8717, 8973, 9229, 9504, 9760, 10016, 10272, 10528, 10784, 11040, 11296, 11552, 11808, 12064, 12320};
+    // Owner, group, flags, unit, organisation, position and grade texts repeat across members.
+    static constexpr quint64 SharedTexts =
+        TextMask(Texts, {5,    261,  1541, 2310, 3079, 3335, 3850, 4365, 4621, 4877, 5133, 5389, 5645,  5901,
+                         6157, 6413, 6669, 6925, 7181, 7437, 7693, 7949, 8205, 8461, 8717, 8973, 11296, 11552});
+};
+static_assert(Ascending(TBuddyInfoLayout::Texts));
 
 // One person: a buddy of the user (kind 1), an organisation member (kind 3) or a school-group
 // member (kind 7).
-class TBuddyInfo : public TFixedRecord<12600>
+class TBuddyInfo : public TFixedRecord<TBuddyInfoLayout>
 {
 public:
     ORLIN_UINT_FIELD(TreeItem, 0)
@@ -231,8 +519,10 @@ public:
     ORLIN_BYTE_FIELD(InfoOpen, 12592)
 
     static constexpr int Off_LastLineTime = 12584;
-    double LastLineTime() const { return Double(Off_LastLineTime); }
-    void SetLastLineTime(double value) { SetDouble(Off_LastLineTime, value); }
+    double LastLineTime() const { return Double<Off_LastLineTime>(); }
+    void SetLastLineTime(double value) { SetDouble<Off_LastLineTime>(value); }
+    // NickName := Name, the text kept once for both.
+    void SetNickNameToName() { ShareText<Off_Name, Off_NickName>(); }
 
     // The profile block (InGroup .. DlgLevel1vsN) and the picture block (Picture .. Blog),
     // copied whole between the records of one person.
@@ -242,9 +532,15 @@ public:
     bool SetProfileBlock(const QByteArray &block) { return SetBlock(ProfileBlockOffset, ProfileBlockSize, block); }
     QByteArray PictureBlock() const { return Block(PictureBlockOffset, PictureBlockSize); }
     bool SetPictureBlock(const QByteArray &block) { return SetBlock(PictureBlockOffset, PictureBlockSize, block); }
+    // Both blocks of another record of the same person, in one call; texts are shared.
+    void CopyProfileAndPicture(const TBuddyInfo &from)
+    {
+        CopyRange(from, ProfileBlockOffset, ProfileBlockSize);
+        CopyRange(from, PictureBlockOffset, PictureBlockSize);
+    }
 };
 
-static_assert(sizeof(TBuddyInfo) == TBuddyInfo::Size && TBuddyInfo::Size == 12600);
+static_assert(TBuddyInfo::Size == 12600 && TBuddyInfo::PackedSize == 56);
 static_assert(TBuddyInfo::ProfileBlockOffset + TBuddyInfo::ProfileBlockSize == TBuddyInfo::Off_DlgLevel1vsN + 4);
 static_assert(TBuddyInfo::PictureBlockOffset + TBuddyInfo::PictureBlockSize == TBuddyInfo::Off_Blog + 256);
 static_assert(TilesRecord(
@@ -320,8 +616,15 @@ static_assert(TilesRecord(
     },
     TBuddyInfo::Size));
 
+struct TBuddyStatusLayout
+{
+    static constexpr int Size = 1027;
+    static constexpr std::array<int, 4> Texts = {0, 256, 512, 769};
+    static constexpr quint64 SharedTexts = 0;
+};
+
 // One presence change, broadcast to every window and plug-in.
-class TBuddyStatus : public TFixedRecord<1027>
+class TBuddyStatus : public TFixedRecord<TBuddyStatusLayout>
 {
 public:
     ORLIN_TEXT_FIELD(Id, 0)
@@ -333,7 +636,7 @@ public:
     ORLIN_BYTE_FIELD(StatusNumber, 1026)
 };
 
-static_assert(sizeof(TBuddyStatus) == TBuddyStatus::Size && TBuddyStatus::Size == 1027);
+static_assert(TBuddyStatus::Size == 1027);
 static_assert(TilesRecord({{TBuddyStatus::Off_Id, 256},
                            {TBuddyStatus::Off_StatusCode, 256},
                            {TBuddyStatus::Off_Message, 256},
@@ -343,7 +646,6 @@ static_assert(TilesRecord({{TBuddyStatus::Off_Id, 256},
                            {TBuddyStatus::Off_StatusNumber, 1}},
                           TBuddyStatus::Size));
 
-// Records laid end to end, as windows and plug-ins receive them.
+// Records of a call; laid end to end (Bytes() of each) where they cross to a plug-in or a peer.
 using TArrBuddyInfo = std::vector<TBuddyInfo>;
 using TArrBuddyStatus = std::vector<TBuddyStatus>;
-static_assert(sizeof(TBuddyInfo[2]) == 2 * 12600 && sizeof(TBuddyStatus[2]) == 2 * 1027);
