@@ -210,8 +210,8 @@ bool TBuddyTreeModel::PseudoGroupsShown() const
 
 bool TBuddyTreeModel::HasChildOfPerson(const TNode *parent, const QByteArray &messengerId) const
 {
-    for (const auto &child : parent->Children)
-        if (child->IsPerson() && child->UID == messengerId)
+    for (auto it = FByPerson.constFind(messengerId); it != FByPerson.cend() && it.key() == messengerId; ++it)
+        if (it.value()->Parent == parent)
             return true;
     return false;
 }
@@ -231,18 +231,96 @@ TBuddyTreeModel::TNode *TBuddyTreeModel::NewNode(TNode *parent, int state, int i
     node->GroupID = groupId;
     node->UID = uid;
     node->Parent = parent;
-    node->Row = int(parent->Children.size());
     TNode *raw = node.get();
+    raw->Row = PlaceAmong(parent, raw);
     if (!FResetting)
         beginInsertRows(IndexOf(parent), raw->Row, raw->Row);
-    parent->Children.push_back(std::move(node));
+    parent->Children.insert(parent->Children.begin() + raw->Row, std::move(node));
+    for (int i = raw->Row + 1; i < int(parent->Children.size()); ++i)
+        parent->Children[i]->Row = i;
     FNodes.insert(raw->Handle, raw);
-    FDirty.insert(parent->Handle);
     if (raw->IsPerson())
         FByPerson.insert(raw->UID, raw);
     if (!FResetting)
         endInsertRows();
     return raw;
+}
+
+int TBuddyTreeModel::PlaceAmong(TNode *parent, const TNode *node)
+{
+    auto &children = parent->Children;
+    if (FResetting || FSortAll || FDirty.contains(parent->Handle)) {
+        FDirty.insert(parent->Handle);
+        return int(children.size());
+    }
+    // After the last sibling that does not sort after it, as the stable sort would place it.
+    const auto at = std::partition_point(children.begin(), children.end(),
+                                         [&](const auto &child) { return Compare(node, child.get()) >= 0; });
+    return int(at - children.begin());
+}
+
+void TBuddyTreeModel::MoveNode(TNode *node, TNode *parent, TBuddyInfo &record)
+{
+    TNode *from = node->Parent;
+    if (from == parent)
+        return;
+    node->GroupID = record.GroupID();
+    node->Kind = record.Kind();
+    const int row = node->Row;
+    const int destination = PlaceAmong(parent, node);
+    if (!FResetting)
+        beginMoveRows(IndexOf(from), row, row, IndexOf(parent), destination);
+    std::unique_ptr<TNode> owned = std::move(from->Children[row]);
+    from->Children.erase(from->Children.begin() + row);
+    for (int i = row; i < int(from->Children.size()); ++i)
+        from->Children[i]->Row = i;
+    parent->Children.insert(parent->Children.begin() + destination, std::move(owned));
+    for (int i = destination; i < int(parent->Children.size()); ++i)
+        parent->Children[i]->Row = i;
+    node->Parent = parent;
+    record.SetTreeItem(node->Handle);
+    if (!FResetting)
+        endMoveRows();
+}
+
+void TBuddyTreeModel::NotifyChanged(TNode *node)
+{
+    if (FResetting || !node || !node->Parent)
+        return;
+    const quint32 parent = node->Parent->Handle;
+    if (!FNotifiedParents.contains(parent)) {
+        FNotifiedParents.insert(parent);
+        const QModelIndex index = IndexOf(node);
+        emit dataChanged(index, index);
+    } else {
+        FPendingChanges[parent].insert(node->Handle);
+    }
+    if (!FFlushQueued) {
+        FFlushQueued = true;
+        QMetaObject::invokeMethod(this, &TBuddyTreeModel::FlushChanged, Qt::QueuedConnection);
+    }
+}
+
+void TBuddyTreeModel::FlushChanged()
+{
+    FFlushQueued = false;
+    FNotifiedParents.clear();
+    const auto pending = std::exchange(FPendingChanges, {});
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        // One notice per parent for the rows between the first and the last that changed.
+        const TNode *parent = nullptr;
+        int first = -1, last = -1;
+        for (quint32 handle : it.value()) {
+            const TNode *node = NodeOfHandle(handle);
+            if (!node || (node->Parent && node->Parent->Handle != it.key()))
+                continue;
+            parent = node->Parent;
+            first = first < 0 ? node->Row : std::min(first, node->Row);
+            last = std::max(last, node->Row);
+        }
+        if (parent)
+            emit dataChanged(index(first, 0, IndexOf(parent)), index(last, 0, IndexOf(parent)));
+    }
 }
 
 TBuddyTreeModel::TNode *TBuddyTreeModel::AddGroupUnder(TNode *parent, TGroupInfo &group, int state, int image)
@@ -313,6 +391,7 @@ void TBuddyTreeModel::ClearNodes()
     FOnline = FOffline = nullptr;
     FDirty.clear();
     FSortAll = true;
+    FPendingChanges.clear();
 }
 
 // --- Sorting ---

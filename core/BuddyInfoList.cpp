@@ -266,6 +266,13 @@ TBuddyRef TBuddyInfoList::RefOf(const TBuddyInfo &buddy)
     return {buddy.UID(), buddy.GroupID(), buddy.Kind()};
 }
 
+std::vector<TBuddyInfo *> TBuddyInfoList::CopiesOf(const QByteArray &id, int kind) const
+{
+    if (id.isEmpty())
+        return {};
+    return FIdIndex.value(KindKey(id, kind));
+}
+
 TBuddyInfo *TBuddyInfoList::Resolve(const TBuddyRef &ref) const
 {
     if (ref.UID.isEmpty())
