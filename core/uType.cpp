@@ -1,5 +1,7 @@
 #include "core/uType.h"
 
+#include <cstring>
+
 const std::array<QByteArray, StatusCount> StatusCodes = {"OFF", "ONL", "BSY", "AWY", "AAW", "MOM", "EAT", "MET", "PHO"};
 
 const std::array<QString, StatusCount> StatusNames = {
@@ -27,32 +29,106 @@ QByteArray EncodeDOP(const QByteArray &text)
     return s;
 }
 
+namespace {
+
+// The text of an escape "%" + a + b, or null for a pair that is no escape. No escape has a "%"
+// among its two digits, so escapes never overlap and one left-to-right pass finds exactly the
+// matches of the seven replacement passes; only "%25" makes a "%", and nothing is scanned again.
+const char *Unescaped(char a, char b)
+{
+    switch (a) {
+    case '1':
+        return b == '0' ? "\n" : b == '3' ? "\r" : nullptr;
+    case '2':
+        return b == '0' ? " " : (b == '1' || b == '2') ? "\r\n" : b == '5' ? "%" : nullptr;
+    case '6':
+        return b == '1' ? "=" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 QByteArray DecodeDOP(const QByteArray &text)
 {
-    QByteArray s = text;
-    StrReplaceAll(s, "%10", "\n");
-    StrReplaceAll(s, "%13", "\r");
-    StrReplaceAll(s, "%22", "\r\n");
-    StrReplaceAll(s, "%21", "\r\n");
-    StrReplaceAll(s, "%61", "=");
-    StrReplaceAll(s, "%20", " ");
-    StrReplaceAll(s, "%25", "%");
-    return s;
+    if (!text.contains('%'))
+        return text; // shares the bytes: no copy
+    return DecodeDOPFrom(text);
+}
+
+QByteArray DecodeDOPFrom(QByteArrayView text)
+{
+    const char *in = text.data();
+    const qsizetype size = text.size();
+    const char *percent = size ? static_cast<const char *>(std::memchr(in, '%', size_t(size))) : nullptr;
+    if (!percent)
+        return text.toByteArray();
+    // Every escape is three bytes and gives at most two: the result is never longer.
+    QByteArray result(size, Qt::Uninitialized);
+    char *out = result.data();
+    qsizetype at = 0;
+    while (percent) {
+        const qsizetype p = percent - in;
+        std::memcpy(out, in + at, size_t(p - at));
+        out += p - at;
+        const char *plain = p + 2 < size ? Unescaped(in[p + 1], in[p + 2]) : nullptr;
+        if (plain) {
+            while (*plain)
+                *out++ = *plain++;
+            at = p + 3;
+        } else {
+            *out++ = '%';
+            at = p + 1;
+        }
+        percent = at < size ? static_cast<const char *>(std::memchr(in + at, '%', size_t(size - at))) : nullptr;
+    }
+    std::memcpy(out, in + at, size_t(size - at));
+    out += size - at;
+    result.truncate(out - result.constData());
+    return result;
+}
+
+void SplitToViews(QByteArrayView text, QByteArrayView delimiter, std::vector<QByteArrayView> &views)
+{
+    if (delimiter.isEmpty())
+        return;
+    qsizetype from = 0;
+    if (delimiter.size() == 1) {
+        const char *data = text.data();
+        const char d = delimiter[0];
+        for (;;) {
+            const void *hit = from < text.size() ? std::memchr(data + from, d, size_t(text.size() - from)) : nullptr;
+            if (!hit)
+                break;
+            const qsizetype at = static_cast<const char *>(hit) - data;
+            views.emplace_back(data + from, at - from);
+            from = at + 1;
+        }
+    } else {
+        for (;;) {
+            const qsizetype at = text.indexOf(delimiter, from);
+            if (at < 0)
+                break;
+            views.push_back(text.sliced(from, at - from));
+            from = at + delimiter.size();
+        }
+    }
+    views.push_back(text.sliced(from));
 }
 
 void SplitToList(const QByteArray &text, const QByteArray &delimiter, QByteArrayList &list)
 {
     if (delimiter.isEmpty())
         return;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = text.indexOf(delimiter, from);
-        if (at < 0)
-            break;
-        list.append(text.mid(from, at - from));
-        from = at + delimiter.size();
-    }
-    list.append(text.mid(from));
+    std::vector<QByteArrayView> views;
+    SplitToViews(text, delimiter, views);
+    list.reserve(list.size() + qsizetype(views.size()));
+    // A text that is one segment is shared, not copied.
+    if (views.size() == 1)
+        return list.append(text);
+    for (QByteArrayView view : views)
+        list.append(view.toByteArray());
 }
 
 QByteArray StatusCodeOf(int index)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QByteArrayView>
 #include <QString>
 #include <array>
 #include <vector>
@@ -26,10 +27,15 @@ using TProtocols = std::vector<TProtocol>;
 // Replaces every occurrence of find, left to right; inserted text is never scanned again.
 void StrReplaceAll(QByteArray &s, const QByteArray &find, const QByteArray &replace);
 QByteArray EncodeDOP(const QByteArray &text);
+// One pass with the result of the seven replacements in their order; a text without "%" comes
+// back shared, without a copy.
 QByteArray DecodeDOP(const QByteArray &text);
+QByteArray DecodeDOPFrom(QByteArrayView text);
 // Appends the segments of text to list; empty segments are kept, an empty text gives one empty
 // item and an empty delimiter appends nothing.
 void SplitToList(const QByteArray &text, const QByteArray &delimiter, QByteArrayList &list);
+// The same segments as views into text, appended to views; valid while text lives unchanged.
+void SplitToViews(QByteArrayView text, QByteArrayView delimiter, std::vector<QByteArrayView> &views);
 
 QByteArray StatusCodeOf(int index);
 int StatusIndexOf(const QByteArray &code);
