@@ -1,5 +1,6 @@
 #include "core/uType.h"
 
+#include <bit>
 #include <cstring>
 
 const std::array<QByteArray, StatusCount> StatusCodes = {"OFF", "ONL", "BSY", "AWY", "AAW", "MOM", "EAT", "MET", "PHO"};
@@ -57,16 +58,13 @@ QByteArray DecodeDOP(const QByteArray &text)
     return DecodeDOPFrom(text);
 }
 
-QByteArray DecodeDOPFrom(QByteArrayView text)
+namespace {
+
+// Decodes size bytes of in (holding a "%" at or after first) into out, which has room for size
+// bytes; returns the decoded length.
+qsizetype DecodeInto(const char *in, qsizetype size, const char *percent, char *out)
 {
-    const char *in = text.data();
-    const qsizetype size = text.size();
-    const char *percent = size ? static_cast<const char *>(std::memchr(in, '%', size_t(size))) : nullptr;
-    if (!percent)
-        return text.toByteArray();
-    // Every escape is three bytes and gives at most two: the result is never longer.
-    QByteArray result(size, Qt::Uninitialized);
-    char *out = result.data();
+    char *const start = out;
     qsizetype at = 0;
     while (percent) {
         const qsizetype p = percent - in;
@@ -84,9 +82,54 @@ QByteArray DecodeDOPFrom(QByteArrayView text)
         percent = at < size ? static_cast<const char *>(std::memchr(in + at, '%', size_t(size - at))) : nullptr;
     }
     std::memcpy(out, in + at, size_t(size - at));
-    out += size - at;
-    result.truncate(out - result.constData());
+    return (out + (size - at)) - start;
+}
+
+const char *FirstPercent(QByteArrayView text)
+{
+    if (text.size() > 32)
+        return static_cast<const char *>(std::memchr(text.data(), '%', size_t(text.size())));
+    for (const char &c : text)
+        if (c == '%')
+            return &c;
+    return nullptr;
+}
+
+} // namespace
+
+QByteArray DecodeDOPFrom(QByteArrayView text)
+{
+    const char *percent = FirstPercent(text);
+    if (!percent)
+        return text.toByteArray();
+    // Every escape is three bytes and gives at most two: the result is never longer.
+    QByteArray result(text.size(), Qt::Uninitialized);
+    result.truncate(DecodeInto(text.data(), text.size(), percent, result.data()));
     return result;
+}
+
+QByteArrayView DecodeDOPView(QByteArrayView field, QByteArray &scratch)
+{
+    const char *percent = FirstPercent(field);
+    if (!percent)
+        return field;
+    if (scratch.size() < field.size())
+        scratch.resize(field.size());
+    return QByteArrayView(scratch.constData(), DecodeInto(field.data(), field.size(), percent, scratch.data()));
+}
+
+qsizetype IndexOfLineEnd(QByteArrayView text, qsizetype from)
+{
+    const char *data = text.data();
+    while (from + 1 < text.size()) {
+        const auto *cr = static_cast<const char *>(std::memchr(data + from, '\r', size_t(text.size() - from - 1)));
+        if (!cr)
+            return -1;
+        if (cr[1] == '\n')
+            return cr - data;
+        from = cr - data + 1;
+    }
+    return -1;
 }
 
 void SplitToViews(QByteArrayView text, QByteArrayView delimiter, std::vector<QByteArrayView> &views)
@@ -95,15 +138,14 @@ void SplitToViews(QByteArrayView text, QByteArrayView delimiter, std::vector<QBy
         return;
     qsizetype from = 0;
     if (delimiter.size() == 1) {
+        // Fields are short: one look at each byte beats a library search per field.
         const char *data = text.data();
         const char d = delimiter[0];
-        for (;;) {
-            const void *hit = from < text.size() ? std::memchr(data + from, d, size_t(text.size() - from)) : nullptr;
-            if (!hit)
-                break;
-            const qsizetype at = static_cast<const char *>(hit) - data;
-            views.emplace_back(data + from, at - from);
-            from = at + 1;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (data[i] == d) {
+                views.emplace_back(data + from, i - from);
+                from = i + 1;
+            }
         }
     } else {
         for (;;) {
@@ -115,6 +157,53 @@ void SplitToViews(QByteArrayView text, QByteArrayView delimiter, std::vector<QBy
         }
     }
     views.push_back(text.sliced(from));
+}
+
+void SplitDecodedViews(QByteArrayView line, char delimiter, std::vector<QByteArrayView> &fields, QByteArray &scratch)
+{
+    // Decoded fields are never longer than the line: with room for it, scratch never moves.
+    if (scratch.size() < line.size())
+        scratch.resize(line.size());
+    char *out = scratch.data();
+    const char *data = line.data();
+    const qsizetype size = line.size();
+    qsizetype from = 0;
+    const char *percent = nullptr;
+    auto take = [&](qsizetype end) {
+        if (!percent) {
+            fields.emplace_back(data + from, end - from);
+            return;
+        }
+        const qsizetype length = DecodeInto(data + from, end - from, percent, out);
+        fields.emplace_back(out, length);
+        out += length;
+        percent = nullptr;
+    };
+    auto visit = [&](qsizetype i) {
+        if (data[i] == delimiter) {
+            take(i);
+            from = i + 1;
+        } else if (!percent) {
+            percent = data + i;
+        }
+    };
+    // Eight bytes at a time: a word with neither a delimiter nor a "%" is passed over whole.
+    constexpr quint64 ones = 0x0101010101010101ull, lows = 0x7f7f7f7f7f7f7f7full;
+    const quint64 delimiters = ones * quint8(delimiter), percents = ones * quint8('%');
+    auto zeroBytes = [](quint64 x) {
+        return ~(((x & lows) + lows) | x | lows);
+    }; // exact per byte
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, sizeof word);
+        for (quint64 hits = zeroBytes(word ^ delimiters) | zeroBytes(word ^ percents); hits; hits &= hits - 1)
+            visit(i + std::countr_zero(hits) / 8);
+    }
+    for (; i < size; ++i)
+        if (data[i] == delimiter || data[i] == '%')
+            visit(i);
+    take(size);
 }
 
 void SplitToList(const QByteArray &text, const QByteArray &delimiter, QByteArrayList &list)

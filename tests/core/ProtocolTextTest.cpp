@@ -91,6 +91,20 @@ TEST(ProtocolText, SplitKeepsEmptySegmentsAndAppends)
             fromViews.append(view.toByteArray());
         EXPECT_EQ(fromViews, c.expected) << c.text.constData();
     }
+    // Split and unescaped in one pass: the same fields as splitting and decoding each.
+    for (const QByteArray line : {"LGN 10 a%20b %25%2510 x%41 %", "", " %61 ", "%21%22%13%10%6"}) {
+        QByteArrayList expected;
+        SplitToList(line, " ", expected);
+        for (QByteArray &field : expected)
+            field = DecodeDOP(field);
+        std::vector<QByteArrayView> views;
+        QByteArray scratch;
+        SplitDecodedViews(line, ' ', views, scratch);
+        QByteArrayList fields;
+        for (QByteArrayView view : views)
+            fields.append(view.toByteArray());
+        EXPECT_EQ(fields, expected) << line.constData();
+    }
     QByteArrayList list{"x", "y"};
     SplitToList("HLO NORM", " ", list);
     EXPECT_EQ(list.size(), 4);
