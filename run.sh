@@ -28,7 +28,8 @@ trap 'exit 130' INT TERM
 sed "s/^WebServer=.*/WebServer=$address/" "$bin/orlin.conf" >"$run_dir/orlin.conf"
 chmod 600 "$run_dir/orlin.conf"
 
-"$bin/orlin-testserver" --login --listen "$address" --site "$run_dir/orlin.conf" >"$run_dir/testserver.log" 2>&1 &
+"$bin/orlin-testserver" --login --listen "$address" --site "$run_dir/orlin.conf" --files "$run_dir/files" \
+    >"$run_dir/testserver.log" 2>&1 &
 server_pid=$!
 sleep 0.5
 if ! kill -0 "$server_pid" 2>/dev/null; then

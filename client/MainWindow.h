@@ -27,6 +27,7 @@
 #include "core/BuddyInfoRecord.h"
 #include "core/uNotifyPopupServices.h"
 #include "protocol/MainWindowServices.h"
+#include "transfer/DmFileEncrypt.h"
 #include "transfer/TransferServices.h"
 
 #include <QDate>
@@ -85,7 +86,7 @@ struct TMainWindowEnvironment
     const platform::AudioDevices *AudioDevices = nullptr;
     // The data modules the window owns: the message history and the file encryption.
     std::function<std::unique_ptr<HistoryServices>()> MakeHistory;
-    std::function<std::unique_ptr<QObject>()> MakeFileEncrypt;
+    std::function<std::unique_ptr<TDmFileEncrypt>()> MakeFileEncrypt;
     // Message boxes: questions carry the program's caption and answer true for Yes; notices
     // carry the caption they were given.
     std::function<bool(const QString &text)> AskYesNo;
@@ -265,7 +266,7 @@ public:
     TMSList *MSList() const { return FMSList; }
     TBuddyTreeModel *BuddyModel() const { return FBuddyModel; }
     HistoryServices *DmHistory() const { return FDmHistory.get(); }
-    QObject *DmFileEncrypt() const { return FDmFileEncrypt.get(); }
+    TDmFileEncrypt *DmFileEncrypt() const { return FDmFileEncrypt.get(); }
     TrayIcon *Tray() const { return FTray.get(); }
     IdleSource *Idle() const { return FIdle.get(); }
     platform::ProgramWindow *CommandWindow() const { return FCommandWindow; }
@@ -576,7 +577,7 @@ private:
     TransferServices *FTransfer = nullptr;
     std::unique_ptr<TIniMessengerInfo> FIniMessengerInfo;
     std::unique_ptr<HistoryServices> FDmHistory;
-    std::unique_ptr<QObject> FDmFileEncrypt;
+    std::unique_ptr<TDmFileEncrypt> FDmFileEncrypt;
     TCSocket *FSocket_DS = nullptr;
     TCSocket *FSocket_SS = nullptr;
     platform::ProgramWindow *FCommandWindow = nullptr;

@@ -1,16 +1,15 @@
 #include "core/EncryptClass.h"
 
+#include "core/Cipher128.h"
 #include "core/EncryptedRegistry.h"
 #include "core/LogThread.h"
 #include "core/uEncryptKey.h"
 
 #include <QRandomGenerator>
 
-#include <nettle/aes.h>
 #include <nettle/base64.h>
 #include <nettle/sha1.h>
 #include <nettle/sha2.h>
-#include <nettle/twofish.h>
 
 #include <array>
 #include <memory>
@@ -22,75 +21,10 @@ void logError(const char *operation, const QString &message)
     TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("%1 > %2").arg(QLatin1String(operation), message));
 }
 
-constexpr int BlockBytes = 16;
-using Block = std::array<quint8, BlockBytes>;
-
 void wipe(void *data, size_t size)
 {
-    volatile auto *p = static_cast<volatile quint8 *>(data);
-    while (size--)
-        *p++ = 0;
+    WipeBytes(data, size);
 }
-
-// A keyed 128-bit block cipher; the key material is wiped when it goes.
-class Cipher128
-{
-public:
-    virtual ~Cipher128() = default;
-    virtual void encrypt(quint8 *block) = 0;
-    virtual void decrypt(quint8 *block) = 0;
-};
-
-// AES-256 for a 32-byte key, AES-192 for a 24-byte key.
-class AesCipher final : public Cipher128
-{
-public:
-    explicit AesCipher(const QByteArray &key)
-        : m_256(key.size() == AES256_KEY_SIZE)
-    {
-        const auto *k = reinterpret_cast<const quint8 *>(key.constData());
-        if (m_256) {
-            aes256_set_encrypt_key(&m_ctx.e256, k);
-            aes256_set_decrypt_key(&m_ctx.d256, k);
-        } else {
-            Q_ASSERT(key.size() == AES192_KEY_SIZE);
-            aes192_set_encrypt_key(&m_ctx.e192, k);
-            aes192_set_decrypt_key(&m_ctx.d192, k);
-        }
-    }
-    ~AesCipher() override { wipe(&m_ctx, sizeof m_ctx); }
-    void encrypt(quint8 *b) override
-    {
-        m_256 ? aes256_encrypt(&m_ctx.e256, BlockBytes, b, b) : aes192_encrypt(&m_ctx.e192, BlockBytes, b, b);
-    }
-    void decrypt(quint8 *b) override
-    {
-        m_256 ? aes256_decrypt(&m_ctx.d256, BlockBytes, b, b) : aes192_decrypt(&m_ctx.d192, BlockBytes, b, b);
-    }
-
-private:
-    bool m_256;
-    struct
-    {
-        aes256_ctx e256, d256;
-        aes192_ctx e192, d192;
-    } m_ctx;
-};
-
-class TwofishCipher final : public Cipher128
-{
-public:
-    explicit TwofishCipher(const QByteArray &key)
-    {
-        twofish_set_key(&m_ctx, key.size(), reinterpret_cast<const quint8 *>(key.constData()));
-    }
-    ~TwofishCipher() override { wipe(&m_ctx, sizeof m_ctx); }
-    void encrypt(quint8 *b) override { twofish_encrypt(&m_ctx, BlockBytes, b, b); }
-    void decrypt(quint8 *b) override { twofish_decrypt(&m_ctx, BlockBytes, b, b); }
-
-private:
-    twofish_ctx m_ctx;
-};
 
 enum class Algorithm { Aes, Twofish };
 enum class Digest { Sha1, Sha256 };
@@ -182,32 +116,13 @@ QByteArray cbcCrypt(const QByteArray &text, const QByteArray &keyString, Algorit
 
     QByteArray data = encrypt ? text : base64Decode(text);
     auto *p = reinterpret_cast<quint8 *>(data.data());
-    const qsizetype full = data.size() / BlockBytes;
-    const qsizetype tail = data.size() % BlockBytes;
-
-    Block chain{}; // C0 = E(0)
-    cipher->encrypt(chain.data());
-    for (qsizetype i = 0; i < full; ++i, p += BlockBytes) {
-        if (encrypt) {
-            for (int j = 0; j < BlockBytes; ++j)
-                p[j] ^= chain[j];
-            cipher->encrypt(p);
-            std::copy(p, p + BlockBytes, chain.begin());
-        } else {
-            Block c;
-            std::copy(p, p + BlockBytes, c.begin());
-            cipher->decrypt(p);
-            for (int j = 0; j < BlockBytes; ++j)
-                p[j] ^= chain[j];
-            chain = c;
-        }
+    Cipher128::Block iv{}; // C0 = E(0)
+    cipher->encrypt(iv.data());
+    {
+        CbcChain chain(*cipher, iv);
+        encrypt ? chain.Encrypt(p, data.size()) : chain.Decrypt(p, data.size());
     }
-    if (tail) {
-        cipher->encrypt(chain.data());
-        for (qsizetype j = 0; j < tail; ++j)
-            p[j] ^= chain[j];
-    }
-    wipe(chain.data(), chain.size());
+    wipe(iv.data(), iv.size());
 
     if (!encrypt)
         return data;

@@ -123,6 +123,28 @@ SiteSettings SiteSettings::parse(const QByteArray &contents, const QString &file
     if (!isToken(s.m_webServer))
         fail(fileName, lineOf[QStringLiteral("WebServer")],
              QStringLiteral("WebServer must be a host name or address without blanks"));
+
+    auto account = [&](const QString &prefix, int maxUser, int maxPassword) {
+        SiteAccount a;
+        const QString userName = prefix + QStringLiteral("User");
+        const QString passwordName = prefix + QStringLiteral("Password");
+        a.User = s.m_values.value(userName);
+        a.Password = s.m_values.value(passwordName);
+        if (!a.User.isEmpty() && (!isToken(a.User) || a.User.toUtf8().size() > maxUser))
+            fail(fileName, lineOf[userName],
+                 QStringLiteral("%1 must be at most %2 printable ASCII characters without blanks")
+                     .arg(userName)
+                     .arg(maxUser));
+        // The password's value never appears in a message.
+        if (!a.Password.isEmpty() && (!isToken(a.Password) || a.Password.toUtf8().size() > maxPassword))
+            fail(fileName, lineOf[passwordName],
+                 QStringLiteral("%1 must be at most %2 printable ASCII characters without blanks")
+                     .arg(passwordName)
+                     .arg(maxPassword));
+        return a;
+    };
+    s.m_webAccount = account(QStringLiteral("WebServer"), 255, 255);
+    s.m_fileAccount = account(QStringLiteral("FileServer"), 30, 100);
     return s;
 }
 

@@ -17,6 +17,13 @@ struct SiteSettingsError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// A service account that every client of a deployment shares; empty when the site sets none.
+struct SiteAccount
+{
+    QString User;
+    QString Password;
+};
+
 class SiteSettings
 {
 public:
@@ -43,6 +50,11 @@ public:
     QByteArray registryKey() const { return m_registryKey; }
     QByteArray identificationText() const { return m_identificationText; }
     QString webServer() const { return m_webServer; }
+    // WebServerUser / WebServerPassword: basic authentication of downloads from the web server.
+    SiteAccount webServerAccount() const { return m_webAccount; }
+    // FileServerUser / FileServerPassword: the login record of uploads to the file server; the
+    // user fits 30 bytes and the password 100 bytes of that record.
+    SiteAccount fileServerAccount() const { return m_fileAccount; }
 
     // Generic access for entries that later parts add.
     bool contains(const QString &name) const { return m_values.contains(name); }
@@ -56,4 +68,6 @@ private:
     QByteArray m_registryKey;
     QByteArray m_identificationText;
     QString m_webServer;
+    SiteAccount m_webAccount;
+    SiteAccount m_fileAccount;
 };

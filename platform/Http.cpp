@@ -25,6 +25,54 @@ QString scrubbed(QString message, const HttpRequest &request)
     return message;
 }
 
+bool isWebUrl(const QUrl &url)
+{
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+void setProxy(QNetworkAccessManager &manager, const HttpRequest &request)
+{
+    if (request.Proxy.isSet()) {
+        manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, request.Proxy.Host, request.Proxy.Port,
+                                       request.Proxy.User, request.Proxy.Password));
+    } else {
+        manager.setProxy(QNetworkProxy::NoProxy);
+    }
+}
+
+// No cookies, no cache, no redirects followed; basic authentication when user and password are set.
+QNetworkRequest networkRequest(const HttpRequest &request)
+{
+    QNetworkRequest r(request.Url);
+    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    r.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    r.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    r.setTransferTimeout(request.TimeoutMs);
+    for (const auto &h : request.Headers)
+        r.setRawHeader(h.first, h.second);
+    if (!request.User.isEmpty() && !request.Password.isEmpty()) {
+        r.setRawHeader("Authorization",
+                       "Basic " + (request.User.toUtf8() + ':' + request.Password.toUtf8()).toBase64());
+    }
+    return r;
+}
+
+// Status, reason and headers of an answer; false when no answer arrived.
+bool takeHead(QNetworkReply &reply, HttpResponse &response)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return false;
+    response.Completed = true;
+    response.Status = status.toInt();
+    response.Reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    response.Headers.clear();
+    for (const auto &pair : reply.rawHeaderPairs())
+        response.Headers.append(pair);
+    return true;
+}
+
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray &name) const
@@ -51,52 +99,109 @@ QString urlForLog(const QString &url)
 HttpResponse httpRequest(const HttpRequest &request)
 {
     HttpResponse response;
-    if (!request.Url.isValid() ||
-        (request.Url.scheme() != QLatin1String("http") && request.Url.scheme() != QLatin1String("https"))) {
+    if (!isWebUrl(request.Url)) {
         response.Error = QStringLiteral("unsupported URL");
         return response;
     }
 
     QNetworkAccessManager manager;
-    if (request.Proxy.isSet()) {
-        manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, request.Proxy.Host, request.Proxy.Port,
-                                       request.Proxy.User, request.Proxy.Password));
-    } else {
-        manager.setProxy(QNetworkProxy::NoProxy);
-    }
-
-    QNetworkRequest r(request.Url);
-    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    r.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    r.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    r.setTransferTimeout(request.TimeoutMs);
-    for (const auto &h : request.Headers)
-        r.setRawHeader(h.first, h.second);
-    if (!request.User.isEmpty() && !request.Password.isEmpty()) {
-        r.setRawHeader("Authorization",
-                       "Basic " + (request.User.toUtf8() + ':' + request.Password.toUtf8()).toBase64());
-    }
-
-    QNetworkReply *reply = manager.sendCustomRequest(r, request.Method);
+    setProxy(manager, request);
+    QNetworkReply *reply = manager.sendCustomRequest(networkRequest(request), request.Method);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        response.Completed = true;
-        response.Status = status.toInt();
-        response.Reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    if (takeHead(*reply, response))
         response.Body = reply->readAll();
-        for (const auto &pair : reply->rawHeaderPairs())
-            response.Headers.append(pair);
-    } else {
+    else
         response.Error = scrubbed(reply->errorString(), request);
+    delete reply;
+    return response;
+}
+
+HttpResponse HttpTransfer::Get(const HttpRequest &request, const Callbacks &callbacks)
+{
+    HttpResponse response;
+    if (!isWebUrl(request.Url)) {
+        response.Error = QStringLiteral("unsupported URL");
+        return response;
+    }
+
+    QNetworkAccessManager manager;
+    setProxy(manager, request);
+    QNetworkRequest r = networkRequest(request);
+    r.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QNetworkReply *reply = manager.get(r);
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_aborted) {
+            reply->abort();
+        } else {
+            m_reply = reply;
+        }
+    }
+
+    bool begun = false;
+    bool sinkFailed = false;
+    qint64 received = 0;
+    auto deliver = [&] {
+        if (!begun) {
+            if (!takeHead(*reply, response))
+                return;
+            begun = true;
+            if (response.Status / 100 == 2 && callbacks.Begin)
+                callbacks.Begin(reply->header(QNetworkRequest::ContentLengthHeader).isValid()
+                                    ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()
+                                    : -1);
+        }
+        const QByteArray piece = reply->readAll();
+        if (piece.isEmpty() || response.Status / 100 != 2 || sinkFailed)
+            return;
+        received += piece.size();
+        if (callbacks.Body && !callbacks.Body(piece, received)) {
+            sinkFailed = true;
+            reply->abort();
+        }
+    };
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, deliver);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!sinkFailed && reply->error() == QNetworkReply::NoError)
+        deliver(); // what arrived with the end
+
+    {
+        QMutexLocker lock(&m_lock);
+        m_reply = nullptr;
+    }
+    const bool head = takeHead(*reply, response);
+    const bool cutShort = reply->error() != QNetworkReply::NoError && response.Status / 100 == 2;
+    if (sinkFailed || reply->error() == QNetworkReply::OperationCanceledError || !head || cutShort) {
+        response.Completed = false;
+        response.Error = sinkFailed ? QStringLiteral("write failed")
+                         : reply->error() == QNetworkReply::OperationCanceledError
+                             ? QStringLiteral("Operation canceled")
+                             : scrubbed(reply->errorString(), request);
     }
     delete reply;
     return response;
+}
+
+void HttpTransfer::Abort()
+{
+    QMutexLocker lock(&m_lock);
+    m_aborted = true;
+    // The reply lives on the worker's thread: the abort runs there, in its event loop.
+    if (m_reply)
+        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+bool HttpTransfer::Aborted() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_aborted;
 }
 
 } // namespace platform

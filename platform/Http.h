@@ -5,9 +5,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
 #include <QPair>
 #include <QString>
 #include <QUrl>
+
+#include <functional>
+
+class QNetworkReply;
 
 namespace platform {
 
@@ -44,6 +49,35 @@ struct HttpResponse
 };
 
 HttpResponse httpRequest(const HttpRequest &request);
+
+// A GET whose body goes to the caller piece by piece as it arrives, for downloads of any size on
+// a worker thread; any thread may abort it at once. One transfer object serves one worker.
+class HttpTransfer
+{
+public:
+    struct Callbacks
+    {
+        // The head of a 2xx answer arrived; total is its length, -1 when the server gave none.
+        std::function<void(qint64 total)> Begin;
+        // Each piece of a 2xx body with the count received so far; false stops the transfer
+        // (the caller's sink failed) and Get returns with Error "write failed".
+        std::function<bool(const QByteArray &piece, qint64 received)> Body;
+    };
+
+    // Runs request on the calling thread until the answer is complete, failed or aborted. The
+    // response carries status and headers but no Body; Error is set when no answer arrived, and
+    // an aborted transfer ends with Error "Operation canceled". Bodies of answers that are not
+    // 2xx are dropped.
+    HttpResponse Get(const HttpRequest &request, const Callbacks &callbacks);
+    // Any thread: ends the running transfer at once; a later Get fails at once too.
+    void Abort();
+    bool Aborted() const;
+
+private:
+    mutable QMutex m_lock;
+    QNetworkReply *m_reply = nullptr;
+    bool m_aborted = false;
+};
 
 // A URL fit for a log line: without user, password, query and fragment.
 QString urlForLog(const QUrl &url);

@@ -105,7 +105,14 @@ void WebServer::Read(QTcpSocket *socket)
         return;
     }
     const QUrl url(QString::fromLatin1(line[1]));
-    const QString path = url.path();
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!Authorised(path, request)) {
+        AnswerUnauthorised(socket);
+        return;
+    }
+    requests_.append(path);
+    if (AnswerSlowly(socket, path))
+        return;
     if (path == CertificatePath) {
         const QUrlQuery query(url);
         const QByteArray page = CertificatePage(query.queryItemValue(QStringLiteral("return"), QUrl::FullyDecoded),

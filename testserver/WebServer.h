@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QTcpServer;
 class QTcpSocket;
@@ -41,8 +42,16 @@ public:
     void FailServiceIni(int count) { iniFailures_ = count; }
     int ServiceIniRequests() const { return iniRequests_; }
 
-    // Serves body at path (the path without query).
+    // Serves body at path (the path without query, percent-decoded).
     void SetFile(const QString &path, const QByteArray &body) { files_.insert(path, body); }
+
+    // WebServerDownloads.cpp: the account of basic authentication, asked of every path but the
+    // service INI and the certificate page once set; a wrong or missing one gets 401.
+    void SetAccount(const QString &user, const QString &password);
+    // Serves body at path in pieces of pieceBytes, one every intervalMs.
+    void SetSlowFile(const QString &path, const QByteArray &body, int pieceBytes, int intervalMs);
+    // The paths asked for, in order (percent-decoded, without query).
+    QStringList Requests() const { return requests_; }
 
     // The certificate page for a return address, or an empty text when that address is not an
     // http address on the loopback interface (the page never sends a browser elsewhere).
@@ -52,10 +61,23 @@ private:
     void Accept();
     void Read(QTcpSocket *socket);
     void Answer(QTcpSocket *socket, int status, const QByteArray &type, const QByteArray &body);
+    bool Authorised(const QString &path, const QByteArray &request) const;
+    void AnswerUnauthorised(QTcpSocket *socket);
+    // True when path is a slow file, whose answer is then under way.
+    bool AnswerSlowly(QTcpSocket *socket, const QString &path);
 
     const Options options_;
     QTcpServer *server_;
     QHash<QString, QByteArray> files_;
+    struct SlowFile
+    {
+        QByteArray Body;
+        int PieceBytes;
+        int IntervalMs;
+    };
+    QHash<QString, SlowFile> slowFiles_;
+    QByteArray authorization_; // the expected header value; empty: none asked
+    QStringList requests_;
     int iniFailures_ = 0;
     int iniRequests_ = 0;
     QString error_;

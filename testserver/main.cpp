@@ -2,6 +2,7 @@
 // dispatch and session servers of the login road from a user data file; otherwise it plays one
 // scripted server.
 #include "core/SiteSettings.h"
+#include "testserver/FileServer.h"
 #include "testserver/LoginService.h"
 #include "testserver/MessageServer.h"
 #include "testserver/ScriptedServer.h"
@@ -10,6 +11,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <cstdio>
 
 namespace {
@@ -40,8 +42,12 @@ int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QStr
     directory.GenerateOrganisation(orgSize);
     testserver::LoginService::Options options;
     options.Address = address;
+    SiteAccount webAccount, fileAccount;
     try {
-        options.IdentificationText = SiteSettings::fromFile(parser.value(QStringLiteral("site"))).identificationText();
+        const SiteSettings site = SiteSettings::fromFile(parser.value(QStringLiteral("site")));
+        options.IdentificationText = site.identificationText();
+        webAccount = site.webServerAccount();
+        fileAccount = site.fileServerAccount();
     } catch (const SiteSettingsError &e) {
         std::fprintf(stderr, "orlin-testserver: %s\n", e.what());
         return 1;
@@ -62,8 +68,15 @@ int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QStr
     QObject::connect(&messages, &testserver::MessageServer::lineReceived,
                      [](const QByteArray &line) { PrintLine("MS< ", line); });
     testserver::WebServer web({address, testserver::WebServer::DefaultPort});
+    web.SetAccount(webAccount.User, webAccount.Password);
     if (!web.Listen()) {
         std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(web.Error()));
+        return 1;
+    }
+    testserver::FileServer files({address, testserver::FileServer::DefaultPort, parser.value(QStringLiteral("files")),
+                                  fileAccount.User, fileAccount.Password});
+    if (!files.Listen()) {
+        std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(files.Error()));
         return 1;
     }
     return app.exec();
@@ -87,7 +100,8 @@ int main(int argc, char **argv)
                                   QStringLiteral("line"));
     const QCommandLineOption login(
         QStringLiteral("login"),
-        QStringLiteral("Play the dispatch (6930), session (6931), message (6932) and web (6935) servers."));
+        QStringLiteral(
+            "Play the dispatch (6930), session (6931), message (6932), file (6934) and web (6935) servers."));
     const QCommandLineOption users(QStringLiteral("users"), QStringLiteral("User data file of --login."),
                                    QStringLiteral("file"), QStringLiteral(ORLIN_TESTSERVER_DATA "/demo-users.json"));
     const QCommandLineOption orgSize(QStringLiteral("org-size"),
@@ -96,7 +110,10 @@ int main(int argc, char **argv)
     const QCommandLineOption site(QStringLiteral("site"),
                                   QStringLiteral("Site settings file with the identification text (--login)."),
                                   QStringLiteral("file"), QStringLiteral(ORLIN_SITE_SETTINGS));
-    parser.addOptions({listen, port, silent, noVerify, send, login, users, orgSize, site});
+    const QCommandLineOption files(
+        QStringLiteral("files"), QStringLiteral("Folder the file server (6934) stores uploads in (--login)."),
+        QStringLiteral("folder"), QDir::temp().filePath(QStringLiteral("orlin-testserver-files")));
+    parser.addOptions({listen, port, silent, noVerify, send, login, users, orgSize, site, files});
     parser.process(app);
 
     if (parser.isSet(login))

@@ -128,8 +128,8 @@ int main(int argc, char **argv)
         return history;
     };
     environment.MakeFileEncrypt = [] {
-        auto module = std::make_unique<QObject>();
-        module->setObjectName(QStringLiteral("TDmFileEncrypt"));
+        auto module = std::make_unique<TDmFileEncrypt>();
+        ::DmFileEncrypt = module.get();
         return module;
     };
 

@@ -49,6 +49,10 @@ TEST(SiteSettings, ShippedFileIsCompleteAndIsWhatTheProcessUses)
     EXPECT_EQ(shipped.registryKey().size(), 8);
     EXPECT_EQ(shipped.identificationText().size(), 34);
     EXPECT_EQ(shipped.webServer(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(shipped.webServerAccount().User, QStringLiteral("plomb_vexira"));
+    EXPECT_EQ(shipped.webServerAccount().Password, QStringLiteral("quorl_denbask_zi"));
+    EXPECT_EQ(shipped.fileServerAccount().User, QStringLiteral("kv_tromel_uspin"));
+    EXPECT_EQ(shipped.fileServerAccount().Password, QStringLiteral("ju_wandle_ox"));
 
     const SiteSettings &process = SiteSettings::process();
     EXPECT_EQ(process.keyString(0), shipped.keyString(0));
@@ -108,6 +112,13 @@ TEST(SiteSettings, BadFilesNameFileAndLineButNeverTheValue)
         {2, "WebServer=", "test.conf:2: WebServer must be a host name or address without blanks"},
         {2, "Bad Name=1", "test.conf:2: invalid entry name"},
         {2, "=1", "test.conf:2: invalid entry name"},
+        {2, "FileServerUser=" + QByteArray(31, 'u'),
+         "test.conf:2: FileServerUser must be at most 30 printable ASCII characters without blanks"},
+        {2, "FileServerPassword=" + QByteArray(101, 'p'),
+         "test.conf:2: FileServerPassword must be at most 100 printable ASCII characters without blanks"},
+        {2, "WebServerPassword=se cret",
+         "test.conf:2: WebServerPassword must be at most 255 printable ASCII "
+         "characters without blanks"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());

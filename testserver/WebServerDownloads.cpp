@@ -1,0 +1,66 @@
+// The web server's downloads as the client's download threads meet them: basic authentication
+// and bodies that arrive slowly.
+#include "testserver/WebServer.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace testserver {
+
+void WebServer::SetAccount(const QString &user, const QString &password)
+{
+    authorization_ = user.isEmpty() ? QByteArray() : "Basic " + (user.toUtf8() + ':' + password.toUtf8()).toBase64();
+}
+
+void WebServer::SetSlowFile(const QString &path, const QByteArray &body, int pieceBytes, int intervalMs)
+{
+    slowFiles_.insert(path, {body, qMax(1, pieceBytes), intervalMs});
+}
+
+bool WebServer::Authorised(const QString &path, const QByteArray &request) const
+{
+    if (authorization_.isEmpty() || path == ServiceIniPath || path == CertificatePath)
+        return true;
+    const QList<QByteArray> lines = request.left(request.indexOf("\r\n\r\n")).split('\n');
+    for (const QByteArray &line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare("Authorization", Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed() == authorization_;
+    }
+    return false;
+}
+
+void WebServer::AnswerUnauthorised(QTcpSocket *socket)
+{
+    const QByteArray body = "unauthorized";
+    socket->write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"orlin\"\r\nContent-Type: "
+                  "text/plain\r\nContent-Length: " +
+                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    socket->disconnectFromHost();
+}
+
+bool WebServer::AnswerSlowly(QTcpSocket *socket, const QString &path)
+{
+    const auto slow = slowFiles_.constFind(path);
+    if (slow == slowFiles_.constEnd())
+        return false;
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                  QByteArray::number(slow->Body.size()) + "\r\nConnection: close\r\n\r\n");
+    auto *timer = new QTimer(socket);
+    timer->setInterval(slow->IntervalMs);
+    const SlowFile file = *slow;
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, file, sent] {
+        socket->write(file.Body.mid(*sent, file.PieceBytes));
+        *sent += file.PieceBytes;
+        if (*sent >= file.Body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    timer->start();
+    return true;
+}
+
+} // namespace testserver

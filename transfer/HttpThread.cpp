@@ -1,0 +1,272 @@
+#include "transfer/HttpThread.h"
+
+#include "core/LogThread.h"
+#include "transfer/DmFileEncrypt.h"
+#include "transfer/TransferQueue.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr quint8 DownloadKind = 1;
+
+QString statusText(const platform::HttpResponse &response)
+{
+    return QStringLiteral("HTTP %1 %2").arg(response.Status).arg(QString::fromLatin1(response.Reason)).trimmed();
+}
+
+} // namespace
+
+THttpThread::THttpThread(QObject *owner, quint8 kind)
+    : FOwner(owner)
+    , FKind(kind)
+{}
+
+THttpThread::~THttpThread()
+{
+    requestInterruption();
+    FHttp.Abort();
+    wait();
+}
+
+void THttpThread::AddFile(const QString &url, const QString &localPath)
+{
+    QMutexLocker lock(&FLock);
+    FQueue.append(TransferQueue::MakeEntry(url, localPath));
+}
+
+int THttpThread::GetFileCount() const
+{
+    QMutexLocker lock(&FLock);
+    return int(FQueue.size());
+}
+
+QString THttpThread::QueueEntry(int index) const
+{
+    QMutexLocker lock(&FLock);
+    return FQueue.value(index);
+}
+
+int THttpThread::State() const
+{
+    QMutexLocker lock(&FLock);
+    return FState;
+}
+
+void THttpThread::SetState(int value)
+{
+    {
+        QMutexLocker lock(&FLock);
+        // The state leaves "running" once and never comes back: one final state per run.
+        if (FState == value || FState != stRunning)
+            return;
+        FState = value;
+    }
+    FHttp.Abort();
+    Post(WM_HTTP_STATE, value);
+}
+
+void THttpThread::Post(quint32 msg, qintptr wParam, const QVariant &payload)
+{
+    platform::PostMessage(FOwner.data(), msg, wParam, FKind, payload);
+}
+
+void THttpThread::ExceptionPath(const QString &operation, const QString &message)
+{
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("THttpDownloadThread.%1 - %2").arg(operation, message));
+    if (OnException)
+        OnException(this, message, 0);
+    FFailed = true;
+}
+
+void THttpThread::WorkEvent(qint64 count)
+{
+    if (++FWorkCounter >= SleepEvery) {
+        FWorkCounter = 0;
+        QThread::msleep(1);
+    }
+    if (isInterruptionRequested()) {
+        SetState(stStopped);
+        return;
+    }
+    if (OnWork)
+        OnWork(this, wmRead, count);
+}
+
+THttpDownloadThread::THttpDownloadThread(QObject *owner, const QString &user, const QString &password,
+                                         const QString &proxyUser, const QString &proxyPassword,
+                                         const QString &proxyHost, int proxyPort, bool useProxy, int port,
+                                         bool uniqueName)
+    : THttpThread(owner, DownloadKind)
+    , Encrypt(DmFileEncrypt)
+    , FPort(port)
+    , FUniqueName(uniqueName)
+{
+    FRequestTemplate.User = user;
+    FRequestTemplate.Password = password;
+    FRequestTemplate.Headers = {{"User-Agent", "Mozilla/4.0"}, {"Accept", "*/*"}};
+    if (useProxy && !proxyHost.isEmpty()) {
+        FRequestTemplate.Proxy.Host = proxyHost;
+        FRequestTemplate.Proxy.Port = quint16(proxyPort);
+        if (!proxyUser.isEmpty() && !proxyPassword.isEmpty()) {
+            FRequestTemplate.Proxy.User = proxyUser;
+            FRequestTemplate.Proxy.Password = proxyPassword;
+        }
+    }
+}
+
+THttpDownloadThread::~THttpDownloadThread() = default;
+
+void THttpDownloadThread::SetDecryptInfo(const QString &password, const QString &tempFolder)
+{
+    FDecryptPassword = password;
+    FTempFolder = tempFolder;
+}
+
+THttpDownloadThread::ProxySetting THttpDownloadThread::ProxyFrom(bool configRead,
+                                                                 const TCommonClass::TProxyConfig &config)
+{
+    ProxySetting proxy;
+    const qsizetype colon = config.Proxy.indexOf(QLatin1Char(':'));
+    if (!configRead || config.AutoDetect || colon < 0)
+        return proxy;
+    bool ok = false;
+    const int port = config.Proxy.mid(colon + 1).toInt(&ok);
+    proxy.Host = config.Proxy.left(colon);
+    proxy.Port = ok && port > 0 && port <= 65535 ? port : 80;
+    proxy.UseProxy = true;
+    return proxy;
+}
+
+THttpDownloadThread::ProxySetting THttpDownloadThread::CurrentProxy()
+{
+    TCommonClass::TProxyConfig config;
+    const bool read = TCommonClass::GetIEProxyConfig(config);
+    return ProxyFrom(read, config);
+}
+
+void THttpDownloadThread::run()
+{
+    for (;;) {
+        if (State() != stRunning)
+            break; // cancelled: the state went out with the cancel
+        if (isInterruptionRequested()) {
+            ExceptionPath(QStringLiteral("Execute"), QStringLiteral("Download terminated"));
+            SetState(stStopped);
+            break;
+        }
+        if (FFailed) {
+            SetState(stStopped);
+            break;
+        }
+        if (FIndex >= GetFileCount()) {
+            SetState(stDone);
+            break;
+        }
+        DownloadOne();
+    }
+}
+
+void THttpDownloadThread::DownloadOne()
+{
+    QString url, queuedPath;
+    TransferQueue::SplitEntry(QueueEntry(FIndex), url, queuedPath);
+    FCurrentEncryptType = TDmFileEncrypt::GetEncryptTypeByFileExt(TCommonClass::ExtractURLFileName(url));
+
+    QString target = queuedPath;
+    TCommonClass::ForceDir(QFileInfo(target).absolutePath());
+    if (FUniqueName)
+        target = TCommonClass::GetUniqueFileName(target);
+    FCurrentTarget = target;
+    Post(WM_HTTP_FILE, 0, QStringList{queuedPath, target});
+
+    const bool encrypted = FCurrentEncryptType != 0;
+    QString downloadPath = FCurrentTarget;
+    if (encrypted) {
+        TCommonClass::ForceDir(FTempFolder);
+        downloadPath = QDir(FTempFolder).filePath(TCommonClass::MakeUniqueCode());
+    }
+    if (QFileInfo(downloadPath).fileName().isEmpty()) {
+        ExceptionPath(QStringLiteral("Execute"), QString());
+        ++FIndex;
+        return;
+    }
+    if (!Fetch(url, downloadPath))
+        return;
+
+    if (encrypted) {
+        Post(WM_HTTP_DECRYPT, 1);
+        bool failed = true;
+        QString result = QStringLiteral("No decryption module");
+        if (Encrypt)
+            Encrypt->DecryptFile(FCurrentEncryptType, FDecryptPassword, downloadPath, FCurrentTarget, failed, result);
+        QFile::remove(downloadPath);
+        if (failed) {
+            TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("THttpDownloadThread.Decrypt - ") + result);
+            Post(WM_HTTP_DECRYPT, 2);
+            Post(WM_HTTP_ERROR, 0, result);
+            FFailed = true;
+            return;
+        }
+        Post(WM_HTTP_DECRYPT, 3);
+        Post(WM_HTTP_DECRYPT, 0);
+    }
+    ++FIndex;
+}
+
+bool THttpDownloadThread::Fetch(const QString &url, const QString &downloadPath)
+{
+    QSaveFile file(downloadPath);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ExceptionPath(QStringLiteral("Execute"), QStringLiteral("Cannot create file : ") + downloadPath);
+        return false;
+    }
+
+    platform::HttpRequest request = FRequestTemplate;
+    request.Url = QUrl(url);
+    if (request.Url.port() < 0 && FPort > 0)
+        request.Url.setPort(FPort);
+    bool connected = false;
+    bool writeFailed = false;
+    platform::HttpTransfer::Callbacks callbacks;
+    callbacks.Begin = [&](qint64 total) {
+        connected = true;
+        if (OnConnected)
+            OnConnected(this);
+        if (OnWorkBegin)
+            OnWorkBegin(this, wmRead, total);
+    };
+    callbacks.Body = [&](const QByteArray &piece, qint64 received) {
+        if (file.write(piece) != piece.size()) {
+            writeFailed = true;
+            return false;
+        }
+        WorkEvent(received);
+        return true;
+    };
+    const platform::HttpResponse response = FHttp.Get(request, callbacks);
+    if (connected) {
+        if (OnWorkEnd)
+            OnWorkEnd(this, wmRead);
+        if (OnDisconnected)
+            OnDisconnected(this);
+    }
+
+    QString error;
+    if (writeFailed)
+        error = file.errorString() + QStringLiteral(" : ") + downloadPath;
+    else if (!response.Error.isEmpty())
+        error = response.Error;
+    else if (response.Status / 100 != 2)
+        error = statusText(response);
+    else if (!file.commit())
+        error = file.errorString() + QStringLiteral(" : ") + downloadPath;
+    if (error.isEmpty())
+        return true;
+    // The uncommitted file goes with `file`: nothing partial stays behind.
+    ExceptionPath(QStringLiteral("Execute"), error);
+    return false;
+}

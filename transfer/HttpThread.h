@@ -1,0 +1,125 @@
+#pragma once
+// THttpThread and THttpDownloadThread: a worker that fetches a queue of (URL, local path) pairs
+// from the messenger web server one after the other, writes each body into place as it arrives,
+// and decrypts files whose URL name ends in ".enc1" into place.
+//
+// Owners queue files, set the decrypt info and the events, then Resume(). The thread reports to
+// its owner by posted window messages (queued events carrying their own copies) and by events
+// called on the worker thread (they must not touch widgets). Every run ends with exactly one
+// WM_HTTP_STATE: 2 when every file arrived, 1 otherwise. SetState(1) from the owner's thread
+// cancels: the state is posted at once and the running body is aborted.
+//
+// A file is written under a temporary name beside its target and renamed when complete, so a
+// failure or a cancel never leaves a partial file under the final name.
+
+#include "core/CommonClass.h"
+#include "platform/Http.h"
+#include "platform/Messages.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+
+class TDmFileEncrypt;
+
+class THttpThread : public QThread
+{
+public:
+    static constexpr quint32 WM_HTTP_STATE = platform::WM_APP + 5901;   // wParam state, lParam Kind
+    static constexpr quint32 WM_HTTP_FILE = platform::WM_APP + 5902;    // payload {queued path, final path}
+    static constexpr quint32 WM_HTTP_DECRYPT = platform::WM_APP + 5903; // wParam 1, 2 failed, 3 done, 0 over
+    static constexpr quint32 WM_HTTP_ERROR = platform::WM_APP + 5904;   // payload error text, lParam Kind
+
+    enum : int { stRunning = 0, stStopped = 1, stDone = 2 };
+    static constexpr int SleepEvery = 2;
+
+    ~THttpThread() override;
+
+    // Before Resume only.
+    void AddFile(const QString &url, const QString &localPath);
+    int GetFileCount() const;
+    void Resume() { start(); }
+
+    // Any thread. Leaves the running state once: sets value, aborts a running transfer and posts
+    // WM_HTTP_STATE; does nothing once the state is 1 or 2.
+    void SetState(int value);
+    int State() const;
+    quint8 Kind() const { return FKind; }
+
+    // Events, called on the worker thread with the thread as sender.
+    std::function<void(THttpThread *)> OnConnected, OnDisconnected;
+    std::function<void(THttpThread *, int mode, qint64 total)> OnWorkBegin;
+    std::function<void(THttpThread *, int mode, qint64 count)> OnWork;
+    std::function<void(THttpThread *, int mode)> OnWorkEnd;
+    std::function<void(THttpThread *, const QString &message, int helpContext)> OnException;
+
+    enum : int { wmRead = 0 };
+
+protected:
+    THttpThread(QObject *owner, quint8 kind);
+
+    void Post(quint32 msg, qintptr wParam, const QVariant &payload = QVariant());
+    // Reports message through OnException (and the log) and sets Failed.
+    void ExceptionPath(const QString &operation, const QString &message);
+    // The throttle and the termination check of every piece that arrives.
+    void WorkEvent(qint64 count);
+    QString QueueEntry(int index) const;
+
+    QPointer<QObject> FOwner;
+    platform::HttpTransfer FHttp;
+    platform::HttpRequest FRequestTemplate;
+    QStringList FQueue;
+    int FIndex = 0;
+    bool FFailed = false;
+    int FWorkCounter = 0;
+
+private:
+    mutable QMutex FLock;
+    int FState = stRunning;
+    const quint8 FKind;
+};
+
+class THttpDownloadThread : public THttpThread
+{
+public:
+    // Basic authentication when user and password are both set; the proxy only with useProxy.
+    // port is the web server's port for URLs that name none.
+    THttpDownloadThread(QObject *owner, const QString &user, const QString &password, const QString &proxyUser,
+                        const QString &proxyPassword, const QString &proxyHost, int proxyPort, bool useProxy, int port,
+                        bool uniqueName);
+    ~THttpDownloadThread() override;
+
+    void SetDecryptInfo(const QString &password, const QString &tempFolder);
+    // The module that decrypts ".enc1" downloads: the program's instance unless set otherwise.
+    const TDmFileEncrypt *Encrypt;
+
+    // The owners' proxy rule: only with a configuration read, automatic detection off and a
+    // proxy text holding ":" is there a proxy: host before the first ":", port after it (80 when
+    // not a number).
+    struct ProxySetting
+    {
+        QString Host;
+        int Port = 80;
+        bool UseProxy = false;
+    };
+    static ProxySetting ProxyFrom(bool configRead, const TCommonClass::TProxyConfig &config);
+    static ProxySetting CurrentProxy();
+
+protected:
+    void run() override;
+
+private:
+    // One queue entry; false when the loop must stop.
+    void DownloadOne();
+    bool Fetch(const QString &url, const QString &downloadPath);
+
+    const int FPort;
+    const bool FUniqueName;
+    QString FDecryptPassword;
+    QString FTempFolder;
+    QString FCurrentTarget;
+    quint8 FCurrentEncryptType = 0;
+};
