@@ -396,25 +396,36 @@ void TBuddyTreeModel::ClearNodes()
 
 // --- Sorting ---
 
-int TBuddyTreeModel::Compare(const TNode *a, const TNode *b) const
+TBuddyTreeModel::TSortItem TBuddyTreeModel::SortItemOf(const TNode *node) const
 {
-    const bool dataA = a->IsPerson() ? Buddy(a) != nullptr : Group(a) != nullptr;
-    const bool dataB = b->IsPerson() ? Buddy(b) != nullptr : Group(b) != nullptr;
+    return node->IsPerson() ? TSortItem{node, Buddy(node), nullptr} : TSortItem{node, nullptr, Group(node)};
+}
+
+int TBuddyTreeModel::Compare(const TSortItem &x, const TSortItem &y)
+{
+    const TNode *a = x.Node, *b = y.Node;
+    const bool dataA = x.Buddy || x.Group;
+    const bool dataB = y.Buddy || y.Group;
     if (!dataA || !dataB)
         return dataA == dataB ? 0 : (dataA ? -1 : 1);
     static constexpr auto groupLike = [](int s) {
         return s == NodeGroup || s == NodeOnline || s == NodeOffline || s == NodeDistGroup;
     };
     if (groupLike(a->State) && groupLike(b->State))
-        return TGroupInfoList::CompareGroup(a->State, b->State, *Group(a), *Group(b));
+        return TGroupInfoList::CompareGroup(a->State, b->State, *x.Group, *y.Group);
     if (a->State == b->State && a->IsPerson())
-        return TBuddyInfoList::CompareBuddy(*Buddy(a), *Buddy(b));
+        return TBuddyInfoList::CompareBuddy(*x.Buddy, *y.Buddy);
     if (a->State == NodeTeamUnit && b->State == NodeTeamUnit)
-        return TGroupInfoList::CompareTeamGroup(*Group(a), *Group(b));
+        return TGroupInfoList::CompareTeamGroup(*x.Group, *y.Group);
     // Inside a group its people come before its sub-groups; other pairs keep their order.
     if (a->IsPerson() != b->IsPerson())
         return a->IsPerson() ? -1 : 1;
     return 0;
+}
+
+int TBuddyTreeModel::Compare(const TNode *a, const TNode *b) const
+{
+    return Compare(SortItemOf(a), SortItemOf(b));
 }
 
 int TBuddyTreeModel::TV_BuddyCompare(const QModelIndex &a, const QModelIndex &b) const
@@ -449,12 +460,16 @@ void TBuddyTreeModel::SortTree()
     }
     FSortAll = false;
     FDirty.clear();
-    std::vector<TNode *> unsorted;
+    // Each child's record is looked up once per level, not once per comparison.
+    std::vector<std::pair<TNode *, std::vector<TSortItem>>> unsorted;
     for (TNode *node : levels) {
-        const auto &children = node->Children;
-        for (size_t i = 1; i < children.size(); ++i)
-            if (Compare(children[i - 1].get(), children[i].get()) > 0) {
-                unsorted.push_back(node);
+        std::vector<TSortItem> items;
+        items.reserve(node->Children.size());
+        for (const auto &child : node->Children)
+            items.push_back(SortItemOf(child.get()));
+        for (size_t i = 1; i < items.size(); ++i)
+            if (Compare(items[i - 1], items[i]) > 0) {
+                unsorted.emplace_back(node, std::move(items));
                 break;
             }
     }
@@ -463,12 +478,16 @@ void TBuddyTreeModel::SortTree()
     if (!FResetting)
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = FResetting ? QModelIndexList() : persistentIndexList();
-    for (TNode *node : unsorted) {
-        auto &children = node->Children;
-        std::stable_sort(children.begin(), children.end(),
-                         [this](const auto &x, const auto &y) { return Compare(x.get(), y.get()) < 0; });
-        for (int i = 0; i < int(children.size()); ++i)
-            children[i]->Row = i;
+    for (auto &[node, items] : unsorted) {
+        std::stable_sort(items.begin(), items.end(),
+                         [](const TSortItem &x, const TSortItem &y) { return Compare(x, y) < 0; });
+        std::vector<std::unique_ptr<TNode>> children;
+        children.reserve(items.size());
+        for (const TSortItem &item : items)
+            children.push_back(std::move(node->Children[size_t(item.Node->Row)]));
+        node->Children = std::move(children);
+        for (int i = 0; i < int(node->Children.size()); ++i)
+            node->Children[i]->Row = i;
     }
     if (FResetting)
         return;

@@ -150,6 +150,15 @@ private:
     QModelIndex IndexOf(const TNode *node) const;
     TBuddyInfo *Buddy(const TNode *node) const;
     TGroupInfo *Group(const TNode *node) const;
+    // A node with the record it shows, looked up once for a whole sort.
+    struct TSortItem
+    {
+        const TNode *Node;
+        const TBuddyInfo *Buddy;
+        const TGroupInfo *Group;
+    };
+    TSortItem SortItemOf(const TNode *node) const;
+    static int Compare(const TSortItem &a, const TSortItem &b);
     int Compare(const TNode *a, const TNode *b) const;
     void SortTree();
     void Finish(bool Refresh);
