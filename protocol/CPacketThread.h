@@ -122,6 +122,7 @@ private:
     // Owned by the thread.
     QByteArray buffer_;
     QByteArrayList segments_;
+    std::vector<QByteArrayView> fields_; // views into the line being read
     int pauseCount_ = 0;
     int workCount_ = 0;
     QDateTime lastWorkLogTime_;
