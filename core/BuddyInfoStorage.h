@@ -236,6 +236,8 @@ protected:
     // The bytes [offset, offset + length) of from, texts shared rather than copied.
     void CopyRange(const TFixedRecord &from, int offset, int length)
     {
+        if (&from == this)
+            return;
         const int end = offset + length;
         ForSegments(offset, end, [&](int segment, int segmentEnd, int t, int packed) {
             const int lo = std::max(segment, offset), hi = std::min(segmentEnd, end);
