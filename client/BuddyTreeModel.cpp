@@ -254,8 +254,10 @@ int TBuddyTreeModel::PlaceAmong(TNode *parent, const TNode *node)
         return int(children.size());
     }
     // After the last sibling that does not sort after it, as the stable sort would place it.
-    const auto at = std::partition_point(children.begin(), children.end(),
-                                         [&](const auto &child) { return Compare(node, child.get()) >= 0; });
+    const TSortItem placed = SortItemOf(node);
+    const auto at = std::partition_point(children.begin(), children.end(), [&](const auto &child) {
+        return Compare(placed, SortItemOf(child.get())) >= 0;
+    });
     return int(at - children.begin());
 }
 

@@ -14,7 +14,7 @@ static QByteArray LoggedInUserId()
 
 static QByteArray GroupKey(const TBuddyInfo &buddy)
 {
-    return buddy.GroupID() + '_' + buddy.UID() + '_' + QByteArray::number(buddy.Kind());
+    return GroupMemberKey(buddy.GroupIDView(), buddy.UIDView(), buddy.Kind());
 }
 
 TBuddyInfoList::TBuddyInfoList(TGroupInfoList *groups)
@@ -227,7 +227,7 @@ TBuddyInfo *TBuddyInfoList::FindBuddy(const QByteArray &id, const QByteArray &gr
             const auto it = FIdIndex.constFind(KindKey(id, kind));
             if (it != FIdIndex.cend() && !it.value().empty())
                 return it.value().front();
-        } else if (TBuddyInfo *buddy = FGroupIdIndex.Find(groupId + '_' + id + '_' + QByteArray::number(kind))) {
+        } else if (TBuddyInfo *buddy = FGroupIdIndex.Find(GroupMemberKey(groupId, id, kind))) {
             return buddy;
         }
     }
@@ -277,7 +277,7 @@ TBuddyInfo *TBuddyInfoList::Resolve(const TBuddyRef &ref) const
 {
     if (ref.UID.isEmpty())
         return nullptr;
-    return FGroupIdIndex.Find(ref.GroupID + '_' + ref.UID + '_' + QByteArray::number(ref.Kind));
+    return FGroupIdIndex.Find(GroupMemberKey(ref.GroupID, ref.UID, ref.Kind));
 }
 
 TBuddyStatusChange TBuddyInfoList::ApplyStatus(const QByteArray &id, bool messageGiven, const QByteArray &status,
