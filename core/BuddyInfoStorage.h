@@ -144,8 +144,6 @@ public:
         ReleaseSlots();
         FPacked.fill(0);
     }
-    // Heap bytes the record holds beyond its own object, shared texts not counted.
-    qsizetype SlotBytes() const { return qsizetype(FCapacity) * qsizetype(sizeof(RecordStorage::TSlot)); }
 
 protected:
     static constexpr int TextIndex(int offset)

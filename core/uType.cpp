@@ -108,16 +108,6 @@ QByteArray DecodeDOPFrom(QByteArrayView text)
     return result;
 }
 
-QByteArrayView DecodeDOPView(QByteArrayView field, QByteArray &scratch)
-{
-    const char *percent = FirstPercent(field);
-    if (!percent)
-        return field;
-    if (scratch.size() < field.size())
-        scratch.resize(field.size());
-    return QByteArrayView(scratch.constData(), DecodeInto(field.data(), field.size(), percent, scratch.data()));
-}
-
 qsizetype IndexOfLineEnd(QByteArrayView text, qsizetype from)
 {
     const char *data = text.data();

@@ -31,12 +31,6 @@ QByteArray EncodeDOP(const QByteArray &text);
 // back shared, without a copy.
 QByteArray DecodeDOP(const QByteArray &text);
 QByteArray DecodeDOPFrom(QByteArrayView text);
-// The unescaped field as a view: the field itself when it holds no "%", else its decoding in
-// scratch, which is reused from field to field. Valid until the field or scratch changes.
-QByteArrayView DecodeDOPView(QByteArrayView field, QByteArray &scratch);
-// SplitToViews at a one-byte delimiter and DecodeDOP of every field in one pass: fields without
-// an escape are views into line, the others views into scratch. Valid while both live unchanged.
-void SplitDecodedViews(QByteArrayView line, char delimiter, std::vector<QByteArrayView> &fields, QByteArray &scratch);
 // Where the next CR LF at or after from starts; -1 when there is none.
 qsizetype IndexOfLineEnd(QByteArrayView text, qsizetype from);
 // Appends the segments of text to list; empty segments are kept, an empty text gives one empty
@@ -44,6 +38,9 @@ qsizetype IndexOfLineEnd(QByteArrayView text, qsizetype from);
 void SplitToList(const QByteArray &text, const QByteArray &delimiter, QByteArrayList &list);
 // The same segments as views into text, appended to views; valid while text lives unchanged.
 void SplitToViews(QByteArrayView text, QByteArrayView delimiter, std::vector<QByteArrayView> &views);
+// SplitToViews at a one-byte delimiter and DecodeDOP of every field in one pass: fields without
+// an escape are views into line, the others views into scratch. Valid while both live unchanged.
+void SplitDecodedViews(QByteArrayView line, char delimiter, std::vector<QByteArrayView> &fields, QByteArray &scratch);
 
 QByteArray StatusCodeOf(int index);
 int StatusIndexOf(const QByteArray &code);
