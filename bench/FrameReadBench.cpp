@@ -61,11 +61,12 @@ qint64 ReadFrames(const QByteArray &bytes, bool asList)
 {
     qint64 fields = 0;
     QByteArray buffer, frame, scratch;
+    FrameScan::Progress progress; // as a receive thread keeps it for its buffer
     QByteArrayList segments;
     std::vector<QByteArrayView> views;
     for (qsizetype at = 0; at < bytes.size(); at += ReadSize) {
         buffer += QByteArrayView(bytes).sliced(at, std::min(ReadSize, bytes.size() - at));
-        while (FrameScan::TakeFrame(buffer, frame)) {
+        while (FrameScan::TakeFrame(buffer, frame, progress)) {
             const TBasPacketRecv packet(frame, true);
             const QByteArrayView text = packet.Text;
             for (qsizetype from = 0;;) {
