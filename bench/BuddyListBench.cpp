@@ -2,6 +2,7 @@
 // also members: building the lists, looking members up, applying presence changes to every
 // copy of a person and counting online members.
 #include "core/BuddyInfoList.h"
+#include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 
 #include <QFile>
@@ -60,18 +61,33 @@ struct Chart
         }
     }
 
+    // A member as the organisation file gives one: about fifteen short texts, the unit's and
+    // the organisation's texts repeated by every member of the unit.
     void Add(const QByteArray &id, int kind, const QByteArray &group, bool check)
     {
+        static const QByteArray name = Cp949::fromUnicode(QStringLiteral("홍길동"));
+        static const QByteArray grade = Cp949::fromUnicode(QStringLiteral("책임연구원"));
+        const QByteArray unit = Cp949::fromUnicode(QStringLiteral("연구개발본부 제")) + group;
         auto buddy = std::make_unique<TBuddyInfo>();
         buddy->SetKind(kind);
         buddy->SetUID(id);
+        buddy->SetRealID(id);
         buddy->SetGroupID(group);
-        buddy->SetName("Name");
+        buddy->SetName(name);
+        buddy->SetNameEn("Hong Gildong " + id);
         buddy->SetStatusCode("NCN");
         buddy->SetRelationState(3);
         buddy->SetBlockFlag("N");
         buddy->SetBlockedFlag("N");
         buddy->SetOrgCode("org");
+        buddy->SetOrgName(Cp949::fromUnicode(QStringLiteral("오를린 주식회사")));
+        buddy->SetDeptCode(group);
+        buddy->SetDeptName(unit);
+        buddy->SetDeptFullName(Cp949::fromUnicode(QStringLiteral("오를린 주식회사 기술부문 ")) + unit);
+        buddy->SetGradeName(grade);
+        buddy->SetEmail(id + "@orlin.example");
+        buddy->SetPhoneInner("02-555-" + id.right(4));
+        buddy->SetSortOrder(QByteArray::number(id.size()));
         buddies.AddBuddy(buddy, check);
     }
 };
@@ -90,7 +106,12 @@ void BM_BuildLists(benchmark::State &state)
     for (auto _ : state) {
         const long before = ResidentBytes();
         auto chart = std::make_unique<Chart>();
-        state.counters["MiB"] = double(ResidentBytes() - before) / (1024 * 1024);
+        const double bytes = double(ResidentBytes() - before);
+        state.counters["MiB"] = bytes / (1024 * 1024);
+        // Beside the 12,600 bytes of the fixed record; the goal is at most 2,000.
+        state.counters["bytes_per_member"] = bytes / Members;
+        state.counters["fixed_record_bytes"] = TBuddyInfo::Size;
+        state.counters["ratio_to_goal_2000"] = bytes / Members / 2000;
         benchmark::DoNotOptimize(chart.get());
     }
 }

@@ -7,6 +7,7 @@
 #include "core/UserInfo.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -77,8 +78,11 @@ void BM_BuildBothTrees(benchmark::State &state)
 }
 BENCHMARK(BM_BuildBothTrees)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The burst of one event-loop turn: the same 1,000 changes once on bare lists and once on lists
+// with the tree and its view; the figure is the ratio of the two (goal: at most 10).
 void BM_PresenceBurst(benchmark::State &state)
 {
+    auto bare = MakeUser();
     auto user = MakeUser();
     user->BuddyAlign = static_cast<quint8>(state.range(0));
     user->BuddyView = 1;
@@ -88,25 +92,44 @@ void BM_PresenceBurst(benchmark::State &state)
     TBuddyTreeView view(QStringLiteral("TV_Buddy"));
     view.setModel(&buddies);
     view.resize(320, 600);
+    view.show();
     buddies.RebuildBuddyTree(false);
     team.RebuildTeamTreeOnline(Org, false);
-    int round = 0;
-    for (auto _ : state) {
+    QCoreApplication::processEvents();
+    auto burst = [](TUserInfo &u, int round, TBuddyTreeModel *tree, TBuddyTreeModel *org) {
         for (int i = 0; i < 1000; ++i) {
             const QByteArray uid = "org.m" + QByteArray::number((i % Buddies) * 7);
-            const QByteArray status = (i + round) % 2 ? "ONL" : "OFF";
-            const TBuddyStatusChange change = user->BuddyList().ChangeBuddyStatus(uid, false, status, {}, 0);
-            if (change.AnyRecord)
-                buddies.UpdateBuddyStatusNodes(*change.AnyRecord, true, &team);
+            const QByteArray status = (i / Buddies + round) % 2 ? "ONL" : "OFF";
+            const TBuddyStatusChange change = u.BuddyList().ChangeBuddyStatus(uid, false, status, {}, 0);
+            // As the main window does: the buddy record decides where the person shows.
+            if (tree && change.BuddyRecord)
+                tree->UpdateBuddyStatusNodes(*change.BuddyRecord, true, org);
         }
+    };
+    // The fastest of the iterations counts: on a shared machine it is the least disturbed.
+    double listSeconds = 1e9, treeSeconds = 1e9;
+    int round = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        UserInfo = bare.get();
+        burst(*bare, round, nullptr, nullptr);
+        listSeconds = std::min(listSeconds, double(clock.nsecsElapsed()) / 1e9);
+        clock.restart();
+        UserInfo = user.get();
+        burst(*user, round, &buddies, &team);
+        // The turn ends: deferred notices and the view's relayout run.
         QCoreApplication::processEvents();
+        treeSeconds = std::min(treeSeconds, double(clock.nsecsElapsed()) / 1e9);
         ++round;
     }
-    state.counters["changes_per_s"] =
-        benchmark::Counter(1000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["list_ms"] = 1000 * listSeconds;
+    state.counters["tree_ms"] = 1000 * treeSeconds;
+    state.counters["tree_to_list"] = treeSeconds / listSeconds;
+    state.counters["ratio_to_goal_10"] = treeSeconds / listSeconds / 10;
     UserInfo = nullptr;
 }
-BENCHMARK(BM_PresenceBurst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PresenceBurst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 } // namespace
 

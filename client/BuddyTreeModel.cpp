@@ -210,8 +210,8 @@ bool TBuddyTreeModel::PseudoGroupsShown() const
 
 bool TBuddyTreeModel::HasChildOfPerson(const TNode *parent, const QByteArray &messengerId) const
 {
-    for (const auto &child : parent->Children)
-        if (child->IsPerson() && child->UID == messengerId)
+    for (auto it = FByPerson.constFind(messengerId); it != FByPerson.cend() && it.key() == messengerId; ++it)
+        if (it.value()->Parent == parent)
             return true;
     return false;
 }
@@ -231,18 +231,98 @@ TBuddyTreeModel::TNode *TBuddyTreeModel::NewNode(TNode *parent, int state, int i
     node->GroupID = groupId;
     node->UID = uid;
     node->Parent = parent;
-    node->Row = int(parent->Children.size());
     TNode *raw = node.get();
+    raw->Row = PlaceAmong(parent, raw);
     if (!FResetting)
         beginInsertRows(IndexOf(parent), raw->Row, raw->Row);
-    parent->Children.push_back(std::move(node));
+    parent->Children.insert(parent->Children.begin() + raw->Row, std::move(node));
+    for (int i = raw->Row + 1; i < int(parent->Children.size()); ++i)
+        parent->Children[i]->Row = i;
     FNodes.insert(raw->Handle, raw);
-    FDirty.insert(parent->Handle);
     if (raw->IsPerson())
         FByPerson.insert(raw->UID, raw);
     if (!FResetting)
         endInsertRows();
     return raw;
+}
+
+int TBuddyTreeModel::PlaceAmong(TNode *parent, const TNode *node)
+{
+    auto &children = parent->Children;
+    if (FResetting || FSortAll || FDirty.contains(parent->Handle)) {
+        FDirty.insert(parent->Handle);
+        return int(children.size());
+    }
+    // After the last sibling that does not sort after it, as the stable sort would place it.
+    const TSortItem placed = SortItemOf(node);
+    const auto at = std::partition_point(children.begin(), children.end(), [&](const auto &child) {
+        return Compare(placed, SortItemOf(child.get())) >= 0;
+    });
+    return int(at - children.begin());
+}
+
+void TBuddyTreeModel::MoveNode(TNode *node, TNode *parent, TBuddyInfo &record)
+{
+    TNode *from = node->Parent;
+    if (from == parent)
+        return;
+    node->GroupID = record.GroupID();
+    node->Kind = record.Kind();
+    const int row = node->Row;
+    const int destination = PlaceAmong(parent, node);
+    if (!FResetting)
+        beginMoveRows(IndexOf(from), row, row, IndexOf(parent), destination);
+    std::unique_ptr<TNode> owned = std::move(from->Children[row]);
+    from->Children.erase(from->Children.begin() + row);
+    for (int i = row; i < int(from->Children.size()); ++i)
+        from->Children[i]->Row = i;
+    parent->Children.insert(parent->Children.begin() + destination, std::move(owned));
+    for (int i = destination; i < int(parent->Children.size()); ++i)
+        parent->Children[i]->Row = i;
+    node->Parent = parent;
+    record.SetTreeItem(node->Handle);
+    if (!FResetting)
+        endMoveRows();
+}
+
+void TBuddyTreeModel::NotifyChanged(TNode *node)
+{
+    if (FResetting || !node || !node->Parent)
+        return;
+    const quint32 parent = node->Parent->Handle;
+    if (!FNotifiedParents.contains(parent)) {
+        FNotifiedParents.insert(parent);
+        const QModelIndex index = IndexOf(node);
+        emit dataChanged(index, index);
+    } else {
+        FPendingChanges[parent].insert(node->Handle);
+    }
+    if (!FFlushQueued) {
+        FFlushQueued = true;
+        QMetaObject::invokeMethod(this, &TBuddyTreeModel::FlushChanged, Qt::QueuedConnection);
+    }
+}
+
+void TBuddyTreeModel::FlushChanged()
+{
+    FFlushQueued = false;
+    FNotifiedParents.clear();
+    const auto pending = std::exchange(FPendingChanges, {});
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        // One notice per parent for the rows between the first and the last that changed.
+        const TNode *parent = nullptr;
+        int first = -1, last = -1;
+        for (quint32 handle : it.value()) {
+            const TNode *node = NodeOfHandle(handle);
+            if (!node || (node->Parent && node->Parent->Handle != it.key()))
+                continue;
+            parent = node->Parent;
+            first = first < 0 ? node->Row : std::min(first, node->Row);
+            last = std::max(last, node->Row);
+        }
+        if (parent)
+            emit dataChanged(index(first, 0, IndexOf(parent)), index(last, 0, IndexOf(parent)));
+    }
 }
 
 TBuddyTreeModel::TNode *TBuddyTreeModel::AddGroupUnder(TNode *parent, TGroupInfo &group, int state, int image)
@@ -313,32 +393,44 @@ void TBuddyTreeModel::ClearNodes()
     FOnline = FOffline = nullptr;
     FDirty.clear();
     FSortAll = true;
+    FPendingChanges.clear();
 }
 
 // --- Sorting ---
 
-int TBuddyTreeModel::Compare(const TNode *a, const TNode *b) const
+TBuddyTreeModel::TSortItem TBuddyTreeModel::SortItemOf(const TNode *node) const
 {
-    const bool dataA = a->IsPerson() ? Buddy(a) != nullptr : Group(a) != nullptr;
-    const bool dataB = b->IsPerson() ? Buddy(b) != nullptr : Group(b) != nullptr;
+    return node->IsPerson() ? TSortItem{node, Buddy(node), nullptr} : TSortItem{node, nullptr, Group(node)};
+}
+
+int TBuddyTreeModel::Compare(const TSortItem &x, const TSortItem &y)
+{
+    const TNode *a = x.Node, *b = y.Node;
+    const bool dataA = x.Buddy || x.Group;
+    const bool dataB = y.Buddy || y.Group;
     if (!dataA || !dataB)
         return dataA == dataB ? 0 : (dataA ? -1 : 1);
     static constexpr auto groupLike = [](int s) {
         return s == NodeGroup || s == NodeOnline || s == NodeOffline || s == NodeDistGroup;
     };
     if (groupLike(a->State) && groupLike(b->State))
-        return TGroupInfoList::CompareGroup(a->State, b->State, *Group(a), *Group(b));
+        return TGroupInfoList::CompareGroup(a->State, b->State, *x.Group, *y.Group);
     // Organisation members by their numeric order, then name.
     if (a->State == NodeTeamMember && b->State == NodeTeamMember)
-        return TBuddyInfoList::CompareBuddyEx(*Buddy(a), *Buddy(b), false, false, false);
+        return TBuddyInfoList::CompareBuddyEx(*x.Buddy, *y.Buddy, false, false, false);
     if (a->State == b->State && a->IsPerson())
-        return TBuddyInfoList::CompareBuddy(*Buddy(a), *Buddy(b));
+        return TBuddyInfoList::CompareBuddy(*x.Buddy, *y.Buddy);
     if (a->State == NodeTeamUnit && b->State == NodeTeamUnit)
-        return TGroupInfoList::CompareTeamGroup(*Group(a), *Group(b));
+        return TGroupInfoList::CompareTeamGroup(*x.Group, *y.Group);
     // Inside a group its people come before its sub-groups; other pairs keep their order.
     if (a->IsPerson() != b->IsPerson())
         return a->IsPerson() ? -1 : 1;
     return 0;
+}
+
+int TBuddyTreeModel::Compare(const TNode *a, const TNode *b) const
+{
+    return Compare(SortItemOf(a), SortItemOf(b));
 }
 
 int TBuddyTreeModel::TV_BuddyCompare(const QModelIndex &a, const QModelIndex &b) const
@@ -373,12 +465,16 @@ void TBuddyTreeModel::SortTree()
     }
     FSortAll = false;
     FDirty.clear();
-    std::vector<TNode *> unsorted;
+    // Each child's record is looked up once per level, not once per comparison.
+    std::vector<std::pair<TNode *, std::vector<TSortItem>>> unsorted;
     for (TNode *node : levels) {
-        const auto &children = node->Children;
-        for (size_t i = 1; i < children.size(); ++i)
-            if (Compare(children[i - 1].get(), children[i].get()) > 0) {
-                unsorted.push_back(node);
+        std::vector<TSortItem> items;
+        items.reserve(node->Children.size());
+        for (const auto &child : node->Children)
+            items.push_back(SortItemOf(child.get()));
+        for (size_t i = 1; i < items.size(); ++i)
+            if (Compare(items[i - 1], items[i]) > 0) {
+                unsorted.emplace_back(node, std::move(items));
                 break;
             }
     }
@@ -387,12 +483,16 @@ void TBuddyTreeModel::SortTree()
     if (!FResetting)
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = FResetting ? QModelIndexList() : persistentIndexList();
-    for (TNode *node : unsorted) {
-        auto &children = node->Children;
-        std::stable_sort(children.begin(), children.end(),
-                         [this](const auto &x, const auto &y) { return Compare(x.get(), y.get()) < 0; });
-        for (int i = 0; i < int(children.size()); ++i)
-            children[i]->Row = i;
+    for (auto &[node, items] : unsorted) {
+        std::stable_sort(items.begin(), items.end(),
+                         [](const TSortItem &x, const TSortItem &y) { return Compare(x, y) < 0; });
+        std::vector<std::unique_ptr<TNode>> children;
+        children.reserve(items.size());
+        for (const TSortItem &item : items)
+            children.push_back(std::move(node->Children[size_t(item.Node->Row)]));
+        node->Children = std::move(children);
+        for (int i = 0; i < int(node->Children.size()); ++i)
+            node->Children[i]->Row = i;
     }
     if (FResetting)
         return;

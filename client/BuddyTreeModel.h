@@ -120,6 +120,17 @@ private:
     TNode *AddGroupUnder(TNode *parent, TGroupInfo &group, int state, int image);
     TNode *AddBuddyUnder(TNode *parent, TBuddyInfo &buddy, int state);
     void RemoveNode(TNode *node);
+    // Moves a person's node under another parent to show record there, at its sorted place.
+    void MoveNode(TNode *node, TNode *parent, TBuddyInfo &record);
+    // Where node belongs among parent's children: its sorted place while the level is in order,
+    // else the end (the level is then sorted at the end of the batch).
+    int PlaceAmong(TNode *parent, const TNode *node);
+    // The parent that shows a buddy by its presence while pseudo-groups show; null if none.
+    TNode *PresenceParent(const TBuddyInfo &buddy) const;
+    // Tells views a node's text or icon changed: at once for the first node of a parent in an
+    // event-loop turn, the rest of that parent in one notice at the end of the turn.
+    void NotifyChanged(TNode *node);
+    void FlushChanged();
     void Repoint(TNode *node, TBuddyInfo &buddy);
     void ForgetSubtree(TNode *node);
     void ClearNodes();
@@ -139,6 +150,15 @@ private:
     QModelIndex IndexOf(const TNode *node) const;
     TBuddyInfo *Buddy(const TNode *node) const;
     TGroupInfo *Group(const TNode *node) const;
+    // A node with the record it shows, looked up once for a whole sort.
+    struct TSortItem
+    {
+        const TNode *Node;
+        const TBuddyInfo *Buddy;
+        const TGroupInfo *Group;
+    };
+    TSortItem SortItemOf(const TNode *node) const;
+    static int Compare(const TSortItem &a, const TSortItem &b);
     int Compare(const TNode *a, const TNode *b) const;
     void SortTree();
     void Finish(bool Refresh);
@@ -155,4 +175,8 @@ private:
     // the others are still in order. FSortAll after a rebuild or a change of the sort keys.
     QSet<quint32> FDirty;
     bool FSortAll = false;
+    // Change notices of this event-loop turn: parents told already, nodes still to tell.
+    QSet<quint32> FNotifiedParents;
+    QHash<quint32, QSet<quint32>> FPendingChanges;
+    bool FFlushQueued = false;
 };

@@ -9,14 +9,23 @@
 
 std::vector<TBuddyInfo *> TBuddyTreeModel::RecordsOf(const QByteArray &messengerId, int kind) const
 {
-    std::vector<TBuddyInfo *> result;
-    const TBuddyInfoList &list = FUser.BuddyList();
-    for (int i = 0; i < list.Count(); ++i) {
-        TBuddyInfo *buddy = list.Item(i);
-        if (buddy->Kind() == kind && buddy->UIDView() == messengerId)
-            result.push_back(buddy);
-    }
-    return result;
+    return FUser.BuddyList().CopiesOf(messengerId, kind);
+}
+
+TBuddyTreeModel::TNode *TBuddyTreeModel::PresenceParent(const TBuddyInfo &buddy) const
+{
+    if (buddy.Kind() != 1)
+        return nullptr;
+    const bool online = IsOnlineStatus(buddy.StatusCode());
+    if (FUser.BuddyAlign == 1)
+        return online ? FOnline : FOffline;
+    if (FUser.BuddyAlign != 0 || FUser.BuddyView != 1)
+        return nullptr;
+    const TGroupInfo *group = FUser.GroupList().FindGroup(buddy.GroupID(), buddy.Kind());
+    TNode *groupNode = group ? NodeOfHandle(group->TreeItem()) : nullptr;
+    if (!groupNode)
+        return nullptr;
+    return online ? groupNode : FOffline;
 }
 
 TBuddyInfo *TBuddyTreeModel::OtherRecordOf(const QByteArray &messengerId, int kind,
@@ -160,21 +169,17 @@ void TBuddyTreeModel::AddBuddyNode(TBuddyInfo &Buddy, bool Refresh)
 {
     {
         TUpdate update(*this);
-        const TGroupInfo *group = FUser.GroupList().FindGroup(Buddy.GroupID(), Buddy.Kind());
-        TNode *groupNode = group ? NodeOfHandle(group->TreeItem()) : nullptr;
-        const bool online = IsOnlineStatus(Buddy.StatusCode());
         TNode *parent = nullptr;
         if (FUser.BuddyAlign == 0 && FUser.BuddyView == 0) {
+            const TGroupInfo *group = FUser.GroupList().FindGroup(Buddy.GroupID(), Buddy.Kind());
+            TNode *groupNode = group ? NodeOfHandle(group->TreeItem()) : nullptr;
             if (groupNode && (Buddy.Kind() == 1 || Buddy.Kind() == 2)) {
                 AddBuddyUnder(groupNode, Buddy, PersonState(Buddy.Kind()));
                 TLogThread::Log(QStringLiteral("EVENT"),
                                 QStringLiteral("PBI^.BuddyInfoBasic.Status -") + QString::fromUtf8(Buddy.StatusCode()));
             }
-        } else if (FUser.BuddyAlign == 0) {
-            if (Buddy.Kind() == 1 && groupNode)
-                parent = online ? groupNode : FOffline;
-        } else if (Buddy.Kind() == 1) {
-            parent = online ? FOnline : FOffline;
+        } else {
+            parent = PresenceParent(Buddy);
         }
         if (parent && !HasChildOfPerson(parent, Buddy.UID()))
             AddBuddyUnder(parent, Buddy, NodeBuddy);
@@ -201,8 +206,11 @@ void TBuddyTreeModel::DeleteBuddyNode(const TBuddyInfo &Buddy, bool Refresh)
 
 void TBuddyTreeModel::BuddyChanged(const QByteArray &messengerId)
 {
-    for (const QModelIndex &index : IndexesOfPerson(messengerId))
-        emit dataChanged(index, index);
+    std::vector<TNode *> nodes;
+    for (auto it = FByPerson.constFind(messengerId); it != FByPerson.cend() && it.key() == messengerId; ++it)
+        nodes.push_back(it.value());
+    for (TNode *node : nodes)
+        NotifyChanged(node);
 }
 
 void TBuddyTreeModel::UpdateBuddyStatusNodes(const TBuddyInfo &Buddy, bool Refresh, TBuddyTreeModel *team)
@@ -211,7 +219,7 @@ void TBuddyTreeModel::UpdateBuddyStatusNodes(const TBuddyInfo &Buddy, bool Refre
     const bool offline = !IsOnlineStatus(Buddy.StatusCode());
     {
         TUpdate update(*this);
-        std::vector<TNode *> moving;
+        std::vector<TNode *> leaving;
         for (auto it = FByPerson.constFind(uid); it != FByPerson.cend() && it.key() == uid; ++it) {
             TNode *node = it.value();
             if (FUser.LoginState != 2)
@@ -224,13 +232,24 @@ void TBuddyTreeModel::UpdateBuddyStatusNodes(const TBuddyInfo &Buddy, bool Refre
                                           (FUser.BuddyAlign == 1 && parentState == NodeOnline))
                                        : (parentState == NodeOffline && (byGroupsApart || FUser.BuddyAlign == 1));
             if (leave)
-                moving.push_back(node);
+                leaving.push_back(node);
         }
-        for (TNode *node : moving)
-            RemoveNode(node);
-        if (!moving.empty())
-            for (TBuddyInfo *record : RecordsOf(uid, Buddy.Kind()))
-                AddBuddyNode(*record, false);
+        // The nodes that leave go to the new places of the person's records, one place per
+        // parent; a node that finds no place is removed, a place left over gets a new node.
+        if (!leaving.empty()) {
+            size_t moved = 0;
+            for (TBuddyInfo *record : RecordsOf(uid, Buddy.Kind())) {
+                TNode *parent = PresenceParent(*record);
+                if (!parent || HasChildOfPerson(parent, uid))
+                    continue;
+                if (moved < leaving.size())
+                    MoveNode(leaving[moved++], parent, *record);
+                else
+                    AddBuddyUnder(parent, *record, NodeBuddy);
+            }
+            for (; moved < leaving.size(); ++moved)
+                RemoveNode(leaving[moved]);
+        }
     }
     BuddyChanged(uid);
     if (team && FUser.BuddyViewOption4 == 1)

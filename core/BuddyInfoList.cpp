@@ -14,7 +14,7 @@ static QByteArray LoggedInUserId()
 
 static QByteArray GroupKey(const TBuddyInfo &buddy)
 {
-    return buddy.GroupID() + '_' + buddy.UID() + '_' + QByteArray::number(buddy.Kind());
+    return GroupMemberKey(buddy.GroupIDView(), buddy.UIDView(), buddy.Kind());
 }
 
 TBuddyInfoList::TBuddyInfoList(TGroupInfoList *groups)
@@ -53,6 +53,8 @@ void TBuddyInfoList::Clear()
     FMembers.clear();
     FOrgPrefixes.clear();
     FItems.clear();
+    // The user's lists are cleared at logout: the texts only they shared can go now.
+    RecordStorage::PurgeSharedTexts();
 }
 
 void TBuddyInfoList::Index(TBuddyInfo *buddy)
@@ -115,8 +117,8 @@ int TBuddyInfoList::AddBuddy(std::unique_ptr<TBuddyInfo> &buddy, bool checkDupli
     }
     record.SetShown(0);
     record.SetChecked(0);
-    if (record.NickName().isEmpty())
-        record.SetNickName(record.Name());
+    if (record.NickNameView().isEmpty())
+        record.SetNickNameToName();
     record.SetStatusFlag(0);
     if (checkDuplicate)
         SyncNewBuddy(record, duplicate);
@@ -150,15 +152,12 @@ void TBuddyInfoList::SyncNewBuddy(TBuddyInfo &buddy, bool duplicate)
     } else if (kind == 2 || kind == 3) {
         if (firstBuddy) {
             CopyPresence(*firstBuddy, buddy, false);
-            const QByteArray profile = buddy.ProfileBlock();
-            const QByteArray picture = buddy.PictureBlock();
-            auto share = [&](TBuddyInfo &copy) {
+            ForEachCopy(id, {1, 2, 3}, [&](TBuddyInfo &copy) {
                 copy.SetRelationState(3);
-                copy.SetProfileBlock(profile);
-                copy.SetPictureBlock(picture);
-            };
-            ForEachCopy(id, {1, 2, 3}, share);
-            share(buddy);
+                if (&copy != &buddy)
+                    copy.CopyProfileAndPicture(buddy);
+            });
+            buddy.SetRelationState(3);
         }
     } else {
         return;
@@ -228,7 +227,7 @@ TBuddyInfo *TBuddyInfoList::FindBuddy(const QByteArray &id, const QByteArray &gr
             const auto it = FIdIndex.constFind(KindKey(id, kind));
             if (it != FIdIndex.cend() && !it.value().empty())
                 return it.value().front();
-        } else if (TBuddyInfo *buddy = FGroupIdIndex.Find(groupId + '_' + id + '_' + QByteArray::number(kind))) {
+        } else if (TBuddyInfo *buddy = FGroupIdIndex.Find(GroupMemberKey(groupId, id, kind))) {
             return buddy;
         }
     }
@@ -267,11 +266,18 @@ TBuddyRef TBuddyInfoList::RefOf(const TBuddyInfo &buddy)
     return {buddy.UID(), buddy.GroupID(), buddy.Kind()};
 }
 
+std::vector<TBuddyInfo *> TBuddyInfoList::CopiesOf(const QByteArray &id, int kind) const
+{
+    if (id.isEmpty())
+        return {};
+    return FIdIndex.value(KindKey(id, kind));
+}
+
 TBuddyInfo *TBuddyInfoList::Resolve(const TBuddyRef &ref) const
 {
     if (ref.UID.isEmpty())
         return nullptr;
-    return FGroupIdIndex.Find(ref.GroupID + '_' + ref.UID + '_' + QByteArray::number(ref.Kind));
+    return FGroupIdIndex.Find(GroupMemberKey(ref.GroupID, ref.UID, ref.Kind));
 }
 
 TBuddyStatusChange TBuddyInfoList::ApplyStatus(const QByteArray &id, bool messageGiven, const QByteArray &status,

@@ -64,6 +64,8 @@ public:
     TBuddyInfo *FindBuddy(const QByteArray &id, const QByteArray &groupId, TKinds kinds) const;
     TBuddyInfo *FindOtherRecord(const QByteArray &orgCode, const TBuddyInfo *buddy, TKinds kinds) const;
     bool HasOrgCode(const QByteArray &orgCode) const;
+    // Every record of the person of that kind, in list order, through the id index.
+    std::vector<TBuddyInfo *> CopiesOf(const QByteArray &id, int kind) const;
     static TBuddyRef RefOf(const TBuddyInfo &buddy);
     TBuddyInfo *Resolve(const TBuddyRef &ref) const;
 

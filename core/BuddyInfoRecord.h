@@ -2,16 +2,11 @@
 // The fixed records of the buddy and group model: byte-exact blocks that windows, chat
 // sessions and plug-ins exchange whole. Each record is a fixed-size little-endian byte block
 // with typed accessors at fixed offsets; texts are one length byte and up to 255 bytes of
-// code page 949, 256 bytes per field.
+// code page 949, 256 bytes per field. In memory a record keeps only what is set
+// (BuddyInfoStorage.h); Bytes() gives the block.
 
-#include "core/Cp949.h"
+#include "core/BuddyInfoStorage.h"
 
-#include <QByteArray>
-#include <QByteArrayView>
-#include <QtEndian>
-#include <algorithm>
-#include <array>
-#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -42,128 +37,68 @@ constexpr bool TilesRecord(std::initializer_list<std::pair<int, int>> fields, in
     return at == size;
 }
 
-template<int N> class TFixedRecord
-{
-public:
-    static constexpr int Size = N;
-    static constexpr int TextBytes = 255;
-
-    TFixedRecord() { FBytes.fill(0); }
-
-    const char *Data() const { return FBytes.data(); }
-    char *Data() { return FBytes.data(); }
-    QByteArray Bytes() const { return QByteArray(FBytes.data(), N); }
-    // Fills the record from exactly Size bytes; anything else leaves it unchanged.
-    bool LoadBytes(const QByteArray &bytes)
-    {
-        if (bytes.size() != N)
-            return false;
-        std::memcpy(FBytes.data(), bytes.constData(), N);
-        return true;
-    }
-    void Zero() { FBytes.fill(0); }
-
-protected:
-    // A view into the record: valid only while the record lives unchanged.
-    QByteArrayView TextView(int offset) const
-    {
-        const int length = static_cast<unsigned char>(FBytes[offset]);
-        return QByteArrayView(FBytes.data() + offset + 1, length);
-    }
-    QByteArray Text(int offset) const
-    {
-        // A length byte past 255 cannot occur in a 256-byte field; it is read as written.
-        const int length = static_cast<unsigned char>(FBytes[offset]);
-        return QByteArray(FBytes.data() + offset + 1, length);
-    }
-    void SetText(int offset, const QByteArray &value)
-    {
-        const QByteArray cut = Cp949::cut(value, TextBytes);
-        FBytes[offset] = static_cast<char>(cut.size());
-        std::memcpy(FBytes.data() + offset + 1, cut.constData(), cut.size());
-        std::fill(FBytes.begin() + offset + 1 + cut.size(), FBytes.begin() + offset + 1 + TextBytes, '\0');
-    }
-    quint8 Byte(int offset) const { return static_cast<quint8>(FBytes[offset]); }
-    void SetByte(int offset, quint8 value) { FBytes[offset] = static_cast<char>(value); }
-    qint32 Int32(int offset) const { return qFromLittleEndian<qint32>(FBytes.data() + offset); }
-    void SetInt32(int offset, qint32 value) { qToLittleEndian<qint32>(value, FBytes.data() + offset); }
-    quint32 UInt32(int offset) const { return qFromLittleEndian<quint32>(FBytes.data() + offset); }
-    void SetUInt32(int offset, quint32 value) { qToLittleEndian<quint32>(value, FBytes.data() + offset); }
-    double Double(int offset) const
-    {
-        const quint64 bits = qFromLittleEndian<quint64>(FBytes.data() + offset);
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-    void SetDouble(int offset, double value)
-    {
-        quint64 bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        qToLittleEndian<quint64>(bits, FBytes.data() + offset);
-    }
-    QByteArray Block(int offset, int length) const { return QByteArray(FBytes.data() + offset, length); }
-    // A block of another length is refused: copying part of a profile would mix two people.
-    bool SetBlock(int offset, int length, const QByteArray &block)
-    {
-        if (block.size() != length)
-            return false;
-        std::memcpy(FBytes.data() + offset, block.constData(), length);
-        return true;
-    }
-
-private:
-    std::array<char, N> FBytes;
-};
-
 #define ORLIN_TEXT_FIELD(name, offset)                                                                                 \
     static constexpr int Off_##name = offset;                                                                          \
     QByteArray name() const                                                                                            \
     {                                                                                                                  \
-        return Text(offset);                                                                                           \
+        return this->template Text<offset>();                                                                          \
     }                                                                                                                  \
     QByteArrayView name##View() const                                                                                  \
     {                                                                                                                  \
-        return TextView(offset);                                                                                       \
+        return this->template TextView<offset>();                                                                      \
     }                                                                                                                  \
     void Set##name(const QByteArray &value)                                                                            \
     {                                                                                                                  \
-        SetText(offset, value);                                                                                        \
+        this->template SetText<offset>(value);                                                                         \
     }
 #define ORLIN_BYTE_FIELD(name, offset)                                                                                 \
     static constexpr int Off_##name = offset;                                                                          \
     quint8 name() const                                                                                                \
     {                                                                                                                  \
-        return Byte(offset);                                                                                           \
+        return this->template Byte<offset>();                                                                          \
     }                                                                                                                  \
     void Set##name(quint8 value)                                                                                       \
     {                                                                                                                  \
-        SetByte(offset, value);                                                                                        \
+        this->template SetByte<offset>(value);                                                                         \
     }
 #define ORLIN_INT_FIELD(name, offset)                                                                                  \
     static constexpr int Off_##name = offset;                                                                          \
     qint32 name() const                                                                                                \
     {                                                                                                                  \
-        return Int32(offset);                                                                                          \
+        return this->template Int32<offset>();                                                                         \
     }                                                                                                                  \
     void Set##name(qint32 value)                                                                                       \
     {                                                                                                                  \
-        SetInt32(offset, value);                                                                                       \
+        this->template SetInt32<offset>(value);                                                                        \
     }
 #define ORLIN_UINT_FIELD(name, offset)                                                                                 \
     static constexpr int Off_##name = offset;                                                                          \
     quint32 name() const                                                                                               \
     {                                                                                                                  \
-        return UInt32(offset);                                                                                         \
+        return this->template UInt32<offset>();                                                                        \
     }                                                                                                                  \
     void Set##name(quint32 value)                                                                                      \
     {                                                                                                                  \
-        SetUInt32(offset, value);                                                                                      \
+        this->template SetUInt32<offset>(value);                                                                       \
     }
+
+struct TBuddyInfoLayout
+{
+    static constexpr int Size = 12600;
+    static constexpr std::array<int, 49> Texts = {
+        5,    261,  517,  773,  1029, 1285,  1541,  1798,  2054,  2310,  2566,  2822,  3079,  3335,  3593, 3850, 4109,
+        4365, 4621, 4877, 5133, 5389, 5645,  5901,  6157,  6413,  6669,  6925,  7181,  7437,  7693,  7949, 8205, 8461,
+        8717, 8973, 9229, 9504, 9760, 10016, 10272, 10528, 10784, 11040, 11296, 11552, 11808, 12064, 12320};
+    // Owner, group, flags, unit, organisation, position and grade texts repeat across members.
+    static constexpr quint64 SharedTexts =
+        TextMask(Texts, {5,    261,  1541, 2310, 3079, 3335, 3850, 4365, 4621, 4877, 5133, 5389, 5645,  5901,
+                         6157, 6413, 6669, 6925, 7181, 7437, 7693, 7949, 8205, 8461, 8717, 8973, 11296, 11552});
+};
+static_assert(Ascending(TBuddyInfoLayout::Texts));
 
 // One person: a buddy of the user (kind 1), an organisation member (kind 3) or a school-group
 // member (kind 7).
-class TBuddyInfo : public TFixedRecord<12600>
+class TBuddyInfo : public TFixedRecord<TBuddyInfoLayout>
 {
 public:
     ORLIN_UINT_FIELD(TreeItem, 0)
@@ -231,8 +166,10 @@ public:
     ORLIN_BYTE_FIELD(InfoOpen, 12592)
 
     static constexpr int Off_LastLineTime = 12584;
-    double LastLineTime() const { return Double(Off_LastLineTime); }
-    void SetLastLineTime(double value) { SetDouble(Off_LastLineTime, value); }
+    double LastLineTime() const { return Double<Off_LastLineTime>(); }
+    void SetLastLineTime(double value) { SetDouble<Off_LastLineTime>(value); }
+    // NickName := Name, the text kept once for both.
+    void SetNickNameToName() { ShareText<Off_Name, Off_NickName>(); }
 
     // The profile block (InGroup .. DlgLevel1vsN) and the picture block (Picture .. Blog),
     // copied whole between the records of one person.
@@ -242,9 +179,15 @@ public:
     bool SetProfileBlock(const QByteArray &block) { return SetBlock(ProfileBlockOffset, ProfileBlockSize, block); }
     QByteArray PictureBlock() const { return Block(PictureBlockOffset, PictureBlockSize); }
     bool SetPictureBlock(const QByteArray &block) { return SetBlock(PictureBlockOffset, PictureBlockSize, block); }
+    // Both blocks of another record of the same person, in one call; texts are shared.
+    void CopyProfileAndPicture(const TBuddyInfo &from)
+    {
+        CopyRange(from, ProfileBlockOffset, ProfileBlockSize);
+        CopyRange(from, PictureBlockOffset, PictureBlockSize);
+    }
 };
 
-static_assert(sizeof(TBuddyInfo) == TBuddyInfo::Size && TBuddyInfo::Size == 12600);
+static_assert(TBuddyInfo::Size == 12600 && TBuddyInfo::PackedSize == 56);
 static_assert(TBuddyInfo::ProfileBlockOffset + TBuddyInfo::ProfileBlockSize == TBuddyInfo::Off_DlgLevel1vsN + 4);
 static_assert(TBuddyInfo::PictureBlockOffset + TBuddyInfo::PictureBlockSize == TBuddyInfo::Off_Blog + 256);
 static_assert(TilesRecord(
@@ -320,8 +263,15 @@ static_assert(TilesRecord(
     },
     TBuddyInfo::Size));
 
+struct TBuddyStatusLayout
+{
+    static constexpr int Size = 1027;
+    static constexpr std::array<int, 4> Texts = {0, 256, 512, 769};
+    static constexpr quint64 SharedTexts = 0;
+};
+
 // One presence change, broadcast to every window and plug-in.
-class TBuddyStatus : public TFixedRecord<1027>
+class TBuddyStatus : public TFixedRecord<TBuddyStatusLayout>
 {
 public:
     ORLIN_TEXT_FIELD(Id, 0)
@@ -333,7 +283,7 @@ public:
     ORLIN_BYTE_FIELD(StatusNumber, 1026)
 };
 
-static_assert(sizeof(TBuddyStatus) == TBuddyStatus::Size && TBuddyStatus::Size == 1027);
+static_assert(TBuddyStatus::Size == 1027);
 static_assert(TilesRecord({{TBuddyStatus::Off_Id, 256},
                            {TBuddyStatus::Off_StatusCode, 256},
                            {TBuddyStatus::Off_Message, 256},
@@ -343,7 +293,6 @@ static_assert(TilesRecord({{TBuddyStatus::Off_Id, 256},
                            {TBuddyStatus::Off_StatusNumber, 1}},
                           TBuddyStatus::Size));
 
-// Records laid end to end, as windows and plug-ins receive them.
+// Records of a call; laid end to end (Bytes() of each) where they cross to a plug-in or a peer.
 using TArrBuddyInfo = std::vector<TBuddyInfo>;
 using TArrBuddyStatus = std::vector<TBuddyStatus>;
-static_assert(sizeof(TBuddyInfo[2]) == 2 * 12600 && sizeof(TBuddyStatus[2]) == 2 * 1027);

@@ -65,33 +65,34 @@ QByteArray base64Encode(const QByteArray &bytes)
 // expect. A group gives one byte when its third character is '=', two when its fourth is.
 QByteArray base64Decode(const QByteArray &text)
 {
-    auto value = [](char c) -> quint32 {
-        if (c >= 'A' && c <= 'Z')
-            return c - 'A';
-        if (c >= 'a' && c <= 'z')
-            return c - 'a' + 26;
-        if (c >= '0' && c <= '9')
-            return c - '0' + 52;
-        if (c == '+')
-            return 62;
-        if (c == '/')
-            return 63;
-        return 0;
-    };
+    static constexpr auto values = [] {
+        std::array<quint8, 256> table{};
+        for (int i = 0; i < 26; ++i) {
+            table[size_t('A' + i)] = quint8(i);
+            table[size_t('a' + i)] = quint8(26 + i);
+        }
+        for (int i = 0; i < 10; ++i)
+            table[size_t('0' + i)] = quint8(52 + i);
+        table[size_t('+')] = 62;
+        table[size_t('/')] = 63;
+        return table;
+    }();
     const qsizetype groups = text.size() / 4;
-    QByteArray out;
-    out.reserve(groups * 3);
-    for (qsizetype g = 0; g < groups; ++g) {
-        const char *c = text.constData() + 4 * g;
-        const quint32 v = value(c[0]) << 18 | value(c[1]) << 12 | value(c[2]) << 6 | value(c[3]);
-        out.append(char(v >> 16));
-        if (c[2] == '=')
+    QByteArray out(groups * 3, Qt::Uninitialized);
+    const auto *in = reinterpret_cast<const unsigned char *>(text.constData());
+    char *at = out.data();
+    for (qsizetype g = 0; g < groups; ++g, in += 4) {
+        const quint32 v = quint32(values[in[0]]) << 18 | quint32(values[in[1]]) << 12 | quint32(values[in[2]]) << 6 |
+                          quint32(values[in[3]]);
+        *at++ = char(v >> 16);
+        if (in[2] == '=')
             continue;
-        out.append(char(v >> 8));
-        if (c[3] == '=')
+        *at++ = char(v >> 8);
+        if (in[3] == '=')
             continue;
-        out.append(char(v));
+        *at++ = char(v);
     }
+    out.truncate(at - out.constData());
     return out;
 }
 

@@ -9,9 +9,31 @@ const QByteArray TGroupInfoList::OnlineGroupID = QByteArray(20, '@') + "ONLINE";
 const QByteArray TGroupInfoList::OfflineGroupID = QByteArray(20, '@') + "OFFLINE";
 const QByteArray TGroupInfoList::MailboxGroupID = QByteArray(20, '@') + "MAILBOX";
 
+// Keys are built on every lookup: one allocation each.
+static void AppendKind(QByteArray &key, int kind)
+{
+    if (kind >= 0 && kind < 10)
+        key.append(char('0' + kind));
+    else
+        key.append(QByteArray::number(kind));
+}
+
 QByteArray KindKey(const QByteArray &id, int kind)
 {
-    return id + '_' + QByteArray::number(kind);
+    QByteArray key;
+    key.reserve(id.size() + 4);
+    key.append(id).append('_');
+    AppendKind(key, kind);
+    return key;
+}
+
+QByteArray GroupMemberKey(QByteArrayView groupId, QByteArrayView uid, int kind)
+{
+    QByteArray key;
+    key.reserve(groupId.size() + uid.size() + 5);
+    key.append(groupId).append('_').append(uid).append('_');
+    AppendKind(key, kind);
+    return key;
 }
 
 static QByteArray NameKey(const QByteArray &prefix, const QByteArray &name, int kind)

@@ -97,3 +97,5 @@ private:
 };
 
 QByteArray KindKey(const QByteArray &id, int kind);
+// «<group>_<id>_<kind>»: one person inside one group.
+QByteArray GroupMemberKey(QByteArrayView groupId, QByteArrayView uid, int kind);

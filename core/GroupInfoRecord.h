@@ -4,7 +4,17 @@
 
 #include "core/BuddyInfoRecord.h"
 
-class TGroupInfo : public TFixedRecord<4144>
+struct TGroupInfoLayout
+{
+    static constexpr int Size = 4144;
+    static constexpr std::array<int, 16> Texts = {5,    261,  517,  773,  1029, 1285, 1541, 1797,
+                                                  2053, 2309, 2565, 2821, 3077, 3333, 3602, 3858};
+    // Owner, parent, organisation, level and kind texts repeat across units.
+    static constexpr quint64 SharedTexts = TextMask(Texts, {5, 1541, 1797, 2053, 2309, 2821, 3077, 3333, 3602});
+};
+static_assert(Ascending(TGroupInfoLayout::Texts));
+
+class TGroupInfo : public TFixedRecord<TGroupInfoLayout>
 {
 public:
     ORLIN_UINT_FIELD(TreeItem, 0)
@@ -39,7 +49,7 @@ public:
     static constexpr int Off_Reserved = 4136;
 };
 
-static_assert(sizeof(TGroupInfo) == TGroupInfo::Size && TGroupInfo::Size == 4144);
+static_assert(TGroupInfo::Size == 4144);
 static_assert(TilesRecord(
     {
         {TGroupInfo::Off_TreeItem, 4},

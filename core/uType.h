@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QByteArrayView>
 #include <QString>
 #include <array>
 #include <vector>
@@ -26,10 +27,20 @@ using TProtocols = std::vector<TProtocol>;
 // Replaces every occurrence of find, left to right; inserted text is never scanned again.
 void StrReplaceAll(QByteArray &s, const QByteArray &find, const QByteArray &replace);
 QByteArray EncodeDOP(const QByteArray &text);
+// One pass with the result of the seven replacements in their order; a text without "%" comes
+// back shared, without a copy.
 QByteArray DecodeDOP(const QByteArray &text);
+QByteArray DecodeDOPFrom(QByteArrayView text);
+// Where the next CR LF at or after from starts; -1 when there is none.
+qsizetype IndexOfLineEnd(QByteArrayView text, qsizetype from);
 // Appends the segments of text to list; empty segments are kept, an empty text gives one empty
 // item and an empty delimiter appends nothing.
 void SplitToList(const QByteArray &text, const QByteArray &delimiter, QByteArrayList &list);
+// The same segments as views into text, appended to views; valid while text lives unchanged.
+void SplitToViews(QByteArrayView text, QByteArrayView delimiter, std::vector<QByteArrayView> &views);
+// SplitToViews at a one-byte delimiter and DecodeDOP of every field in one pass: fields without
+// an escape are views into line, the others views into scratch. Valid while both live unchanged.
+void SplitDecodedViews(QByteArrayView line, char delimiter, std::vector<QByteArrayView> &fields, QByteArray &scratch);
 
 QByteArray StatusCodeOf(int index);
 int StatusIndexOf(const QByteArray &code);

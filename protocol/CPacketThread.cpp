@@ -346,15 +346,20 @@ void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &
 {
     qsizetype from = 0;
     while (!Terminated()) {
-        const qsizetype end = Text.indexOf("\r\n", from);
+        const qsizetype end = IndexOfLineEnd(Text, from);
         if (end < 0)
             return; // a line without its CR LF is not handled
-        const QByteArray line = Text.mid(from, end - from);
+        // The line is read in place: only its fields are copied, for the handlers.
+        const QByteArrayView line = QByteArrayView(Text).sliced(from, end - from);
+        fields_.clear();
+        SplitToViews(line, " ", fields_);
         segments_.clear();
-        SplitToList(line, " ", segments_);
+        segments_.reserve(qsizetype(fields_.size()));
+        for (QByteArrayView field : fields_)
+            segments_.append(field.toByteArray());
         int index = -1;
         for (size_t i = 0; i < Table.size(); ++i) {
-            if (line.left(3) == QByteArrayView(Table[i].Command, 3)) {
+            if (line.first(std::min<qsizetype>(3, line.size())) == QByteArrayView(Table[i].Command, 3)) {
                 index = int(i);
                 break;
             }

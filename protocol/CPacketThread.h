@@ -146,6 +146,7 @@ private:
     QByteArray buffer_;
     FrameScan::Progress scanProgress_;
     QByteArrayList segments_;
+    std::vector<QByteArrayView> fields_; // views into the line being read
     int workCount_ = 0;
     QDateTime lastWorkLogTime_;
 };

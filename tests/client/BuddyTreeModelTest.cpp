@@ -170,6 +170,47 @@ TEST_F(BuddyTreeFixture, PresenceChangesMoveNodesOnlyWhilePseudoGroupsShow)
     EXPECT_EQ(model->data(ann, TBuddyTreeModel::ImageIndexRole).toInt(), 6);
 }
 
+TEST_F(BuddyTreeFixture, APresenceBurstMovesRowsInPlaceAndTellsEachGroupAtMostTwice)
+{
+    for (const char *id : {"eve", "fay", "gus", "hal", "ivy"})
+        AddBuddy(id, "g2", QByteArray(id).toUpper(), "ONL");
+    Rebuild(1, 0);
+    TBuddyTreeView view(QStringLiteral("TV_Buddy"));
+    view.setModel(model.get());
+    const QPersistentModelIndex bob = model->IndexesOfPerson("bob").value(0);
+    int moved = 0, inserted = 0, removed = 0, layouts = 0;
+    QList<QPair<int, int>> changedRows;
+    QObject::connect(model.get(), &QAbstractItemModel::rowsMoved, [&] { ++moved; });
+    QObject::connect(model.get(), &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(model.get(), &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    QObject::connect(model.get(), &QAbstractItemModel::layoutChanged, [&] { ++layouts; });
+    QObject::connect(model.get(), &QAbstractItemModel::dataChanged, [&](const QModelIndex &a, const QModelIndex &b) {
+        changedRows.append({a.row(), b.row()});
+    });
+
+    // One event-loop turn: one person comes online, two go offline, five change their icon.
+    ChangeStatus("bob", "ONL");
+    ChangeStatus("dan", "OFF");
+    ChangeStatus("gus", "OFF");
+    for (const char *id : {"ann", "eve", "fay", "hal", "ivy"})
+        ChangeStatus(id, "BSY");
+    // Each move lands at its sorted place: no re-sort, no remove and re-insert.
+    EXPECT_EQ(Dump(*model), "ON(ann bob cat eve fay hal ivy) OFF(dan gus)");
+    EXPECT_EQ(moved, 3);
+    EXPECT_EQ(inserted + removed + layouts, 0);
+    ASSERT_TRUE(bob.isValid());
+    EXPECT_EQ(bob.parent(), model->OnlineIndex());
+
+    QCoreApplication::processEvents();
+    // At most one notice at once and one at the end of the turn per group; the last one covers
+    // every row that changed since the first.
+    EXPECT_LE(changedRows.size(), 4);
+    EXPECT_TRUE(changedRows.contains(QPair<int, int>(0, 6))) << changedRows.size();
+    changedRows.clear();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(changedRows.isEmpty());
+}
+
 TEST_F(BuddyTreeFixture, DeletionsRepointPseudoGroupNodesInsteadOfLeavingThemDangling)
 {
     Rebuild(1, 0);

@@ -26,6 +26,45 @@ TEST(ProtocolText, EscapingTable)
     EXPECT_EQ(DecodeDOP("%41%"), "%41%");
 }
 
+TEST(ProtocolText, OnePassDecodingEqualsTheSevenReplacementsOnEveryShortText)
+{
+    // The decoding as the protocol defines it: seven left-to-right replacements in this order.
+    const auto sevenPasses = [](QByteArray s) {
+        static const std::pair<QByteArray, QByteArray> passes[] = {
+            {"%10", "\n"}, {"%13", "\r"}, {"%22", "\r\n"}, {"%21", "\r\n"}, {"%61", "="}, {"%20", " "}, {"%25", "%"},
+        };
+        for (const auto &[find, replace] : passes)
+            s.replace(find, replace);
+        return s;
+    };
+    const char alphabet[] = {'%', '1', '0', '3', '2', '6', '5', 'x'};
+    QByteArray text;
+    qint64 checked = 0;
+    for (int length = 0; length <= 7; ++length) {
+        std::vector<int> digits(size_t(length), 0);
+        text.resize(length);
+        for (;;) {
+            for (int i = 0; i < length; ++i)
+                text[i] = alphabet[digits[size_t(i)]];
+            const QByteArray expected = sevenPasses(text);
+            if (DecodeDOP(text) != expected || DecodeDOPFrom(text) != expected) {
+                ADD_FAILURE() << text.constData();
+                return;
+            }
+            ++checked;
+            int i = length - 1;
+            while (i >= 0 && ++digits[size_t(i)] == 8)
+                digits[size_t(i--)] = 0;
+            if (i < 0)
+                break;
+        }
+    }
+    EXPECT_EQ(checked, 2396745); // every text of length 0 to 7
+    // A field without "%" comes back as the same bytes, not a copy.
+    const QByteArray plain = "no-escapes-here";
+    EXPECT_EQ(DecodeDOP(plain).constData(), plain.constData());
+}
+
 TEST(ProtocolText, SplitKeepsEmptySegmentsAndAppends)
 {
     struct Case
@@ -45,6 +84,26 @@ TEST(ProtocolText, SplitKeepsEmptySegmentsAndAppends)
         QByteArrayList list;
         SplitToList(c.text, c.delimiter, list);
         EXPECT_EQ(list, c.expected) << c.text.constData();
+        std::vector<QByteArrayView> views;
+        SplitToViews(c.text, c.delimiter, views);
+        QByteArrayList fromViews;
+        for (QByteArrayView view : views)
+            fromViews.append(view.toByteArray());
+        EXPECT_EQ(fromViews, c.expected) << c.text.constData();
+    }
+    // Split and unescaped in one pass: the same fields as splitting and decoding each.
+    for (const QByteArray line : {"LGN 10 a%20b %25%2510 x%41 %", "", " %61 ", "%21%22%13%10%6"}) {
+        QByteArrayList expected;
+        SplitToList(line, " ", expected);
+        for (QByteArray &field : expected)
+            field = DecodeDOP(field);
+        std::vector<QByteArrayView> views;
+        QByteArray scratch;
+        SplitDecodedViews(line, ' ', views, scratch);
+        QByteArrayList fields;
+        for (QByteArrayView view : views)
+            fields.append(view.toByteArray());
+        EXPECT_EQ(fields, expected) << line.constData();
     }
     QByteArrayList list{"x", "y"};
     SplitToList("HLO NORM", " ", list);

@@ -1,0 +1,133 @@
+// Reading session lines as the receive threads do: 20,000 BAS frames (Base64 bodies) of one to
+// five member lines, fed in 64 KiB reads, each frame found by the scanner, its body deciphered,
+// its lines split into fields and every field unescaped. The figure is the rate of that against
+// Base64 decoding of the same bodies alone in the same run (goal: at least 0.33).
+#include "core/EncryptClass.h"
+#include "core/uType.h"
+#include "protocol/BasPacket.h"
+#include "protocol/FrameScan.h"
+
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace {
+
+constexpr int Frames = 20000;
+constexpr qsizetype ReadSize = 64 * 1024;
+
+// A member line as a directory answer carries one: 45 profile fields, a few escaped.
+QByteArray MemberLine(int m)
+{
+    const QByteArray id = "org.m" + QByteArray::number(m);
+    QByteArrayList fields{"BIN", "10", id};
+    fields << EncodeDOP(QStringLiteral("홍길동").toUtf8()) << EncodeDOP("Hong Gildong") << "3"
+           << EncodeDOP(QStringLiteral("외근 중입니다 = 연락 주세요").toUtf8()) << "Y"
+           << "E" + QByteArray::number(m);
+    for (int f = 0; f < 36; ++f)
+        fields << (f % 7 == 0 ? EncodeDOP(QStringLiteral("연구개발본부 제%1팀").arg(m % 50).toUtf8())
+                              : "v" + QByteArray::number(f) + "_" + QByteArray::number(m % 97));
+    return fields.join(' ') + "\r\n";
+}
+
+struct Stream
+{
+    QByteArray Bytes;
+    std::vector<QByteArray> Bodies;
+
+    Stream()
+    {
+        for (int i = 0; i < Frames; ++i) {
+            QByteArray text;
+            for (int line = 0; line <= i % 5; ++line)
+                text += MemberLine(i * 5 + line);
+            const TBasPacketSend packet(text, TEncryptClass::Base64Only);
+            Bytes += packet.Frame;
+            Bodies.push_back(packet.Body);
+        }
+    }
+};
+
+const Stream &TheStream()
+{
+    static const Stream stream;
+    return stream;
+}
+
+// Fields as views (SplitDecodedViews): a field is copied only when it holds an escape.
+// With asList, as the command handlers receive them: one QByteArray per field (SplitToList,
+// DecodeDOP).
+qint64 ReadFrames(const QByteArray &bytes, bool asList)
+{
+    qint64 fields = 0;
+    QByteArray buffer, frame, scratch;
+    FrameScan::Progress progress; // as a receive thread keeps it for its buffer
+    QByteArrayList segments;
+    std::vector<QByteArrayView> views;
+    for (qsizetype at = 0; at < bytes.size(); at += ReadSize) {
+        buffer += QByteArrayView(bytes).sliced(at, std::min(ReadSize, bytes.size() - at));
+        while (FrameScan::TakeFrame(buffer, frame, progress)) {
+            const TBasPacketRecv packet(frame, true);
+            const QByteArrayView text = packet.Text;
+            for (qsizetype from = 0;;) {
+                const qsizetype end = IndexOfLineEnd(text, from);
+                if (end < 0)
+                    break;
+                const QByteArrayView line = text.sliced(from, end - from);
+                if (asList) {
+                    segments.clear();
+                    SplitToList(line.toByteArray(), " ", segments);
+                    for (const QByteArray &segment : segments)
+                        fields += DecodeDOP(segment).size() > 0;
+                } else {
+                    views.clear();
+                    SplitDecodedViews(line, ' ', views, scratch);
+                    for (QByteArrayView view : views)
+                        fields += view.size() > 0;
+                }
+                from = end + 2;
+            }
+        }
+    }
+    return fields;
+}
+
+// Each pass is timed on its own and the fastest of the iterations counts: on a shared machine
+// the minimum is the figure least disturbed by other work.
+void BM_FrameReading(benchmark::State &state)
+{
+    const Stream &stream = TheStream();
+    double readSeconds = 1e9, listSeconds = 1e9, base64Seconds = 1e9;
+    qint64 fields = 0;
+    auto timed = [](double &best, auto &&pass) {
+        QElapsedTimer clock;
+        clock.start();
+        pass();
+        best = std::min(best, double(clock.nsecsElapsed()) / 1e9);
+    };
+    for (auto _ : state) {
+        timed(readSeconds, [&] { fields = ReadFrames(stream.Bytes, false); });
+        timed(listSeconds, [&] { benchmark::DoNotOptimize(ReadFrames(stream.Bytes, true)); });
+        timed(base64Seconds, [&] {
+            qint64 plain = 0;
+            for (const QByteArray &body : stream.Bodies) {
+                int keyIndex = 0;
+                plain += TEncryptClass::CryptText(body, keyIndex, TEncryptClass::Base64Only, false, false).size();
+            }
+            benchmark::DoNotOptimize(plain);
+        });
+    }
+    const double megabytes = double(stream.Bytes.size()) / 1e6;
+    state.counters["fields"] = double(fields);
+    state.counters["read_MBps"] = megabytes / readSeconds;
+    state.counters["list_MBps"] = megabytes / listSeconds;
+    state.counters["base64_MBps"] = megabytes / base64Seconds;
+    state.counters["read_to_base64"] = base64Seconds / readSeconds;
+    state.counters["list_to_base64"] = base64Seconds / listSeconds;
+    state.counters["ratio_to_goal_0.33"] = base64Seconds / readSeconds / 0.33;
+}
+BENCHMARK(BM_FrameReading)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+} // namespace
+
+BENCHMARK_MAIN();
