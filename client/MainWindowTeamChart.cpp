@@ -8,6 +8,7 @@
 #include "core/AppInfo.h"
 #include "core/Cp949.h"
 #include "core/SiteSettings.h"
+#include "core/SkinInfo.h"
 #include "core/UserInfo.h"
 #include "protocol/CSocket.h"
 
@@ -166,7 +167,9 @@ void TFrm_Main_Orlin::ShowTeamTabAfterLogin()
     if (!FTeamChart || !UserInfo || UserInfo->LoginState != 2)
         return;
     FTeamChart->show();
-    // The built-in pictures stand in for a skin library, so a skin is always loaded here.
+    // The centre switches to the organisation tab when a skin is loaded (the built-in one counts).
+    if (!UserInfo->SkinInfo()->Current())
+        return;
     if (TMButtonImage *teamTab = FCenterPages->TabButtonByTag(TMainCenterPages::TeamTab))
         OnMsgBox_TabMenuClick(teamTab);
 }

@@ -3,6 +3,7 @@
 // a fake tray and idle source, message boxes that answer from a script, and the service windows
 // recorded instead of opened.
 
+#include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
@@ -24,6 +25,12 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
+
+// A skinned login opens on the organisation tab; tests of the buddy tab click its tab first.
+inline void ShowBuddyTab(TFrm_Main_Orlin &window)
+{
+    window.OnMsgBox_TabMenuClick(window.CenterPages()->TabButtonByTag(TMainCenterPages::UserTab));
+}
 
 class FakeTray final : public TrayIcon
 {

@@ -68,6 +68,7 @@ protected:
         UserInfo->LoginState = 1;
         window->Tm_LoginSuccessTimer();
         window->Tm_LogonAfter()->stop();
+        ShowBuddyTab(*window);
         ASSERT_EQ(UserInfo->LoginState, 2);
         ASSERT_NE(model(), nullptr);
         window->Calls.clear();
@@ -429,7 +430,11 @@ TEST_F(SessionAnswers, ThePeriodicBuddyStateRefreshRunsWhileSignedInOnlyWhenTheS
     window->Tm_LogonAfter()->stop();
     EXPECT_TRUE(window->Tm_Refresh_Game()->isActive());
     EXPECT_EQ(window->Tm_Refresh_Game()->interval(), 20000);
-    EXPECT_GT(window->RequestBSN()->Count(), 0) << "the first refresh runs at once";
+    // A skinned login opens on the organisation tab, where a tick asks nothing; on the buddy tab
+    // the next tick asks for the shown people.
+    ShowBuddyTab(*window);
+    window->Tm_Refresh_Game()->setInterval(10);
+    EXPECT_TRUE(spinUntil([&] { return window->RequestBSN()->Count() > 0; }, 2000)) << "a tick refreshes";
     window->Logout(true);
     EXPECT_FALSE(window->Tm_Refresh_Game()->isActive());
     EXPECT_EQ(window->RequestBSN()->Count(), 0);

@@ -260,6 +260,7 @@ TEST_F(SessionRequestLines, TheManualRefreshAsksForTheShownPeopleInOneLine)
         window->Tm_LoginSuccessTimer();
     });
     ASSERT_NE(window->BuddyModel(), nullptr);
+    ShowBuddyTab(*window);
     UserInfo->GroupList().FindGroup("G2", 1)->SetExpanded(1);
     UserInfo->GroupList().FindGroup("G1", 1)->SetExpanded(0);
     const QByteArrayList sent = Sent([&] {
