@@ -107,6 +107,7 @@ struct TMainWindowEnvironment
 };
 
 class TServiceOpeners;
+class TBuddyCommands;
 class TLocalListeners;
 class QTcpSocket;
 
@@ -201,6 +202,8 @@ public:
     // Asks the plug-in host for remote control of one other person; always null.
     virtual QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies);
     TServiceOpeners &Openers() const { return *FOpeners; }
+    // The buddy tab's commands on chosen people (BuddyCommands.h); null while signed out.
+    TBuddyCommands *BuddyCommands() const { return FBuddyCommands.get(); }
     // The organisation list of the session server, which the organisation chart fills; the
     // organisations' names and sort texts by code (GetTopClassName, GetTopClassOrder).
     void SetTeamList(const QByteArrayList &codes, const QByteArrayList &names, const QByteArrayList &orders);
@@ -751,6 +754,7 @@ private:
                          const QByteArray &port, bool isSenderSide);
     void CreateOpeners();
     std::unique_ptr<TServiceOpeners> FOpeners;
+    std::unique_ptr<TBuddyCommands> FBuddyCommands;
     TLocalListeners *FLocalListeners = nullptr;
     QByteArrayList FTeamCodes, FTeamNames, FTeamOrders;
     void ReceivePlugInLAU(const QByteArray &code, const QByteArray &senderId, const QByteArray &senderName,

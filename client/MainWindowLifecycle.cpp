@@ -1,5 +1,6 @@
 // The main window's life: creation in a fixed order, hiding on close, the common shutdown, the
 // start and end banners, old log removal and the organisation list of the service INI.
+#include "client/BuddyCommands.h"
 #include "client/LocalListeners.h"
 #include "client/MainWindow.h"
 #include "client/MainWindowErrors.h"

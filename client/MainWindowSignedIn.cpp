@@ -1,5 +1,6 @@
 // The page of a signed-in person: the buddy tree under the top panel. It is built when a login
 // completes and emptied by every logout.
+#include "client/BuddyCommands.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/MainWindow.h"
@@ -14,13 +15,20 @@ void TFrm_Main_Orlin::BuildSignedInPage()
         return;
     if (!FTV_Buddy && FPnl_Main_Center) {
         FTV_Buddy = new TBuddyTreeView(QStringLiteral("TV_Buddy"), FPnl_Main_Center);
+        FTV_Buddy->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        connect(FTV_Buddy, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &node) {
+            if (FBuddyCommands)
+                FBuddyCommands->DoubleClickNode(node);
+        });
         static_cast<QVBoxLayout *>(FPnl_Main_Center->layout())->addWidget(FTV_Buddy, 1);
     }
     if (!FTV_Buddy)
         return;
+    FBuddyCommands.reset();
     delete FBuddyModel;
     FBuddyModel = new TBuddyTreeModel(*UserInfo, QStringLiteral("TV_Buddy"), this);
     FTV_Buddy->setModel(FBuddyModel);
+    FBuddyCommands = std::make_unique<TBuddyCommands>(*this, *FBuddyModel, *FTV_Buddy);
     FBuddyModel->RebuildBuddyTree(true);
     FTV_Buddy->expandAll();
     FTV_Buddy->scrollToTop();
@@ -28,6 +36,7 @@ void TFrm_Main_Orlin::BuildSignedInPage()
 
 void TFrm_Main_Orlin::ClearSignedInPage()
 {
+    FBuddyCommands.reset();
     if (FTV_Buddy)
         FTV_Buddy->setModel(nullptr);
     delete FBuddyModel;

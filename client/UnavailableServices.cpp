@@ -365,6 +365,19 @@ void UnavailableContacts::ShowDeleteBuddy(const QByteArray &, const QByteArray &
     contacts("ShowDeleteBuddy");
 }
 
+void UnavailableContacts::ShowSelectBuddy(const QString &, int, std::function<void(const TArrBuddyInfo &)>)
+{
+    contacts("ShowSelectBuddy");
+}
+void UnavailableContacts::ShowSelectDefaultService(std::function<void()>)
+{
+    contacts("ShowSelectDefaultService");
+}
+void UnavailableContacts::ShowChangeNick(const QByteArray &, const QByteArray &)
+{
+    contacts("ShowChangeNick");
+}
+
 int UnavailableTransfer::SendFileWindowCount()
 {
     LogUnavailable("TransferServices", "SendFileWindowCount");

@@ -99,6 +99,9 @@ public:
     void OpenUserSearch(const QString &) override;
     void ShowMyInfoViewer() override;
     void ShowDeleteBuddy(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
+    void ShowSelectBuddy(const QString &, int, std::function<void(const TArrBuddyInfo &)>) override;
+    void ShowSelectDefaultService(std::function<void()>) override;
+    void ShowChangeNick(const QByteArray &, const QByteArray &) override;
 };
 
 class UnavailableTransfer final : public TransferServices

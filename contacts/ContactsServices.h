@@ -60,4 +60,14 @@ public:
     // the deletion itself. groupId "-1" means every group; texts are record texts.
     virtual void ShowDeleteBuddy(const QByteArray &groupId, const QByteArray &blockFlag, const QByteArray &name,
                                  const QByteArray &id) = 0;
+    // The recipient picker (TFrm_SelectBuddy) titled title, for at most maxCount people (one pick
+    // when 1) of every record kind, in front; on OK it hands the picked people to onSelect.
+    virtual void ShowSelectBuddy(const QString &title, int maxCount,
+                                 std::function<void(const TArrBuddyInfo &picked)> onSelect) = 0;
+    // The default-service choice "기본 서비스 선택" (TFrm_SelectDefaultService), the open one or a
+    // new one: on OK it stores the choice in TUserInfo.DefaultService5 and calls onChosen.
+    virtual void ShowSelectDefaultService(std::function<void()> onChosen) = 0;
+    // The nickname dialog of a buddy (TFrm_ChangeNick), the open one or a new one; texts are
+    // record texts.
+    virtual void ShowChangeNick(const QByteArray &buddyId, const QByteArray &nick) = 0;
 };

@@ -63,4 +63,19 @@ public:
     {
         Record("ShowDeleteBuddy", groupId, blockFlag, name, id);
     }
+    // The picker and the choice keep their callbacks for the test to answer.
+    void ShowSelectBuddy(const QString &title, int maxCount,
+                         std::function<void(const TArrBuddyInfo &)> onSelect) override
+    {
+        Record("ShowSelectBuddy", title, maxCount);
+        PickerSelect = std::move(onSelect);
+    }
+    void ShowSelectDefaultService(std::function<void()> onChosen) override
+    {
+        Record("ShowSelectDefaultService");
+        DefaultServiceChosen = std::move(onChosen);
+    }
+    void ShowChangeNick(const QByteArray &id, const QByteArray &nick) override { Record("ShowChangeNick", id, nick); }
+    std::function<void(const TArrBuddyInfo &)> PickerSelect;
+    std::function<void()> DefaultServiceChosen;
 };

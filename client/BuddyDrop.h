@@ -1,0 +1,45 @@
+#pragma once
+// Dropping dragged person nodes on the buddy tree: which group a drop goes into, and the
+// requests it sends. The tree itself changes only when the server answers.
+
+#include <QByteArray>
+#include <QList>
+#include <functional>
+
+class MainWindowServices;
+class TBuddyInfoList;
+
+namespace BuddyDrop {
+
+// A dragged person, by id: a record deleted while it is dragged is skipped at the drop.
+struct TDragged
+{
+    int State = 0; // 2 buddy, 7 member of a distributed group, 9 organisation member
+    QByteArray MessengerId;
+    QByteArray GroupId;
+    int Kind = 0;
+};
+
+// Where the pointer is: the node's state and group id, and its parent's.
+struct TTarget
+{
+    int State = 0;
+    QByteArray GroupId;
+    int ParentState = 0;
+    QByteArray ParentGroupId;
+};
+
+// The buddy group the first dragged person would be dropped into, or empty when the drop is
+// refused: only with the tree arranged by groups (buddyAlign 0); a buddy onto another buddy
+// group or onto a buddy of one; members of distributed groups and of the organisation onto any
+// buddy group or a buddy of one; never into a group that already holds the person
+// (holds(groupId)); groups are never dropped.
+QByteArray TargetGroup(const TDragged &first, const TTarget &target, int buddyAlign,
+                       const std::function<bool(const QByteArray &groupId)> &holds);
+
+// The requests of a drop into group: buddies are moved (copied with copy), others added.
+// Persons no longer in the lists are skipped; the number of requests sent.
+int Drop(MainWindowServices &main, const TBuddyInfoList &list, const QList<TDragged> &dragged,
+         const QByteArray &group, bool copy);
+
+} // namespace BuddyDrop
