@@ -399,6 +399,8 @@ public:
     TDialogOpened OpenMiniDialogWindow(const TArrBuddyInfo &buddies) override;
     QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool forceNew) override;
     void SetLastSendMsgForm(QWidget *composer) override;
+    void BuildGroupSubMenu(QMenu *item, const QByteArray &excludeIds, std::function<void(const TGroupInfo &)> onClick,
+                           bool noDistributed, bool noDisable, bool disableThirdLevel) override;
     void ShowNotifyPopup(bool autoClose, bool playSound, int kind, const QString &message, std::shared_ptr<void> data,
                          bool force) override;
     void ShowOptionForm(QWidget *owner) override;

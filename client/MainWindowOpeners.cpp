@@ -2,6 +2,7 @@
 // for windows that know only ids and names (the message box, the received note, other
 // programs). A person outside the user's lists gets a temporary record that the openers accept.
 #include "client/MainWindow.h"
+#include "client/GroupSubMenu.h"
 #include "client/ServiceOpeners.h"
 #include "client/SessionCommandLine.h"
 #include "conversations/ConversationServices.h"
@@ -48,6 +49,16 @@ QWidget *TFrm_Main_Orlin::OpenReplyAllWindow(const TArrBuddyInfo &recipients, co
                                              bool forceNew)
 {
     return FOpeners->OpenReplyAllWindow(recipients, refRecipients, forceNew);
+}
+
+void TFrm_Main_Orlin::BuildGroupSubMenu(QMenu *item, const QByteArray &excludeIds,
+                                        std::function<void(const TGroupInfo &)> onClick, bool noDistributed,
+                                        bool noDisable, bool disableThirdLevel)
+{
+    if (!item || !UserInfo)
+        return;
+    GroupSubMenu::Build(*item, UserInfo->GroupList(), UserInfo->BuddyList(), excludeIds.split(','), onClick,
+                        noDistributed, noDisable, disableThirdLevel);
 }
 
 void TFrm_Main_Orlin::SetLastSendMsgForm(QWidget *composer)

@@ -8,10 +8,12 @@
 #include "client/BuddyTreeView.h"
 #include "client/TreeChecks.h"
 #include "core/BuddyInfoList.h"
+#include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "fakes/RecordingPlugInHost.h"
 
 #include <QItemSelectionModel>
+#include <QMenu>
 
 namespace {
 
@@ -323,6 +325,77 @@ TEST_F(BuddyCommands, AMemoStartsThePlugInOnlyWhenItIsNotLoaded)
     commands->StartMemoPlugIn("K2", 2, "");
     EXPECT_EQ(plugIns->Calls, (QStringList{"IsPlugInLoaded 4", QString::fromUtf8("RunPlugIn <> 4 <> <> 메모장 3"),
                                            "SendToPlugInMessage 4 17 K2 2 "}));
+}
+
+} // namespace
+
+namespace {
+
+class GroupSubMenuTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        Create();
+        LogIn();
+    }
+    void AddGroup(const QByteArray &id, const char *name, int kind, const QByteArray &parent = {})
+    {
+        auto g = std::make_unique<TGroupInfo>();
+        g->SetGroupID(id);
+        g->SetName(Cp949::fromUnicode(QString::fromUtf8(name)));
+        g->SetKind(quint8(kind));
+        g->SetParentID(parent);
+        ASSERT_GE(UserInfo->GroupList().AddGroup(g, false), 0);
+    }
+    // Each item as caption[/image][ off], separators as "-".
+    QStringList Items(const QMenu &menu)
+    {
+        QStringList items;
+        for (const QAction *a : menu.actions())
+            items << (a->isSeparator() ? QStringLiteral("-")
+                                       : a->text() + (a->property("ImageIndex").isValid()
+                                                          ? QLatin1Char('/') + a->property("ImageIndex").toString()
+                                                          : QString()) +
+                                             (a->isEnabled() ? QString() : QStringLiteral(" off")));
+        return items;
+    }
+};
+
+TEST_F(GroupSubMenuTest, GroupsInOrderSubGroupsUnderTheirParentsAndNoneWithout)
+{
+    QMenu menu;
+    window->BuildGroupSubMenu(&menu, "", nullptr, false, false, true);
+    EXPECT_EQ(Items(menu), QStringList{QString::fromUtf8("없음 off")});
+
+    AddGroup("N", "나", 1);
+    AddGroup("G", "가", 1);
+    AddGroup("D", "다", 1, "G");
+    AddGroup("R", "라", 2);
+    AddGroup("T", "A&B", 1, "D"); // third level
+    window->BuildGroupSubMenu(&menu, "", nullptr, false, false, true);
+    EXPECT_EQ(Items(menu), (QStringList{QString::fromUtf8("라/7"), "-", QString::fromUtf8("가/6"),
+                                        QString::fromUtf8("가 > 다/6"), QString::fromUtf8("가 > 다 > A&&B/6 off"), "-",
+                                        QString::fromUtf8("나/6")}));
+    // The delete and rename menus let the third level be chosen; a click hands the group over.
+    QByteArray clicked;
+    window->BuildGroupSubMenu(&menu, "", [&](const TGroupInfo &g) { clicked = g.GroupID(); }, true, false, false);
+    EXPECT_EQ(Items(menu).size(), 5);
+    EXPECT_TRUE(menu.actions().at(2)->isEnabled());
+    menu.actions().at(2)->trigger();
+    EXPECT_EQ(clicked, "T");
+
+    // Groups that already hold one of the people are disabled.
+    auto lee = std::make_unique<TBuddyInfo>();
+    lee->SetUID("lee");
+    lee->SetKind(1);
+    lee->SetGroupID("N");
+    ASSERT_GE(UserInfo->BuddyList().AddBuddy(lee, false), 0);
+    window->BuildGroupSubMenu(&menu, "x,lee", nullptr, true, false, false);
+    EXPECT_EQ(Items(menu).last(), QString::fromUtf8("나/6 off"));
+    window->BuildGroupSubMenu(&menu, "lee", nullptr, true, true, false);
+    EXPECT_EQ(Items(menu).last(), QString::fromUtf8("나/6"));
 }
 
 } // namespace
