@@ -108,6 +108,7 @@ struct TMainWindowEnvironment
 
 class TServiceOpeners;
 class TBuddyCommands;
+class TBuddyPopups;
 class TLocalListeners;
 class QTcpSocket;
 
@@ -204,6 +205,7 @@ public:
     TServiceOpeners &Openers() const { return *FOpeners; }
     // The buddy tab's commands on chosen people (BuddyCommands.h); null while signed out.
     TBuddyCommands *BuddyCommands() const { return FBuddyCommands.get(); }
+    TBuddyPopups *BuddyPopups() const { return FBuddyPopups; }
     // The organisation list of the session server, which the organisation chart fills; the
     // organisations' names and sort texts by code (GetTopClassName, GetTopClassOrder).
     void SetTeamList(const QByteArrayList &codes, const QByteArrayList &names, const QByteArrayList &orders);
@@ -757,6 +759,7 @@ private:
     void CreateOpeners();
     std::unique_ptr<TServiceOpeners> FOpeners;
     std::unique_ptr<TBuddyCommands> FBuddyCommands;
+    TBuddyPopups *FBuddyPopups = nullptr;
     TLocalListeners *FLocalListeners = nullptr;
     QByteArrayList FTeamCodes, FTeamNames, FTeamOrders;
     void ReceivePlugInLAU(const QByteArray &code, const QByteArray &senderId, const QByteArray &senderName,

@@ -1,12 +1,15 @@
 // The page of a signed-in person: the buddy tree under the top panel. It is built when a login
 // completes and emptied by every logout.
 #include "client/BuddyCommands.h"
+#include "client/BuddyPopups.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/MainWindow.h"
 #include "core/UserInfo.h"
 
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QVBoxLayout>
 
 void TFrm_Main_Orlin::BuildSignedInPage()
@@ -20,15 +23,28 @@ void TFrm_Main_Orlin::BuildSignedInPage()
             if (FBuddyCommands)
                 FBuddyCommands->DoubleClickNode(node);
         });
+        // A right click selects the node and opens the popup of its kind.
+        FTV_Buddy->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(FTV_Buddy, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
+            const QModelIndex node = FTV_Buddy->indexAt(point);
+            if (!node.isValid() || !FBuddyPopups || !FBuddyModel)
+                return;
+            FTV_Buddy->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+            if (QMenu *popup = FBuddyPopups->PopupFor(FBuddyModel->StateAt(node)))
+                popup->popup(FTV_Buddy->viewport()->mapToGlobal(point));
+        });
         static_cast<QVBoxLayout *>(FPnl_Main_Center->layout())->addWidget(FTV_Buddy, 1);
     }
     if (!FTV_Buddy)
         return;
     FBuddyCommands.reset();
+    delete FBuddyPopups;
+    FBuddyPopups = nullptr;
     delete FBuddyModel;
     FBuddyModel = new TBuddyTreeModel(*UserInfo, QStringLiteral("TV_Buddy"), this);
     FTV_Buddy->setModel(FBuddyModel);
     FBuddyCommands = std::make_unique<TBuddyCommands>(*this, *FBuddyModel, *FTV_Buddy);
+    FBuddyPopups = new TBuddyPopups(*this, *FBuddyModel, *FTV_Buddy);
     FBuddyModel->RebuildBuddyTree(true);
     FTV_Buddy->expandAll();
     FTV_Buddy->scrollToTop();
@@ -37,6 +53,8 @@ void TFrm_Main_Orlin::BuildSignedInPage()
 void TFrm_Main_Orlin::ClearSignedInPage()
 {
     FBuddyCommands.reset();
+    delete FBuddyPopups;
+    FBuddyPopups = nullptr;
     if (FTV_Buddy)
         FTV_Buddy->setModel(nullptr);
     delete FBuddyModel;

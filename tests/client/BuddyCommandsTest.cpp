@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 #include "client/BuddyCommands.h"
 #include "client/BuddyDrop.h"
+#include "client/BuddyPopups.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/TreeChecks.h"
@@ -313,6 +314,41 @@ TEST_F(BuddyCommands, ADoubleClickMarksOnlyThatBuddyAndRunsTheDefaultService)
     UserInfo->DefaultService5 = 1;
     contacts.DefaultServiceChosen();
     EXPECT_EQ(window->Calls, QStringList{"OpenSendMsgWindow lee/Nlee/ONL/0 true"});
+}
+
+TEST_F(BuddyCommands, PopupsPrepareForTheirNode)
+{
+    TBuddyPopups popups(*window, *model, view);
+    const auto item = [](QMenu *menu, const char *name) {
+        for (QAction *a : menu->actions())
+            if (a->objectName() == QLatin1String(name))
+                return a;
+        return static_cast<QAction *>(nullptr);
+    };
+    // A buddy in its group: the group items are there, and it becomes the one marked person.
+    TreeChecks::SetMarked(*model, Node("park", "G1"), true);
+    Select({Node("lee", "G1")});
+    popups.Pmu_Buddy_PopBuddyPopup();
+    EXPECT_TRUE(item(popups.Pmu_Buddy_PopBuddy(), "Mui_BuddyMove")->isEnabled());
+    EXPECT_FALSE(item(popups.Pmu_Buddy_PopBuddy(), "Mui_BuddySMS")->isVisible());
+    EXPECT_EQ(Marked(), QStringList{"lee/G1"});
+    // Under OFFLINE they are hidden and disabled.
+    UserInfo->BuddyView = 1;
+    model->RebuildBuddyTree(false);
+    ASSERT_TRUE(model->OfflineIndex().isValid());
+    Select({model->index(0, 0, model->OfflineIndex())});
+    popups.Pmu_Buddy_PopBuddyPopup();
+    for (const char *name : {"Mui_BuddyMove", "Mui_BuddyCopy", "Mui_BuddyDeleteInGroup"}) {
+        EXPECT_FALSE(item(popups.Pmu_Buddy_PopBuddy(), name)->isVisible()) << name;
+        EXPECT_FALSE(item(popups.Pmu_Buddy_PopBuddy(), name)->isEnabled()) << name;
+    }
+    // A group marks itself and its members.
+    UserInfo->BuddyView = 0;
+    model->RebuildBuddyTree(false);
+    Select({GroupNode("G2")});
+    popups.Pmu_Buddy_PopGroupPopup();
+    EXPECT_EQ(Marked(), QStringList{"lee/G2"});
+    EXPECT_EQ(popups.PopupFor(M::NodeOnline), nullptr);
 }
 
 TEST_F(BuddyCommands, AMemoStartsThePlugInOnlyWhenItIsNotLoaded)
