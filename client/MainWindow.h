@@ -109,6 +109,7 @@ struct TMainWindowEnvironment
 class TServiceOpeners;
 class TBuddyCommands;
 class TBuddyPopups;
+class TFileIconList;
 class TLocalListeners;
 class QTcpSocket;
 
@@ -206,6 +207,8 @@ public:
     // The buddy tab's commands on chosen people (BuddyCommands.h); null while signed out.
     TBuddyCommands *BuddyCommands() const { return FBuddyCommands.get(); }
     TBuddyPopups *BuddyPopups() const { return FBuddyPopups; }
+    // The file-type icon of a name (FileIcons.h): 0 a folder, -1 none.
+    int GetFileIconIndex(bool isFolder, const QString &fileName);
     // The organisation list of the session server, which the organisation chart fills; the
     // organisations' names and sort texts by code (GetTopClassName, GetTopClassOrder).
     void SetTeamList(const QByteArrayList &codes, const QByteArrayList &names, const QByteArrayList &orders);
@@ -760,6 +763,7 @@ private:
     std::unique_ptr<TServiceOpeners> FOpeners;
     std::unique_ptr<TBuddyCommands> FBuddyCommands;
     TBuddyPopups *FBuddyPopups = nullptr;
+    std::unique_ptr<TFileIconList> FFileIcons;
     TLocalListeners *FLocalListeners = nullptr;
     QByteArrayList FTeamCodes, FTeamNames, FTeamOrders;
     void ReceivePlugInLAU(const QByteArray &code, const QByteArray &senderId, const QByteArray &senderName,

@@ -2,6 +2,7 @@
 // for windows that know only ids and names (the message box, the received note, other
 // programs). A person outside the user's lists gets a temporary record that the openers accept.
 #include "client/MainWindow.h"
+#include "client/FileIcons.h"
 #include "client/GroupSubMenu.h"
 #include "client/ServiceOpeners.h"
 #include "client/SessionCommandLine.h"
@@ -267,4 +268,9 @@ QWidget *TFrm_Main_Orlin::RemoteControlUserId(QObject *, const QByteArray &userI
     OpenForUserId(userId, userName, true,
                   [&](const TArrBuddyInfo &b) { return (window = OpenRemoteControl(b)) != nullptr; });
     return window;
+}
+
+int TFrm_Main_Orlin::GetFileIconIndex(bool isFolder, const QString &fileName)
+{
+    return FFileIcons->GetFileIconIndex(isFolder, fileName);
 }
