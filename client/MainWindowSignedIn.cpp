@@ -2,6 +2,7 @@
 // completes and emptied by every logout.
 #include "client/BuddyCommands.h"
 #include "client/BuddyPopups.h"
+#include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/MainWindow.h"
@@ -43,6 +44,8 @@ void TFrm_Main_Orlin::BuildSignedInPage()
     delete FBuddyModel;
     FBuddyModel = new TBuddyTreeModel(*UserInfo, QStringLiteral("TV_Buddy"), this);
     FTV_Buddy->setModel(FBuddyModel);
+    delete FTV_Buddy->itemDelegate();
+    (new TBuddyTreeDelegate(*FBuddyModel, FTV_Buddy))->Install(*FTV_Buddy);
     FBuddyCommands = std::make_unique<TBuddyCommands>(*this, *FBuddyModel, *FTV_Buddy);
     FBuddyPopups = new TBuddyPopups(*this, *FBuddyModel, *FTV_Buddy);
     FBuddyModel->RebuildBuddyTree(true);

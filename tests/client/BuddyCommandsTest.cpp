@@ -5,6 +5,7 @@
 #include "client/BuddyCommands.h"
 #include "client/BuddyDrop.h"
 #include "client/BuddyPopups.h"
+#include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/TreeChecks.h"
@@ -12,6 +13,7 @@
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "fakes/RecordingPlugInHost.h"
+#include "Screenshot.h"
 
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -349,6 +351,36 @@ TEST_F(BuddyCommands, PopupsPrepareForTheirNode)
     popups.Pmu_Buddy_PopGroupPopup();
     EXPECT_EQ(Marked(), QStringList{"lee/G2"});
     EXPECT_EQ(popups.PopupFor(M::NodeOnline), nullptr);
+}
+
+TEST_F(BuddyCommands, TheTreeDrawsCountsMarksAndPlainNames)
+{
+    // A group of five with two online and a sub-group.
+    for (const char *id : {"a1", "a2"})
+        AddBuddy(id, "G1", "ONL");
+    AddBuddy("b<i>x</i>", "G1", "OFF"); // shown as it is, not as markup
+    model->RebuildBuddyTree(false);
+    TGroupInfo *g1 = model->GroupAt(GroupNode("G1"));
+    g1->SetOnlineCount(2);
+    g1->SetChildCount(1);
+    TBuddyTreeDelegate delegate(*model);
+    EXPECT_EQ(delegate.Caption(GroupNode("G1")), QStringLiteral("NG1 (2/5)"));
+    EXPECT_EQ(delegate.Caption(GroupNode("G2")), QStringLiteral("NG2 (0/1)"));
+
+    // The picture: marks, the group with its sub-group image, a drop target.
+    delegate.Install(view);
+    view.setHeaderHidden(true);
+    view.resize(326, 300);
+    view.expandAll();
+    TreeChecks::SetMarked(*model, Node("lee", "G1"), true);
+    TreeChecks::SetMarked(*model, Node("choi", "Sub"), true);
+    TreeChecks::SyncGroupCheck(*model, Node("choi", "Sub"));
+    TreeChecks::SyncGroupCheck(*model, Node("lee", "G1"));
+    model->GroupAt(GroupNode("G2"))->SetTreeFlag(1);
+    view.selectionModel()->setCurrentIndex(Node("a1", "G1"), QItemSelectionModel::ClearAndSelect);
+    view.show();
+    SaveScreenshot(view, QStringLiteral("buddy-tree.png"));
+    view.setItemDelegate(nullptr);
 }
 
 TEST_F(BuddyCommands, AMemoStartsThePlugInOnlyWhenItIsNotLoaded)
