@@ -1,5 +1,4 @@
 // The Orlin messenger program.
-#include "StandIns.h"
 #include "client/MainWindow.h"
 #include "client/ProgramEntry.h"
 #include "core/AppInfo.h"
@@ -77,17 +76,25 @@ void QuitOnTerminateSignals(QObject *owner)
 
 int main(int argc, char **argv)
 {
+    // The process holds messages, passwords and keys: no core file, no reading by ptrace.
+    platform::forbidCoreDumps();
     OrlinApplication app(argc, argv);
     QStringList commandLine = app.arguments();
     if (!commandLine.isEmpty())
         commandLine[0] = QCoreApplication::applicationFilePath();
 
     platform::NamedMutex mutex(QString::fromLatin1(ProgramEntry::MutexName));
-    if (!mutex.isHeld()) {
+    if (mutex.alreadyExists()) {
         // Another start runs: it gets our command line; a window not made yet loses it.
         ProgramEntry::HandOver(commandLine);
         return 0;
     }
+    // Without a usable mutex this start cannot tell whether another runs: it runs, and says so.
+    QStringList startNotes;
+    if (!platform::programsFolderNote().isEmpty())
+        startNotes << platform::programsFolderNote();
+    if (mutex.unusable())
+        startNotes << QStringLiteral("the single-instance mutex cannot be used: a second start is not detected");
 
     QCoreApplication::setApplicationName(QStringLiteral("Orlin"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORLIN_VERSION));
@@ -124,6 +131,8 @@ int main(int argc, char **argv)
     environment.MakeHistory = [] {
         auto history = std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
                                                     TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
+        history->SetNoteAutoSave([] { return UserInfo ? int(UserInfo->AutoSaveHistoryMsg3) : 1; });
+        history->SetDialogAutoSave([] { return UserInfo ? int(UserInfo->AutoSaveHistoryDialog3) : 1; });
         DmHistory = history.get();
         return history;
     };
@@ -137,6 +146,8 @@ int main(int argc, char **argv)
     {
         auto window = std::make_unique<TFrm_Main_Orlin>(std::move(environment));
         app.MainWindow = window.get();
+        for (const QString &note : startNotes)
+            TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("ProgramEntry > ") + note);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
                          [&window](QSessionManager &) { window->WMQueryEndSession(); });
         if (!window->ApplicationEnding())
