@@ -63,8 +63,8 @@ template<class Open> void TBuddyCommands::OnMarked(Open &&open)
         if (!people.empty())
             open(people);
     } catch (const std::exception &e) {
-        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.BuddyCommand > ") +
-                                                     QString::fromUtf8(e.what()));
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_Main_Orlin.BuddyCommand > ") + QString::fromUtf8(e.what()));
     }
     ClearMarks();
 }

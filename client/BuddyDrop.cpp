@@ -27,8 +27,8 @@ QByteArray TargetGroup(const TDragged &first, const TTarget &target, int buddyAl
     return holds && holds(group) ? QByteArray() : group;
 }
 
-int Drop(MainWindowServices &main, const TBuddyInfoList &list, const QList<TDragged> &dragged,
-         const QByteArray &group, bool copy)
+int Drop(MainWindowServices &main, const TBuddyInfoList &list, const QList<TDragged> &dragged, const QByteArray &group,
+         bool copy)
 {
     if (dragged.isEmpty() || group.isEmpty())
         return 0;

@@ -39,7 +39,7 @@ QByteArray TargetGroup(const TDragged &first, const TTarget &target, int buddyAl
 
 // The requests of a drop into group: buddies are moved (copied with copy), others added.
 // Persons no longer in the lists are skipped; the number of requests sent.
-int Drop(MainWindowServices &main, const TBuddyInfoList &list, const QList<TDragged> &dragged,
-         const QByteArray &group, bool copy);
+int Drop(MainWindowServices &main, const TBuddyInfoList &list, const QList<TDragged> &dragged, const QByteArray &group,
+         bool copy);
 
 } // namespace BuddyDrop

@@ -65,10 +65,13 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
             const QByteArrayList ids = commands ? commands->SelectedBuddyIds() : QByteArrayList();
             if (ids.isEmpty())
                 return;
-            FWindow.BuildGroupSubMenu(sub, ids.join(','), [this, move](const TGroupInfo &group) {
-                if (TBuddyCommands *c = FWindow.BuddyCommands())
-                    c->CopyBuddiesToGroup(group.GroupID(), move);
-            }, true, false, false);
+            FWindow.BuildGroupSubMenu(
+                sub, ids.join(','),
+                [this, move](const TGroupInfo &group) {
+                    if (TBuddyCommands *c = FWindow.BuddyCommands())
+                        c->CopyBuddiesToGroup(group.GroupID(), move);
+                },
+                true, false, false);
         });
     }
     Command(FBuddy, "Mui_BuddyDeleteInGroup", "그룹에서 삭제", run(&C::Mui_BuddyDeleteInGroupClick));
@@ -93,9 +96,10 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
         if (!member || member->UID().isEmpty())
             return;
         const QByteArray id = member->UID();
-        FWindow.BuildGroupSubMenu(inGroup, id, [this, id](const TGroupInfo &group) {
-            FWindow.SendBAD(FieldText(id), FieldText(group.GroupID()), "1", 0);
-        }, true, true, false);
+        FWindow.BuildGroupSubMenu(
+            inGroup, id,
+            [this, id](const TGroupInfo &group) { FWindow.SendBAD(FieldText(id), FieldText(group.GroupID()), "1", 0); },
+            true, true, false);
     });
     FDistBuddy->addSeparator()->setObjectName(QStringLiteral("Mui_DistBuddyAddBar"));
     Command(FDistBuddy, "Mui_DistBuddyViewInfo", "정보 보기(&I)...", run(&C::Mui_DistBuddyViewInfoClick));

@@ -73,8 +73,8 @@ void TBuddyTreeDelegate::DrawCheckBox(QPainter &painter, const QRect &box, int i
         QPen tick(QColor(31, 120, 40), 2);
         painter.setPen(tick);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.drawPolyline(QPolygon({box.topLeft() + QPoint(3, 6), box.topLeft() + QPoint(5, 9),
-                                       box.topLeft() + QPoint(10, 3)}));
+        painter.drawPolyline(
+            QPolygon({box.topLeft() + QPoint(3, 6), box.topLeft() + QPoint(5, 9), box.topLeft() + QPoint(10, 3)}));
     } else if (image == 9) {
         painter.fillRect(box.adjusted(3, 3, -3, -3), QColor(31, 120, 40));
     }

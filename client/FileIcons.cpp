@@ -22,8 +22,7 @@ int TFileIconList::GetFileIconIndex(bool isFolder, const QString &fileName)
     if (cached != FFileIconCache.cend() && *cached < FIcons.size())
         return *cached;
     // By name only: the database matches the pattern "*" + extension.
-    const QMimeType type =
-        QMimeDatabase().mimeTypeForFile(QLatin1Char('*') + extension, QMimeDatabase::MatchExtension);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QLatin1Char('*') + extension, QMimeDatabase::MatchExtension);
     QIcon icon = QIcon::fromTheme(type.iconName());
     if (icon.isNull())
         icon = QIcon::fromTheme(type.genericIconName());

@@ -54,8 +54,8 @@ void Build(QMenu &menu, const TGroupInfoList &groups, const TBuddyInfoList &budd
     };
     const auto holdsExcluded = [&](const TGroupInfo &g) {
         return !noDisable && std::any_of(excludeIds.begin(), excludeIds.end(), [&](const QByteArray &id) {
-                   return !id.isEmpty() && buddies.FindBuddy(id, g.GroupID(), KindSet({1}));
-               });
+            return !id.isEmpty() && buddies.FindBuddy(id, g.GroupID(), KindSet({1}));
+        });
     };
 
     if (!noDistributed) {

@@ -1,8 +1,8 @@
 // The menus of the main window (the main menu, the tray menu, the status menus and the default
 // menu), the top panel with the user's name, status and custom status line and the search box,
 // and the menu commands of logging in and out.
-#include "client/MainWindow.h"
 #include "client/BuddyCommands.h"
+#include "client/MainWindow.h"
 #include "contacts/ContactsServices.h"
 #include "core/CommonClass.h"
 #include "core/UserInfo.h"

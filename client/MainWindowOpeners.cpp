@@ -1,9 +1,9 @@
 // The main window's openers of service windows (TServiceOpeners does the work), and the openers
 // for windows that know only ids and names (the message box, the received note, other
 // programs). A person outside the user's lists gets a temporary record that the openers accept.
-#include "client/MainWindow.h"
 #include "client/FileIcons.h"
 #include "client/GroupSubMenu.h"
+#include "client/MainWindow.h"
 #include "client/ServiceOpeners.h"
 #include "client/SessionCommandLine.h"
 #include "conversations/ConversationServices.h"

@@ -1,8 +1,9 @@
 // The buddy tab's commands on chosen people: marks of the tree, drop targets and the requests of
 // a drop, the service menu and its picker fall-backs, the popups' commands, the double-click
 // action and the memo plug-in.
-#include "MainWindowFixture.h"
 #include "client/BuddyCommands.h"
+#include "MainWindowFixture.h"
+#include "Screenshot.h"
 #include "client/BuddyDrop.h"
 #include "client/BuddyPopups.h"
 #include "client/BuddyTreeDelegate.h"
@@ -13,7 +14,6 @@
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "fakes/RecordingPlugInHost.h"
-#include "Screenshot.h"
 
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -151,8 +151,12 @@ TEST_F(BuddyCommands, DropRules)
     const TDragged distMember{M::NodeDistMember, "kang", "D1", 2};
     const TDragged teamMember{M::NodeTeamMember, "yoon", "U1", 3};
     const TDragged group{M::NodeGroup, "", "G1", 1};
-    const auto holdsNone = [](const QByteArray &) { return false; };
-    const auto holdsG2 = [](const QByteArray &g) { return g == "G2"; };
+    const auto holdsNone = [](const QByteArray &) {
+        return false;
+    };
+    const auto holdsG2 = [](const QByteArray &g) {
+        return g == "G2";
+    };
     struct Case
     {
         const char *name;
@@ -181,8 +185,8 @@ TEST_F(BuddyCommands, DropRules)
 
 TEST_F(BuddyCommands, ADropMovesOrCopiesBuddiesAddsMembersAndSkipsTheDeleted)
 {
-    const QList<BuddyDrop::TDragged> buddies{{M::NodeBuddy, "lee", "G1", 1}, {M::NodeBuddy, "gone", "G1", 1},
-                                             {M::NodeBuddy, "park", "G1", 1}};
+    const QList<BuddyDrop::TDragged> buddies{
+        {M::NodeBuddy, "lee", "G1", 1}, {M::NodeBuddy, "gone", "G1", 1}, {M::NodeBuddy, "park", "G1", 1}};
     EXPECT_EQ(BuddyDrop::Drop(*window, UserInfo->BuddyList(), buddies, "G2", false), 2);
     EXPECT_EQ(BuddyDrop::Drop(*window, UserInfo->BuddyList(), buddies.mid(0, 1), "G2", true), 1);
     EXPECT_EQ(window->Calls, (QStringList{"SendBMV lee G1 G2 0", "SendBMV park G1 G2 0", "SendBCP lee G1 G2 0"}));
@@ -252,7 +256,8 @@ TEST_F(BuddyCommands, DeletingAskedOnlyForSeveralAndCopyingSkipsPresenceGroups)
     EXPECT_TRUE(window->Calls.isEmpty());
     answers = {true};
     commands->Mui_BuddyDeleteInGroupClick();
-    EXPECT_EQ(window->Calls, (QStringList{"SendBDE lee G1  false", "SendBDE park G1  false", "SendBDE choi Sub  false"}));
+    EXPECT_EQ(window->Calls,
+              (QStringList{"SendBDE lee G1  false", "SendBDE park G1  false", "SendBDE choi Sub  false"}));
 
     // Copy and move: the selection's buddies, but none shown under ONLINE or OFFLINE.
     window->Calls.clear();
@@ -280,8 +285,7 @@ TEST_F(BuddyCommands, BlockInformationAndNickname)
     commands->Mui_BuddyViewInfoClick();
     commands->Mui_BuddyDeleteClick();
     commands->Mui_BuddyNickClick();
-    EXPECT_EQ(window->Calls,
-              (QStringList{"SendBBL lee 1", "SendBBL lee ", "SendBIN 1  lee ", "SendBDE lee -1  true"}));
+    EXPECT_EQ(window->Calls, (QStringList{"SendBBL lee 1", "SendBBL lee ", "SendBIN 1  lee ", "SendBDE lee -1  true"}));
     EXPECT_EQ(contacts.Calls, QStringList{"ShowChangeNick lee Nlee"});
 }
 
@@ -291,7 +295,8 @@ TEST_F(BuddyCommands, ADoubleClickMarksOnlyThatBuddyAndRunsTheDefaultService)
     {
         int service;
         const char *opener;
-    } cases[] = {{1, "OpenSendMsgWindow lee/Nlee/ONL/0 true"}, {2, "OpenDialogWindow lee/Nlee/ONL/0"},
+    } cases[] = {{1, "OpenSendMsgWindow lee/Nlee/ONL/0 true"},
+                 {2, "OpenDialogWindow lee/Nlee/ONL/0"},
                  {3, "OpenMiniDialogWindow"}};
     for (const auto &c : cases) {
         window->Calls.clear();
@@ -423,9 +428,10 @@ protected:
         QStringList items;
         for (const QAction *a : menu.actions())
             items << (a->isSeparator() ? QStringLiteral("-")
-                                       : a->text() + (a->property("ImageIndex").isValid()
-                                                          ? QLatin1Char('/') + a->property("ImageIndex").toString()
-                                                          : QString()) +
+                                       : a->text() +
+                                             (a->property("ImageIndex").isValid()
+                                                  ? QLatin1Char('/') + a->property("ImageIndex").toString()
+                                                  : QString()) +
                                              (a->isEnabled() ? QString() : QStringLiteral(" off")));
         return items;
     }
@@ -443,12 +449,13 @@ TEST_F(GroupSubMenuTest, GroupsInOrderSubGroupsUnderTheirParentsAndNoneWithout)
     AddGroup("R", "라", 2);
     AddGroup("T", "A&B", 1, "D"); // third level
     window->BuildGroupSubMenu(&menu, "", nullptr, false, false, true);
-    EXPECT_EQ(Items(menu), (QStringList{QString::fromUtf8("라/7"), "-", QString::fromUtf8("가/6"),
-                                        QString::fromUtf8("가 > 다/6"), QString::fromUtf8("가 > 다 > A&&B/6 off"), "-",
-                                        QString::fromUtf8("나/6")}));
+    EXPECT_EQ(Items(menu),
+              (QStringList{QString::fromUtf8("라/7"), "-", QString::fromUtf8("가/6"), QString::fromUtf8("가 > 다/6"),
+                           QString::fromUtf8("가 > 다 > A&&B/6 off"), "-", QString::fromUtf8("나/6")}));
     // The delete and rename menus let the third level be chosen; a click hands the group over.
     QByteArray clicked;
-    window->BuildGroupSubMenu(&menu, "", [&](const TGroupInfo &g) { clicked = g.GroupID(); }, true, false, false);
+    window->BuildGroupSubMenu(
+        &menu, "", [&](const TGroupInfo &g) { clicked = g.GroupID(); }, true, false, false);
     EXPECT_EQ(Items(menu).size(), 5);
     EXPECT_TRUE(menu.actions().at(2)->isEnabled());
     menu.actions().at(2)->trigger();
