@@ -1,10 +1,11 @@
 #include "client/BuddyTreeDelegate.h"
 
 #include "client/BuddyTreeModel.h"
+#include "client/BuddyTreeView.h"
+#include "client/TreeChecks.h"
 #include "core/GroupInfoRecord.h"
 
 #include <QPainter>
-#include <QTreeView>
 
 namespace {
 
@@ -22,8 +23,19 @@ TBuddyTreeDelegate::TBuddyTreeDelegate(TBuddyTreeModel &model, QObject *parent)
     , FModel(model)
 {}
 
-void TBuddyTreeDelegate::Install(QTreeView &tree)
+void TBuddyTreeDelegate::Install(TBuddyTreeView &tree)
 {
+    tree.CheckBoxClick = [this, view = &tree](const QModelIndex &node, const QPoint &point, bool toggle) {
+        QStyleOptionViewItem option;
+        option.rect = view->visualRect(node);
+        if (!CheckBoxRect(option, node).contains(point))
+            return false;
+        if (toggle) {
+            TreeChecks::ClickCheckBox(FModel, node);
+            view->viewport()->update();
+        }
+        return true;
+    };
     tree.setItemDelegate(this);
     tree.setIndentation(Indent);
     QPalette palette = tree.palette();

@@ -24,7 +24,8 @@ public:
 
     // Puts the delegate on a tree: its indent, and no highlight of the style's own (the delegate
     // draws the selection behind the caption).
-    void Install(class QTreeView &tree);
+    // Clicks on the check boxes toggle the marks there.
+    void Install(class TBuddyTreeView &tree);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

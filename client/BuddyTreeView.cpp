@@ -1,5 +1,7 @@
 #include "client/BuddyTreeView.h"
 
+#include <QMouseEvent>
+
 #include "client/BuddyTreeModel.h"
 #include "core/UserInfo.h"
 
@@ -60,6 +62,29 @@ void TBuddyTreeView::keyPressEvent(QKeyEvent *event)
 {
     QTreeView::keyPressEvent(event);
     emit refreshWanted();
+}
+
+void TBuddyTreeView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex node = indexAt(event->position().toPoint());
+    if (CheckBoxClick && node.isValid() &&
+        CheckBoxClick(node, event->position().toPoint(), event->button() == Qt::LeftButton)) {
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void TBuddyTreeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second click on a check box toggles it again and runs no default action.
+    const QModelIndex node = indexAt(event->position().toPoint());
+    if (CheckBoxClick && node.isValid() &&
+        CheckBoxClick(node, event->position().toPoint(), event->button() == Qt::LeftButton)) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
 }
 
 void TBuddyTreeView::wheelEvent(QWheelEvent *event)

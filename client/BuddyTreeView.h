@@ -19,12 +19,18 @@ class TBuddyTreeView : public QTreeView
 public:
     TBuddyTreeView(const QString &objectName, QWidget *parent = nullptr);
     void setModel(QAbstractItemModel *model) override;
+    // Whether the point lies on the node's check box, toggling the box when toggle is set. A
+    // click there neither selects nor opens anything (only the left button toggles); a double
+    // click there counts as one click.
+    std::function<bool(const QModelIndex &node, const QPoint &point, bool toggle)> CheckBoxClick;
 
 signals:
     void refreshWanted();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 

@@ -30,6 +30,12 @@ void TFrm_Main_Orlin::BuildSignedInPage()
             const QModelIndex node = FTV_Buddy->indexAt(point);
             if (!node.isValid() || !FBuddyPopups || !FBuddyModel)
                 return;
+            // A right click on a check box opens nothing.
+            const auto *delegate = qobject_cast<TBuddyTreeDelegate *>(FTV_Buddy->itemDelegate());
+            QStyleOptionViewItem option;
+            option.rect = FTV_Buddy->visualRect(node);
+            if (delegate && delegate->CheckBoxRect(option, node).contains(point))
+                return;
             FTV_Buddy->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
             if (QMenu *popup = FBuddyPopups->PopupFor(FBuddyModel->StateAt(node)))
                 popup->popup(FTV_Buddy->viewport()->mapToGlobal(point));

@@ -99,6 +99,21 @@ void ToggleBuddyCheck(TBuddyTreeModel &tree, const QModelIndex &node)
     Walk(tree, node, [&](const QModelIndex &child) { SetMarked(tree, child, marked); });
 }
 
+void ClickCheckBox(TBuddyTreeModel &tree, const QModelIndex &node)
+{
+    if (IsPersonState(tree.StateAt(node))) {
+        SetMarked(tree, node, !IsMarked(tree, node));
+        SyncGroupCheck(tree, node);
+        return;
+    }
+    const TGroupInfo *group = tree.GroupAt(node);
+    if (!group)
+        return;
+    SetMarked(tree, node, group->TreeMark2() != 0 || group->TreeMark() == 0);
+    SyncGroupCheck(tree, node);
+    ToggleBuddyCheck(tree, node);
+}
+
 TArrBuddyInfo MarkedPersons(const TBuddyTreeModel &tree, std::initializer_list<int> states)
 {
     TArrBuddyInfo marked;

@@ -21,6 +21,10 @@ void ToggleBuddyCheck(TBuddyTreeModel &tree, const QModelIndex &node);
 // Copies of the marked persons of the given states, in node order.
 TArrBuddyInfo MarkedPersons(const TBuddyTreeModel &tree, std::initializer_list<int> states);
 
+// A click on a node's check box: a person's mark toggles; a partly marked group becomes marked,
+// another group toggles, and its members follow; the parents follow in both cases.
+void ClickCheckBox(TBuddyTreeModel &tree, const QModelIndex &node);
+
 bool IsMarked(const TBuddyTreeModel &tree, const QModelIndex &node);
 // Sets a node's own mark (a group's partial mark is cleared).
 void SetMarked(TBuddyTreeModel &tree, const QModelIndex &node, bool marked);

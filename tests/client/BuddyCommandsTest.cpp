@@ -17,6 +17,7 @@
 
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QTest>
 
 namespace {
 
@@ -385,6 +386,41 @@ TEST_F(BuddyCommands, TheTreeDrawsCountsMarksAndPlainNames)
     view.selectionModel()->setCurrentIndex(Node("a1", "G1"), QItemSelectionModel::ClearAndSelect);
     view.show();
     SaveScreenshot(view, QStringLiteral("buddy-tree.png"));
+    view.setItemDelegate(nullptr);
+}
+
+TEST_F(BuddyCommands, ACheckBoxClickMarksWithoutSelectingOrRunningAnything)
+{
+    TBuddyTreeDelegate delegate(*model);
+    delegate.Install(view);
+    view.resize(326, 300);
+    view.expandAll();
+    view.show();
+    int doubleClicks = 0;
+    QObject::connect(&view, &QAbstractItemView::doubleClicked, [&] { ++doubleClicks; });
+    const auto boxOf = [&](const QModelIndex &node) {
+        QStyleOptionViewItem option;
+        option.rect = view.visualRect(node);
+        return delegate.CheckBoxRect(option, node).center();
+    };
+    const QModelIndex lee = Node("lee", "G1");
+    Select({Node("park", "G1")});
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, boxOf(lee));
+    EXPECT_EQ(Marked(), QStringList{"lee/G1"});
+    EXPECT_EQ(view.selectionModel()->currentIndex(), Node("park", "G1"));
+    // A double click on the box only clicks it: no default action, the selection stays.
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, boxOf(lee));
+    EXPECT_EQ(doubleClicks, 0);
+    EXPECT_TRUE(contacts.Calls.isEmpty());
+    EXPECT_TRUE(window->Calls.isEmpty());
+    EXPECT_EQ(view.selectionModel()->currentIndex(), Node("park", "G1"));
+    // A group's box marks its members; the right button on a box changes nothing.
+    TreeChecks::ClearTreeChecks(*model);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, boxOf(GroupNode("G2")));
+    EXPECT_EQ(Marked(), QStringList{"lee/G2"});
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, boxOf(GroupNode("G2")));
+    EXPECT_EQ(Marked(), QStringList{"lee/G2"});
+    EXPECT_EQ(view.selectionModel()->currentIndex(), Node("park", "G1"));
     view.setItemDelegate(nullptr);
 }
 
