@@ -13,6 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
+#include <QTreeView>
 
 namespace {
 using M = TBuddyTreeModel;
@@ -339,6 +340,32 @@ void TBuddyCommands::DoubleClickNode(const QModelIndex &node)
         return;
     }
     RunDefaultService([this] { RunDefaultAction(); });
+}
+
+bool TBuddyCommands::TV_BuddyKeyDown(int key, const QModelIndex &node)
+{
+    const int state = FBuddies.StateAt(node);
+    const bool person = state == M::NodeBuddy || state == M::NodeDistMember || state == M::NodeTeamMember;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (person) {
+            DoubleClickNode(node);
+            return true;
+        }
+        auto *tree = qobject_cast<QTreeView *>(&FView);
+        if (!tree || !FBuddies.GroupAt(node))
+            return false;
+        tree->setExpanded(node, !tree->isExpanded(node));
+        return true;
+    }
+    if (key != Qt::Key_Delete)
+        return false;
+    if (state == M::NodeGroup && FBuddies.GroupAt(node))
+        FWindow.SendGDE("1", FieldText(FBuddies.GroupAt(node)->GroupID()));
+    else if (state == M::NodeBuddy)
+        Mui_BuddyDeleteInGroupClick();
+    else
+        return false;
+    return true;
 }
 
 void TBuddyCommands::RunDefaultService(const std::function<void()> &onSelect)

@@ -69,6 +69,9 @@ public:
     // The double-click and Enter action: a buddy not marked yet becomes the only marked one;
     // then the default service runs.
     void DoubleClickNode(const QModelIndex &node);
+    // Enter on a group opens or closes it, on a person runs the double-click action; Delete on a
+    // buddy group deletes it, on a buddy removes the selection from its groups. True when handled.
+    bool TV_BuddyKeyDown(int key, const QModelIndex &node);
     // With DefaultService5 1 to 3 the action runs at once; otherwise the choice dialog asks first.
     void RunDefaultService(const std::function<void()> &onSelect);
     void RunDefaultAction();

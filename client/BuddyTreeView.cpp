@@ -60,6 +60,10 @@ void TBuddyTreeView::SetExpandedFlag(const QModelIndex &index, bool expanded)
 
 void TBuddyTreeView::keyPressEvent(QKeyEvent *event)
 {
+    if (NodeKey && currentIndex().isValid() && NodeKey(event->key(), currentIndex())) {
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
     emit refreshWanted();
 }

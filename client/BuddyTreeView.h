@@ -23,6 +23,8 @@ public:
     // click there neither selects nor opens anything (only the left button toggles); a double
     // click there counts as one click.
     std::function<bool(const QModelIndex &node, const QPoint &point, bool toggle)> CheckBoxClick;
+    // A key on the current node; true when it was handled (Enter, Delete of the buddy tree).
+    std::function<bool(int key, const QModelIndex &node)> NodeKey;
 
 signals:
     void refreshWanted();

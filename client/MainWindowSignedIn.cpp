@@ -24,6 +24,9 @@ void TFrm_Main_Orlin::BuildSignedInPage()
             if (FBuddyCommands)
                 FBuddyCommands->DoubleClickNode(node);
         });
+        FTV_Buddy->NodeKey = [this](int key, const QModelIndex &node) {
+            return FBuddyCommands && FBuddyCommands->TV_BuddyKeyDown(key, node);
+        };
         // A right click selects the node and opens the popup of its kind.
         FTV_Buddy->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(FTV_Buddy, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {

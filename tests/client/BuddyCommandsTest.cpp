@@ -424,6 +424,31 @@ TEST_F(BuddyCommands, ACheckBoxClickMarksWithoutSelectingOrRunningAnything)
     view.setItemDelegate(nullptr);
 }
 
+TEST_F(BuddyCommands, EnterAndDelete)
+{
+    view.NodeKey = [&](int key, const QModelIndex &node) {
+        return commands->TV_BuddyKeyDown(key, node);
+    };
+    view.collapseAll();
+    Select({GroupNode("G2")});
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_TRUE(view.isExpanded(GroupNode("G2")));
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_FALSE(view.isExpanded(GroupNode("G2")));
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(window->Calls, QStringList{"SendGDE 1 G2"});
+    window->Calls.clear();
+    view.expandAll();
+    UserInfo->DefaultService5 = 1;
+    Select({Node("lee", "G1")});
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(window->Calls, QStringList{"OpenSendMsgWindow lee/Nlee/ONL/0 true"});
+    window->Calls.clear();
+    Select({Node("lee", "G1")});
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(window->Calls, QStringList{"SendBDE lee G1  false"});
+}
+
 TEST_F(BuddyCommands, AMemoStartsThePlugInOnlyWhenItIsNotLoaded)
 {
     plugIns->Results = {1, 1};

@@ -158,6 +158,12 @@ public:
             return TFrm_Main_Orlin::SendBDE(id, group, flag, confirm);
         Record("SendBDE", id, group, flag, confirm);
     }
+    void SendGDE(const QByteArray &kind, const QByteArray &groupId) override
+    {
+        if (!recordBuddyRequests)
+            return TFrm_Main_Orlin::SendGDE(kind, groupId);
+        Record("SendGDE", kind, groupId);
+    }
     void SendBBL(const QByteArray &id, const QByteArray &flag) override
     {
         if (!recordBuddyRequests)
