@@ -5,7 +5,51 @@
 #include "core/BuddyInfoList.h"
 #include "protocol/MainWindowServices.h"
 
+#include <QMimeData>
+
+namespace {
+
+const QString MimeType = QStringLiteral("application/x-orlin-tree-nodes");
+
+} // namespace
+
 namespace BuddyDrop {
+
+QMimeData *DragData(const TBuddyTreeModel &tree, const QModelIndexList &nodes)
+{
+    using M = TBuddyTreeModel;
+    QByteArrayList lines;
+    for (const QModelIndex &node : nodes) {
+        const int state = tree.StateAt(node);
+        const TBuddyInfo *b = tree.BuddyAt(node);
+        const TGroupInfo *g = b ? nullptr : tree.GroupAt(node);
+        const bool draggable = state == M::NodeGroup || state == M::NodeBuddy || state == M::NodeDistGroup ||
+                               state == M::NodeDistMember || state == M::NodeTeamUnit || state == M::NodeTeamMember;
+        if (!draggable || (!b && !g))
+            return nullptr;
+        lines << QByteArrayList{QByteArray::number(state), b ? b->UID() : QByteArray(), b ? b->GroupID() : g->GroupID(),
+                                QByteArray::number(b ? b->Kind() : g->Kind())}
+                     .join('\t');
+    }
+    if (lines.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setData(MimeType, lines.join('\n'));
+    return data;
+}
+
+QList<TDragged> Dragged(const QMimeData *data)
+{
+    QList<TDragged> dragged;
+    if (!data || !data->hasFormat(MimeType))
+        return dragged;
+    for (const QByteArray &line : data->data(MimeType).split('\n')) {
+        const QByteArrayList f = line.split('\t');
+        if (f.size() == 4)
+            dragged << TDragged{f[0].toInt(), f[1], f[2], f[3].toInt()};
+    }
+    return dragged;
+}
 
 QByteArray TargetGroup(const TDragged &first, const TTarget &target, int buddyAlign,
                        const std::function<bool(const QByteArray &groupId)> &holds)

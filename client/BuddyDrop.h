@@ -7,7 +7,12 @@
 #include <functional>
 
 class MainWindowServices;
+class QMimeData;
+class QModelIndex;
 class TBuddyInfoList;
+class TBuddyTreeModel;
+template<typename T> class QList;
+using QModelIndexList = QList<QModelIndex>;
 
 namespace BuddyDrop {
 
@@ -19,6 +24,12 @@ struct TDragged
     QByteArray GroupId;
     int Kind = 0;
 };
+
+// The data of a drag of these nodes: the persons and groups by id; null (no drag) when one of
+// them has no record or is not a group, a buddy or a member.
+QMimeData *DragData(const TBuddyTreeModel &tree, const QModelIndexList &nodes);
+// The dragged nodes a drag carries; empty for another kind of data.
+QList<TDragged> Dragged(const QMimeData *data);
 
 // Where the pointer is: the node's state and group id, and its parent's.
 struct TTarget

@@ -1,5 +1,8 @@
 #include "client/BuddyTreeView.h"
 
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 
 #include "client/BuddyTreeModel.h"
@@ -77,6 +80,46 @@ void TBuddyTreeView::mousePressEvent(QMouseEvent *event)
         return;
     }
     QTreeView::mousePressEvent(event);
+}
+
+void TBuddyTreeView::startDrag(Qt::DropActions)
+{
+    QMimeData *data = DragData ? DragData(selectedIndexes()) : nullptr;
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+void TBuddyTreeView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (DropAt)
+        event->acceptProposedAction();
+    else
+        QTreeView::dragEnterEvent(event);
+}
+
+void TBuddyTreeView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!DropAt)
+        return QTreeView::dragMoveEvent(event);
+    const bool copy = event->modifiers() & Qt::ControlModifier;
+    if (DropAt(event->mimeData(), event->position().toPoint(), false, copy))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TBuddyTreeView::dropEvent(QDropEvent *event)
+{
+    if (!DropAt)
+        return QTreeView::dropEvent(event);
+    const bool copy = event->modifiers() & Qt::ControlModifier;
+    if (DropAt(event->mimeData(), event->position().toPoint(), true, copy))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TBuddyTreeView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -1,6 +1,7 @@
 // The page of a signed-in person: the buddy tree under the top panel. It is built when a login
 // completes and emptied by every logout.
 #include "client/BuddyCommands.h"
+#include "client/BuddyDrop.h"
 #include "client/BuddyPopups.h"
 #include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeModel.h"
@@ -24,6 +25,17 @@ void TFrm_Main_Orlin::BuildSignedInPage()
             if (FBuddyCommands)
                 FBuddyCommands->DoubleClickNode(node);
         });
+        // Person nodes are dragged onto groups; the tree follows the server's answers.
+        FTV_Buddy->setDragEnabled(true);
+        FTV_Buddy->setAcceptDrops(true);
+        FTV_Buddy->viewport()->setAcceptDrops(true);
+        FTV_Buddy->setDropIndicatorShown(false);
+        FTV_Buddy->DragData = [this](const QModelIndexList &nodes) {
+            return FBuddyModel ? BuddyDrop::DragData(*FBuddyModel, nodes) : nullptr;
+        };
+        FTV_Buddy->DropAt = [this](const QMimeData *data, const QPoint &point, bool drop, bool copy) {
+            return FBuddyCommands && FBuddyCommands->DropAt(data, point, drop, copy);
+        };
         FTV_Buddy->NodeKey = [this](int key, const QModelIndex &node) {
             return FBuddyCommands && FBuddyCommands->TV_BuddyKeyDown(key, node);
         };
