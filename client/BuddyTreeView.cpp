@@ -1,5 +1,10 @@
 #include "client/BuddyTreeView.h"
 
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
 #include "client/BuddyTreeModel.h"
 #include "core/UserInfo.h"
 
@@ -58,8 +63,75 @@ void TBuddyTreeView::SetExpandedFlag(const QModelIndex &index, bool expanded)
 
 void TBuddyTreeView::keyPressEvent(QKeyEvent *event)
 {
+    if (NodeKey && currentIndex().isValid() && NodeKey(event->key(), currentIndex())) {
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
     emit refreshWanted();
+}
+
+void TBuddyTreeView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex node = indexAt(event->position().toPoint());
+    if (CheckBoxClick && node.isValid() &&
+        CheckBoxClick(node, event->position().toPoint(), event->button() == Qt::LeftButton)) {
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void TBuddyTreeView::startDrag(Qt::DropActions)
+{
+    QMimeData *data = DragData ? DragData(selectedIndexes()) : nullptr;
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+void TBuddyTreeView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (DropAt)
+        event->acceptProposedAction();
+    else
+        QTreeView::dragEnterEvent(event);
+}
+
+void TBuddyTreeView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!DropAt)
+        return QTreeView::dragMoveEvent(event);
+    const bool copy = event->modifiers() & Qt::ControlModifier;
+    if (DropAt(event->mimeData(), event->position().toPoint(), false, copy))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TBuddyTreeView::dropEvent(QDropEvent *event)
+{
+    if (!DropAt)
+        return QTreeView::dropEvent(event);
+    const bool copy = event->modifiers() & Qt::ControlModifier;
+    if (DropAt(event->mimeData(), event->position().toPoint(), true, copy))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TBuddyTreeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second click on a check box toggles it again and runs no default action.
+    const QModelIndex node = indexAt(event->position().toPoint());
+    if (CheckBoxClick && node.isValid() &&
+        CheckBoxClick(node, event->position().toPoint(), event->button() == Qt::LeftButton)) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
 }
 
 void TBuddyTreeView::wheelEvent(QWheelEvent *event)

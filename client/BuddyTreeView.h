@@ -3,6 +3,8 @@
 // and the view settings of the buddy tree.
 
 #include <QTreeView>
+
+class QMimeData;
 #include <functional>
 #include <map>
 #include <vector>
@@ -19,12 +21,28 @@ class TBuddyTreeView : public QTreeView
 public:
     TBuddyTreeView(const QString &objectName, QWidget *parent = nullptr);
     void setModel(QAbstractItemModel *model) override;
+    // Whether the point lies on the node's check box, toggling the box when toggle is set. A
+    // click there neither selects nor opens anything (only the left button toggles); a double
+    // click there counts as one click.
+    std::function<bool(const QModelIndex &node, const QPoint &point, bool toggle)> CheckBoxClick;
+    // Node drags: the data of a drag of the selected nodes (null: no drag), and whether data
+    // dropped at a point is accepted, carrying out the drop when drop is set.
+    std::function<QMimeData *(const QModelIndexList &nodes)> DragData;
+    std::function<bool(const QMimeData *data, const QPoint &point, bool drop, bool copy)> DropAt;
+    // A key on the current node; true when it was handled (Enter, Delete of the buddy tree).
+    std::function<bool(int key, const QModelIndex &node)> NodeKey;
 
 signals:
     void refreshWanted();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void startDrag(Qt::DropActions actions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 

@@ -113,6 +113,9 @@ struct TMainWindowEnvironment
 };
 
 class TServiceOpeners;
+class TBuddyCommands;
+class TBuddyPopups;
+class TFileIconList;
 class TLocalListeners;
 class QTcpSocket;
 
@@ -208,6 +211,11 @@ public:
     // Asks the plug-in host for remote control of one other person; always null.
     QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies) override;
     TServiceOpeners &Openers() const { return *FOpeners; }
+    // The buddy tab's commands on chosen people (BuddyCommands.h); null while signed out.
+    TBuddyCommands *BuddyCommands() const { return FBuddyCommands.get(); }
+    TBuddyPopups *BuddyPopups() const { return FBuddyPopups; }
+    // The file-type icon of a name (FileIcons.h): 0 a folder, -1 none.
+    int GetFileIconIndex(bool isFolder, const QString &fileName);
     // The organisation list of the session server, which the organisation chart fills; the
     // organisations' names and sort texts by code (GetTopClassName, GetTopClassOrder).
     void SetTeamList(const QByteArrayList &codes, const QByteArrayList &names, const QByteArrayList &orders);
@@ -403,6 +411,8 @@ public:
     TDialogOpened OpenMiniDialogWindow(const TArrBuddyInfo &buddies) override;
     QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool forceNew) override;
     void SetLastSendMsgForm(QWidget *composer) override;
+    void BuildGroupSubMenu(QMenu *item, const QByteArray &excludeIds, std::function<void(const TGroupInfo &)> onClick,
+                           bool noDistributed, bool noDisable, bool disableThirdLevel) override;
     void ShowNotifyPopup(bool autoClose, bool playSound, int kind, const QString &message, std::shared_ptr<void> data,
                          bool force) override;
     void ShowOptionForm(QWidget *owner) override;
@@ -838,6 +848,9 @@ private:
                          const QByteArray &port, bool isSenderSide);
     void CreateOpeners();
     std::unique_ptr<TServiceOpeners> FOpeners;
+    std::unique_ptr<TBuddyCommands> FBuddyCommands;
+    TBuddyPopups *FBuddyPopups = nullptr;
+    std::unique_ptr<TFileIconList> FFileIcons;
     TLocalListeners *FLocalListeners = nullptr;
     QByteArrayList FTeamCodes, FTeamNames, FTeamOrders;
     void ReceivePlugInLAU(const QByteArray &code, const QByteArray &senderId, const QByteArray &senderName,

@@ -1,5 +1,7 @@
 // The main window's life: creation in a fixed order, hiding on close, the common shutdown, the
 // start and end banners, old log removal and the organisation list of the service INI.
+#include "client/BuddyCommands.h"
+#include "client/FileIcons.h"
 #include "client/LocalListeners.h"
 #include "client/MainMessageBoxHost.h"
 #include "client/MainWindow.h"
@@ -78,6 +80,7 @@ TFrm_Main_Orlin::TFrm_Main_Orlin(TMainWindowEnvironment environment)
         };
     BindServices();
     CreateOpeners();
+    FFileIcons = std::make_unique<TFileIconList>();
     // Closed until a transfer or a voice chat asks for them.
     FLocalListeners = new TLocalListeners(ClassName, this);
     FTray = std::move(FEnv.Tray);

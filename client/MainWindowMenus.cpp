@@ -1,6 +1,7 @@
 // The menus of the main window (the main menu, the tray menu, the status menus and the default
 // menu), the top panel with the user's name, status and custom status line and the search box,
 // and the menu commands of logging in and out.
+#include "client/BuddyCommands.h"
 #include "client/MainWindow.h"
 #include "client/MessageBoxHost.h"
 #include "contacts/ContactsServices.h"
@@ -171,9 +172,25 @@ void TFrm_Main_Orlin::BuildMainMenu()
     pending(AddItem(buddy, "MI_Buddy_ListLoad", QString::fromUtf8("멤버 목록 가져오기(&P)...")));
 
     QMenu *service = AddSubMenu(bar, "MI_Service", QString::fromUtf8("동작(&S)"));
-    pending(AddItem(service, "MI_Service_Msg", QString::fromUtf8("쪽지 보내기(&M)...")));
-    pending(AddItem(service, "MI_Service_Dialog", QString::fromUtf8("대화 하기(&D)...")));
-    pending(AddItem(service, "MI_Service_File", QString::fromUtf8("파일 보내기(&F)...")));
+    // The service commands act on the buddy tab's choice; signed out there is none.
+    const auto command = [this](QAction *item, void (TBuddyCommands::*run)()) {
+        connect(item, &QAction::triggered, this, [this, run] {
+            if (FBuddyCommands)
+                (FBuddyCommands.get()->*run)();
+        });
+    };
+    command(AddItem(service, "MI_Service_Msg", QString::fromUtf8("쪽지 보내기(&M)...")),
+            &TBuddyCommands::MI_Service_MsgClick);
+    command(AddItem(service, "MI_Service_Dialog", QString::fromUtf8("대화 하기(&D)...")),
+            &TBuddyCommands::MI_Service_DialogClick);
+    command(AddItem(service, "MI_Service_Dialog_Mini", QString::fromUtf8("미니대화 하기(&U)...")),
+            &TBuddyCommands::MI_Service_Dialog_MiniClick);
+    command(AddItem(service, "MI_Service_Dialog_AudioChat", QString::fromUtf8("음성대화 하기(&A)...")),
+            &TBuddyCommands::MI_Service_Dialog_AudioChatClick);
+    command(AddItem(service, "MI_Service_SMS", QString::fromUtf8("문자 보내기(&S)...")),
+            &TBuddyCommands::MI_Service_SMSClick);
+    command(AddItem(service, "MI_Service_File", QString::fromUtf8("파일 보내기(&F)...")),
+            &TBuddyCommands::MI_Service_FileClick);
     pending(AddItem(service, "MI_Service_RemoteControl", QString::fromUtf8("원격제어(&Z)...")));
     pending(AddItem(service, "MI_Service_RunGame", QString::fromUtf8("게임 하기(&X)")));
     service->addSeparator();

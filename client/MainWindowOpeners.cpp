@@ -1,6 +1,8 @@
 // The main window's openers of service windows (TServiceOpeners does the work), and the openers
 // for windows that know only ids and names (the message box, the received note, other
 // programs). A person outside the user's lists gets a temporary record that the openers accept.
+#include "client/FileIcons.h"
+#include "client/GroupSubMenu.h"
 #include "client/MainWindow.h"
 #include "client/ServiceOpeners.h"
 #include "client/SessionCommandLine.h"
@@ -48,6 +50,16 @@ QWidget *TFrm_Main_Orlin::OpenReplyAllWindow(const TArrBuddyInfo &recipients, co
                                              bool forceNew)
 {
     return FOpeners->OpenReplyAllWindow(recipients, refRecipients, forceNew);
+}
+
+void TFrm_Main_Orlin::BuildGroupSubMenu(QMenu *item, const QByteArray &excludeIds,
+                                        std::function<void(const TGroupInfo &)> onClick, bool noDistributed,
+                                        bool noDisable, bool disableThirdLevel)
+{
+    if (!item || !UserInfo)
+        return;
+    GroupSubMenu::Build(*item, UserInfo->GroupList(), UserInfo->BuddyList(), excludeIds.split(','), onClick,
+                        noDistributed, noDisable, disableThirdLevel);
 }
 
 void TFrm_Main_Orlin::SetLastSendMsgForm(QWidget *composer)
@@ -256,4 +268,9 @@ QWidget *TFrm_Main_Orlin::RemoteControlUserId(QObject *, const QByteArray &userI
     OpenForUserId(userId, userName, true,
                   [&](const TArrBuddyInfo &b) { return (window = OpenRemoteControl(b)) != nullptr; });
     return window;
+}
+
+int TFrm_Main_Orlin::GetFileIconIndex(bool isFolder, const QString &fileName)
+{
+    return FFileIcons->GetFileIconIndex(isFolder, fileName);
 }

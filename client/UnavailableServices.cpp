@@ -381,6 +381,11 @@ void UnavailableContacts::ShowSelectDefaultService(QWidget *, std::function<void
     contacts("ShowSelectDefaultService");
 }
 
+void UnavailableContacts::ShowSelectBuddy(const QString &, int, std::function<void(const TArrBuddyInfo &)>)
+{
+    contacts("ShowSelectBuddy");
+}
+
 int UnavailableTransfer::SendFileWindowCount()
 {
     LogUnavailable("TransferServices", "SendFileWindowCount");

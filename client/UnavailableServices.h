@@ -103,6 +103,7 @@ public:
     void ShowReplaceGroup(const QByteArray &, const QByteArray &, const QByteArray &) override;
     void ShowChangeNick(const QByteArray &, const QByteArray &) override;
     void ShowSelectDefaultService(QWidget *, std::function<void(QWidget *)>) override;
+    void ShowSelectBuddy(const QString &, int, std::function<void(const TArrBuddyInfo &)>) override;
 };
 
 class UnavailableTransfer final : public TransferServices

@@ -73,4 +73,8 @@ public:
     // the deletion itself. groupId "-1" means every group; texts are record texts.
     virtual void ShowDeleteBuddy(const QByteArray &groupId, const QByteArray &blockFlag, const QByteArray &name,
                                  const QByteArray &id) = 0;
+    // The recipient picker (TFrm_SelectBuddy) titled title, for at most maxCount people (one pick
+    // when 1) of every record kind, in front; on OK it hands the picked people to onSelect.
+    virtual void ShowSelectBuddy(const QString &title, int maxCount,
+                                 std::function<void(const TArrBuddyInfo &picked)> onSelect) = 0;
 };

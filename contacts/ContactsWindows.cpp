@@ -1,4 +1,5 @@
 #include "contacts/ContactsWindows.h"
+#include "contacts/uSelectBuddy.h"
 
 #include "contacts/uAddBuddy.h"
 #include "contacts/uBuddyDialogs.h"
@@ -117,6 +118,21 @@ void ContactsWindows::ShowSelectDefaultService(QWidget *treeView, std::function<
     if (ShowOpen("TFrm_SelectDefaultService"))
         return;
     (new TFrm_SelectDefaultService(Owner(), FContext, treeView, std::move(onSelect)))->ShowForeground();
+}
+
+void ContactsWindows::ShowSelectBuddy(const QString &title, int maxCount,
+                                      std::function<void(const TArrBuddyInfo &)> onSelect)
+{
+    TFrm_SelectBuddy::TArgs args;
+    args.Title = title;
+    args.MaxCount = maxCount;
+    args.SingleFlag = maxCount == 1;
+    args.OnSelect = [onSelect = std::move(onSelect)](const TPickedBuddies &picked, const QVariant &) -> QWidget * {
+        if (onSelect)
+            onSelect(picked.Buddies);
+        return nullptr;
+    };
+    (new TFrm_SelectBuddy(Owner(), FContext, std::move(args)))->ShowForeground();
 }
 
 void ContactsWindows::OpenFloating(TBuddyInfo &buddy, const QPoint &position, bool atPosition)

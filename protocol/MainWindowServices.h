@@ -23,6 +23,7 @@
 class TSendPacketThread;
 struct TSendPacket;
 class TRMCPacketRecv;
+class QMenu;
 class QWidget;
 struct TViewBuddyInfo;
 struct TSearchBuddyInfo;
@@ -326,6 +327,13 @@ public:
             return SendBAD(buddyId, groupId, extra, flag);
         };
     }
+
+    // Fills a menu with the user's groups (distributed groups unless noDistributed, then the buddy
+    // groups two levels deep); groups holding one of excludeIds (a comma list) are disabled unless
+    // noDisable, third-level groups with disableThirdLevel. A click hands the group to onClick.
+    virtual void BuildGroupSubMenu(QMenu *item, const QByteArray &excludeIds,
+                                   std::function<void(const TGroupInfo &)> onClick, bool noDistributed, bool noDisable,
+                                   bool disableThirdLevel) = 0;
 
     // A message server the session server named in its own answer (not one a peer named): the
     // client may log in to it until the logout.

@@ -227,6 +227,14 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         answer({"MCL", "20", "0", "0", "0", "", "", "", "", "", ""});
     } else if ((word == "MAL" && n == 1) || (word == "MCC" && n == 2)) {
         answer({word, "10", ""});
+    } else if ((word == "BMV" || word == "BCP") && n == 5) {
+        // A buddy moved or copied to another of the user's groups; the server keeps one group per
+        // buddy, the one it went to last.
+        const QString other = QString::fromUtf8(D(s, 1));
+        const bool known = me.Buddies.contains(other);
+        if (known)
+            me.Buddies[other] = QString::fromUtf8(D(s, 3));
+        answer({word, known ? QByteArray("10") : QByteArray("20"), s[1], s[2], s[3], s[4]});
     } else if (word == "RMS" && n == 3) {
         // Kinds of notes, chats and transfers get the message server; others are refused.
         static const QByteArrayList served{"0", "1", "2", "3", "5", "6", "7", "9"};

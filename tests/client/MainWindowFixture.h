@@ -137,6 +137,52 @@ public:
         Record("OpenSendMsgTo", People(buddies), offlineChoice, confirmRequest, files.join(QLatin1Char('|')), text);
         return openerAnswer;
     }
+    // Buddy requests (move, copy, add, delete, block, information) are recorded instead of sent
+    // when a test asks for it.
+    bool recordBuddyRequests = false;
+    int SendBAD(const QByteArray &id, const QByteArray &group, const QByteArray &third, int flag) override
+    {
+        if (!recordBuddyRequests)
+            return TFrm_Main_Orlin::SendBAD(id, group, third, flag);
+        Record("SendBAD", id, group, third);
+        return 1;
+    }
+    void SendBMV(const QByteArray &id, const QByteArray &from, const QByteArray &to, const QByteArray &fourth) override
+    {
+        if (!recordBuddyRequests)
+            return TFrm_Main_Orlin::SendBMV(id, from, to, fourth);
+        Record("SendBMV", id, from, to, fourth);
+    }
+    void SendBCP(const QByteArray &id, const QByteArray &from, const QByteArray &to, const QByteArray &fourth) override
+    {
+        if (!recordBuddyRequests)
+            return TFrm_Main_Orlin::SendBCP(id, from, to, fourth);
+        Record("SendBCP", id, from, to, fourth);
+    }
+    void SendBDE(const QByteArray &id, const QByteArray &group, const QByteArray &flag, bool confirm) override
+    {
+        if (!recordBuddyRequests)
+            return TFrm_Main_Orlin::SendBDE(id, group, flag, confirm);
+        Record("SendBDE", id, group, flag, confirm);
+    }
+    void SendGDE(const QByteArray &kind, const QByteArray &groupId) override
+    {
+        if (!recordBuddyRequests)
+            return TFrm_Main_Orlin::SendGDE(kind, groupId);
+        Record("SendGDE", kind, groupId);
+    }
+    void SendBBL(const QByteArray &id, const QByteArray &flag) override
+    {
+        if (!recordBuddyRequests)
+            return TFrm_Main_Orlin::SendBBL(id, flag);
+        Record("SendBBL", id, flag);
+    }
+    void SendBIN(quint8 kind, const QByteArray &key, const QByteArray &id, const QByteArray &origin) override
+    {
+        if (!recordBuddyRequests)
+            return TFrm_Main_Orlin::SendBIN(kind, key, id, origin);
+        Record("SendBIN", kind, key, id, origin);
+    }
     // Buddy-status requests are recorded instead of sent unless a test asks for the real ones.
     bool recordSendBSN = true;
     void SendBSN(const QByteArray &ids, const QByteArray &kind, const QByteArray &flag) override

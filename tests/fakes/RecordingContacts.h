@@ -68,9 +68,13 @@ public:
     {
         Record("ShowChangeNick", buddyId, nick);
     }
-    void ShowSelectDefaultService(QWidget *, std::function<void(QWidget *)>) override
+    void ShowSelectDefaultService(QWidget *treeView, std::function<void(QWidget *)> onSelect) override
     {
         Record("ShowSelectDefaultService");
+        DefaultServiceChosen = [treeView, onSelect] {
+            if (onSelect)
+                onSelect(treeView);
+        };
     }
     // What the last unlock window would hand each typed password to.
     std::function<bool(const QString &)> LockPromptUnlock;
@@ -79,4 +83,13 @@ public:
     {
         Record("ShowDeleteBuddy", groupId, blockFlag, name, id);
     }
+    // The picker and the choice keep their callbacks for the test to answer.
+    void ShowSelectBuddy(const QString &title, int maxCount,
+                         std::function<void(const TArrBuddyInfo &)> onSelect) override
+    {
+        Record("ShowSelectBuddy", title, maxCount);
+        PickerSelect = std::move(onSelect);
+    }
+    std::function<void(const TArrBuddyInfo &)> PickerSelect;
+    std::function<void()> DefaultServiceChosen;
 };

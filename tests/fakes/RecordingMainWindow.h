@@ -88,6 +88,11 @@ public:
         return {};
     }
     void SetLastSendMsgForm(QWidget *composer) override { Record("SetLastSendMsgForm", composer); }
+    void BuildGroupSubMenu(QMenu *, const QByteArray &excludeIds, std::function<void(const TGroupInfo &)>,
+                           bool noDistributed, bool noDisable, bool disableThirdLevel) override
+    {
+        Record("BuildGroupSubMenu", excludeIds, noDistributed, noDisable, disableThirdLevel);
+    }
     QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool forceNew) override
     {
         Record("OpenSendMsgWindow", buddies, forceNew);

@@ -1,0 +1,98 @@
+#pragma once
+// The commands of the buddy tab that act on the people the user chose: the service menu, the
+// buddy popup's service and management commands, the distributed-group popups, the double-click
+// action, and the start of the sticky-note plug-in. Most only collect the people (the marked
+// persons, the selected node or the selection of TV_Buddy) and call an opener or a request of
+// the main window. Commands on the marked persons clear the marks afterwards, whatever the
+// opener did.
+
+#include "core/BuddyInfoRecord.h"
+
+#include <QByteArray>
+#include <QModelIndexList>
+#include <QString>
+#include <functional>
+
+class QAbstractItemView;
+class TBuddyTreeModel;
+class TFrm_Main_Orlin;
+
+class TBuddyCommands
+{
+public:
+    static constexpr int MemoPlugIn = 4;
+    static constexpr int MemoMessage = 17;
+
+    TBuddyCommands(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QAbstractItemView &view);
+
+    // Service menu "동작(&S)": the selected buddy's command, else the recipient picker.
+    void MI_Service_MsgClick();
+    void MI_Service_DialogClick();
+    void MI_Service_Dialog_MiniClick();
+    void MI_Service_Dialog_AudioChatClick();
+    void MI_Service_SMSClick();
+    void MI_Service_FileClick();
+
+    // Buddy popup, on the marked persons.
+    void Mui_BuddyMsgClick();
+    void Mui_BuddyDialogClick();
+    void Mui_BuddyDialogMiniClick();
+    void Mui_BuddyDialogAudioChatClick() {}
+    void Mui_BuddySMSClick();
+    void Mui_BuddyWriteEmailClick();
+    void Mui_BuddyFileClick();
+    // Buddy popup, on the selected buddy.
+    void Mui_BuddyViewInfoClick();
+    void Mui_BuddyNickClick();
+    void Mui_BuddyBlockClick();
+    void Mui_BuddyDeleteClick();
+    // Buddy popup, on the selection.
+    void Mui_BuddyDeleteInGroupClick();
+    // The ids of the selected buddies, up to the first node that is not one, for the copy and
+    // move submenus.
+    QByteArrayList SelectedBuddyIds() const;
+    void CopyBuddiesToGroup(const QByteArray &groupId, bool move);
+
+    // Distributed group and its member, on the selected node.
+    void Mui_DistGroupMsgClick();
+    void Mui_DistGroupDialogClick();
+    void Mui_DistGroupDialogMiniClick();
+    void Mui_DistGroupSMSClick();
+    void Mui_DistBuddyMsgClick();
+    void Mui_DistBuddyDialogClick();
+    void Mui_DistBuddyDialogMiniClick();
+    void Mui_DistBuddyDialogAudioChatClick();
+    void Mui_DistBuddySMSClick();
+    void Mui_DistBuddyFileClick();
+    void Mui_DistBuddyViewInfoClick();
+
+    // The double-click and Enter action: a buddy not marked yet becomes the only marked one;
+    // then the default service runs.
+    void DoubleClickNode(const QModelIndex &node);
+    // Whether persons dragged from a tree may be dropped at that point of TV_Buddy; with drop the
+    // requests go out (copies with copy, else moves).
+    bool DropAt(const class QMimeData *data, const QPoint &point, bool drop, bool copy);
+    // Enter on a group opens or closes it, on a person runs the double-click action; Delete on a
+    // buddy group deletes it, on a buddy removes the selection from its groups. True when handled.
+    bool TV_BuddyKeyDown(int key, const QModelIndex &node);
+    // With DefaultService5 1 to 3 the action runs at once; otherwise the choice dialog asks first.
+    void RunDefaultService(const std::function<void()> &onSelect);
+    void RunDefaultAction();
+
+    // Sends a message (type 17) to the sticky-note plug-in, starting it first when it is not
+    // loaded.
+    void StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents);
+
+private:
+    QModelIndex Selected(int state) const;
+    QModelIndexList Selection() const;
+    TArrBuddyInfo Marked() const;
+    void ClearMarks();
+    template<class Open> void OnMarked(Open &&open);
+    TArrBuddyInfo SelectedMember() const;
+    void Picker(const char *title, int maxCount, const std::function<void(const TArrBuddyInfo &)> &open);
+
+    TFrm_Main_Orlin &FWindow;
+    TBuddyTreeModel &FBuddies;
+    QAbstractItemView &FView;
+};

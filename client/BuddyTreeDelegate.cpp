@@ -1,0 +1,149 @@
+#include "client/BuddyTreeDelegate.h"
+
+#include "client/BuddyTreeModel.h"
+#include "client/BuddyTreeView.h"
+#include "client/TreeChecks.h"
+#include "core/GroupInfoRecord.h"
+
+#include <QPainter>
+
+namespace {
+
+using M = TBuddyTreeModel;
+
+bool PersonNode(int state)
+{
+    return state == M::NodeBuddy || state == M::NodeDistMember || state == M::NodeTeamMember;
+}
+
+} // namespace
+
+TBuddyTreeDelegate::TBuddyTreeDelegate(TBuddyTreeModel &model, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , FModel(model)
+{}
+
+void TBuddyTreeDelegate::Install(TBuddyTreeView &tree)
+{
+    tree.CheckBoxClick = [this, view = &tree](const QModelIndex &node, const QPoint &point, bool toggle) {
+        QStyleOptionViewItem option;
+        option.rect = view->visualRect(node);
+        if (!CheckBoxRect(option, node).contains(point))
+            return false;
+        if (toggle) {
+            TreeChecks::ClickCheckBox(FModel, node);
+            view->viewport()->update();
+        }
+        return true;
+    };
+    tree.setItemDelegate(this);
+    tree.setIndentation(Indent);
+    QPalette palette = tree.palette();
+    palette.setColor(QPalette::Highlight, Qt::transparent);
+    palette.setColor(QPalette::HighlightedText, QColor(31, 31, 31));
+    tree.setPalette(palette);
+}
+
+QString TBuddyTreeDelegate::Caption(const QModelIndex &index) const
+{
+    const QString name = index.data(Qt::DisplayRole).toString();
+    const int state = FModel.StateAt(index);
+    const int children = FModel.rowCount(index);
+    const TGroupInfo *group = PersonNode(state) ? nullptr : FModel.GroupAt(index);
+    switch (state) {
+    case M::NodeGroup: {
+        const int members = children - (group ? group->ChildCount() : 0);
+        return members > 0 && group ? QStringLiteral("%1 (%2/%3)").arg(name).arg(group->OnlineCount()).arg(members)
+                                    : name;
+    }
+    case M::NodeOnline:
+    case M::NodeOffline:
+        return children > 0 ? QStringLiteral("%1 (%2)").arg(name).arg(children) : name;
+    case M::NodeDistGroup:
+        return children > 0 && group ? QStringLiteral("%1 (%2/%3)").arg(name).arg(group->OnlineCount()).arg(children)
+                                     : name;
+    default:
+        return name;
+    }
+}
+
+QRect TBuddyTreeDelegate::CheckBoxRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // Groups: image, then box; persons: box, then presence icon.
+    const int x = option.rect.left() + (PersonNode(FModel.StateAt(index)) ? 2 : 2 + ImageWidth);
+    return QRect(x, option.rect.center().y() - 6, 13, 13);
+}
+
+void TBuddyTreeDelegate::DrawCheckBox(QPainter &painter, const QRect &box, int image)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QColor(120, 120, 120));
+    painter.setBrush(Qt::white);
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    if (image == 8) {
+        QPen tick(QColor(31, 120, 40), 2);
+        painter.setPen(tick);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.drawPolyline(
+            QPolygon({box.topLeft() + QPoint(3, 6), box.topLeft() + QPoint(5, 9), box.topLeft() + QPoint(10, 3)}));
+    } else if (image == 9) {
+        painter.fillRect(box.adjusted(3, 3, -3, -3), QColor(31, 120, 40));
+    }
+    painter.restore();
+}
+
+void TBuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int state = FModel.StateAt(index);
+    const bool person = PersonNode(state);
+    const TBuddyInfo *buddy = person ? FModel.BuddyAt(index) : nullptr;
+    const TGroupInfo *group = person ? nullptr : FModel.GroupAt(index);
+    if (!buddy && !group)
+        return;
+    painter->save();
+    const QRect row = option.rect;
+    int x = row.left() + 2;
+    const int iconTop = row.center().y() - ImageWidth / 2;
+    const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+    int box = 7;
+    if (person) {
+        box = buddy->Checked() ? 8 : 7;
+        DrawCheckBox(*painter, CheckBoxRect(option, index), box);
+        x += ImageWidth;
+        icon.paint(painter, QRect(x, iconTop, ImageWidth, ImageWidth));
+        x += ImageWidth + 2;
+    } else {
+        icon.paint(painter, QRect(x, iconTop, ImageWidth, ImageWidth));
+        if (state == M::NodeGroup && group->ChildCount() > 0) {
+            // The sub-group mark: a second, smaller folder behind the first.
+            painter->setPen(QColor(28, 104, 155));
+            painter->drawRect(QRect(x + 9, iconTop + 9, 6, 5));
+        }
+        x += ImageWidth;
+        box = group->TreeMark2() ? 9 : (group->TreeMark() ? 8 : 7);
+        DrawCheckBox(*painter, CheckBoxRect(option, index), box);
+        x += ImageWidth + 2;
+    }
+    const QString caption = option.fontMetrics.elidedText(Caption(index), Qt::ElideRight, row.right() - x - 20);
+    const QRect text(x, row.top(), option.fontMetrics.horizontalAdvance(caption) + 5, row.height());
+    if (option.state & QStyle::State_Selected) {
+        const bool focused = option.state & QStyle::State_HasFocus;
+        painter->fillRect(text.adjusted(1, 1, -1, -1), focused ? QColor(193, 255, 193) : QColor(238, 255, 238));
+    }
+    QColor colour = person ? QColor(31, 31, 31) : QColor(47, 47, 47);
+    if (state == M::NodeDistGroup)
+        colour = QColor(28, 104, 155);
+    if (!person && group->TreeFlag())
+        colour = QColor(255, 128, 0); // the drop target
+    painter->setPen(colour);
+    painter->drawText(text.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, caption);
+    painter->restore();
+}
+
+QSize TBuddyTreeDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(qMax(size.height(), ImageWidth + 4));
+    return size;
+}

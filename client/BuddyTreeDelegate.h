@@ -1,0 +1,37 @@
+#pragma once
+// How a node of the buddy tree is drawn: group nodes with their image, check box and a caption
+// with counts; person nodes with their check box, presence icon and caption. Names are drawn as
+// plain text, cut with an ellipsis to the width of the tree.
+
+#include <QStyledItemDelegate>
+
+class TBuddyTreeModel;
+
+class TBuddyTreeDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr int Indent = 36;
+    static constexpr int ImageWidth = 16;
+
+    TBuddyTreeDelegate(TBuddyTreeModel &model, QObject *parent = nullptr);
+
+    // The caption of a node as drawn: a group's name with "(online/members)", a pseudo-group's
+    // with its count, a person's caption.
+    QString Caption(const QModelIndex &index) const;
+    // Where a node's check box lies within its row.
+    QRect CheckBoxRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+    // Puts the delegate on a tree: its indent, and no highlight of the style's own (the delegate
+    // draws the selection behind the caption).
+    // Clicks on the check boxes toggle the marks there.
+    void Install(class TBuddyTreeView &tree);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    // 7 empty, 8 marked, 9 partly marked.
+    static void DrawCheckBox(QPainter &painter, const QRect &box, int image);
+    TBuddyTreeModel &FModel;
+};

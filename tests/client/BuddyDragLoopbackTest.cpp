@@ -1,0 +1,96 @@
+// A signed-in main window against the test service on a loopback address of its own: a buddy
+// dragged onto another group is moved (with Ctrl copied) when the server answers.
+#include "LoginRoadFixture.h"
+#include "client/BuddyDrop.h"
+#include "client/BuddyTreeModel.h"
+#include "client/BuddyTreeView.h"
+#include "core/BuddyInfoList.h"
+#include "core/GroupInfoList.h"
+
+#include <QMimeData>
+
+namespace {
+
+class BuddyDragOnLoopback : public LoginRoadFixture
+{
+protected:
+    BuddyDragOnLoopback()
+        : LoginRoadFixture(QStringLiteral("127.0.0.116"))
+    {}
+
+    void SetUp() override
+    {
+        LoginRoadFixture::SetUp();
+        Create();
+        window->recordSendBSN = false;
+        TypeLogin(QStringLiteral("lee"), QStringLiteral("orlin1234"));
+        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
+        tree = window->findChild<TBuddyTreeView *>(QStringLiteral("TV_Buddy"));
+        ASSERT_NE(tree, nullptr);
+        // A second group to drop into.
+        window->SendGAD("1", "Friends", "", {}, "");
+        ASSERT_TRUE(spinUntil([&] { return Group("Friends") != nullptr; }));
+        window->show();
+        tree->expandAll();
+    }
+
+    const TGroupInfo *Group(const char *name) const
+    {
+        TGroupInfoList &groups = UserInfo->GroupList();
+        for (int i = 0; i < groups.Count(); ++i)
+            if (groups.Item(i)->Name() == name)
+                return groups.Item(i);
+        return nullptr;
+    }
+    // The groups kim's nodes stand in.
+    QStringList KimGroups() const
+    {
+        QStringList groups;
+        for (const QModelIndex &i : window->BuddyModel()->IndexesOfPerson("kim"))
+            groups << QString::fromUtf8(window->BuddyModel()->GroupAt(i.parent())->GroupID());
+        groups.sort();
+        return groups;
+    }
+    // Drags kim's node onto the new group's node: what the tree's drag-move and drop handlers ask
+    // (the offscreen platform delivers no synthetic drag events).
+    bool DragKim(Qt::KeyboardModifiers modifiers)
+    {
+        const QModelIndex kim = window->BuddyModel()->IndexesOfPerson("kim").first();
+        std::unique_ptr<QMimeData> data(BuddyDrop::DragData(*window->BuddyModel(), {kim}));
+        const QModelIndex target = window->BuddyModel()->IndexOfHandle(Group("Friends")->TreeItem());
+        const QPoint point = tree->visualRect(target).center();
+        const bool copy = modifiers & Qt::ControlModifier;
+        return tree->DropAt(data.get(), point, false, copy) && tree->DropAt(data.get(), point, true, copy);
+    }
+
+    // A request line that starts so (the relation state follows).
+    bool Sent(const QByteArray &start) const
+    {
+        const QByteArrayList bodies = service->SsBodies();
+        return std::any_of(bodies.begin(), bodies.end(), [&](const QByteArray &b) { return b.startsWith(start); });
+    }
+
+    TBuddyTreeView *tree = nullptr;
+};
+
+TEST_F(BuddyDragOnLoopback, ABuddyDraggedOntoAGroupMovesAndWithCtrlIsCopied)
+{
+    const QString friends = QString::fromUtf8(Group("Friends")->GroupID());
+    ASSERT_EQ(KimGroups(), QStringList{"G1"});
+    ASSERT_TRUE(DragKim(Qt::NoModifier));
+    EXPECT_TRUE(spinUntil([&] { return Sent("BMV kim G1 " + friends.toUtf8() + ' '); }));
+    EXPECT_TRUE(spinUntil([&] { return KimGroups() == QStringList{friends}; })) << KimGroups().join(' ').toStdString();
+    // Onto the group that holds kim now, nothing is accepted.
+    EXPECT_FALSE(DragKim(Qt::NoModifier));
+
+    // Back to G1 by a move, then copied with Ctrl: kim shows in both groups.
+    window->SendBMV("kim", friends.toUtf8(), "G1", "0");
+    ASSERT_TRUE(spinUntil([&] { return KimGroups() == QStringList{"G1"}; }));
+    ASSERT_TRUE(DragKim(Qt::ControlModifier));
+    EXPECT_TRUE(spinUntil([&] { return Sent("BCP kim G1 " + friends.toUtf8() + ' '); }));
+    EXPECT_TRUE(spinUntil([&] {
+        return KimGroups() == QStringList({"G1", friends});
+    })) << KimGroups().join(' ').toStdString();
+}
+
+} // namespace
