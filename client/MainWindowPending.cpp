@@ -409,11 +409,6 @@ void TFrm_Main_Orlin::SendLUL(int page, const QByteArray &groupId, quint8 linkTy
     Pending("SendLUL");
 }
 
-void TFrm_Main_Orlin::SendNRM(const QByteArray &recipients)
-{
-    Pending("SendNRM");
-}
-
 void TFrm_Main_Orlin::SendRDR(const QString &address, const QByteArray &key)
 {
     Pending("SendRDR");

@@ -1,0 +1,68 @@
+// What the chat, composer and received-note windows ask of the main window: relayed peer lines,
+// note receipts and notices, the message-server pool and the chat-line marker.
+#include "client/MainWindow.h"
+#include "client/SessionCommandLine.h"
+#include "core/Cp949.h"
+#include "core/LogThread.h"
+#include "core/UserInfo.h"
+#include "protocol/CSocket.h"
+#include "protocol/MSList.h"
+
+#include <QPainter>
+
+void TFrm_Main_Orlin::SendAWY(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
+                              const QByteArray &service, const QByteArray &session, const QByteArray &text)
+{
+    if (!UserInfo)
+        return;
+    SendToUsers(to, SessionCommandLine("AWY", {code, UserInfo->UserID.toUtf8(), to, kind, service, session, text}));
+}
+
+void TFrm_Main_Orlin::SendMCF(const QByteArray &mode, const QByteArray &readerId, const QByteArray &senderId,
+                              const QByteArray &sessionCode, const QByteArray &noteDate, const QByteArray &confirm)
+{
+    SendSessionLine(SessionCommandLine("MCF", {mode, readerId, senderId, sessionCode, noteDate, confirm}));
+}
+
+void TFrm_Main_Orlin::SendNRM(const QByteArray &recipients)
+{
+    SendSessionLine(SessionCommandLine("NRM", {recipients}));
+}
+
+bool TFrm_Main_Orlin::SendToUsers(const QByteArray &toIds, const QByteArray &text)
+{
+    if (!UserInfo || !FSocket_SS || toIds.isEmpty())
+        return false;
+    return FSocket_SS->SendTextByBASByICP(Cp949::fromUnicode(UserInfo->UserID), RecordText(toIds), text, 0, false) == 0;
+}
+
+int TFrm_Main_Orlin::SendTextToMS(const QString &address, quint16 port, const QByteArray &text)
+{
+    return FMSList ? FMSList->SendText(address, port, text) : 0;
+}
+
+int TFrm_Main_Orlin::SendTextByBasToMS(const QString &address, quint16 port, const QByteArray &text)
+{
+    return FMSList ? FMSList->SendTextByBas(address, port, text) : 0;
+}
+
+void TFrm_Main_Orlin::DeleteMSByAddress(const QString &address, quint16 port)
+{
+    if (FMSList && !address.isEmpty())
+        FMSList->DeleteMSByAddress(address, port);
+}
+
+QPixmap TFrm_Main_Orlin::IL_Dot()
+{
+    static const QPixmap dot = [] {
+        QPixmap picture(9, 9);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x59, 0xBC, 0xE1));
+        painter.drawEllipse(QRectF(1.5, 1.5, 6, 6));
+        return picture;
+    }();
+    return dot;
+}
