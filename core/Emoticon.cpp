@@ -1,5 +1,8 @@
 #include "core/Emoticon.h"
 
+#include "core/RichEdit.h"
+#include "core/Rtf.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -64,32 +67,48 @@ bool InsertPicture(QTextCursor &cursor, const QTextCharFormat &format, int slot,
     const QImage image(TEmoticon::PictureFile(slot, dataDir));
     if (image.isNull())
         return false;
-    QTextDocument *document = cursor.document();
-    // Replaced each time: a picture file renewed at start shows its new content.
-    document->addResource(QTextDocument::ImageResource, PictureUrl(slot), image);
-    QTextImageFormat picture;
-    picture.merge(format);
-    picture.setObjectType(QTextFormat::ImageObject);
-    picture.setName(PictureUrl(slot).toString());
-    picture.setWidth(image.width());
-    picture.setHeight(image.height());
-    picture.setProperty(TEmoticon::SlotProperty, slot);
-    cursor.insertImage(picture);
+    TRichEdit::InsertPicture(cursor, image, PictureUrl(slot).toString(), slot, format);
     return true;
 }
 
-// The character format for text: an attribute source whose caret stands behind a picture
-// reports the picture's format, which must not turn the text into pictures.
-QTextCharFormat TextFormat(const QTextCharFormat &format)
+// Turns the codes in [from, to) of a document into pictures, each in the format of its code's
+// text; returns where the range ends afterwards.
+int CodesInRange(QTextDocument *document, int from, int to, const QString &dataDir)
 {
-    QTextCharFormat text = format;
-    if (text.isImageFormat()) {
-        for (int property : {int(QTextFormat::ImageName), int(QTextFormat::ImageWidth), int(QTextFormat::ImageHeight),
-                             int(QTextFormat::ImageTitle), int(QTextFormat::ImageAltText), TEmoticon::SlotProperty})
-            text.clearProperty(property);
-        text.clearProperty(QTextFormat::ObjectType);
+    struct Found
+    {
+        int At, Length, Slot;
+    };
+    QList<Found> found;
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        const QString text = block.text();
+        for (int at = int(text.indexOf(QLatin1Char('('))); at >= 0; at = int(text.indexOf(QLatin1Char('('), at))) {
+            int length = 0;
+            const int slot = CodeAt(text, at, length);
+            const int position = block.position() + at;
+            if (slot >= 0 && position >= from && position + length <= to) {
+                found << Found{position, length, slot};
+                at += length;
+            } else {
+                ++at;
+            }
+        }
     }
-    return text;
+    // From the back, so the places found before stay where they are.
+    for (auto it = found.crbegin(); it != found.crend(); ++it) {
+        QTextCursor code(document);
+        code.setPosition(it->At + 1);
+        const QTextCharFormat format = TRichEdit::TextFormatOf(code.charFormat());
+        code.setPosition(it->At);
+        code.setPosition(it->At + it->Length, QTextCursor::KeepAnchor);
+        const QImage image(TEmoticon::PictureFile(it->Slot, dataDir));
+        if (image.isNull())
+            continue;
+        code.removeSelectedText();
+        TRichEdit::InsertPicture(code, image, PictureUrl(it->Slot).toString(), it->Slot, format);
+        to -= it->Length - 1;
+    }
+    return to;
 }
 
 QString NormaliseLineBreaks(QString text)
@@ -151,8 +170,16 @@ int TEmoticon::InstallPictures(const QString &dataDir)
 void TEmoticon::CodesToPictures(QTextCursor &cursor, const QTextCharFormat &attributes, const QString &text,
                                 const QString &dataDir)
 {
+    if (text.trimmed().startsWith(QLatin1String("{\\rtf"))) {
+        // Rich text keeps its own formatting; its codes become pictures all the same.
+        cursor.removeSelectedText();
+        const int from = cursor.position();
+        Rtf::Read(cursor, text.toUtf8(), Rtf::Mode::Selection);
+        cursor.setPosition(CodesInRange(cursor.document(), from, cursor.position(), dataDir));
+        return;
+    }
     const QString line = NormaliseLineBreaks(text);
-    const QTextCharFormat format = TextFormat(attributes);
+    const QTextCharFormat format = TRichEdit::TextFormatOf(attributes);
     int plainFrom = 0; // start of the text not placed yet
     for (int at = line.indexOf(QLatin1Char('(')); at >= 0; at = line.indexOf(QLatin1Char('('), at)) {
         int length = 0;
@@ -198,7 +225,7 @@ bool TEmoticon::InsertEmoticonByCode(QTextEdit *edit, const QString &code, const
     if (!edit || slot < 0)
         return false;
     QTextCursor cursor = edit->textCursor();
-    if (!InsertPicture(cursor, TextFormat(cursor.charFormat()), slot, dataDir))
+    if (!InsertPicture(cursor, TRichEdit::TextFormatOf(cursor.charFormat()), slot, dataDir))
         return false;
     edit->setTextCursor(cursor);
     return true;
@@ -206,40 +233,14 @@ bool TEmoticon::InsertEmoticonByCode(QTextEdit *edit, const QString &code, const
 
 int TEmoticon::PictureSlot(const QTextFormat &format)
 {
-    if (!format.isImageFormat() || !format.hasProperty(SlotProperty))
-        return -1;
-    bool ok = false;
-    const int slot = format.property(SlotProperty).toInt(&ok);
-    return ok && slot >= 0 && slot < SlotCount ? slot : -1;
+    const int slot = TRichEdit::PictureTag(format);
+    return slot < SlotCount ? slot : -1;
 }
 
 QString TEmoticon::PicturesToCodes(const QTextDocument *source)
 {
-    QString result;
-    if (!source)
-        return result;
-    for (QTextBlock block = source->begin(); block.isValid(); block = block.next()) {
-        if (block != source->begin())
-            result += QStringLiteral("\r\n");
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            const QTextCharFormat format = fragment.charFormat();
-            if (format.isImageFormat()) {
-                // Neighbouring pictures of one slot share a fragment: one code per character.
-                const QString code = Code(PictureSlot(format));
-                for (int i = 0; i < fragment.length(); ++i)
-                    result += code;
-                continue;
-            }
-            QString text = fragment.text();
-            text.remove(QChar::ObjectReplacementCharacter);
-            text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-            result += text;
-        }
-    }
-    return result;
+    // A picture with a tag outside the table, or none, gives no code.
+    return TRichEdit::TextOf(source, [](const QTextImageFormat &picture) { return Code(PictureSlot(picture)); });
 }
 
 void TEmoticon::PicturesToCodes(QTextEdit *Source, QPlainTextEdit *Target)

@@ -8,6 +8,7 @@
 // (InstallPictures) and read from there when shown.
 
 #include "core/AppInfo.h"
+#include "core/Rtf.h"
 
 #include <QString>
 #include <array>
@@ -27,8 +28,9 @@ public:
     static constexpr int SlotCount = 100; // slots past the last code are empty and match nothing
     static constexpr int CodeCount = 56;
     static constexpr int PictureSize = 22;
-    // The image-format property that carries the slot of an emoticon picture.
-    static constexpr int SlotProperty = 0x100000 + 0x4545; // QTextFormat::UserProperty + "EE"
+    // The image-format property that carries the slot of an emoticon picture: the picture tag of
+    // the rich edit and of its RTF.
+    static constexpr int SlotProperty = Rtf::PictureTagProperty;
 
     // The code of a slot; empty for an empty slot or an index outside 0..99.
     static QString Code(int slot);
@@ -43,8 +45,9 @@ public:
     static int InstallPictures(const QString &dataDir = AppInfo.DataDir);
 
     // Inserts text at Target's caret with the character format of Attributes' caret, every code
-    // replaced by its picture; the caret ends behind what was inserted. A code whose picture
-    // file is missing stays in the text as it was written.
+    // replaced by its picture; the caret ends behind what was inserted. Text in RTF keeps its own
+    // formatting (its paragraph marks break lines) and its codes become pictures too. A code whose
+    // picture file is missing stays in the text as it was written.
     static void CodesToPictures(QTextEdit *Target, QTextEdit *Attributes, const QString &Text,
                                 const QString &dataDir = AppInfo.DataDir);
     static void CodesToPictures(QTextCursor &cursor, const QTextCharFormat &attributes, const QString &text,

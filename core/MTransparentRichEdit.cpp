@@ -1,7 +1,7 @@
 #include "core/MTransparentRichEdit.h"
 
 TMTransparentRichEdit::TMTransparentRichEdit(QWidget *parent)
-    : QTextEdit(parent)
+    : TRichEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
     Apply();

@@ -2,9 +2,9 @@
 // A rich-text pane through which its parent's background shows: the chat, note and history
 // text panes sit on skinned pictures.
 
-#include <QTextEdit>
+#include "core/RichEdit.h"
 
-class TMTransparentRichEdit : public QTextEdit
+class TMTransparentRichEdit : public TRichEdit
 {
     Q_OBJECT
 public:
