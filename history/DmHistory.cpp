@@ -93,6 +93,11 @@ void TDmHistory::Logon()
             throw std::runtime_error("cannot create the history folder");
         MoveFromProgramFolder(id);
         FDatabase.open(DatabaseFile(FFolders.DataRoot, id));
+        // A commit survives a crash, and a reader of its own (the message box) never makes a
+        // save wait.
+        FDatabase.exec("PRAGMA journal_mode=WAL");
+        FDatabase.exec("PRAGMA synchronous=FULL");
+        FDatabase.setBusyTimeout(std::chrono::milliseconds(2000));
     } catch (const std::exception &error) {
         FDatabase.close();
         LogError(QStringLiteral(".Logon > "), ErrorText(error));

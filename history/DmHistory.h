@@ -7,8 +7,10 @@
 #include "history/HistoryQuery.h"
 #include "history/HistorySchema.h"
 #include "history/HistoryServices.h"
+#include "history/MsgHistory.h"
 #include "platform/SqliteDb.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -25,6 +27,14 @@ public:
     ~TDmHistory() override;
     TDmHistory(const TDmHistory &) = delete;
     TDmHistory &operator=(const TDmHistory &) = delete;
+
+    // The note auto-save setting of the user record (1 store notes, 2 do not, 0 not chosen);
+    // 1 until set.
+    void SetNoteAutoSave(std::function<int()> setting) { FNoteAutoSave = std::move(setting); }
+    // The time the sent-note list compares reservations with; the system clock until set.
+    void SetClock(std::function<QDateTime()> now) { FNow = std::move(now); }
+    // The dialog auto-save setting (1 store, 2 do not, 3 ask, 0 not chosen); 1 until set.
+    void SetDialogAutoSave(std::function<int()> setting) { FDialogAutoSave = std::move(setting); }
 
     void Logon() override;
     void Logout();
@@ -54,6 +64,103 @@ public:
     // DmHistoryNotify.cpp: notifications.
     void SaveInNotify(const TNotifyHistory &notify) override;
 
+    // DmHistoryNotes.cpp: storing notes, receipts and reading them back.
+    bool SaveInRecvMSG(const TMsgPacketData &MsgData, const TRcvUserInfoList &Recipients, const QString &Title,
+                       const QString &RecvDate, const QString &SenderName, const QString &FuncOption,
+                       const QString &Contents) override;
+    bool SaveInSendMSG(const TMsgPacketSend &MsgSend, const TRcvUserInfoList &Recipients, const QString &Title,
+                       const QString &SendDate, const QString &SenderName, const QString &FuncOption,
+                       const QString &Contents) override;
+    void DoneInSendMSG(const QString &SessionCode) override;
+    bool UpdateInSendMSG(const TRMCPacketRecv &Answer) override;
+    void SaveInSendMSGConfirm(const QString &SenderID, const QString &SessionCode, const QString &RecvID,
+                              const QString &ConfirmDate) override;
+    void GetConfirmDateInSendMSG(const QString &SenderID, const QString &SessionCode, const QString &RecvID,
+                                 QString &ConfirmDate) override;
+    void DeleteInSendMSGConfirm(const QString &SenderID, const QString &SessionCode) override;
+    void ViewInRecvMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                       QByteArray &Packet) override;
+    void ViewInSendMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                       QByteArray &Packet) override;
+    bool ReadInRecvMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode) override;
+
+    // DmHistoryNoteMarks.cpp: flags, deletion, cancelled notes.
+    int ProtectInRecvMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) override;
+    int ProtectInSendMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) override;
+    int ImportantInRecvMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) override;
+    int ImportantInSendMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) override;
+    int DeleteInRecvMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                        bool AllowProtected, bool AllowImportant) override;
+    int DeleteInSendMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                        bool AllowProtected, bool AllowImportant) override;
+    int CancelInSendMsg(const QString &SessionCode, bool IgnoreProtect) override;
+    int CancelInRecvMsg(const QString &SessionCode, bool OnlyUnread) override;
+    void GetUserIdsFromSendMsg(const QString &UniqueCode, const QString &SessionCode, QString &Ids) override;
+
+    // DmHistoryNoteLists.cpp: the note boxes of the message box; false on an error, with the
+    // items read before it kept. The second form reads through a connection of the caller's own
+    // to this file (the message box's reader).
+    bool ListInMSGAll(const TNoteFilter &filter, QList<TMsgHistory> &items) override;
+    bool ListInMSGAll(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb &reader);
+    bool ListInRecvMSG(const TNoteFilter &filter, QList<TMsgHistory> &items) override;
+    bool ListInRecvMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb &reader);
+    bool ListInSendMSG(const TNoteFilter &filter, QList<TMsgHistory> &items) override;
+    bool ListInSendMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb &reader);
+    bool ListInUnreadMSG(const TNoteFilter &filter, QList<TMsgHistory> &items) override;
+    bool ListInUnreadMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb &reader);
+    bool ListInProtectMSG(const TNoteFilter &filter, QList<TMsgHistory> &items) override;
+    bool ListInProtectMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb &reader);
+    bool ListInInstructionMSG(const TNoteFilter &filter, QList<TMsgHistory> &items) override;
+    bool ListInInstructionMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb &reader);
+    bool ListInImportantMSG(const TNoteFilter &filter, QList<TMsgHistory> &items) override;
+    bool ListInImportantMSG(const TNoteFilter &filter, QList<TMsgHistory> &items, platform::SqliteDb &reader);
+
+    // DmHistoryDialogs.cpp: chat dialogs and their staging copies.
+    bool SaveInDialog(const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
+                      const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
+                      const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
+                      const QString &Contents) override;
+    bool SaveInDialogTemp(const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
+                          const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
+                          const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
+                          const QString &Contents) override;
+    bool ExistInDialogTemp(const QString &SessionCode) override;
+    bool SaveInDialogFromTempAndDeleteTemp(const QString &SessionCode) override;
+    bool DeleteInDialogTemp(const QString &SessionCode) override;
+    int DeleteInDialog(const QString &SessionCode, bool AllowProtected) override;
+    int ProtectInDialog(const QString &SessionCode) override;
+    int ViewInDialog(const QString &SessionCode, int &Skip, QStringList &SenderInfos,
+                     QList<THistoryPacketData> &Lines) override;
+    bool ListInDialog(const TNoteFilter &filter, bool RecentOnly, QList<TDialogHistory> &items) override;
+    bool ListInDialog(const TNoteFilter &filter, bool RecentOnly, QList<TDialogHistory> &items,
+                      platform::SqliteDb &reader);
+
+    // DmHistoryFiles.cpp: file transfers.
+    bool SaveInSendFile(const TFileSave &transfer) override;
+    bool SaveInRecvFile(const TFileSave &transfer) override;
+    bool ListInSendFile(const TNoteFilter &filter, QList<TFileHistory> &items) override;
+    bool ListInRecvFile(const TNoteFilter &filter, QList<TFileHistory> &items) override;
+    void ViewInSendFile(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                        QList<TFileTransferInfo> &Files, QString &Contents) override;
+    void ViewInRecvFile(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                        QList<TFileTransferInfo> &Files, QString &Contents) override;
+    bool DeleteInSendFile(const QString &SessionCode) override;
+    bool DeleteInRecvFile(const QString &SessionCode) override;
+
+    // DmHistoryNotify.cpp: notifications (SaveInNotify above).
+    void ReadInNotify(const QString &Code, const QString &NotifyType) override;
+    int DeleteInNotify(const QString &Code, const QString &NotifyType, bool AllowProtected) override;
+    bool ListInNotify(const TNoteFilter &filter, QList<TNotifyHistory> &items) override;
+
+    // DmHistoryMainLists.cpp: the main window's compact lists (newest 200, BuddyID of the filter
+    // only) and the unread notes.
+    bool ListInRecvMSG_Main(const TNoteFilter &filter, QList<TMsgHistory> &items) override;
+    bool ListInSendMSG_Main(const TNoteFilter &filter, QList<TMsgHistory> &items) override;
+    bool ListInDialog_Main(const TNoteFilter &filter, QList<TDialogHistory> &items) override;
+    bool ListInNotify_Main(QList<TNotifyHistory> &items) override;
+    void GetListUnreadMSG(QStringList &SenderIDs, QStringList &SessionCodes, QStringList &UniqueCodes,
+                          QStringList &RecvDates, QStringList &Protects) override;
+
     // For a run of changes in one transaction; nothing while closed.
     void BeginTrans();
     void CommitTrans();
@@ -68,10 +175,35 @@ protected:
     platform::SqliteDb &Database();
 
 private:
+    struct NoteSave;
+    bool SaveNote(const NoteSave &note);
+    int ToggleFlag(const char *operation, const QByteArray &table, const QByteArray &column, bool keepsNote,
+                   const QString &SenderID, const QString &UniqueCode, const QString &SessionCode);
+    int DeleteNote(bool sent, const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                   bool AllowProtected, bool AllowImportant);
+    bool ListNotes(int box, const char *operation, const TNoteFilter &filter, QList<TMsgHistory> &items,
+                   platform::SqliteDb *reader);
+    bool SaveDialogLine(bool staged, const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
+                        const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
+                        const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
+                        const QString &Contents);
+    bool ListDialogs(const TNoteFilter &filter, bool RecentOnly, QList<TDialogHistory> &items,
+                     platform::SqliteDb *reader);
+    bool SaveFile(bool sent, const TFileSave &transfer);
+    bool ListFiles(bool sent, const TNoteFilter &filter, QList<TFileHistory> &items);
+    void ViewFile(bool sent, const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                  QList<TFileTransferInfo> &Files, QString &Contents);
+    bool DeleteFile(bool sent, const QString &SessionCode);
+    void ReadNotifications(const QByteArray &sql, const HistoryQuery::Params &params, int limit,
+                           QList<TNotifyHistory> &items);
+    int DialogAutoSave() const { return FDialogAutoSave ? FDialogAutoSave() : 1; }
     QString DatabaseFile(const QString &root, const QString &id) const;
     void MoveFromProgramFolder(const QString &id);
 
     std::function<QString()> FUserId;
+    std::function<int()> FNoteAutoSave;
+    std::function<int()> FDialogAutoSave;
+    std::function<QDateTime()> FNow;
     Folders FFolders;
     platform::SqliteDb FDatabase;
 };

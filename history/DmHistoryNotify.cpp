@@ -2,6 +2,7 @@
 #include "history/DmHistory.h"
 
 #include "core/Cp949.h"
+#include "history/HistoryText.h"
 
 namespace {
 
@@ -31,5 +32,111 @@ void TDmHistory::SaveInNotify(const TNotifyHistory &notify)
                  Stored(notify.LinkURL)});
     } catch (const std::exception &error) {
         LogError(QStringLiteral(".SaveInNotify >  "), QString::fromUtf8(error.what()));
+    }
+}
+
+void TDmHistory::ReadInNotify(const QString &Code, const QString &NotifyType)
+{
+    if (!CreateDBandTableInNotify())
+        return;
+    try {
+        ExecSQL("update NOTIFY7 set FUnRead='1' where FCode=:Code and FNotifyType=:Type ",
+                {Stored(Code), Stored(NotifyType)});
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".ReadInNotify >  "), QString::fromUtf8(error.what()));
+    }
+}
+
+int TDmHistory::DeleteInNotify(const QString &Code, const QString &NotifyType, bool AllowProtected)
+{
+    if (!CreateDBandTableInNotify())
+        return 0;
+    try {
+        const HistoryQuery::Params key{Stored(Code), Stored(NotifyType)};
+        if (!AllowProtected && GetTable("select FProtect from NOTIFY7 where FCode=:Code and FNotifyType=:Type and "
+                                        "length(FProtect)<>0 ",
+                                        key)
+                                       .RowCount() > 0)
+            return -1;
+        ExecSQL("delete from NOTIFY7 where FCode=:Code and FNotifyType=:Type ", key);
+        return 1;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".DeleteInNotify >  "), QString::fromUtf8(error.what()));
+        return 0;
+    }
+}
+
+void TDmHistory::ReadNotifications(const QByteArray &sql, const HistoryQuery::Params &params, int limit,
+                                   QList<TNotifyHistory> &items)
+{
+    HistoryQuery::Cursor rows(Database(), sql, params);
+    const int code = rows.Column("FCode"), type = rows.Column("FNotifyType"), name = rows.Column("FNotifyName"),
+              sender = rows.Column("FSenderID"), senderName = rows.Column("FSenderName"), title = rows.Column("FTitle"),
+              contents = rows.Column("FContents"), sendDate = rows.Column("FSendDate"),
+              recvDate = rows.Column("FRecvDate"), protect = rows.Column("FProtect"), unread = rows.Column("FUnRead"),
+              info1 = rows.Column("FInfo1"), info2 = rows.Column("FInfo2"), info3 = rows.Column("FInfo3"),
+              info4 = rows.Column("FInfo4"), info5 = rows.Column("FInfo5"), link = rows.Column("FLinkURL");
+    auto text = [&](int column) {
+        return Cp949::toUnicode(rows.Text(column));
+    };
+    while ((limit < 0 || items.size() < limit) && rows.Next()) {
+        TNotifyHistory notify;
+        notify.Code = text(code);
+        notify.NotifyType = text(type);
+        notify.NotifyName = text(name);
+        notify.SenderID = text(sender);
+        notify.SenderName = text(senderName);
+        notify.Title = text(title);
+        notify.Contents = text(contents);
+        notify.SendDate = text(sendDate);
+        notify.RecvDate = text(recvDate);
+        notify.Protect = !rows.Text(protect).isEmpty();
+        notify.UnRead = rows.Text(unread).isEmpty();
+        notify.Info1 = text(info1);
+        notify.Info2 = text(info2);
+        notify.Info3 = text(info3);
+        notify.Info4 = text(info4);
+        notify.Info5 = text(info5);
+        notify.LinkURL = text(link);
+        items.append(notify);
+    }
+}
+
+bool TDmHistory::ListInNotify(const TNoteFilter &filter, QList<TNotifyHistory> &items)
+{
+    items.clear();
+    if (!CreateDBandTableInNotify())
+        return false;
+    try {
+        const char *column = nullptr;
+        const char *parameter = nullptr;
+        switch (filter.SearchKind) {
+        case -1:
+            break;
+        case 0:
+            column = "FNotifyName", parameter = ":NotifyName";
+            break;
+        case 1:
+            column = "FSenderName", parameter = ":SenderName";
+            break;
+        case 2:
+            column = "FTitle", parameter = ":Title";
+            break;
+        default:
+            return true;
+        }
+        QByteArray sql = "select * from NOTIFY7 where ";
+        HistoryQuery::Params params;
+        if (column) {
+            sql += HistoryText::SearchCondition(column, parameter) + " and ";
+            params << HistoryQuery::AsBlob(HistoryText::SearchWordBytes(filter.SearchWord));
+        }
+        sql += "FRecvDate between :StartDate and :EndDate order by FRecvDate desc ";
+        params << Stored(filter.StartDate) << Stored(filter.EndDate);
+        ReadNotifications(sql, params, -1, items);
+        return true;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".ListInNotify >  "), QString::fromUtf8(error.what()));
+        return false;
     }
 }

@@ -17,6 +17,10 @@ platform::SqliteStatement Prepare(platform::SqliteDb &db, const QByteArray &sql,
             statement.bindNull(index);
         else if (value.typeId() == QMetaType::QByteArray)
             statement.bindText(index, StoredText(value.toByteArray()));
+        else if (value.typeId() == qMetaTypeId<Blob>())
+            statement.bind(index, value.value<Blob>().Bytes);
+        else if (value.typeId() == qMetaTypeId<RawText>())
+            statement.bindText(index, value.value<RawText>().Bytes);
         else
             statement.bind(index, std::int64_t(value.toLongLong()));
         ++index;
@@ -52,6 +56,63 @@ QByteArray ColumnAsText(const platform::SqliteStatement &statement, int column)
 }
 
 } // namespace
+
+Savepoint::Savepoint(platform::SqliteDb &db)
+    : FDb(db)
+{
+    FDb.exec("savepoint history_change");
+}
+
+Savepoint::~Savepoint()
+{
+    if (!FOpen)
+        return;
+    try {
+        FDb.exec("rollback to history_change");
+        FDb.exec("release history_change");
+    } catch (const std::exception &) {
+        // SQLite has already undone a transaction that failed as a whole.
+    }
+}
+
+void Savepoint::Release()
+{
+    FDb.exec("release history_change");
+    FOpen = false;
+}
+
+struct Cursor::Impl
+{
+    platform::SqliteStatement Statement;
+    QList<QByteArray> Columns;
+};
+
+Cursor::Cursor(platform::SqliteDb &db, const QByteArray &sql, const Params &params)
+    : FImpl(new Impl{Prepare(db, sql, params), ColumnNames(db, sql)})
+{}
+
+Cursor::~Cursor()
+{
+    delete FImpl;
+}
+
+bool Cursor::Next()
+{
+    return FImpl->Statement.step();
+}
+
+int Cursor::Column(const QByteArray &name) const
+{
+    for (int c = 0; c < FImpl->Columns.size(); ++c)
+        if (FImpl->Columns[c].compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+QByteArray Cursor::Text(int column) const
+{
+    return column < 0 ? QByteArray() : ColumnAsText(FImpl->Statement, column);
+}
 
 QByteArray StoredText(const QByteArray &text)
 {

@@ -14,8 +14,46 @@ class SqliteDb;
 namespace HistoryQuery {
 
 // Parameter values in the order of their first appearance in the statement; a name used twice
-// binds one value. A QByteArray is a text, an integer type a number, a null QVariant is NULL.
+// binds one value. A QByteArray is a text, a Blob raw bytes, an integer type a number, a null
+// QVariant is NULL.
 using Params = QList<QVariant>;
+
+// Bytes bound as they are, without the zero byte texts get (search words).
+struct Blob
+{
+    QByteArray Bytes;
+};
+inline QVariant AsBlob(const QByteArray &bytes)
+{
+    return QVariant::fromValue(Blob{bytes});
+}
+
+// A text bound without its zero byte (the file paths of transfers).
+struct RawText
+{
+    QByteArray Bytes;
+};
+inline QVariant AsRawText(const QByteArray &bytes)
+{
+    return QVariant::fromValue(RawText{bytes});
+}
+
+// A run of statements undone together unless released; it nests inside an open transaction
+// (the message box's run of deletions) and otherwise is a transaction of its own.
+class Savepoint
+{
+public:
+    explicit Savepoint(platform::SqliteDb &db);
+    ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+    // Keeps the changes; throws platform::SqliteError when the commit fails.
+    void Release();
+
+private:
+    platform::SqliteDb &FDb;
+    bool FOpen = true;
+};
 
 // A query result read completely into memory.
 class Rows
@@ -36,6 +74,27 @@ private:
     int FCurrent = 0;
 };
 
+// A query read row by row, for lists too long to copy twice. Columns are found by name once.
+class Cursor
+{
+public:
+    Cursor(platform::SqliteDb &db, const QByteArray &sql, const Params &params);
+    ~Cursor();
+    Cursor(const Cursor &) = delete;
+    Cursor &operator=(const Cursor &) = delete;
+
+    // Steps to the next row; false at the end. Throws platform::SqliteError.
+    bool Next();
+    // The index of a result column (letter case ignored), or -1.
+    int Column(const QByteArray &name) const;
+    // The column of the current row as FieldAsString reads it; empty for column -1.
+    QByteArray Text(int column) const;
+
+private:
+    struct Impl;
+    Impl *FImpl;
+};
+
 // The bytes a text is stored as.
 QByteArray StoredText(const QByteArray &text);
 
@@ -44,3 +103,6 @@ void ExecSQL(platform::SqliteDb &db, const QByteArray &sql, const Params &params
 Rows GetTable(platform::SqliteDb &db, const QByteArray &sql, const Params &params = {});
 
 } // namespace HistoryQuery
+
+Q_DECLARE_METATYPE(HistoryQuery::Blob)
+Q_DECLARE_METATYPE(HistoryQuery::RawText)

@@ -1,10 +1,18 @@
 #pragma once
 // What the message-history store offers to the windows above it.
 
+#include "history/HistoryRecords.h"
+#include "history/MsgHistory.h"
 #include "history/NotifyHistory.h"
+#include "history/RcvUserInfo.h"
 #include "protocol/HistoryLogon.h"
 
+#include <QByteArray>
 #include <QString>
+
+class TMsgPacketData;
+class TMsgPacketSend;
+class TRMCPacketRecv;
 
 class HistoryServices : public HistoryLogon
 {
@@ -17,4 +25,113 @@ public:
     virtual int GetCountUnreadMSG() = 0;
     // The sender's name of an unread received note; empty when there is none.
     virtual void GetSenderNameTopUnreadMSG(QString &name) = 0;
+
+    // --- Notes. A save stores the note whole or not at all and answers true only once it is on
+    // disk, so a received note is acknowledged only then. Errors are logged.
+    virtual bool SaveInRecvMSG(const TMsgPacketData &MsgData, const TRcvUserInfoList &Recipients, const QString &Title,
+                               const QString &RecvDate, const QString &SenderName, const QString &FuncOption,
+                               const QString &Contents) = 0;
+    // Stores nothing (and answers false) unless the note auto-save setting is 1.
+    virtual bool SaveInSendMSG(const TMsgPacketSend &MsgSend, const TRcvUserInfoList &Recipients, const QString &Title,
+                               const QString &SendDate, const QString &SenderName, const QString &FuncOption,
+                               const QString &Contents) = 0;
+    // The message server confirmed delivery of the notes of that session.
+    virtual void DoneInSendMSG(const QString &SessionCode) = 0;
+    // Marks the reservations the answer reports cancelled ("10"); false only on an error.
+    virtual bool UpdateInSendMSG(const TRMCPacketRecv &Answer) = 0;
+    virtual void SaveInSendMSGConfirm(const QString &SenderID, const QString &SessionCode, const QString &RecvID,
+                                      const QString &ConfirmDate) = 0;
+    // ConfirmDate is empty when the recipient has not read the note.
+    virtual void GetConfirmDateInSendMSG(const QString &SenderID, const QString &SessionCode, const QString &RecvID,
+                                         QString &ConfirmDate) = 0;
+    virtual void DeleteInSendMSGConfirm(const QString &SenderID, const QString &SessionCode) = 0;
+    // Packet is the stored message frame, empty when the note is not stored.
+    virtual void ViewInRecvMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                               QByteArray &Packet) = 0;
+    virtual void ViewInSendMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                               QByteArray &Packet) = 0;
+    // Marks a received note read; false on an error.
+    virtual bool ReadInRecvMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode) = 0;
+    // Toggle a flag: 1 when it is set afterwards, 0 when cleared, not stored or on an error.
+    // These and the deletions take the key as SenderID, UniqueCode, SessionCode.
+    virtual int ProtectInRecvMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) = 0;
+    virtual int ProtectInSendMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) = 0;
+    virtual int ImportantInRecvMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) = 0;
+    virtual int ImportantInSendMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) = 0;
+    // 1 deleted, -1 refused because protected, -2 refused because important, 0 not done.
+    virtual int DeleteInRecvMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                                bool AllowProtected, bool AllowImportant) = 0;
+    virtual int DeleteInSendMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                                bool AllowProtected, bool AllowImportant) = 0;
+    // The sender cancelled the notes of a session: 1 done, -1 refused, 0 on an error.
+    virtual int CancelInSendMsg(const QString &SessionCode, bool IgnoreProtect) = 0;
+    virtual int CancelInRecvMsg(const QString &SessionCode, bool OnlyUnread) = 0;
+    // The recipient ids of a sent note joined with ","; empty when none.
+    virtual void GetUserIdsFromSendMsg(const QString &UniqueCode, const QString &SessionCode, QString &Ids) = 0;
+
+    // --- Lists. Each fills records newest first and answers false on an error (the records read
+    // before it kept); searches match whole bytes of the stored text.
+    virtual bool ListInMSGAll(const TNoteFilter &filter, QList<TMsgHistory> &items) = 0;
+    virtual bool ListInRecvMSG(const TNoteFilter &filter, QList<TMsgHistory> &items) = 0;
+    virtual bool ListInSendMSG(const TNoteFilter &filter, QList<TMsgHistory> &items) = 0;
+    virtual bool ListInUnreadMSG(const TNoteFilter &filter, QList<TMsgHistory> &items) = 0;
+    virtual bool ListInProtectMSG(const TNoteFilter &filter, QList<TMsgHistory> &items) = 0;
+    virtual bool ListInInstructionMSG(const TNoteFilter &filter, QList<TMsgHistory> &items) = 0;
+    virtual bool ListInImportantMSG(const TNoteFilter &filter, QList<TMsgHistory> &items) = 0;
+
+    // --- Chat dialogs. A line is stored with its members whole or not at all; SaveInDialog stores
+    // while the dialog auto-save setting is 1, SaveInDialogTemp (staging) while it is 3.
+    virtual bool SaveInDialog(const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
+                              const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
+                              const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
+                              const QString &Contents) = 0;
+    virtual bool SaveInDialogTemp(const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
+                                  const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
+                                  const QString &FirstContents, const QString &RecvDate,
+                                  const TRcvUserInfoList &Members, const QString &Contents) = 0;
+    virtual bool ExistInDialogTemp(const QString &SessionCode) = 0;
+    // Moves a staged dialog into the dialog tables (only while the setting is 3).
+    virtual bool SaveInDialogFromTempAndDeleteTemp(const QString &SessionCode) = 0;
+    virtual bool DeleteInDialogTemp(const QString &SessionCode) = 0;
+    // 1 deleted, -1 refused because protected, 0 not done.
+    virtual int DeleteInDialog(const QString &SessionCode, bool AllowProtected) = 0;
+    // 1 when protected afterwards, else 0.
+    virtual int ProtectInDialog(const QString &SessionCode) = 0;
+    // One page of 10 lines from Skip, in stored order; Skip advances by 10 on success. Answers
+    // the number of lines read.
+    virtual int ViewInDialog(const QString &SessionCode, int &Skip, QStringList &SenderInfos,
+                             QList<THistoryPacketData> &Lines) = 0;
+    // SearchKind -1 none, 0 member name, 1 line text; RecentOnly: the newest 200 rows.
+    virtual bool ListInDialog(const TNoteFilter &filter, bool RecentOnly, QList<TDialogHistory> &items) = 0;
+
+    // --- File transfers; a transfer is stored with its memo and files whole or not at all.
+    virtual bool SaveInSendFile(const TFileSave &transfer) = 0;
+    virtual bool SaveInRecvFile(const TFileSave &transfer) = 0;
+    // SearchKind -1 none (BuddyID: the other party), 0 sender name, 1 recipient name, 2 file path,
+    // 3 memo.
+    virtual bool ListInSendFile(const TNoteFilter &filter, QList<TFileHistory> &items) = 0;
+    virtual bool ListInRecvFile(const TNoteFilter &filter, QList<TFileHistory> &items) = 0;
+    virtual void ViewInSendFile(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                                QList<TFileTransferInfo> &Files, QString &Contents) = 0;
+    virtual void ViewInRecvFile(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                                QList<TFileTransferInfo> &Files, QString &Contents) = 0;
+    // Every transfer of the session code goes.
+    virtual bool DeleteInSendFile(const QString &SessionCode) = 0;
+    virtual bool DeleteInRecvFile(const QString &SessionCode) = 0;
+
+    // --- Notifications.
+    virtual void ReadInNotify(const QString &Code, const QString &NotifyType) = 0;
+    // 1 deleted, -1 refused because protected, 0 not done.
+    virtual int DeleteInNotify(const QString &Code, const QString &NotifyType, bool AllowProtected) = 0;
+    // SearchKind -1 none, 0 kind name, 1 sender name, 2 title.
+    virtual bool ListInNotify(const TNoteFilter &filter, QList<TNotifyHistory> &items) = 0;
+
+    // --- The main window's compact lists: the newest 200, the filter's BuddyID only.
+    virtual bool ListInRecvMSG_Main(const TNoteFilter &filter, QList<TMsgHistory> &items) = 0;
+    virtual bool ListInSendMSG_Main(const TNoteFilter &filter, QList<TMsgHistory> &items) = 0;
+    virtual bool ListInDialog_Main(const TNoteFilter &filter, QList<TDialogHistory> &items) = 0;
+    virtual bool ListInNotify_Main(QList<TNotifyHistory> &items) = 0;
+    // One entry per unread received note in five parallel lists.
+    virtual void GetListUnreadMSG(QStringList &SenderIDs, QStringList &SessionCodes, QStringList &UniqueCodes,
+                                  QStringList &RecvDates, QStringList &Protects) = 0;
 };

@@ -1,5 +1,8 @@
 #include "history/HistoryText.h"
 
+#include "core/Cp949.h"
+#include "core/EncryptClass.h"
+
 #include <QStringList>
 
 namespace HistoryText {
@@ -14,6 +17,35 @@ QByteArray SearchPattern(const QByteArray &word)
     return '%' + TextToHex(word) + '%';
 }
 
+QByteArray SearchCondition(const QByteArray &column, const QByteArray &parameter)
+{
+    return "instr(CAST(" + column + " AS BLOB), " + parameter + ") > 0";
+}
+
+QByteArray SearchWordBytes(const QString &word)
+{
+    return Cp949::fromUnicode(word);
+}
+
+QByteArray EncipherColumn(const QByteArray &text)
+{
+    int keyIndex = 0;
+    return TEncryptClass::CryptText(text, keyIndex, TEncryptClass::AesSha1, true, true);
+}
+
+QByteArray DecipherColumn(const QByteArray &stored)
+{
+    int keyIndex = 0;
+    return TEncryptClass::CryptText(stored, keyIndex, TEncryptClass::AesSha1, false, false);
+}
+
+QString OneLine(const QByteArray &text)
+{
+    QString line = Cp949::toUnicode(text);
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return line;
+}
+
 QString GetCancelFuncOption(const QString &funcOption)
 {
     for (const QString &item : funcOption.split(QLatin1Char(','))) {
@@ -26,9 +58,10 @@ QString GetCancelFuncOption(const QString &funcOption)
 
 QString SetCancelFuncOption(const QString &funcOption)
 {
+    // Every list gets the mark, short ones too: a cancelled note must never lose it.
+    if (funcOption.isEmpty())
+        return QStringLiteral("C:1");
     QStringList items = funcOption.split(QLatin1Char(','));
-    if (items.size() <= 2)
-        return funcOption;
     bool found = false;
     for (QString &item : items) {
         QStringList pair = item.split(QLatin1Char(':'));

@@ -1,5 +1,4 @@
 // The Orlin messenger program.
-#include "StandIns.h"
 #include "client/MainWindow.h"
 #include "client/ProgramEntry.h"
 #include "core/AppInfo.h"
@@ -124,6 +123,8 @@ int main(int argc, char **argv)
     environment.MakeHistory = [] {
         auto history = std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
                                                     TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
+        history->SetNoteAutoSave([] { return UserInfo ? int(UserInfo->AutoSaveHistoryMsg3) : 1; });
+        history->SetDialogAutoSave([] { return UserInfo ? int(UserInfo->AutoSaveHistoryDialog3) : 1; });
         DmHistory = history.get();
         return history;
     };

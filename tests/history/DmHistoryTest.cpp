@@ -272,8 +272,9 @@ TEST(HistoryTextTest, HexPatternsAndTheCancelMark)
         {"F:0,V:1,U:0", "F:0,V:1,U:0,C:1", ""},
         {"F:0,V:1,U:0,C:0", "F:0,V:1,U:0,C:1", "0"},
         {"F:0,C:1,U:0", "F:0,C:1,U:0", "1"},
-        {"F:0,V:1", "F:0,V:1", ""},
-        {"", "", ""},
+        {"F:0,V:1", "F:0,V:1,C:1", ""}, // short lists are marked too
+        {"C:0", "C:1", "0"},
+        {"", "C:1", ""},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(HistoryText::SetCancelFuncOption(QString::fromLatin1(c.in)), QString::fromLatin1(c.set)) << c.in;

@@ -1,5 +1,5 @@
-// The unread received notes the main window counts: note sessions, not notes, and only notes
-// that have a recipient row.
+// The unread received notes the main window counts: note sessions, not notes, also notes stored
+// without recipient rows.
 
 #include "core/Cp949.h"
 #include "history/DmHistory.h"
@@ -51,7 +51,7 @@ protected:
     UnreadHistory history{[] { return QStringLiteral("me"); }, {data.path() + QStringLiteral("/"), QString()}};
 };
 
-TEST_F(DmHistoryUnreadTest, DistinctNoteSessionsWithARecipientRowCount)
+TEST_F(DmHistoryUnreadTest, DistinctNoteSessionsOfUnreadNotesCount)
 {
     EXPECT_EQ(history.GetCountUnreadMSG(), 0);
     EXPECT_TRUE(TopSender().isEmpty());
@@ -67,8 +67,8 @@ TEST_F(DmHistoryUnreadTest, DistinctNoteSessionsWithARecipientRowCount)
         {"first unread note", "s1", "u1", "", 1, true, 1},
         {"second note of the same session", "s1", "u2", "", 1, true, 1},
         {"a read note", "s2", "u1", "1", 1, true, 1},
-        {"a note without recipient row", "s3", "u1", "", 1, false, 1},
-        {"an unread note that is not kept", "s4", "u1", "", 0, true, 2},
+        {"a note without recipient row (as the unread box lists it)", "s3", "u1", "", 1, false, 2},
+        {"an unread note that is not kept", "s4", "u1", "", 0, true, 3},
     };
     for (const Step &s : steps) {
         AddNote(s.session, s.unique, QStringLiteral("김철수"), s.read, s.regDate, s.withRecipient);

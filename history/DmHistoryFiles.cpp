@@ -1,0 +1,238 @@
+// File transfers in the history: one row per finished, cancelled or failed transfer, with its
+// memo and its files and folders.
+#include "core/Cp949.h"
+#include "history/DmHistory.h"
+#include "history/HistoryText.h"
+
+namespace {
+
+QByteArray Local(const QString &text)
+{
+    return Cp949::fromUnicode(text);
+}
+
+QString ErrorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+const QByteArray KeyWhere = " where FSenderID=:SenderID and FSessionCode=:SessionCode  and FUniqueCode=:UniqueCode ";
+
+qint64 Number(const QByteArray &text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+bool TDmHistory::SaveFile(bool sent, const TFileSave &transfer)
+{
+    if (!(sent ? CreateDBandTableInSendFile() : CreateDBandTableInRecvFile()))
+        return false;
+    const QByteArray t = sent ? "SENDFILE7" : "RECVFILE7";
+    try {
+        const QByteArray sender = Local(transfer.SenderID), recipient = Local(transfer.RecvID),
+                         session = Local(transfer.SessionCode), unique = Local(transfer.UniqueCode);
+        const HistoryQuery::Params key{sender, session, unique};
+        // The transfer, its memo and every file entry are stored together or not at all.
+        HistoryQuery::Savepoint change(Database());
+        ExecSQL("delete from " + t + KeyWhere, key);
+        ExecSQL("insert into " + t +
+                    (sent ? " (FSenderID, FRecvID, FSessionCode, FUniqueCode, FTitle, FSendDate, FSenderName, "
+                            "FRecvName, FTotalFileSize,FState) values  "
+                          : " (FSenderID, FRecvID, FSessionCode, FUniqueCode, FTitle, FSendDate, FSenderName, "
+                            "FRecvName, FTotalFileSize, FState) values  ") +
+                    "(:SenderID, :RecvID ,:SessionCode, :UniqueCode, :Title, :SendDate, :SenderName, :RecvName, "
+                    ":TotalFileSize, :State) ",
+                {sender, recipient, session, unique, HistoryText::EncipherColumn(Local(transfer.Title)),
+                 Local(transfer.SendDate), Local(transfer.SenderName), Local(transfer.RecvName), transfer.TotalFileSize,
+                 Local(transfer.State)});
+        ExecSQL("delete from " + t + "_CONTENTS" + KeyWhere, key);
+        ExecSQL("insert into " + t +
+                    "_CONTENTS (FSenderID, FRecvID, FSessionCode, FUniqueCode, FContents) values  (:SenderID, "
+                    ":RecvID, :SessionCode, :UniqueCode, :Contents)" +
+                    (sent ? " " : ""),
+                {sender, recipient, session, unique, Local(transfer.Contents)});
+        ExecSQL("delete from " + t + "_INFO" + KeyWhere, key);
+        for (const TFileTransferInfo &file : transfer.Files) {
+            // The path is stored without the zero byte other texts carry.
+            ExecSQL("insert into " + t +
+                        "_INFO (FSenderID, FRecvID, FSessionCode, FUniqueCode, FFileIndex, FPFileindex, FFilePath, "
+                        "FFileSize, FFileType) values  (:SenderID, :RecvID, :SessionCode, :UniqueCode, :FileIndex, "
+                        ":PFileindex, :FilePath, :FileSize, :FileType) ",
+                    {sender, recipient, session, unique, file.Index, file.ParentIndex,
+                     HistoryQuery::AsRawText(file.FileName), file.Size,
+                     file.Type.isEmpty() ? QByteArray("F") : file.Type});
+        }
+        change.Release();
+        return true;
+    } catch (const std::exception &error) {
+        LogError(sent ? QStringLiteral(".SaveInSendFile >  ") : QStringLiteral(".SaveInRecvFile >  "),
+                 ErrorText(error));
+        return false;
+    }
+}
+
+bool TDmHistory::SaveInSendFile(const TFileSave &transfer)
+{
+    return SaveFile(true, transfer);
+}
+
+bool TDmHistory::SaveInRecvFile(const TFileSave &transfer)
+{
+    return SaveFile(false, transfer);
+}
+
+bool TDmHistory::ListFiles(bool sent, const TNoteFilter &filter, QList<TFileHistory> &items)
+{
+    items.clear();
+    if (!(sent ? CreateDBandTableInSendFile() : CreateDBandTableInRecvFile()))
+        return false;
+    const QByteArray t = sent ? "SENDFILE7" : "RECVFILE7";
+    try {
+        const QVariant word = HistoryQuery::AsBlob(HistoryText::SearchWordBytes(filter.SearchWord));
+        QByteArray condition;
+        HistoryQuery::Params params;
+        switch (filter.SearchKind) {
+        case -1:
+            // The buddy is the other party: the recipient of a sent transfer, the sender of a received one.
+            if (!filter.BuddyID.isEmpty()) {
+                condition = sent ? "FRecvID=:BID and " : "FSenderID=:BID and ";
+                params << Local(filter.BuddyID);
+            }
+            break;
+        case 0:
+            condition = HistoryText::SearchCondition("FSenderName", ":SenderName") + " and ";
+            params << word;
+            break;
+        case 1:
+            condition = HistoryText::SearchCondition("FRecvName", ":RecvName") + " and ";
+            params << word;
+            break;
+        case 2:
+            condition = "FSessionCode in (select distinct(FSessionCode) from " + t + "_INFO where " +
+                        HistoryText::SearchCondition("FFilePath", ":FilePath") + ") and ";
+            params << word;
+            break;
+        case 3:
+            condition = "FSessionCode in (select distinct(FSessionCode) from " + t + "_CONTENTS  where " +
+                        HistoryText::SearchCondition("FContents", ":Memo") + ") and ";
+            params << word;
+            break;
+        default:
+            return true;
+        }
+        params << Local(filter.StartDate) << Local(filter.EndDate);
+        HistoryQuery::Cursor rows(Database(),
+                                  "select 'S' as FTYPE, FSendDate as FDATE, FSenderID, FRecvID, FSessionCode,  "
+                                  "FUniqueCode, FTitle, FSenderName, FRecvName, FState  from " +
+                                      t + "  where " + condition +
+                                      "FSendDate between :StartDate and :EndDate  order by FDATE desc, FSessionCode "
+                                      "desc, FUniqueCode desc, FSenderID asc ",
+                                  params);
+        const int date = rows.Column("FDATE"), sender = rows.Column("FSenderID"), recipient = rows.Column("FRecvID"),
+                  session = rows.Column("FSessionCode"), unique = rows.Column("FUniqueCode"),
+                  title = rows.Column("FTitle"), senderName = rows.Column("FSenderName"),
+                  recvName = rows.Column("FRecvName"), state = rows.Column("FState");
+        while (rows.Next()) {
+            TFileHistory file;
+            file.Kind = sent ? "1" : "2";
+            file.Date = rows.Text(date);
+            file.SenderID = rows.Text(sender);
+            file.RecvID = rows.Text(recipient);
+            file.SessionCode = rows.Text(session);
+            file.UniqueCode = rows.Text(unique);
+            file.StoredTitle = rows.Text(title);
+            file.SenderName = rows.Text(senderName);
+            file.RecvName = rows.Text(recvName);
+            file.State = rows.Text(state);
+            items.append(file);
+        }
+        return true;
+    } catch (const std::exception &error) {
+        LogError(sent ? QStringLiteral(".ListInSendFile >  ") : QStringLiteral(".ListInRecvFile >  "),
+                 ErrorText(error));
+        return false;
+    }
+}
+
+bool TDmHistory::ListInSendFile(const TNoteFilter &filter, QList<TFileHistory> &items)
+{
+    return ListFiles(true, filter, items);
+}
+
+bool TDmHistory::ListInRecvFile(const TNoteFilter &filter, QList<TFileHistory> &items)
+{
+    return ListFiles(false, filter, items);
+}
+
+void TDmHistory::ViewFile(bool sent, const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                          QList<TFileTransferInfo> &Files, QString &Contents)
+{
+    Contents.clear();
+    if (!(sent ? CreateDBandTableInSendFile() : CreateDBandTableInRecvFile()))
+        return;
+    const QByteArray t = sent ? "SENDFILE7" : "RECVFILE7";
+    try {
+        const HistoryQuery::Params key{Local(SenderID), Local(SessionCode), Local(UniqueCode)};
+        const QByteArray where =
+            " where FSenderID=:SenderID  and FSessionCode=:SessionCode and FUniqueCode=:UniqueCode ";
+        HistoryQuery::Rows files = GetTable("select * from " + t + "_INFO" + where, key);
+        for (; !files.Eof(); files.Next()) {
+            TFileTransferInfo file;
+            file.Index = Number(files.FieldAsString("FFileIndex"));
+            file.ParentIndex = Number(files.FieldAsString("FPFileIndex"));
+            file.Size = Number(files.FieldAsString("FFileSize"));
+            file.Type = files.FieldAsString("FFileType").left(2);
+            file.FileName = files.FieldAsString("FFilePath").left(261);
+            Files.append(file);
+        }
+        const HistoryQuery::Rows memo = GetTable("select * from " + t + "_CONTENTS" + where, key);
+        Contents = Cp949::toUnicode(memo.Value(memo.RowCount() - 1, "FContents"));
+    } catch (const std::exception &error) {
+        LogError(sent ? QStringLiteral(".ViewInSendFile >  ") : QStringLiteral(".ViewInRecvFile >  "),
+                 ErrorText(error));
+    }
+}
+
+void TDmHistory::ViewInSendFile(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                                QList<TFileTransferInfo> &Files, QString &Contents)
+{
+    ViewFile(true, SenderID, SessionCode, UniqueCode, Files, Contents);
+}
+
+void TDmHistory::ViewInRecvFile(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                                QList<TFileTransferInfo> &Files, QString &Contents)
+{
+    ViewFile(false, SenderID, SessionCode, UniqueCode, Files, Contents);
+}
+
+bool TDmHistory::DeleteFile(bool sent, const QString &SessionCode)
+{
+    if (!(sent ? CreateDBandTableInSendFile() : CreateDBandTableInRecvFile()))
+        return false;
+    const QByteArray t = sent ? "SENDFILE7" : "RECVFILE7";
+    try {
+        HistoryQuery::Savepoint change(Database());
+        for (const char *part : {"", "_CONTENTS", "_INFO"})
+            ExecSQL("delete from " + t + part + " where FSessionCode=:SessionCode ", {Local(SessionCode)});
+        change.Release();
+        return true;
+    } catch (const std::exception &error) {
+        LogError(sent ? QStringLiteral(".DeleteInSendFile >  ") : QStringLiteral(".DeleteInRecvFile >  "),
+                 ErrorText(error));
+        return false;
+    }
+}
+
+bool TDmHistory::DeleteInSendFile(const QString &SessionCode)
+{
+    return DeleteFile(true, SessionCode);
+}
+
+bool TDmHistory::DeleteInRecvFile(const QString &SessionCode)
+{
+    return DeleteFile(false, SessionCode);
+}

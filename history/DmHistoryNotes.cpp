@@ -1,0 +1,280 @@
+// Notes in the history: storing received and sent notes, delivery and read receipts, reading a
+// note back and marking it read.
+#include "core/Cp949.h"
+#include "history/DmHistory.h"
+#include "protocol/RmcPacket.h"
+#include "protocol/uMsgPacketInfo.h"
+
+#include <QSet>
+
+namespace {
+
+QByteArray Local(const QString &text)
+{
+    return Cp949::fromUnicode(text);
+}
+
+QString ErrorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+// Everything one save writes; the statements differ only by the note's kind.
+struct TDmHistory::NoteSave
+{
+    const char *Operation;
+    bool Sent;
+    bool Kept; // received notes: stored while the auto-save setting was 1
+    QByteArray SenderID, SessionCode, UniqueCode;
+    QByteArray Title, Date, Reserved, SenderName, FuncOption;
+    QByteArray Packet, Contents;
+    bool Instruction;
+    const TRcvUserInfoList *Recipients;
+};
+
+bool TDmHistory::SaveNote(const NoteSave &note)
+{
+    const QByteArray operation = QByteArray(".") + note.Operation + " >  ";
+    try {
+        auto &db = Database();
+        // A note joining someone else's transaction could still be lost after we answered
+        // true; the sender keeps an unacknowledged note, so failing here loses nothing.
+        if (db.inTransaction())
+            throw std::runtime_error("a transaction is already open; the note is not stored");
+        const HistoryQuery::Params key{note.SenderID, note.SessionCode, note.UniqueCode};
+        const QByteArray table = note.Sent ? "SENDMSG7" : "RECVMSG7";
+        const QByteArray keyWhere =
+            " where FSenderID=:SenderID and FSessionCode=:SessionCode  and FUniqueCode=:UniqueCode ";
+
+        platform::SqliteTransaction transaction(db, platform::SqliteTransaction::Mode::Immediate);
+        HistoryQuery::ExecSQL(db, "delete from " + table + keyWhere, key);
+        const HistoryQuery::Params values =
+            key + HistoryQuery::Params{note.Title, note.Date, note.Reserved, note.SenderName, note.FuncOption};
+        if (note.Sent)
+            HistoryQuery::ExecSQL(db,
+                                  "insert into SENDMSG7 (FSenderID, FSessionCode, FUniqueCode, FTitle, FSendDate, "
+                                  "FReserved, FSenderName, FFuncOption, FRegDate) values  (:SenderID, :SessionCode, "
+                                  ":UniqueCode, :Title, :SendDate, :Reserved, :SenderName, :FuncOption, 1) ",
+                                  values);
+        else if (note.Kept)
+            HistoryQuery::ExecSQL(db,
+                                  "insert into RECVMSG7 (FSenderID, FSessionCode, FUniqueCode, FTitle, FRecvDate, "
+                                  "FReserved, FSenderName, FFuncOption) values  (:SenderID, :SessionCode, "
+                                  ":UniqueCode, :Title, :RecvDate, :Reserved, :SenderName, :FuncOption) ",
+                                  values);
+        else
+            HistoryQuery::ExecSQL(db,
+                                  "insert into RECVMSG7 (FSenderID, FSessionCode, FUniqueCode, FTitle, FRecvDate, "
+                                  "FReserved, FSenderName, FFuncOption, FRegDate) values  (:SenderID, :SessionCode, "
+                                  ":UniqueCode, :Title, :RecvDate, :Reserved, :SenderName, :FuncOption, 0) ",
+                                  values);
+
+        HistoryQuery::ExecSQL(db, "delete from " + table + "_PACKET" + keyWhere, key);
+        HistoryQuery::ExecSQL(db,
+                              "insert into " + table +
+                                  "_PACKET (FSenderID, FSessionCode, FUniqueCode, FPacket, FContents) values  "
+                                  "(:SenderID, :SessionCode, :UniqueCode, :Packet, :Contents) ",
+                              key + HistoryQuery::Params{note.Packet, note.Contents});
+
+        if (note.Instruction) {
+            const HistoryQuery::Params mark = key + HistoryQuery::Params{QByteArray(note.Sent ? "S" : "R")};
+            HistoryQuery::ExecSQL(db,
+                                  "delete from INSTRUCTION7 where FSenderID=:SenderID and FSessionCode=:SessionCode  "
+                                  "and FUniqueCode=:UniqueCode and FMsgType=:MsgType ",
+                                  mark);
+            HistoryQuery::ExecSQL(db,
+                                  "insert into INSTRUCTION7 (FSenderID, FSessionCode, FUniqueCode, FMsgType) values  "
+                                  "(:SenderID, :SessionCode, :UniqueCode, :MsgType) ",
+                                  mark);
+        }
+
+        HistoryQuery::ExecSQL(db, "delete from " + table + "_RECVINFO" + keyWhere, key);
+        // Last to first, as the earlier releases stored them. A repeated entry (same id and
+        // type) is stored once instead of failing the whole note on the table's key.
+        QSet<QPair<QByteArray, QByteArray>> stored;
+        const TRcvUserInfoList &recipients = *note.Recipients;
+        for (qsizetype i = recipients.size() - 1; i >= 0; --i) {
+            const TRcvUserInfo &entry = recipients[i];
+            if (entry.ID.isEmpty())
+                continue;
+            const QByteArray id = Local(entry.ID), type = Local(entry.Type);
+            if (stored.contains({id, type}))
+                continue;
+            stored.insert({id, type});
+            HistoryQuery::ExecSQL(db,
+                                  "insert into " + table +
+                                      "_RECVINFO (FSenderID, FSessionCode, FUniqueCode, FRecvID, FRecvName, "
+                                      "FRecvType) values  (:SenderID, :SessionCode, :UniqueCode, :RecvID, :RecvName, "
+                                      ":RecvType) ",
+                                  key + HistoryQuery::Params{id, Local(entry.Name), type});
+        }
+        transaction.commit();
+        return true;
+    } catch (const std::exception &error) {
+        LogError(QString::fromLatin1(operation), ErrorText(error));
+        return false;
+    }
+}
+
+bool TDmHistory::SaveInRecvMSG(const TMsgPacketData &MsgData, const TRcvUserInfoList &Recipients, const QString &Title,
+                               const QString &RecvDate, const QString &SenderName, const QString &FuncOption,
+                               const QString &Contents)
+{
+    if (!CreateDBandTableInRecvMSG())
+        return false;
+    const bool instruction = QRY_CREATE_TABLENAME_INSTRUCTION() && MsgData.Header.InstructionMSG == QLatin1String("1");
+    const int autoSave = FNoteAutoSave ? FNoteAutoSave() : 1;
+    return SaveNote({"SaveInRecvMSG", false, autoSave == 1, MsgData.SenderID, MsgData.SessionCode, MsgData.UniqueCode,
+                     Local(Title), Local(RecvDate), MsgData.ReserveDate, Local(SenderName), Local(FuncOption),
+                     MsgData.Packet, Local(Contents), instruction, &Recipients});
+}
+
+bool TDmHistory::SaveInSendMSG(const TMsgPacketSend &MsgSend, const TRcvUserInfoList &Recipients, const QString &Title,
+                               const QString &SendDate, const QString &SenderName, const QString &FuncOption,
+                               const QString &Contents)
+{
+    if ((FNoteAutoSave ? FNoteAutoSave() : 1) != 1)
+        return false;
+    if (!CreateDBandTableInSendMSG())
+        return false;
+    // The header lines are the text before the first empty line; none without one.
+    TMsgHeader header;
+    const qsizetype blank = MsgSend.Text.indexOf("\r\n\r\n");
+    if (blank >= 0)
+        TMsgPacketBase::ParseMsgHeader(MsgSend.Text.left(blank), header);
+    const bool instruction = QRY_CREATE_TABLENAME_INSTRUCTION() && header.InstructionMSG == QLatin1String("1");
+    const TMsgPacket &packet = MsgSend.Packet;
+    return SaveNote({"SaveInSendMSG", true, true, packet.SenderID, packet.SessionCode, packet.UniqueCode, Local(Title),
+                     Local(SendDate), packet.ReserveDate, Local(SenderName), Local(FuncOption), MsgSend.Frame,
+                     Local(Contents), instruction, &Recipients});
+}
+
+void TDmHistory::DoneInSendMSG(const QString &SessionCode)
+{
+    try {
+        ExecSQL("update SENDMSG7 set FRegDate = CURRENT_TIMESTAMP  where FSessionCode = :SessionCode",
+                {Local(SessionCode)});
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".DoneInSendMSG >  "), ErrorText(error));
+    }
+}
+
+bool TDmHistory::UpdateInSendMSG(const TRMCPacketRecv &Answer)
+{
+    try {
+        for (const TRmcPacket &item : Answer.Items)
+            if (item.Code == "10")
+                ExecSQL("update SENDMSG7 set REV_CANCEL=:Cancel where    FSessionCode=:SessionCode",
+                        {QByteArray("Y"), item.SessionCode});
+        return true;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".UpdateInSendMSG >  "), ErrorText(error));
+        return false;
+    }
+}
+
+void TDmHistory::SaveInSendMSGConfirm(const QString &SenderID, const QString &SessionCode, const QString &RecvID,
+                                      const QString &ConfirmDate)
+{
+    if (!CreateDBandTableInSendMSGConfirm())
+        return;
+    try {
+        const HistoryQuery::Params key{Local(SenderID), Local(SessionCode), Local(RecvID)};
+        ExecSQL("delete from SENDMSG7_CONFIRM where FSenderID=:SenderID  and FSessionCode=:SessionCode and "
+                "FRecvID=:RecvID ",
+                key);
+        ExecSQL("insert into SENDMSG7_CONFIRM (FSenderID, FSessionCode, FRecvID, FConfirmDate) values  (:SenderID, "
+                ":SessionCode, :RecvID, :ConfirmDate) ",
+                key + HistoryQuery::Params{Local(ConfirmDate)});
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".SaveInSendMSGConfirm >  "), ErrorText(error));
+    }
+}
+
+void TDmHistory::GetConfirmDateInSendMSG(const QString &SenderID, const QString &SessionCode, const QString &RecvID,
+                                         QString &ConfirmDate)
+{
+    ConfirmDate.clear();
+    if (!CreateDBandTableInSendMSGConfirm())
+        return;
+    try {
+        const auto rows = GetTable("select * from SENDMSG7_CONFIRM where FSenderID=:SenderID  and "
+                                   "FSessionCode=:SessionCode and FRecvID=:RecvID ",
+                                   {Local(SenderID), Local(SessionCode), Local(RecvID)});
+        ConfirmDate = Cp949::toUnicode(rows.Value(0, "FConfirmDate"));
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".GetConfirmDateInSendMSG >  "), ErrorText(error));
+    }
+}
+
+void TDmHistory::DeleteInSendMSGConfirm(const QString &SenderID, const QString &SessionCode)
+{
+    if (!CreateDBandTableInSendMSGConfirm())
+        return;
+    try {
+        ExecSQL("delete from SENDMSG7_CONFIRM where FSenderID=:SenderID  and FSessionCode=:SessionCode ",
+                {Local(SenderID), Local(SessionCode)});
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".DeleteInSendMSGConfirm >  "), ErrorText(error));
+    }
+}
+
+namespace {
+
+QByteArray JoinedPackets(const HistoryQuery::Rows &rows)
+{
+    QByteArray packet;
+    for (int row = 0; row < rows.RowCount(); ++row)
+        packet += rows.Value(row, "FPacket");
+    return packet;
+}
+
+} // namespace
+
+void TDmHistory::ViewInRecvMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                               QByteArray &Packet)
+{
+    Packet.clear();
+    if (!CreateDBandTableInRecvMSG())
+        return;
+    try {
+        Packet = JoinedPackets(GetTable("select * from RECVMSG7_PACKET where FSenderID=:SenderID  and "
+                                        "FSessionCode=:SessionCode and FUniqueCode=:UniqueCode ",
+                                        {Local(SenderID), Local(SessionCode), Local(UniqueCode)}));
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".ViewInRecvMSG >  "), ErrorText(error));
+    }
+}
+
+void TDmHistory::ViewInSendMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                               QByteArray &Packet)
+{
+    Packet.clear();
+    if (!CreateDBandTableInSendMSG())
+        return;
+    try {
+        Packet = JoinedPackets(GetTable("select * from SENDMSG7_PACKET where FSenderID=:SenderID  and "
+                                        "FSessionCode=:SessionCode and FUniqueCode=:UniqueCode ",
+                                        {Local(SenderID), Local(SessionCode), Local(UniqueCode)}));
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".ViewInSendMSG >  "), ErrorText(error));
+    }
+}
+
+bool TDmHistory::ReadInRecvMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode)
+{
+    if (!CreateDBandTableInRecvMSG())
+        return false;
+    try {
+        // The read mark is the literal '1' the logon purge looks for, never a bound text.
+        ExecSQL("update RECVMSG7 set FUnRead='1' where FSenderID=:SenderID  and FSessionCode=:SessionCode and "
+                "FUniqueCode=:UniqueCode ",
+                {Local(SenderID), Local(SessionCode), Local(UniqueCode)});
+        return true;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".ReadInRecvMSG >  "), ErrorText(error));
+        return false;
+    }
+}

@@ -1,0 +1,115 @@
+#include "history/MsgHistory.h"
+
+#include "core/CommonClass.h"
+#include "core/Cp949.h"
+#include "history/HistoryText.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+void Append(QByteArray &list, const QByteArray &value)
+{
+    if (!list.isEmpty())
+        list += ' ';
+    list += value;
+}
+
+// A stored date text to its value; invalid when it is none.
+QDateTime DateValue(const QByteArray &text)
+{
+    try {
+        return TCommonClass::TextToDateTime(Cp949::toUnicode(text));
+    } catch (const std::exception &) {
+        return QDateTime();
+    }
+}
+
+} // namespace
+
+void TMsgHistory::AddRecipient(const QByteArray &id, const QByteArray &name, const QByteArray &type)
+{
+    if (type == "R") {
+        Append(RecvID, id);
+        Append(RecvName, name);
+    } else if (type == "F") {
+        Append(RefRecvID, id);
+        Append(RefRecvName, name);
+    } else if (type == "H") {
+        Append(HrefRecvID, id);
+        Append(HrefRecvName, name);
+        return;
+    } else {
+        return;
+    }
+    FCaptionIds.append(id);
+    FCaptionNames.append(name);
+    FTexts.reset();
+}
+
+const TMsgHistoryTexts &TMsgHistory::Texts(const HistoryDisplayName &displayName) const
+{
+    if (FTexts)
+        return *FTexts;
+    auto texts = std::make_shared<TMsgHistoryTexts>();
+    auto caption = [&](const QByteArray &id, const QByteArray &name) {
+        return displayName ? displayName(id, name) : Cp949::toUnicode(name);
+    };
+    texts->Caption = QStringLiteral(" >");
+    texts->Title = HistoryText::OneLine(TitleBytes);
+    texts->SubItems = {caption(SenderID, SenderName), QString(), QString(), texts->Title,
+                       MsgHistoryText::NoteTimeText(Date)};
+    if (Kind == "1" && !Status.isEmpty())
+        texts->SubItems.append(Status);
+    QStringList captions;
+    for (qsizetype i = 0; i < FCaptionIds.size(); ++i)
+        captions.append(caption(FCaptionIds[i], FCaptionNames[i]));
+    texts->RecvCaption = captions.join(QLatin1Char(' '));
+    FTexts = std::move(texts);
+    return *FTexts;
+}
+
+namespace MsgHistoryText {
+
+const QString SendFailed = QStringLiteral("발송실패");
+const QString SendDone = QStringLiteral("발송완료");
+const QString Reserved = QStringLiteral("예약");
+const QString ReserveCancelled = QStringLiteral("예약취소");
+
+void SetSendStatus(TMsgHistory &note, const QByteArray &revCancel, const QDateTime &now)
+{
+    note.RegDate = note.RegDate.trimmed();
+    if (note.RegDate == "1") {
+        note.Status = SendFailed;
+        return;
+    }
+    if (note.Reserved.isEmpty()) {
+        note.Status = SendDone;
+        return;
+    }
+    note.RevCancel = revCancel;
+    note.ReserveTime = DateValue(note.Reserved);
+    if (!note.RevCancel.isEmpty())
+        note.Status = ReserveCancelled;
+    else if (note.ReserveTime.isValid() && note.ReserveTime >= now)
+        note.Status = Reserved;
+    else
+        note.Status = SendDone; // a time that has passed, or one that cannot be read
+}
+
+QString NoteTimeText(const QByteArray &date)
+{
+    const QDateTime value = DateValue(date);
+    if (!value.isValid())
+        return Cp949::toUnicode(date);
+    const QLocale locale = QLocale::system();
+    // The long time format without its time-zone name.
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(zone);
+    return locale.toString(value.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(value.time(), timeFormat.trimmed());
+}
+
+} // namespace MsgHistoryText

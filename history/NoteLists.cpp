@@ -1,0 +1,225 @@
+#include "history/NoteLists.h"
+
+#include "core/Cp949.h"
+#include "history/HistoryText.h"
+
+#include <QRegularExpression>
+
+namespace NoteLists {
+
+namespace {
+
+const QByteArray SentColumns =
+    "select 'S' as FTYPE, A.FSendDate as FDATE, A.FSenderID, A.FSenderName, A.FSessionCode,  A.FUniqueCode, "
+    "A.FReserved, A.FFuncOption, '' as FUnRead, A.FProtect, A.FImportant, A.FTitle, B.FRecvID, B.FRecvName, "
+    "B.FRecvType, A.FRegDate";
+const QByteArray SentListColumns =
+    "select 'S' as FTYPE, A.FSendDate as FDATE, A.FSenderID, A.FSenderName, A.FSessionCode, A.REV_CANCEL, "
+    "A.FUniqueCode, A.FReserved, A.FFuncOption, '' as FUnRead, A.FProtect, A.FImportant, A.FTitle, B.FRecvID, "
+    "B.FRecvName, B.FRecvType, A.FRegDate ";
+const QByteArray RecvColumns =
+    "select 'R' as FTYPE, A.FRecvDate as FDATE, A.FSenderID, A.FSenderName, A.FSessionCode,  A.FUniqueCode, "
+    "A.FReserved, A.FFuncOption, A.FUnRead, A.FProtect, A.FImportant, A.FTitle, B.FRecvID, B.FRecvName, "
+    "B.FRecvType, A.FRegDate";
+
+const QByteArray KeyJoin(const char *other)
+{
+    const QByteArray o(other);
+    return "A.FSenderID=" + o + ".FSenderID and A.FSessionCode=" + o + ".FSessionCode  and A.FUniqueCode=" + o +
+           ".FUniqueCode";
+}
+
+// One half of a box's statement: the sent or the received notes.
+QByteArray Half(Box box, bool sent, const TNoteFilter &filter)
+{
+    const QByteArray table = sent ? "SENDMSG7" : "RECVMSG7";
+    QByteArray sql;
+    if (box == Box::Send)
+        sql = SentListColumns;
+    else if (box == Box::All)
+        sql = (sent ? SentColumns + ", A.REV_CANCEL" : RecvColumns + ", '' as REV_CANCEL");
+    else
+        sql = sent ? SentColumns : RecvColumns;
+
+    // A note stored without recipient rows is listed all the same. A body search reads the
+    // packet table first: one pass over it instead of a look-up per note.
+    const bool bodySearch = filter.SearchKind == 3;
+    QByteArrayList conditions;
+    sql += " from ";
+    if (bodySearch) {
+        sql += table + "_PACKET C cross join ";
+        conditions << KeyJoin("C");
+    }
+    sql += table + " A left join " + table + "_RECVINFO B on " + KeyJoin("B");
+    if (box == Box::Instruction) {
+        const char *alias = bodySearch ? "D" : "C";
+        sql += ",  (select distinct FSenderID, FSessionCode, FUniqueCode from INSTRUCTION7) as " + QByteArray(alias);
+        conditions.prepend(KeyJoin(alias));
+    }
+
+    const bool searching = !filter.SearchWord.isEmpty(); // an empty word matches every row
+    switch (filter.SearchKind) {
+    case -1:
+        if (!filter.BuddyID.isEmpty())
+            conditions << (sent ? "B.FRecvID=:BID" : "A.FSenderID=:BID");
+        break;
+    case 0:
+        if (searching)
+            conditions << HistoryText::SearchCondition("A.FSenderName", ":SenderName");
+        break;
+    case 1:
+        if (searching)
+            conditions << HistoryText::SearchCondition("B.FRecvName", ":RecvName");
+        else
+            conditions << "B.FRecvID is not null"; // a recipient search needs a recipient row
+        break;
+    case 2:
+        if (searching)
+            conditions << HistoryText::SearchCondition("A.FTitle", ":Title");
+        break;
+    case 3:
+        if (searching)
+            conditions << HistoryText::SearchCondition("C.FContents", ":Contents");
+        break;
+    }
+
+    const QByteArray dates =
+        sent ? "A.FSendDate between :StartDate and :EndDate" : "A.FRecvDate between :StartDate and :EndDate";
+    switch (box) {
+    case Box::All:
+    case Box::Instruction:
+        conditions << dates;
+        if (!sent)
+            conditions << "A.FRegDate <> 0";
+        break;
+    case Box::Recv:
+    case Box::Send:
+        conditions << dates << "A.FRegDate <> 0";
+        break;
+    case Box::Unread:
+        conditions << "length(A.FUnRead)=0"
+                   << "A.FRegDate <> 0";
+        break;
+    case Box::Protect:
+        conditions << "length(A.FProtect)<>0";
+        break;
+    case Box::Important:
+        conditions << "length(A.FImportant)<>0";
+        break;
+    }
+    return sql + "  where " + conditions.join(" and ") + ' ';
+}
+
+bool IsUnion(Box box)
+{
+    return box != Box::Recv && box != Box::Send && box != Box::Unread;
+}
+
+QVariant ParamValue(const QByteArray &name, const TNoteFilter &filter)
+{
+    if (name == "StartDate")
+        return Cp949::fromUnicode(filter.StartDate);
+    if (name == "EndDate")
+        return Cp949::fromUnicode(filter.EndDate);
+    if (name == "BID")
+        return Cp949::fromUnicode(filter.BuddyID);
+    return HistoryQuery::AsBlob(HistoryText::SearchWordBytes(filter.SearchWord));
+}
+
+} // namespace
+
+Statement Build(Box box, const TNoteFilter &filter)
+{
+    Statement statement;
+    if (filter.SearchKind < -1 || filter.SearchKind > 3)
+        return statement;
+    if (IsUnion(box))
+        statement.Sql = "select * from  (  " + Half(box, true, filter) + " union all  " + Half(box, false, filter) +
+                        " )  order by FDATE desc, FSessionCode desc, FUniqueCode desc, FSenderID asc ";
+    else
+        statement.Sql = Half(box, box == Box::Send, filter) +
+                        "order by FDATE desc, A.FSessionCode desc, A.FUniqueCode desc, A.FSenderID asc ";
+    static const QRegularExpression parameter(QStringLiteral(":([A-Za-z]+)"));
+    for (const auto &match : parameter.globalMatch(QString::fromLatin1(statement.Sql))) {
+        const QByteArray name = match.captured(1).toLatin1();
+        if (!statement.ParamNames.contains(name)) {
+            statement.ParamNames << name;
+            statement.Params << ParamValue(name, filter);
+        }
+    }
+    return statement;
+}
+
+Statement BuildCompact(bool sent, const QString &buddyId)
+{
+    const QByteArray table = sent ? "SENDMSG7" : "RECVMSG7";
+    Statement statement;
+    statement.Sql = sent ? SentColumns
+                         : "select 'R' as FTYPE, A.FRecvDate as FDATE, A.FSenderID, A.FSenderName, A.FSessionCode, "
+                           "A.FSenderName,  A.FUniqueCode, A.FReserved, A.FFuncOption, A.FUnRead, A.FProtect, "
+                           "A.FImportant, A.FTitle, B.FRecvID, B.FRecvName, B.FRecvType, A.FRegDate";
+    statement.Sql += " from " + table + " A left join " + table + "_RECVINFO B on " + KeyJoin("B") + "  where 1 ";
+    if (!buddyId.isEmpty()) {
+        statement.Sql += sent ? "and B.FRecvID=:BID " : "and A.FSenderID=:BID ";
+        statement.ParamNames << "BID";
+        statement.Params << Cp949::fromUnicode(buddyId);
+    }
+    // Sent notes never confirmed are listed too.
+    if (!sent)
+        statement.Sql += " and A.FRegDate <> 0";
+    statement.Sql += " order by FDATE desc, A.FSessionCode desc, A.FUniqueCode desc, A.FSenderID asc ";
+    return statement;
+}
+
+void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, const QDateTime &now,
+          QList<TMsgHistory> &items, int limit)
+{
+    if (statement.Sql.isEmpty())
+        return;
+    HistoryQuery::Cursor rows(db, statement.Sql, statement.Params);
+    const int type = rows.Column("FTYPE"), date = rows.Column("FDATE"), sender = rows.Column("FSenderID"),
+              senderName = rows.Column("FSenderName"), session = rows.Column("FSessionCode"),
+              unique = rows.Column("FUniqueCode"), reserved = rows.Column("FReserved"),
+              options = rows.Column("FFuncOption"), unread = rows.Column("FUnRead"), protect = rows.Column("FProtect"),
+              important = rows.Column("FImportant"), title = rows.Column("FTitle"), recvId = rows.Column("FRecvID"),
+              recvName = rows.Column("FRecvName"), recvType = rows.Column("FRecvType"),
+              regDate = rows.Column("FRegDate"), revCancel = rows.Column("REV_CANCEL");
+    // The last record made of each kind: rows of one note are adjacent, one per recipient, and
+    // in the union boxes a note to oneself has a sent and a received row with the same key.
+    qsizetype last[2] = {-1, -1};
+    while (rows.Next()) {
+        const bool sent = rows.Text(type) == "S";
+        const QByteArray senderId = rows.Text(sender), sessionCode = rows.Text(session), uniqueCode = rows.Text(unique);
+        const qsizetype previous = last[sent];
+        if (previous >= 0) {
+            TMsgHistory &note = items[previous];
+            if (note.SenderID == senderId && note.SessionCode == sessionCode && note.UniqueCode == uniqueCode) {
+                note.AddRecipient(rows.Text(recvId), rows.Text(recvName), rows.Text(recvType));
+                continue;
+            }
+        }
+        if (limit >= 0 && items.size() >= limit)
+            break;
+        TMsgHistory note;
+        note.Kind = sent ? "1" : "2";
+        note.SenderID = senderId;
+        note.SenderName = rows.Text(senderName);
+        note.SessionCode = sessionCode;
+        note.UniqueCode = uniqueCode;
+        note.Date = rows.Text(date);
+        note.Reserved = rows.Text(reserved);
+        note.FuncOption = rows.Text(options);
+        note.UnRead = !sent && rows.Text(unread).isEmpty();
+        note.Protect = !rows.Text(protect).isEmpty();
+        note.Important = !rows.Text(important).isEmpty();
+        note.TitleBytes = rows.Text(title);
+        note.RegDate = rows.Text(regDate);
+        note.AddRecipient(rows.Text(recvId), rows.Text(recvName), rows.Text(recvType));
+        if (sent && sentStatus)
+            MsgHistoryText::SetSendStatus(note, rows.Text(revCancel), now);
+        items.append(std::move(note));
+        last[sent] = items.size() - 1;
+    }
+}
+
+} // namespace NoteLists
