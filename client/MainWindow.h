@@ -302,6 +302,8 @@ public:
     int SendTextByBasToMS(const QString &address, quint16 port, const QByteArray &text) override;
     void DeleteMSByAddress(const QString &address, quint16 port) override;
     QPixmap IL_Dot() override;
+    void SetLastSendMsgForm(QWidget *composer) override { FLastSendMsgForm = composer; }
+    QPointer<QWidget> FLastSendMsgForm;
     // --- MainWindowServices ---
     bool LoginFormFields(QString &edtId, QString &edtPw) override;
     void SetLoginFormFields(const QString &edtId, const QString &edtPw) override;

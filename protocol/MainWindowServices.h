@@ -292,4 +292,7 @@ public:
     virtual void OpenWebPage(const QString &url, bool viaLogin) = 0;
     // The marker in front of each chat line.
     virtual QPixmap IL_Dot() = 0;
+    // The composer a note opener may reuse: an activated composer that is not sending sets
+    // itself; a closing one hands over to the most recent other one, or null.
+    virtual void SetLastSendMsgForm(QWidget *composer) = 0;
 };

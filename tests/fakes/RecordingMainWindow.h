@@ -541,6 +541,8 @@ public:
     }
     void CheckNewMsg(bool showPopup) override { Record("CheckNewMsg", showPopup); }
     void OpenWebPage(const QString &url, bool viaLogin) override { Record("OpenWebPage", url, viaLogin); }
+    void SetLastSendMsgForm(QWidget *composer) override { LastSendMsgForm = composer; }
+    QWidget *LastSendMsgForm = nullptr;
     QPixmap IL_Dot() override
     {
         QPixmap dot(9, 9);
