@@ -35,6 +35,13 @@ public:
         address = RMSAnswer;
     }
     QDateTime GetServerTime() override { return ServerTime; }
+    // The frames as they went to the message server.
+    QList<QByteArray> MSFrames;
+    int SendTextToMS(const QString &address, quint16 port, const QByteArray &text) override
+    {
+        MSFrames << text;
+        return RecordingMainWindow::SendTextToMS(address, port, text.left(3));
+    }
     void GetTopClassName(const QByteArray &, QByteArray &) override {}
     void GetTopClassOrder(const QByteArray &, QByteArray &) override {}
 
