@@ -205,6 +205,9 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         answer({"MCL", "20", "0", "0", "0", "", "", "", "", "", ""});
     } else if ((word == "MAL" && n == 1) || (word == "MCC" && n == 2)) {
         answer({word, "10", ""});
+    } else if (word == "MCF" && n == 7) {
+        // Kept for the tests; the sender's receipt is another part's work.
+        confirmations_ << s.join(' ');
     } else if (word == "NFS" && n == 3) {
         acknowledged_ << D(s, 2);
     } else {

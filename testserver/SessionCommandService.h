@@ -48,6 +48,8 @@ public:
     QStringList GroupNamesOf(const QString &uid) const;
     // Notice keys acknowledged with NFS.
     QByteArrayList Acknowledged() const { return acknowledged_; }
+    // Read confirmations (MCF) as their lines came, fields joined by blanks.
+    QByteArrayList Confirmations() const { return confirmations_; }
 
 private:
     struct Group
@@ -81,6 +83,7 @@ private:
     OnlineFn online_;
     QHash<QString, UserState> states_;
     QByteArrayList acknowledged_;
+    QByteArrayList confirmations_;
     int nextGroup_ = 100;
 };
 
