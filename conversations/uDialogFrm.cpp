@@ -172,9 +172,10 @@ void TFrm_Dialog::BuildControls()
     bar->setSpacing(2);
     auto *fontBox = new QFontComboBox(toolBar);
     fontBox->setObjectName(QStringLiteral("MCb_Font"));
-    fontBox->setMaximumWidth(120);
+    fontBox->setFixedWidth(110);
     auto *sizeBox = new QComboBox(toolBar);
     sizeBox->setObjectName(QStringLiteral("Cb_FontSize"));
+    sizeBox->setFixedWidth(48);
     for (const char *size : {"9", "10", "11", "12", "14", "16", "18", "20", "32", "64"})
         sizeBox->addItem(QLatin1String(size));
     bar->addWidget(fontBox);
@@ -187,8 +188,11 @@ void TFrm_Dialog::BuildControls()
                        {"Mimg_Font_Strike", "S", "가운데줄"}, {"MImg_Emoticon", "☺", "이모티콘"},
                        {"MImg_Shake", "≈", "대화창 흔들기"},  {"Mimg_Scroll", "↧", "스크롤바 고정"},
                        {"MBImg_SaveTalk", "저장", "대화저장"}};
-    for (const auto &t : toolButtons)
-        bar->addWidget(ToolButton(toolBar, t.name, QString::fromUtf8(t.text), QString::fromUtf8(t.hint)));
+    for (const auto &t : toolButtons) {
+        QPushButton *button = ToolButton(toolBar, t.name, QString::fromUtf8(t.text), QString::fromUtf8(t.hint));
+        button->setFixedWidth(QString::fromUtf8(t.text).size() > 1 ? 34 : 22);
+        bar->addWidget(button);
+    }
     bar->addStretch();
     // The style toggles take the chat font's styles; the rest of the tool bar belongs to later work.
     findChild<QPushButton *>(QStringLiteral("Mimg_Font_Bold"))->setCheckable(true);
