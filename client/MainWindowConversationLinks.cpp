@@ -2,6 +2,7 @@
 // note receipts and notices, the message-server pool and the chat-line marker.
 #include "client/MainWindow.h"
 #include "client/SessionCommandLine.h"
+#include "conversations/ConversationServices.h"
 #include "core/Cp949.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
@@ -9,14 +10,6 @@
 #include "protocol/MSList.h"
 
 #include <QPainter>
-
-void TFrm_Main_Orlin::SendAWY(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
-                              const QByteArray &service, const QByteArray &session, const QByteArray &text)
-{
-    if (!UserInfo)
-        return;
-    SendToUsers(to, SessionCommandLine("AWY", {code, UserInfo->UserID.toUtf8(), to, kind, service, session, text}));
-}
 
 void TFrm_Main_Orlin::SendMCF(const QByteArray &mode, const QByteArray &readerId, const QByteArray &senderId,
                               const QByteArray &sessionCode, const QByteArray &noteDate, const QByteArray &confirm)
@@ -65,4 +58,10 @@ QPixmap TFrm_Main_Orlin::IL_Dot()
         return picture;
     }();
     return dot;
+}
+
+void TFrm_Main_Orlin::ReceiveMKSRefused(const QByteArray &windowKey)
+{
+    if (QWidget *dialog = Conversations().FindDialogByKey(windowKey))
+        Conversations().ReceiveMKSRefused(dialog);
 }

@@ -208,6 +208,15 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
     } else if (word == "MCF" && n == 7) {
         // Kept for the tests; the sender's receipt is another part's work.
         confirmations_ << s.join(' ');
+    } else if (word == "RMS" && n == 3) {
+        // Kinds of notes, chats and transfers get the message server; others are refused.
+        static const QByteArrayList served{"0", "1", "2", "3", "5", "6", "7", "9"};
+        if (served.contains(D(s, 1)))
+            answer({"RMS", "10", s[1], s[2], E(messageServer_)});
+        else
+            answer({"RMS", "20", s[1], s[2], ""});
+    } else if (word == "RGS" && n == 3) {
+        answer({"RGS", "10", s[1], s[2], E(relay_)});
     } else if (word == "NFS" && n == 3) {
         acknowledged_ << D(s, 2);
     } else {

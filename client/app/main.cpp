@@ -134,9 +134,13 @@ int main(int argc, char **argv)
         return module;
     };
 
+    const std::unique_ptr<ProgramEntry::Conversations> conversations = ProgramEntry::MakeConversations();
+    environment.Conversations = &conversations->Windows;
+
     int result = 0;
     {
         auto window = std::make_unique<TFrm_Main_Orlin>(std::move(environment));
+        ProgramEntry::AttachConversations(*conversations, *window);
         app.MainWindow = window.get();
         QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
                          [&window](QSessionManager &) { window->WMQueryEndSession(); });

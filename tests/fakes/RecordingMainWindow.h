@@ -77,16 +77,17 @@ public:
     {
         Record("PostShowMessageAndTerminate", caption, text);
     }
-    TFrm_Dialog *OpenDialogWindow(const TArrBuddyInfo &buddies) override
+    TDialogOpened OpenDialogWindow(const TArrBuddyInfo &buddies) override
     {
         Record("OpenDialogWindow", buddies);
-        return nullptr;
+        return {};
     }
-    TFrm_Dialog *OpenMiniDialogWindow(const TArrBuddyInfo &buddies) override
+    TDialogOpened OpenMiniDialogWindow(const TArrBuddyInfo &buddies) override
     {
         Record("OpenMiniDialogWindow", buddies);
-        return nullptr;
+        return {};
     }
+    void SetLastSendMsgForm(QWidget *composer) override { Record("SetLastSendMsgForm", composer); }
     QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool forceNew) override
     {
         Record("OpenSendMsgWindow", buddies, forceNew);
@@ -541,8 +542,7 @@ public:
     }
     void CheckNewMsg(bool showPopup) override { Record("CheckNewMsg", showPopup); }
     void OpenWebPage(const QString &url, bool viaLogin) override { Record("OpenWebPage", url, viaLogin); }
-    void SetLastSendMsgForm(QWidget *composer) override { LastSendMsgForm = composer; }
-    QWidget *LastSendMsgForm = nullptr;
+    void ReceiveMKSRefused(const QByteArray &windowKey) override { Record("ReceiveMKSRefused", windowKey); }
     QPixmap IL_Dot() override
     {
         QPixmap dot(9, 9);
