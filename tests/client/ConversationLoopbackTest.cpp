@@ -13,6 +13,7 @@
 #include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/Rtf.h"
+#include "history/HistoryServices.h"
 #include "protocol/uMsgPacketInfo.h"
 #include "testserver/MessageServer.h"
 #include "testserver/SessionCommandService.h"
@@ -117,6 +118,12 @@ TEST_F(ConversationsOnLoopback, AChatMakesItsSessionInvitesAndShowsEachLineOnceT
     EXPECT_EQ(view.count(QStringLiteral("안녕하세요 kim")), 1);
     EXPECT_LT(view.indexOf(QStringLiteral("안녕하세요")), view.indexOf(QStringLiteral("second line")));
     EXPECT_TRUE(chat->MREdt_Contents->document()->isEmpty());
+    // Both chat lines are kept at once (setting 1); a join told by SMB is not.
+    int skip = 0;
+    QStringList senders;
+    QList<THistoryPacketData> stored;
+    EXPECT_EQ(window->DmHistory()->ViewInDialog(QString::fromUtf8(chat->SessionCode), skip, senders, stored), 2);
+    EXPECT_FALSE(window->DmHistory()->ExistInDialogTemp(QString::fromUtf8(chat->SessionCode)));
 
     // Closed while kim is still listed: only hidden with CFS; closed by the program: EXS.
     const QByteArray session = chat->SessionCode;
