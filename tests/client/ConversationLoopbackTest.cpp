@@ -186,3 +186,37 @@ TEST_F(ConversationsOnLoopback, ReadingAReceivedNoteSendsTheConfirmationAsWritte
     ASSERT_TRUE(spinUntil([&] { return !commands.Confirmations().isEmpty(); }, 5000));
     EXPECT_EQ(commands.Confirmations(), QByteArrayList{"MCF  lee kim N-9 2024-03-03%2009:00:00 1"});
 }
+
+TEST_F(ConversationsOnLoopback, ANoteToOneselfArrivesWholeAndIsStoredBeforeItIsAcknowledged)
+{
+    TBuddyInfo self = Kim();
+    self.SetUID("lee");
+    self.SetName(Cp949::fromUnicode(UserInfo->UserName));
+    self.SetStatusCode("ONL");
+    self.SetBlockFlag("N");
+    // When the server hears the acknowledgement, the note must already be in the history.
+    QList<bool> storedAtAcknowledgement;
+    QByteArray unique;
+    QObject::connect(messageServer.get(), &testserver::MessageServer::lineReceived, [&](const QByteArray &line) {
+        if (!line.startsWith("MSA 1 "))
+            return;
+        // MSA <kind> <sender> <session>
+        const QList<QByteArray> s = line.split(' ');
+        QByteArray packet;
+        window->DmHistory()->ViewInRecvMSG(QStringLiteral("lee"), QString::fromUtf8(DecodeDOP(s.value(3))),
+                                           QString::fromUtf8(unique), packet);
+        storedAtAcknowledgement << !packet.isEmpty();
+    });
+    const QString text = QString(5000, QChar(0xB098));
+    QPointer<QWidget> composer = windows.CreateSendMsg(nullptr);
+    auto *c = qobject_cast<TFrm_SendMsg *>(composer.data());
+    ASSERT_EQ(c->AddRecvBuddy(self, true), 1);
+    c->MREdt_Contents->setPlainText(text);
+    unique = c->UniqueCode;
+    c->Btn_SendClick();
+    ASSERT_TRUE(spinUntil([&] { return !TFrm_RecvMsg::Forms().empty(); }, 8000)) << ReadLog("ERROR").toStdString();
+    TFrm_RecvMsg *note = TFrm_RecvMsg::Forms().back();
+    EXPECT_EQ(note->MREdt_Contents->PlainText().trimmed(), text);
+    ASSERT_TRUE(spinUntil([&] { return !storedAtAcknowledgement.isEmpty(); }, 5000));
+    EXPECT_EQ(storedAtAcknowledgement, QList<bool>{true});
+}
