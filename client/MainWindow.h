@@ -122,6 +122,7 @@ public:
     static const QString MainCaption;  // "Tavin군 메신저"
     static const QString MessengerTag; // "Tavin Messenger": sender tag of the suite's programs
     static const QString NotLoggedInText;
+    static const QString SettingsStoreRecoveredText;
 
     static constexpr quint32 CopyDataCommand = 1001;
     static constexpr quint32 WM_PLUGIN_UNLOAD = 6974;
@@ -601,6 +602,7 @@ private:
     TRegInfoContext RegContext() const;
     void BuildTrayMenu();
     void PrepareControls();
+    void TellRegistryRecoveries();
     void SaveFormState();
     void InstallInputHook();
     void RemoveInputHook();

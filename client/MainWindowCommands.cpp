@@ -174,6 +174,12 @@ void TFrm_Main_Orlin::CommandLogin(const QString &id, const QString &kind)
         return;
     if (!isWebOrLinkKind(kind))
         return;
+    if (id.compare(UserInfo->LoginID, Qt::CaseInsensitive) != 0) {
+        // Another person's login: the previous user's password (and its hash) must never be
+        // sent under the new id.
+        UserInfo->Password.clear();
+        UserInfo->EncPassword.clear();
+    }
     UserInfo->LoginID = id;
     UserInfo->LoginKind = kind;
     Logout(true);

@@ -20,6 +20,7 @@
 #include "history/HistoryServices.h"
 #include "platform/Messages.h"
 #include "platform/Programs.h"
+#include "platform/Registry.h"
 #include "protocol/CSocket_CT_DS.h"
 #include "protocol/CSocket_CT_MS.h"
 #include "protocol/CSocket_CT_SS.h"
@@ -39,6 +40,9 @@ const QString TFrm_Main_Orlin::ClassName = QStringLiteral("TFrm_Main_Orlin");
 const QString TFrm_Main_Orlin::MainCaption = QString::fromUtf8("Tavin군 메신저");
 const QString TFrm_Main_Orlin::MessengerTag = QStringLiteral("Tavin Messenger");
 const QString TFrm_Main_Orlin::NotLoggedInText = QString::fromUtf8("로그인되어있지 않음");
+const QString TFrm_Main_Orlin::SettingsStoreRecoveredText =
+    QStringLiteral("설정 정보 파일이 손상되어 새로 만들었습니다. 설정이 기본값으로 돌아갔습니다.\r\n"
+                   "손상된 파일은 다음 위치에 보관되었습니다.");
 
 namespace {
 
@@ -178,6 +182,7 @@ void TFrm_Main_Orlin::FormCreate()
 
     PrepareControls();
     FFormCreated = true;
+    TellRegistryRecoveries();
 
     FIniMessengerInfo = std::make_unique<TIniMessengerInfo>(*UserInfo, *this);
     FIniMessengerInfo->URL = TIniMessengerInfo::MakeURL(FEnv.WebServer);
@@ -234,6 +239,17 @@ void TFrm_Main_Orlin::FormCreate()
     }
 }
 
+void TFrm_Main_Orlin::TellRegistryRecoveries()
+{
+    // A damaged settings store was replaced by a fresh one: the settings are back to their
+    // defaults, which the person should hear once, with where the old file went.
+    for (const QString &aside : platform::takeRegistryRecoveries()) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_Main_Orlin.FormCreate > damaged settings store moved to ") + aside);
+        PostShowMessage(MainCaption, SettingsStoreRecoveredText + QStringLiteral("\r\n\r\n") + aside);
+    }
+}
+
 TRegInfoContext TFrm_Main_Orlin::RegContext() const
 {
     TRegInfoContext context{*UserInfo};
@@ -286,6 +302,13 @@ bool TFrm_Main_Orlin::event(QEvent *e)
         }
         if (m->Msg >= WM_SOCKET_RESULT && m->Msg <= WM_RECV_BOT_PACKET) {
             HandleSocketMessage(m->Msg, m->WParam, m->Payload);
+            return true;
+        }
+        if (m->Msg == platform::WM_CLOSE) {
+            // Another program ends the messenger: through its own shutdown, so that queued log
+            // and settings writes are kept.
+            TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("WM_CLOSE"));
+            TerminateApplication();
             return true;
         }
         if (m->Msg == WM_PLUGIN_UNLOAD) {

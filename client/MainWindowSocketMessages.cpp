@@ -126,9 +126,15 @@ bool TFrm_Main_Orlin::SendToPlugIn(int plugInId, const TPlugInMessage &message, 
 void TFrm_Main_Orlin::HandleThreadRecvDatPacket(std::shared_ptr<TDatPacketData> data)
 {
     try {
-        if (!data)
+        if (!data || !UserInfo)
             return;
         const TDatPacket &header = data->Header;
+        // What a blocked sender sends reaches nobody, as with notes.
+        if (IsBlockedSender(UserInfo->BuddyList(), header.SenderID)) {
+            TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("HandleThreadRecvDatPacket: blocked sender ") +
+                                                         Cp949::toUnicode(header.SenderID));
+            return;
+        }
         if (!header.PlugInID.isEmpty()) {
             TPlugInMessage message;
             message.MsgType = TPlugInMessage::PeerData;

@@ -214,9 +214,16 @@ void TMyPresence::CheckNewMsg(bool showPopup)
     }
 }
 
+bool TMyPresence::HasPasswordHash() const
+{
+    static const QString emptyPasswordDigest =
+        QString::fromLatin1(QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256).toHex());
+    return !PasswordHash.isEmpty() && PasswordHash.compare(emptyPasswordDigest, Qt::CaseInsensitive) != 0;
+}
+
 bool TMyPresence::CanLock() const
 {
-    return !PasswordHash.isEmpty() || bool(FHooks.AskServerToVerify);
+    return HasPasswordHash() || bool(FHooks.AskServerToVerify);
 }
 
 bool TMyPresence::SetMessengerLock(bool lock, bool keep)
@@ -257,7 +264,7 @@ bool TMyPresence::TryUnlock(const QString &typedPassword)
 {
     if (!FUser.Locked)
         return true;
-    if (PasswordHash.isEmpty()) {
+    if (!HasPasswordHash()) {
         // No hash to compare with: an empty typed password must never open the lock.
         if (FHooks.AskServerToVerify && !typedPassword.isEmpty())
             FHooks.AskServerToVerify(typedPassword);

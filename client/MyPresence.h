@@ -114,6 +114,9 @@ public:
     bool TryUnlock(const QString &typedPassword);
     void ServerVerified(bool accepted);
     QString PasswordHash; // SHA-256 hex of the password, from a password login; empty otherwise
+    // The hash an unlock can compare with: the digest of the empty password (what an id-only
+    // login leaves, or a server may echo) is no hash.
+    bool HasPasswordHash() const;
     bool FCmdLineLogin = false;
 
 private:

@@ -66,11 +66,28 @@ void HttpIniDownloader::GetFile(const QString &url, int port, const QString &fil
     QUrl target(url);
     target.setPort(port);
     FFileName = fileName;
+    FBody.clear();
     QNetworkRequest request(target);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     FReply = FManager->get(request);
     QNetworkReply *reply = FReply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { Received(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { Finished(reply); });
+}
+
+void HttpIniDownloader::Received(QNetworkReply *reply)
+{
+    if (reply != FReply)
+        return;
+    FBody += reply->read(IniFile::MaxFileSize + 1 - FBody.size());
+    if (FBody.size() <= IniFile::MaxFileSize)
+        return;
+    // An endless or oversized body: stop taking it, the download failed.
+    TLogThread::Log(QStringLiteral("ERROR"),
+                    QStringLiteral("HttpIniDownloader.GetFile > body larger than %1 bytes").arg(IniFile::MaxFileSize));
+    Abort();
+    FBody.clear();
+    emit Error();
 }
 
 void HttpIniDownloader::Abort()
@@ -84,16 +101,17 @@ void HttpIniDownloader::Abort()
 
 void HttpIniDownloader::Finished(QNetworkReply *reply)
 {
+    Received(reply); // what is left of the body; may give up on it
     if (reply != FReply)
         return;
     FReply = nullptr;
     reply->deleteLater();
+    const QByteArray body = std::exchange(FBody, QByteArray());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         emit Error();
         return;
     }
-    const QByteArray body = reply->readAll();
     QFile file(FFileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body) != body.size()) {
         emit Error();
@@ -189,9 +207,18 @@ void TServiceIniDownload::HTTPGet_MessengerIniDoneFile(const QString &fileName, 
         return;
     }
     IniFile settings;
-    settings.Load(fileName);
+    QString error;
+    if (!settings.Load(fileName, &error)) {
+        // Oversized or unreadable: a failed download like any other, never the program's end.
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TServiceIniDownload.HTTPGet_MessengerIniDoneFile > ") + error);
+        QFile::remove(fileName);
+        StartServiceIniDownload();
+        return;
+    }
+    const int interval = settings.ReadInteger(QStringLiteral("RequestBSN"), QStringLiteral("Interval"), 15000);
     FHost.SetBuddyStateRefresh(settings.ReadInteger(QStringLiteral("RequestBSN"), QStringLiteral("Use"), 0),
-                               settings.ReadInteger(QStringLiteral("RequestBSN"), QStringLiteral("Interval"), 15000));
+                               qMax(interval, MinRefreshIntervalMs));
 
     int code = 0;
     try {

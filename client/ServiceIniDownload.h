@@ -50,7 +50,8 @@ signals:
     void Error();
 };
 
-// The downloader over Qt Network: the body is written to the file, a failed answer is an error.
+// The downloader over Qt Network: the body is written to the file, a failed answer is an error,
+// and so is a body that grows past what the INI reader takes (the download stops there).
 class HttpIniDownloader : public IniDownloader
 {
     Q_OBJECT
@@ -62,10 +63,12 @@ public:
     static constexpr int TimeoutMs = 10000;
 
 private:
+    void Received(QNetworkReply *reply);
     void Finished(QNetworkReply *reply);
     QNetworkAccessManager *FManager;
     QNetworkReply *FReply = nullptr;
     QString FFileName;
+    QByteArray FBody;
 };
 
 // The decision of the version check.
@@ -97,6 +100,8 @@ public:
     static const QString NoUpdaterText;
     static const QString NoUpdaterCopyText;
     static constexpr int MaxTries = 4;
+    // A buddy-state refresh more often than this would be a load the server asked for by mistake.
+    static constexpr int MinRefreshIntervalMs = 5000;
 
     // All references must outlive this object.
     TServiceIniDownload(ServiceIniHost &host, TIniMessengerInfo &ini, TUserInfo &user, IniDownloader &downloader,

@@ -104,12 +104,19 @@ void ForceDataFolders(const TAppInfo &info)
 {
     if (info.DataDir.isEmpty())
         return;
-    if (!QDir(info.DataDir).exists()) {
-        // Logs and history hold private texts: only the user may open the folder.
-        QDir().mkpath(info.DataDir);
-        QFile::setPermissions(info.DataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    // Logs and history hold private texts: only the user may open them. Tightened on every
+    // start, not only when made, so a folder made loose before (or by hand) is mended too.
+    constexpr QFileDevice::Permissions ownerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QDir().mkpath(info.DataDir);
+    QFile::setPermissions(info.DataDir, ownerFolder);
     QDir().mkpath(info.DataDir + QStringLiteral("temp"));
+    const QString history = DataRoot(info) + QStringLiteral("history");
+    QDir().mkpath(history);
+    QFile::setPermissions(history, ownerFolder);
+    // The databases and their journals.
+    const QFileInfoList stores = QDir(history).entryInfoList({QStringLiteral("*.db*")}, QDir::Files);
+    for (const QFileInfo &store : stores)
+        QFile::setPermissions(store.filePath(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QString DataRoot(const TAppInfo &info)

@@ -32,13 +32,14 @@ public:
     // --- Log files (only the log writer calls these) ---
     // Appends "[yyyy-mm-dd hh:nn:ss:zzz] <text>" CR LF to <data root>/<subDir>/<kind><yyyymmdd>.log.
     // Before the data root is known the folder is the local data folder + "Tavin Messenger".
-    // Failures lose the entry silently. `when` is the time of writing (now when invalid).
-    static void WriteLog(const QString &subDir, const QString &kind, const QString &text,
+    // False when the entry could not be written (a full disk, a folder that cannot be made); the
+    // log writer counts such entries. `when` is the time of writing (now when invalid).
+    static bool WriteLog(const QString &subDir, const QString &kind, const QString &text,
                          const QDateTime &when = QDateTime());
-    static void WriteErrorLog(const QString &subDir, const QString &text, const QString &errorCode = QString(),
+    static bool WriteErrorLog(const QString &subDir, const QString &text, const QString &errorCode = QString(),
                               const QDateTime &when = QDateTime());
-    static void WriteEventLog(const QString &subDir, const QString &text, const QDateTime &when = QDateTime());
-    static void WriteInfoLog(const QString &subDir, const QString &text, const QDateTime &when = QDateTime());
+    static bool WriteEventLog(const QString &subDir, const QString &text, const QDateTime &when = QDateTime());
+    static bool WriteInfoLog(const QString &subDir, const QString &text, const QDateTime &when = QDateTime());
     // Rewrites DataDir/<subDir>/ONCE<yyyymmdd>.log with this one entry. Throws std::runtime_error
     // when the file cannot be written (there is no fallback folder for it).
     static void WriteOnceLog(const QString &subDir, const QString &text, const QDateTime &when = QDateTime());

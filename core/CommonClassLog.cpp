@@ -53,48 +53,49 @@ QString TCommonClass::DatedFileName(const QString &suffix, const QDateTime &when
     return orNow(when).toString(QStringLiteral("yyyyMMdd")) + suffix;
 }
 
-void TCommonClass::WriteLog(const QString &subDir, const QString &kind, const QString &text, const QDateTime &when)
+bool TCommonClass::WriteLog(const QString &subDir, const QString &kind, const QString &text, const QDateTime &when)
 {
     if (!isPlainWord(kind))
-        return;
+        return true; // not a log kind: nothing to write
     const QDateTime now = orNow(when);
     const QString root = DataRoot(PublishedAppInfo());
     QString folder;
     if (root.isEmpty()) {
         const QString local = LocalAppDataFolder();
         if (local.isEmpty())
-            return;
+            return false;
         folder = local + AppDataName();
     } else {
         folder = root + subDir;
     }
     std::lock_guard lock(fileMutex());
     if (!QDir().mkpath(folder))
-        return;
+        return false;
     QFile file(folder + QLatin1Char('/') + kind + DatedFileName(QStringLiteral(".log"), now));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly))
-        return;
-    file.write(entryBytes(now, text));
+        return false;
+    const QByteArray entry = entryBytes(now, text);
+    // A full disk shows only when the buffered bytes reach the file.
+    return file.write(entry) == entry.size() && file.flush();
 }
 
-void TCommonClass::WriteErrorLog(const QString &subDir, const QString &text, const QString &errorCode,
+bool TCommonClass::WriteErrorLog(const QString &subDir, const QString &text, const QString &errorCode,
                                  const QDateTime &when)
 {
     if (errorCode.isEmpty())
-        WriteLog(subDir, QStringLiteral("ERROR"), text, when);
-    else
-        WriteLog(subDir, QStringLiteral("ERROR"),
-                 text + QStringLiteral(" - Error Code(") + errorCode + QLatin1Char(')'), when);
+        return WriteLog(subDir, QStringLiteral("ERROR"), text, when);
+    return WriteLog(subDir, QStringLiteral("ERROR"),
+                    text + QStringLiteral(" - Error Code(") + errorCode + QLatin1Char(')'), when);
 }
 
-void TCommonClass::WriteEventLog(const QString &subDir, const QString &text, const QDateTime &when)
+bool TCommonClass::WriteEventLog(const QString &subDir, const QString &text, const QDateTime &when)
 {
-    WriteLog(subDir, QStringLiteral("EVENT"), text, when);
+    return WriteLog(subDir, QStringLiteral("EVENT"), text, when);
 }
 
-void TCommonClass::WriteInfoLog(const QString &subDir, const QString &text, const QDateTime &when)
+bool TCommonClass::WriteInfoLog(const QString &subDir, const QString &text, const QDateTime &when)
 {
-    WriteLog(subDir, QStringLiteral("INFO"), text, when);
+    return WriteLog(subDir, QStringLiteral("INFO"), text, when);
 }
 
 void TCommonClass::WriteOnceLog(const QString &subDir, const QString &text, const QDateTime &when)

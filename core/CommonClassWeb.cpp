@@ -97,9 +97,19 @@ QString TCommonClass::ResolveRedirectURL(const QString &url, const QString &user
     error.clear();
     QString current = url;
     QSet<QString> asked;
+    // The account goes only where it was meant for: to the first URL's scheme, host and port.
+    const QUrl first(url);
+    const auto sameOrigin = [&first](const QUrl &other) {
+        const int defaultPort = first.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+        return other.scheme().compare(first.scheme(), Qt::CaseInsensitive) == 0 &&
+               other.host().compare(first.host(), Qt::CaseInsensitive) == 0 &&
+               other.port(defaultPort) == first.port(defaultPort);
+    };
     for (int redirects = 0;; ++redirects) {
         asked.insert(current);
-        platform::HttpRequest request = baseRequest(current, user, password);
+        const bool withAccount = sameOrigin(QUrl(current));
+        platform::HttpRequest request =
+            baseRequest(current, withAccount ? user : QString(), withAccount ? password : QString());
         request.Method = "HEAD";
         request.TimeoutMs = 2000;
         if (useProxy && !proxyHost.isEmpty()) {

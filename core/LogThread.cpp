@@ -60,6 +60,10 @@ void TLogThread::Add(const QString &kind, const QString &text)
         std::lock_guard lock(FLock);
         if (FTerminated)
             return;
+        if (FQueue.size() >= MaxQueued) {
+            ++FDropped;
+            return;
+        }
         FQueue.push_back(TLogRequest{kind, text});
         if (!FThread.joinable())
             FThread = std::thread([this] { Execute(); });
@@ -94,6 +98,12 @@ void TLogThread::Terminate()
     FIdle.notify_all();
 }
 
+quint64 TLogThread::Dropped() const
+{
+    std::lock_guard lock(FLock);
+    return FDropped;
+}
+
 bool TLogThread::Terminated() const
 {
     std::lock_guard lock(FLock);
@@ -124,8 +134,11 @@ void TLogThread::Execute()
                 FWriting = true;
             }
             step = QStringLiteral("2");
-            LogWork(request);
+            const bool written = LogWork(request);
             step = QStringLiteral("3");
+            std::lock_guard lock(FLock);
+            if (!written)
+                ++FDropped;
         } catch (...) {
             ReportError(QStringLiteral(".Execute - "), messageOf(std::current_exception()), step);
         }
@@ -136,7 +149,7 @@ void TLogThread::Execute()
     }
 }
 
-void TLogThread::LogWork(const TLogRequest &request)
+bool TLogThread::LogWork(const TLogRequest &request)
 {
     QDateTime when;
     {
@@ -146,18 +159,43 @@ void TLogThread::LogWork(const TLogRequest &request)
     }
     const QString subDir = PublishedAppInfo().LogSubDir;
     QString step = QStringLiteral("1");
+    bool written = true;
     try {
         if (request.Kind == QLatin1String("ERROR"))
-            TCommonClass::WriteErrorLog(subDir, request.Text, QString(), when);
+            written = TCommonClass::WriteErrorLog(subDir, request.Text, QString(), when);
         else if (request.Kind == QLatin1String("EVENT"))
-            TCommonClass::WriteEventLog(subDir, request.Text, when);
+            written = TCommonClass::WriteEventLog(subDir, request.Text, when);
         else if (request.Kind == QLatin1String("ONCE"))
             TCommonClass::WriteOnceLog(subDir, request.Text, when);
         else if (request.Kind == QLatin1String("INFO"))
-            TCommonClass::WriteInfoLog(subDir, request.Text, when);
+            written = TCommonClass::WriteInfoLog(subDir, request.Text, when);
         step = QStringLiteral("3");
     } catch (...) {
         ReportError(QStringLiteral(".LogWork - "), messageOf(std::current_exception()), step);
+        return false;
+    }
+    if (written)
+        ReportDropped(when);
+    return written;
+}
+
+void TLogThread::ReportDropped(const QDateTime &when)
+{
+    // Writing works (again): say once how many entries were lost before.
+    quint64 dropped;
+    {
+        std::lock_guard lock(FLock);
+        dropped = std::exchange(FDropped, 0);
+    }
+    if (dropped == 0)
+        return;
+    if (!TCommonClass::WriteErrorLog(PublishedAppInfo().LogSubDir,
+                                     QStringLiteral("TLogThread.LogWork > %1 log entries were lost "
+                                                    "(the log could not be written or its queue was full)")
+                                         .arg(dropped),
+                                     QString(), when)) {
+        std::lock_guard lock(FLock);
+        FDropped += dropped;
     }
 }
 

@@ -23,6 +23,10 @@ struct TLogRequest
 class TLogThread
 {
 public:
+    // Requests waiting beyond this are dropped (and counted) rather than queued: a writer that
+    // cannot keep up must not take the program's memory with it.
+    static constexpr size_t MaxQueued = 20000;
+
     // The writer thread starts with the first request.
     TLogThread();
     // Terminates: what is still queued is written first.
@@ -40,6 +44,8 @@ public:
     static void Shutdown();
 
     void Add(const QString &kind, const QString &text);
+    // Entries lost since the last report (queue full, or a write that failed).
+    quint64 Dropped() const;
     void WaitIdle();
     void Terminate();
     bool Terminated() const;
@@ -50,7 +56,9 @@ public:
 
 private:
     void Execute();
-    void LogWork(const TLogRequest &request);
+    // False when the entry could not be written.
+    bool LogWork(const TLogRequest &request);
+    void ReportDropped(const QDateTime &when);
     static void ReportError(const QString &operation, const QString &message, const QString &step);
 
     mutable std::mutex FLock;
@@ -59,6 +67,7 @@ private:
     std::deque<TLogRequest> FQueue;
     bool FTerminated = false;
     bool FWriting = false;
+    quint64 FDropped = 0;
     std::thread FThread;
     Clock FClock;
 };

@@ -1,8 +1,9 @@
 #include "core/RegInfoSecretStore.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include <QThread>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -14,7 +15,16 @@ class DesktopSecretStore final : public RegSecretStore
 public:
     explicit DesktopSecretStore(int timeoutMs)
         : FTimeoutMs(timeoutMs)
-    {}
+    {
+        FWorker.setObjectName(QStringLiteral("SecretStore"));
+        FContext.moveToThread(&FWorker);
+        FWorker.start();
+    }
+    ~DesktopSecretStore() override
+    {
+        FWorker.quit();
+        FWorker.wait();
+    }
 
     bool Available() override
     {
@@ -40,10 +50,9 @@ public:
     {
         if (!Available())
             return std::nullopt;
-        std::optional<QString> secret;
-        auto *job = new QKeychain::ReadPasswordJob(ServiceName);
-        const auto error = Run(job, name, [&secret, job] { secret = job->textData(); });
-        return error == QKeychain::NoError ? secret : std::nullopt;
+        QString secret;
+        const auto error = Run(new QKeychain::ReadPasswordJob(ServiceName), name, &secret);
+        return error == QKeychain::NoError ? std::optional<QString>(secret) : std::nullopt;
     }
 
     void Remove(const QString &name) override
@@ -53,34 +62,46 @@ public:
     }
 
 private:
-    // The settings calls are synchronous, so the job's answer is awaited in a local loop. The
-    // job deletes itself when it finishes, also when it answers after we stopped waiting.
-    QKeychain::Error Run(QKeychain::Job *job, const QString &name, const std::function<void()> &onSuccess = {})
+    struct Outcome
+    {
+        std::promise<QKeychain::Error> done;
+        QString text;
+    };
+
+    // The settings calls are synchronous. The job runs on the store's own thread and the caller
+    // waits plainly for its answer, at most FTimeoutMs: no event of the caller's thread (a command
+    // of another program, a socket step) runs in the middle of a logout or a login. The job
+    // deletes itself when it finishes, also when it answers after the caller stopped waiting.
+    QKeychain::Error Run(QKeychain::Job *job, const QString &name, QString *text = nullptr)
     {
         job->setAutoDelete(true);
         job->setInsecureFallback(false); // never a plain file instead of the store
         job->setKey(name);
-        QEventLoop loop;
-        std::optional<QKeychain::Error> result;
-        QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *done) {
-            result = done->error();
-            if (*result == QKeychain::NoError && onSuccess)
-                onSuccess();
-            loop.quit();
+        job->moveToThread(&FWorker);
+        auto outcome = std::make_shared<Outcome>();
+        std::future<QKeychain::Error> answer = outcome->done.get_future();
+        QMetaObject::invokeMethod(&FContext, [job, outcome] {
+            QObject::connect(job, &QKeychain::Job::finished, job, [outcome](QKeychain::Job *finished) {
+                if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished))
+                    outcome->text = read->textData();
+                outcome->done.set_value(finished->error());
+            });
+            job->start();
         });
-        QTimer::singleShot(FTimeoutMs, &loop, &QEventLoop::quit);
-        job->start();
-        if (!result)
-            loop.exec();
-        if (!result) {
+        if (answer.wait_for(std::chrono::milliseconds(FTimeoutMs)) != std::future_status::ready) {
             FAvailable = false;
             return QKeychain::OtherError;
         }
-        return *result;
+        const QKeychain::Error result = answer.get();
+        if (text && result == QKeychain::NoError)
+            *text = outcome->text;
+        return result;
     }
 
     int FTimeoutMs;
     std::optional<bool> FAvailable;
+    QThread FWorker;
+    QObject FContext; // lives on FWorker: the jobs start there
 };
 
 } // namespace

@@ -22,10 +22,16 @@ class QLocalSocket;
 
 namespace platform {
 
-// The per-user folder; default $XDG_RUNTIME_DIR/orlin, else /tmp/orlin-<uid>. Created owner-only;
-// empty when it exists with the wrong owner or mode. Tests point it at a temporary folder.
+// The per-user folder: $XDG_RUNTIME_DIR/orlin, else /tmp/orlin-<uid>; when that name was taken by
+// someone else (or is open to others), a private folder under the user's cache root. Created
+// owner-only; empty when none is usable. Tests point it at a temporary folder.
 void setProgramsFolder(const QString &folder);
 QString programsFolder();
+// Why the usual folder was not used (for the log), empty when it was.
+QString programsFolderNote();
+// The choice itself, for given roots; note as above.
+QString resolveProgramsFolder(const QString &runtimeDir, const QString &tempDir, const QString &privateRoot,
+                              QString &note);
 
 // The user id of the process at the other end of a connected local socket.
 using PeerUidSource = std::function<std::optional<uid_t>(qintptr socketDescriptor)>;
@@ -41,8 +47,9 @@ struct ProgramWindowRef
     bool isNull() const { return Id.isEmpty(); }
 };
 
-// A window other programs can find and talk to. Posted messages reach target as
-// WindowMessageEvent; copy data goes to the handler, whose answer the sender receives.
+// A window other programs can find and talk to. Of the messages other programs post, only
+// WM_CLOSE reaches target (as WindowMessageEvent); copy data goes to the handler, whose answer the
+// sender receives.
 class ProgramWindow : public QObject
 {
     Q_OBJECT
@@ -66,7 +73,8 @@ public:
     void deliverPosted(quint32 msg, qint64 wParam, qint64 lParam);
 
 signals:
-    void peerRefused(); // a connection from another user was closed unread
+    void peerRefused();            // a connection from another user was closed unread
+    void postRefused(quint32 msg); // another program posted a message other than WM_CLOSE
 
 private:
     void onNewConnection();
@@ -106,6 +114,8 @@ public:
     bool isHeld() const { return FFd >= 0; }
     // Another holder had it first (what ERROR_ALREADY_EXISTS told).
     bool alreadyExists() const { return FAlreadyExists; }
+    // Neither held nor held by another: the lock file could not be made or opened.
+    bool unusable() const { return !isHeld() && !FAlreadyExists; }
     // Whether someone holds the mutex of that name now.
     static bool exists(const QString &name);
 
@@ -113,6 +123,10 @@ private:
     int FFd = -1;
     bool FAlreadyExists = false;
 };
+
+// Program start: this process writes no core dump and other processes of the user cannot read
+// its memory, since both would show the messages and keys it holds. False when refused.
+bool forbidCoreDumps();
 
 // Processes of this user whose program file is exePath (compared as full canonical paths).
 QList<qint64> findProcesses(const QString &exePath);

@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
 #include <algorithm>
@@ -136,6 +137,39 @@ void setProgramsFolder(const QString &folder)
     folderOverride() = folder;
 }
 
+QString resolveProgramsFolder(const QString &runtimeDir, const QString &tempDir, const QString &privateRoot,
+                              QString &note)
+{
+    note.clear();
+    const auto usable = [](const QString &folder) {
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        // Someone else's folder, or one others may enter, is never used.
+        return isOwnerOnlyFolder(folder);
+    };
+    if (!runtimeDir.isEmpty() && isOwnerOnlyFolder(runtimeDir)) {
+        const QString folder = runtimeDir + QStringLiteral("/orlin");
+        if (usable(folder))
+            return folder;
+    }
+    // A shared temporary folder: anyone may have made the name first.
+    const QString shared = tempDir + QStringLiteral("/orlin-%1").arg(::getuid());
+    if (usable(shared))
+        return shared;
+    if (privateRoot.isEmpty() || !QDir().mkpath(privateRoot)) {
+        note = shared + QStringLiteral(" belongs to another user or is open to others, and no private folder is "
+                                       "available: other programs cannot reach this one");
+        return QString();
+    }
+    const QString fallback = privateRoot + QStringLiteral("/orlin-programs");
+    if (!usable(fallback)) {
+        note = shared + QStringLiteral(" and ") + fallback +
+               QStringLiteral(" belong to another user or are open to others: other programs cannot reach this one");
+        return QString();
+    }
+    note = shared + QStringLiteral(" belongs to another user or is open to others; using ") + fallback;
+    return fallback;
+}
+
 QString programsFolder()
 {
     QString folder;
@@ -143,15 +177,26 @@ QString programsFolder()
         std::lock_guard lock(stateMutex());
         folder = folderOverride();
     }
-    if (folder.isEmpty()) {
-        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-        folder = !runtime.isEmpty() && isOwnerOnlyFolder(QFile::decodeName(runtime))
-                     ? QFile::decodeName(runtime) + QStringLiteral("/orlin")
-                     : QStringLiteral("/tmp/orlin-%1").arg(::getuid());
+    if (!folder.isEmpty()) {
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        return isOwnerOnlyFolder(folder) ? folder : QString();
     }
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    // Someone else's folder, or one others may enter, is never used.
-    return isOwnerOnlyFolder(folder) ? folder : QString();
+    QString note;
+    return resolveProgramsFolder(QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")), QStringLiteral("/tmp"),
+                                 QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), note);
+}
+
+QString programsFolderNote()
+{
+    {
+        std::lock_guard lock(stateMutex());
+        if (!folderOverride().isEmpty())
+            return QString();
+    }
+    QString note;
+    resolveProgramsFolder(QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")), QStringLiteral("/tmp"),
+                          QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), note);
+    return note;
 }
 
 std::optional<uid_t> socketPeerUid(qintptr socketDescriptor)
@@ -306,6 +351,12 @@ void ProgramWindow::onReadyRead(QLocalSocket *socket)
             const quint32 msg = u32At(buffer, 8);
             const qint64 wParam = i64At(buffer, 12), lParam = i64At(buffer, 20);
             buffer.remove(0, postedSize);
+            // Another program may only ask a window to close; every other message of a window
+            // is the business of its own process.
+            if (msg != WM_CLOSE) {
+                emit postRefused(msg);
+                continue;
+            }
             deliverPosted(msg, wParam, lParam);
             continue;
         }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -144,6 +145,11 @@ TerminateResult terminateProgram(const QString &exePath, int timeoutMs)
     if (pidfd >= 0)
         ::close(pidfd);
     return result;
+}
+
+bool forbidCoreDumps()
+{
+    return ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
 }
 
 } // namespace platform

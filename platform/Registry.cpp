@@ -2,7 +2,9 @@
 
 #include "platform/SqliteDb.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
@@ -12,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -127,7 +130,44 @@ void prepareSchema(SqliteDb &db)
     transaction.commit();
 }
 
+QMutex noticesMutex;
+QStringList notices;
+
+bool isDamage(const SqliteError &e)
+{
+    const int primary = e.code & 0xff;
+    return primary == 26 /* SQLITE_NOTADB */ || primary == 11 /* SQLITE_CORRUPT */;
+}
+
+// A store that is no database (or a damaged one) fails every read and write of every run: it is
+// moved aside, kept for whoever wants to look at it, and a fresh store takes its place.
+void moveAside(const QString &file)
+{
+    const QString aside =
+        file + QStringLiteral(".broken-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QFile::remove(file + QStringLiteral("-wal"));
+    QFile::remove(file + QStringLiteral("-shm"));
+    if (!QFile::rename(file, aside) && !QFile::remove(file))
+        throwError(QStringLiteral("Cannot move the damaged registry store %1 aside").arg(file));
+    QMutexLocker lock(&noticesMutex);
+    notices.append(aside);
+}
+
+std::unique_ptr<SqliteDb> openStoreOnce(const QString &file);
+
 std::unique_ptr<SqliteDb> openStore(const QString &file)
+{
+    try {
+        return openStoreOnce(file);
+    } catch (const SqliteError &e) {
+        if (!isDamage(e))
+            throw;
+    }
+    moveAside(file);
+    return openStoreOnce(file);
+}
+
+std::unique_ptr<SqliteDb> openStoreOnce(const QString &file)
 {
     ensureFolder(QFileInfo(file).absolutePath());
     const bool existed = QFileInfo::exists(file);
@@ -185,6 +225,12 @@ void setRegistryFolder(const QString &folder)
 {
     QMutexLocker lock(&folderMutex);
     folderOverride = folder;
+}
+
+QStringList takeRegistryRecoveries()
+{
+    QMutexLocker lock(&noticesMutex);
+    return std::exchange(notices, QStringList());
 }
 
 QString registryFolder()

@@ -27,6 +27,9 @@ struct RegistryError : std::runtime_error
 // Where the root files live. Tests point this at a temporary folder before the first use.
 void setRegistryFolder(const QString &folder);
 QString registryFolder();
+// Root files found damaged (not a database) since the last call: each was moved aside to the
+// path given here and replaced by a fresh store. The program tells the person once.
+QStringList takeRegistryRecoveries();
 
 // The accessor: one open key at a time, reads and writes values of that key.
 // Every write is one transaction of its own, so readers and other processes never see half of it;

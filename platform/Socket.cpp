@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -67,7 +68,7 @@ public:
         if (handle < 0)
             return all;
         char chunk[65536];
-        for (;;) {
+        while (all.size() < ReadBudget) {
             const ssize_t n = ::recv(handle, chunk, sizeof chunk, 0);
             if (n <= 0)
                 break; // would block, end of stream or error: the read notifier reports the latter two
@@ -130,6 +131,16 @@ void ClientSocket::open()
         fail(ErrorEvent::Connect, errno);
         return;
     }
+    if (keepAlive_.IdleSec > 0) {
+        const int on = 1;
+        ::setsockopt(handle, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+        ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPIDLE, &keepAlive_.IdleSec, sizeof keepAlive_.IdleSec);
+        ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPINTVL, &keepAlive_.IntervalSec, sizeof keepAlive_.IntervalSec);
+        ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPCNT, &keepAlive_.Count, sizeof keepAlive_.Count);
+        // Data the peer never acknowledges (a ping into a vanished network) ends it as soon.
+        const unsigned timeoutMs = unsigned(keepAlive_.IdleSec + keepAlive_.IntervalSec * keepAlive_.Count) * 1000u;
+        ::setsockopt(handle, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeoutMs, sizeof timeoutMs);
+    }
     connection_->fd.store(handle);
     connection_->connected.store(false);
     connection_->peer = address_;
@@ -176,6 +187,7 @@ void ClientSocket::onWritable()
             return;
         }
         connection_->connected.store(true);
+        readPaused_ = false;
         readNotifier_ = new QSocketNotifier(handle, QSocketNotifier::Read, this);
         connect(readNotifier_, &QSocketNotifier::activated, this, &ClientSocket::onReadable);
         fire(OnConnect);
@@ -213,6 +225,34 @@ void ClientSocket::fail(ErrorEvent event, int code)
     closeSocket(true);
 }
 
+ClientSocket::KeepAlive ClientSocket::activeKeepAlive() const
+{
+    KeepAlive result;
+    const int handle = connection_->fd.load();
+    int on = 0;
+    socklen_t len = sizeof on;
+    if (handle < 0 || ::getsockopt(handle, SOL_SOCKET, SO_KEEPALIVE, &on, &len) != 0 || !on)
+        return result;
+    len = sizeof result.IdleSec;
+    ::getsockopt(handle, IPPROTO_TCP, TCP_KEEPIDLE, &result.IdleSec, &len);
+    len = sizeof result.IntervalSec;
+    ::getsockopt(handle, IPPROTO_TCP, TCP_KEEPINTVL, &result.IntervalSec, &len);
+    len = sizeof result.Count;
+    ::getsockopt(handle, IPPROTO_TCP, TCP_KEEPCNT, &result.Count, &len);
+    unsigned timeoutMs = 0;
+    len = sizeof timeoutMs;
+    ::getsockopt(handle, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeoutMs, &len);
+    result.UnacknowledgedMs = int(timeoutMs);
+    return result;
+}
+
+void ClientSocket::setReadPaused(bool paused)
+{
+    readPaused_ = paused;
+    if (readNotifier_)
+        readNotifier_->setEnabled(!paused);
+}
+
 void ClientSocket::close()
 {
     closeSocket(true);
@@ -225,6 +265,7 @@ void ClientSocket::closeSocket(bool withEvents)
         return;
     const bool wasConnected = connection_->connected.exchange(false);
     opening_ = false;
+    readPaused_ = false;
     // Notifiers must go before their descriptor does.
     delete readNotifier_;
     readNotifier_ = nullptr;

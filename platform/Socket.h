@@ -40,8 +40,11 @@ public:
     // or -1 with lastError() set (wouldBlockError() when the system buffer is full).
     virtual qint64 sendBuf(const QByteArray &data) = 0;
     virtual int lastError() const = 0;
-    // Main thread. Everything that has arrived so far; empty when nothing has.
+    // Main thread. What has arrived so far, at most ReadBudget bytes, so that one read event
+    // never holds the main thread for long; the rest is reported by the next read event. Empty
+    // when nothing has arrived.
     virtual QByteArray receiveText() = 0;
+    static constexpr qsizetype ReadBudget = 1024 * 1024;
     // The peer's dotted address while connected, else empty.
     virtual QString remoteAddress() const = 0;
 
@@ -80,8 +83,27 @@ public:
     void open();
     // Closes the connection; OnDisconnect runs when it was connected.
     void close();
+    // While paused, no read events are reported and nothing is read, so the peer's sends stall
+    // once the system buffers are full. Every new connection starts unpaused.
+    void setReadPaused(bool paused);
+    bool readPaused() const { return readPaused_; }
 
     StreamSocket &socket();
+
+    // TCP keep-alive on every connection this component opens: a peer that vanished without a
+    // word (a half-open connection) is noticed after idle + interval * count seconds, also when
+    // sent data waits for its acknowledgement.
+    struct KeepAlive
+    {
+        int IdleSec = 0; // 0: keep-alive off
+        int IntervalSec = 10;
+        int Count = 3;
+        // Read back only: how long sent data may stay unacknowledged before the connection ends.
+        int UnacknowledgedMs = 0;
+    };
+    void setKeepAlive(const KeepAlive &keepAlive) { keepAlive_ = keepAlive; }
+    // What the system holds for the open connection; IdleSec 0 when keep-alive is off or closed.
+    KeepAlive activeKeepAlive() const;
 
     // Handlers, bound once by the owner. OnLookup never runs: addresses are dotted IPv4 only.
     Event OnLookup;
@@ -109,6 +131,8 @@ private:
     QSocketNotifier *readNotifier_ = nullptr;
     QSocketNotifier *writeNotifier_ = nullptr;
     bool opening_ = false; // connect() issued, outcome not known yet
+    bool readPaused_ = false;
+    KeepAlive keepAlive_;
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/SqliteDb.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
 #include <utility>
 
@@ -222,6 +224,10 @@ void SqliteDb::open(const QString &path, OpenMode mode)
         throw error;
     }
     sqlite3_extended_result_codes(db, 1);
+    // Every store of this suite holds private texts: owner only (journals take the same mode).
+    if (mode == OpenMode::ReadWriteCreate && !path.isEmpty() && !path.startsWith(QLatin1Char(':')) &&
+        !path.startsWith(QStringLiteral("file:")))
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     db_ = db;
     path_ = path;
 }

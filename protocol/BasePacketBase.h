@@ -19,8 +19,8 @@ inline constexpr int ChunkSize = 4096;
 // refused before it is waited for or stored.
 inline constexpr qsizetype MaxFrameLength = 64 * 1024 * 1024;
 inline constexpr qsizetype MaxHeaderLine = 16 * 1024;
-// Envelope headers name a comma list of recipients.
-inline constexpr qsizetype MaxEnvelopeHeaderLine = 1024 * 1024;
+// Envelope headers name a comma list of recipients: room for a few thousand escaped ids.
+inline constexpr qsizetype MaxEnvelopeHeaderLine = 256 * 1024;
 inline constexpr qint32 MaxChunkCount = 4096;
 } // namespace PacketLimits
 

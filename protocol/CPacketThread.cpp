@@ -5,12 +5,11 @@
 #include "protocol/CSocket.h"
 #include "protocol/DatPacket.h"
 #include "protocol/FrameScan.h"
+#include "protocol/Logger.h"
 #include "protocol/RmcPacket.h"
 #include "protocol/uMsgPacket.h"
 
-#include <chrono>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -81,14 +80,20 @@ QString TCPacketThread::ClassName() const
     return QString::fromLatin1(metaObject()->className());
 }
 
-void TCPacketThread::PushRecvText(const QByteArray &Text)
+TCPacketThread::Backlog TCPacketThread::PushRecvText(const QByteArray &Text)
 {
     bool startNow = false;
+    bool full = false;
     {
         std::lock_guard guard(lock_);
         if (terminated_ || Text.isEmpty())
-            return;
+            return Backlog::Room;
+        if (backlogBytes_ + Text.size() > BacklogCap)
+            return Backlog::Overflow;
         rawTexts_.push_back(Text);
+        backlogBytes_ += Text.size();
+        full = backlogBytes_ > BacklogHighMark;
+        drainWanted_ = drainWanted_ || full;
         startNow = !started_;
         started_ = true;
     }
@@ -97,16 +102,47 @@ void TCPacketThread::PushRecvText(const QByteArray &Text)
         start(QThread::HighPriority);
     }
     wake_.notify_all();
+    return full ? Backlog::Full : Backlog::Room;
+}
+
+QByteArray TCPacketThread::TakeText(bool &drained)
+{
+    // Caller holds lock_ and has checked that a text is there.
+    QByteArray text = std::move(rawTexts_.front());
+    rawTexts_.pop_front();
+    backlogBytes_ -= text.size();
+    drained = drainWanted_ && backlogBytes_ <= BacklogLowMark;
+    if (drained)
+        drainWanted_ = false;
+    return text;
 }
 
 QByteArray TCPacketThread::PopRecvText()
 {
-    std::lock_guard guard(lock_);
-    if (terminated_ || rawTexts_.empty())
-        return QByteArray();
-    QByteArray text = std::move(rawTexts_.front());
-    rawTexts_.pop_front();
+    bool drained = false;
+    QByteArray text;
+    {
+        std::lock_guard guard(lock_);
+        if (terminated_ || rawTexts_.empty())
+            return QByteArray();
+        text = TakeText(drained);
+    }
+    if (drained && onBacklogDrained_)
+        onBacklogDrained_();
     return text;
+}
+
+void TCPacketThread::SetTrafficCopy(TLogger *logger, const QString &kind)
+{
+    std::lock_guard guard(lock_);
+    traffic_ = logger;
+    trafficKind_ = kind;
+}
+
+qint64 TCPacketThread::BacklogBytes() const
+{
+    std::lock_guard guard(lock_);
+    return backlogBytes_;
 }
 
 int TCPacketThread::RecvTextCount() const
@@ -143,6 +179,7 @@ void TCPacketThread::Shutdown()
             return;
         terminated_ = true;
         rawTexts_.clear();
+        backlogBytes_ = 0;
         wasStarted = started_;
     }
     wake_.notify_all();
@@ -182,14 +219,20 @@ void TCPacketThread::run()
 {
     for (;;) {
         QByteArray text;
+        bool drained = false;
+        TLogger *traffic = nullptr;
+        QString trafficKind;
         {
             std::unique_lock guard(lock_);
             wake_.wait(guard, [this] { return terminated_ || !rawTexts_.empty(); });
             if (terminated_)
                 return;
-            text = std::move(rawTexts_.front());
-            rawTexts_.pop_front();
+            text = TakeText(drained);
+            traffic = traffic_;
+            trafficKind = trafficKind_;
         }
+        if (drained && onBacklogDrained_)
+            onBacklogDrained_();
         QString step = QStringLiteral("2");
         try {
             buffer_.append(text);
@@ -197,7 +240,9 @@ void TCPacketThread::run()
             step = QStringLiteral("5");
             // A frame taken from the buffer is gone from it before it is handled, so an error
             // in its handling never makes it run twice.
-            while (!Terminated() && FrameScan::TakeFrame(buffer_, frame)) {
+            while (!Terminated() && FrameScan::TakeFrame(buffer_, frame, scanProgress_)) {
+                if (traffic)
+                    traffic->Write(trafficKind, frame, 1);
                 step = QStringLiteral("6");
                 ParsePacket(frame, 0);
                 step = QStringLiteral("5");
@@ -207,15 +252,6 @@ void TCPacketThread::run()
                                               QStringLiteral(" - ") + step);
         }
     }
-}
-
-void TCPacketThread::Pause()
-{
-    if (pauseCount_ > 2) {
-        pauseCount_ = 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ++pauseCount_;
 }
 
 void TCPacketThread::CountWork()
@@ -234,7 +270,6 @@ void TCPacketThread::ParsePacket(const QByteArray &Frame, int depth)
 {
     if (Terminated() || Frame.size() < 4)
         return;
-    Pause();
     const QByteArray kind = Frame.left(3).toUpper();
     // Envelopes carry whole frames; what they carry is handled like a frame of the stream.
     auto parseInner = [this, depth](QByteArray inner) {
@@ -314,7 +349,6 @@ void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &
         const qsizetype end = Text.indexOf("\r\n", from);
         if (end < 0)
             return; // a line without its CR LF is not handled
-        Pause();
         const QByteArray line = Text.mid(from, end - from);
         segments_.clear();
         SplitToList(line, " ", segments_);

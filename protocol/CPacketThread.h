@@ -6,6 +6,7 @@
 // server links derive from it and supply their command table and handlers.
 
 #include "core/uType.h"
+#include "protocol/FrameScan.h"
 #include "protocol/ThreadSupport.h"
 
 #include <QByteArray>
@@ -19,6 +20,7 @@
 #include <mutex>
 
 class TCSocket;
+class TLogger;
 class TMsgPacketRecv;
 class TDatPacketRecv;
 class TBotPacketRecv;
@@ -48,10 +50,26 @@ public:
     void SetLog(LogFn log) { log_ = std::move(log); }
     void SetClock(ClockFn clock) { clock_ = std::move(clock); }
 
-    // Main thread, from the read event. Starts the thread with its first text.
-    void PushRecvText(const QByteArray &Text);
+    // Bytes read but not yet taken by the thread: above BacklogHighMark the connection stops
+    // reading, so the server's sends stall in TCP, until the thread is down to BacklogLowMark.
+    static constexpr qint64 BacklogHighMark = 4 * 1024 * 1024;
+    static constexpr qint64 BacklogLowMark = 1024 * 1024;
+    // What a connection may hold unread at all; a text beyond it is refused.
+    static constexpr qint64 BacklogCap = 16 * 1024 * 1024;
+
+    enum class Backlog { Room, Full, Overflow };
+    // Main thread, from the read event. Starts the thread with its first text. Full: the backlog
+    // is above BacklogHighMark, the caller stops reading, and OnBacklogDrained runs (on this
+    // thread) once the thread has taken enough of it. Overflow: the text was refused, and the
+    // stream cannot go on without it.
+    Backlog PushRecvText(const QByteArray &Text);
     QByteArray PopRecvText();
     int RecvTextCount() const;
+    qint64 BacklogBytes() const;
+    void SetOnBacklogDrained(std::function<void()> fn) { onBacklogDrained_ = std::move(fn); }
+    // The traffic copy of every frame as it was reassembled, under kind ("SS(R)" ...); copying
+    // whole frames lets the copy mask a secret line however the reads cut it.
+    void SetTrafficCopy(TLogger *logger, const QString &kind);
     void SetClosing();
     bool Closing() const;
     void SetDecryptRMC(bool Value) { decryptRMC_ = Value; }
@@ -99,8 +117,8 @@ protected:
 private:
     // Handles one complete frame; depth counts envelopes around it.
     void ParsePacket(const QByteArray &Frame, int depth);
-    void Pause();
     void CountWork();
+    QByteArray TakeText(bool &drained);
 
     TCSocket *socket_;
     platform::StreamSocket *winSocket_;
@@ -114,6 +132,11 @@ private:
     mutable std::mutex lock_;
     std::condition_variable wake_;
     std::deque<QByteArray> rawTexts_;
+    qint64 backlogBytes_ = 0;
+    bool drainWanted_ = false;
+    std::function<void()> onBacklogDrained_;
+    TLogger *traffic_ = nullptr;
+    QString trafficKind_;
     bool closing_ = false;
     bool terminated_ = false;
     bool started_ = false;
@@ -121,8 +144,8 @@ private:
 
     // Owned by the thread.
     QByteArray buffer_;
+    FrameScan::Progress scanProgress_;
     QByteArrayList segments_;
-    int pauseCount_ = 0;
     int workCount_ = 0;
     QDateTime lastWorkLogTime_;
 };

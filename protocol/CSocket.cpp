@@ -63,6 +63,14 @@ TCSocket::TCSocket(QObject *MainForm, int ConnectLimitMs, int LoginLimitMs, cons
     , tmPing_(MakeTimer(this, 60000))
 {
     sendThread_->SetTrafficLogger(&TLogger::Instance());
+    clientSocket_->setKeepAlive(ServerKeepAlive);
+    sendThread_->OnStreamBroken = [this](platform::StreamSocket *socket) {
+        if (socket != &clientSocket_->socket() || !clientSocket_->active())
+            return;
+        Log(QStringLiteral("ERROR"),
+            ClassName() + QStringLiteral(".SendText > unsent text dropped, connection closed"));
+        clientSocket_->close();
+    };
     using platform::ClientSocket;
     using platform::StreamSocket;
     clientSocket_->OnConnect = [this](ClientSocket &s, StreamSocket &w) {
@@ -407,6 +415,12 @@ void TCSocket::AttachRecvThread(platform::StreamSocket &Socket, TCPacketThread *
         return;
     }
     Thread->SetLog(log_);
+    // Reading resumes on the main thread once the receive thread has caught up.
+    // The thread is ended before this object goes, and a queued call dies with its context.
+    Thread->SetOnBacklogDrained([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { clientSocket_->setReadPaused(false); }, Qt::QueuedConnection);
+    });
     Socket.setData(Thread);
 }
 
@@ -434,8 +448,19 @@ void TCSocket::ReadIntoRecvThread(platform::StreamSocket &Socket, const QString 
     }
     if (thread->Closing() || text.isEmpty())
         return;
-    TLogger::Instance().Write(TrafficKind, text, 1);
-    thread->PushRecvText(text);
+    thread->SetTrafficCopy(&TLogger::Instance(), TrafficKind);
+    switch (thread->PushRecvText(text)) {
+    case TCPacketThread::Backlog::Room:
+        break;
+    case TCPacketThread::Backlog::Full:
+        clientSocket_->setReadPaused(true); // TCP holds the rest at the server until the thread catches up
+        break;
+    case TCPacketThread::Backlog::Overflow:
+        // The stream cannot go on without the refused bytes: end it, so reconnection applies.
+        Log(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".ReadIntoRecvThread > receive backlog full"));
+        clientSocket_->close();
+        break;
+    }
 }
 
 void TCSocket::SendGreetingOnce()

@@ -61,6 +61,9 @@ public:
     static constexpr int ReconnectMs = 5000;
     static constexpr int RetryMs = 2000;
     static constexpr int MaxAttempts = 5;
+    // A server that vanished (network gone, no FIN) is noticed within about a minute and a half,
+    // without any change to what the protocol sends.
+    static constexpr platform::ClientSocket::KeepAlive ServerKeepAlive{60, 10, 3};
 
     // Name is "CT:DS", "CT:SS" or "CT:MS"; every server link passes 5000 and 30000.
     TCSocket(QObject *MainForm, int ConnectLimitMs, int LoginLimitMs, const QString &Name);

@@ -47,6 +47,8 @@ void TCSocket_CT_MS::SendTextOrQueue(const QByteArray &Text)
 {
     if (Text.isEmpty())
         return;
+    if (Text.startsWith("SML "))
+        savedNotePages_.Asked(true);
     if (LoginSuccess())
         SendTextByBas(Text, 0);
     else
@@ -110,6 +112,7 @@ void TCSocket_CT_MS::OnCSocketDisconnect(platform::ClientSocket &Sender, platfor
 {
     SetPingTime(60000, false);
     SetLastPingTime(QDateTime());
+    savedNotePages_.Reset();
     TCSocket::OnCSocketDisconnect(Sender, Socket);
     if (LoginSuccess())
         main_.HandleMSDisconnect(this);

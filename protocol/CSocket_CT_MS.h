@@ -14,6 +14,7 @@
 
 #include "protocol/CPacketThread.h"
 #include "protocol/CSocket.h"
+#include "protocol/ListPaging.h"
 
 #include <QByteArrayList>
 #include <QMetaType>
@@ -166,6 +167,7 @@ private:
     TMSList &pool_;
     QTimer *freeTimer_;
     QByteArrayList pendingLines_;
+    ListPaging savedNotePages_;
 };
 
 // The receive thread of a message-server link.

@@ -57,6 +57,10 @@ void TCSocket_CT_MS::ViewNextSavedNote(const QByteArray &Kind)
 
 void TCSocket_CT_MS::ReceiveSML(const QByteArrayList &s)
 {
+    if (!savedNotePages_.Answered()) {
+        LogEvent(QStringLiteral(" Saved Msg List ignored - not asked for"));
+        return;
+    }
     const QByteArray code = Decoded(s, 1);
     const QByteArray kind = Decoded(s, 2);
     if (code == "20") {
@@ -82,6 +86,11 @@ void TCSocket_CT_MS::ReceiveSML(const QByteArrayList &s)
     const QByteArrayList keys2 = Column(s, 7);
     if (keys1.size() != keys2.size())
         return;
+    if (!savedNotePages_.Take(keys1.size())) {
+        LogEvent(QStringLiteral(" Saved Msg List NO - too many notes"));
+        Release();
+        return;
+    }
     if (TSavedMsgInfo *saved = user_.Store<TSavedMsgInfo>()) {
         for (qsizetype i = 0; i < keys1.size(); ++i) {
             if (keys1.at(i).isEmpty())
@@ -92,7 +101,13 @@ void TCSocket_CT_MS::ReceiveSML(const QByteArrayList &s)
     }
     if (b != a + 1)
         return;
+    if (b > 99 && !savedNotePages_.MayAskNext()) {
+        LogEvent(QStringLiteral(" Saved Msg List NO - too many pages"));
+        Release();
+        return;
+    }
     if (b > 99) {
+        savedNotePages_.Asked(false);
         SendTextByBas("SML " + s.value(2) + ' ' + QByteArray::number(c + 100) + "\r\n", 0);
         return;
     }

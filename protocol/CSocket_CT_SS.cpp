@@ -72,6 +72,8 @@ void TCSocket_CT_SS::OnCSocketDisconnect(platform::ClientSocket &Sender, platfor
 {
     SetPingTime(60000, false);
     SetLastPingTime(QDateTime());
+    groupPages_.Reset();
+    buddyPages_.Reset();
     TCSocket::OnCSocketDisconnect(Sender, Socket);
     main_.SetTrayIcon(0, 0, LoggedOutTrayTip);
     if (user_.LoginState == 2)
@@ -258,7 +260,9 @@ bool TCPacketThread_CT_SS::PerformICP(TIcpPacketRecv &Packet)
                                                  QStringLiteral(" with a sender other than ") + from);
                 return;
             }
-            Synchronize([this, index] { PerformCommand(index); });
+            // The step owns its copy of the line: this thread may move on while it runs.
+            TCSocket_CT_SS *link = ss_;
+            Synchronize([link, index, segments = segments] { link->HandleCommand(index, segments); });
         });
     }
     return false;

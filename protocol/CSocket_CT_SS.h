@@ -11,6 +11,7 @@
 
 #include "protocol/CPacketThread.h"
 #include "protocol/CSocket.h"
+#include "protocol/ListPaging.h"
 
 #include <QByteArrayList>
 #include <QString>
@@ -159,6 +160,8 @@ private:
     TUserInfo &user_;
     MainWindowServices &main_;
     HistoryLogon *history_;
+    ListPaging groupPages_;
+    ListPaging buddyPages_;
 };
 
 // The receive thread of the session-server link.

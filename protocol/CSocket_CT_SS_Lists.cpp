@@ -83,6 +83,10 @@ constexpr int UidSegment = 13;
 
 void TCSocket_CT_SS::ReceiveMGL(const QByteArrayList &s)
 {
+    if (!groupPages_.Answered()) {
+        LogEvent(QStringLiteral(" GroupList ignored - not asked for"));
+        return;
+    }
     const QString code = Text(s, 1);
     if (code == QLatin1String("20")) {
         LogEvent(QStringLiteral(" GroupList NO - ") + code);
@@ -115,6 +119,10 @@ void TCSocket_CT_SS::ReceiveMGL(const QByteArrayList &s)
         if (columns[size_t(i)].size() != columns[0].size())
             return unreadable();
     }
+    if (!groupPages_.Take(columns[0].size())) {
+        LogEvent(QStringLiteral(" GroupList NO - too many groups"));
+        return Fatal(GroupListFailText + code + QLatin1Char(')'));
+    }
     // Records are added in one pass: no other event runs in the middle of a page.
     const QByteArray owner = Cp949::fromUnicode(user_.UserID);
     for (qsizetype i = 0; i < columns[0].size() && user_.LoginState != 0; ++i) {
@@ -135,7 +143,10 @@ void TCSocket_CT_SS::ReceiveMGL(const QByteArrayList &s)
     }
     if (b != a + 1)
         return;
-    if (b >= 100)
+    if (b >= 100 && !groupPages_.MayAskNext()) {
+        LogEvent(QStringLiteral(" GroupList NO - too many pages"));
+        Fatal(GroupListFailText + code + QLatin1Char(')'));
+    } else if (b >= 100)
         main_.SendMGL(c + 100);
     else if (user_.LoginState != 2)
         main_.SendMBL(100, QByteArray());
@@ -143,6 +154,10 @@ void TCSocket_CT_SS::ReceiveMGL(const QByteArrayList &s)
 
 void TCSocket_CT_SS::ReceiveMBL(const QByteArrayList &s)
 {
+    if (!buddyPages_.Answered()) {
+        LogEvent(QStringLiteral(" BuddyList ignored - not asked for"));
+        return;
+    }
     const QByteArray selector = DecodeDOP(s.value(5));
     const QString code = Text(s, 1);
     if (code != QLatin1String("10")) {
@@ -173,6 +188,10 @@ void TCSocket_CT_SS::ReceiveMBL(const QByteArrayList &s)
     for (const QByteArrayList &values : columns)
         if (values.size() != count)
             return unreadable();
+    if (!buddyPages_.Take(count)) {
+        LogEvent(QStringLiteral(" BuddyList NO - too many members"));
+        return Fatal(BuddyListFailText + code + QLatin1Char(')'));
+    }
 
     const QByteArray owner = Cp949::fromUnicode(user_.UserID);
     for (qsizetype i = 0; i < count && user_.LoginState != 0; ++i) {
@@ -197,7 +216,10 @@ void TCSocket_CT_SS::ReceiveMBL(const QByteArrayList &s)
     }
     if (b != a + 1)
         return;
-    if (b >= 100)
+    if (b >= 100 && !buddyPages_.MayAskNext()) {
+        LogEvent(QStringLiteral(" BuddyList NO - too many pages"));
+        Fatal(BuddyListFailText + code + QLatin1Char(')'));
+    } else if (b >= 100)
         main_.SendMBL(c + 100, selector);
     else if (user_.LoginState != 2)
         ContinueAfterBuddyList();

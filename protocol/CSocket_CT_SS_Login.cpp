@@ -119,11 +119,13 @@ int TCSocket_CT_SS::SendLGN()
 
 int TCSocket_CT_SS::SendMGL(int Page)
 {
+    groupPages_.Asked(Page == 100);
     return SendTextByBas("MGL " + QByteArray::number(Page) + "\r\n", 0);
 }
 
 int TCSocket_CT_SS::SendMBL(int Page, const QByteArray &Selector)
 {
+    buddyPages_.Asked(Page == 100);
     return SendTextByBas(MBLLine(Page, Selector), 0);
 }
 

@@ -90,7 +90,7 @@ void TCSocket_CT_SS_Service::LogEvent(const QString &text) const
 void TCSocket_CT_SS_Service::HandOver(const TBotPacketRecv &Packet, const RunOnMain &OnMain)
 {
     auto copy = std::make_shared<TBotPacketRecv>(TBotPacketRecv::CreateCopy(Packet));
-    OnMain([this, copy] { conn_.PostBotPacket(copy); });
+    OnMain([&conn = conn_, copy] { conn.PostBotPacket(copy); });
 }
 
 void TCSocket_CT_SS_Service::PerformBOT(TCPacketThread &Thread, const TBotPacketRecv &Packet, const RunOnMain &OnMain)
@@ -104,9 +104,11 @@ void TCSocket_CT_SS_Service::PerformBOT(TCPacketThread &Thread, const TBotPacket
     const int service = QString::fromLatin1(p.Service).toInt(&isNumber);
     using Perform = void (TCSocket_CT_SS_Service::*)(int, const QByteArrayList &);
     auto walk = [&](const TProtocols &table, Perform perform) {
+        // A step may still run on the main thread after this call and its thread have moved on:
+        // it owns copies of the handler object and the line.
+        auto service = std::make_shared<TCSocket_CT_SS_Service>(*this);
         Thread.PerformTemplate(table, p.Text, [&](int index) {
-            const QByteArrayList segments = Thread.Segments();
-            OnMain([this, perform, index, &segments] { (this->*perform)(index, segments); });
+            OnMain([service, perform, index, segments = Thread.Segments()] { ((*service).*perform)(index, segments); });
         });
     };
     switch (isNumber ? service : 0) {

@@ -78,6 +78,43 @@ qsizetype ResyncSkip(QByteArrayView data)
     return data.size() - keep;
 }
 
+namespace {
+
+bool holdsSeparator(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (c == ' ' || c == '\r' || c == '\n')
+            return true;
+    return false;
+}
+
+bool holdsLineEnd(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (c == '\r' || c == '\n')
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TakeFrame(QByteArray &buffer, QByteArray &frame, Progress &progress)
+{
+    // An open header line that only grew by token bytes is still incomplete, until it outgrows
+    // the longest header allowed.
+    if (progress.HeaderOpen && progress.Scanned <= buffer.size() &&
+        buffer.size() <= PacketLimits::MaxEnvelopeHeaderLine &&
+        !holdsSeparator(QByteArrayView(buffer).sliced(progress.Scanned))) {
+        progress.Scanned = buffer.size();
+        return false;
+    }
+    const bool found = TakeFrame(buffer, frame);
+    progress.Scanned = found ? 0 : buffer.size();
+    // The name and its space are there and no line has ended: a header line still arriving.
+    progress.HeaderOpen = !found && buffer.size() >= 4 && !holdsLineEnd(buffer);
+    return found;
+}
+
 bool TakeFrame(QByteArray &buffer, QByteArray &frame)
 {
     qsizetype start = 0;

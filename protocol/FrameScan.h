@@ -31,9 +31,20 @@ Probe ProbeFrame(QByteArrayView data);
 // frame name is kept.
 qsizetype ResyncSkip(QByteArrayView data);
 
+// What a stream reader remembers between calls of TakeFrame: how far the buffer was scanned and
+// whether it then held an unfinished header line. Bytes appended to such a header that hold no
+// space, CR or LF cannot change the outcome, so they are not scanned again: a header that drips
+// in one byte at a time costs time in proportion to its length, not its square.
+struct Progress
+{
+    qsizetype Scanned = 0;
+    bool HeaderOpen = false;
+};
+
 // Takes the next complete frame or RMC line from the start of buffer into frame, dropping what
 // can never be one. False when buffer holds no complete frame yet; what may still become one
-// stays in buffer.
+// stays in buffer. progress belongs to buffer: the caller only appends to buffer between calls.
+bool TakeFrame(QByteArray &buffer, QByteArray &frame, Progress &progress);
 bool TakeFrame(QByteArray &buffer, QByteArray &frame);
 
 } // namespace FrameScan

@@ -248,10 +248,11 @@ bool TSendPacketThread::StoreNextQueued()
     return true;
 }
 
-bool TSendPacketThread::GetStoredPacket(const QByteArray &Key, TRealSendPacket &Picked)
+bool TSendPacketThread::GetStoredPacket(const QByteArray &Key, TRealSendPacket &Picked, platform::StreamSocket *&Broken)
 {
     QString line;
     bool found = false;
+    Broken = nullptr;
     {
         std::lock_guard guard(lock_);
         TStoredSendPacket *entry = store_.FindConnect(Key);
@@ -261,6 +262,8 @@ bool TSendPacketThread::GetStoredPacket(const QByteArray &Key, TRealSendPacket &
         if (now > entry->FirstStoreTime && entry->FirstStoreTime.msecsTo(now) > MaxAgeMs) {
             line = Prefix() + QStringLiteral(".GetStoredPacket - DeleteConnect 1 - ") +
                    EntryDetails(*entry, entry->NextTryTime);
+            if (entry->Socket && entry->Socket->isConnected())
+                Broken = entry->Socket;
             store_.DeleteConnect(Key);
         } else if (entry->NextTryTime.msecsTo(now) <= 1) {
             return false; // still waiting
@@ -394,7 +397,11 @@ void TSendPacketThread::ExecutePass()
             const QString where = QString::number(i + 1) + QLatin1Char('/') + QString::number(keys.size());
             step = QStringLiteral("8_") + where;
             TRealSendPacket picked;
-            if (!GetStoredPacket(key, picked))
+            platform::StreamSocket *broken = nullptr;
+            const bool found = GetStoredPacket(key, picked, broken);
+            if (broken)
+                BreakStream(broken);
+            if (!found)
                 continue;
             step = QStringLiteral("9_") + where;
             if (picked.Text.isEmpty()) {
@@ -420,10 +427,16 @@ void TSendPacketThread::ExecutePass()
                 WouldBlockPacket(key);
             } else {
                 // A failed send is no success: the text is dropped with its entry, not counted.
-                std::lock_guard guard(lock_);
-                const TStoredSendPacket *entry = store_.FindConnect(key);
-                if (entry && entry->Generation == picked_.Generation)
-                    store_.DeleteConnect(key);
+                bool dropped = false;
+                {
+                    std::lock_guard guard(lock_);
+                    const TStoredSendPacket *entry = store_.FindConnect(key);
+                    dropped = entry && entry->Generation == picked_.Generation;
+                    if (dropped)
+                        store_.DeleteConnect(key);
+                }
+                if (dropped && picked_.Socket)
+                    BreakStream(picked_.Socket);
             }
             step = QStringLiteral("13_") + where;
             LogStatistics();
@@ -432,6 +445,15 @@ void TSendPacketThread::ExecutePass()
         log_(QStringLiteral("ERROR"),
              Prefix() + QStringLiteral(".Execute - ") + QString::fromUtf8(e.what()) + QStringLiteral(" - ") + step);
     }
+}
+
+void TSendPacketThread::BreakStream(platform::StreamSocket *socket)
+{
+    log_(QStringLiteral("INFO"), Prefix() + QStringLiteral(".BreakStream - ") + QString::fromLatin1(KeyOf(socket)));
+    sync_.Run([this, socket] {
+        if (OnStreamBroken)
+            OnStreamBroken(socket);
+    });
 }
 
 bool TSendPacketThread::NextWake(QDateTime &when) const

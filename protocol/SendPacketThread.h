@@ -15,6 +15,7 @@
 #include <QThread>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -117,6 +118,11 @@ public:
     // Main thread: ends the thread promptly, also while it waits for a send step.
     void Stop();
 
+    // Runs on the main thread when bytes of a connected socket's stream were thrown away (too
+    // old, or a failed send): the stream cannot go on without them, so the owner closes the
+    // connection and its reconnection and not-acknowledged rules take over.
+    std::function<void(platform::StreamSocket *)> OnStreamBroken;
+
 protected:
     void run() override;
 
@@ -126,7 +132,9 @@ private:
     // The time the thread may sleep until: the earliest retry of a waiting entry, or none.
     bool NextWake(QDateTime &when) const;
     bool StoreNextQueued();
-    bool GetStoredPacket(const QByteArray &Key, TRealSendPacket &Picked);
+    // Broken: the socket whose stream lost bytes in this call, else null.
+    bool GetStoredPacket(const QByteArray &Key, TRealSendPacket &Picked, platform::StreamSocket *&Broken);
+    void BreakStream(platform::StreamSocket *socket);
     void SendPacket();
     void DeleteStoredPacket(const QByteArray &Key, qint64 Count, quint64 Generation);
     bool WouldBlockPacket(const QByteArray &Key);

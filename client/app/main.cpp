@@ -76,17 +76,25 @@ void QuitOnTerminateSignals(QObject *owner)
 
 int main(int argc, char **argv)
 {
+    // The process holds messages, passwords and keys: no core file, no reading by ptrace.
+    platform::forbidCoreDumps();
     OrlinApplication app(argc, argv);
     QStringList commandLine = app.arguments();
     if (!commandLine.isEmpty())
         commandLine[0] = QCoreApplication::applicationFilePath();
 
     platform::NamedMutex mutex(QString::fromLatin1(ProgramEntry::MutexName));
-    if (!mutex.isHeld()) {
+    if (mutex.alreadyExists()) {
         // Another start runs: it gets our command line; a window not made yet loses it.
         ProgramEntry::HandOver(commandLine);
         return 0;
     }
+    // Without a usable mutex this start cannot tell whether another runs: it runs, and says so.
+    QStringList startNotes;
+    if (!platform::programsFolderNote().isEmpty())
+        startNotes << platform::programsFolderNote();
+    if (mutex.unusable())
+        startNotes << QStringLiteral("the single-instance mutex cannot be used: a second start is not detected");
 
     QCoreApplication::setApplicationName(QStringLiteral("Orlin"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORLIN_VERSION));
@@ -142,6 +150,8 @@ int main(int argc, char **argv)
         auto window = std::make_unique<TFrm_Main_Orlin>(std::move(environment));
         ProgramEntry::AttachConversations(*conversations, *window);
         app.MainWindow = window.get();
+        for (const QString &note : startNotes)
+            TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("ProgramEntry > ") + note);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
                          [&window](QSessionManager &) { window->WMQueryEndSession(); });
         if (!window->ApplicationEnding())

@@ -189,6 +189,8 @@ TEST_F(CommandText, EndRequestsEndTheProgram)
 TEST_F(CommandText, LoginOfAnotherIdAsksOnceAndNoKeepsTheSession)
 {
     LogIn();
+    UserInfo->Password = QStringLiteral("kim's secret");
+    UserInfo->EncPassword = QStringLiteral("5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8");
     answers = {false};
     const QStringList login = {Tag, "/login", "park", "secret", "l"};
     window->CommandWindow()->deliverCopyData(TFrm_Main_Orlin::CopyDataCommand, TFrm_Main_Orlin::JoinCommandText(login));
@@ -202,7 +204,8 @@ TEST_F(CommandText, LoginOfAnotherIdAsksOnceAndNoKeepsTheSession)
     EXPECT_EQ(UserInfo->LoginState, 1) << "a new login was started";
     EXPECT_EQ(UserInfo->LoginID, "park");
     EXPECT_EQ(UserInfo->LoginKind, "L");
-    EXPECT_TRUE(UserInfo->Password.isEmpty()) << "the command line's password is never taken";
+    EXPECT_TRUE(UserInfo->Password.isEmpty()) << "neither the command line's nor the previous user's";
+    EXPECT_TRUE(UserInfo->EncPassword.isEmpty());
 
     // The same id only takes the kind; kind "W" never asks.
     UserInfo->LoginState = 2;

@@ -1,6 +1,8 @@
 // The service INI downloader over HTTP against a one-answer loopback server.
 
 #include "client/ServiceIniDownload.h"
+#include "core/IniFile.h"
+#include "protocol/HostileServerSupport.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -86,6 +88,40 @@ TEST(HttpIniDownloaderTest, TheBodyLandsInTheFileAndFailedAnswersAreErrors)
     const quint16 closedPort = server.serverPort();
     server.close();
     EXPECT_TRUE(Download(downloader, url, closedPort, file).error);
+}
+
+TEST(HttpIniDownloaderTest, AnEndlessBodyIsCutAtTheReadersLimitAndFails)
+{
+    QTemporaryDir dir;
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(Loopback, 0));
+    qint64 written = 0;
+    const QByteArray chunk(64 * 1024, 'x');
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        auto more = [socket, &written, &chunk] {
+            while (socket->bytesToWrite() < 1024 * 1024) {
+                socket->write(chunk);
+                written += chunk.size();
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, more] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            more();
+        });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    });
+    HttpIniDownloader downloader;
+    ResponsivenessProbe probe;
+    const Outcome outcome = Download(downloader, QStringLiteral("http://127.0.0.61/service.ini"), server.serverPort(),
+                                     dir.filePath(QStringLiteral("service1.ini")));
+    EXPECT_TRUE(outcome.error);
+    EXPECT_GT(written, IniFile::MaxFileSize);
+    EXPECT_LT(written, IniFile::MaxFileSize + 16 * 1024 * 1024) << "the download stopped soon after the limit";
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("service1.ini"))));
+    EXPECT_LT(probe.WorstMs(), 100);
 }
 
 } // namespace

@@ -2,10 +2,16 @@
 #include "MainWindowFixture.h"
 #include "core/IniMessengerInfo.h"
 #include "core/RegInfo.h"
+#include "fakes/EventLoopWait.h"
+#include "platform/Programs.h"
+#include "platform/Registry.h"
 #include "protocol/CSocket.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <thread>
 
 namespace {
 
@@ -101,6 +107,57 @@ TEST_F(Lifecycle, ClosingHidesAndShutDownTwiceIsHarmless)
     EXPECT_TRUE(events.contains("WMQueryEndSession"));
     EXPECT_TRUE(events.contains("OnDestroy"));
     EXPECT_EQ(events.count("========== PROGRAM E N D ( v8.0.0) =========="), 1);
+}
+
+TEST_F(Lifecycle, AnotherProgramMayCloseTheMessengerButPostNothingElse)
+{
+    Create();
+    UserInfo->LoginState = 2;
+    // Another program posts over the command window's socket (a thread of this test stands in).
+    std::thread other([] {
+        const platform::ProgramWindowRef w =
+            platform::FindWindow(TFrm_Main_Orlin::ClassName, TFrm_Main_Orlin::MainCaption);
+        ASSERT_FALSE(w.isNull());
+        EXPECT_TRUE(platform::PostProgramMessage(w, TFrm_Main_Orlin::WM_CMD_LOGOUT));
+        EXPECT_TRUE(platform::PostProgramMessage(w, WM_SOCKET_RESULT, 0));
+    });
+    other.join();
+    Serve(100);
+    EXPECT_EQ(UserInfo->LoginState, 2) << "an internal message from outside changes nothing";
+    EXPECT_FALSE(window->ApplicationEnding());
+
+    other = std::thread([] {
+        const platform::ProgramWindowRef w =
+            platform::FindWindow(TFrm_Main_Orlin::ClassName, TFrm_Main_Orlin::MainCaption);
+        EXPECT_TRUE(platform::PostProgramMessage(w, platform::WM_CLOSE));
+    });
+    other.join();
+    ASSERT_TRUE(WaitUntil([&] { return window->ApplicationEnding(); }));
+    window.reset(); // what the program entry does once the event loop has ended
+    const QString events = ReadLog("EVENT");
+    EXPECT_TRUE(events.contains("WM_CLOSE"));
+    EXPECT_EQ(events.count("========== PROGRAM E N D ( v8.0.0) =========="), 1);
+}
+
+TEST_F(Lifecycle, ADamagedSettingsStoreIsReplacedAndThePersonToldOnce)
+{
+    const QString registry = platform::registryFolder();
+    ASSERT_TRUE(QDir().mkpath(registry));
+    QFile store(registry + QStringLiteral("/HKCU.db"));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(QByteArray(8192, 'G'));
+    store.close();
+    Create();
+    Serve(20);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.first().startsWith(TFrm_Main_Orlin::SettingsStoreRecoveredText));
+    EXPECT_TRUE(notices.first().contains(QStringLiteral("HKCU.db.broken-")));
+    EXPECT_TRUE(ReadLog("ERROR").contains("damaged settings store moved to"));
+
+    window.reset();
+    Create(); // the next start finds a sound store
+    Serve(20);
+    EXPECT_EQ(notices.size(), 1);
 }
 
 TEST_F(Lifecycle, AnErrorInTheEventLoopIsLoggedAndASocketErrorRetriesTheLogin)

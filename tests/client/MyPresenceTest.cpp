@@ -168,6 +168,10 @@ TEST_F(PresenceFixture, LockShowsOnTheTrayAndOpensOnlyForTheRightPassword)
     EXPECT_FALSE(presence->CanLock());
     EXPECT_FALSE(presence->SetMessengerLock(true, false));
     EXPECT_FALSE(user->Locked);
+    // Nor can one whose hash is the digest of the empty password (an id-only login, a server echo).
+    presence->PasswordHash = QStringLiteral("E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
+    EXPECT_FALSE(presence->CanLock());
+    EXPECT_FALSE(presence->SetMessengerLock(true, false));
 
     presence->PasswordHash =
         QString::fromLatin1(QCryptographicHash::hash("secret", QCryptographicHash::Sha256).toHex());
@@ -198,6 +202,7 @@ protected:
 
 TEST_F(ServerCheckedLock, WithoutAHashTheServerDecidesAndAnEmptyPasswordIsNeverSent)
 {
+    presence->PasswordHash = QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     ASSERT_TRUE(presence->SetMessengerLock(true, false));
     EXPECT_FALSE(presence->TryUnlock(QString()));
     EXPECT_TRUE(askedServer.isEmpty());

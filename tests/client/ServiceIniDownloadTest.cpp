@@ -193,13 +193,29 @@ TEST_F(ServiceIniDownloadTest, AMissingUpdateValueLogsOutWithTheMessageAndKeepsR
                                        "시도하세요.\r\n상황이 지속될 경우에는 관리자에게 연락바랍니다."}));
 }
 
-TEST_F(ServiceIniDownloadTest, AnUnreadableFileLeavesTheEndToTheReader)
+TEST_F(ServiceIniDownloadTest, AnOversizedFileIsAFailedDownloadNotTheProgramsEnd)
 {
-    downloader.answers = {QByteArray(4 * 1024 * 1024 + 1, 'x')}; // above the reader's size limit
+    const QByteArray oversized(4 * 1024 * 1024 + 1, 'x'); // above the reader's size limit
+    downloader.answers = {oversized, oversized, GoodIni};
     Run();
-    EXPECT_EQ(downloader.gets, 1);
-    EXPECT_EQ(host.calls, QStringList{"Refresh 0 15000"});
-    EXPECT_TRUE(mainWindow.Calls.join(QLatin1Char('\n')).contains(QStringLiteral("PostShowMessageAndTerminate")));
+    EXPECT_EQ(downloader.gets, 3) << "retried like a failed download";
+    EXPECT_EQ(host.calls, (QStringList{"Refresh 0 15000", "HashPasswordAndConnect"}));
+    EXPECT_TRUE(mainWindow.Calls.filter(QStringLiteral("Terminate")).isEmpty());
+
+    host.calls.clear();
+    downloader.answers = {oversized, oversized, oversized, oversized};
+    Run();
+    ASSERT_EQ(host.calls.size(), 2);
+    EXPECT_EQ(host.calls[0], QStringLiteral("Logout 1"));
+    EXPECT_TRUE(host.calls[1].contains(TServiceIniDownload::DownloadFailedText));
+    EXPECT_TRUE(mainWindow.Calls.filter(QStringLiteral("Terminate")).isEmpty());
+}
+
+TEST_F(ServiceIniDownloadTest, TheRefreshIntervalIsNeverBelowFiveSeconds)
+{
+    downloader.answers = {GoodIni + "[RequestBSN]\r\nUse=1\r\nInterval=1\r\n"};
+    Run();
+    EXPECT_EQ(host.calls.first(), QStringLiteral("Refresh 1 5000"));
 }
 
 TEST(UpdateDecisionTest, Table)

@@ -294,16 +294,19 @@ TEST_F(SocketMessages, ChatLinesGoToTheirWindowAndOtherKindsAreDropped)
 
 TEST_F(SocketMessages, DataPacketsGoToTheirPlugInOrTheMemberListWindow)
 {
-    auto data = [](const QByteArray &type, const QByteArray &plugIn) {
+    AddBuddy("org.block", "Y");
+    auto data = [](const QByteArray &type, const QByteArray &plugIn, const QByteArray &sender = "org.lee") {
         auto d = std::make_shared<TDatPacketData>();
         d->Header.TypeCode = type;
         d->Header.PlugInID = plugIn;
         d->Header.SessionText = "S3";
-        d->Header.SenderID = "org.lee";
+        d->Header.SenderID = sender;
         d->Text = "list text";
         return d;
     };
-    for (const auto &d : {data("", "107"), data("100", "x"), data("100", ""), data("101", ""), data("102", "")})
+    // A blocked sender reaches neither a plug-in nor a window.
+    for (const auto &d : {data("", "107"), data("", "107", "org.block"), data("100", "x"), data("100", ""),
+                          data("100", "", "org.block"), data("101", ""), data("102", "")})
         Post(WM_RECV_DAT_PACKET, QVariant::fromValue(d));
     EXPECT_EQ(plugIns->Calls, (QStringList{QStringLiteral("SendToPlugInMessage 107 1 S3 0 list text"),
                                            QStringLiteral("SendToPlugInMessage -1 1 S3 0 list text")}));

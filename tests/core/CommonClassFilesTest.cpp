@@ -1,3 +1,4 @@
+#include "core/AppInfo.h"
 #include "core/CommonClass.h"
 
 #include <QDir>
@@ -142,6 +143,32 @@ TEST_F(CommonClassFiles, SizesLocksAndFolders)
     const QString temp = TCommonClass::GetTempDir();
     EXPECT_TRUE(temp.endsWith(QLatin1Char('/')) && QDir(temp).exists()) << temp.toStdString();
     EXPECT_TRUE(TCommonClass::GetFileVersion(path(QStringLiteral("five")), true).isEmpty());
+}
+
+TEST(DataFolders, TheDataRootAndTheHistoryAreOwnerOnlyOnEveryStart)
+{
+    QTemporaryDir tmp;
+    TAppInfo info;
+    info.DataDir = tmp.filePath(QStringLiteral("data")) + QLatin1Char('/');
+    // Left loose by an earlier version (or by hand).
+    ASSERT_TRUE(QDir().mkpath(info.DataDir + QStringLiteral("history")));
+    QFile store(info.DataDir + QStringLiteral("history/KIM.db"));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.close();
+    const QFileDevice::Permissions loose =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(store.fileName(), loose);
+    QFile::setPermissions(info.DataDir, loose | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QFile::setPermissions(info.DataDir + QStringLiteral("history"),
+                          loose | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+
+    ForceDataFolders(info);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString &path : {info.DataDir, info.DataDir + QStringLiteral("history"), store.fileName()})
+        EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions()) << path.toStdString();
+    EXPECT_TRUE(QFile::permissions(info.DataDir) & QFileDevice::ExeOwner);
+    EXPECT_FALSE(QFile::permissions(store.fileName()) & QFileDevice::ExeOwner);
 }
 
 } // namespace

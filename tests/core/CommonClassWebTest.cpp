@@ -27,6 +27,7 @@ namespace {
 //   /d/r3          302 to the absolute URL .../final (upper-case scheme)
 //   /final         200
 //   /to-https      302 to an https address where nothing listens
+//   /elsewhere     302 to this server under the host name localhost (another host)
 //   /loop          302 to /loop2, which redirects back to /loop
 //   /chain/<n>     302 to /chain/<n+1>, without end
 //   http://...     200 "via proxy <url>": the server plays the user's proxy
@@ -106,6 +107,8 @@ private:
             status = "302 Found", location = url(QStringLiteral("/final")).toLatin1().replace("http://", "HTTP://");
         } else if (path == "/final") {
             status = "200 OK", body = "done";
+        } else if (path == "/elsewhere") {
+            status = "302 Found", location = url(QStringLiteral("/final")).toLatin1().replace("127.0.0.1", "localhost");
         } else if (path == "/to-https") {
             status = "302 Found", location = "https://127.0.0.1:1/secure";
         } else if (path == "/loop") {
@@ -256,6 +259,30 @@ TEST_F(CommonClassWeb, ResolveRedirectURLFollowsChainsAndStopsLoops)
     const QString down = QStringLiteral("http://127.0.0.1:1/x");
     EXPECT_EQ(TCommonClass::ResolveRedirectURL(down, {}, {}, {}, {}, {}, 0, false, error), down);
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(CommonClassWeb, ResolveRedirectURLSendsTheAccountOnlyToTheFirstHost)
+{
+    const QByteArray account = "\r\nAuthorization: Basic " + QByteArray("kim:pw").toBase64();
+    const auto headsOf = [&](const QByteArray &start) {
+        QList<QByteArray> heads;
+        for (const QByteArray &head : http.requests())
+            if (head.startsWith(start))
+                heads.append(head);
+        return heads;
+    };
+    QString error;
+    TCommonClass::ResolveRedirectURL(http.url(QStringLiteral("/a/b/r1")), "kim", "pw", {}, {}, {}, 0, false, error);
+    ASSERT_FALSE(headsOf("HEAD /d/r3 ").isEmpty());
+    EXPECT_TRUE(headsOf("HEAD /d/r3 ").last().contains(account)) << "same scheme, host and port";
+
+    TCommonClass::ResolveRedirectURL(http.url(QStringLiteral("/elsewhere")), "kim", "pw", {}, {}, {}, 0, false, error);
+    ASSERT_FALSE(headsOf("HEAD /elsewhere ").isEmpty());
+    EXPECT_TRUE(headsOf("HEAD /elsewhere ").last().contains(account));
+    const QList<QByteArray> redirected = headsOf("HEAD /final ");
+    ASSERT_FALSE(redirected.isEmpty());
+    EXPECT_TRUE(redirected.last().contains("\r\nHost: localhost:")) << redirected.last().constData();
+    EXPECT_FALSE(redirected.last().contains("Authorization")) << "another host never sees the account";
 }
 
 TEST_F(CommonClassWeb, GetURLGoesThroughTheSessionProxyExceptForLoopback)

@@ -135,6 +135,28 @@ TEST_F(LogThreadTest, TerminateWritesWhatIsQueuedAndLaterCallsDoNothing)
     EXPECT_TRUE(content.endsWith(QByteArray(stamp) + "49\r\n"));
 }
 
+TEST_F(LogThreadTest, EntriesLostToAFullDiskAreCountedAndReportedOnceWritingWorks)
+{
+    // The day's EVENT file on a device that is always full.
+    ASSERT_TRUE(QDir().mkpath(logDir()));
+    const QString events = logDir() + QStringLiteral("/EVENT20240305.log");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), events));
+    log.Add(QStringLiteral("EVENT"), QStringLiteral("lost 1"));
+    log.Add(QStringLiteral("EVENT"), QStringLiteral("lost 2"));
+    log.WaitIdle();
+    EXPECT_EQ(log.Dropped(), 2u);
+
+    ASSERT_TRUE(QFile::remove(events)); // room again
+    log.Add(QStringLiteral("EVENT"), QStringLiteral("back"));
+    log.Add(QStringLiteral("EVENT"), QStringLiteral("and on"));
+    log.WaitIdle();
+    EXPECT_EQ(log.Dropped(), 0u);
+    EXPECT_EQ(read(events), QByteArray(stamp) + "back\r\n" + stamp + "and on\r\n");
+    const QByteArray errors = read(logDir() + QStringLiteral("/ERROR20240305.log"));
+    EXPECT_EQ(errors.count("log entries were lost"), 1) << errors.constData();
+    EXPECT_TRUE(errors.contains("TLogThread.LogWork > 2 log entries were lost")) << errors.constData();
+}
+
 TEST_F(LogThreadTest, ProgramWideCallWritesTheBanners)
 {
     LogProgramStart(QString::fromUtf8("Tavin군 메신저"), QStringLiteral("8.0.1"));

@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -72,7 +74,8 @@ TEST(ProgramsSecondProcess, DISABLED_SendsItsCommandLine)
     qintptr result = -1;
     ASSERT_TRUE(SendCopyData(main, 1001, QByteArray("/islogon\r\n\0", 11), result));
     EXPECT_EQ(result, 2);
-    ASSERT_TRUE(PostProgramMessage(main, WM_USER + 5951, 7, -9));
+    ASSERT_TRUE(PostProgramMessage(main, WM_USER + 5951, 7, -9)); // an internal message: refused
+    ASSERT_TRUE(PostProgramMessage(main, WM_CLOSE, 7, -9));
 }
 
 TEST_F(Programs, CopyDataFromASecondProcessGetsTheAnswer)
@@ -103,9 +106,23 @@ TEST_F(Programs, CopyDataFromASecondProcessGetsTheAnswer)
     EXPECT_EQ(got[0].first, 1001u);
     EXPECT_EQ(got[0].second, QByteArray("/islogon\r\n\0", 11));
     ASSERT_TRUE(WaitUntil([&] { return !sink.received.isEmpty(); }, ProcessTimeoutMs));
-    EXPECT_EQ(sink.received[0].msg, WM_USER + 5951);
+    // Only WM_CLOSE comes through from another program.
+    ASSERT_EQ(sink.received.size(), 1);
+    EXPECT_EQ(sink.received[0].msg, WM_CLOSE);
     EXPECT_EQ(sink.received[0].wParam, 7);
     EXPECT_EQ(sink.received[0].lParam, -9);
+}
+
+TEST(ProgramsProcess, CoreDumpsCanBeForbidden)
+{
+    // In a child, so this test process stays as it was.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(platform::forbidCoreDumps() && ::prctl(PR_GET_DUMPABLE) == 0 ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(Programs, APeerOfAnotherUserIsRefused)
@@ -179,7 +196,32 @@ TEST_F(Programs, AFolderOthersMayEnterIsNotUsed)
     QObject target;
     ProgramWindow window(MainClass, MainCaption, &target);
     EXPECT_FALSE(window.isListening());
-    EXPECT_FALSE(NamedMutex(QStringLiteral("Orlin")).isHeld());
+    const NamedMutex mutex(QStringLiteral("Orlin"));
+    EXPECT_FALSE(mutex.isHeld());
+    EXPECT_FALSE(mutex.alreadyExists()) << "unusable is not the same as held by another start";
+    EXPECT_TRUE(mutex.unusable());
+}
+
+TEST_F(Programs, AForeignSharedFolderGivesWayToAPrivateOne)
+{
+    const QString temp = tmp.filePath(QStringLiteral("tmp"));
+    const QString cache = tmp.filePath(QStringLiteral("home/.cache"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QString shared = temp + QStringLiteral("/orlin-%1").arg(::getuid());
+    QString note;
+    EXPECT_EQ(resolveProgramsFolder({}, temp, cache, note), shared);
+    EXPECT_TRUE(note.isEmpty());
+
+    // Someone made the predictable name first, open to all.
+    QFile::setPermissions(shared, QFileDevice::Permissions(0x7777));
+    const QString chosen = resolveProgramsFolder({}, temp, cache, note);
+    EXPECT_EQ(chosen, cache + QStringLiteral("/orlin-programs"));
+    EXPECT_EQ(QFile::permissions(chosen) & QFileDevice::Permissions(0x0077), QFileDevice::Permissions());
+    EXPECT_TRUE(note.contains(shared) && note.contains(chosen)) << note.toStdString();
+    EXPECT_EQ(resolveProgramsFolder({}, temp, cache, note), chosen) << "every program of the user agrees";
+
+    EXPECT_TRUE(resolveProgramsFolder({}, temp, QString(), note).isEmpty());
+    EXPECT_FALSE(note.isEmpty());
 }
 
 TEST_F(Programs, NamedMutexHasOneHolder)

@@ -49,6 +49,30 @@ void expectInvalidType(const std::function<void()> &read, const char *name)
 
 using RegistryTest = RegistryFolderTest;
 
+TEST_F(RegistryTest, ADamagedStoreIsMovedAsideAndAFreshOneServes)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QString file = folder() + QStringLiteral("/HKCU.db");
+    const QByteArray damaged = QByteArray("this is not a database").repeated(200);
+    {
+        QFile broken(file);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write(damaged);
+    }
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(AppKey, true));
+    reg.writeString(QStringLiteral("LoginID"), QStringLiteral("kim"));
+    EXPECT_EQ(reg.readString(QStringLiteral("LoginID")), QStringLiteral("kim"));
+
+    const QStringList recovered = platform::takeRegistryRecoveries();
+    ASSERT_EQ(recovered.size(), 1) << "told once";
+    EXPECT_TRUE(recovered.first().startsWith(file + QStringLiteral(".broken-"))) << recovered.first().toStdString();
+    QFile aside(recovered.first());
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), damaged) << "kept as it was";
+    EXPECT_TRUE(platform::takeRegistryRecoveries().isEmpty());
+}
+
 TEST_F(RegistryTest, ValuesKeepTypeExactBytesAndRegistrySize)
 {
     struct Case
@@ -367,22 +391,6 @@ TEST_F(RegistryTest, ThreadsWritingAtOnceAllLand)
     ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Tavin Messenger\\Workers"), false));
     EXPECT_EQ(reg.valueNames().size(), Threads * Values);
     EXPECT_EQ(reg.readInteger("t3_49"), 349);
-}
-
-TEST_F(RegistryTest, DamagedFileGivesAnErrorAndIsLeftAlone)
-{
-    ASSERT_TRUE(QDir().mkpath(folder()));
-    const QByteArray garbage(4096, 'G');
-    QFile file(folder() + "/HKCU.db");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(garbage);
-    file.close();
-
-    Registry reg;
-    EXPECT_THROW(reg.openKey(AppKey, true), RegistryError);
-    EXPECT_THROW(reg.keyExists(AppKey), RegistryError);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), garbage);
 }
 
 } // namespace

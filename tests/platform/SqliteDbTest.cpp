@@ -1,5 +1,6 @@
 #include "platform/SqliteDb.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -31,6 +32,14 @@ protected:
     QTemporaryDir dir;
     SqliteDb db;
 };
+
+TEST_F(SqliteDbTest, ANewStoreIsOwnerOnly)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(file()) & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFile::permissions(file()) & QFileDevice::WriteOwner);
+}
 
 TEST_F(SqliteDbTest, BoundValuesComeBackWithTheirTypes)
 {

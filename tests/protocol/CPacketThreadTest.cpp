@@ -116,4 +116,19 @@ TEST(ReceiveThread, ShutdownEndsAThreadThatWaitsForItsHandlerStep)
     EXPECT_EQ(thread.RecvTextCount(), 0) << "nothing is taken after the end";
 }
 
+TEST(ReceiveThread, TheUnreadBacklogIsCappedPerConnection)
+{
+    RecordingThread thread;
+    thread.PushRecvText(Bas("ECH a\r\n"));
+    QThread::msleep(30); // the thread now waits for its handler step on this thread
+    const QByteArray mebibyte(1024 * 1024, 'x');
+    QList<TCPacketThread::Backlog> answers;
+    while (answers.size() < 20 && (answers.isEmpty() || answers.last() != TCPacketThread::Backlog::Overflow))
+        answers.append(thread.PushRecvText(mebibyte));
+    EXPECT_EQ(answers.first(), TCPacketThread::Backlog::Room);
+    EXPECT_EQ(answers.at(4), TCPacketThread::Backlog::Full) << "past 4 MiB the reader is told to stop";
+    EXPECT_EQ(answers.last(), TCPacketThread::Backlog::Overflow);
+    EXPECT_EQ(thread.BacklogBytes(), TCPacketThread::BacklogCap) << "a refused text is not kept";
+}
+
 } // namespace

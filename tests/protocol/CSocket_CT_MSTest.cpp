@@ -10,7 +10,9 @@
 #include "protocol/MSList.h"
 #include "protocol/SavedMsgInfo.h"
 
+#include "protocol/ListPaging.h"
 #include <QFont>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +84,8 @@ protected:
         for (int i = 0; i < TCSocket_CT_MS::CommandCount; ++i) {
             if (s.first() == TCSocket_CT_MS::Protocols.at(size_t(i)).Command &&
                 s.size() == TCSocket_CT_MS::Protocols.at(size_t(i)).SegmentCount) {
+                if (s.first() == "SML") // a list page is taken only as an answer
+                    conn.SendTextOrQueue(TCSocket_CT_MS::SMLLine(s.value(2), 100));
                 conn.HandleCommand(i, s);
                 return;
             }
@@ -323,6 +327,23 @@ TEST_F(MSHandlerTest, StoredNoteListKeepsKeyPairsAndReleasesWhenNothingIsLeft)
     Handle("SMV 30 4 a b");
     EXPECT_EQ(main.Calls.filter(QStringLiteral("SendNRM")).size(), 1); // kind 4: no notice
     ASSERT_EQ(recorder.Take().size(), 1);
+}
+
+TEST_F(MSHandlerTest, StoredNoteListPagesComeOnlyWhenAskedAndEndAtThePageLimit)
+{
+    const QByteArrayList page = QByteArray("SML 10 1 99 100 100 k s").split(' ');
+    conn.HandleCommand(TCSocket_CT_MS::SML, page);
+    EXPECT_EQ(Saved().Count("1"), 0) << "nobody asked";
+
+    conn.SendTextOrQueue(TCSocket_CT_MS::SMLLine("1", 100));
+    for (int i = 0; i < ListPaging::MaxPages + 5; ++i) {
+        QByteArrayList next = page;
+        next[6] = "k" + QByteArray::number(i);
+        conn.HandleCommand(TCSocket_CT_MS::SML, next);
+    }
+    EXPECT_EQ(Saved().Count("1"), ListPaging::MaxPages);
+    EXPECT_EQ(conn.UseCount, 0) << "the server is given up";
+    EXPECT_EQ(log.Count(QStringLiteral("Saved Msg List NO - too many pages")), 1);
 }
 
 TEST_F(MSHandlerTest, FileListPageGivesOneCallPerRow)

@@ -8,6 +8,7 @@
 #include "core/GroupInfoList.h"
 #include "fakes/RecordingHistory.h"
 #include "protocol/CSocket_CT_DS.h"
+#include "protocol/ListPaging.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -64,6 +65,11 @@ protected:
         const QByteArrayList s = Split(line);
         const int index = IndexOf(TCSocket_CT_SS::Protocols, s);
         ASSERT_GE(index, 0) << line.constData();
+        // List pages are taken only as answers to a request (the fake main window sends none).
+        if (s.first() == "MGL")
+            ss.SendMGL(200);
+        else if (s.first() == "MBL")
+            ss.SendMBL(200, {});
         ss.HandleCommand(index, s);
     }
     // The line with segment at replaced.
@@ -349,6 +355,45 @@ TEST_F(SessionHandlers, GroupPageFailuresEndTheLogin)
     user.LoginState = 2;
     Run(cases[3].first);
     EXPECT_TRUE(Fatal().isEmpty());
+}
+
+TEST_F(SessionHandlers, ListPagesComeOnlyWhenAskedAndAChainEndsAtItsLimits)
+{
+    const QByteArray pageLine = "MGL 10 99 100 100 g x x x x x x x";
+    const QByteArrayList page = Split(pageLine);
+    const int mgl = IndexOf(TCSocket_CT_SS::Protocols, page);
+    ss.HandleCommand(mgl, page);
+    EXPECT_EQ(user.GroupList().Count(), 0) << "an answer nobody asked for";
+    EXPECT_TRUE(main.Calls.isEmpty());
+
+    // A server that always has one more page: the chain stops at its page limit, as a failure.
+    ss.SendMGL(100);
+    int pages = 0;
+    while (pages <= ListPaging::MaxPages) {
+        main.Calls.clear();
+        ss.HandleCommand(mgl, Split(With(pageLine, 5, "g" + QByteArray::number(pages))));
+        ++pages;
+        if (!main.Calls.contains(QStringLiteral("SendMGL 200")))
+            break;
+        ss.SendMGL(200); // what the main window does for the handler
+    }
+    EXPECT_EQ(pages, ListPaging::MaxPages);
+    EXPECT_EQ(Fatal(),
+              QStringList{QStringLiteral("그룹 목록을 정상적으로 가져오지 못했습니다. 관리자에게 연락바랍니다. (10)")});
+    ss.HandleCommand(mgl, page);
+    EXPECT_EQ(user.GroupList().Count(), ListPaging::MaxPages) << "nothing after the end";
+
+    // One page beyond the record limit is refused whole.
+    posted.All.clear();
+    ss.SendMBL(100, {});
+    QByteArrayList mbl = Split(MblLine);
+    const QByteArray many = QByteArray("x\x14").repeated(ListPaging::MaxRecords) + 'x';
+    for (int i = 6; i < mbl.size(); ++i)
+        mbl[i] = many;
+    ss.HandleCommand(IndexOf(TCSocket_CT_SS::Protocols, Split(MblLine)), mbl);
+    EXPECT_EQ(user.BuddyList().Count(), 0);
+    EXPECT_EQ(Fatal(),
+              QStringList{QStringLiteral("멤버 목록을 정상적으로 가져오지 못했습니다. 관리자에게 연락바랍니다. (10)")});
 }
 
 TEST_F(SessionHandlers, BuddyPageRecordAndNextStep)

@@ -203,4 +203,28 @@ TEST_F(SessionService, PacketsHandedWholeOrRunThroughTheirTables)
     EXPECT_TRUE(Posted(WM_RECV_BOT_PACKET).isEmpty());
 }
 
+TEST_F(SessionService, MainThreadStepsOwnWhatTheyUse)
+{
+    // The steps run only after the handler object (a temporary of the receive thread) and the
+    // line it read are gone, as when the receive thread moves on or ends meanwhile.
+    TCPacketThread_CT_SS thread(&ss, nullptr, nullptr, nullptr);
+    std::vector<std::function<void()>> later;
+    const auto deferred = [&later](const std::function<void()> &step) {
+        later.push_back(step);
+        return true;
+    };
+    TBotPacketRecv packet(QByteArrayView(), false);
+    packet.Packet.Service = "4";
+    packet.Packet.Text = "NTC a\r\nNTC b\r\n";
+    TCSocket_CT_SS_Service(ss, user, main, log.Fn()).PerformBOT(thread, packet, deferred);
+    packet.Packet.Service = "MAIL";
+    TCSocket_CT_SS_Service(ss, user, main, log.Fn()).PerformBOT(thread, packet, deferred);
+    packet = TBotPacketRecv(QByteArrayView(), false);
+    ASSERT_EQ(later.size(), 3u);
+    for (const auto &step : later)
+        step();
+    EXPECT_EQ(main.Calls, (QStringList{"SendNFS 4", "SendNFS 4"}));
+    EXPECT_EQ(Posted(WM_RECV_BOT_PACKET), QStringList{"MAIL"});
+}
+
 } // namespace

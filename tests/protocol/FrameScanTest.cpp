@@ -20,6 +20,16 @@ QByteArrayList takeAll(QByteArray &buffer)
     return frames;
 }
 
+// As a stream reader takes them, remembering how far it scanned.
+QByteArrayList takeAll(QByteArray &buffer, FrameScan::Progress &progress)
+{
+    QByteArrayList frames;
+    QByteArray frame;
+    while (FrameScan::TakeFrame(buffer, frame, progress))
+        frames.append(frame);
+    return frames;
+}
+
 TEST(FrameScan, StreamsGiveTheirFramesAndKeepWhatIsStillArriving)
 {
     const struct
@@ -52,15 +62,48 @@ TEST(FrameScan, StreamsGiveTheirFramesAndKeepWhatIsStillArriving)
 
 TEST(FrameScan, ByteByByteArrivalGivesTheSameFrames)
 {
-    const QByteArray stream = "junk" + Ping + Rmc + "BAS 9 0 x\r\n\r\n" + Ping + "MES";
+    const QByteArray stream =
+        "junk" + Ping + Rmc + "BAS 9 0 x\r\n\r\n" + "BAS 1 2 3 4 5 6 7\r\n" + Ping + "BAS 1 0 10\rx" + Ping + "MES";
+    for (const bool remembering : {false, true}) {
+        QByteArray buffer;
+        QByteArrayList frames;
+        FrameScan::Progress progress;
+        for (const char c : stream) {
+            buffer.append(c);
+            frames += remembering ? takeAll(buffer, progress) : takeAll(buffer);
+        }
+        EXPECT_EQ(frames, (QByteArrayList{Ping, Rmc, Ping, Ping})) << remembering;
+        EXPECT_EQ(buffer, "MES");
+    }
+}
+
+TEST(FrameScan, AHeaderDrippedByteByByteIsScannedInLinearTime)
+{
+    // An envelope naming a long recipient list, one byte per read.
+    const QByteArray header = "ICP kim " + QByteArray("lee,").repeated(50000) + "park 0 0 10\r\n\r\n";
+    const QByteArray stream = header + "UE5HDQo=" + Ping;
+    ASSERT_LT(header.size(), PacketLimits::MaxEnvelopeHeaderLine);
     QByteArray buffer;
     QByteArrayList frames;
+    FrameScan::Progress progress;
+    QElapsedTimer timer;
+    timer.start();
     for (const char c : stream) {
         buffer.append(c);
-        frames += takeAll(buffer);
+        frames += takeAll(buffer, progress);
     }
-    EXPECT_EQ(frames, (QByteArrayList{Ping, Rmc, Ping}));
-    EXPECT_EQ(buffer, "MES");
+    EXPECT_LT(timer.elapsed(), 3000) << "rescanning the header from its start each time took minutes";
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].size(), header.size() + 8);
+    EXPECT_EQ(frames[1], Ping);
+
+    // A header beyond the envelope limit is given up, however slowly it comes.
+    buffer = "ICP kim " + QByteArray(PacketLimits::MaxEnvelopeHeaderLine, 'x');
+    progress = {};
+    EXPECT_TRUE(takeAll(buffer, progress).isEmpty());
+    buffer += "y";
+    EXPECT_TRUE(takeAll(buffer, progress).isEmpty());
+    EXPECT_LT(buffer.size(), 4) << "skipped as garbage";
 }
 
 TEST(FrameScan, GarbageIsScannedInLinearTime)

@@ -95,12 +95,17 @@ struct SendQueue : ::testing::Test
     {
         thread.SetLog(log.Fn());
         thread.SetClock(clock.Fn());
+        thread.OnStreamBroken = [this](platform::StreamSocket *s) {
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            broken.append(s);
+        };
     }
     bool Drained() { return thread.QueueCount() == 0 && thread.StoredSendPacketListCount() == 0; }
 
     RecordingLog log;
     ShiftedClock clock;
     FakeSocket socket;
+    QList<platform::StreamSocket *> broken; // streams the thread had to give up
     TSendPacketThread thread{true, QStringLiteral("CT:SS")};
 };
 
@@ -177,6 +182,8 @@ TEST_F(SendQueue, TextWaitingMoreThanFiveMinutesIsDropped)
             .match(dropped.first())
             .hasMatch())
         << dropped.first().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !broken.isEmpty(); }));
+    EXPECT_EQ(broken, QList<platform::StreamSocket *>{&socket}) << "a stream that lost bytes must not go on";
 }
 
 TEST_F(SendQueue, TextForAClosedSocketIsDroppedUnsent)
@@ -186,6 +193,7 @@ TEST_F(SendQueue, TextForAClosedSocketIsDroppedUnsent)
     ASSERT_TRUE(WaitUntil([&] { return Drained(); }));
     EXPECT_TRUE(socket.Calls().empty());
     EXPECT_EQ(log.Count(QStringLiteral(".GetStoredPacket - DeleteConnect 2 - ")), 1);
+    EXPECT_TRUE(broken.isEmpty()) << "already closed";
 }
 
 TEST_F(SendQueue, AFailedSendIsLoggedAsAFailureAndNotCountedAsSent)
@@ -197,6 +205,7 @@ TEST_F(SendQueue, AFailedSendIsLoggedAsAFailureAndNotCountedAsSent)
     EXPECT_EQ(log.Count(QStringLiteral("Send Count (1)")), 0);
     Serve(20);
     EXPECT_EQ(socket.Calls().size(), 1u); // not tried again
+    EXPECT_EQ(broken, QList<platform::StreamSocket *>{&socket});
 }
 
 TEST_F(SendQueue, NothingQueuedBeforeADisconnectReachesTheNextConnection)
