@@ -4,6 +4,7 @@
 
 #include "conversations/ChatLines.h"
 #include "conversations/uDialogFrm.h"
+#include "core/CommonClass.h"
 #include "core/Emoticon.h"
 #include "core/MTransparentRichEdit.h"
 #include "protocol/uMsgPacketInfo.h"
@@ -282,6 +283,11 @@ TEST_F(ChatWindowTest, SendChecksRunInOrderAndAnUndeliveredLineStaysInTheInput)
     EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("내용에 금칙어가 포함되어")));
     EXPECT_TRUE(main.Matching("SendTextToMS").isEmpty());
     EXPECT_EQ(d->MREdt_Contents->PlainText(), QStringLiteral("xABCx"));
+    QTextCursor marked(d->MREdt_Contents->document());
+    marked.setPosition(2);
+    EXPECT_EQ(marked.charFormat().background().color(), QColor(255, 255, 0));
+    marked.setPosition(5);
+    EXPECT_NE(marked.charFormat().background().color(), QColor(255, 255, 0));
 
     d->MREdt_Contents->setPlainText(QString(30000, QChar(0xAC00)));
     d->Btn_SendClick();
@@ -363,4 +369,17 @@ TEST_F(ChatWindowTest, ViewKeepsAFlatCostPerLineUpToTenThousandLines)
     const double ratio = double(last) / double(first);
     std::printf("[ figure ] tenth thousand lines / first thousand lines = %.2f (limit 3.00)\n", ratio);
     EXPECT_LT(ratio, 3.0);
+}
+
+TEST_F(ChatWindowTest, WindowsCascadeByTenPixelsAndComeBackInsideTheWorkArea)
+{
+    auto *first = new TFrm_Dialog(nullptr, context, true, false);
+    first->move(100, 100);
+    auto *second = new TFrm_Dialog(nullptr, context, true, false);
+    EXPECT_EQ(second->pos(), QPoint(110, 110));
+    QRect workArea;
+    TCommonClass::GetWorkArea(workArea);
+    second->move(workArea.right() - 50, 100);
+    auto *third = new TFrm_Dialog(nullptr, context, true, false);
+    EXPECT_EQ(third->pos(), QPoint(10, 10));
 }
