@@ -237,7 +237,7 @@ void TFrm_RecvMsg::PlaceAtCreation()
 
 // --- Showing the note ---
 
-void TFrm_RecvMsg::ShowSender()
+void TFrm_RecvMsg::ShowSender(bool askStatus)
 {
     const QByteArray sender = Msg->SenderID;
     const QByteArray ownId = UserInfo ? Cp949::fromUnicode(UserInfo->UserID) : QByteArray();
@@ -262,7 +262,7 @@ void TFrm_RecvMsg::ShowSender()
             UserInfo ? UserInfo->BuddyList().FindBuddy(sender, "-1", KindSet({1, 2, 3})) : nullptr;
         if (buddy)
             SenderBuddy = *buddy;
-        else
+        else if (askStatus)
             FContext.Main->SendBSN(Cp949::toUnicode(sender).toUtf8(), "1", QByteArray());
         dialog->setEnabled(true);
     }
@@ -441,6 +441,50 @@ void TFrm_RecvMsg::MarkRead(bool CloseAfter)
     FContext.Main->CheckNewMsg(false);
     if (CloseAfter && !Closing)
         close();
+}
+
+void TFrm_RecvMsg::SetProtected(bool Value)
+{
+    if (Protected == Value)
+        return;
+    Protected = Value;
+    findChild<QPushButton *>(QStringLiteral("MImg_Protect"))
+        ->setToolTip(Value ? QStringLiteral("보호를 해제합니다.") : QStringLiteral("보호합니다."));
+}
+
+void TFrm_RecvMsg::SetImportant(bool Value)
+{
+    if (Important == Value)
+        return;
+    Important = Value;
+    findChild<QPushButton *>(QStringLiteral("MImg_Important"))
+        ->setToolTip(Value ? QStringLiteral("중요쪽지를 해제합니다.") : QStringLiteral("중요쪽지로 설정합니다."));
+}
+
+void TFrm_RecvMsg::ChangeMyStatus()
+{
+    if (UserInfo && !IsOnlineStatus(UserInfo->StatusCode) && !Closing)
+        close();
+}
+
+void TFrm_RecvMsg::ChangeBuddyStatus(TBuddyStatus &Status)
+{
+    if (SenderBuddy.UID().isEmpty() || Status.Id() != SenderBuddy.UID())
+        return;
+    SenderBuddy.SetStatusCode(Status.StatusCode());
+    SenderBuddy.SetStatusMessage(Status.Message());
+    SenderBuddy.SetRelationState(Status.RelationState());
+    SenderBuddy.SetBlockFlag(Status.BlockFlag());
+    SenderBuddy.SetStatusFlag(Status.StatusFlag());
+    SenderBuddy.SetStatusNumber(Status.StatusNumber());
+    auto *dialog = findChild<QPushButton *>(QStringLiteral("MImg_Dialog"));
+    const bool online = dialog->isVisible() && IsOnlineStatus(Status.StatusCode());
+    dialog->setToolTip(online ? QStringLiteral("온라인") : QStringLiteral("오프라인"));
+}
+
+void TFrm_RecvMsg::ChangeBuddyDisplay()
+{
+    ShowSender(false);
 }
 
 // --- Class list ---

@@ -42,8 +42,14 @@ public:
     // Shows a stored note.
     void DisplayMsg(const QDateTime &RecvTime);
     void MarkRead(bool CloseAfter);
-    void SetProtected(bool Value) { Protected = Value; }
-    void SetImportant(bool Value) { Important = Value; }
+    void SetProtected(bool Value);
+    void SetImportant(bool Value);
+
+    // Window-base hooks: the own presence going offline closes the window; the sender's presence
+    // follows on the chat button; the display names follow the option.
+    void ChangeMyStatus() override;
+    void ChangeBuddyStatus(TBuddyStatus &Status) override;
+    void ChangeBuddyDisplay() override;
 
     // --- Class list ---
     static const std::vector<TFrm_RecvMsg *> &Forms();
@@ -96,7 +102,8 @@ protected:
 private:
     void BuildControls();
     void PlaceAtCreation();
-    void ShowSender();
+    // askStatus: a sender outside the buddy list has the session server asked for his presence.
+    void ShowSender(bool askStatus = true);
     void ShowHeader(const QString &RecvTimeText, bool FileNamesOnly);
     void ColourAsNew(bool New);
     int AddPeople(const QByteArray &Ids, const QByteArray &Names, const QString &Kind, QStringList &Shown);

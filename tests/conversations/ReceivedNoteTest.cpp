@@ -8,6 +8,7 @@
 #include "protocol/uMsgPacketInfo.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTreeWidget>
 
@@ -208,4 +209,21 @@ TEST_F(ReceivedNoteTest, PeerRichTextWithKoreanColourAndEmoticonCodeIsShownRight
         }
     EXPECT_TRUE(blue);
     EXPECT_TRUE(emoticon || content->toPlainText().contains(QStringLiteral("(방긋)")));
+}
+
+TEST_F(ReceivedNoteTest, OwnPresenceGoingOfflineClosesTheWindowAndMarksShowTheirHints)
+{
+    QPointer<TFrm_RecvMsg> w = new TFrm_RecvMsg(nullptr, context, *Note({}), 1);
+    ASSERT_TRUE(w->ViewMsg(false));
+    w->SetProtected(true);
+    EXPECT_EQ(w->findChild<QPushButton *>(QStringLiteral("MImg_Protect"))->toolTip(),
+              QStringLiteral("보호를 해제합니다."));
+    user->StatusCode = "AWY";
+    w->ChangeMyStatus();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(w.isNull());
+    user->StatusCode = "OFF";
+    w->ChangeMyStatus();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
 }
