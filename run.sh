@@ -39,12 +39,31 @@ if ! kill -0 "$server_pid" 2>/dev/null; then
 fi
 echo "run.sh: test service on $address (its log: $run_dir/testserver.log while the messenger runs)"
 
+# ORLIN_SECOND_USER names a demo user for a second messenger beside the first; its login form
+# opens with that id filled in. It keeps its settings, data and runtime folders in the run's
+# folder, so the two programs do not meet as one instance.
+second_pid=""
+if [ -n "${ORLIN_SECOND_USER:-}" ]; then
+    second="$run_dir/second"
+    mkdir -p "$second/config" "$second/data" "$second/cache" "$second/runtime"
+    chmod 700 "$second" "$second/runtime"
+    XDG_CONFIG_HOME="$second/config" XDG_DATA_HOME="$second/data" XDG_CACHE_HOME="$second/cache" \
+        XDG_RUNTIME_DIR="$second/runtime" ORLIN_SITE_SETTINGS="$run_dir/orlin.conf" \
+        "$bin/Orlin" /login "$ORLIN_SECOND_USER" "" W &
+    second_pid=$!
+    echo "run.sh: a second messenger for $ORLIN_SECOND_USER (its folders: $second)"
+fi
+
 ORLIN_SITE_SETTINGS="$run_dir/orlin.conf" "$bin/Orlin" "$@" &
 orlin_pid=$!
-# Ctrl-C or a TERM to this script ends the messenger through its own shutdown.
-trap 'kill -TERM "$orlin_pid" 2>/dev/null || true' INT TERM
+# Ctrl-C or a TERM to this script ends the messengers through their own shutdown.
+trap 'kill -TERM "$orlin_pid" $second_pid 2>/dev/null || true' INT TERM
 status=0
 wait "$orlin_pid" || status=$?
 # A trapped signal ends the first wait early; the second waits for the shutdown to finish.
 wait "$orlin_pid" 2>/dev/null || true
+if [ -n "$second_pid" ]; then
+    kill -TERM "$second_pid" 2>/dev/null || true
+    wait "$second_pid" 2>/dev/null || true
+fi
 exit "$status"

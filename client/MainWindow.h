@@ -257,7 +257,7 @@ public:
     // iconKind: 0 none, 1 information, 2 warning, 3 error.
     void ShowTrayBalloon(int iconKind, int timeoutMs, const QString &text, const QString &title);
     void PopupTrayMenu();
-    void CheckNewMsg(bool showPopup);
+    void CheckNewMsg(bool showPopup) override;
     int GetUnreadCount();
     void SetMessengerLock(bool lock, bool keep);
     void MI_Tool_LockClick();
@@ -266,7 +266,7 @@ public:
     qint64 IdleSeconds() const;
     // Milliseconds since system start as a 32-bit count that wraps (the server clock's base).
     void SetTickSource(std::function<quint32()> ticks) { FTicks = std::move(ticks); }
-    void OpenWebPage(const QString &url, bool viaLogin);
+    void OpenWebPage(const QString &url, bool viaLogin) override;
     void OpenHomePage(const QString &url, bool viaLogin);
     void MI_File_GoHomeClick();
     void MI_File_OpenFileFolderClick();
@@ -320,7 +320,7 @@ public:
     // --- Peer commands relayed by the session server (MainWindowPeerCommands.cpp) ---
     // A LAU line to another user through the session server; the fields are UTF-8 texts.
     void SendLAU(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
-                 const QByteArray &session, const QByteArray &textA, const QByteArray &textB);
+                 const QByteArray &session, const QByteArray &textA, const QByteArray &textB) override;
     // What a peer needs for a direct connection: the machine's addresses, one a line, then the
     // address the session server saw at login.
     QByteArray AddressBlock() const;
@@ -381,6 +381,15 @@ public:
     TransferServices &Transfer() const { return *FTransfer; }
     PlugInHostServices *PlugInHost() const;
 
+    // --- What the conversation windows ask (MainWindowConversationLinks.cpp) ---
+    void SendMCF(const QByteArray &mode, const QByteArray &readerId, const QByteArray &senderId,
+                 const QByteArray &sessionCode, const QByteArray &noteDate, const QByteArray &confirm) override;
+    bool SendToUsers(const QByteArray &toIds, const QByteArray &text) override;
+    int SendTextToMS(const QString &address, quint16 port, const QByteArray &text) override;
+    int SendTextByBasToMS(const QString &address, quint16 port, const QByteArray &text) override;
+    void DeleteMSByAddress(const QString &address, quint16 port) override;
+    QPixmap IL_Dot() override;
+    void ReceiveMKSRefused(const QByteArray &windowKey) override;
     // --- MainWindowServices ---
     bool LoginFormFields(QString &edtId, QString &edtPw) override;
     void SetLoginFormFields(const QString &edtId, const QString &edtPw) override;

@@ -163,11 +163,6 @@ void TFrm_Main_Orlin::SendLUL(int page, const QByteArray &groupId, quint8 linkTy
     Pending("SendLUL");
 }
 
-void TFrm_Main_Orlin::SendNRM(const QByteArray &recipients)
-{
-    Pending("SendNRM");
-}
-
 QByteArray TFrm_Main_Orlin::CurrentLinkGroup()
 {
     Pending("CurrentLinkGroup");

@@ -21,4 +21,15 @@ bool HandOver(const QStringList &commandLine)
     return platform::SendCopyData(window, TFrm_Main_Orlin::CopyDataCommand, CommandText(commandLine), reply);
 }
 
+std::unique_ptr<Conversations> MakeConversations()
+{
+    return std::make_unique<Conversations>();
+}
+
+void AttachConversations(Conversations &conversations, TFrm_Main_Orlin &window)
+{
+    conversations.Windows.SetMainWindow(&window, &window);
+    conversations.Windows.SetHistorySource([&window] { return window.DmHistory(); });
+}
+
 } // namespace ProgramEntry

@@ -231,6 +231,11 @@ void UnavailableConversations::ReceiveCFS(QWidget *, const QByteArray &, const Q
 {
     LogUnavailable("ConversationServices", "ReceiveCFS");
 }
+void UnavailableConversations::ReceiveMKSRefused(QWidget *)
+{
+    LogUnavailable("ConversationServices", "ReceiveMKSRefused");
+}
+
 void UnavailableConversations::ReceiveSFS(QWidget *)
 {
     LogUnavailable("ConversationServices", "ReceiveSFS");

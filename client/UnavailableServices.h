@@ -63,6 +63,7 @@ public:
     void ReceiveTYP(QWidget *, const QByteArray &, const QByteArray &) override;
     void ReceiveCFS(QWidget *, const QByteArray &, const QByteArray &) override;
     void ReceiveSFS(QWidget *) override;
+    void ReceiveMKSRefused(QWidget *) override;
     void OpenUnreadMsgForms(int, int) override;
     int ReadAllForms(int) override;
     void MakeConfirmText(const QByteArray &, QString &, QString &) override;

@@ -163,4 +163,9 @@ public:
     // Close every composer / chat window whose session runs on that message server; how many.
     virtual int FormCountOfMS(const QString &address, quint16 port) = 0;
     virtual int DialogCountOfMS(const QString &address, quint16 port) = 0;
+
+    // --- What the chat window adds ---
+    // The message server refused the session the chat window asked for (MKS); the use of the
+    // connection was released where the refusal arrived.
+    virtual void ReceiveMKSRefused(QWidget *dialog) = 0;
 };

@@ -88,6 +88,8 @@ void TCSocket_CT_MS::ReceiveChatCommand(int Index, const QByteArrayList &s)
             ShowInfo(QStringLiteral("대화 세션 생성 실패"),
                      QStringLiteral("대화 세션 생성이 실패했습니다. 관리자에게 문의하시길 바랍니다. ("), codeText);
             Release();
+            // The chat window would otherwise wait for its session and release the use again.
+            main_.ReceiveMKSRefused(Decoded(s, 2));
         }
         break;
     case SFS:

@@ -338,4 +338,32 @@ public:
     // A message server the session server named in its own answer (not one a peer named): the
     // client may log in to it until the logout.
     virtual void TrustMessageServer(const QString &address) = 0;
+
+    // --- What the chat, composer and received-note windows ask of the main window ---
+    // A message box shown later from the message loop.
+    virtual void PostShowMessage(const QString &caption, const QString &text) = 0;
+    // Relayed by the session server to the comma-separated ids in to; the fields are UTF-8 texts.
+    virtual void SendLAU(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
+                         const QByteArray &service, const QByteArray &session, const QByteArray &textA,
+                         const QByteArray &textB) = 0;
+    virtual void SendAWY(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
+                         const QByteArray &service, const QByteArray &session, const QByteArray &text) = 0;
+    // The read confirmation of a note on the session connection; the fields are UTF-8 texts.
+    virtual void SendMCF(const QByteArray &mode, const QByteArray &readerId, const QByteArray &senderId,
+                         const QByteArray &sessionCode, const QByteArray &noteDate, const QByteArray &confirm) = 0;
+    // A BAS frame in an envelope from the user to the comma-separated ids, on the session
+    // connection; false when it was not sent (no connection, nobody to send to).
+    virtual bool SendToUsers(const QByteArray &toIds, const QByteArray &text) = 0;
+    // The message-server pool: text raw or as a BAS frame on the logged-in connection of that
+    // server (the number of connections it went to), and the release of one use of it.
+    virtual int SendTextToMS(const QString &address, quint16 port, const QByteArray &text) = 0;
+    virtual int SendTextByBasToMS(const QString &address, quint16 port, const QByteArray &text) = 0;
+    virtual void DeleteMSByAddress(const QString &address, quint16 port) = 0;
+    // Recounts the unread notes and updates the tray.
+    virtual void CheckNewMsg(bool showPopup) = 0;
+    virtual void OpenWebPage(const QString &url, bool viaLogin) = 0;
+    // The marker in front of each chat line.
+    virtual QPixmap IL_Dot() = 0;
+    // The message server refused the chat session asked for under that window key.
+    virtual void ReceiveMKSRefused(const QByteArray &windowKey) = 0;
 };

@@ -240,8 +240,10 @@ void MessageServer::HandleChat(Client *client, const QByteArrayList &s)
         return;
     }
     if (word == "SFS" || word == "CFS") {
+        // A hidden window hears of the others only: an echo of its own CFS would close it.
         for (Client *member : std::as_const(chat->Members))
-            Send(member, word + " 10 " + s.value(1) + ' ' + E(uid) + " 1\r\n");
+            if (word == "SFS" || member != client)
+                Send(member, word + " 10 " + s.value(1) + ' ' + E(uid) + " 1\r\n");
     } else if (word == "TYP" && s.size() == 3) {
         for (Client *member : std::as_const(chat->Members))
             if (member != client)

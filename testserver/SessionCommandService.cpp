@@ -235,6 +235,9 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         if (known)
             me.Buddies[other] = QString::fromUtf8(D(s, 3));
         answer({word, known ? QByteArray("10") : QByteArray("20"), s[1], s[2], s[3], s[4]});
+    } else if (word == "MCF" && n == 7) {
+        // Kept for the tests; the sender's receipt is another part's work.
+        confirmations_ << s.join(' ');
     } else if (word == "RMS" && n == 3) {
         // Kinds of notes, chats and transfers get the message server; others are refused.
         static const QByteArrayList served{"0", "1", "2", "3", "5", "6", "7", "9"};

@@ -59,6 +59,8 @@ public:
     QByteArray Picture(const QString &uid) const { return states_.value(uid).Picture; }
     // Notice keys acknowledged with NFS.
     QByteArrayList Acknowledged() const { return acknowledged_; }
+    // Read confirmations (MCF) as their lines came, fields joined by blanks.
+    QByteArrayList Confirmations() const { return confirmations_; }
 
 private:
     struct Group
@@ -97,6 +99,7 @@ private:
     OnlineFn online_;
     QHash<QString, UserState> states_;
     QByteArrayList acknowledged_;
+    QByteArrayList confirmations_;
     int nextGroup_ = 100;
     QString messageServer_ = QStringLiteral("127.0.0.1");
     QString relay_ = QStringLiteral("127.0.0.1");

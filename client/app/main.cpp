@@ -146,10 +146,14 @@ int main(int argc, char **argv)
     // The contacts windows outlive the main window that reaches them.
     ContactsWindows contacts;
     environment.Contacts = &contacts;
+    const std::unique_ptr<ProgramEntry::Conversations> conversations = ProgramEntry::MakeConversations();
+    environment.Conversations = &conversations->Windows;
+
     int result = 0;
     {
         auto window = std::make_unique<TFrm_Main_Orlin>(std::move(environment));
         contacts.SetMainWindow(window.get());
+        ProgramEntry::AttachConversations(*conversations, *window);
         app.MainWindow = window.get();
         for (const QString &note : startNotes)
             TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("ProgramEntry > ") + note);

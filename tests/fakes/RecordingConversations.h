@@ -190,6 +190,7 @@ public:
         Record("ReceiveCFS", w, id, mode);
     }
     void ReceiveSFS(QWidget *w) override { Record("ReceiveSFS", w); }
+    void ReceiveMKSRefused(QWidget *w) override { Record("ReceiveMKSRefused", w); }
 
     // --- Received notes and pop-ups ---
     void OpenUnreadMsgForms(int flag, int maxCount) override { Record("OpenUnreadMsgForms", flag, maxCount); }

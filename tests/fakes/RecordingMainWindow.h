@@ -605,4 +605,53 @@ public:
     }
     void OnTeamMemberError(const QString &error) override { Record("OnTeamMemberError", error); }
     void SetTeamMemberTime(const QByteArray &orgCode) override { Record("SetTeamMemberTime", orgCode); }
+
+    // --- What the conversation windows ask ---
+    void PostShowMessage(const QString &caption, const QString &text) override
+    {
+        Record("PostShowMessage", caption, text);
+    }
+    void SendLAU(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &textA, const QByteArray &textB) override
+    {
+        Record("SendLAU", code, to, kind, service, session, textA, textB);
+    }
+    void SendAWY(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &text) override
+    {
+        Record("SendAWY", code, to, kind, service, session, text);
+    }
+    void SendMCF(const QByteArray &mode, const QByteArray &readerId, const QByteArray &senderId,
+                 const QByteArray &sessionCode, const QByteArray &noteDate, const QByteArray &confirm) override
+    {
+        Record("SendMCF", mode, readerId, senderId, sessionCode, noteDate, confirm);
+    }
+    bool SendToUsers(const QByteArray &toIds, const QByteArray &text) override
+    {
+        Record("SendToUsers", toIds, text);
+        return NextResult() != 0;
+    }
+    int SendTextToMS(const QString &address, quint16 port, const QByteArray &text) override
+    {
+        Record("SendTextToMS", address, port, text);
+        return NextResult();
+    }
+    int SendTextByBasToMS(const QString &address, quint16 port, const QByteArray &text) override
+    {
+        Record("SendTextByBasToMS", address, port, text);
+        return NextResult();
+    }
+    void DeleteMSByAddress(const QString &address, quint16 port) override
+    {
+        Record("DeleteMSByAddress", address, port);
+    }
+    void CheckNewMsg(bool showPopup) override { Record("CheckNewMsg", showPopup); }
+    void OpenWebPage(const QString &url, bool viaLogin) override { Record("OpenWebPage", url, viaLogin); }
+    void ReceiveMKSRefused(const QByteArray &windowKey) override { Record("ReceiveMKSRefused", windowKey); }
+    QPixmap IL_Dot() override
+    {
+        QPixmap dot(9, 9);
+        dot.fill(Qt::blue);
+        return dot;
+    }
 };

@@ -288,8 +288,11 @@ TEST_F(MSHandlerTest, FailedAnswersShowTheirTextAndReleaseWhereTheyMust)
             EXPECT_EQ(infos.first().Text, c.text);
         }
         EXPECT_EQ(conn.UseCount, c.released ? 0 : 1) << c.line.constData();
-        // No failure is passed on as a result.
-        EXPECT_TRUE(main.Calls.isEmpty()) << c.line.constData() << " " << main.Calls.join(',').toStdString();
+        // No failure is passed on as a result; a refused chat session is told to its window.
+        if (c.line.startsWith("MKS"))
+            EXPECT_EQ(main.Calls, QStringList{QStringLiteral("ReceiveMKSRefused W")});
+        else
+            EXPECT_TRUE(main.Calls.isEmpty()) << c.line.constData() << " " << main.Calls.join(',').toStdString();
     }
     // A mode that is no number goes on as 0.
     Handle("CFS 10 S u x");

@@ -1,0 +1,32 @@
+#pragma once
+// What every conversation window is given: the main window's services, the history store, the
+// local clock and the message boxes. The conversations services object owns one and hands it to
+// each window it creates; tests give their own clock and answers.
+
+#include <QDateTime>
+#include <QMessageBox>
+#include <functional>
+
+class MainWindowServices;
+class HistoryServices;
+class QWidget;
+
+struct TConversationContext
+{
+    MainWindowServices *Main = nullptr;
+    HistoryServices *History = nullptr; // null while no history store is open
+    // The local clock (name headers, position saves).
+    std::function<QDateTime()> Now = [] {
+        return QDateTime::currentDateTime();
+    };
+    // The information box "Tavin군 메신저" over window (brought to the front first).
+    std::function<void(QWidget *window, const QString &text)> Inform;
+    // A question with the given buttons; the button pressed.
+    std::function<QMessageBox::StandardButton(QWidget *window, const QString &text,
+                                              QMessageBox::StandardButtons buttons)>
+        Ask;
+
+    // Defaults: real message boxes.
+    static TConversationContext WithBoxes(MainWindowServices *main, HistoryServices *history);
+    static const QString Caption; // "Tavin군 메신저"
+};

@@ -1,0 +1,406 @@
+#include "conversations/Conversations.h"
+
+#include "conversations/uDialogFrm.h"
+#include "conversations/uRecvMsgFrm.h"
+#include "conversations/uSendMsgFrm.h"
+#include "core/LogThread.h"
+#include "core/MTransparentRichEdit.h"
+#include "protocol/MainWindowServices.h"
+#include "protocol/uMsgPacketInfo.h"
+
+#include <QCheckBox>
+
+namespace {
+
+TFrm_Dialog *Chat(QWidget *w)
+{
+    return qobject_cast<TFrm_Dialog *>(w);
+}
+
+TFrm_SendMsg *Composer(QWidget *w)
+{
+    return qobject_cast<TFrm_SendMsg *>(w);
+}
+
+} // namespace
+
+TConversations::TConversations(ConversationServices &popups)
+    : FPopups(popups)
+    , FContext(TConversationContext::WithBoxes(nullptr, nullptr))
+{}
+
+void TConversations::SetMainWindow(MainWindowServices *main, QWidget *owner)
+{
+    FContext.Main = main;
+    FOwner = owner;
+}
+
+TConversationContext &TConversations::Fresh()
+{
+    if (FHistory)
+        FContext.History = FHistory();
+    return FContext;
+}
+
+TConversationContext &TConversations::Context()
+{
+    return Fresh();
+}
+
+// --- Note composers ---
+
+int TConversations::SendMsgFormCount()
+{
+    return TFrm_SendMsg::SendMsgFormCount();
+}
+
+QWidget *TConversations::CreateSendMsg(QWidget *owner)
+{
+    return new TFrm_SendMsg(owner, Fresh());
+}
+
+int TConversations::AddRecvBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit)
+{
+    TFrm_SendMsg *c = Composer(composer);
+    return c ? c->AddRecvBuddy(buddy, checkLimit) : -1;
+}
+
+int TConversations::AddRefBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit)
+{
+    TFrm_SendMsg *c = Composer(composer);
+    return c ? c->AddRefBuddy(buddy, checkLimit) : -1;
+}
+
+void TConversations::DisplayRecvBuddies(QWidget *composer)
+{
+    if (TFrm_SendMsg *c = Composer(composer))
+        c->DisplayRecvBuddies();
+}
+
+void TConversations::DisplayRefBuddies(QWidget *composer)
+{
+    if (TFrm_SendMsg *c = Composer(composer))
+        c->DisplayRefBuddies();
+}
+
+int TConversations::RecvBuddyCount(QWidget *composer)
+{
+    TFrm_SendMsg *c = Composer(composer);
+    return c ? c->RecvBuddyCount() : 0;
+}
+
+QWidget *TConversations::FindSendMsgByKey(const QByteArray &key)
+{
+    return TFrm_SendMsg::FindFormByKey(key);
+}
+
+QWidget *TConversations::FindSendMsgBySession(const QByteArray &sessionCode)
+{
+    return TFrm_SendMsg::FindFormBySession(sessionCode);
+}
+
+void TConversations::RequestMKR(QWidget *composer, quint8 kind, const QByteArray &code, const QString &msAddress)
+{
+    Fresh();
+    if (TFrm_SendMsg *c = Composer(composer))
+        c->RequestMKR(kind, code, msAddress);
+}
+
+void TConversations::SaveInSendMSG(QWidget *composer, const QByteArray &sessionCode)
+{
+    Fresh();
+    if (TFrm_SendMsg *c = Composer(composer))
+        c->SaveInSendMSG(sessionCode);
+}
+
+void TConversations::ReceiveMSA(QWidget *composer, const QByteArray &sessionCode)
+{
+    Fresh();
+    if (TFrm_SendMsg *c = Composer(composer))
+        c->ReceiveMSA(sessionCode);
+}
+
+QWidget *TConversations::OpenSendMsgTo(QWidget *owner, const TArrBuddyInfo &buddies, int offlineChoice,
+                                       bool confirmRequest, const QStringList &files, const QString &text)
+{
+    auto *c = new TFrm_SendMsg(owner, Fresh());
+    QPointer<TFrm_SendMsg> alive = c;
+    c->ShowForeground();
+    for (const TBuddyInfo &b : buddies) {
+        if (b.UID().isEmpty())
+            continue;
+        if (c->AddRecvBuddy(b, true) < 0 || !alive)
+            break;
+    }
+    if (!alive)
+        return nullptr;
+    c->DisplayRecvBuddies();
+    c->MREdt_Contents->setPlainText(text);
+    c->OfflineSendMode = quint8(qBound(0, offlineChoice, 3));
+    c->Chk_Confirm->setChecked(confirmRequest);
+    if (!files.isEmpty())
+        TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("TFrm_SendMsg.OpenSendMsgTo > attachments are not "
+                                                                "taken by this composer yet"));
+    QString address;
+    if (FContext.Main)
+        FContext.Main->SendRMS(0, QByteArray(), address);
+    return c;
+}
+
+void TConversations::ShowForeground(QWidget *window)
+{
+    if (auto *form = qobject_cast<TFormBase *>(window))
+        form->ShowForeground();
+}
+
+// --- Chat windows ---
+
+int TConversations::DialogCount()
+{
+    return TFrm_Dialog::DialogCount();
+}
+
+QWidget *TConversations::CreateDialog(QWidget *owner, bool miniMode, bool makeSession)
+{
+    return new TFrm_Dialog(owner, Fresh(), makeSession, miniMode);
+}
+
+int TConversations::AddRequestBuddy(QWidget *dialog, const TBuddyInfo &buddy, bool showMessage)
+{
+    TFrm_Dialog *d = Chat(dialog);
+    return d ? d->AddRequestBuddy(buddy, showMessage) : -1;
+}
+
+QWidget *TConversations::ExistDialogSession(const QByteArray &buddyId)
+{
+    return TFrm_Dialog::ExistDialogSession(buddyId);
+}
+
+QWidget *TConversations::FindDialogBySession(const QByteArray &sessionCode)
+{
+    return sessionCode.isEmpty() ? nullptr : TFrm_Dialog::FindDialogBySession(sessionCode);
+}
+
+QWidget *TConversations::FindDialogByKey(const QByteArray &key)
+{
+    return TFrm_Dialog::FindDialogByKey(key);
+}
+
+TDialogInfo TConversations::DialogInfo(QWidget *dialog)
+{
+    TDialogInfo info;
+    if (TFrm_Dialog *d = Chat(dialog)) {
+        info.SessionCode = d->SessionCode;
+        info.Key = d->Key;
+        info.PartnerId = d->PartnerId;
+        info.MSAddress = d->MSAddress;
+    }
+    return info;
+}
+
+void TConversations::SetMiniMode(QWidget *dialog, bool mini)
+{
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->SetMiniMode(mini);
+}
+
+void TConversations::MakeSession(QWidget *dialog, const QByteArray &text)
+{
+    Fresh();
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->MakeSession(text);
+}
+
+void TConversations::MImg_AudioChatClick(QWidget *)
+{
+    // Voice chat is not part of this chat window.
+}
+
+int TConversations::ChangeSession(QWidget *dialog, const TBuddyInfo &buddy, const QByteArray &sessionCode)
+{
+    Fresh();
+    TFrm_Dialog *d = Chat(dialog);
+    return d ? d->ChangeSession(buddy, sessionCode) : 0;
+}
+
+void TConversations::CloseByBuddySession(const QByteArray &buddyId, const QByteArray &sessionCode)
+{
+    if (TFrm_Dialog *d = Chat(ExistDialogSession(buddyId)))
+        d->CloseByBuddySession(buddyId, sessionCode);
+}
+
+void TConversations::RequestMKS(QWidget *dialog, quint8 kind, const QByteArray &code, const QString &msAddress)
+{
+    Fresh();
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->RequestMKS(kind, code, msAddress);
+}
+
+void TConversations::RequestERS(QWidget *dialog, const QString &msAddress)
+{
+    Fresh();
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->RequestERS(msAddress);
+}
+
+void TConversations::ReceiveAWY(QWidget *dialog, const QByteArray &code, const QByteArray &senderId,
+                                const QByteArray &text, const QByteArray &sessionCode, const QByteArray &)
+{
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->ReceiveAWY(code, senderId, text, sessionCode);
+}
+
+// Shakes, flash emoticons, drawings and calls belong to later chat tools: received, not acted on.
+void TConversations::ReceivePFC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                const QByteArray &, const QByteArray &)
+{}
+
+void TConversations::ReceiveSHK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                const QByteArray &)
+{}
+
+void TConversations::ReceiveINK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                const QByteArray &, const QByteArray &)
+{}
+
+void TConversations::ReceiveAUC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                const QByteArray &, const QByteArray &)
+{}
+
+void TConversations::ReceiveACI(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                const QByteArray &)
+{}
+
+void TConversations::ReceiveP2PCommand(QWidget *, const QByteArray &, const QByteArray &) {}
+
+void TConversations::ReceiveIPI(QWidget *, bool, const QByteArray &, int, const QByteArray &) {}
+
+void TConversations::AudioChatStep(QWidget *, TAudioChatStep, const QByteArray &) {}
+
+bool TConversations::AudioChatCSPResult(QWidget *, QTcpSocket *)
+{
+    return false;
+}
+
+void TConversations::ReceiveMKS(QWidget *dialog, const QByteArray &code, const QByteArray &sessionCode)
+{
+    Fresh();
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->ReceiveMKS(code, sessionCode);
+}
+
+void TConversations::ReceiveEXS(QWidget *dialog, const QByteArray &sessionCode, const QByteArray &userId)
+{
+    Fresh();
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->ReceiveEXS(sessionCode, userId);
+}
+
+void TConversations::ReceiveERS(QWidget *dialog, const QByteArray &code, const QByteArray &sessionCode,
+                                const TBuddyInfo &member)
+{
+    Fresh();
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->ReceiveERS(code, sessionCode, member);
+}
+
+void TConversations::ReceiveSMB(QWidget *dialog, const QByteArray &sessionCode, const TBuddyInfo &member)
+{
+    Fresh();
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->ReceiveSMB(sessionCode, member);
+}
+
+void TConversations::DialogReceiveMSA(QWidget *) {}
+
+void TConversations::ReceiveTYP(QWidget *dialog, const QByteArray &userId, const QByteArray &sessionCode)
+{
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->ReceiveTYP(userId, sessionCode);
+}
+
+void TConversations::ReceiveCFS(QWidget *dialog, const QByteArray &userId, const QByteArray &mode)
+{
+    Fresh();
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->ReceiveCFS(userId, mode);
+}
+
+void TConversations::ReceiveSFS(QWidget *) {}
+
+// --- Received notes and pop-ups ---
+
+void TConversations::OpenUnreadMsgForms(int, int maxCount)
+{
+    TFrm_RecvMsg::OpenUnreadMsgForms(FOwner, Fresh(), maxCount);
+}
+
+int TConversations::ReadAllForms(int flag)
+{
+    Fresh();
+    return TFrm_RecvMsg::ReadAllForms(flag != 0);
+}
+
+void TConversations::MakeConfirmText(const QByteArray &receipt, QString &title, QString &text)
+{
+    // Read receipts of the user's own notes are the receipt pop-up's work.
+    FPopups.MakeConfirmText(receipt, title, text);
+}
+
+bool TConversations::ViewRecvMsg(const TMsgPacketData &note, bool tooMany, bool show)
+{
+    auto *window = new TFrm_RecvMsg(FOwner, Fresh(), note, 1);
+    return window->ViewMsg(tooMany, show);
+}
+
+bool TConversations::SaveInDialog(const TMsgPacketData &line)
+{
+    Fresh();
+    TFrm_Dialog *d = TFrm_Dialog::FindDialogBySession(line.SessionCode);
+    if (!d || line.SessionCode.isEmpty())
+        return false;
+    d->SaveInDialog(line);
+    return true;
+}
+
+void TConversations::ShowNotifyPopupMail(const TNotifyPopupMailData &data, bool playSound, bool autoClose, bool show)
+{
+    FPopups.ShowNotifyPopupMail(data, playSound, autoClose, show);
+}
+
+void TConversations::ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &data, bool playSound, bool autoClose,
+                                              bool show)
+{
+    FPopups.ShowNotifyPopupGroupware(data, playSound, autoClose, show);
+}
+
+int TConversations::ConnectedDialogCount()
+{
+    return TFrm_Dialog::ConnectedDialogCount();
+}
+
+int TConversations::ConnectedFormCount()
+{
+    return TFrm_SendMsg::ConnectedFormCount();
+}
+
+bool TConversations::IsMSInUse(const QString &address, quint16 port)
+{
+    return TFrm_Dialog::IsMSInUse(address, port);
+}
+
+int TConversations::FormCountOfMS(const QString &address, quint16 port)
+{
+    return TFrm_SendMsg::FormCountOfMS(address, port);
+}
+
+int TConversations::DialogCountOfMS(const QString &address, quint16 port)
+{
+    return TFrm_Dialog::DialogCountOfMS(address, port);
+}
+
+void TConversations::ReceiveMKSRefused(QWidget *dialog)
+{
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->ReceiveMKSFailed();
+}

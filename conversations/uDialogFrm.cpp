@@ -1,0 +1,548 @@
+// The chat window's controls, placement, class list, showing, hiding, attention and closing.
+#include "conversations/uDialogFrm.h"
+
+#include "core/BuddyInfoList.h"
+#include "core/CommonClass.h"
+#include "core/LogThread.h"
+#include "core/MTransparentRichEdit.h"
+#include "core/RegInfo.h"
+#include "core/SoundInfo.h"
+#include "core/UserInfo.h"
+#include "history/HistoryServices.h"
+#include "protocol/MainWindowServices.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+std::vector<TFrm_Dialog *> &List()
+{
+    static std::vector<TFrm_Dialog *> list;
+    return list;
+}
+
+QPushButton *ToolButton(QWidget *parent, const char *name, const QString &text, const QString &hint = QString())
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(hint.isEmpty() ? text : hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QTimer *NamedTimer(QObject *parent, const char *name, int ms)
+{
+    auto *timer = new QTimer(parent);
+    timer->setObjectName(QLatin1String(name));
+    timer->setInterval(ms);
+    return timer;
+}
+
+const QString ViewStyle = QStringLiteral("border: 1px solid #BBBBBB; background: white;");
+
+} // namespace
+
+TFrm_Dialog::TFrm_Dialog(QWidget *AOwner, TConversationContext &context, bool MakeSession, bool MiniMode)
+    : TListFormBase(AOwner, true, false, true, true, true, 0)
+    , MiniMode(MiniMode)
+    , MakeSessionFlag(MakeSession)
+    , FContext(context)
+{
+    SetCaptionText(QStringLiteral("대화 하기"));
+    setMinimumWidth(NormalWidth);
+    // Showing all list windows leaves this one alone until it was shown once.
+    KeepHidden = true;
+    List().push_back(this);
+    if (UserInfo)
+        ChatFont = UserInfo->MsgFont;
+    if (ChatFont.pointSize() <= 0)
+        ChatFont = QFont(QStringLiteral("굴림"), 9);
+    ChatColor = Qt::black;
+
+    BuildControls();
+    PlaceAtCreation();
+    Lbl_Info->setText(QStringLiteral("연결 중입니다."));
+    EnableInput(false);
+    ArrangeParticipantPanel();
+}
+
+TFrm_Dialog::~TFrm_Dialog()
+{
+    auto &list = List();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void TFrm_Dialog::BuildControls()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 30, 6, 6);
+    root->setSpacing(4);
+
+    // Tool row: invite, files, note attachment, remote control, mini layout, participants.
+    auto *tools = new QHBoxLayout;
+    tools->setSpacing(2);
+    auto *invite = ToolButton(this, "MImg_Invite", QStringLiteral("초대하기"));
+    auto *sendFile = ToolButton(this, "MImg_SendFile", QStringLiteral("파일전송"));
+    auto *attach = ToolButton(this, "MImg_SendMsgAttach", QStringLiteral("쪽지첨부"));
+    auto *remote = ToolButton(this, "MBImg_RemoteControl", QStringLiteral("원격제어"));
+    auto *voice = ToolButton(this, "MImg_AudioChat", QStringLiteral("음성대화"));
+    voice->hide();
+    for (QPushButton *b : {invite, sendFile, attach, remote})
+        tools->addWidget(b);
+    tools->addStretch();
+    auto *mini = ToolButton(this, "BImg_SetMini", QStringLiteral("미니대화"));
+    auto *buddies = ToolButton(this, "MBImg_buddy", QStringLiteral("대화상대보기"));
+    tools->addWidget(mini);
+    tools->addWidget(buddies);
+    root->addLayout(tools);
+
+    Lbl_Info = new QLabel(this);
+    Lbl_Info->setObjectName(QStringLiteral("Lbl_Info"));
+    Lbl_Info->setStyleSheet(QStringLiteral("color: #888888;"));
+    Lbl_Info->setFont(QFont(QStringLiteral("굴림"), 9));
+    Img_Typing = new QLabel(QStringLiteral("✎"), this);
+    Img_Typing->setObjectName(QStringLiteral("Img_Typing"));
+    Img_Typing->hide();
+    auto *infoRow = new QHBoxLayout;
+    infoRow->addWidget(Img_Typing);
+    infoRow->addWidget(Lbl_Info, 1);
+    root->addLayout(infoRow);
+
+    // Participants: a strip above the view for one partner, a column beside it for a group.
+    Pnl_Top = new QWidget(this);
+    Pnl_Top->setObjectName(QStringLiteral("Pnl_Top"));
+    auto *topLayout = new QVBoxLayout(Pnl_Top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    TV_Buddy = new QTreeWidget(Pnl_Top);
+    TV_Buddy->setObjectName(QStringLiteral("TV_Buddy"));
+    TV_Buddy->setHeaderHidden(true);
+    TV_Buddy->setRootIsDecorated(false);
+    TV_Buddy->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TV_Buddy->setStyleSheet(QStringLiteral("QTreeWidget::item:selected { color: black; background: #EEFFEE; }"));
+    topLayout->addWidget(TV_Buddy);
+
+    MRedt_View = new TMTransparentRichEdit(this);
+    MRedt_View->setObjectName(QStringLiteral("MRedt_View"));
+    MRedt_View->SetReadOnly(true);
+    MRedt_View->SetTransparent(false);
+    MRedt_View->setFont(QFont(QStringLiteral("굴림"), 9));
+    MRedt_View->setStyleSheet(ViewStyle);
+    MRedt_View->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MRedt_View->document()->setUndoRedoEnabled(false);
+
+    auto *body = new QHBoxLayout;
+    body->setSpacing(4);
+    auto *centre = new QVBoxLayout;
+    centre->setSpacing(2);
+    centre->addWidget(MRedt_View, 1);
+    body->addLayout(centre, 1);
+    root->addLayout(body, 1);
+    FTopStripSlot = centre;
+    FRightSlot = body;
+
+    Pnl_Man2Man = new QWidget(this);
+    Pnl_Man2Man->setObjectName(QStringLiteral("Pnl_Man2Man"));
+    auto *whisper = new QHBoxLayout(Pnl_Man2Man);
+    whisper->setContentsMargins(0, 0, 0, 0);
+    whisper->addWidget(new QLabel(QStringLiteral("귓속말"), Pnl_Man2Man));
+    Cb_Man2Man = new QComboBox(Pnl_Man2Man);
+    Cb_Man2Man->setObjectName(QStringLiteral("Cb_Man2Man"));
+    Cb_Man2Man->addItem(QStringLiteral("::: 모든 참여자 :::"));
+    whisper->addWidget(Cb_Man2Man, 1);
+    root->addWidget(Pnl_Man2Man);
+
+    // The input tool bar: font, size, colour, styles, emoticons, shake, scroll, save.
+    auto *toolBar = new QWidget(this);
+    toolBar->setObjectName(QStringLiteral("Pnl_ContentsMenu"));
+    auto *bar = new QHBoxLayout(toolBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    auto *fontBox = new QFontComboBox(toolBar);
+    fontBox->setObjectName(QStringLiteral("MCb_Font"));
+    fontBox->setFixedWidth(110);
+    auto *sizeBox = new QComboBox(toolBar);
+    sizeBox->setObjectName(QStringLiteral("Cb_FontSize"));
+    sizeBox->setFixedWidth(48);
+    for (const char *size : {"9", "10", "11", "12", "14", "16", "18", "20", "32", "64"})
+        sizeBox->addItem(QLatin1String(size));
+    bar->addWidget(fontBox);
+    bar->addWidget(sizeBox);
+    const struct
+    {
+        const char *name, *text, *hint;
+    } toolButtons[] = {{"Mimg_Font_Color", "색", "색상"},     {"Mimg_Font_Bold", "B", "진하게"},
+                       {"Mimg_Font_Italic", "I", "기울게"},   {"Mimg_Font_Underline", "U", "밑줄"},
+                       {"Mimg_Font_Strike", "S", "가운데줄"}, {"MImg_Emoticon", "☺", "이모티콘"},
+                       {"MImg_Shake", "≈", "대화창 흔들기"},  {"Mimg_Scroll", "↧", "스크롤바 고정"},
+                       {"MBImg_SaveTalk", "저장", "대화저장"}};
+    for (const auto &t : toolButtons) {
+        QPushButton *button = ToolButton(toolBar, t.name, QString::fromUtf8(t.text), QString::fromUtf8(t.hint));
+        button->setFixedWidth(QString::fromUtf8(t.text).size() > 1 ? 34 : 22);
+        bar->addWidget(button);
+    }
+    bar->addStretch();
+    // The style toggles take the chat font's styles; the rest of the tool bar belongs to later work.
+    findChild<QPushButton *>(QStringLiteral("Mimg_Font_Bold"))->setCheckable(true);
+    fontBox->setCurrentFont(ChatFont);
+    const int sizeIndex = sizeBox->findText(QString::number(ChatFont.pointSize()));
+    sizeBox->setCurrentIndex(sizeIndex >= 0 ? sizeIndex : 0);
+    root->addWidget(toolBar);
+
+    Pnl_ContentsSend = new QWidget(this);
+    Pnl_ContentsSend->setObjectName(QStringLiteral("Pnl_CententsSend"));
+    auto *input = new QHBoxLayout(Pnl_ContentsSend);
+    input->setContentsMargins(0, 0, 0, 0);
+    MREdt_Contents = new TMTransparentRichEdit(Pnl_ContentsSend);
+    MREdt_Contents->setObjectName(QStringLiteral("MREdt_Contents"));
+    MREdt_Contents->SetTransparent(false);
+    MREdt_Contents->SetMaxLength(chatlines::MaxInputChars);
+    MREdt_Contents->setStyleSheet(ViewStyle);
+    MREdt_Contents->setFixedHeight(64);
+    MREdt_Contents->installEventFilter(this);
+    input->addWidget(MREdt_Contents, 1);
+    MImg_Send = new QPushButton(QStringLiteral("보내기"), Pnl_ContentsSend);
+    MImg_Send->setObjectName(QStringLiteral("MImg_Send"));
+    MImg_Send->setFixedSize(64, 64);
+    MImg_Send->setEnabled(false);
+    input->addWidget(MImg_Send);
+    root->addWidget(Pnl_ContentsSend);
+
+    // The form's default button stays off screen; Enter in the input runs the same send.
+    Btn_Send = new QPushButton(QStringLiteral("보내기(&S)"), this);
+    Btn_Send->setObjectName(QStringLiteral("Btn_Send"));
+    Btn_Send->setGeometry(-100, -100, 10, 10);
+
+    REdt_Foo = new TRichEdit(this);
+    REdt_Foo->setObjectName(QStringLiteral("REdt_Foo"));
+    REdt_Foo->hide();
+
+    InputButtons = {invite, sendFile, attach, voice, findChild<QPushButton *>(QStringLiteral("MImg_Emoticon"))};
+
+    Tm_LastRecvTime = NamedTimer(this, "Tm_LastRecvTime", 5000);
+    Tm_Typing = NamedTimer(this, "Tm_Typing", chatlines::TypingIntervalMs);
+    Tm_Flash = NamedTimer(this, "Tm_Flash", 1500);
+    Tm_Hide = NamedTimer(this, "Tm_Hide", 100);
+    Tm_ScrollBottom = NamedTimer(this, "Tm_ScrollBottom", 500);
+    connect(Tm_LastRecvTime, &QTimer::timeout, this, &TFrm_Dialog::ShowLastRecvTime);
+    connect(Tm_Typing, &QTimer::timeout, this, [this] {
+        Typing.Clear();
+        Tm_Typing->stop();
+    });
+    connect(Tm_Flash, &QTimer::timeout, this, [this] {
+        if (UserInfo && UserInfo->Locked)
+            Tm_Flash->stop();
+        else if (isVisible() && !isActiveWindow())
+            QApplication::alert(this);
+        else
+            Tm_Flash->stop();
+    });
+    connect(Tm_Hide, &QTimer::timeout, this, [this] {
+        Tm_Hide->stop();
+        MiniMode = false;
+    });
+    connect(Tm_ScrollBottom, &QTimer::timeout, this, [this] {
+        Tm_ScrollBottom->stop();
+        AfterViewChange();
+    });
+    connect(MImg_Send, &QPushButton::clicked, this, &TFrm_Dialog::Btn_SendClick);
+    connect(Btn_Send, &QPushButton::clicked, this, &TFrm_Dialog::Btn_SendClick);
+    connect(buddies, &QPushButton::clicked, this, [this] { Pnl_Top->setVisible(!Pnl_Top->isVisible()); });
+    connect(MREdt_Contents, &QTextEdit::textChanged, this,
+            [this] { MImg_Send->setEnabled(!MREdt_Contents->document()->isEmpty()); });
+    ApplyChatFontToInput();
+}
+
+void TFrm_Dialog::PlaceAtCreation()
+{
+    QRect workArea;
+    TCommonClass::GetWorkArea(workArea);
+    if (MiniMode) {
+        resize(250, 200);
+        move(workArea.center() - QPoint(125, 100));
+    } else {
+        TRegInfo::GetFormPosition(*this, NormalWidth, NormalHeight);
+    }
+    const auto &list = List();
+    if (list.size() >= 2) {
+        const TFrm_Dialog *previous = list[list.size() - 2];
+        move(previous->pos() + QPoint(10, 10));
+    }
+    const QRect frame = frameGeometry();
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() > workArea.right() || frame.bottom() > workArea.bottom())
+        move(10, 10);
+}
+
+void TFrm_Dialog::ArrangeParticipantPanel()
+{
+    const int nodes = TV_Buddy->topLevelItemCount();
+    FTopStripSlot->removeWidget(Pnl_Top);
+    FRightSlot->removeWidget(Pnl_Top);
+    if (nodes < 2) {
+        Pnl_Man2Man->hide();
+        Pnl_Top->setMinimumWidth(0);
+        Pnl_Top->setMaximumWidth(QWIDGETSIZE_MAX);
+        Pnl_Top->setFixedHeight(20);
+        FTopStripSlot->insertWidget(0, Pnl_Top);
+    } else {
+        Pnl_Man2Man->show();
+        Pnl_Top->setMinimumHeight(0);
+        Pnl_Top->setMaximumHeight(QWIDGETSIZE_MAX);
+        Pnl_Top->setFixedWidth(160);
+        FRightSlot->addWidget(Pnl_Top);
+    }
+}
+
+// --- Class list ---
+
+const std::vector<TFrm_Dialog *> &TFrm_Dialog::Dialogs()
+{
+    return List();
+}
+
+TFrm_Dialog *TFrm_Dialog::ExistDialogSession(const QByteArray &BuddyId)
+{
+    for (TFrm_Dialog *dialog : List())
+        if (!dialog->SessionCode.isEmpty() && dialog->PartnerId == BuddyId)
+            return dialog;
+    return nullptr;
+}
+
+TFrm_Dialog *TFrm_Dialog::FindDialogBySession(const QByteArray &SessionCode)
+{
+    for (TFrm_Dialog *dialog : List())
+        if (dialog->SessionCode == SessionCode)
+            return dialog;
+    return nullptr;
+}
+
+TFrm_Dialog *TFrm_Dialog::FindDialogByKey(const QByteArray &Key)
+{
+    for (TFrm_Dialog *dialog : List())
+        if (dialog->Key.toUtf8() == Key)
+            return dialog;
+    return nullptr;
+}
+
+int TFrm_Dialog::DialogCount()
+{
+    return int(List().size());
+}
+
+int TFrm_Dialog::ConnectedDialogCount()
+{
+    return int(std::count_if(List().begin(), List().end(), [](TFrm_Dialog *d) { return d->SessionRequested; }));
+}
+
+bool TFrm_Dialog::IsMSInUse(const QString &Address, quint16 Port)
+{
+    for (TFrm_Dialog *d : List())
+        if (d->SessionRequested && d->isVisible() && !d->MSAddress.isEmpty() && d->MSAddress == Address &&
+            d->MSPort == Port)
+            return true;
+    return false;
+}
+
+int TFrm_Dialog::DialogCountOfMS(const QString &Address, quint16 Port)
+{
+    QList<QPointer<TFrm_Dialog>> closing;
+    for (TFrm_Dialog *d : List())
+        if (d->SessionRequested && d->MSAddress == Address && d->MSPort == Port)
+            closing << d;
+    for (const QPointer<TFrm_Dialog> &d : closing) {
+        if (!d)
+            continue;
+        // The connection is gone: nothing to leave or release on it.
+        d->MSAddress.clear();
+        d->CloseByProgram();
+    }
+    return int(closing.size());
+}
+
+// --- Showing, hiding, attention ---
+
+void TFrm_Dialog::showEvent(QShowEvent *event)
+{
+    TListFormBase::showEvent(event);
+    KeepHidden = false;
+    if (!MSAddress.isEmpty() && !SessionCode.isEmpty())
+        FContext.Main->SendTextByBasToMS(MSAddress, MSPort, chatlines::SessionLine("SFS", SessionCode));
+    if (SessionRequested && ParticipantCount() > 0) {
+        QByteArrayList ids;
+        for (const TBuddyInfo &m : SessionMembers)
+            if (!m.UID().isEmpty())
+                ids << m.UID();
+        FContext.Main->SendAWY("0", FieldIds(ids), "2", QByteArray(), SessionCode, QByteArray());
+    }
+}
+
+void TFrm_Dialog::hideEvent(QHideEvent *event)
+{
+    TListFormBase::hideEvent(event);
+    LastSenderId.clear();
+    Notify(false);
+    Tm_Hide->start();
+}
+
+void TFrm_Dialog::changeEvent(QEvent *event)
+{
+    TListFormBase::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        Notify(false);
+        if (MREdt_Contents->isEnabled())
+            MREdt_Contents->setFocus();
+        AfterViewChange();
+    }
+}
+
+void TFrm_Dialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    TListFormBase::keyPressEvent(event);
+}
+
+void TFrm_Dialog::Notify(bool On)
+{
+    if (!On) {
+        Tm_Flash->stop();
+        return;
+    }
+    if ((UserInfo && UserInfo->Locked) || isActiveWindow() || !isVisible())
+        return;
+    ++FlashCount;
+    Tm_Flash->start();
+    QApplication::alert(this);
+    if (UserInfo && UserInfo->SoundInfo())
+        UserInfo->SoundInfo()->Play(TSoundInfo::RECEIVE_DIALOG);
+}
+
+void TFrm_Dialog::EnableInput(bool Enabled)
+{
+    const bool on = !SessionCode.isEmpty() && Enabled;
+    Pnl_ContentsSend->setEnabled(on);
+    for (QPushButton *b : InputButtons)
+        if (b)
+            b->setEnabled(on);
+    setAcceptDrops(on);
+    if (on && isVisible())
+        MREdt_Contents->setFocus();
+}
+
+void TFrm_Dialog::SetMiniMode(bool Mini)
+{
+    // The mini layout itself is not built yet: the window keeps its normal layout.
+    MiniMode = Mini;
+}
+
+// --- Closing ---
+
+void TFrm_Dialog::CloseByProgram()
+{
+    ForcedClose = true;
+    close();
+}
+
+void TFrm_Dialog::LeaveSession()
+{
+    if (!MSAddress.isEmpty() && !SessionCode.isEmpty())
+        FContext.Main->SendTextByBasToMS(MSAddress, MSPort, chatlines::SessionLine("EXS", SessionCode));
+    if (!MSAddress.isEmpty())
+        FContext.Main->DeleteMSByAddress(MSAddress, MSPort);
+    MSAddress.clear();
+    SessionRequested = false;
+}
+
+void TFrm_Dialog::closeEvent(QCloseEvent *event)
+{
+    if (FClosing) {
+        event->accept();
+        return;
+    }
+    if (!MiniMode && FNextPositionSave <= FContext.Now()) {
+        FNextPositionSave = FContext.Now().addMSecs(3000);
+        if (isVisible())
+            TRegInfo::SetFormPosition(*this);
+    }
+    bool leave = false;
+    if (!PartnerId.isEmpty()) {
+        if (ConfirmSaveHistory() == QMessageBox::Cancel) {
+            event->ignore();
+            return;
+        }
+        leave = ForcedClose || ParticipantCount() == 0;
+        if (!leave) {
+            // The partner is still there: only hide, keeping the session and its participants.
+            if (!MSAddress.isEmpty() && !SessionCode.isEmpty())
+                FContext.Main->SendTextByBasToMS(MSAddress, MSPort, chatlines::SessionLine("CFS", SessionCode));
+            KeepHidden = true;
+            ResetView();
+            hide();
+            event->ignore();
+            return;
+        }
+        ResetView();
+    } else {
+        const bool quiet = ForcedClose || (ShowSuppressed && !isVisible());
+        if (!quiet && FContext.Ask(this, QStringLiteral("더 이상 이 대화 세션에 참여할 수 없습니다. 종료하시겠습니까?"),
+                                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+            ForcedClose = false;
+            event->ignore();
+            return;
+        }
+        if (ConfirmSaveHistory() == QMessageBox::Cancel) {
+            ForcedClose = false;
+            event->ignore();
+            return;
+        }
+    }
+    FClosing = true;
+    LeaveSession();
+    event->accept();
+    deleteLater();
+}
+
+QMessageBox::StandardButton TFrm_Dialog::ConfirmSaveHistory()
+{
+    HistoryServices *history = FContext.History;
+    const QString session = QString::fromUtf8(SessionCode);
+    if (!history || session.isEmpty())
+        return QMessageBox::No;
+    if (UserInfo && UserInfo->AutoSaveHistoryDialog3 == 3 && history->ExistInDialogTemp(session)) {
+        const QMessageBox::StandardButton answer = FContext.Ask(
+            this, QStringLiteral("대화 내용을 저장하시겠습니까?\r\n환경 설정에서 저장 방법을 변경할 수 있습니다."),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes)
+            history->SaveInDialogFromTempAndDeleteTemp(session);
+        else if (answer == QMessageBox::No)
+            history->DeleteInDialogTemp(session);
+        return answer;
+    }
+    history->DeleteInDialogTemp(session);
+    return QMessageBox::No;
+}
+
+void TFrm_Dialog::ResetView()
+{
+    Tm_LastRecvTime->stop();
+    Tm_Typing->stop();
+    Typing.Clear();
+    MRedt_View->clear();
+    MREdt_Contents->clear();
+    Lbl_Info->clear();
+    AwayAnsweredUsers.clear();
+}

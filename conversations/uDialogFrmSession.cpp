@@ -1,0 +1,381 @@
+// The chat window's session on its message server and its participants: making or joining the
+// session, members entering and leaving, the participant tree, caption and whisper choice.
+#include "conversations/uDialogFrm.h"
+
+#include "core/BuddyInfoList.h"
+#include "core/Cp949.h"
+#include "core/GroupInfoList.h"
+#include "core/LogThread.h"
+#include "core/UserInfo.h"
+#include "core/uType.h"
+#include "protocol/MainWindowServices.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr quint16 MessageServerPort = 6932;
+
+QString Local(const QByteArray &text)
+{
+    return Cp949::toUnicode(text);
+}
+
+QByteArray OwnId()
+{
+    return UserInfo ? Cp949::fromUnicode(UserInfo->UserID) : QByteArray();
+}
+
+} // namespace
+
+QByteArray TFrm_Dialog::FieldIds(const QByteArrayList &localIds)
+{
+    QStringList ids;
+    for (const QByteArray &id : localIds)
+        ids << Local(id);
+    return ids.join(QLatin1Char(',')).toUtf8();
+}
+
+QString TFrm_Dialog::TreeCaption(const TBuddyInfo &Buddy) const
+{
+    QString caption;
+    TBuddyInfoList::GetTreeCaption(&Buddy, true, caption);
+    return caption;
+}
+
+int TFrm_Dialog::ParticipantCount() const
+{
+    return TBuddyInfoList::CountArrBuddyInfo(SessionMembers);
+}
+
+int TFrm_Dialog::OnlineParticipantCount() const
+{
+    return TBuddyInfoList::CountOnlineArrBuddyInfo(SessionMembers);
+}
+
+TBuddyInfo *TFrm_Dialog::FindMember(const QByteArray &Id)
+{
+    for (auto it = SessionMembers.rbegin(); it != SessionMembers.rend(); ++it)
+        if (!Id.isEmpty() && it->UID() == Id)
+            return &*it;
+    return nullptr;
+}
+
+bool TFrm_Dialog::IsOwnMember(const TBuddyInfo &Member) const
+{
+    if (!UserInfo || Member.UID() != OwnId())
+        return false;
+    return Member.RealID().isEmpty() || Local(Member.RealID()) == UserInfo->LoginID ||
+           Member.RealID() == StripIDPrefix(Member.UID());
+}
+
+namespace {
+
+void LogLine(const char *prefix, const TFrm_Dialog &d, const TBuddyInfo &b)
+{
+    TLogThread::Log(QStringLiteral("EVENT"), QLatin1String(prefix) + QString::fromUtf8(d.SessionCode) +
+                                                 QStringLiteral(" | ") + d.Key + QStringLiteral(" | ") +
+                                                 Local(d.PartnerId) + QStringLiteral(" - ") + Local(b.UID()) +
+                                                 QStringLiteral(" (") + Local(b.Name()) + QLatin1Char(')'));
+}
+
+} // namespace
+
+bool TFrm_Dialog::CanInvite(const TBuddyInfo &Buddy, int Count)
+{
+    if (!UserInfo)
+        return true;
+    const bool first = Count + int(SessionMembers.size()) == 0;
+    const qint32 level = first ? UserInfo->DlgLevel1vs1 : UserInfo->DlgLevel1vsN;
+    if (level != 2)
+        return true;
+    const QByteArray unit = Buddy.DeptCode();
+    const QByteArray own = Cp949::fromUnicode(UserInfo->DeptCode);
+    if (unit == own || UserInfo->GroupList().IsSubGroup(unit, own, 3))
+        return true;
+    ShowSuppressed = true;
+    FContext.Inform(this, QStringLiteral("권한이 없습니다."));
+    if (!isVisible())
+        CloseByProgram();
+    return false;
+}
+
+int TFrm_Dialog::AddRequestBuddy(const TBuddyInfo &Buddy, bool ShowMessage)
+{
+    const int n = int(RequestedBuddies.size());
+    if (Buddy.UID().isEmpty())
+        return n;
+    if (!CanInvite(Buddy, n))
+        return -1;
+    for (const TBuddyInfo &b : RequestedBuddies)
+        if (b.UID() == Buddy.UID())
+            return n;
+    if (n == MaxParticipants) {
+        if (ShowMessage)
+            FContext.Inform(this, QString::number(MaxParticipants) + QStringLiteral("명까지 동시 대화가 가능합니다."));
+        return -1;
+    }
+    RequestedBuddies.push_back(Buddy);
+    RequestedCount = n + 1;
+    LogLine("Dialog - AddRequestBuddy : ", *this, Buddy);
+    return n + 1;
+}
+
+int TFrm_Dialog::AddRecvBuddy(const TBuddyInfo &Buddy)
+{
+    const int n = int(SessionMembers.size());
+    if (Buddy.UID().isEmpty())
+        return n;
+    for (const TBuddyInfo &b : SessionMembers)
+        if (b.UID() == Buddy.UID())
+            return n;
+    SessionMembers.push_back(Buddy);
+    LogLine("Dialog - AddRecvBuddy : ", *this, Buddy);
+    return n + 1;
+}
+
+void TFrm_Dialog::RefreshParticipants()
+{
+    TV_Buddy->clear();
+    std::vector<const TBuddyInfo *> shown;
+    for (const TBuddyInfo &b : SessionMembers)
+        if (!b.UID().isEmpty())
+            shown.push_back(&b);
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const TBuddyInfo *a, const TBuddyInfo *b) { return TBuddyInfoList::CompareBuddy(*a, *b) < 0; });
+    for (const TBuddyInfo *b : shown) {
+        QString caption;
+        TBuddyInfoList::GetTreeCaption(b, false, caption);
+        auto *item = new QTreeWidgetItem(TV_Buddy, {caption.isEmpty() ? Local(b->Name()) : caption});
+        item->setData(0, Qt::UserRole, b->UID());
+    }
+    if (TV_Buddy->topLevelItemCount() > 0)
+        TV_Buddy->setCurrentItem(TV_Buddy->topLevelItem(0));
+    if (shown.size() == 1)
+        PartnerId = shown.front()->UID();
+    else if (shown.size() >= 2)
+        PartnerId.clear();
+
+    if (shown.empty()) {
+        SetCaptionText(QStringLiteral("대화하기"));
+    } else {
+        const TBuddyInfo *last = nullptr;
+        for (const TBuddyInfo &b : SessionMembers)
+            if (!b.UID().isEmpty())
+                last = &b;
+        QString caption = TreeCaption(*last);
+        if (shown.size() > 1)
+            caption += QStringLiteral(" 외 ") + QString::number(shown.size() - 1) + QStringLiteral("명");
+        SetCaptionText(caption);
+    }
+
+    const QByteArray chosen = Cb_Man2Man->currentData().toByteArray();
+    Cb_Man2Man->clear();
+    Cb_Man2Man->addItem(QStringLiteral("::: 모든 참여자 :::"));
+    for (const TBuddyInfo &b : SessionMembers) {
+        if (b.UID().isEmpty())
+            continue;
+        QString caption;
+        TBuddyInfoList::GetTreeCaption(&b, false, caption);
+        Cb_Man2Man->addItem(caption.isEmpty() ? Local(b.Name()) : caption, b.UID());
+    }
+    const int again = chosen.isEmpty() ? 0 : Cb_Man2Man->findData(chosen);
+    Cb_Man2Man->setCurrentIndex(again > 0 ? again : 0);
+    ArrangeParticipantPanel();
+    // Voice chat asked for at creation runs nothing here.
+    MakeSessionText.clear();
+}
+
+// --- Making a session ---
+
+void TFrm_Dialog::MakeSession(const QByteArray &Text)
+{
+    if (!MakeSessionFlag)
+        return;
+    MakeSessionText = Text;
+    QString address;
+    FContext.Main->SendRMS(5, Key.toUtf8(), address);
+    if (!address.isEmpty())
+        RequestMKS(5, "10", address);
+}
+
+void TFrm_Dialog::RequestMKS(quint8, const QByteArray &ResultCode, const QString &Address)
+{
+    if (ResultCode != "10") {
+        Lbl_Info->setText(QStringLiteral("유효한 MS 정보가 존재하지 않습니다."));
+        CloseByProgram();
+        return;
+    }
+    if (!MakeSessionFlag)
+        return;
+    if (!FContext.Main->GetMSConnection(Address, chatlines::MKSLine(Key.toUtf8()))) {
+        FContext.Main->PostShowMessage(TConversationContext::Caption,
+                                       QStringLiteral("MS 접속 주소가 정확하지 않습니다. 다시 시도해 주세요."));
+        return;
+    }
+    MSAddress = Address.trimmed();
+    MSPort = MessageServerPort;
+    SessionRequested = true;
+    Lbl_Info->setText(QStringLiteral("대화를 시작합니다."));
+}
+
+void TFrm_Dialog::ReceiveMKS(const QByteArray &Echo, const QByteArray &SessionCode)
+{
+    if (!MakeSessionFlag)
+        return;
+    this->SessionCode = SessionCode;
+    QByteArrayList ids;
+    for (const TBuddyInfo &b : RequestedBuddies)
+        if (!b.UID().isEmpty() && IsOnlineStatus(b.StatusCode()))
+            ids << b.UID();
+    if (!ids.isEmpty()) {
+        const QByteArray list = FieldIds(ids);
+        FContext.Main->SendLAU("2", list, "2", QByteArray(), SessionCode, QByteArray(), QByteArray());
+        TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("Dialog - ReceiveMKS : ") +
+                                                     QString::fromUtf8(SessionCode) + QStringLiteral(" | ") + Key +
+                                                     QStringLiteral(" | ") + Local(PartnerId) + QStringLiteral(" - ") +
+                                                     QString::fromUtf8(Echo) + QStringLiteral(" : ") +
+                                                     QString::fromUtf8(list));
+    }
+    RequestedBuddies.clear();
+    Lbl_Info->clear();
+    EnableInput(true);
+}
+
+void TFrm_Dialog::ReceiveMKSFailed()
+{
+    // The connection's use for this session was released where the refusal arrived.
+    Lbl_Info->setText(QStringLiteral("대화 세션 생성이 실패했습니다."));
+    SessionRequested = false;
+    MSAddress.clear();
+}
+
+// --- Joining a session ---
+
+int TFrm_Dialog::ChangeSession(const TBuddyInfo &Buddy, const QByteArray &SessionCode)
+{
+    const QByteArray old = this->SessionCode;
+    this->SessionCode = SessionCode;
+    if (!old.isEmpty() && old != SessionCode) {
+        if (!MSAddress.isEmpty()) {
+            FContext.Main->SendTextByBasToMS(MSAddress, MSPort, chatlines::SessionLine("EXS", old));
+            FContext.Main->DeleteMSByAddress(MSAddress, MSPort);
+        }
+        MSAddress.clear();
+        SessionRequested = false;
+        SessionMembers.clear();
+    }
+    AddRecvBuddy(Buddy);
+    RefreshParticipants();
+    return 1;
+}
+
+void TFrm_Dialog::RequestERS(const QString &Address)
+{
+    if (FContext.Main->GetMSConnection(Address, chatlines::SessionLine("ERS", SessionCode))) {
+        SessionRequested = true;
+        MSAddress = Address.trimmed();
+        MSPort = MessageServerPort;
+        Lbl_Info->setText(QStringLiteral("대화에 참여합니다."));
+        return;
+    }
+    if (!PartnerId.isEmpty()) {
+        FContext.Main->SendLAU("30", FieldIds({PartnerId}), "2", QByteArray(), SessionCode, QByteArray(), QByteArray());
+        CloseByProgram();
+    }
+}
+
+void TFrm_Dialog::MemberEntered(const TBuddyInfo &Member, bool FromERS)
+{
+    LogLine(FromERS ? "Dialog - ReceiveERS1 : " : "Dialog - ReceiveSMB1 : ", *this, Member);
+    TBuddyInfo record = Member;
+    bool fromList = false;
+    if (UserInfo) {
+        if (const TBuddyInfo *own = UserInfo->BuddyList().FindBuddy(Member.UID(), "-1", KindSet({1, 2, 3}))) {
+            record = *own;
+            fromList = true;
+        }
+    }
+    if (FindMember(Member.UID()))
+        return;
+    LogLine(FromERS ? "Dialog - ReceiveERS2 : " : "Dialog - ReceiveSMB2 : ", *this, record);
+    SessionMembers.push_back(record);
+    RefreshParticipants();
+    if (!fromList)
+        FContext.Main->SendBSN(FieldIds({record.UID()}), "1", QByteArray());
+    FContext.Main->SendAWY("0", FieldIds({record.UID()}), "2", QByteArray(), SessionCode, QByteArray());
+    Notify(true);
+    if (FromERS) {
+        if (!(!PartnerId.isEmpty() && RequestedCount < 2)) {
+            RequestedCount = 1;
+            WriteSystemLine(TreeCaption(record) + QStringLiteral(" 님이 대화에 참여했습니다."), true);
+        }
+    } else if (PartnerId.isEmpty()) {
+        WriteSystemLine(TreeCaption(record) + QStringLiteral(" 님이 대화에 참여했습니다."), false);
+    }
+}
+
+void TFrm_Dialog::ReceiveERS(const QByteArray &Code, const QByteArray &SessionCode, const TBuddyInfo &Member)
+{
+    if (SessionCode != this->SessionCode)
+        return;
+    if (IsOwnMember(Member)) {
+        if (Code != "10") {
+            Lbl_Info->setText(QStringLiteral("대화 입장에 실패했습니다."));
+            CloseByProgram();
+            return;
+        }
+        Lbl_Info->clear();
+        EnableInput(true);
+        return;
+    }
+    MemberEntered(Member, true);
+}
+
+void TFrm_Dialog::ReceiveSMB(const QByteArray &SessionCode, const TBuddyInfo &Member)
+{
+    if (SessionCode != this->SessionCode || IsOwnMember(Member))
+        return;
+    MemberEntered(Member, false);
+}
+
+// --- Leaving ---
+
+void TFrm_Dialog::ReceiveEXS(const QByteArray &SessionCode, const QByteArray &UserId)
+{
+    if (SessionCode != this->SessionCode)
+        return;
+    const QByteArray leaver = Cp949::fromUnicode(QString::fromUtf8(UserId));
+    if (leaver == OwnId() || (!PartnerId.isEmpty() && !isVisible())) {
+        CloseByProgram();
+        return;
+    }
+    Notify(true);
+    if (ParticipantCount() == 1)
+        return; // a one-to-one window keeps its partner
+    if (TBuddyInfo *member = FindMember(leaver)) {
+        WriteSystemLine(TreeCaption(*member) + QStringLiteral(" 님이 대화방을 나갔습니다."), true);
+        *member = TBuddyInfo(); // the slot stays, empty
+        RefreshParticipants();
+    }
+}
+
+void TFrm_Dialog::ReceiveCFS(const QByteArray &UserId, const QByteArray &Mode)
+{
+    const QByteArray id = Cp949::fromUnicode(QString::fromUtf8(UserId));
+    AwayAnsweredUsers.removeAll(Local(id));
+    if (PartnerId.isEmpty() || isVisible())
+        return;
+    const bool own = id == OwnId();
+    const bool otherLogin = own && UserInfo && Local(StripIDPrefix(id)) != UserInfo->LoginID;
+    if (!own || otherLogin || Mode == "1")
+        CloseByProgram();
+}
+
+void TFrm_Dialog::CloseByBuddySession(const QByteArray &BuddyId, const QByteArray &SessionCode)
+{
+    if (PartnerId == Cp949::fromUnicode(QString::fromUtf8(BuddyId)) && this->SessionCode == SessionCode)
+        CloseByProgram();
+}

@@ -1,0 +1,606 @@
+// The received-note window: its rows, placement, storing on arrival, read confirmation and the
+// windows of unread stored notes.
+#include "conversations/uRecvMsgFrm.h"
+
+#include "conversations/NoteRoad.h"
+#include "core/BuddyInfoList.h"
+#include "core/CommonClass.h"
+#include "core/Cp949.h"
+#include "core/Emoticon.h"
+#include "core/LogThread.h"
+#include "core/MTransparentRichEdit.h"
+#include "core/RegInfo.h"
+#include "core/SoundInfo.h"
+#include "core/UserInfo.h"
+#include "core/uType.h"
+#include "history/HistoryServices.h"
+#include "protocol/ColorText.h"
+#include "protocol/MainWindowServices.h"
+#include "protocol/uMsgPacketInfo.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+std::vector<TFrm_RecvMsg *> &List()
+{
+    static std::vector<TFrm_RecvMsg *> list;
+    return list;
+}
+
+const QString NewColour = QStringLiteral("background: #FFFFD0;"); // $D0FFFF
+const QString PlainColour = QStringLiteral("background: white;");
+
+QString Item(const QByteArray &escaped)
+{
+    return QString::fromUtf8(DecodeDOP(escaped));
+}
+
+QPushButton *Button(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+} // namespace
+
+TFrm_RecvMsg::TFrm_RecvMsg(QWidget *AOwner, TConversationContext &context, const TMsgPacketData &Msg, int Kind)
+    : TListFormBase(AOwner, true, false, true, true, true, 0)
+    , Msg(TMsgPacketData::CreateCopy(Msg))
+    , Kind(Kind)
+    , FContext(context)
+{
+    SetCaptionText(QStringLiteral("받은 쪽지"));
+    setMinimumSize(400, 400);
+    List().push_back(this);
+    BuildControls();
+    PlaceAtCreation();
+}
+
+TFrm_RecvMsg::~TFrm_RecvMsg()
+{
+    auto &list = List();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void TFrm_RecvMsg::BuildControls()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 30, 6, 6);
+    root->setSpacing(3);
+    const struct
+    {
+        const char *caption, *value;
+        QString text;
+    } rows[] = {{"Lbl_Title", "Pnl_Title", QStringLiteral("제     목")},
+                {"Lbl_SendID", "Pnl_SendID", QStringLiteral("보낸사람")},
+                {"Lbl_RecvID", "Pnl_RecvID", QStringLiteral("받는사람")},
+                {"Lbl_RefRecvID", "Pnl_RefRecvID", QStringLiteral("참     조")},
+                {"Lbl_SendDate", "Pnl_SendDate", QStringLiteral("보낸날짜")},
+                {"Lbl_RecvDate", "Pnl_RecvDate", QStringLiteral("받은날짜")}};
+    for (const auto &r : rows) {
+        auto *row = new QWidget(this);
+        row->setFixedHeight(21);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto *caption = new QLabel(r.text, row);
+        caption->setObjectName(QLatin1String(r.caption));
+        caption->setFixedWidth(60);
+        caption->setStyleSheet(QStringLiteral("color: #555555;"));
+        auto *value = new QLabel(row);
+        value->setObjectName(QLatin1String(r.value));
+        value->setTextFormat(Qt::PlainText);
+        line->addWidget(caption);
+        line->addWidget(value, 1);
+        FRows << row;
+        root->addWidget(row);
+    }
+    for (const char *more : {"Btn_RecvAll", "Btn_RefRecvAll"}) {
+        auto *button = Button(this, more, QStringLiteral("받은 사람 전체 보기"));
+        button->hide();
+    }
+
+    MREdt_Contents = new TMTransparentRichEdit(this);
+    MREdt_Contents->setObjectName(QStringLiteral("MREdt_Contents"));
+    MREdt_Contents->SetReadOnly(true);
+    MREdt_Contents->SetTransparent(false);
+    MREdt_Contents->setStyleSheet(QStringLiteral("border: 1px solid #BBBBBB;") + PlainColour);
+    root->addWidget(MREdt_Contents, 1);
+
+    VST_File = new QTreeWidget(this);
+    VST_File->setObjectName(QStringLiteral("VST_File"));
+    VST_File->setHeaderLabels({QStringLiteral("파일명"), QStringLiteral("크기"), QStringLiteral("진행")});
+    VST_File->setColumnHidden(1, true);
+    VST_File->setColumnHidden(2, true);
+    VST_File->setRootIsDecorated(false);
+    VST_File->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    VST_File->setFixedHeight(70);
+    VST_File->hide();
+    root->addWidget(VST_File);
+
+    auto *buttons = new QHBoxLayout;
+    const struct
+    {
+        const char *name;
+        QString text;
+    } row[] = {{"MImg_Protect", QStringLiteral("보호")},      {"MImg_Important", QStringLiteral("중요")},
+               {"MImg_Delete", QStringLiteral("삭제")},       {"MImg_Dialog", QStringLiteral("대화")},
+               {"MImg_ReplyAll", QStringLiteral("전체답장")}, {"MImg_Reply", QStringLiteral("답장")},
+               {"MImg_Forward", QStringLiteral("전달")},      {"MImg_Close", QStringLiteral("닫기")}};
+    for (const auto &b : row) {
+        QPushButton *button = Button(this, b.name, b.text);
+        if (b.name == std::string_view("MImg_Protect") || b.name == std::string_view("MImg_Important"))
+            buttons->addWidget(button);
+        else {
+            if (b.name == std::string_view("MImg_Delete"))
+                buttons->addStretch();
+            buttons->addWidget(button);
+        }
+    }
+    root->addLayout(buttons);
+    connect(findChild<QPushButton *>(QStringLiteral("MImg_Close")), &QPushButton::clicked, this, &QWidget::close);
+    // The accelerators of the actions live on buttons kept off screen.
+    for (const auto &[name, text] :
+         {std::pair{"Btn_Delete", "삭제(&D)"}, std::pair{"Btn_Forward", "전달(&F)"}, std::pair{"Btn_Reply", "답장(&R)"},
+          std::pair{"Btn_ReplyAll", "전체답장(&A)"}, std::pair{"Btn_Close", "닫기(&C)"}})
+        Button(this, name, QString::fromUtf8(text))->setGeometry(-100, -100, 10, 10);
+    connect(findChild<QPushButton *>(QStringLiteral("Btn_Close")), &QPushButton::clicked, this, &QWidget::close);
+
+    Tm_View = new QTimer(this);
+    Tm_View->setObjectName(QStringLiteral("Tm_View"));
+    Tm_View->setSingleShot(true);
+    connect(Tm_View, &QTimer::timeout, this, &QWidget::hide);
+}
+
+QLabel *TFrm_RecvMsg::Value(const char *Name) const
+{
+    return findChild<QLabel *>(QLatin1String(Name));
+}
+
+// --- Placement ---
+
+QRect TFrm_RecvMsg::Place(const TPlacement &p)
+{
+    QRect r = p.Start;
+    const QRect &wa = p.WorkArea;
+    const QStringList size = p.FormSize.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (p.ViewMsgSize && size.size() == 2) {
+        if (size[0] == QLatin1String("-1") && size[1] == QLatin1String("-1")) {
+            r.setSize(wa.size());
+        } else {
+            bool okW = false, okH = false;
+            const int w = size[0].toInt(&okW), h = size[1].toInt(&okH);
+            if (okW && w > 0)
+                r.setWidth(w);
+            if (okH && h > 0)
+                r.setHeight(h);
+        }
+        // A sender's window size never makes the note larger than the screen it is read on.
+        r.setWidth(qMin(r.width(), wa.width()));
+        r.setHeight(qMin(r.height(), wa.height()));
+    }
+    int step = 10;
+    if (p.ByCorner) {
+        switch (p.ViewMsgPos) {
+        case 0:
+            r.moveTopLeft({0, 0});
+            break;
+        case 1:
+            r.moveLeft(0);
+            r.moveBottom(wa.bottom());
+            break;
+        case 2:
+            r.moveRight(wa.right());
+            r.moveTop(0);
+            break;
+        case 3:
+            r.moveBottomRight(wa.bottomRight());
+            step = -10;
+            break;
+        default:
+            r.moveTopLeft({(wa.right() + 1 - r.width()) / 2, (wa.bottom() + 1 - r.height()) / 2});
+            break;
+        }
+    }
+    if (p.Previous)
+        r.moveTopLeft(*p.Previous + QPoint(step, step));
+    if (r.left() < 0 || r.top() < 0 || r.right() > wa.right() || r.bottom() > wa.bottom())
+        r.moveTopLeft({10, 10});
+    return r;
+}
+
+void TFrm_RecvMsg::PlaceAtCreation()
+{
+    TRegInfo::GetFormPosition(*this, 400, 500);
+    TPlacement p;
+    p.Start = geometry();
+    TCommonClass::GetWorkArea(p.WorkArea);
+    p.FormSize = Msg->Header.FormSize;
+    p.ViewMsgSize = UserInfo && UserInfo->ViewMsgSize;
+    p.ByCorner = Kind == 1 && UserInfo && UserInfo->ViewMsg;
+    p.ViewMsgPos = UserInfo ? UserInfo->ViewMsgPos : 4;
+    const auto &list = List();
+    if (list.size() >= 2)
+        p.Previous = list[list.size() - 2]->pos();
+    setGeometry(Place(p));
+}
+
+// --- Showing the note ---
+
+void TFrm_RecvMsg::ShowSender(bool askStatus)
+{
+    const QByteArray sender = Msg->SenderID;
+    const QByteArray ownId = UserInfo ? Cp949::fromUnicode(UserInfo->UserID) : QByteArray();
+    QString name;
+    QPushButton *dialog = findChild<QPushButton *>(QStringLiteral("MImg_Dialog"));
+    AdminSender = IsAdminID(sender);
+    if (AdminSender) {
+        name = QStringLiteral("관리자");
+        for (const char *b : {"MImg_Forward", "MImg_Reply", "MImg_ReplyAll"})
+            findChild<QPushButton *>(QLatin1String(b))->setEnabled(false);
+        dialog->setEnabled(false);
+    } else if (sender == ownId) {
+        name = UserInfo->UserName;
+        dialog->setEnabled(false);
+    } else {
+        SenderBuddy = TBuddyInfo();
+        QByteArray orgName, orgOrder;
+        FContext.Main->GetTopClassName(IDPrefixOf(sender), orgName);
+        FContext.Main->GetTopClassOrder(IDPrefixOf(sender), orgOrder);
+        TBuddyInfoList::GetDisplayNameById(sender, Msg->SenderName, orgName, orgOrder, name);
+        const TBuddyInfo *buddy =
+            UserInfo ? UserInfo->BuddyList().FindBuddy(sender, "-1", KindSet({1, 2, 3})) : nullptr;
+        if (buddy)
+            SenderBuddy = *buddy;
+        else if (askStatus)
+            FContext.Main->SendBSN(Cp949::toUnicode(sender).toUtf8(), "1", QByteArray());
+        dialog->setEnabled(true);
+    }
+    SetCaptionText(QStringLiteral("받은 쪽지 - ") + name);
+    Value("Pnl_SendID")->setText(QLatin1Char(' ') + name);
+}
+
+int TFrm_RecvMsg::AddPeople(const QByteArray &Ids, const QByteArray &Names, const QString &Kind, QStringList &Shown)
+{
+    const QByteArrayList ids = Ids.split(' ');
+    const QByteArrayList names = Names.split(' ');
+    int counted = 0;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const QString id = Item(ids[i]);
+        if (id.isEmpty())
+            continue;
+        ++counted;
+        if (i >= names.size())
+            continue;
+        const QString name = Item(names[i]);
+        Recipients.append({id, name, Kind});
+        QString display;
+        QByteArray orgName, orgOrder;
+        FContext.Main->GetTopClassName(IDPrefixOf(Cp949::fromUnicode(id)), orgName);
+        TBuddyInfoList::GetDisplayNameById(Cp949::fromUnicode(id), Cp949::fromUnicode(name), orgName, orgOrder,
+                                           display);
+        Shown << (display.isEmpty() ? name : display);
+    }
+    return counted;
+}
+
+void TFrm_RecvMsg::ShowHeader(const QString &RecvTimeText, bool FileNamesOnly)
+{
+    const TMsgHeader &h = Msg->Header;
+    Recipients.clear();
+    QStringList recv, ref, hidden;
+    int counted = AddPeople(h.RecvID, h.RecvName, QStringLiteral("R"), recv);
+    counted += AddPeople(h.RefRecvID, h.RefRecvName, QStringLiteral("F"), ref);
+    AddPeople(h.HrefRecvID, h.HrefRecvName, QStringLiteral("H"), hidden);
+    Value("Pnl_RecvID")->setText(QLatin1Char(' ') + recv.join(QLatin1Char(' ')));
+    Value("Pnl_RecvID")->setToolTip(recv.join(QLatin1Char(' ')));
+    Value("Pnl_RefRecvID")->setText(QLatin1Char(' ') + ref.join(QLatin1Char(' ')));
+    Value("Pnl_Title")->setText(QLatin1Char(' ') + h.Title);
+    findChild<QPushButton *>(QStringLiteral("MImg_ReplyAll"))->setVisible(!AdminSender && counted > 1);
+    const QDateTime sent = TCommonClass::TextToDateTime(h.Date);
+    Value("Pnl_SendDate")
+        ->setText(QLatin1Char(' ') + (sent.isValid() ? sent.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : h.Date));
+    Value("Pnl_RecvDate")->setText(QLatin1Char(' ') + RecvTimeText);
+
+    // Content in the sender's font; rich text keeps its own.
+    MREdt_Contents->clear();
+    QTextCharFormat format;
+    format.setFontFamilies({h.Font.Name.isEmpty() ? QStringLiteral("굴림") : h.Font.Name});
+    format.setFontPointSize(h.Font.Size > 0 ? h.Font.Size : 9);
+    format.setForeground(ColorText::ToQColor(h.Font.Color));
+    format.setFontWeight(h.Font.Style & FontBold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(h.Font.Style & FontItalic);
+    format.setFontUnderline(h.Font.Style & FontUnderline);
+    format.setFontStrikeOut(h.Font.Style & FontStrikeOut);
+    QTextCursor cursor(MREdt_Contents->document());
+    const QString body = QString::fromUtf8(Msg->BodyText);
+    TEmoticon::CodesToPictures(cursor, format, body.isEmpty() && !h.PlainMessage.isEmpty() ? h.PlainMessage : body);
+    MREdt_Contents->moveCursor(QTextCursor::Start);
+
+    // Attachment rows: only when the name and server lists agree.
+    AttachRows.clear();
+    VST_File->clear();
+    FileCount = VoiceCount = 0;
+    const QByteArrayList names = h.Attach.trimmed().split(' ');
+    const QByteArrayList servers = h.AttachServer.trimmed().split(' ');
+    const QByteArrayList infos = h.AttachInfoEx.trimmed().split(' ');
+    if (!h.Attach.trimmed().isEmpty() && names.size() == servers.size()) {
+        int number = 10000;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QString name = Item(names[i]);
+            if (name.isEmpty())
+                continue;
+            if (FileNamesOnly)
+                name = name.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
+            const QString info = Item(infos.value(i));
+            AttachRows.append({name, ++number, info, Item(servers[i])});
+            auto *item = new QTreeWidgetItem(VST_File, {name});
+            item->setSelected(true);
+            if (info.startsWith(QLatin1Char('F')))
+                ++FileCount;
+            else if (info.startsWith(QLatin1Char('V')))
+                ++VoiceCount;
+        }
+    }
+    VST_File->setVisible(!AttachRows.isEmpty());
+    FRows[0]->setVisible(!h.Title.isEmpty());
+    FRows[3]->setVisible(!ref.isEmpty());
+}
+
+void TFrm_RecvMsg::ColourAsNew(bool New)
+{
+    MREdt_Contents->setStyleSheet(QStringLiteral("border: 1px solid #BBBBBB;") + (New ? NewColour : PlainColour));
+}
+
+bool TFrm_RecvMsg::ViewMsg(bool CloseAfterStore, bool Show)
+{
+    KeepHidden = true;
+    ShowSender();
+    const QString recvTime = FContext.Main->GetServerTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    ShowHeader(recvTime, false);
+    const QString plain = MREdt_Contents->PlainText();
+    if (HistoryServices *history = FContext.History) {
+        const QString title = Msg->Header.Title.trimmed();
+        int count = 50;
+        const QString summary = !title.isEmpty()
+                                    ? QLatin1Char(' ') + Msg->Header.Title
+                                    : Cp949::toUnicode(TCommonClass::TruncateMBCS(Cp949::fromUnicode(plain), count));
+        if (!history->SaveInRecvMSG(*Msg, Recipients, summary, recvTime, Cp949::toUnicode(Msg->SenderName),
+                                    noteroad::CountsText(FileCount, VoiceCount, plain, true), plain)) {
+            TLogThread::Log(QStringLiteral("ERROR"),
+                            QStringLiteral("TMsgPacketData.ViewMsg - SaveInRecvMSG > the note was not stored"));
+            Closing = true;
+            deleteLater();
+            return false;
+        }
+    }
+    if (Kind == 1)
+        ColourAsNew(true);
+    const bool instruction = Msg->Header.InstructionMSG == QLatin1String("1");
+    if (!instruction && CloseAfterStore) {
+        Closing = true;
+        deleteLater();
+        FContext.Main->CheckNewMsg(true);
+        return true;
+    }
+    if (Show && (instruction || (UserInfo && UserInfo->ViewMsg))) {
+        if (!instruction && UserInfo && UserInfo->ViewMsgConitue)
+            Tm_View->start(UserInfo->ViewMsgContinueTime * 1000);
+        if (instruction)
+            setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        ShowNoActivate();
+    }
+    if (UserInfo && UserInfo->SoundInfo())
+        UserInfo->SoundInfo()->Play(TSoundInfo::RECEIVE_MSG);
+    FContext.Main->CheckNewMsg(true);
+    return true;
+}
+
+void TFrm_RecvMsg::DisplayMsg(const QDateTime &RecvTime)
+{
+    ShowSender();
+    ShowHeader(RecvTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), true);
+    if (Kind == 1) {
+        ColourAsNew(true);
+        if (UserInfo && UserInfo->ViewMsg) {
+            if (UserInfo->ViewMsgConitue)
+                Tm_View->start(UserInfo->ViewMsgContinueTime * 1000);
+            ShowNoActivate();
+        }
+    } else {
+        ShowForeground();
+    }
+}
+
+void TFrm_RecvMsg::MarkRead(bool CloseAfter)
+{
+    if (Kind != 1)
+        return;
+    Kind = 0;
+    KeepHidden = false;
+    Tm_View->stop();
+    ColourAsNew(false);
+    if (FContext.History)
+        FContext.History->ReadInRecvMSG(Cp949::toUnicode(Msg->SenderID), QString::fromUtf8(Msg->SessionCode),
+                                        QString::fromUtf8(Msg->UniqueCode));
+    const QString confirm = Msg->Header.ConfirmMSG;
+    if (!AdminSender && Msg->MessageKind == "1" && (confirm.isEmpty() || confirm == QLatin1String("1")))
+        FContext.Main->SendMCF(QByteArray(), UserInfo ? UserInfo->UserID.toUtf8() : QByteArray(),
+                               Cp949::toUnicode(Msg->SenderID).toUtf8(), Msg->SessionCode, Msg->Header.Date.toUtf8(),
+                               confirm.toUtf8());
+    FContext.Main->CheckNewMsg(false);
+    if (CloseAfter && !Closing)
+        close();
+}
+
+void TFrm_RecvMsg::SetProtected(bool Value)
+{
+    if (Protected == Value)
+        return;
+    Protected = Value;
+    findChild<QPushButton *>(QStringLiteral("MImg_Protect"))
+        ->setToolTip(Value ? QStringLiteral("보호를 해제합니다.") : QStringLiteral("보호합니다."));
+}
+
+void TFrm_RecvMsg::SetImportant(bool Value)
+{
+    if (Important == Value)
+        return;
+    Important = Value;
+    findChild<QPushButton *>(QStringLiteral("MImg_Important"))
+        ->setToolTip(Value ? QStringLiteral("중요쪽지를 해제합니다.") : QStringLiteral("중요쪽지로 설정합니다."));
+}
+
+void TFrm_RecvMsg::ChangeMyStatus()
+{
+    if (UserInfo && !IsOnlineStatus(UserInfo->StatusCode) && !Closing)
+        close();
+}
+
+void TFrm_RecvMsg::ChangeBuddyStatus(TBuddyStatus &Status)
+{
+    if (SenderBuddy.UID().isEmpty() || Status.Id() != SenderBuddy.UID())
+        return;
+    SenderBuddy.SetStatusCode(Status.StatusCode());
+    SenderBuddy.SetStatusMessage(Status.Message());
+    SenderBuddy.SetRelationState(Status.RelationState());
+    SenderBuddy.SetBlockFlag(Status.BlockFlag());
+    SenderBuddy.SetStatusFlag(Status.StatusFlag());
+    SenderBuddy.SetStatusNumber(Status.StatusNumber());
+    auto *dialog = findChild<QPushButton *>(QStringLiteral("MImg_Dialog"));
+    const bool online = dialog->isVisible() && IsOnlineStatus(Status.StatusCode());
+    dialog->setToolTip(online ? QStringLiteral("온라인") : QStringLiteral("오프라인"));
+}
+
+void TFrm_RecvMsg::ChangeBuddyDisplay()
+{
+    ShowSender(false);
+}
+
+// --- Class list ---
+
+const std::vector<TFrm_RecvMsg *> &TFrm_RecvMsg::Forms()
+{
+    return List();
+}
+
+TFrm_RecvMsg *TFrm_RecvMsg::FindByKey(const QByteArray &SenderId, const QByteArray &SessionCode,
+                                      const QByteArray &UniqueCode)
+{
+    for (TFrm_RecvMsg *f : List())
+        if (f->Msg->SenderID == SenderId && f->Msg->SessionCode == SessionCode && f->Msg->UniqueCode == UniqueCode)
+            return f;
+    return nullptr;
+}
+
+int TFrm_RecvMsg::ReadFormByKey(const QByteArray &SenderId, const QByteArray &SessionCode, const QByteArray &UniqueCode)
+{
+    TFrm_RecvMsg *f = FindByKey(SenderId, SessionCode, UniqueCode);
+    if (!f)
+        return -1;
+    f->MarkRead(false);
+    return int(std::find(List().begin(), List().end(), f) - List().begin());
+}
+
+int TFrm_RecvMsg::ReadAllForms(bool CloseAfter)
+{
+    const std::vector<TFrm_RecvMsg *> open = List();
+    for (TFrm_RecvMsg *f : open)
+        f->MarkRead(CloseAfter);
+    return open.empty() ? -1 : int(open.size()) - 1;
+}
+
+void TFrm_RecvMsg::CloseFormByKey(const QByteArray &SenderId, const QByteArray &SessionCode,
+                                  const QByteArray &UniqueCode)
+{
+    if (TFrm_RecvMsg *f = FindByKey(SenderId, SessionCode, UniqueCode); f && !f->Closing)
+        f->close();
+}
+
+void TFrm_RecvMsg::CloseFormBySession(const QByteArray &SessionCode)
+{
+    for (TFrm_RecvMsg *f : List())
+        if (!f->Closing && f->Msg->SessionCode == SessionCode) {
+            f->close();
+            return;
+        }
+}
+
+bool TFrm_RecvMsg::ShowNoActivateByKey(const QByteArray &SenderId, const QByteArray &SessionCode,
+                                       const QByteArray &UniqueCode)
+{
+    TFrm_RecvMsg *f = FindByKey(SenderId, SessionCode, UniqueCode);
+    if (f)
+        f->ShowNoActivate();
+    return f != nullptr;
+}
+
+void TFrm_RecvMsg::OpenUnreadMsgForms(QWidget *Owner, TConversationContext &context, int MaxCount)
+{
+    if (!UserInfo || UserInfo->UnreadCount <= 0 || !context.History)
+        return;
+    QStringList senders, sessions, uniques, dates, protects;
+    context.History->GetListUnreadMSG(senders, sessions, uniques, dates, protects);
+    const qsizetype n = senders.size();
+    if (n == 0 || sessions.size() != n || uniques.size() != n || dates.size() != n || protects.size() != n)
+        return;
+    for (qsizetype i = 0; i < n && (MaxCount < 1 || i < MaxCount); ++i) {
+        const QByteArray sender = Cp949::fromUnicode(senders[i]);
+        if (ShowNoActivateByKey(sender, sessions[i].toUtf8(), uniques[i].toUtf8()))
+            continue;
+        QByteArray packet;
+        context.History->ViewInRecvMSG(senders[i], sessions[i], uniques[i], packet);
+        const TMsgPacketRecv stored(packet, true);
+        if (stored.Frame.isEmpty())
+            continue;
+        TMsgPacketData note;
+        TMsgPacket chunk = stored.Packet;
+        if (!note.AddPacket(chunk) || !note.Combine(true, false))
+            continue;
+        auto *form = new TFrm_RecvMsg(Owner, context, note, 1);
+        if (form->Msg->Header.ConfirmMSG == QLatin1String("2"))
+            form->SavePosition = false;
+        form->DisplayMsg(TCommonClass::TextToDateTime(dates[i]));
+        form->SetProtected(!protects[i].isEmpty());
+        form->ShowNoActivate();
+    }
+}
+
+// --- Events ---
+
+void TFrm_RecvMsg::changeEvent(QEvent *event)
+{
+    TListFormBase::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        MarkRead(false);
+}
+
+void TFrm_RecvMsg::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    TListFormBase::keyPressEvent(event);
+}
+
+void TFrm_RecvMsg::closeEvent(QCloseEvent *event)
+{
+    if (!Closing) {
+        Closing = true;
+        if (SavePosition && isVisible())
+            TRegInfo::SetFormPosition(*this);
+        deleteLater();
+    }
+    event->accept();
+}

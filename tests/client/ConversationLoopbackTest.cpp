@@ -1,0 +1,222 @@
+// The conversation windows of a signed-in main window against the test service on a loopback
+// address of their own: lee in the window, kim on a bare session link. lee's chat makes its
+// session on the message server and invites kim; lee's lines come back once each; closing the
+// window leaves the session. A note goes whole (also above one frame's 4096 bytes), is
+// confirmed and noticed; reading a received note sends the read confirmation byte for byte.
+#include "BareClient.h"
+#include "LoginRoadFixture.h"
+#include "client/UnavailableServices.h"
+#include "conversations/Conversations.h"
+#include "conversations/uDialogFrm.h"
+#include "conversations/uRecvMsgFrm.h"
+#include "conversations/uSendMsgFrm.h"
+#include "core/BuddyInfoList.h"
+#include "core/MTransparentRichEdit.h"
+#include "core/Rtf.h"
+#include "history/HistoryServices.h"
+#include "protocol/uMsgPacketInfo.h"
+#include "testserver/MessageServer.h"
+#include "testserver/SessionCommandService.h"
+
+#include <QPointer>
+
+namespace {
+
+class ConversationsOnLoopback : public LoginRoadFixture
+{
+protected:
+    ConversationsOnLoopback()
+        : LoginRoadFixture(QStringLiteral("127.0.0.220"))
+    {}
+
+    void SetUp() override
+    {
+        LoginRoadFixture::SetUp();
+        testserver::MessageServer::Options messages;
+        messages.Address = address;
+        messages.IdentificationText = Identification;
+        messageServer = std::make_unique<testserver::MessageServer>(directory, messages);
+        ASSERT_TRUE(messageServer->Listen()) << messageServer->Error().toStdString();
+        adjustEnvironment = [this, road = adjustEnvironment](TMainWindowEnvironment &env) {
+            if (road)
+                road(env);
+            env.Conversations = &windows;
+        };
+        Create();
+        window->recordOpeners = false;
+        windows.SetMainWindow(window.get(), nullptr);
+        windows.SetHistorySource([this] { return window->DmHistory(); });
+        windows.Context().Inform = [this](QWidget *, const QString &text) {
+            boxes << text;
+        };
+        windows.Context().Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) {
+            return QMessageBox::Yes;
+        };
+        TypeLogin(QStringLiteral("lee"), QStringLiteral("orlin1234"));
+        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
+        kim = std::make_unique<BareClient>(QStringLiteral("CERT-KIM-0001"));
+        ASSERT_TRUE(kim->Login(address));
+    }
+    void TearDown() override
+    {
+        for (TFrm_Dialog *d : std::vector<TFrm_Dialog *>(TFrm_Dialog::Dialogs()))
+            delete d;
+        kim.reset();
+        LoginRoadFixture::TearDown();
+        messageServer.reset();
+    }
+    bool ServerHeard(const QByteArray &prefix)
+    {
+        return spinUntil(
+            [&] {
+                for (const QByteArray &line : messageServer->ReceivedLines())
+                    if (line.startsWith(prefix))
+                        return true;
+                return false;
+            },
+            5000);
+    }
+    TBuddyInfo Kim() const
+    {
+        const TBuddyInfo *kim = UserInfo->BuddyList().FindBuddy("kim", "-1", KindSet({1}));
+        return kim ? *kim : TBuddyInfo();
+    }
+
+    UnavailableConversations popups;
+    TConversations windows{popups};
+    QStringList boxes;
+    std::unique_ptr<testserver::MessageServer> messageServer;
+    std::unique_ptr<BareClient> kim;
+};
+
+} // namespace
+
+TEST_F(ConversationsOnLoopback, AChatMakesItsSessionInvitesAndShowsEachLineOnceThenLeaves)
+{
+    ASSERT_FALSE(Kim().UID().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Kim().StatusCode()); }, 5000));
+    QPointer<QWidget> opened = window->OpenDialogWindow({Kim()}).Window;
+    ASSERT_FALSE(opened.isNull());
+    auto *chat = qobject_cast<TFrm_Dialog *>(opened.data());
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(ServerHeard("MKS " + chat->Key.toUtf8()));
+    ASSERT_TRUE(spinUntil([&] { return !chat->SessionCode.isEmpty(); }, 5000));
+    EXPECT_TRUE(chat->MREdt_Contents->isEnabled());
+    EXPECT_TRUE(kim->Heard(QStringLiteral("ReceiveLAU 2 lee ")));
+
+    // kim enters as the server tells it; lee's line comes back once.
+    chat->ReceiveSMB(chat->SessionCode, Kim());
+    chat->MREdt_Contents->setPlainText(QStringLiteral("안녕하세요 kim"));
+    chat->Btn_SendClick();
+    ASSERT_TRUE(spinUntil(
+        [&] { return chat->MRedt_View->document()->toPlainText().contains(QStringLiteral("안녕하세요")); }, 5000));
+    chat->MREdt_Contents->setPlainText(QStringLiteral("second line"));
+    chat->Btn_SendClick();
+    ASSERT_TRUE(spinUntil(
+        [&] { return chat->MRedt_View->document()->toPlainText().contains(QStringLiteral("second line")); }, 5000));
+    const QString view = chat->MRedt_View->document()->toPlainText();
+    EXPECT_EQ(view.count(QStringLiteral("안녕하세요 kim")), 1);
+    EXPECT_LT(view.indexOf(QStringLiteral("안녕하세요")), view.indexOf(QStringLiteral("second line")));
+    EXPECT_TRUE(chat->MREdt_Contents->document()->isEmpty());
+    // Both chat lines are kept at once (setting 1); a join told by SMB is not.
+    int skip = 0;
+    QStringList senders;
+    QList<THistoryPacketData> stored;
+    EXPECT_EQ(window->DmHistory()->ViewInDialog(QString::fromUtf8(chat->SessionCode), skip, senders, stored), 2);
+    EXPECT_FALSE(window->DmHistory()->ExistInDialogTemp(QString::fromUtf8(chat->SessionCode)));
+
+    // Closed while kim is still listed: only hidden with CFS; closed by the program: EXS.
+    const QByteArray session = chat->SessionCode;
+    chat->show();
+    chat->close();
+    ASSERT_TRUE(ServerHeard("CFS " + session));
+    EXPECT_FALSE(chat->isVisible());
+    QPointer<TFrm_Dialog> alive = chat;
+    chat->ReceiveEXS(session, "lee");
+    ASSERT_TRUE(ServerHeard("EXS " + session));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(ConversationsOnLoopback, ANoteGoesWholeIsConfirmedAndNoticed)
+{
+    for (const int length : {20, 5000}) {
+        boxes.clear();
+        QPointer<QWidget> composer = windows.CreateSendMsg(nullptr);
+        auto *c = qobject_cast<TFrm_SendMsg *>(composer.data());
+        ASSERT_EQ(c->AddRecvBuddy(Kim(), true), 1);
+        const QString text = QString(length, QChar(0xAC00 + length % 7));
+        c->MREdt_Contents->setPlainText(text);
+        c->show();
+        const qsizetype notesBefore = messageServer->Notes().size();
+        c->Btn_SendClick();
+        ASSERT_TRUE(spinUntil([&] { return composer.isNull(); }, 8000)) << boxes.join('|').toStdString();
+        ASSERT_EQ(messageServer->Notes().size(), notesBefore + 1);
+        const testserver::MessageServer::Note &note = messageServer->Notes().last();
+        EXPECT_EQ(note.Recipients, QStringList{QStringLiteral("kim")});
+        EXPECT_EQ(note.Frames.size() > 1, length > 1000) << note.Frames.size();
+        QByteArray joined;
+        for (const QByteArray &frame : note.Frames)
+            joined += TMsgPacketRecv(frame, true).Packet.Text;
+        QByteArray headers, body;
+        ASSERT_TRUE(SplitMsgText(joined, headers, body));
+        EXPECT_EQ(Rtf::PlainText(body).trimmed(), text);
+        const QByteArray notice = "lee>kim NMS " + address.toUtf8() + ' ' + EncodeDOP(note.SessionCode) + "\r\n";
+        EXPECT_TRUE(spinUntil([&] { return service->RelayedBodies().contains(notice); }, 5000))
+            << service->RelayedBodies().join('|').constData();
+    }
+}
+
+TEST_F(ConversationsOnLoopback, ReadingAReceivedNoteSendsTheConfirmationAsWritten)
+{
+    TMsgPacketSend send("1", QByteArray(), "U1", "N-9", "kim", Cp949::fromUnicode(QStringLiteral("김하늘")),
+                        "{\\rtf1 hi\\par}", QStringLiteral("hi"), QDateTime(), 0);
+    send.AddRecv(QStringLiteral("lee"), QStringLiteral("이바다"));
+    send.SetDate(QDateTime(QDate(2024, 3, 3), QTime(9, 0, 0)));
+    send.SetConfirmMSG(QStringLiteral("1"));
+    send.MakePacket();
+    TMsgPacketData note;
+    TMsgPacket chunk = TMsgPacketRecv(send.Frame, true).Packet;
+    note.AddPacket(chunk);
+    ASSERT_TRUE(note.Combine(true, false));
+    ASSERT_TRUE(windows.ViewRecvMsg(note, false, true));
+    ASSERT_FALSE(TFrm_RecvMsg::Forms().empty());
+    TFrm_RecvMsg::Forms().back()->MarkRead(false);
+    auto &commands = service->Commands();
+    ASSERT_TRUE(spinUntil([&] { return !commands.Confirmations().isEmpty(); }, 5000));
+    EXPECT_EQ(commands.Confirmations(), QByteArrayList{"MCF  lee kim N-9 2024-03-03%2009:00:00 1"});
+}
+
+TEST_F(ConversationsOnLoopback, ANoteToOneselfArrivesWholeAndIsStoredBeforeItIsAcknowledged)
+{
+    TBuddyInfo self = Kim();
+    self.SetUID("lee");
+    self.SetName(Cp949::fromUnicode(UserInfo->UserName));
+    self.SetStatusCode("ONL");
+    self.SetBlockFlag("N");
+    // When the server hears the acknowledgement, the note must already be in the history.
+    QList<bool> storedAtAcknowledgement;
+    QByteArray unique;
+    QObject::connect(messageServer.get(), &testserver::MessageServer::lineReceived, [&](const QByteArray &line) {
+        if (!line.startsWith("MSA 1 "))
+            return;
+        // MSA <kind> <sender> <session>
+        const QList<QByteArray> s = line.split(' ');
+        QByteArray packet;
+        window->DmHistory()->ViewInRecvMSG(QStringLiteral("lee"), QString::fromUtf8(DecodeDOP(s.value(3))),
+                                           QString::fromUtf8(unique), packet);
+        storedAtAcknowledgement << !packet.isEmpty();
+    });
+    const QString text = QString(5000, QChar(0xB098));
+    QPointer<QWidget> composer = windows.CreateSendMsg(nullptr);
+    auto *c = qobject_cast<TFrm_SendMsg *>(composer.data());
+    ASSERT_EQ(c->AddRecvBuddy(self, true), 1);
+    c->MREdt_Contents->setPlainText(text);
+    unique = c->UniqueCode;
+    c->Btn_SendClick();
+    ASSERT_TRUE(spinUntil([&] { return !TFrm_RecvMsg::Forms().empty(); }, 8000)) << ReadLog("ERROR").toStdString();
+    TFrm_RecvMsg *note = TFrm_RecvMsg::Forms().back();
+    EXPECT_EQ(note->MREdt_Contents->PlainText().trimmed(), text);
+    ASSERT_TRUE(spinUntil([&] { return !storedAtAcknowledgement.isEmpty(); }, 5000));
+    EXPECT_EQ(storedAtAcknowledgement, QList<bool>{true});
+}
