@@ -1,4 +1,5 @@
 #include "client/UnavailableServices.h"
+#include "conversations/NoticePopups.h"
 #include "core/LogThread.h"
 
 #include <QMutex>
@@ -68,13 +69,26 @@ bool UnavailableConversations::SaveInDialog(const TMsgPacketData &)
     conversations("SaveInDialog");
     return false;
 }
-void UnavailableConversations::ShowNotifyPopupMail(const TNotifyPopupMailData &, bool, bool, bool)
+void UnavailableConversations::ShowNotifyPopupMail(const TNotifyPopupMailData &data, bool playSound, bool autoClose,
+                                                   bool show)
 {
-    conversations("ShowNotifyPopupMail");
+    if (FNotices)
+        FNotices->ShowMail(data, playSound, autoClose, show);
+    else
+        conversations("ShowNotifyPopupMail");
 }
-void UnavailableConversations::ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &, bool, bool, bool)
+void UnavailableConversations::ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &data, bool playSound,
+                                                        bool autoClose, bool show)
 {
-    conversations("ShowNotifyPopupGroupware");
+    if (FNotices)
+        FNotices->ShowGroupware(data, playSound, autoClose, show);
+    else
+        conversations("ShowNotifyPopupGroupware");
+}
+FileDownloadWindow *UnavailableConversations::CreateFileDownload(QWidget *owner, int left, int top, bool uniqueName,
+                                                                 bool showURLName, bool openAfterDownload)
+{
+    return new TFrm_FileDownload(owner, left, top, uniqueName, showURLName, openAfterDownload, {}, FDownloadHooks);
 }
 int UnavailableConversations::ConnectedDialogCount()
 {

@@ -77,11 +77,16 @@ void WebServer::Accept()
 void WebServer::Answer(QTcpSocket *socket, int status, const QByteArray &type, const QByteArray &body)
 {
     const QByteArray reason = status == 200   ? "OK"
+                              : status == 302 ? "Found"
                               : status == 404 ? "Not Found"
                               : status == 400 ? "Bad Request"
                                               : "Server Error";
+    const QByteArray location = socket->property("location").toByteArray();
+    // A HEAD request gets the head alone (the download threads resolve redirects with HEAD).
+    const bool head = socket->property("method").toByteArray() == "HEAD";
     socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: " + type +
-                  "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                  (location.isEmpty() ? QByteArray() : "\r\nLocation: " + location) + "\r\nContent-Length: " +
+                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + (head ? QByteArray() : body));
     socket->disconnectFromHost();
 }
 
@@ -100,7 +105,7 @@ void WebServer::Read(QTcpSocket *socket)
     }
     socket->setProperty("answered", true);
     const QList<QByteArray> line = request.left(request.indexOf("\r\n")).split(' ');
-    if (line.size() != 3 || line[0] != "GET") {
+    if (line.size() != 3 || (line[0] != "GET" && line[0] != "HEAD")) {
         Answer(socket, 400, "text/plain", "bad request");
         return;
     }
@@ -111,6 +116,13 @@ void WebServer::Read(QTcpSocket *socket)
         return;
     }
     requests_.append(path);
+    socket->setProperty("method", line[0]);
+    const auto redirect = redirects_.constFind(path);
+    if (redirect != redirects_.constEnd()) {
+        socket->setProperty("location", *redirect);
+        Answer(socket, 302, "text/plain", "moved");
+        return;
+    }
     if (AnswerSlowly(socket, path))
         return;
     if (path == CertificatePath) {

@@ -50,7 +50,9 @@ public:
     void SetAccount(const QString &user, const QString &password);
     // Serves body at path in pieces of pieceBytes, one every intervalMs.
     void SetSlowFile(const QString &path, const QByteArray &body, int pieceBytes, int intervalMs);
-    // The paths asked for, in order (percent-decoded, without query).
+    // Answers path with "302 Found" and that Location (a full address or a path).
+    void SetRedirect(const QString &path, const QByteArray &location) { redirects_.insert(path, location); }
+    // The paths asked for, in order (percent-decoded, without query), by GET or HEAD.
     QStringList Requests() const { return requests_; }
 
     // The certificate page for a return address, or an empty text when that address is not an
@@ -69,6 +71,7 @@ private:
     const Options options_;
     QTcpServer *server_;
     QHash<QString, QByteArray> files_;
+    QHash<QString, QByteArray> redirects_;
     struct SlowFile
     {
         QByteArray Body;

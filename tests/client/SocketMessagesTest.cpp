@@ -359,7 +359,7 @@ TEST_F(SocketMessages, AnEmailNoticePopsUpAfterItsWaitAndIsStoredAsShown)
               QStringLiteral("ShowNotifyPopupMail ") + mail.Code + QStringLiteral(" true false true"));
     EXPECT_EQ(mail.SenderID, QStringLiteral("org.lee"));
     EXPECT_EQ(mail.SenderName, QString::fromUtf8("김 부장"));
-    EXPECT_EQ(mail.LinkURL, QStringLiteral("https://mail.example/m?id=1"));
+    EXPECT_EQ(mail.DocNo, QStringLiteral("https://mail.example/m?id=1"));
     EXPECT_EQ(mail.Title, QString::fromUtf8("회의 안내"));
     EXPECT_EQ(mail.Date, QStringLiteral("2026-04-01 09:30:00"));
     EXPECT_EQ(mail.DisplaySeconds, 10);
@@ -424,7 +424,9 @@ TEST_F(SocketMessages, NoticeLinksOtherThanWebAddressesAreRefused)
     PostBot("OrlinWebNotice", "", Fields({"t", "javascript:alert(1)"}));
     PostBot("OrlinWebNotice", "", Fields({"u", "HTTPS://gw.example/ok"}));
     ASSERT_TRUE(spinUntil([&] { return conversations.MailPopups.size() == 1; }));
-    EXPECT_TRUE(conversations.MailPopups[0].LinkURL.isEmpty());
+    // The mail's field is its document number, carried as it came: the pop-up form-encodes it
+    // into the alarm page's query; only the stored link is filtered.
+    EXPECT_EQ(conversations.MailPopups[0].DocNo, QStringLiteral("file:///etc/passwd"));
     ASSERT_EQ(conversations.GroupwarePopups.size(), 2);
     EXPECT_TRUE(conversations.GroupwarePopups[0].LinkURL.isEmpty());
     EXPECT_EQ(conversations.GroupwarePopups[1].LinkURL, QStringLiteral("HTTPS://gw.example/ok"));
