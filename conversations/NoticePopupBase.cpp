@@ -35,6 +35,24 @@ QPixmap TextButtonStrip(const QString &text, const QFont &font, const QColor &fa
     return strip;
 }
 
+// The close button on the caption band: a white cross, brighter under the mouse.
+QPixmap CloseStrip()
+{
+    const int side = 16;
+    QPixmap strip(side, side * 3);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colours[3] = {QColor(0xDD, 0xE8, 0xF5), Qt::white, QColor(0xB8, 0xCC, 0xE4)};
+    for (int i = 0; i < 3; ++i) {
+        painter.setPen(QPen(colours[i], 2));
+        const int top = side * i;
+        painter.drawLine(QPointF(4, top + 4), QPointF(side - 4, top + side - 4));
+        painter.drawLine(QPointF(side - 4, top + 4), QPointF(4, top + side - 4));
+    }
+    return strip;
+}
+
 } // namespace
 
 int TNoticePopupBase::DisplayTimeFor(int displaySeconds)
@@ -87,9 +105,9 @@ TNoticePopupBase::TNoticePopupBase(QWidget *owner, NoticePopupServices &services
     BImg_Close->setToolTip(QStringLiteral("닫기"));
     BImg_Close->setCursor(Qt::PointingHandCursor);
     BImg_Close->SetAutoSize(true);
-    BImg_Close->SetPicture(TSkinInfo::BuiltInPicture(QStringLiteral("BMP_BTN_NOTIFY_CLOSE")));
+    BImg_Close->SetPicture(CloseStrip());
     BImg_Close->SetMouseEffect(true);
-    BImg_Close->move(designSize.width() - 26, 10);
+    BImg_Close->move(designSize.width() - 28, 12);
     connect(BImg_Close, &TMButtonImage::clicked, this, &TNoticePopupBase::BImg_CloseClick);
 
     BImg_Options = new TMButtonImage(this);
@@ -276,6 +294,13 @@ void TNoticePopupBase::paintEvent(QPaintEvent *event)
     body.setColorAt(0, QColor(0xFB, 0xFD, 0xFF));
     body.setColorAt(1, QColor(0xE8, 0xF0, 0xF8));
     painter.fillRect(QRect(0, 40, width(), all.height() - 40), body);
+    // The notice itself sits on a white panel between the band and the buttons.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(0xC9, 0xD6, 0xE4));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(14.5, 52.5, width() - 30, all.height() - 52 - 60), 6, 6);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
     painter.setPen(QColor(0x1D, 0x4F, 0x86));
     painter.drawRect(QRect(0, 0, width() - 1, all.height() - 1));
 }

@@ -468,6 +468,15 @@ void TFrm_FileDownload::done(int result)
     QDialog::done(result);
 }
 
+void TFrm_FileDownload::paintEvent(QPaintEvent *e)
+{
+    QDialog::paintEvent(e);
+    // A borderless window: a thin frame keeps it apart from what lies behind.
+    QPainter painter(this);
+    painter.setPen(QColor(0x8F, 0xA9, 0xC6));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 void TFrm_FileDownload::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton)

@@ -50,13 +50,13 @@ TFrm_NotifyPopupGroupware::TFrm_NotifyPopupGroupware(QWidget *owner, NoticePopup
 {
     setObjectName(QStringLiteral("Frm_NotifyPopupGroupware"));
     FDraggable = true;
-    Lbl_Title = MakeLabel("Lbl_Title", QRect(28, 64, DesignSize.width() - 56, 230), QString());
+    Lbl_Title = MakeLabel("Lbl_Title", QRect(28, 64, DesignSize.width() - 56, 200), QString());
     Lbl_Title->setWordWrap(true);
-    Lbl_Title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Lbl_Title->setAlignment(Qt::AlignCenter);
     QFont titleFont = font();
     titleFont.setPixelSize(13);
     Lbl_Title->setFont(titleFont);
-    Lbl_NoLinkURL = MakeLabel("Lbl_NoLinkURL", QRect(28, DesignSize.height() - 66, DesignSize.width() - 56, 16),
+    Lbl_NoLinkURL = MakeLabel("Lbl_NoLinkURL", QRect(28, DesignSize.height() - 84, DesignSize.width() - 56, 16),
                               QStringLiteral("링크정보없음"));
     Lbl_NoLinkURL->setAlignment(Qt::AlignCenter);
     Lbl_NoLinkURL->setStyleSheet(QStringLiteral("color: #8A8A8A; background: transparent;"));
