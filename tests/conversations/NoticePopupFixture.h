@@ -26,7 +26,7 @@ public:
     void OpenMailPage(const QString &url) override { Calls << "OpenMailPage " + url; }
     QString GroupwareAddress() override { return QStringLiteral("http://gw.example/"); }
     QString UserId() override { return Id; }
-    TSoundInfo *Sounds() override { return nullptr; }
+    TSoundInfo *Sounds() override { return SoundsOn; }
     QPixmap SkinPicture(const QString &name) override
     {
         Calls << "SkinPicture " + name;
@@ -35,6 +35,7 @@ public:
     QRect WorkArea() override { return Work; }
 
     QStringList Calls;
+    TSoundInfo *SoundsOn = nullptr;
     QString Id = QStringLiteral("org.kim");
     QPixmap Skin;
     QRect Work{0, 0, 1024, 768};
@@ -50,7 +51,8 @@ protected:
     }
 
     TFrm_NotifyPopupGroupware *Groupware(const QString &kind, const QString &title, const QString &link,
-                                         bool autoClose = false, int seconds = 5, const QString &code = "G1")
+                                         bool autoClose = false, int seconds = 5, const QString &code = "G1",
+                                         bool playSound = false)
     {
         TNotifyPopupGroupwareData data;
         data.TypeCode = kind;
@@ -60,11 +62,12 @@ protected:
         data.DisplaySeconds = seconds;
         data.UniqueCode = code;
         data.NotifyType = kind;
-        auto *popup = new TFrm_NotifyPopupGroupware(nullptr, services, autoClose, false, data);
+        auto *popup = new TFrm_NotifyPopupGroupware(nullptr, services, autoClose, playSound, data);
         opened.append(popup);
         return popup;
     }
-    TFrm_NotifyPopupMail *Mail(const QString &docNo = QStringLiteral("D-7"), bool autoClose = false)
+    TFrm_NotifyPopupMail *Mail(const QString &docNo = QStringLiteral("D-7"), bool autoClose = false,
+                               bool playSound = false)
     {
         TNotifyPopupMailData data;
         data.SenderID = QStringLiteral("org.lee");
@@ -75,7 +78,7 @@ protected:
         data.DisplaySeconds = 5;
         data.Code = QStringLiteral("M1");
         data.NotifyType = QStringLiteral("1001");
-        auto *popup = new TFrm_NotifyPopupMail(nullptr, services, autoClose, false, data);
+        auto *popup = new TFrm_NotifyPopupMail(nullptr, services, autoClose, playSound, data);
         opened.append(popup);
         return popup;
     }

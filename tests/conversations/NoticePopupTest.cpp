@@ -3,6 +3,8 @@
 
 #include "NoticePopupFixture.h"
 #include "core/MButtonImage.h"
+#include "core/SoundInfo.h"
+#include "fakes/FakeAudio.h"
 
 #include <QLabel>
 #include <QTest>
@@ -162,6 +164,21 @@ TEST_F(NoticePopupTest, EveryButtonMarksTheNoticeReadAndCloses)
         EXPECT_EQ(services.Calls, c.calls);
         EXPECT_TRUE(!alive || !alive->isVisible());
     }
+}
+
+TEST_F(NoticePopupTest, BothPlayTheNewMailSoundOnlyWhenAsked)
+{
+    FakeSoundPlayer player;
+    TSoundInfo sounds(&player);
+    services.SoundsOn = &sounds;
+    const QString clip =
+        QStringLiteral("play:") + TSoundInfo::BuiltInClipPath(sounds.Item(TSoundInfo::NEW_EMAIL).SoundName);
+    Groupware("2001", "t", "", false, 5, QStringLiteral("G1"), false);
+    Mail(QStringLiteral("D"), false, false);
+    EXPECT_TRUE(player.calls.isEmpty());
+    Groupware("2001", "t", "", false, 5, QStringLiteral("G1"), true);
+    Mail(QStringLiteral("D"), false, true);
+    EXPECT_EQ(player.calls.filter(QStringLiteral("play:")), (QStringList{clip, clip}));
 }
 
 TEST_F(NoticePopupTest, CloseByNoticeClosesEveryPopUpOfThatNoticeAndMarksIt)
