@@ -6,14 +6,16 @@
 //
 // Implementation by concern: MainWindowLifecycle.cpp (creation, closing, shutdown, logs,
 // organisation list), MainWindowCommands.cpp (command texts and their actions),
-// MainWindowOpeners.cpp (openers by user id), MainWindowLogin.cpp (logout, login form and the
-// forms of each login state), MainWindowLoginRoad.cpp (the road of a login from the service INI
-// through the dispatch and session servers to the completed login, and the re-login),
-// MainWindowLoginHosts.cpp (what the login form, INI check and server choice ask of the window),
-// MainWindowPresence.cpp (tray, own presence, unread notes, pop-ups, idle, server clock),
-// MainWindowLock.cpp (lock, opening the window, web pages, search box), MainWindowMenus.cpp
-// (menus, the top panel and their login states),
-// MainWindowPending.cpp (services of the window that other parts of the program will fill in).
+// MainWindowOpeners.cpp (service-window openers, ServiceOpeners.h, and openers by user id),
+// MainWindowPeerCommands.cpp, MainWindowPeerReceive.cpp and MainWindowPeerConnections.cpp (the
+// commands relayed between two messengers; the local servers are LocalListeners.h),
+// MainWindowServerAnswers.cpp (message-server answers to the service windows), MainWindowLogin.cpp (logout, login form
+// and the forms of each login state), MainWindowLoginRoad.cpp (the road of a login from the service INI through the
+// dispatch and session servers to the completed login, and the re-login), MainWindowLoginHosts.cpp (what the login
+// form, INI check and server choice ask of the window), MainWindowPresence.cpp (tray, own presence, unread notes,
+// pop-ups, idle, server clock), MainWindowLock.cpp (lock, opening the window, web pages, search box),
+// MainWindowMenus.cpp (menus, the top panel and their login states), MainWindowPending.cpp (services of the window that
+// other parts of the program will fill in).
 
 #include "client/IdleSource.h"
 #include "client/LoginConnect.h"
@@ -106,6 +108,10 @@ struct TMainWindowEnvironment
     TransferServices *Transfer = nullptr;
 };
 
+class TServiceOpeners;
+class TLocalListeners;
+class QTcpSocket;
+
 class TFrm_Main_Orlin : public QWidget,
                         public MainWindowServices,
                         public ServiceIniHost,
@@ -172,18 +178,35 @@ public:
     bool UpdateRequested() const { return FCmdUpdate; }
 
     // --- Openers by user id; an empty id does nothing ---
-    TFrm_Dialog *OpenDialogToUserId(QObject *sender, const QByteArray &userId, const QByteArray &userName);
+    QWidget *OpenDialogToUserId(QObject *sender, const QByteArray &userId, const QByteArray &userName);
     QWidget *SendFileToUserId(QObject *sender, const QByteArray &userId, const QByteArray &userName);
     QWidget *SendMsgToUserId(QObject *sender, const QByteArray &userId, const QByteArray &userName, bool newWindow);
     QWidget *SendSMSToUserId(QObject *sender, const QByteArray &userId, const QByteArray &userName);
     QWidget *SendEmailToUserId(QObject *sender, const QByteArray &userId, const QByteArray &userName);
     QWidget *RemoteControlUserId(QObject *sender, const QByteArray &userId, const QByteArray &userName);
 
-    // --- Service windows for people; null when refused ---
+    // Openers for the blank-separated id (and name) lists of a stored note or dialog.
+    QWidget *OpenDialogToUserIds(const QByteArray &ids);
+    void SendMsgToUserIds(const QByteArray &ids, const QByteArray &names);
+
+    // --- Service windows for people (ServiceOpeners.h); null when refused ---
     virtual QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies);
+    QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies);
+    QWidget *OpenGroupSendMsgWindow(const TGroupInfo &group, bool includeSubgroups, bool forceNew, bool onlineOnly);
+    QWidget *OpenReplyAllWindow(const TArrBuddyInfo &recipients, const TArrBuddyInfo &refRecipients, bool forceNew);
+    TDialogOpened OpenAudioChatWindow(const TArrBuddyInfo &buddies);
+    TDialogOpened OpenGroupDialogWindow(const TGroupInfo &group, bool includeSubgroups);
+    TDialogOpened OpenGroupMiniDialogWindow(const TGroupInfo &group, bool includeSubgroups);
+    // No text messages and no web mail in this messenger: always null.
     virtual QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies);
+    QWidget *OpenGroupSendSMSWindow(const TGroupInfo &group, bool includeSubgroups, bool onlineOnly);
     virtual QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies);
+    // Asks the plug-in host for remote control of one other person; always null.
     virtual QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies);
+    TServiceOpeners &Openers() const { return *FOpeners; }
+    // The organisation list of the session server, which the organisation chart fills; the
+    // organisations' names and sort texts by code (GetTopClassName, GetTopClassOrder).
+    void SetTeamList(const QByteArrayList &codes, const QByteArrayList &names, const QByteArrayList &orders);
     // A note composer filled in for the person to read over and send. offlineChoice: 1 send to
     // offline recipients too, 2 do not, 3 ask. Files are offered as attachments, not yet attached.
     virtual QWidget *OpenSendMsgTo(const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
@@ -292,6 +315,57 @@ public:
     // The service windows of other subsystems, and the user's plug-in host (null when none).
     ConversationServices &Conversations() const { return *FConversations; }
     ContactsServices &Contacts() const { return *FContacts; }
+    // Builders of the other relayed commands; fields are UTF-8 texts. isSenderSide false marks
+    // the line for the peer's send-file window.
+    void SendMEM(int index, int count, const QByteArray &to, const QByteArray &memberId, const QByteArray &memberName,
+                 const QByteArray &memberStatus, const QByteArray &memberMessage, const QByteArray &ninth,
+                 const QByteArray &plugInId, const QByteArray &data);
+    void SendIPI(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &addresses, const QByteArray &outsideAddress,
+                 const QByteArray &port, bool isSenderSide);
+    void SendMSI(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &msAddress);
+    void SendAWY(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &text)
+    {
+        SendChatText("AWY", code, to, kind, service, session, text);
+    }
+    void SendPFC(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &text)
+    {
+        SendChatText("PFC", code, to, kind, service, session, text);
+    }
+    void SendINK(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &text)
+    {
+        SendChatText("INK", code, to, kind, service, session, text);
+    }
+    void SendAUC(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &text)
+    {
+        SendChatText("AUC", code, to, kind, service, session, text);
+    }
+    void SendSHK(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session);
+    void SendCSP(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &address, const QByteArray &port, bool isSenderSide)
+    {
+        SendConnectStep("CSP", code, to, kind, service, session, address, port, isSenderSide);
+    }
+    void SendCGS(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &address, const QByteArray &port, bool isSenderSide)
+    {
+        SendConnectStep("CGS", code, to, kind, service, session, address, port, isSenderSide);
+    }
+    // A relay server for a transfer (kind 1) or a voice chat (kind 2), asked of the session server.
+    void SendRGS(quint8 kind, const QByteArray &key);
+    // The local servers of direct transfers (LocalListeners.h): the port once open, else 0; the
+    // accepted connection from exactly that peer, handed over.
+    quint16 ActiveInIdTCPServer_TransferFile();
+    quint16 ActiveInIdTCPServer_TransferAudioChat();
+    QTcpSocket *FindTransferFileConnection(const QString &peerAddress, quint16 peerPort);
+    QTcpSocket *FindAudioChatConnection(const QString &peerAddress, quint16 peerPort);
+    TLocalListeners *LocalListeners() const { return FLocalListeners; }
     TransferServices &Transfer() const { return *FTransfer; }
     PlugInHostServices *PlugInHost() const;
 
@@ -321,9 +395,10 @@ public:
     void HandleThreadRecvDatPacket(std::shared_ptr<TDatPacketData> data) override;
     void HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet) override;
     void PostShowMessageAndTerminate(const QString &caption, const QString &text) override;
-    TFrm_Dialog *OpenDialogWindow(const TArrBuddyInfo &buddies) override;
-    TFrm_Dialog *OpenMiniDialogWindow(const TArrBuddyInfo &buddies) override;
+    TDialogOpened OpenDialogWindow(const TArrBuddyInfo &buddies) override;
+    TDialogOpened OpenMiniDialogWindow(const TArrBuddyInfo &buddies) override;
     QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool forceNew) override;
+    void SetLastSendMsgForm(QWidget *composer) override;
     void ShowNotifyPopup(bool autoClose, bool playSound, int kind, const QString &message, std::shared_ptr<void> data,
                          bool force) override;
     void ShowOptionForm(QWidget *owner) override;
@@ -663,6 +738,29 @@ private:
     void ShowMailNotice(const TBotPacket &packet);
     void ShowWebNotice(const TBotPacket &packet);
     bool SendToPlugIn(int plugInId, const TPlugInMessage &message, const char *operation);
+    TBuddyInfo SenderRecord(const QByteArray &senderId, const QByteArray &senderName, const QByteArray &senderStatus,
+                            const QByteArray &senderMessage);
+    void ReceiveOwnLAU(const QByteArray &code, const QByteArray &senderId, const QByteArray &senderName,
+                       const QByteArray &senderStatus, const QByteArray &senderMessage, const QByteArray &targets,
+                       const QByteArray &kind, const QByteArray &session, const QByteArray &textA,
+                       const QByteArray &textB);
+    // Relayed commands: the target list names this user as a whole entry.
+    bool ForThisUser(const QByteArray &targets) const;
+    QWidget *ChatOfSession(const QByteArray &targets, const QByteArray &kind, const QByteArray &serviceId,
+                           const QByteArray &session);
+    QWidget *FileWindowOfSession(bool sendSide, const QByteArray &session);
+    void SendRelayed(const QByteArray &to, const QByteArray &line);
+    QByteArray OwnIdField() const;
+    static QByteArray SideMark(bool isSenderSide);
+    void SendChatText(const char *word, const QByteArray &code, const QByteArray &to, const QByteArray &kind,
+                      const QByteArray &service, const QByteArray &session, const QByteArray &text);
+    void SendConnectStep(const char *word, const QByteArray &code, const QByteArray &to, const QByteArray &kind,
+                         const QByteArray &service, const QByteArray &session, const QByteArray &address,
+                         const QByteArray &port, bool isSenderSide);
+    void CreateOpeners();
+    std::unique_ptr<TServiceOpeners> FOpeners;
+    TLocalListeners *FLocalListeners = nullptr;
+    QByteArrayList FTeamCodes, FTeamNames, FTeamOrders;
     void ReceivePlugInLAU(const QByteArray &code, const QByteArray &senderId, const QByteArray &senderName,
                           const QByteArray &senderStatus, const QByteArray &senderMessage, const QByteArray &kind,
                           const QByteArray &serviceId, const QByteArray &sessionKey, const QByteArray &textA,

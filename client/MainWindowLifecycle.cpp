@@ -1,8 +1,10 @@
 // The main window's life: creation in a fixed order, hiding on close, the common shutdown, the
 // start and end banners, old log removal and the organisation list of the service INI.
+#include "client/LocalListeners.h"
 #include "client/MainWindow.h"
 #include "client/MainWindowErrors.h"
 #include "client/NamedTimer.h"
+#include "client/ServiceOpeners.h"
 #include "client/UnavailableServices.h"
 #include "contacts/PlugInHostServices.h"
 #include "conversations/NoticePopupServices.h"
@@ -76,6 +78,9 @@ TFrm_Main_Orlin::TFrm_Main_Orlin(TMainWindowEnvironment environment)
             box.exec();
         };
     BindServices();
+    CreateOpeners();
+    // Closed until a transfer or a voice chat asks for them.
+    FLocalListeners = new TLocalListeners(ClassName, this);
     FTray = std::move(FEnv.Tray);
     FIdle = std::move(FEnv.Idle);
     setObjectName(ClassName);

@@ -1,12 +1,14 @@
 // The message-server connections of the main window: one pooled connection per server, asked
 // for by the windows that send notes and chats, connected on request of the socket layer and
-// tried twice before the person is told.
+// tried twice before the person is told; the choice of a server for each purpose (RMS, RDR).
 #include "client/MainWindow.h"
+#include "client/SessionCommandLine.h"
 #include "conversations/ConversationServices.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
 #include "protocol/CSocket_CT_MS.h"
 #include "protocol/MSList.h"
+#include "protocol/SavedMsgInfo.h"
 
 namespace {
 
@@ -117,4 +119,58 @@ void TFrm_Main_Orlin::HandleSocketCommand(const TSocketCommand &command)
 void TFrm_Main_Orlin::HandleSocketInfo(const TSocketInfo &info)
 {
     PostShowMessage(info.Caption, info.Text);
+}
+
+void TFrm_Main_Orlin::SendRMS(quint8 kind, const QByteArray &key, QString &address)
+{
+    // A pooled server serves at once; otherwise the session server names one (ReceiveRMS).
+    address.clear();
+    if (FMSList) {
+        if (TCSocket_CT_MS *pooled = FMSList->GetOneMS()) {
+            address = pooled->Address();
+            return;
+        }
+    }
+    SendSessionLine(SessionCommandLine("RMS", {QByteArray::number(kind), key}));
+}
+
+void TFrm_Main_Orlin::SendRDR(const QString &address, const QByteArray &key)
+{
+    GetMSConnection(address, TCSocket_CT_MS::RDRLine(key));
+}
+
+void TFrm_Main_Orlin::ReceiveRMS(quint8 kind, const QByteArray &code, const QByteArray &key, const QByteArray &address)
+{
+    const QString server = QString::fromUtf8(address);
+    switch (kind) {
+    case 0:
+        GetMSConnection(server, QByteArray());
+        break;
+    case 1:
+    case 9: {
+        if (code != "10")
+            break;
+        const QByteArray savedKind = kind == 1 ? QByteArray("1") : QByteArray("4");
+        if (TSavedMsgInfo *saved = UserInfo ? UserInfo->Store<TSavedMsgInfo>() : nullptr)
+            saved->Clear(savedKind);
+        GetMSConnection(server, TCSocket_CT_MS::SMLLine(savedKind, 100));
+        break;
+    }
+    case 2:
+    case 3:
+        if (QWidget *composer = Conversations().FindSendMsgByKey(key))
+            Conversations().RequestMKR(composer, kind, code, server);
+        break;
+    case 5:
+    case 6:
+        if (QWidget *dialog = Conversations().FindDialogByKey(key))
+            Conversations().RequestMKS(dialog, kind, code, server);
+        break;
+    case 7:
+        if (QWidget *window = Transfer().SendFileFindByKey(key))
+            Transfer().MakeFileSession(window, kind, code, server);
+        break;
+    default:
+        break;
+    }
 }

@@ -11,47 +11,6 @@ void TFrm_Main_Orlin::Pending(const char *operation) const
     LogUnavailable("TFrm_Main_Orlin", operation);
 }
 
-QWidget *TFrm_Main_Orlin::OpenSendFileWindow(const TArrBuddyInfo &buddies)
-{
-    Pending("OpenSendFileWindow");
-    return nullptr;
-}
-
-QWidget *TFrm_Main_Orlin::OpenSendSMSWindow(const TArrBuddyInfo &buddies)
-{
-    Pending("OpenSendSMSWindow");
-    return nullptr;
-}
-
-QWidget *TFrm_Main_Orlin::OpenWriteEmail(const TArrBuddyInfo &buddies)
-{
-    Pending("OpenWriteEmail");
-    return nullptr;
-}
-
-QWidget *TFrm_Main_Orlin::OpenRemoteControl(const TArrBuddyInfo &buddies)
-{
-    Pending("OpenRemoteControl");
-    return nullptr;
-}
-
-QWidget *TFrm_Main_Orlin::OpenSendMsgTo(const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
-                                        const QStringList &files, const QString &text)
-{
-    Pending("OpenSendMsgTo");
-    return nullptr;
-}
-
-void TFrm_Main_Orlin::GetTopClassName(const QByteArray &orgCode, QByteArray &name)
-{
-    Pending("GetTopClassName");
-}
-
-void TFrm_Main_Orlin::GetTopClassOrder(const QByteArray &orgCode, QByteArray &order)
-{
-    Pending("GetTopClassOrder");
-}
-
 void TFrm_Main_Orlin::LogoutPortalToActiveX()
 {
     Pending("LogoutPortalToActiveX");
@@ -60,24 +19,6 @@ void TFrm_Main_Orlin::LogoutPortalToActiveX()
 void TFrm_Main_Orlin::HandlePushSendPacket(TSendPacketThread *thread, std::shared_ptr<TSendPacket> record)
 {
     Pending("HandlePushSendPacket");
-}
-
-TFrm_Dialog *TFrm_Main_Orlin::OpenDialogWindow(const TArrBuddyInfo &buddies)
-{
-    Pending("OpenDialogWindow");
-    return nullptr;
-}
-
-TFrm_Dialog *TFrm_Main_Orlin::OpenMiniDialogWindow(const TArrBuddyInfo &buddies)
-{
-    Pending("OpenMiniDialogWindow");
-    return nullptr;
-}
-
-QWidget *TFrm_Main_Orlin::OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool forceNew)
-{
-    Pending("OpenSendMsgWindow");
-    return nullptr;
 }
 
 void TFrm_Main_Orlin::ShowOptionForm(QWidget *owner)
@@ -90,94 +31,9 @@ void TFrm_Main_Orlin::ShowLinkList()
     Pending("ShowLinkList");
 }
 
-void TFrm_Main_Orlin::ReceiveACI(const QByteArray &code, const QByteArray &ignored, const QByteArray &recipientIds,
-                                 const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
-                                 const QByteArray &data7, const QByteArray &data8)
-{
-    Pending("ReceiveACI");
-}
-
-void TFrm_Main_Orlin::ReceiveAUC(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
-                                 const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
-                                 const QByteArray &data)
-{
-    Pending("ReceiveAUC");
-}
-
-void TFrm_Main_Orlin::ReceiveAWY(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
-                                 const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
-                                 const QByteArray &data)
-{
-    Pending("ReceiveAWY");
-}
-
-void TFrm_Main_Orlin::ReceivePFC(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
-                                 const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
-                                 const QByteArray &data)
-{
-    Pending("ReceivePFC");
-}
-
-void TFrm_Main_Orlin::ReceiveSHK(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
-                                 const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey)
-{
-    Pending("ReceiveSHK");
-}
-
-void TFrm_Main_Orlin::ReceiveINK(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
-                                 const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
-                                 const QByteArray &data)
-{
-    Pending("ReceiveINK");
-}
-
 void TFrm_Main_Orlin::ReceiveCancelMsg(const TRMCPacketRecv &packet)
 {
     Pending("ReceiveCancelMsg");
-}
-
-void TFrm_Main_Orlin::ReceiveCFS(const QByteArray &sessionCode, const QByteArray &userId, const QByteArray &mode)
-{
-    Pending("ReceiveCFS");
-}
-
-void TFrm_Main_Orlin::ReceiveCGS(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
-                                 const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
-                                 const QByteArray &relayAddress, const QByteArray &relayData,
-                                 const QByteArray &sideFlag)
-{
-    Pending("ReceiveCGS");
-}
-
-void TFrm_Main_Orlin::ReceiveCSP(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
-                                 const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
-                                 const QByteArray &address, const QByteArray &port, const QByteArray &sideFlag)
-{
-    Pending("ReceiveCSP");
-}
-
-void TFrm_Main_Orlin::ReceiveERF(const QByteArray &sessionCode, const QByteArray &value1, const QByteArray &value2,
-                                 const QByteArray &value3)
-{
-    Pending("ReceiveERF");
-}
-
-void TFrm_Main_Orlin::ReceiveERS(const QByteArray &code, const QByteArray &sessionCode, const TBuddyInfo &buddy)
-{
-    Pending("ReceiveERS");
-}
-
-void TFrm_Main_Orlin::ReceiveEXS(const QByteArray &sessionCode, const QByteArray &userId)
-{
-    Pending("ReceiveEXS");
-}
-
-void TFrm_Main_Orlin::ReceiveIPI(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
-                                 const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
-                                 const QByteArray &addresses, const QByteArray &furtherAddress, const QByteArray &port,
-                                 const QByteArray &sideFlag)
-{
-    Pending("ReceiveIPI");
 }
 
 void TFrm_Main_Orlin::ReceiveLAM(const QByteArray &sourceCode, const QByteArray &key, const QByteArray &subKind,
@@ -276,41 +132,6 @@ void TFrm_Main_Orlin::ReceiveMCN(const QByteArray &key)
     Pending("ReceiveMCN");
 }
 
-void TFrm_Main_Orlin::ReceiveMEM(int n1, int n2, const QByteArray &senderId, const QByteArray &recipientIds,
-                                 const QByteArray &senderUid, const QByteArray &senderName,
-                                 const QByteArray &senderStatus, const QByteArray &senderMessage,
-                                 const QByteArray &ignored, const QByteArray &plugInId, const QByteArray &text)
-{
-    Pending("ReceiveMEM");
-}
-
-void TFrm_Main_Orlin::ReceiveMKF(const QByteArray &windowKey, const QByteArray &sessionCode)
-{
-    Pending("ReceiveMKF");
-}
-
-void TFrm_Main_Orlin::ReceiveMKR(const QByteArray &windowKey, const QByteArray &sessionCode)
-{
-    Pending("ReceiveMKR");
-}
-
-void TFrm_Main_Orlin::ReceiveMKS(const QByteArray &windowKey, const QByteArray &text, const QByteArray &sessionCode)
-{
-    Pending("ReceiveMKS");
-}
-
-void TFrm_Main_Orlin::ReceiveMSA(const QByteArray &kind, const QByteArray &text, const QByteArray &sessionCode)
-{
-    Pending("ReceiveMSA");
-}
-
-void TFrm_Main_Orlin::ReceiveMSI(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
-                                 const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
-                                 const QByteArray &msInfo)
-{
-    Pending("ReceiveMSI");
-}
-
 void TFrm_Main_Orlin::ReceiveNTF(const QByteArray &code, const QByteArray &text)
 {
     Pending("ReceiveNTF");
@@ -320,53 +141,6 @@ void TFrm_Main_Orlin::ReceivePIC(const QByteArray &text, const QByteArray &userI
                                  const QByteArray &pictureInfo, const QByteArray &flag)
 {
     Pending("ReceivePIC");
-}
-
-void TFrm_Main_Orlin::ReceiveRGS(quint8 type, const QByteArray &code, const QByteArray &sessionKey,
-                                 const QByteArray &address)
-{
-    Pending("ReceiveRGS");
-}
-
-void TFrm_Main_Orlin::ReceiveRLF(const QByteArray &code, const QByteArray &sessionCode, const TFileTransferInfo &row,
-                                 qint64 nextIndex, int rowCount, int rowIndex)
-{
-    Pending("ReceiveRLF");
-}
-
-void TFrm_Main_Orlin::ReceiveRMF(const QByteArray &sessionCode, const QByteArray &memo)
-{
-    Pending("ReceiveRMF");
-}
-
-void TFrm_Main_Orlin::ReceiveRMS(quint8 type, const QByteArray &code, const QByteArray &key, const QByteArray &address)
-{
-    Pending("ReceiveRMS");
-}
-
-void TFrm_Main_Orlin::ReceiveSFS(const QByteArray &sessionCode, const QByteArray &userId, const QByteArray &mode)
-{
-    Pending("ReceiveSFS");
-}
-
-void TFrm_Main_Orlin::ReceiveSLF(const QByteArray &sessionCode, qint64 nextIndex)
-{
-    Pending("ReceiveSLF");
-}
-
-void TFrm_Main_Orlin::ReceiveSMB(const QByteArray &sessionCode, const TBuddyInfo &buddy)
-{
-    Pending("ReceiveSMB");
-}
-
-void TFrm_Main_Orlin::ReceiveSMF(const QByteArray &sessionCode)
-{
-    Pending("ReceiveSMF");
-}
-
-void TFrm_Main_Orlin::ReceiveTYP(const QByteArray &userId, const QByteArray &sessionCode)
-{
-    Pending("ReceiveTYP");
 }
 
 void TFrm_Main_Orlin::ReceiveUCR(const QByteArray &code, const QByteArray &settings)
@@ -412,14 +186,4 @@ void TFrm_Main_Orlin::SendLUL(int page, const QByteArray &groupId, quint8 linkTy
 void TFrm_Main_Orlin::SendNRM(const QByteArray &recipients)
 {
     Pending("SendNRM");
-}
-
-void TFrm_Main_Orlin::SendRDR(const QString &address, const QByteArray &key)
-{
-    Pending("SendRDR");
-}
-
-void TFrm_Main_Orlin::SendRMS(quint8 type, const QByteArray &key, QString &address)
-{
-    Pending("SendRMS");
 }

@@ -22,51 +22,242 @@ void LogUnavailable(const char *className, const char *operation)
 }
 
 namespace {
-void conversations(const char *operation)
-{
-    LogUnavailable("ConversationServices", operation);
-}
 void contacts(const char *operation)
 {
     LogUnavailable("ContactsServices", operation);
 }
 } // namespace
 
-TFrm_Dialog *UnavailableConversations::FindDialogByKey(const QByteArray &)
+int UnavailableConversations::SendMsgFormCount()
 {
-    conversations("FindDialogByKey");
+    LogUnavailable("ConversationServices", "SendMsgFormCount");
+    return 0;
+}
+QWidget *UnavailableConversations::CreateSendMsg(QWidget *)
+{
+    LogUnavailable("ConversationServices", "CreateSendMsg");
     return nullptr;
 }
-void UnavailableConversations::SaveInSendMSG(const QByteArray &)
+int UnavailableConversations::AddRecvBuddy(QWidget *, const TBuddyInfo &, bool)
 {
-    conversations("SaveInSendMSG");
+    LogUnavailable("ConversationServices", "AddRecvBuddy");
+    return -1;
 }
-void UnavailableConversations::ReceiveMSA(const QByteArray &)
+int UnavailableConversations::AddRefBuddy(QWidget *, const TBuddyInfo &, bool)
 {
-    conversations("ReceiveMSA");
+    LogUnavailable("ConversationServices", "AddRefBuddy");
+    return -1;
+}
+void UnavailableConversations::DisplayRecvBuddies(QWidget *)
+{
+    LogUnavailable("ConversationServices", "DisplayRecvBuddies");
+}
+void UnavailableConversations::DisplayRefBuddies(QWidget *)
+{
+    LogUnavailable("ConversationServices", "DisplayRefBuddies");
+}
+int UnavailableConversations::RecvBuddyCount(QWidget *)
+{
+    LogUnavailable("ConversationServices", "RecvBuddyCount");
+    return 0;
+}
+QWidget *UnavailableConversations::FindSendMsgByKey(const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "FindSendMsgByKey");
+    return nullptr;
+}
+QWidget *UnavailableConversations::FindSendMsgBySession(const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "FindSendMsgBySession");
+    return nullptr;
+}
+void UnavailableConversations::RequestMKR(QWidget *, quint8, const QByteArray &, const QString &)
+{
+    LogUnavailable("ConversationServices", "RequestMKR");
+}
+void UnavailableConversations::SaveInSendMSG(QWidget *, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "SaveInSendMSG");
+}
+void UnavailableConversations::ReceiveMSA(QWidget *, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ReceiveMSA");
+}
+QWidget *UnavailableConversations::OpenSendMsgTo(QWidget *, const TArrBuddyInfo &, int, bool, const QStringList &,
+                                                 const QString &)
+{
+    LogUnavailable("ConversationServices", "OpenSendMsgTo");
+    return nullptr;
+}
+void UnavailableConversations::ShowForeground(QWidget *)
+{
+    LogUnavailable("ConversationServices", "ShowForeground");
+}
+int UnavailableConversations::DialogCount()
+{
+    LogUnavailable("ConversationServices", "DialogCount");
+    return 0;
+}
+QWidget *UnavailableConversations::CreateDialog(QWidget *, bool, bool)
+{
+    LogUnavailable("ConversationServices", "CreateDialog");
+    return nullptr;
+}
+int UnavailableConversations::AddRequestBuddy(QWidget *, const TBuddyInfo &, bool)
+{
+    LogUnavailable("ConversationServices", "AddRequestBuddy");
+    return -1;
+}
+QWidget *UnavailableConversations::ExistDialogSession(const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ExistDialogSession");
+    return nullptr;
+}
+QWidget *UnavailableConversations::FindDialogBySession(const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "FindDialogBySession");
+    return nullptr;
+}
+QWidget *UnavailableConversations::FindDialogByKey(const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "FindDialogByKey");
+    return nullptr;
+}
+TDialogInfo UnavailableConversations::DialogInfo(QWidget *)
+{
+    LogUnavailable("ConversationServices", "DialogInfo");
+    return {};
+}
+void UnavailableConversations::SetMiniMode(QWidget *, bool)
+{
+    LogUnavailable("ConversationServices", "SetMiniMode");
+}
+void UnavailableConversations::MakeSession(QWidget *, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "MakeSession");
+}
+void UnavailableConversations::MImg_AudioChatClick(QWidget *)
+{
+    LogUnavailable("ConversationServices", "MImg_AudioChatClick");
+}
+int UnavailableConversations::ChangeSession(QWidget *, const TBuddyInfo &, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ChangeSession");
+    return -1;
+}
+void UnavailableConversations::CloseByBuddySession(const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "CloseByBuddySession");
+}
+void UnavailableConversations::RequestMKS(QWidget *, quint8, const QByteArray &, const QString &)
+{
+    LogUnavailable("ConversationServices", "RequestMKS");
+}
+void UnavailableConversations::RequestERS(QWidget *, const QString &)
+{
+    LogUnavailable("ConversationServices", "RequestERS");
+}
+void UnavailableConversations::ReceiveAWY(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                          const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ReceiveAWY");
+}
+void UnavailableConversations::ReceivePFC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                          const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ReceivePFC");
+}
+void UnavailableConversations::ReceiveSHK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                          const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ReceiveSHK");
+}
+void UnavailableConversations::ReceiveINK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                          const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ReceiveINK");
+}
+void UnavailableConversations::ReceiveAUC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                          const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ReceiveAUC");
+}
+void UnavailableConversations::ReceiveACI(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
+                                          const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ReceiveACI");
+}
+void UnavailableConversations::ReceiveP2PCommand(QWidget *, const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ReceiveP2PCommand");
+}
+void UnavailableConversations::ReceiveIPI(QWidget *, bool, const QByteArray &, int, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ReceiveIPI");
+}
+void UnavailableConversations::AudioChatStep(QWidget *, TAudioChatStep, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "AudioChatStep");
+}
+bool UnavailableConversations::AudioChatCSPResult(QWidget *, QTcpSocket *)
+{
+    LogUnavailable("ConversationServices", "AudioChatCSPResult");
+    return false;
+}
+void UnavailableConversations::ReceiveMKS(QWidget *, const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ReceiveMKS");
+}
+void UnavailableConversations::ReceiveEXS(QWidget *, const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ReceiveEXS");
+}
+void UnavailableConversations::ReceiveERS(QWidget *, const QByteArray &, const QByteArray &, const TBuddyInfo &)
+{
+    LogUnavailable("ConversationServices", "ReceiveERS");
+}
+void UnavailableConversations::ReceiveSMB(QWidget *, const QByteArray &, const TBuddyInfo &)
+{
+    LogUnavailable("ConversationServices", "ReceiveSMB");
+}
+void UnavailableConversations::DialogReceiveMSA(QWidget *)
+{
+    LogUnavailable("ConversationServices", "DialogReceiveMSA");
+}
+void UnavailableConversations::ReceiveTYP(QWidget *, const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ReceiveTYP");
+}
+void UnavailableConversations::ReceiveCFS(QWidget *, const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ReceiveCFS");
+}
+void UnavailableConversations::ReceiveSFS(QWidget *)
+{
+    LogUnavailable("ConversationServices", "ReceiveSFS");
 }
 void UnavailableConversations::OpenUnreadMsgForms(int, int)
 {
-    conversations("OpenUnreadMsgForms");
+    LogUnavailable("ConversationServices", "OpenUnreadMsgForms");
 }
 int UnavailableConversations::ReadAllForms(int)
 {
-    conversations("ReadAllForms");
+    LogUnavailable("ConversationServices", "ReadAllForms");
     return -1;
 }
 void UnavailableConversations::MakeConfirmText(const QByteArray &, QString &, QString &)
 {
-    conversations("MakeConfirmText");
+    LogUnavailable("ConversationServices", "MakeConfirmText");
 }
 // Not stored, so not acknowledged: the server keeps the note for a build that can show it.
 bool UnavailableConversations::ViewRecvMsg(const TMsgPacketData &, bool, bool)
 {
-    conversations("ViewRecvMsg");
+    LogUnavailable("ConversationServices", "ViewRecvMsg");
     return false;
 }
 bool UnavailableConversations::SaveInDialog(const TMsgPacketData &)
 {
-    conversations("SaveInDialog");
+    LogUnavailable("ConversationServices", "SaveInDialog");
     return false;
 }
 void UnavailableConversations::ShowNotifyPopupMail(const TNotifyPopupMailData &data, bool playSound, bool autoClose,
@@ -75,7 +266,7 @@ void UnavailableConversations::ShowNotifyPopupMail(const TNotifyPopupMailData &d
     if (FNotices)
         FNotices->ShowMail(data, playSound, autoClose, show);
     else
-        conversations("ShowNotifyPopupMail");
+        LogUnavailable("ConversationServices", "ShowNotifyPopupMail");
 }
 void UnavailableConversations::ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &data, bool playSound,
                                                         bool autoClose, bool show)
@@ -83,7 +274,7 @@ void UnavailableConversations::ShowNotifyPopupGroupware(const TNotifyPopupGroupw
     if (FNotices)
         FNotices->ShowGroupware(data, playSound, autoClose, show);
     else
-        conversations("ShowNotifyPopupGroupware");
+        LogUnavailable("ConversationServices", "ShowNotifyPopupGroupware");
 }
 FileDownloadWindow *UnavailableConversations::CreateFileDownload(QWidget *owner, int left, int top, bool uniqueName,
                                                                  bool showURLName, bool openAfterDownload)
@@ -92,27 +283,27 @@ FileDownloadWindow *UnavailableConversations::CreateFileDownload(QWidget *owner,
 }
 int UnavailableConversations::ConnectedDialogCount()
 {
-    conversations("ConnectedDialogCount");
+    LogUnavailable("ConversationServices", "ConnectedDialogCount");
     return 0;
 }
 int UnavailableConversations::ConnectedFormCount()
 {
-    conversations("ConnectedFormCount");
+    LogUnavailable("ConversationServices", "ConnectedFormCount");
     return 0;
 }
 bool UnavailableConversations::IsMSInUse(const QString &, quint16)
 {
-    conversations("IsMSInUse");
+    LogUnavailable("ConversationServices", "IsMSInUse");
     return false;
 }
 int UnavailableConversations::FormCountOfMS(const QString &, quint16)
 {
-    conversations("FormCountOfMS");
+    LogUnavailable("ConversationServices", "FormCountOfMS");
     return 0;
 }
 int UnavailableConversations::DialogCountOfMS(const QString &, quint16)
 {
-    conversations("DialogCountOfMS");
+    LogUnavailable("ConversationServices", "DialogCountOfMS");
     return 0;
 }
 
@@ -188,15 +379,136 @@ void UnavailableContacts::ShowDeleteBuddy(const QByteArray &, const QByteArray &
     contacts("ShowDeleteBuddy");
 }
 
-TFrm_SendFile *UnavailableTransfer::SendFileFindBySessionCode(const QByteArray &)
+int UnavailableTransfer::SendFileWindowCount()
+{
+    LogUnavailable("TransferServices", "SendFileWindowCount");
+    return 0;
+}
+QWidget *UnavailableTransfer::CreateSendFile(QWidget *, const QByteArray &)
+{
+    LogUnavailable("TransferServices", "CreateSendFile");
+    return nullptr;
+}
+int UnavailableTransfer::SendFileAddReceiver(QWidget *, const TBuddyInfo &)
+{
+    LogUnavailable("TransferServices", "SendFileAddReceiver");
+    return -1;
+}
+void UnavailableTransfer::SendFileRefreshReceivers(QWidget *)
+{
+    LogUnavailable("TransferServices", "SendFileRefreshReceivers");
+}
+QWidget *UnavailableTransfer::CreateSendFile1N(QWidget *)
+{
+    LogUnavailable("TransferServices", "CreateSendFile1N");
+    return nullptr;
+}
+int UnavailableTransfer::SendFile1NAddReceiver(QWidget *, const TBuddyInfo &, bool)
+{
+    LogUnavailable("TransferServices", "SendFile1NAddReceiver");
+    return -1;
+}
+void UnavailableTransfer::SendFile1NRefreshReceivers(QWidget *)
+{
+    LogUnavailable("TransferServices", "SendFile1NRefreshReceivers");
+}
+QWidget *UnavailableTransfer::CreateRecvFile(QWidget *, const QByteArray &)
+{
+    LogUnavailable("TransferServices", "CreateRecvFile");
+    return nullptr;
+}
+void UnavailableTransfer::RecvFileSetSender(QWidget *, const TBuddyInfo &)
+{
+    LogUnavailable("TransferServices", "RecvFileSetSender");
+}
+void UnavailableTransfer::ShowForeground(QWidget *)
+{
+    LogUnavailable("TransferServices", "ShowForeground");
+}
+void UnavailableTransfer::ShowNoActivate(QWidget *)
+{
+    LogUnavailable("TransferServices", "ShowNoActivate");
+}
+QWidget *UnavailableTransfer::SendFileFindBySessionCode(const QByteArray &)
 {
     LogUnavailable("TransferServices", "SendFileFindBySessionCode");
     return nullptr;
 }
-TFrm_RecvFile *UnavailableTransfer::RecvFileFindBySessionCode(const QByteArray &)
+QWidget *UnavailableTransfer::RecvFileFindBySessionCode(const QByteArray &)
 {
     LogUnavailable("TransferServices", "RecvFileFindBySessionCode");
     return nullptr;
+}
+QWidget *UnavailableTransfer::SendFileFindByKey(const QByteArray &)
+{
+    LogUnavailable("TransferServices", "SendFileFindByKey");
+    return nullptr;
+}
+QString UnavailableTransfer::SendFileMSAddress(QWidget *)
+{
+    LogUnavailable("TransferServices", "SendFileMSAddress");
+    return {};
+}
+void UnavailableTransfer::FileStep(QWidget *, TFileStep)
+{
+    LogUnavailable("TransferServices", "FileStep");
+}
+void UnavailableTransfer::TryDirectConnect(QWidget *, const QByteArray &, const QByteArray &, int)
+{
+    LogUnavailable("TransferServices", "TryDirectConnect");
+}
+bool UnavailableTransfer::StartAsServer(QWidget *, QTcpSocket *)
+{
+    LogUnavailable("TransferServices", "StartAsServer");
+    return false;
+}
+void UnavailableTransfer::SendFileConnectRelayServer(QWidget *, const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("TransferServices", "SendFileConnectRelayServer");
+}
+void UnavailableTransfer::StartSendByRelay(QWidget *, const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("TransferServices", "StartSendByRelay");
+}
+void UnavailableTransfer::RecvFileConnectRelayServer(QWidget *, const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("TransferServices", "RecvFileConnectRelayServer");
+}
+void UnavailableTransfer::StartReceiveByRelay(QWidget *, const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("TransferServices", "StartReceiveByRelay");
+}
+void UnavailableTransfer::MakeFileSession(QWidget *, quint8, const QByteArray &, const QString &)
+{
+    LogUnavailable("TransferServices", "MakeFileSession");
+}
+void UnavailableTransfer::EnterFileSession(QWidget *, const QString &)
+{
+    LogUnavailable("TransferServices", "EnterFileSession");
+}
+void UnavailableTransfer::ReceiveMKF(QWidget *, const QByteArray &)
+{
+    LogUnavailable("TransferServices", "ReceiveMKF");
+}
+void UnavailableTransfer::ReceiveSMF(QWidget *)
+{
+    LogUnavailable("TransferServices", "ReceiveSMF");
+}
+void UnavailableTransfer::ReceiveSLF(QWidget *, qint64)
+{
+    LogUnavailable("TransferServices", "ReceiveSLF");
+}
+void UnavailableTransfer::ReceiveERF(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("TransferServices", "ReceiveERF");
+}
+void UnavailableTransfer::ReceiveRMF(QWidget *, const QByteArray &)
+{
+    LogUnavailable("TransferServices", "ReceiveRMF");
+}
+void UnavailableTransfer::ReceiveRLF(QWidget *, const QByteArray &, const TFileTransferInfo &, qint64, int, int)
+{
+    LogUnavailable("TransferServices", "ReceiveRLF");
 }
 int UnavailableTransfer::SendFileActiveSessionCount()
 {

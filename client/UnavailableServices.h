@@ -21,9 +21,56 @@ public:
         : FNotices(notices)
         , FDownloadHooks(std::move(downloadHooks))
     {}
-    TFrm_Dialog *FindDialogByKey(const QByteArray &) override;
-    void SaveInSendMSG(const QByteArray &) override;
-    void ReceiveMSA(const QByteArray &) override;
+    int SendMsgFormCount() override;
+    QWidget *CreateSendMsg(QWidget *) override;
+    int AddRecvBuddy(QWidget *, const TBuddyInfo &, bool) override;
+    int AddRefBuddy(QWidget *, const TBuddyInfo &, bool) override;
+    void DisplayRecvBuddies(QWidget *) override;
+    void DisplayRefBuddies(QWidget *) override;
+    int RecvBuddyCount(QWidget *) override;
+    QWidget *FindSendMsgByKey(const QByteArray &) override;
+    QWidget *FindSendMsgBySession(const QByteArray &) override;
+    void RequestMKR(QWidget *, quint8, const QByteArray &, const QString &) override;
+    void SaveInSendMSG(QWidget *, const QByteArray &) override;
+    void ReceiveMSA(QWidget *, const QByteArray &) override;
+    QWidget *OpenSendMsgTo(QWidget *, const TArrBuddyInfo &, int, bool, const QStringList &, const QString &) override;
+    void ShowForeground(QWidget *) override;
+    int DialogCount() override;
+    QWidget *CreateDialog(QWidget *, bool, bool) override;
+    int AddRequestBuddy(QWidget *, const TBuddyInfo &, bool) override;
+    QWidget *ExistDialogSession(const QByteArray &) override;
+    QWidget *FindDialogBySession(const QByteArray &) override;
+    QWidget *FindDialogByKey(const QByteArray &) override;
+    TDialogInfo DialogInfo(QWidget *) override;
+    void SetMiniMode(QWidget *, bool) override;
+    void MakeSession(QWidget *, const QByteArray &) override;
+    void MImg_AudioChatClick(QWidget *) override;
+    int ChangeSession(QWidget *, const TBuddyInfo &, const QByteArray &) override;
+    void CloseByBuddySession(const QByteArray &, const QByteArray &) override;
+    void RequestMKS(QWidget *, quint8, const QByteArray &, const QString &) override;
+    void RequestERS(QWidget *, const QString &) override;
+    void ReceiveAWY(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
+                    const QByteArray &) override;
+    void ReceivePFC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
+                    const QByteArray &) override;
+    void ReceiveSHK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
+    void ReceiveINK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
+                    const QByteArray &) override;
+    void ReceiveAUC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
+                    const QByteArray &) override;
+    void ReceiveACI(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
+    void ReceiveP2PCommand(QWidget *, const QByteArray &, const QByteArray &) override;
+    void ReceiveIPI(QWidget *, bool, const QByteArray &, int, const QByteArray &) override;
+    void AudioChatStep(QWidget *, TAudioChatStep, const QByteArray &) override;
+    bool AudioChatCSPResult(QWidget *, QTcpSocket *) override;
+    void ReceiveMKS(QWidget *, const QByteArray &, const QByteArray &) override;
+    void ReceiveEXS(QWidget *, const QByteArray &, const QByteArray &) override;
+    void ReceiveERS(QWidget *, const QByteArray &, const QByteArray &, const TBuddyInfo &) override;
+    void ReceiveSMB(QWidget *, const QByteArray &, const TBuddyInfo &) override;
+    void DialogReceiveMSA(QWidget *) override;
+    void ReceiveTYP(QWidget *, const QByteArray &, const QByteArray &) override;
+    void ReceiveCFS(QWidget *, const QByteArray &, const QByteArray &) override;
+    void ReceiveSFS(QWidget *) override;
     void OpenUnreadMsgForms(int, int) override;
     int ReadAllForms(int) override;
     void MakeConfirmText(const QByteArray &, QString &, QString &) override;
@@ -71,8 +118,36 @@ public:
 class UnavailableTransfer final : public TransferServices
 {
 public:
-    TFrm_SendFile *SendFileFindBySessionCode(const QByteArray &) override;
-    TFrm_RecvFile *RecvFileFindBySessionCode(const QByteArray &) override;
+    int SendFileWindowCount() override;
+    QWidget *CreateSendFile(QWidget *, const QByteArray &) override;
+    int SendFileAddReceiver(QWidget *, const TBuddyInfo &) override;
+    void SendFileRefreshReceivers(QWidget *) override;
+    QWidget *CreateSendFile1N(QWidget *) override;
+    int SendFile1NAddReceiver(QWidget *, const TBuddyInfo &, bool) override;
+    void SendFile1NRefreshReceivers(QWidget *) override;
+    QWidget *CreateRecvFile(QWidget *, const QByteArray &) override;
+    void RecvFileSetSender(QWidget *, const TBuddyInfo &) override;
+    void ShowForeground(QWidget *) override;
+    void ShowNoActivate(QWidget *) override;
+    QWidget *SendFileFindBySessionCode(const QByteArray &) override;
+    QWidget *RecvFileFindBySessionCode(const QByteArray &) override;
+    QWidget *SendFileFindByKey(const QByteArray &) override;
+    QString SendFileMSAddress(QWidget *) override;
+    void FileStep(QWidget *, TFileStep) override;
+    void TryDirectConnect(QWidget *, const QByteArray &, const QByteArray &, int) override;
+    bool StartAsServer(QWidget *, QTcpSocket *) override;
+    void SendFileConnectRelayServer(QWidget *, const QByteArray &, const QByteArray &) override;
+    void StartSendByRelay(QWidget *, const QByteArray &, const QByteArray &) override;
+    void RecvFileConnectRelayServer(QWidget *, const QByteArray &, const QByteArray &) override;
+    void StartReceiveByRelay(QWidget *, const QByteArray &, const QByteArray &) override;
+    void MakeFileSession(QWidget *, quint8, const QByteArray &, const QString &) override;
+    void EnterFileSession(QWidget *, const QString &) override;
+    void ReceiveMKF(QWidget *, const QByteArray &) override;
+    void ReceiveSMF(QWidget *) override;
+    void ReceiveSLF(QWidget *, qint64) override;
+    void ReceiveERF(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &) override;
+    void ReceiveRMF(QWidget *, const QByteArray &) override;
+    void ReceiveRLF(QWidget *, const QByteArray &, const TFileTransferInfo &, qint64, int, int) override;
     int SendFileActiveSessionCount() override;
     int RecvFileActiveSessionCount() override;
     int SendFileCloseByMSConnection(const QString &, quint16) override;

@@ -3,25 +3,139 @@
 
 #include "conversations/FileDownloadServices.h"
 #include "conversations/NotifyPopupData.h"
+#include "core/BuddyInfoRecord.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+class QTcpSocket;
 class QWidget;
-class TFrm_Dialog;
 class TMsgPacketData;
+
+// What the openers and the routing of peer commands need to know of a chat window.
+struct TDialogInfo
+{
+    QByteArray SessionCode; // empty until the session is made
+    QString Key;            // the window's key in the window list
+    QByteArray PartnerId;   // the partner of a one-to-one chat
+    QString MSAddress;      // the message server of the session
+    bool AudioChatRunning = false;
+};
+
+// The voice-chat steps a chat window is told of; most do nothing in this chat window yet.
+enum class TAudioChatStep {
+    IPIWait,        // the peer waits for our connection
+    WaitConnection, // open the local voice server and offer its port
+    StartGateWay,   // the peer's direct connects failed
+    CSPNotFound,
+    CSPConnected,
+    CSPConnected2,
+    CGSConnected, // with the relay number
+    CGS2,
+    CGS4,
+    CGSFailed,
+    RGS, // with the relay address
+};
 
 class ConversationServices
 {
 public:
     virtual ~ConversationServices() = default;
 
-    // The chat window registered under that window key, or null (a pop-up finds its chat by it).
-    virtual TFrm_Dialog *FindDialogByKey(const QByteArray &key) = 0;
-    // The composer of that note session builds, sends and stores its note.
-    virtual void SaveInSendMSG(const QByteArray &sessionCode) = 0;
-    // The composer of that note session learns that the note was delivered.
-    virtual void ReceiveMSA(const QByteArray &sessionCode) = 0;
+    // Chat windows and composers are handed around as their widgets. A window may close itself
+    // during any call (a person the user has no right to write to), so callers hold it in a
+    // QPointer and stop when it is gone.
+
+    // --- Note composers ---
+    virtual int SendMsgFormCount() = 0;
+    // A new hidden composer, counted at once.
+    virtual QWidget *CreateSendMsg(QWidget *owner) = 0;
+    // The new count of that list (recipients, copies); unchanged for a record without id or a
+    // person already listed; -1 when the composer refused the person and said why (with
+    // checkLimit, more than 5000 people over its three lists; a person the user may not write to).
+    virtual int AddRecvBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit) = 0;
+    virtual int AddRefBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit) = 0;
+    // Redraw the recipient line, caption and counter; the copy line.
+    virtual void DisplayRecvBuddies(QWidget *composer) = 0;
+    virtual void DisplayRefBuddies(QWidget *composer) = 0;
+    virtual int RecvBuddyCount(QWidget *composer) = 0;
+    virtual QWidget *FindSendMsgByKey(const QByteArray &key) = 0;
+    virtual QWidget *FindSendMsgBySession(const QByteArray &sessionCode) = 0;
+    // The message server for its note: code "10" sends MKR there, else it reports the failure.
+    virtual void RequestMKR(QWidget *composer, quint8 kind, const QByteArray &code, const QString &msAddress) = 0;
+    // The note session is made: the composer sends and stores its note.
+    virtual void SaveInSendMSG(QWidget *composer, const QByteArray &sessionCode) = 0;
+    // The note was delivered.
+    virtual void ReceiveMSA(QWidget *composer, const QByteArray &sessionCode) = 0;
+    // A composer filled in for the person to read over and send (notes asked for by another
+    // program): no font of its own, instruction off. offlineChoice: 1 send to offline people too,
+    // 2 do not, 3 ask. The files are offered as attachments.
+    virtual QWidget *OpenSendMsgTo(QWidget *owner, const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
+                                   const QStringList &files, const QString &text) = 0;
+    // Brings a composer or chat window to the front (nothing while the messenger is locked).
+    virtual void ShowForeground(QWidget *window) = 0;
+
+    // --- Chat windows ---
+    virtual int DialogCount() = 0;
+    // A new hidden chat window; with makeSession it opens its own message-server session.
+    virtual QWidget *CreateDialog(QWidget *owner, bool miniMode, bool makeSession) = 0;
+    // The participant count; unchanged for a record without id or a repeat; -1 when refused (the
+    // user's chat right, or 25 participants) after its message when showMessage.
+    virtual int AddRequestBuddy(QWidget *dialog, const TBuddyInfo &buddy, bool showMessage) = 0;
+    // The open one-to-one chat window with a session with that partner, or null.
+    virtual QWidget *ExistDialogSession(const QByteArray &buddyId) = 0;
+    virtual QWidget *FindDialogBySession(const QByteArray &sessionCode) = 0;
+    // The chat window registered under that window key, or null.
+    virtual QWidget *FindDialogByKey(const QByteArray &key) = 0;
+    virtual TDialogInfo DialogInfo(QWidget *dialog) = 0;
+    virtual void SetMiniMode(QWidget *dialog, bool mini) = 0;
+    // Asks for a message server and opens the session; text "1" starts voice chat once the
+    // participants are shown.
+    virtual void MakeSession(QWidget *dialog, const QByteArray &text) = 0;
+    // The window's voice-chat command.
+    virtual void MImg_AudioChatClick(QWidget *dialog) = 0;
+    // Switches the window to another session with that person; 1 on success.
+    virtual int ChangeSession(QWidget *dialog, const TBuddyInfo &buddy, const QByteArray &sessionCode) = 0;
+    // Closes the chat window with that partner when its session is that one.
+    virtual void CloseByBuddySession(const QByteArray &buddyId, const QByteArray &sessionCode) = 0;
+    // Code "10": opens the session on that server (MKS); else reports the failure and closes.
+    virtual void RequestMKS(QWidget *dialog, quint8 kind, const QByteArray &code, const QString &msAddress) = 0;
+    // Enters the session on that server (ERS).
+    virtual void RequestERS(QWidget *dialog, const QString &msAddress) = 0;
+    // What the partner's chat window sends through the session server.
+    virtual void ReceiveAWY(QWidget *dialog, const QByteArray &code, const QByteArray &senderId, const QByteArray &text,
+                            const QByteArray &sessionCode, const QByteArray &target) = 0;
+    virtual void ReceivePFC(QWidget *dialog, const QByteArray &code, const QByteArray &senderId, const QByteArray &text,
+                            const QByteArray &sessionCode, const QByteArray &target) = 0;
+    virtual void ReceiveSHK(QWidget *dialog, const QByteArray &code, const QByteArray &senderId,
+                            const QByteArray &sessionCode, const QByteArray &target) = 0;
+    virtual void ReceiveINK(QWidget *dialog, const QByteArray &code, const QByteArray &senderId, const QByteArray &text,
+                            const QByteArray &sessionCode, const QByteArray &target) = 0;
+    virtual void ReceiveAUC(QWidget *dialog, const QByteArray &code, const QByteArray &senderId, const QByteArray &text,
+                            const QByteArray &sessionCode, const QByteArray &target) = 0;
+    virtual void ReceiveACI(QWidget *dialog, const QByteArray &text8, const QByteArray &text7,
+                            const QByteArray &sessionCode, const QByteArray &target) = 0;
+    // A packed call command for the window's call part.
+    virtual void ReceiveP2PCommand(QWidget *dialog, const QByteArray &senderId, const QByteArray &command) = 0;
+    // The partner's addresses for a direct voice connection.
+    virtual void ReceiveIPI(QWidget *dialog, bool toSend, const QByteArray &addresses, int port,
+                            const QByteArray &outsideAddress) = 0;
+    virtual void AudioChatStep(QWidget *dialog, TAudioChatStep step, const QByteArray &value) = 0;
+    // A voice connection the local voice server accepted; true when the window took it.
+    virtual bool AudioChatCSPResult(QWidget *dialog, QTcpSocket *connection) = 0;
+    // The message server's answers about the chat session.
+    virtual void ReceiveMKS(QWidget *dialog, const QByteArray &code, const QByteArray &sessionCode) = 0;
+    virtual void ReceiveEXS(QWidget *dialog, const QByteArray &sessionCode, const QByteArray &userId) = 0;
+    virtual void ReceiveERS(QWidget *dialog, const QByteArray &code, const QByteArray &sessionCode,
+                            const TBuddyInfo &member) = 0;
+    virtual void ReceiveSMB(QWidget *dialog, const QByteArray &sessionCode, const TBuddyInfo &member) = 0;
+    virtual void DialogReceiveMSA(QWidget *dialog) = 0;
+    virtual void ReceiveTYP(QWidget *dialog, const QByteArray &userId, const QByteArray &sessionCode) = 0;
+    virtual void ReceiveCFS(QWidget *dialog, const QByteArray &userId, const QByteArray &mode) = 0;
+    virtual void ReceiveSFS(QWidget *dialog) = 0;
+
+    // --- Received notes and pop-ups ---
     // Opens received-note windows for at most maxCount unread notes; flag is not used.
     virtual void OpenUnreadMsgForms(int flag, int maxCount) = 0;
     // Marks every open received-note window read; the index of the last one handled, or -1.

@@ -23,7 +23,15 @@ class TRMCPacketRecv;
 class QWidget;
 struct TViewBuddyInfo;
 struct TSearchBuddyInfo;
-class TFrm_Dialog;
+
+// What a chat opener did: Window is the chat window it opened; NoteInstead says that the chat had
+// more people than a chat takes and the person chose a note instead (the caller opens the
+// composer). Neither: refused, or an open chat was brought to the front.
+struct TDialogOpened
+{
+    QWidget *Window = nullptr;
+    bool NoteInstead = false;
+};
 
 class MainWindowServices : public IniMessengerServices
 {
@@ -66,9 +74,12 @@ public:
     virtual void HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet) = 0;
 
     // Windows the main window opens.
-    virtual TFrm_Dialog *OpenDialogWindow(const TArrBuddyInfo &buddies) = 0;
-    virtual TFrm_Dialog *OpenMiniDialogWindow(const TArrBuddyInfo &buddies) = 0;
+    virtual TDialogOpened OpenDialogWindow(const TArrBuddyInfo &buddies) = 0;
+    virtual TDialogOpened OpenMiniDialogWindow(const TArrBuddyInfo &buddies) = 0;
     virtual QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool forceNew) = 0;
+    // The composer a note opener may reuse: an activated composer that is not sending sets
+    // itself; a closing one hands over to the most recent other one, or null.
+    virtual void SetLastSendMsgForm(QWidget *composer) = 0;
     // A notification pop-up (kinds as TFrm_NotifyPopup's); nothing while locked unless forced.
     // data by kind: 1 a TBuddyInfo, 2 any value, 3, 4, 5, 7 and 9 a QString, 11 a
     // TNotifyPopupConfirmMsgData; other kinds carry none.

@@ -50,6 +50,7 @@ LoginService::LoginService(const UserDirectory &directory, Options options, QObj
     commands_ = std::make_unique<SessionCommandService>(
         directory_, [this](const QString &uid, const QByteArray &bytes) { PushRaw(uid, bytes); },
         [this](const QString &uid) { return LoggedIn().contains(uid); });
+    commands_->SetServerAddresses(options_.Address, options_.Address);
     connect(ds_, &QTcpServer::newConnection, this, [this] { Accept(ds_, false); });
     connect(ss_, &QTcpServer::newConnection, this, [this] { Accept(ss_, true); });
 }
@@ -292,6 +293,8 @@ void LoginService::Relay(Client *client, const QByteArray &frame)
     const TIcpPacketRecv envelope(frame, true);
     if (envelope.Frame.isEmpty())
         return;
+    const TBasPacketRecv inner(envelope.Text, true);
+    relayedBodies_ << client->User->Uid.toUtf8() + '>' + envelope.ToID + ' ' + inner.Text;
     // The server vouches for the sender: the envelope names the session's own user.
     for (const QByteArray &to : envelope.ToID.split(',')) {
         if (to.isEmpty())

@@ -46,6 +46,9 @@ public:
     // Every BAS body the clients sent, exactly as sent (lines with their CR LF).
     QByteArrayList DsBodies() const { return dsBodies_; }
     QByteArrayList SsBodies() const { return ssBodies_; }
+    // The command lines users sent each other through the server ("from>to " and the lines
+    // exactly as sent), in order.
+    QByteArrayList RelayedBodies() const { return relayedBodies_; }
     // Ids whose login the session server completed (LOK 10).
     QStringList LoggedIn() const;
     int OpenSessions() const;
@@ -80,6 +83,7 @@ private:
     QList<Client *> clients_;
     QByteArrayList dsBodies_;
     QByteArrayList ssBodies_;
+    QByteArrayList relayedBodies_;
     QString error_;
     std::unique_ptr<SessionCommandService> commands_;
 };

@@ -205,6 +205,15 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         answer({"MCL", "20", "0", "0", "0", "", "", "", "", "", ""});
     } else if ((word == "MAL" && n == 1) || (word == "MCC" && n == 2)) {
         answer({word, "10", ""});
+    } else if (word == "RMS" && n == 3) {
+        // Kinds of notes, chats and transfers get the message server; others are refused.
+        static const QByteArrayList served{"0", "1", "2", "3", "5", "6", "7", "9"};
+        if (served.contains(D(s, 1)))
+            answer({"RMS", "10", s[1], s[2], E(messageServer_)});
+        else
+            answer({"RMS", "20", s[1], s[2], ""});
+    } else if (word == "RGS" && n == 3) {
+        answer({"RGS", "10", s[1], s[2], E(relay_)});
     } else if (word == "NFS" && n == 3) {
         acknowledged_ << D(s, 2);
     } else {

@@ -31,6 +31,13 @@ public:
     // A service packet of a logged-in user: link pages, bulletin lists.
     void HandleBot(const QString &uid, const TBotPacketRecv &packet, const ReplyFn &reply);
 
+    // The message server named in RMS answers and the relay named in RGS answers.
+    void SetServerAddresses(const QString &messageServer, const QString &relay)
+    {
+        messageServer_ = messageServer;
+        relay_ = relay;
+    }
+
     // Presence as the login completes ("ONL" ...) or the session ends ("OFF"); pushed to the
     // users who hold this one as a buddy.
     void SetPresence(const QString &uid, const QByteArray &status, const QByteArray &message);
@@ -82,6 +89,8 @@ private:
     QHash<QString, UserState> states_;
     QByteArrayList acknowledged_;
     int nextGroup_ = 100;
+    QString messageServer_ = QStringLiteral("127.0.0.1");
+    QString relay_ = QStringLiteral("127.0.0.1");
 };
 
 } // namespace testserver

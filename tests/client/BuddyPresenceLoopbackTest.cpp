@@ -2,7 +2,7 @@
 // service on a loopback address of their own: the second user's presence moves its node in the
 // window's tree, the window's own presence reaches the session and message servers and the
 // buddy, and a buddy request accepted by the other side shows the new buddy's presence.
-#include "../protocol/SessionTestSupport.h"
+#include "BareClient.h"
 #include "LoginRoadFixture.h"
 #include "client/BuddyTreeModel.h"
 #include "core/BuddyInfoList.h"
@@ -17,39 +17,6 @@
 #include <QTest>
 
 namespace {
-
-// Another user's program reduced to its session link; it signs in with its certificate.
-class BareClient
-{
-public:
-    explicit BareClient(const QString &certificate)
-    {
-        InstallUserStores(user);
-        user.LoginMethod = QStringLiteral("C");
-        user.CertCode = certificate;
-        user.StatusCode = "ONL";
-        main.Ss = &ss;
-        main.User = &user;
-    }
-    ~BareClient() { ss.Disconnect(); }
-
-    bool Login(const QString &address)
-    {
-        user.LoginState = 1;
-        ss.ConnectByAddress(address, testserver::LoginService::DefaultSsPort);
-        return spinUntil([this] { return user.LoginState == 2; }, 10000);
-    }
-    void Line(const QByteArrayList &segments) { ss.SendTextByBas(segments.join(' ') + "\r\n", 0); }
-    bool Heard(const QString &prefix)
-    {
-        return spinUntil([&] { return main.CountCalls(QRegularExpression::escape(prefix)) > 0; }, 5000);
-    }
-
-    PostedMessages posted;
-    LoginMainWindow main;
-    TUserInfo user{QFont(), QString()};
-    TCSocket_CT_SS ss{&posted, user, main, nullptr};
-};
 
 class BuddyPresenceOnLoopback : public LoginRoadFixture
 {

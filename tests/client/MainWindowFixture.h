@@ -79,34 +79,48 @@ public:
     QWidget *openerAnswer = this;
     // The people handed to the last opener.
     TArrBuddyInfo lastBuddies;
+    // Off: the window's own openers run (with the recording services of the fixture).
+    bool recordOpeners = true;
 
-    TFrm_Dialog *OpenDialogWindow(const TArrBuddyInfo &buddies) override
+    TDialogOpened OpenDialogWindow(const TArrBuddyInfo &buddies) override
     {
+        if (!recordOpeners)
+            return TFrm_Main_Orlin::OpenDialogWindow(buddies);
         Record("OpenDialogWindow", People(buddies));
-        return openerAnswer ? reinterpret_cast<TFrm_Dialog *>(openerAnswer) : nullptr;
+        return {openerAnswer, false};
     }
     QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool newWindow) override
     {
+        if (!recordOpeners)
+            return TFrm_Main_Orlin::OpenSendMsgWindow(buddies, newWindow);
         Record("OpenSendMsgWindow", People(buddies), newWindow);
         return openerAnswer;
     }
     QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies) override
     {
+        if (!recordOpeners)
+            return TFrm_Main_Orlin::OpenSendFileWindow(buddies);
         Record("OpenSendFileWindow", People(buddies));
         return openerAnswer;
     }
     QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies) override
     {
+        if (!recordOpeners)
+            return TFrm_Main_Orlin::OpenSendSMSWindow(buddies);
         Record("OpenSendSMSWindow", People(buddies));
         return openerAnswer;
     }
     QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies) override
     {
+        if (!recordOpeners)
+            return TFrm_Main_Orlin::OpenWriteEmail(buddies);
         Record("OpenWriteEmail", People(buddies));
         return openerAnswer;
     }
     QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies) override
     {
+        if (!recordOpeners)
+            return TFrm_Main_Orlin::OpenRemoteControl(buddies);
         Record("OpenRemoteControl", People(buddies));
         return openerAnswer;
     }

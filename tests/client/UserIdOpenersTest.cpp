@@ -33,7 +33,7 @@ TEST_F(UserIdOpeners, UnknownPeopleGetARecordTheOpenersAcceptAndTheirStateIsAske
     RecordingOrlin &w = *window;
     const QList<Case> cases = {
         {"dialog",
-         [&] { return reinterpret_cast<QWidget *>(w.OpenDialogToUserId(nullptr, "org.choi", "Choi")); },
+         [&] { return w.OpenDialogToUserId(nullptr, "org.choi", "Choi"); },
          {"OpenDialogWindow org.choi/Choi/ONL/3", "SendBSN org.choi 1 "}},
         {"note",
          [&] { return w.SendMsgToUserId(nullptr, "org.choi", "Choi", true); },

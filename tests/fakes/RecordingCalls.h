@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <deque>
 #include <type_traits>
 
@@ -40,6 +41,10 @@ private:
             line << QString::fromLatin1(value ? "true" : "false");
         else if constexpr (std::is_integral_v<T>)
             line << QString::number(value);
+        else if constexpr (std::is_enum_v<T>)
+            line << QString::number(int(value));
+        else if constexpr (std::is_same_v<T, QWidget *>)
+            line << (value ? value->objectName() : QStringLiteral("null"));
         else
             line << QStringLiteral("<>");
     }

@@ -77,16 +77,17 @@ public:
     {
         Record("PostShowMessageAndTerminate", caption, text);
     }
-    TFrm_Dialog *OpenDialogWindow(const TArrBuddyInfo &buddies) override
+    TDialogOpened OpenDialogWindow(const TArrBuddyInfo &buddies) override
     {
         Record("OpenDialogWindow", buddies);
-        return nullptr;
+        return {};
     }
-    TFrm_Dialog *OpenMiniDialogWindow(const TArrBuddyInfo &buddies) override
+    TDialogOpened OpenMiniDialogWindow(const TArrBuddyInfo &buddies) override
     {
         Record("OpenMiniDialogWindow", buddies);
-        return nullptr;
+        return {};
     }
+    void SetLastSendMsgForm(QWidget *composer) override { Record("SetLastSendMsgForm", composer); }
     QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool forceNew) override
     {
         Record("OpenSendMsgWindow", buddies, forceNew);

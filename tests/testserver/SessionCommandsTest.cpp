@@ -257,3 +257,23 @@ TEST_F(SessionCommandsOnLoopback, ForgedMisaddressedAndMalformedRelaysAreDropped
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SessionCommandsOnLoopback, MessageServerAndRelayRequestsNameTheServiceAddresses)
+{
+    auto kim = LoggedIn("kim");
+    const QString server = QStringLiteral("127.0.0.73");
+    // Every kind of note, chat and transfer is served; another kind is refused.
+    for (const char *kind : {"0", "1", "2", "3", "5", "6", "7", "9"}) {
+        SCOPED_TRACE(kind);
+        kim->main.Line({"RMS", kind, "K-" + QByteArray(kind)});
+        ASSERT_TRUE(kim->Heard(QStringLiteral("ReceiveRMS %1 10 K-%1 %2").arg(QLatin1String(kind), server)));
+    }
+    kim->main.Line({"RMS", "4", "K-4"});
+    ASSERT_TRUE(kim->Heard(QStringLiteral("ReceiveRMS 4 20 K-4 ")));
+    kim->main.Line({"RGS", "1", "S-9"});
+    ASSERT_TRUE(kim->Heard(QStringLiteral("ReceiveRGS 1 10 S-9 ") + server));
+}
+
+} // namespace
