@@ -41,6 +41,8 @@
 #include <memory>
 
 class ConversationServices;
+class NoticePopupServices;
+class TNoticePopups;
 class ContactsServices;
 class HistoryServices;
 class PlugInHostServices;
@@ -751,6 +753,10 @@ private:
     std::unique_ptr<TrayIcon> FTray;
     std::unique_ptr<IdleSource> FIdle;
     std::unique_ptr<ConversationServices> FOwnConversations;
+    // The e-mail and groupware notice pop-ups (MainWindowNoticePopups.cpp).
+    void CreateNoticePopups();
+    std::unique_ptr<NoticePopupServices> FNoticeServices;
+    std::unique_ptr<TNoticePopups> FNoticePopups;
     std::unique_ptr<ContactsServices> FOwnContacts;
     std::unique_ptr<TransferServices> FOwnTransfer;
     ConversationServices *FConversations = nullptr;

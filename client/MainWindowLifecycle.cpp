@@ -10,6 +10,8 @@
 #include "client/ServiceOpeners.h"
 #include "client/UnavailableServices.h"
 #include "contacts/PlugInHostServices.h"
+#include "conversations/NoticePopupServices.h"
+#include "conversations/NoticePopups.h"
 #include "core/CommonClass.h"
 #include "core/Emoticon.h"
 #include "core/IniFile.h"
@@ -98,7 +100,12 @@ TFrm_Main_Orlin::~TFrm_Main_Orlin()
 void TFrm_Main_Orlin::BindServices()
 {
     if (!FEnv.Conversations) {
-        FOwnConversations = std::make_unique<UnavailableConversations>();
+        CreateNoticePopups();
+        TFileDownloadHooks downloadHooks;
+        downloadHooks.PostShowMessage = [this](const QString &caption, const QString &text) {
+            PostShowMessage(caption, text);
+        };
+        FOwnConversations = std::make_unique<UnavailableConversations>(FNoticePopups.get(), downloadHooks);
         FEnv.Conversations = FOwnConversations.get();
     }
     if (!FEnv.Contacts) {

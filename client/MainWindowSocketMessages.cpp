@@ -194,7 +194,8 @@ void TFrm_Main_Orlin::ShowMailNotice(const TBotPacket &packet)
     TNotifyPopupMailData data;
     data.SenderID = text(0);
     data.SenderName = base64Text(1);
-    data.LinkURL = WebLinkOnly(text(2), QStringLiteral("HandleThreadRecvBotPacket"));
+    // The mail's document number, not a link: the pop-up form-encodes it into the alarm page.
+    data.DocNo = text(2);
     data.Title = base64Text(3);
     data.Date = TCommonClass::StampToDateTimeText(text(4));
     data.DisplaySeconds = UserInfo->NotifyAutoCloseTime[NotifyBizletter] + 3;
@@ -210,7 +211,7 @@ void TFrm_Main_Orlin::ShowMailNotice(const TBotPacket &packet)
     notice.Title = data.Title;
     notice.SendDate = data.Date;
     notice.RecvDate = Now();
-    notice.LinkURL = data.LinkURL;
+    notice.LinkURL = WebLinkOnly(data.DocNo, QStringLiteral("HandleThreadRecvBotPacket"));
     // Kept at once: a logout during the wait must not lose it.
     if (DmHistory())
         DmHistory()->SaveInNotify(notice);

@@ -1,4 +1,5 @@
 #include "client/UnavailableServices.h"
+#include "conversations/NoticePopups.h"
 #include "core/LogThread.h"
 
 #include <QMutex>
@@ -264,13 +265,26 @@ bool UnavailableConversations::SaveInDialog(const TMsgPacketData &)
     LogUnavailable("ConversationServices", "SaveInDialog");
     return false;
 }
-void UnavailableConversations::ShowNotifyPopupMail(const TNotifyPopupMailData &, bool, bool, bool)
+void UnavailableConversations::ShowNotifyPopupMail(const TNotifyPopupMailData &data, bool playSound, bool autoClose,
+                                                   bool show)
 {
-    LogUnavailable("ConversationServices", "ShowNotifyPopupMail");
+    if (FNotices)
+        FNotices->ShowMail(data, playSound, autoClose, show);
+    else
+        LogUnavailable("ConversationServices", "ShowNotifyPopupMail");
 }
-void UnavailableConversations::ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &, bool, bool, bool)
+void UnavailableConversations::ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &data, bool playSound,
+                                                        bool autoClose, bool show)
 {
-    LogUnavailable("ConversationServices", "ShowNotifyPopupGroupware");
+    if (FNotices)
+        FNotices->ShowGroupware(data, playSound, autoClose, show);
+    else
+        LogUnavailable("ConversationServices", "ShowNotifyPopupGroupware");
+}
+FileDownloadWindow *UnavailableConversations::CreateFileDownload(QWidget *owner, int left, int top, bool uniqueName,
+                                                                 bool showURLName, bool openAfterDownload)
+{
+    return new TFrm_FileDownload(owner, left, top, uniqueName, showURLName, openAfterDownload, {}, FDownloadHooks);
 }
 int UnavailableConversations::ConnectedDialogCount()
 {

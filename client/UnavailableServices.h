@@ -1,18 +1,26 @@
 #pragma once
 // Stand-ins for the windows of subsystems that are not in this build (conversations, contacts,
-// file transfer). Each operation says once in the error log that it is not available and
+// file transfer); the conversation windows that are built (the notice pop-ups, the download
+// window) are handed through. Each operation says once in the error log that it is not available and
 // answers "nothing done": no window, no result, never a false success.
 
 #include "contacts/ContactsServices.h"
 #include "conversations/ConversationServices.h"
+#include "conversations/uFileDownloadFrm.h"
 #include "transfer/TransferServices.h"
 
 // Logs "<Class>.<operation> > not available in this build" the first time only.
 void LogUnavailable(const char *className, const char *operation);
 
+class TNoticePopups;
+
 class UnavailableConversations final : public ConversationServices
 {
 public:
+    explicit UnavailableConversations(TNoticePopups *notices = nullptr, TFileDownloadHooks downloadHooks = {})
+        : FNotices(notices)
+        , FDownloadHooks(std::move(downloadHooks))
+    {}
     int SendMsgFormCount() override;
     QWidget *CreateSendMsg(QWidget *) override;
     int AddRecvBuddy(QWidget *, const TBuddyInfo &, bool) override;
@@ -71,11 +79,17 @@ public:
     bool SaveInDialog(const TMsgPacketData &) override;
     void ShowNotifyPopupMail(const TNotifyPopupMailData &, bool, bool, bool) override;
     void ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &, bool, bool, bool) override;
+    FileDownloadWindow *CreateFileDownload(QWidget *owner, int left, int top, bool uniqueName, bool showURLName,
+                                           bool openAfterDownload) override;
     int ConnectedDialogCount() override;
     int ConnectedFormCount() override;
     bool IsMSInUse(const QString &, quint16) override;
     int FormCountOfMS(const QString &, quint16) override;
     int DialogCountOfMS(const QString &, quint16) override;
+
+private:
+    TNoticePopups *FNotices;
+    TFileDownloadHooks FDownloadHooks;
 };
 
 class UnavailableContacts final : public ContactsServices

@@ -1,6 +1,7 @@
 #pragma once
 // What the chat, composer and received-note windows offer to the layers below them.
 
+#include "conversations/FileDownloadServices.h"
 #include "conversations/NotifyPopupData.h"
 #include "core/BuddyInfoRecord.h"
 
@@ -155,6 +156,10 @@ public:
     virtual void ShowNotifyPopupMail(const TNotifyPopupMailData &data, bool playSound, bool autoClose, bool show) = 0;
     virtual void ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &data, bool playSound, bool autoClose,
                                           bool show) = 0;
+    // The attachment download window at (left, top); with an owner it frees itself when it
+    // closes, without one it stays on top and the caller frees it.
+    virtual FileDownloadWindow *CreateFileDownload(QWidget *owner, int left, int top, bool uniqueName, bool showURLName,
+                                                   bool openAfterDownload) = 0;
     // Chat windows and composers that hold a message-server session.
     virtual int ConnectedDialogCount() = 0;
     virtual int ConnectedFormCount() = 0;

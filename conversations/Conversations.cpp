@@ -374,6 +374,12 @@ void TConversations::ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &d
     FPopups.ShowNotifyPopupGroupware(data, playSound, autoClose, show);
 }
 
+FileDownloadWindow *TConversations::CreateFileDownload(QWidget *owner, int left, int top, bool uniqueName,
+                                                       bool showURLName, bool openAfterDownload)
+{
+    return FPopups.CreateFileDownload(owner, left, top, uniqueName, showURLName, openAfterDownload);
+}
+
 int TConversations::ConnectedDialogCount()
 {
     return TFrm_Dialog::ConnectedDialogCount();

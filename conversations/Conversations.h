@@ -89,6 +89,8 @@ public:
     void ShowNotifyPopupMail(const TNotifyPopupMailData &data, bool playSound, bool autoClose, bool show) override;
     void ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &data, bool playSound, bool autoClose,
                                   bool show) override;
+    FileDownloadWindow *CreateFileDownload(QWidget *owner, int left, int top, bool uniqueName, bool showURLName,
+                                           bool openAfterDownload) override;
     int ConnectedDialogCount() override;
     int ConnectedFormCount() override;
     bool IsMSInUse(const QString &address, quint16 port) override;

@@ -7,7 +7,7 @@
 struct TNotifyPopupMailData
 {
     QString SenderID, SenderName;
-    QString LinkURL; // empty when the notice carried no web link
+    QString DocNo; // the mail's document number in the mail system, as the notice carried it
     QString Title;
     QString Date; // "yyyy-mm-dd hh:nn:ss"
     int DisplaySeconds = 5;

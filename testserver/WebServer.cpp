@@ -77,11 +77,16 @@ void WebServer::Accept()
 void WebServer::Answer(QTcpSocket *socket, int status, const QByteArray &type, const QByteArray &body)
 {
     const QByteArray reason = status == 200   ? "OK"
+                              : status == 302 ? "Found"
                               : status == 404 ? "Not Found"
                               : status == 400 ? "Bad Request"
                                               : "Server Error";
+    const QByteArray location = socket->property("location").toByteArray();
+    // A HEAD request gets the head alone (the download threads resolve redirects with HEAD).
+    const bool head = socket->property("method").toByteArray() == "HEAD";
     socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: " + type +
-                  "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                  (location.isEmpty() ? QByteArray() : "\r\nLocation: " + location) + "\r\nContent-Length: " +
+                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + (head ? QByteArray() : body));
     socket->disconnectFromHost();
 }
 
@@ -112,6 +117,12 @@ void WebServer::Read(QTcpSocket *socket)
         return;
     }
     requests_.append(head ? QStringLiteral("HEAD ") + path : path);
+    socket->setProperty("method", line[0]);
+    if (const auto redirect = redirects_.constFind(path); redirect != redirects_.constEnd()) {
+        socket->setProperty("location", *redirect);
+        Answer(socket, 302, "text/plain", "moved");
+        return;
+    }
     if (const int status = FailureFor(path, head)) {
         Answer(socket, status, "text/plain", "failed");
         return;

@@ -59,6 +59,8 @@ public:
     void SetSlowFile(const QString &path, const QByteArray &body, int pieceBytes, int intervalMs);
     // Answers GET (and, with headToo, HEAD) of path with status instead of the file; 0 ends it.
     void SetFailure(const QString &path, int status, bool headToo);
+    // Answers path with "302 Found" and that Location (a full address or a path).
+    void SetRedirect(const QString &path, const QByteArray &location) { redirects_.insert(path, location); }
     // The paths asked for, in order (percent-decoded, without query; HEAD requests with "HEAD ").
     QStringList Requests() const { return requests_; }
 
@@ -81,6 +83,7 @@ private:
     const Options options_;
     QTcpServer *server_;
     QHash<QString, QByteArray> files_;
+    QHash<QString, QByteArray> redirects_;
     struct SlowFile
     {
         QByteArray Body;

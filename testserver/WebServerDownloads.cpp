@@ -78,6 +78,10 @@ bool WebServer::AnswerSlowly(QTcpSocket *socket, const QString &path)
         return false;
     socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                   QByteArray::number(slow->Body.size()) + "\r\nConnection: close\r\n\r\n");
+    if (socket->property("method").toByteArray() == "HEAD") {
+        socket->disconnectFromHost();
+        return true;
+    }
     auto *timer = new QTimer(socket);
     timer->setInterval(slow->IntervalMs);
     const SlowFile file = *slow;

@@ -3,10 +3,12 @@
 // packets for plug-ins and member lists, the e-mail and approval notices with their history
 // rows, and the windows closed when a message server drops.
 #include "MainWindowFixture.h"
+#include "conversations/uNotifyPopupMail.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "fakes/RecordingPlugInHost.h"
 #include "history/DmHistory.h"
+#include "platform/Shell.h"
 #include "protocol/BasPacket.h"
 #include "protocol/BotPacket.h"
 #include "protocol/CSocket_CT_MS.h"
@@ -37,7 +39,7 @@ protected:
     {
         MainWindowFixture::SetUp();
         TCSocket::InitPrebuiltFrames(Identification);
-        recordServices = true;
+        recordServices = !builtConversations;
         adjustEnvironment = [](TMainWindowEnvironment &env) {
             env.MakeHistory = [] {
                 return std::make_unique<ReadableHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
@@ -116,6 +118,8 @@ protected:
     }
 
     RecordingPlugInHost *plugIns = nullptr;
+    // The build's own notice pop-ups in place of the recording conversations.
+    bool builtConversations = false;
 };
 
 // --- Notes ---
@@ -359,7 +363,7 @@ TEST_F(SocketMessages, AnEmailNoticePopsUpAfterItsWaitAndIsStoredAsShown)
               QStringLiteral("ShowNotifyPopupMail ") + mail.Code + QStringLiteral(" true false true"));
     EXPECT_EQ(mail.SenderID, QStringLiteral("org.lee"));
     EXPECT_EQ(mail.SenderName, QString::fromUtf8("김 부장"));
-    EXPECT_EQ(mail.LinkURL, QStringLiteral("https://mail.example/m?id=1"));
+    EXPECT_EQ(mail.DocNo, QStringLiteral("https://mail.example/m?id=1"));
     EXPECT_EQ(mail.Title, QString::fromUtf8("회의 안내"));
     EXPECT_EQ(mail.Date, QStringLiteral("2026-04-01 09:30:00"));
     EXPECT_EQ(mail.DisplaySeconds, 10);
@@ -424,7 +428,9 @@ TEST_F(SocketMessages, NoticeLinksOtherThanWebAddressesAreRefused)
     PostBot("OrlinWebNotice", "", Fields({"t", "javascript:alert(1)"}));
     PostBot("OrlinWebNotice", "", Fields({"u", "HTTPS://gw.example/ok"}));
     ASSERT_TRUE(spinUntil([&] { return conversations.MailPopups.size() == 1; }));
-    EXPECT_TRUE(conversations.MailPopups[0].LinkURL.isEmpty());
+    // The mail's field is its document number, carried as it came: the pop-up form-encodes it
+    // into the alarm page's query; only the stored link is filtered.
+    EXPECT_EQ(conversations.MailPopups[0].DocNo, QStringLiteral("file:///etc/passwd"));
     ASSERT_EQ(conversations.GroupwarePopups.size(), 2);
     EXPECT_TRUE(conversations.GroupwarePopups[0].LinkURL.isEmpty());
     EXPECT_EQ(conversations.GroupwarePopups[1].LinkURL, QStringLiteral("HTTPS://gw.example/ok"));
@@ -435,6 +441,45 @@ TEST_F(SocketMessages, NoticeLinksOtherThanWebAddressesAreRefused)
     EXPECT_TRUE(errors.contains(QStringLiteral("refused a notice link of the scheme \"file\"")));
     EXPECT_TRUE(errors.contains(QStringLiteral("refused a notice link of the scheme \"javascript\"")));
     EXPECT_FALSE(errors.contains(QStringLiteral("passwd")));
+}
+
+class NoticePopUps : public SocketMessages
+{
+protected:
+    void SetUp() override
+    {
+        builtConversations = true;
+        SocketMessages::SetUp();
+        platform::setUrlOpener([this](const QUrl &url) {
+            opened << url.toString(QUrl::FullyEncoded);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        platform::setUrlOpener({});
+        for (auto *popup : std::vector<TFrm_NotifyPopupMail *>(TFrm_NotifyPopupMail::Popups()))
+            delete popup;
+        SocketMessages::TearDown();
+    }
+    QStringList opened;
+};
+
+TEST_F(NoticePopUps, AMailNoticeOpensItsPopUpWhoseYesOpensTheAlarmPageAndMarksItRead)
+{
+    window->MailPopupWaitMs = 0;
+    UserInfo->LinkPathInfo.Bizletter = QStringLiteral("http://gw.example/");
+    PostBot("MAIL", "", Fields({"org.lee", "", "DOC 7/1", "", "20260401093000"}));
+    ASSERT_TRUE(spinUntil([&] { return TFrm_NotifyPopupMail::Popups().size() == 1; }));
+    TFrm_NotifyPopupMail *popup = TFrm_NotifyPopupMail::Popups().front();
+    EXPECT_EQ(popup->Data().DocNo, QStringLiteral("DOC 7/1"));
+    ASSERT_EQ(NoticeRows().size(), 1);
+    EXPECT_TRUE(NoticeRows().first().contains(QStringLiteral("|FUnRead=|")));
+    popup->MImg_YESClick();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("http://gw.example/bizletter/common/alarm_view.jsp?docno=DOC+7%2F1"
+                                                 "&userid=b3JnLmtpbQ%3D%3D")});
+    EXPECT_TRUE(NoticeRows().first().contains(QStringLiteral("|FUnRead=1|")));
+    EXPECT_TRUE(TFrm_NotifyPopupMail::Popups().empty());
 }
 
 // --- A message server drops ---

@@ -225,6 +225,12 @@ public:
         Record("ShowNotifyPopupGroupware", data.UniqueCode, playSound, autoClose, show);
         GroupwarePopups.append(data);
     }
+    FileDownloadWindow *CreateFileDownload(QWidget *, int left, int top, bool uniqueName, bool showURLName,
+                                           bool openAfterDownload) override
+    {
+        Record("CreateFileDownload", left, top, uniqueName, showURLName, openAfterDownload);
+        return nullptr;
+    }
     int ConnectedDialogCount() override
     {
         Record("ConnectedDialogCount");
