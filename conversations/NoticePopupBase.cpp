@@ -203,34 +203,17 @@ void TNoticePopupBase::ApplyFrame()
 
 void TNoticePopupBase::Tm_GrowTimer()
 {
-    switch (FGrowPhase) {
-    case gpGrow:
-        if (FFrame.Height >= FFullHeight) {
-            FGrowPhase = gpShown;
-            Tm_Grow->setInterval(FDisplayTime);
-        } else {
-            FFrame = NotifyGrowStep(FFrame, FFullHeight);
-            ApplyFrame();
-        }
-        break;
-    case gpShown:
-        if (FAutoClose) {
-            FGrowPhase = gpShrink;
-            Tm_Grow->setInterval(GrowInterval);
-        } else {
-            Tm_Grow->stop();
-        }
-        break;
-    case gpShrink:
-        if (FFrame.Height <= 0) {
-            Tm_Grow->stop();
-            close();
-        } else {
-            FFrame = NotifyShrinkStep(FFrame);
-            ApplyFrame();
-        }
-        break;
-    }
+    int phase = FGrowPhase;
+    const TNotifyGrowTick tick = NotifyGrowTick(phase, FFrame, FFullHeight, FAutoClose, FDisplayTime, GrowInterval);
+    FGrowPhase = TGrowPhase(phase);
+    if (tick.Interval)
+        Tm_Grow->setInterval(tick.Interval);
+    if (tick.Stop)
+        Tm_Grow->stop();
+    if (tick.Place)
+        ApplyFrame();
+    if (tick.Close)
+        close();
 }
 
 void TNoticePopupBase::MarkRead()

@@ -292,34 +292,17 @@ void TFrm_NotifyPopup::ApplyFrame()
 
 void TFrm_NotifyPopup::Tm_GrowTimer()
 {
-    switch (FGrowPhase) {
-    case gpGrow:
-        if (FFrame.Height >= FFullHeight) {
-            FGrowPhase = gpShown;
-            Tm_Grow->setInterval(ShowInterval);
-        } else {
-            FFrame = NotifyGrowStep(FFrame, FFullHeight);
-            ApplyFrame();
-        }
-        break;
-    case gpShown:
-        if (FAutoClose) {
-            FGrowPhase = gpShrink;
-            Tm_Grow->setInterval(GrowInterval);
-        } else {
-            Tm_Grow->stop();
-        }
-        break;
-    case gpShrink:
-        if (FFrame.Height <= 0) {
-            Tm_Grow->stop();
-            close();
-        } else {
-            FFrame = NotifyShrinkStep(FFrame);
-            ApplyFrame();
-        }
-        break;
-    }
+    int phase = FGrowPhase;
+    const TNotifyGrowTick tick = NotifyGrowTick(phase, FFrame, FFullHeight, FAutoClose, ShowInterval, GrowInterval);
+    FGrowPhase = TGrowPhase(phase);
+    if (tick.Interval)
+        Tm_Grow->setInterval(tick.Interval);
+    if (tick.Stop)
+        Tm_Grow->stop();
+    if (tick.Place)
+        ApplyFrame();
+    if (tick.Close)
+        close();
 }
 
 void TFrm_NotifyPopup::Lbl_MessageClick()

@@ -47,3 +47,38 @@ TNotifyFrame NotifyShrinkStep(TNotifyFrame frame)
     }
     return frame;
 }
+
+TNotifyGrowTick NotifyGrowTick(int &phase, TNotifyFrame &frame, int fullHeight, bool autoClose, int shownInterval,
+                               int growInterval)
+{
+    TNotifyGrowTick tick;
+    switch (phase) {
+    case 0:
+        if (frame.Height >= fullHeight) {
+            phase = 1;
+            tick.Interval = shownInterval;
+        } else {
+            frame = NotifyGrowStep(frame, fullHeight);
+            tick.Place = true;
+        }
+        break;
+    case 1:
+        if (autoClose) {
+            phase = 2;
+            tick.Interval = growInterval;
+        } else {
+            tick.Stop = true;
+        }
+        break;
+    default:
+        if (frame.Height <= 0) {
+            tick.Stop = true;
+            tick.Close = true;
+        } else {
+            frame = NotifyShrinkStep(frame);
+            tick.Place = true;
+        }
+        break;
+    }
+    return tick;
+}

@@ -29,3 +29,17 @@ constexpr int NotifyStep = 5;
 TNotifyFrame NotifyGrowStep(TNotifyFrame frame, int fullHeight);
 // One step of shrinking (bottom edge fixed): 5 pixels while 6 or more remain, else to 0.
 TNotifyFrame NotifyShrinkStep(TNotifyFrame frame);
+
+// What a pop-up does after one tick of its height animation.
+struct TNotifyGrowTick
+{
+    bool Place = false; // the frame changed: move the window
+    bool Stop = false;  // stop the timer
+    bool Close = false; // close the pop-up
+    int Interval = 0;   // the timer's next interval; 0 keeps it
+};
+
+// One tick of the height animation, phase 0 growing, 1 shown, 2 shrinking: grow to fullHeight,
+// then stay for shownInterval, then shrink away at growInterval when autoClose (else stay).
+TNotifyGrowTick NotifyGrowTick(int &phase, TNotifyFrame &frame, int fullHeight, bool autoClose, int shownInterval,
+                               int growInterval);
