@@ -62,6 +62,11 @@ bool TServiceOpeners::Unblocked(const TBuddyInfo &b)
     return !YNToBool(b.BlockFlag());
 }
 
+bool TServiceOpeners::Reachable(const TBuddyInfo &b)
+{
+    return HasId(b) && Accepted(b) && Online(b) && Unblocked(b);
+}
+
 bool TServiceOpeners::IsSelf(const TBuddyInfo &b)
 {
     return UserInfo && b.UID() == Cp949::fromUnicode(UserInfo->UserID);
@@ -247,14 +252,11 @@ TDialogOpened TServiceOpeners::OpenChat(const TArrBuddyInfo &buddies, Chat chat)
 {
     if (ChatRefused())
         return {};
-    const auto reachable = [](const TBuddyInfo &b) {
-        return HasId(b) && Accepted(b) && Online(b) && Unblocked(b);
-    };
     // The normal chat counts oneself (and refuses oneself alone below); the others do not.
     int count = 0;
     QByteArray lastId, lastName;
     for (const TBuddyInfo &b : buddies) {
-        if (!reachable(b) || (chat != Chat::Normal && IsSelf(b)))
+        if (!Reachable(b) || (chat != Chat::Normal && IsSelf(b)))
             continue;
         ++count;
         lastId = b.UID();
@@ -291,7 +293,7 @@ TDialogOpened TServiceOpeners::OpenChat(const TArrBuddyInfo &buddies, Chat chat)
     for (const TBuddyInfo &b : buddies) {
         if (!dialog)
             return {};
-        if (reachable(b) && !IsSelf(b) && FConversations.AddRequestBuddy(dialog, b, true) == -1)
+        if (Reachable(b) && !IsSelf(b) && FConversations.AddRequestBuddy(dialog, b, true) == -1)
             break;
     }
     if (dialog && chat == Chat::Normal)
@@ -359,23 +361,28 @@ TDialogOpened TServiceOpeners::OpenGroupChat(const TGroupInfo &group, bool inclu
     return {dialog.data(), false};
 }
 
-QWidget *TServiceOpeners::OpenSendFileWindow(const TArrBuddyInfo &buddies)
+// The checks of both file openers before any window: online, the window limit, the receivers.
+bool TServiceOpeners::CanSendFiles(const TArrBuddyInfo &buddies, const QString &windowLimitText)
 {
     if (!UserInfo || !IsOnlineStatus(UserInfo->StatusCode)) {
         FHost.Notice(Text("오프라인 상태에서는 파일 보내기를 할 수 없습니다."));
-        return nullptr;
+        return false;
     }
     if (FTransfer.SendFileWindowCount() >= MaxSendFiles) {
-        FHost.Notice(Limited("파일 보내기 창은 최대 ", MaxSendFiles, "개까지 열 수 있습니다."));
-        return nullptr;
+        FHost.Notice(windowLimitText);
+        return false;
     }
-    const auto reachable = [](const TBuddyInfo &b) {
-        return HasId(b) && Accepted(b) && Online(b) && Unblocked(b);
-    };
-    if (std::count_if(buddies.begin(), buddies.end(), reachable) > MaxFileReceivers) {
+    if (std::count_if(buddies.begin(), buddies.end(), Reachable) > MaxFileReceivers) {
         FHost.Notice(Limited("동시에 파일 전송이 가능한 사용자 수는 ", MaxFileReceivers, "명입니다."));
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+QWidget *TServiceOpeners::OpenSendFileWindow(const TArrBuddyInfo &buddies)
+{
+    if (!CanSendFiles(buddies, Limited("파일 보내기 창은 최대 ", MaxSendFiles, "개까지 열 수 있습니다.")))
+        return nullptr;
     QPointer<QWidget> window = FTransfer.CreateSendFile(FHost.Owner, QByteArray());
     if (window)
         FTransfer.ShowForeground(window);
@@ -383,7 +390,7 @@ QWidget *TServiceOpeners::OpenSendFileWindow(const TArrBuddyInfo &buddies)
     for (const TBuddyInfo &b : buddies) {
         if (!window)
             return nullptr;
-        if (reachable(b) && FTransfer.SendFileAddReceiver(window, b) == -1)
+        if (Reachable(b) && FTransfer.SendFileAddReceiver(window, b) == -1)
             break;
     }
     if (window)
@@ -393,28 +400,15 @@ QWidget *TServiceOpeners::OpenSendFileWindow(const TArrBuddyInfo &buddies)
 
 QWidget *TServiceOpeners::OpenSendFile1NWindow(const TArrBuddyInfo &buddies)
 {
-    if (!UserInfo || !IsOnlineStatus(UserInfo->StatusCode)) {
-        FHost.Notice(Text("오프라인 상태에서는 파일 보내기를 할 수 없습니다."));
+    if (!CanSendFiles(buddies, Limited("파일은 최대 ", MaxFileReceivers, "명 에게까지 보낼수 있습니다.")))
         return nullptr;
-    }
-    if (FTransfer.SendFileWindowCount() >= MaxSendFiles) {
-        FHost.Notice(Limited("파일은 최대 ", MaxFileReceivers, "명 에게까지 보낼수 있습니다."));
-        return nullptr;
-    }
-    const auto reachable = [](const TBuddyInfo &b) {
-        return HasId(b) && Accepted(b) && Online(b) && Unblocked(b);
-    };
-    if (std::count_if(buddies.begin(), buddies.end(), reachable) > MaxFileReceivers) {
-        FHost.Notice(Limited("동시에 파일 전송이 가능한 사용자 수는 ", MaxFileReceivers, "명입니다."));
-        return nullptr;
-    }
     QPointer<QWidget> window = FTransfer.CreateSendFile1N(FHost.Owner);
     if (window)
         FTransfer.ShowForeground(window);
     for (const TBuddyInfo &b : buddies) {
         if (!window)
             return nullptr;
-        if (reachable(b) && FTransfer.SendFile1NAddReceiver(window, b, true) == -1)
+        if (Reachable(b) && FTransfer.SendFile1NAddReceiver(window, b, true) == -1)
             break;
     }
     if (window)

@@ -76,9 +76,12 @@ public:
     static bool Accepted(const TBuddyInfo &buddy);
     static bool Online(const TBuddyInfo &buddy);
     static bool Unblocked(const TBuddyInfo &buddy);
+    // Has an id, accepted, online and not blocked: a person a chat or file send may take.
+    static bool Reachable(const TBuddyInfo &buddy);
     static bool IsSelf(const TBuddyInfo &buddy);
 
 private:
+    bool CanSendFiles(const TArrBuddyInfo &buddies, const QString &windowLimitText);
     enum class Chat { Normal, Mini, Voice };
     TDialogOpened OpenChat(const TArrBuddyInfo &buddies, Chat chat);
     TDialogOpened OpenGroupChat(const TGroupInfo &group, bool includeSubgroups, bool mini);
