@@ -160,4 +160,6 @@ public:
     virtual void SetRecvMsgProtect(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
                                    bool Protect) = 0;
     virtual void MarkNotifyRead(const QString &Code, const QString &NotifyType) = 0;
+    // The open message box shows its box again from the store; nothing when none is open.
+    virtual void RefreshList() = 0;
 };

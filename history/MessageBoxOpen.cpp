@@ -101,3 +101,9 @@ void TDmHistory::MarkNotifyRead(const QString &Code, const QString &NotifyType)
     if (TFrm_History *form = OpenHistory())
         form->MarkNotifyRead(Code, NotifyType);
 }
+
+void TDmHistory::RefreshList()
+{
+    if (TFrm_History *form = OpenHistory())
+        form->ShowBox();
+}

@@ -334,6 +334,7 @@ public:
     {
         Record("MarkNotifyRead", Code, NotifyType);
     }
+    void RefreshList() override { Record("RefreshList"); }
 
     // What the text and packet reads answer.
     QString TextAnswer;
