@@ -366,14 +366,16 @@ void TMainMessageBoxHost::CloseRecvNoteBySession(const QByteArray &sessionCode)
     FWindow.Conversations().CloseRecvMsgBySession(sessionCode);
 }
 
-void TMainMessageBoxHost::MessageBoxMarkSendCancel(const QByteArray &)
+void TMainMessageBoxHost::MessageBoxMarkSendCancel(const QByteArray &sessionCode)
 {
-    Unavailable("MessageBoxMarkSendCancel");
+    if (HistoryServices *history = History())
+        history->MarkSendMsgCancel(QString::fromLatin1(sessionCode));
 }
 
-void TMainMessageBoxHost::MessageBoxMarkRecvCancel(const QByteArray &)
+void TMainMessageBoxHost::MessageBoxMarkRecvCancel(const QByteArray &sessionCode)
 {
-    Unavailable("MessageBoxMarkRecvCancel");
+    if (HistoryServices *history = History())
+        history->MarkRecvMsgCancel(QString::fromLatin1(sessionCode));
 }
 
 void TMainMessageBoxHost::MessageBoxRefreshList()

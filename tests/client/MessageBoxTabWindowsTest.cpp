@@ -50,7 +50,8 @@ protected:
     {
         static const QStringList conversationOps{"ShowRecvMsgByKey",      "OpenStoredRecvMsg", "CloseRecvMsgByKey",
                                                  "CloseRecvMsgBySession", "CloseNoticePopup",  "AddRecvBuddy"};
-        static const QStringList historyOps{"ReadInNotify", "MarkNotifyRead", "RefreshList"};
+        static const QStringList historyOps{"ReadInNotify", "MarkNotifyRead", "MarkSendMsgCancel", "MarkRecvMsgCancel",
+                                            "RefreshList"};
         QStringList calls;
         for (const QString &call : conversations.Calls)
             if (conversationOps.contains(call.section(QLatin1Char(' '), 0, 0)))
@@ -143,7 +144,13 @@ TEST_F(MessageBoxTabWindows, DoubleClicksAndCancellationsReachTheirWindows)
          {"CloseNoticePopup N1 1012", "ReadInNotify N1 1012", "MarkNotifyRead N1 1012"}},
         {"a sender's cancel closes the received-note window of the session",
          [&] { window->MarkRecvMsgCancelled("S5"); },
-         {"CloseRecvMsgBySession S5"}},
+         {"CloseRecvMsgBySession S5", "MarkRecvMsgCancel S5"}},
+        {"a confirmed send cancel marks the message box",
+         [&] {
+             ShowFirstRow(&TMessageBoxTab::MImg_MSGbox_SendMsg_Click);
+             window->MarkSendMsgCancelled("S6");
+         },
+         {"MarkSendMsgCancel S6"}},
         {"a reservation cancel reloads the message box",
          [&] { window->ReceiveCancelMsg(TRMCPacketRecv("RMC 10 0")); },
          {"RefreshList"}},
