@@ -196,7 +196,7 @@ public:
 
     // Openers for the blank-separated id (and name) lists of a stored note or dialog.
     QWidget *OpenDialogToUserIds(const QByteArray &ids);
-    void SendMsgToUserIds(const QByteArray &ids, const QByteArray &names);
+    QWidget *SendMsgToUserIds(const QByteArray &ids, const QByteArray &names);
 
     // --- Service windows for people (ServiceOpeners.h); null when refused ---
     QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies) override;

@@ -302,10 +302,11 @@ QWidget *TMainMessageBoxHost::SendMsgToUserId(const QByteArray &id, const QByteA
     return composer;
 }
 
-QWidget *TMainMessageBoxHost::SendMsgToUserIds(const QByteArray &, const QByteArray &)
+QWidget *TMainMessageBoxHost::SendMsgToUserIds(const QByteArray &ids, const QByteArray &names)
 {
-    Unavailable("SendMsgToUserIds");
-    return nullptr;
+    QWidget *composer = FWindow.SendMsgToUserIds(ids, names);
+    FWindow.FLastActiveWnd = composer;
+    return composer;
 }
 
 void TMainMessageBoxHost::OpenRecvFileFromHistory(const QByteArray &, const QByteArray &, const QByteArray &,
@@ -335,15 +336,16 @@ void TMainMessageBoxHost::CheckNewMsg()
     FWindow.CheckNewMsg(false);
 }
 
-bool TMainMessageBoxHost::ShowRecvNoteByKey(const QByteArray &, const QByteArray &, const QByteArray &)
+bool TMainMessageBoxHost::ShowRecvNoteByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                                            const QByteArray &uniqueCode)
 {
-    Unavailable("ShowRecvNoteByKey");
-    return false;
+    return FWindow.Conversations().ShowRecvMsgByKey(senderId, sessionCode, uniqueCode);
 }
 
-void TMainMessageBoxHost::OpenStoredRecvNote(const TMsgPacketRecv &, const TMsgHistory &)
+void TMainMessageBoxHost::OpenStoredRecvNote(const TMsgPacketRecv &packet, const TMsgHistory &row)
 {
-    Unavailable("OpenStoredRecvNote");
+    FWindow.Conversations().OpenStoredRecvMsg(packet, TCommonClass::TextToDateTime(QString::fromUtf8(row.Date)),
+                                              row.Protect, row.Important);
 }
 
 void TMainMessageBoxHost::OpenResendComposer(const TArrBuddyInfo &, const TArrBuddyInfo &, const TArrBuddyInfo &,
@@ -352,29 +354,34 @@ void TMainMessageBoxHost::OpenResendComposer(const TArrBuddyInfo &, const TArrBu
     Unavailable("OpenResendComposer");
 }
 
-void TMainMessageBoxHost::CloseNoteWindows(const QByteArray &, const QByteArray &, const QByteArray &)
+void TMainMessageBoxHost::CloseNoteWindows(const QByteArray &senderId, const QByteArray &sessionCode,
+                                           const QByteArray &uniqueCode)
 {
-    Unavailable("CloseNoteWindows");
+    // A composer never holds a stored note until the composer re-sends one.
+    FWindow.Conversations().CloseRecvMsgByKey(senderId, sessionCode, uniqueCode);
 }
 
-void TMainMessageBoxHost::CloseRecvNoteBySession(const QByteArray &)
+void TMainMessageBoxHost::CloseRecvNoteBySession(const QByteArray &sessionCode)
 {
-    Unavailable("CloseRecvNoteBySession");
+    FWindow.Conversations().CloseRecvMsgBySession(sessionCode);
 }
 
-void TMainMessageBoxHost::MessageBoxMarkSendCancel(const QByteArray &)
+void TMainMessageBoxHost::MessageBoxMarkSendCancel(const QByteArray &sessionCode)
 {
-    Unavailable("MessageBoxMarkSendCancel");
+    if (HistoryServices *history = History())
+        history->MarkSendMsgCancel(QString::fromLatin1(sessionCode));
 }
 
-void TMainMessageBoxHost::MessageBoxMarkRecvCancel(const QByteArray &)
+void TMainMessageBoxHost::MessageBoxMarkRecvCancel(const QByteArray &sessionCode)
 {
-    Unavailable("MessageBoxMarkRecvCancel");
+    if (HistoryServices *history = History())
+        history->MarkRecvMsgCancel(QString::fromLatin1(sessionCode));
 }
 
 void TMainMessageBoxHost::MessageBoxRefreshList()
 {
-    Unavailable("MessageBoxRefreshList");
+    if (HistoryServices *history = History())
+        history->RefreshList();
 }
 
 void TMainMessageBoxHost::ShowDialogViewer(const TDialogHistory &)
@@ -382,15 +389,15 @@ void TMainMessageBoxHost::ShowDialogViewer(const TDialogHistory &)
     Unavailable("ShowDialogViewer");
 }
 
-bool TMainMessageBoxHost::CloseNoticePopup(const QString &, const QString &)
+bool TMainMessageBoxHost::CloseNoticePopup(const QString &code, const QString &notifyType)
 {
-    Unavailable("CloseNoticePopup");
-    return false;
+    return FWindow.Conversations().CloseNoticePopup(code, notifyType);
 }
 
-void TMainMessageBoxHost::MarkNotifyReadInMessageBox(const QString &, const QString &)
+void TMainMessageBoxHost::MarkNotifyReadInMessageBox(const QString &code, const QString &notifyType)
 {
-    Unavailable("MarkNotifyReadInMessageBox");
+    if (HistoryServices *history = History())
+        history->MarkNotifyRead(code, notifyType);
 }
 
 void TMainMessageBoxHost::OpenLink(const QString &url)

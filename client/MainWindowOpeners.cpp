@@ -166,10 +166,10 @@ QWidget *TFrm_Main_Orlin::OpenDialogToUserIds(const QByteArray &ids)
     return buddies.empty() ? nullptr : OpenDialogWindow(buddies).Window;
 }
 
-void TFrm_Main_Orlin::SendMsgToUserIds(const QByteArray &ids, const QByteArray &names)
+QWidget *TFrm_Main_Orlin::SendMsgToUserIds(const QByteArray &ids, const QByteArray &names)
 {
     if (ids.isEmpty() || !UserInfo)
-        return;
+        return nullptr;
     const QByteArray own = Cp949::fromUnicode(UserInfo->UserID);
     const QByteArrayList idList = ids.split(' '), nameList = names.split(' ');
     TArrBuddyInfo buddies;
@@ -184,7 +184,7 @@ void TFrm_Main_Orlin::SendMsgToUserIds(const QByteArray &ids, const QByteArray &
             buddies.push_back(person);
         }
     }
-    OpenSendMsgWindow(buddies, true);
+    return OpenSendMsgWindow(buddies, true);
 }
 
 bool TFrm_Main_Orlin::PersonRecord(const QByteArray &userId, const QByteArray &userName, TBuddyInfo &record)

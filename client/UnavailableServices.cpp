@@ -1,5 +1,6 @@
 #include "client/UnavailableServices.h"
 #include "conversations/NoticePopups.h"
+#include "conversations/uNotifyPopupGroupware.h"
 #include "core/LogThread.h"
 
 #include <QMutex>
@@ -249,6 +250,30 @@ int UnavailableConversations::ReadAllForms(int)
 {
     LogUnavailable("ConversationServices", "ReadAllForms");
     return -1;
+}
+bool UnavailableConversations::ShowRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ShowRecvMsgByKey");
+    return false;
+}
+void UnavailableConversations::OpenStoredRecvMsg(const TMsgPacketRecv &, const QDateTime &, bool, bool)
+{
+    LogUnavailable("ConversationServices", "OpenStoredRecvMsg");
+}
+void UnavailableConversations::CloseRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "CloseRecvMsgByKey");
+}
+void UnavailableConversations::CloseRecvMsgBySession(const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "CloseRecvMsgBySession");
+}
+bool UnavailableConversations::CloseNoticePopup(const QString &code, const QString &notifyType)
+{
+    if (FNotices)
+        return TFrm_NotifyPopupGroupware::CloseByNotice(code, notifyType);
+    LogUnavailable("ConversationServices", "CloseNoticePopup");
+    return false;
 }
 void UnavailableConversations::MakeConfirmText(const QByteArray &, QString &, QString &)
 {

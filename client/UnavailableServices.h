@@ -75,6 +75,11 @@ public:
     void OpenUnreadMsgForms(int, int) override;
     int ReadAllForms(int) override;
     void MakeConfirmText(const QByteArray &, QString &, QString &) override;
+    bool ShowRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &) override;
+    void OpenStoredRecvMsg(const TMsgPacketRecv &, const QDateTime &, bool, bool) override;
+    void CloseRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &) override;
+    void CloseRecvMsgBySession(const QByteArray &) override;
+    bool CloseNoticePopup(const QString &code, const QString &notifyType) override;
     bool ViewRecvMsg(const TMsgPacketData &, bool, bool) override;
     bool SaveInDialog(const TMsgPacketData &) override;
     void ShowNotifyPopupMail(const TNotifyPopupMailData &, bool, bool, bool) override;

@@ -12,6 +12,8 @@
 class QTcpSocket;
 class QWidget;
 class TMsgPacketData;
+class TMsgPacketRecv;
+class QDateTime;
 
 // What the openers and the routing of peer commands need to know of a chat window.
 struct TDialogInfo
@@ -142,6 +144,17 @@ public:
     virtual int ReadAllForms(int flag) = 0;
     // The texts of a received read receipt; two of them fill a read-receipt pop-up.
     virtual void MakeConfirmText(const QByteArray &receipt, QString &title, QString &text) = 0;
+    // The received-note window that shows that note comes to the front; false when none does.
+    virtual bool ShowRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                                  const QByteArray &uniqueCode) = 0;
+    // A received-note window in front for a stored note, with the date it arrived and its marks;
+    // nothing when the stored frame does not make a whole note.
+    virtual void OpenStoredRecvMsg(const TMsgPacketRecv &stored, const QDateTime &recvTime, bool isProtected,
+                                   bool important) = 0;
+    // Closes the received-note window of that note, or the first one of that session.
+    virtual void CloseRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                                   const QByteArray &uniqueCode) = 0;
+    virtual void CloseRecvMsgBySession(const QByteArray &sessionCode) = 0;
 
     // A received-note window for the note: it stores the note in the history, plays the note
     // sound and updates the unread display. With tooMany it closes again at once (instruction
@@ -156,6 +169,8 @@ public:
     virtual void ShowNotifyPopupMail(const TNotifyPopupMailData &data, bool playSound, bool autoClose, bool show) = 0;
     virtual void ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &data, bool playSound, bool autoClose,
                                           bool show) = 0;
+    // Closes the groupware pop-up of that notice, which records the reading; true when one was open.
+    virtual bool CloseNoticePopup(const QString &code, const QString &notifyType) = 0;
     // The attachment download window at (left, top); with an owner it frees itself when it
     // closes, without one it stays on top and the caller frees it.
     virtual FileDownloadWindow *CreateFileDownload(QWidget *owner, int left, int top, bool uniqueName, bool showURLName,

@@ -347,6 +347,39 @@ void TConversations::MakeConfirmText(const QByteArray &receipt, QString &title, 
     FPopups.MakeConfirmText(receipt, title, text);
 }
 
+bool TConversations::ShowRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                                      const QByteArray &uniqueCode)
+{
+    Fresh();
+    TFrm_RecvMsg *form = TFrm_RecvMsg::FindByKey(senderId, sessionCode, uniqueCode);
+    if (form)
+        form->ShowForeground();
+    return form != nullptr;
+}
+
+void TConversations::OpenStoredRecvMsg(const TMsgPacketRecv &stored, const QDateTime &recvTime, bool isProtected,
+                                       bool important)
+{
+    if (TFrm_RecvMsg *form = TFrm_RecvMsg::OpenStored(FOwner, Fresh(), stored, 0, recvTime, isProtected, important))
+        form->ShowForeground();
+}
+
+void TConversations::CloseRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                                       const QByteArray &uniqueCode)
+{
+    TFrm_RecvMsg::CloseFormByKey(senderId, sessionCode, uniqueCode);
+}
+
+void TConversations::CloseRecvMsgBySession(const QByteArray &sessionCode)
+{
+    TFrm_RecvMsg::CloseFormBySession(sessionCode);
+}
+
+bool TConversations::CloseNoticePopup(const QString &code, const QString &notifyType)
+{
+    return FPopups.CloseNoticePopup(code, notifyType);
+}
+
 bool TConversations::ViewRecvMsg(const TMsgPacketData &note, bool tooMany, bool show)
 {
     auto *window = new TFrm_RecvMsg(FOwner, Fresh(), note, 1);

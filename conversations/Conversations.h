@@ -84,6 +84,14 @@ public:
     void OpenUnreadMsgForms(int flag, int maxCount) override;
     int ReadAllForms(int flag) override;
     void MakeConfirmText(const QByteArray &receipt, QString &title, QString &text) override;
+    bool ShowRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                          const QByteArray &uniqueCode) override;
+    void OpenStoredRecvMsg(const TMsgPacketRecv &stored, const QDateTime &recvTime, bool isProtected,
+                           bool important) override;
+    void CloseRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                           const QByteArray &uniqueCode) override;
+    void CloseRecvMsgBySession(const QByteArray &sessionCode) override;
+    bool CloseNoticePopup(const QString &code, const QString &notifyType) override;
     bool ViewRecvMsg(const TMsgPacketData &note, bool tooMany, bool show) override;
     bool SaveInDialog(const TMsgPacketData &line) override;
     void ShowNotifyPopupMail(const TNotifyPopupMailData &data, bool playSound, bool autoClose, bool show) override;

@@ -561,19 +561,29 @@ void TFrm_RecvMsg::OpenUnreadMsgForms(QWidget *Owner, TConversationContext &cont
         QByteArray packet;
         context.History->ViewInRecvMSG(senders[i], sessions[i], uniques[i], packet);
         const TMsgPacketRecv stored(packet, true);
-        if (stored.Frame.isEmpty())
-            continue;
-        TMsgPacketData note;
-        TMsgPacket chunk = stored.Packet;
-        if (!note.AddPacket(chunk) || !note.Combine(true, false))
-            continue;
-        auto *form = new TFrm_RecvMsg(Owner, context, note, 1);
-        if (form->Msg->Header.ConfirmMSG == QLatin1String("2"))
-            form->SavePosition = false;
-        form->DisplayMsg(TCommonClass::TextToDateTime(dates[i]));
-        form->SetProtected(!protects[i].isEmpty());
-        form->ShowNoActivate();
+        if (TFrm_RecvMsg *form = OpenStored(Owner, context, stored, 1, TCommonClass::TextToDateTime(dates[i]),
+                                            !protects[i].isEmpty(), false))
+            form->ShowNoActivate();
     }
+}
+
+TFrm_RecvMsg *TFrm_RecvMsg::OpenStored(QWidget *Owner, TConversationContext &context, const TMsgPacketRecv &Stored,
+                                       int Kind, const QDateTime &RecvTime, bool Protected, bool Important)
+{
+    if (Stored.Frame.isEmpty())
+        return nullptr;
+    TMsgPacketData note;
+    TMsgPacket chunk = Stored.Packet;
+    if (!note.AddPacket(chunk) || !note.Combine(true, false))
+        return nullptr;
+    auto *form = new TFrm_RecvMsg(Owner, context, note, Kind);
+    if (form->Msg->Header.ConfirmMSG == QLatin1String("2"))
+        form->SavePosition = false;
+    form->DisplayMsg(RecvTime);
+    form->SetProtected(Protected);
+    if (Important)
+        form->SetImportant(true);
+    return form;
 }
 
 // --- Events ---

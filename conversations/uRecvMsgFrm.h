@@ -20,6 +20,7 @@ class QTimer;
 class QTreeWidget;
 class TMTransparentRichEdit;
 class TMsgPacketData;
+class TMsgPacketRecv;
 
 class TFrm_RecvMsg : public TListFormBase
 {
@@ -61,6 +62,10 @@ public:
     static void CloseFormBySession(const QByteArray &SessionCode);
     static bool ShowNoActivateByKey(const QByteArray &SenderId, const QByteArray &SessionCode,
                                     const QByteArray &UniqueCode);
+    // A hidden window of that kind for a stored note, with the date it arrived and its marks;
+    // null when the stored frame does not make a whole note.
+    static TFrm_RecvMsg *OpenStored(QWidget *Owner, TConversationContext &context, const TMsgPacketRecv &Stored,
+                                    int Kind, const QDateTime &RecvTime, bool Protected, bool Important);
     // Windows for at most MaxCount unread stored notes (all of them below 1).
     static void OpenUnreadMsgForms(QWidget *Owner, TConversationContext &context, int MaxCount);
 

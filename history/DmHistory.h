@@ -169,6 +169,9 @@ public:
     void SetRecvMsgProtect(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
                            bool Protect) override;
     void MarkNotifyRead(const QString &Code, const QString &NotifyType) override;
+    void MarkSendMsgCancel(const QString &SessionCode) override;
+    void MarkRecvMsgCancel(const QString &SessionCode) override;
+    void RefreshList() override;
 
     // For a run of changes in one transaction; nothing while closed.
     void BeginTrans();

@@ -12,6 +12,7 @@
 #include "history/HistoryBoxLoader.h"
 #include "history/HistoryPictures.h"
 #include "history/HistoryServices.h"
+#include "history/HistoryText.h"
 #include "history/MessageBoxServices.h"
 #include "history/NoteListModel.h"
 
@@ -36,6 +37,25 @@ const char *const ButtonPictures[][2] = {
     {"MImg_Refresh", "BMP_BTN_HISTORY_REFRESH"},     {"MImg_Download", "BMP_BTN_HISTORY_DOWNLOAD"},
     {"MImg_Upload", "BMP_BTN_HISTORY_UPLOAD"},
 };
+
+// The first row of that session (with onlyUnread its first unread row, which is read from then
+// on) gets the cancel option.
+void MarkCancelled(NoteListModel &model, bool boxShown, bool onlyUnread, const QString &sessionCode)
+{
+    if (!boxShown)
+        return;
+    const QByteArray session = Cp949::fromUnicode(sessionCode);
+    for (int row = 0; row < model.Count(); ++row) {
+        TMsgHistory &note = model.At(row);
+        if (note.SessionCode != session || (onlyUnread && !note.UnRead))
+            continue;
+        note.FuncOption = HistoryText::SetCancelFuncOption(QString::fromLatin1(note.FuncOption)).toLatin1();
+        if (onlyUnread)
+            note.UnRead = false;
+        model.RowChanged(row);
+        return;
+    }
+}
 
 } // namespace
 
@@ -324,6 +344,16 @@ void TFrm_History::SetRecvMsgProtect(const QString &SenderID, const QString &Uni
         return;
     FNoteModel->At(row).Protect = Protect;
     FNoteModel->RowChanged(row);
+}
+
+void TFrm_History::MarkSendMsgCancel(const QString &SessionCode)
+{
+    MarkCancelled(*FNoteModel, FBoxCode == 103, false, SessionCode);
+}
+
+void TFrm_History::MarkRecvMsgCancel(const QString &SessionCode)
+{
+    MarkCancelled(*FNoteModel, FBoxCode == 102, true, SessionCode);
 }
 
 void TFrm_History::MarkNotifyRead(const QString &Code, const QString &NotifyType)

@@ -160,4 +160,9 @@ public:
     virtual void SetRecvMsgProtect(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
                                    bool Protect) = 0;
     virtual void MarkNotifyRead(const QString &Code, const QString &NotifyType) = 0;
+    // A cancelled note shows as such in the open message box's sent or received box.
+    virtual void MarkSendMsgCancel(const QString &SessionCode) = 0;
+    virtual void MarkRecvMsgCancel(const QString &SessionCode) = 0;
+    // The open message box shows its box again from the store; nothing when none is open.
+    virtual void RefreshList() = 0;
 };

@@ -101,3 +101,21 @@ void TDmHistory::MarkNotifyRead(const QString &Code, const QString &NotifyType)
     if (TFrm_History *form = OpenHistory())
         form->MarkNotifyRead(Code, NotifyType);
 }
+
+void TDmHistory::MarkSendMsgCancel(const QString &SessionCode)
+{
+    if (TFrm_History *form = OpenHistory())
+        form->MarkSendMsgCancel(SessionCode);
+}
+
+void TDmHistory::MarkRecvMsgCancel(const QString &SessionCode)
+{
+    if (TFrm_History *form = OpenHistory())
+        form->MarkRecvMsgCancel(SessionCode);
+}
+
+void TDmHistory::RefreshList()
+{
+    if (TFrm_History *form = OpenHistory())
+        form->ShowBox();
+}

@@ -68,6 +68,10 @@ public:
     void SetRecvMsgProtect(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
                            bool Protect);
     void MarkNotifyRead(const QString &Code, const QString &NotifyType);
+    // A cancelled note: in the sent box the first row of the session, in the received box its
+    // first unread row (then read) shows as cancelled; nothing in the other boxes.
+    void MarkSendMsgCancel(const QString &SessionCode);
+    void MarkRecvMsgCancel(const QString &SessionCode);
 
     int BoxCode() const { return FBoxCode; }
     // Whether a box load is running (tests and the benchmark wait for it).

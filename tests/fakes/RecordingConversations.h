@@ -7,10 +7,13 @@
 #include "FakeWindows.h"
 #include "RecordingCalls.h"
 #include "conversations/ConversationServices.h"
+#include "protocol/uMsgPacket.h"
 #include "protocol/uMsgPacketInfo.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QTcpSocket>
 #include <functional>
 #include <memory>
@@ -202,6 +205,31 @@ public:
     void MakeConfirmText(const QByteArray &receipt, QString &title, QString &text) override
     {
         Record("MakeConfirmText", receipt, title, text);
+    }
+    // Received-note windows by note key ("sender session unique"); a close takes one away.
+    QSet<QByteArray> RecvWindows;
+    bool ShowRecvMsgByKey(const QByteArray &sender, const QByteArray &session, const QByteArray &unique) override
+    {
+        Record("ShowRecvMsgByKey", sender, session, unique);
+        return RecvWindows.contains(sender + ' ' + session + ' ' + unique);
+    }
+    void OpenStoredRecvMsg(const TMsgPacketRecv &stored, const QDateTime &recvTime, bool isProtected,
+                           bool important) override
+    {
+        Record("OpenStoredRecvMsg", stored.Packet.SessionCode, recvTime.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+               isProtected, important);
+    }
+    void CloseRecvMsgByKey(const QByteArray &sender, const QByteArray &session, const QByteArray &unique) override
+    {
+        Record("CloseRecvMsgByKey", sender, session, unique);
+    }
+    void CloseRecvMsgBySession(const QByteArray &session) override { Record("CloseRecvMsgBySession", session); }
+    // Codes of notices whose groupware pop-up is open.
+    QStringList OpenNoticePopups;
+    bool CloseNoticePopup(const QString &code, const QString &notifyType) override
+    {
+        Record("CloseNoticePopup", code, notifyType);
+        return OpenNoticePopups.removeOne(code);
     }
     // Notes and chat lines as "kind sender session"; the pop-ups keep their data.
     bool ViewRecvMsg(const TMsgPacketData &note, bool tooMany, bool show) override

@@ -334,6 +334,9 @@ public:
     {
         Record("MarkNotifyRead", Code, NotifyType);
     }
+    void MarkSendMsgCancel(const QString &SessionCode) override { Record("MarkSendMsgCancel", SessionCode); }
+    void MarkRecvMsgCancel(const QString &SessionCode) override { Record("MarkRecvMsgCancel", SessionCode); }
+    void RefreshList() override { Record("RefreshList"); }
 
     // What the text and packet reads answer.
     QString TextAnswer;

@@ -260,6 +260,19 @@ TEST_F(MessageBoxWindowTest, ListSyncActsWhateverPageWasLastChosen)
     EXPECT_EQ(form->NoteModel()->Count(), 0);
 }
 
+TEST_F(MessageBoxWindowTest, ACancelMarksOnlyTheBoxOfItsSide)
+{
+    ASSERT_TRUE(Receive(Note()));
+    TFrm_History *form = Open();
+    ChooseBox(form, 102);
+    history.MarkSendMsgCancel(QStringLiteral("S1"));
+    EXPECT_FALSE(NoteListModel::IsCancelled(form->NoteModel()->At(0))) << "a sent-note cancel outside box 103";
+    EXPECT_TRUE(form->NoteModel()->At(0).UnRead);
+    history.MarkRecvMsgCancel(QStringLiteral("S1"));
+    EXPECT_TRUE(NoteListModel::IsCancelled(form->NoteModel()->At(0)));
+    EXPECT_FALSE(form->NoteModel()->At(0).UnRead);
+}
+
 TEST_F(MessageBoxWindowTest, ReopeningEmptiesTheListsAndLoadsNothing)
 {
     ASSERT_TRUE(Receive(Note()));
