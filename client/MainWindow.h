@@ -210,6 +210,13 @@ public:
     QWidget *OpenSendSMSWindow(const TArrBuddyInfo &buddies) override;
     QWidget *OpenGroupSendSMSWindow(const TGroupInfo &group, bool includeSubgroups, bool onlineOnly);
     QWidget *OpenWriteEmail(const TArrBuddyInfo &buddies) override;
+    // A stored transfer with that person opened again: its files re-sent in a send-file window,
+    // or shown in a receive-file window. A person outside the user's lists gets a temporary
+    // record and, once the window is open, a presence request. The new window, or null.
+    QWidget *ResendFileFromHistory(const QByteArray &peerId, const QByteArray &peerName, const QByteArray &sessionCode,
+                                   const QByteArray &uniqueCode);
+    QWidget *OpenRecvFileFromHistory(const QByteArray &peerId, const QByteArray &peerName,
+                                     const QByteArray &sessionCode, const QByteArray &uniqueCode);
     // Asks the plug-in host for remote control of one other person; always null.
     QWidget *OpenRemoteControl(const TArrBuddyInfo &buddies) override;
     TServiceOpeners &Openers() const { return *FOpeners; }

@@ -309,16 +309,16 @@ QWidget *TMainMessageBoxHost::SendMsgToUserIds(const QByteArray &ids, const QByt
     return composer;
 }
 
-void TMainMessageBoxHost::OpenRecvFileFromHistory(const QByteArray &, const QByteArray &, const QByteArray &,
-                                                  const QByteArray &)
+void TMainMessageBoxHost::OpenRecvFileFromHistory(const QByteArray &peerId, const QByteArray &peerName,
+                                                  const QByteArray &sessionCode, const QByteArray &uniqueCode)
 {
-    Unavailable("OpenRecvFileFromHistory");
+    FWindow.OpenRecvFileFromHistory(peerId, peerName, sessionCode, uniqueCode);
 }
 
-void TMainMessageBoxHost::ResendFileFromHistory(const QByteArray &, const QByteArray &, const QByteArray &,
-                                                const QByteArray &)
+void TMainMessageBoxHost::ResendFileFromHistory(const QByteArray &peerId, const QByteArray &peerName,
+                                                const QByteArray &sessionCode, const QByteArray &uniqueCode)
 {
-    Unavailable("ResendFileFromHistory");
+    FWindow.ResendFileFromHistory(peerId, peerName, sessionCode, uniqueCode);
 }
 
 void TMainMessageBoxHost::SendMCC(const QByteArray &keys)

@@ -32,6 +32,9 @@ void TFrm_Main_Orlin::CreateOpeners()
     host.PlugInHost = [this] {
         return PlugInHost();
     };
+    host.History = [this] {
+        return DmHistory();
+    };
     FOpeners = std::make_unique<TServiceOpeners>(std::move(host));
 }
 
@@ -100,6 +103,28 @@ QWidget *TFrm_Main_Orlin::OpenSendFileWindow(const TArrBuddyInfo &buddies)
 QWidget *TFrm_Main_Orlin::OpenSendFile1NWindow(const TArrBuddyInfo &buddies)
 {
     return FOpeners->OpenSendFile1NWindow(buddies);
+}
+
+QWidget *TFrm_Main_Orlin::ResendFileFromHistory(const QByteArray &peerId, const QByteArray &peerName,
+                                                const QByteArray &sessionCode, const QByteArray &uniqueCode)
+{
+    QWidget *window = nullptr;
+    OpenForUserId(peerId, peerName, true, [&](const TArrBuddyInfo &buddies) {
+        window = FOpeners->ResendFileFromHistory(buddies[0], sessionCode, uniqueCode);
+        return window != nullptr;
+    });
+    return window;
+}
+
+QWidget *TFrm_Main_Orlin::OpenRecvFileFromHistory(const QByteArray &peerId, const QByteArray &peerName,
+                                                  const QByteArray &sessionCode, const QByteArray &uniqueCode)
+{
+    QWidget *window = nullptr;
+    OpenForUserId(peerId, peerName, true, [&](const TArrBuddyInfo &buddies) {
+        window = FOpeners->OpenRecvFileFromHistory(buddies[0], sessionCode, uniqueCode);
+        return window != nullptr;
+    });
+    return window;
 }
 
 QWidget *TFrm_Main_Orlin::OpenRemoteControl(const TArrBuddyInfo &buddies)

@@ -8,6 +8,7 @@
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
+#include "history/HistoryServices.h"
 #include "transfer/TransferServices.h"
 
 #include <QWidget>
@@ -379,9 +380,14 @@ bool TServiceOpeners::CanSendFiles(const TArrBuddyInfo &buddies, const QString &
     return true;
 }
 
+QString TServiceOpeners::SendFileWindowLimitText()
+{
+    return Limited("파일 보내기 창은 최대 ", MaxSendFiles, "개까지 열 수 있습니다.");
+}
+
 QWidget *TServiceOpeners::OpenSendFileWindow(const TArrBuddyInfo &buddies)
 {
-    if (!CanSendFiles(buddies, Limited("파일 보내기 창은 최대 ", MaxSendFiles, "개까지 열 수 있습니다.")))
+    if (!CanSendFiles(buddies, SendFileWindowLimitText()))
         return nullptr;
     QPointer<QWidget> window = FTransfer.CreateSendFile(FHost.Owner, QByteArray());
     if (window)
@@ -413,6 +419,54 @@ QWidget *TServiceOpeners::OpenSendFile1NWindow(const TArrBuddyInfo &buddies)
     }
     if (window)
         FTransfer.SendFile1NRefreshReceivers(window);
+    return window;
+}
+
+QWidget *TServiceOpeners::ResendFileFromHistory(const TBuddyInfo &person, const QByteArray &sessionCode,
+                                                const QByteArray &uniqueCode)
+{
+    if (!CanSendFiles({person}, SendFileWindowLimitText()))
+        return nullptr;
+    QPointer<QWidget> window = FTransfer.CreateSendFile(FHost.Owner, sessionCode);
+    if (!window)
+        return nullptr;
+    FTransfer.ShowForeground(window);
+    if (window && Reachable(person))
+        FTransfer.SendFileAddReceiver(window, person);
+    if (window)
+        FTransfer.SendFileRefreshReceivers(window);
+    // The files and memo as the user sent them: the row is stored under the user's own id.
+    QList<TFileTransferInfo> files;
+    QString memo;
+    if (HistoryServices *history = FHost.History ? FHost.History() : nullptr)
+        history->ViewInSendFile(UserInfo ? UserInfo->UserID : QString(), Cp949::toUnicode(sessionCode),
+                                Cp949::toUnicode(uniqueCode), files, memo);
+    QStringList paths;
+    for (const TFileTransferInfo &file : files)
+        paths << Cp949::toUnicode(file.FileName);
+    if (window)
+        FTransfer.SendFileShowStored(window, memo, paths);
+    return window;
+}
+
+QWidget *TServiceOpeners::OpenRecvFileFromHistory(const TBuddyInfo &person, const QByteArray &sessionCode,
+                                                  const QByteArray &uniqueCode)
+{
+    if (!CanSendFiles({person}, SendFileWindowLimitText()))
+        return nullptr;
+    QPointer<QWidget> window = FTransfer.CreateRecvFile(FHost.Owner, sessionCode);
+    if (!window)
+        return nullptr;
+    FTransfer.ShowForeground(window);
+    if (window && Reachable(person))
+        FTransfer.RecvFileSetSender(window, person);
+    QList<TFileTransferInfo> files;
+    QString memo;
+    if (HistoryServices *history = FHost.History ? FHost.History() : nullptr)
+        history->ViewInRecvFile(Cp949::toUnicode(person.UID()), Cp949::toUnicode(sessionCode),
+                                Cp949::toUnicode(uniqueCode), files, memo);
+    if (window)
+        FTransfer.RecvFileShowStored(window, memo, files);
     return window;
 }
 

@@ -20,6 +20,7 @@
 #include <functional>
 
 class ConversationServices;
+class HistoryServices;
 class TransferServices;
 class PlugInHostServices;
 class QWidget;
@@ -47,6 +48,7 @@ public:
         // Makes sure a message server for notes is at hand (RMS kind 0).
         std::function<void()> PrepareNoteServer;
         std::function<PlugInHostServices *()> PlugInHost;
+        std::function<HistoryServices *()> History;
     };
 
     explicit TServiceOpeners(Host host);
@@ -65,6 +67,13 @@ public:
     // File sends; the send window, or null.
     QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies);
     QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies);
+    // A stored transfer with one person (a copy of the user's record, or a temporary one):
+    // its files sent again in a new send-file window, or shown in a new receive-file window.
+    // Both count against the send-file window limit. The new window, or null.
+    QWidget *ResendFileFromHistory(const TBuddyInfo &person, const QByteArray &sessionCode,
+                                   const QByteArray &uniqueCode);
+    QWidget *OpenRecvFileFromHistory(const TBuddyInfo &person, const QByteArray &sessionCode,
+                                     const QByteArray &uniqueCode);
     // Remote control of exactly one other person through the plug-in host.
     void OpenRemoteControl(const TArrBuddyInfo &buddies);
 
@@ -82,6 +91,7 @@ public:
 
 private:
     bool CanSendFiles(const TArrBuddyInfo &buddies, const QString &windowLimitText);
+    static QString SendFileWindowLimitText();
     enum class Chat { Normal, Mini, Voice };
     TDialogOpened OpenChat(const TArrBuddyInfo &buddies, Chat chat);
     TDialogOpened OpenGroupChat(const TGroupInfo &group, bool includeSubgroups, bool mini);

@@ -472,6 +472,14 @@ void UnavailableTransfer::RecvFileSetSender(QWidget *, const TBuddyInfo &)
 {
     LogUnavailable("TransferServices", "RecvFileSetSender");
 }
+void UnavailableTransfer::SendFileShowStored(QWidget *, const QString &, const QStringList &)
+{
+    LogUnavailable("TransferServices", "SendFileShowStored");
+}
+void UnavailableTransfer::RecvFileShowStored(QWidget *, const QString &, const QList<TFileTransferInfo> &)
+{
+    LogUnavailable("TransferServices", "RecvFileShowStored");
+}
 void UnavailableTransfer::ShowForeground(QWidget *)
 {
     LogUnavailable("TransferServices", "ShowForeground");

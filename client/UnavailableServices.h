@@ -138,6 +138,8 @@ public:
     void SendFile1NRefreshReceivers(QWidget *) override;
     QWidget *CreateRecvFile(QWidget *, const QByteArray &) override;
     void RecvFileSetSender(QWidget *, const TBuddyInfo &) override;
+    void SendFileShowStored(QWidget *, const QString &, const QStringList &) override;
+    void RecvFileShowStored(QWidget *, const QString &, const QList<TFileTransferInfo> &) override;
     void ShowForeground(QWidget *) override;
     void ShowNoActivate(QWidget *) override;
     QWidget *SendFileFindBySessionCode(const QByteArray &) override;

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QTcpSocket;
 class QWidget;
@@ -51,6 +52,12 @@ public:
     // A new hidden receive-file window for that session, and its sender.
     virtual QWidget *CreateRecvFile(QWidget *owner, const QByteArray &sessionCode) = 0;
     virtual void RecvFileSetSender(QWidget *window, const TBuddyInfo &buddy) = 0;
+    // A transfer again from its stored row. The send-file window's memo editor is cleared and
+    // gets the memo, then the files are added in order. The receive-file window shows the stored
+    // file records and memo as a finished transfer: no resume box, progress graph or waiting
+    // panel, and not busy.
+    virtual void SendFileShowStored(QWidget *window, const QString &memo, const QStringList &paths) = 0;
+    virtual void RecvFileShowStored(QWidget *window, const QString &memo, const QList<TFileTransferInfo> &files) = 0;
     // Shows a transfer window in front, or without taking the focus (nothing while locked).
     virtual void ShowForeground(QWidget *window) = 0;
     virtual void ShowNoActivate(QWidget *window) = 0;

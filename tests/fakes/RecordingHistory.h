@@ -265,15 +265,17 @@ public:
         return NextResult() != 0;
     }
     void ViewInSendFile(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
-                        QList<TFileTransferInfo> &, QString &Contents) override
+                        QList<TFileTransferInfo> &Files, QString &Contents) override
     {
         Record("ViewInSendFile", SenderID, SessionCode, UniqueCode);
+        Files = FilesAnswer;
         Contents = TextAnswer;
     }
     void ViewInRecvFile(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
-                        QList<TFileTransferInfo> &, QString &Contents) override
+                        QList<TFileTransferInfo> &Files, QString &Contents) override
     {
         Record("ViewInRecvFile", SenderID, SessionCode, UniqueCode);
+        Files = FilesAnswer;
         Contents = TextAnswer;
     }
     bool DeleteInSendFile(const QString &SessionCode) override
@@ -340,6 +342,8 @@ public:
 
     // What the text and packet reads answer.
     QString TextAnswer;
+    // The file rows of the stored transfers.
+    QList<TFileTransferInfo> FilesAnswer;
     QByteArray PacketAnswer;
     // What the unread queries answer.
     int UnreadCount = 0;

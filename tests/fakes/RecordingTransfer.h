@@ -67,6 +67,17 @@ public:
     void ShowForeground(QWidget *w) override { Record("ShowForeground", w); }
     void ShowNoActivate(QWidget *w) override { Record("ShowNoActivate", w); }
 
+    void SendFileShowStored(QWidget *w, const QString &memo, const QStringList &paths) override
+    {
+        Record("SendFileShowStored", w, memo, paths.join('|'));
+    }
+    void RecvFileShowStored(QWidget *w, const QString &memo, const QList<TFileTransferInfo> &files) override
+    {
+        QStringList rows;
+        for (const TFileTransferInfo &f : files)
+            rows << QString::fromUtf8(f.FileName) + ':' + QString::number(f.Size);
+        Record("RecvFileShowStored", w, memo, rows.join('|'));
+    }
     QWidget *SendFileFindBySessionCode(const QByteArray &code) override { return SendBySession.value(code); }
     QWidget *RecvFileFindBySessionCode(const QByteArray &code) override { return RecvBySession.value(code); }
     QWidget *SendFileFindByKey(const QByteArray &key) override { return SendByKey.value(key); }
