@@ -113,6 +113,26 @@ bool IsElement(const QXmlStreamReader &reader, QLatin1StringView name)
            !reader.attributes().isEmpty();
 }
 
+// Moves to the next start element called name; false at the end, when stop answers true, or past
+// the element limit (the reader then carries the error).
+bool NextElement(QXmlStreamReader &reader, QLatin1StringView name, int &elements, TStop stop, void *context)
+{
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.tokenType() != QXmlStreamReader::StartElement)
+            continue;
+        if (++elements > MaxElements) {
+            reader.raiseError(QStringLiteral("too many elements"));
+            return false;
+        }
+        if (stop && stop(context))
+            return false;
+        if (IsElement(reader, name))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString Prefix(TKind kind)
@@ -209,18 +229,7 @@ TUnits ParseUnits(const QByteArray &xml, const TScopeUser &given, TStop stop, vo
     reader.clear();
     reader.addData(xml);
     int elements = 0;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.tokenType() != QXmlStreamReader::StartElement)
-            continue;
-        if (++elements > MaxElements) {
-            reader.raiseError(QStringLiteral("too many elements"));
-            break;
-        }
-        if (stop && stop(context))
-            break;
-        if (!IsElement(reader, QLatin1StringView("Group")))
-            continue;
+    while (NextElement(reader, QLatin1StringView("Group"), elements, stop, context)) {
         const auto a = reader.attributes();
         const QString code = Value(a, QLatin1StringView("CODE")), name = Value(a, QLatin1StringView("NAME"));
         if (code.isEmpty() || name.isEmpty())
@@ -267,18 +276,7 @@ TMembers ParseMembers(const QByteArray &xml, const TScopeUser &given, TStop stop
     QXmlStreamReader reader(xml);
     int elements = 0;
     using L = QLatin1StringView;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.tokenType() != QXmlStreamReader::StartElement)
-            continue;
-        if (++elements > MaxElements) {
-            reader.raiseError(QStringLiteral("too many elements"));
-            break;
-        }
-        if (stop && stop(context))
-            break;
-        if (!IsElement(reader, L("Member")))
-            continue;
+    while (NextElement(reader, L("Member"), elements, stop, context)) {
         const auto a = reader.attributes();
         const QString uid = Value(a, L("UID")), unit = Value(a, L("CLASS_CODE")), name = Value(a, L("NAME"));
         if (uid.isEmpty() || unit.isEmpty() || name.isEmpty())
