@@ -2,6 +2,7 @@
 // on the store and the links tab with the refresh rule, groupware alerts stored while locked or
 // dropped when switched off, message settings, picture changes and server notices.
 #include "MainWindowFixture.h"
+#include "Screenshot.h"
 #include "client/LinksTab.h"
 #include "core/BuddyInfoList.h"
 #include "core/RegInfo.h"
@@ -160,6 +161,40 @@ TEST_F(ServiceAnswers, SettingsPicturesAndNotices)
     ASSERT_TRUE(spinUntil([&] { return !notices.isEmpty(); }, 2000));
     EXPECT_EQ(captions, QStringList{"Tavin군 메신저에서 알려드립니다."});
     EXPECT_EQ(notices, QStringList{"서버 점검 안내"});
+}
+
+TEST_F(ServiceAnswers, TheLinksTabShowsWebSitesAndPrograms)
+{
+    // Opening the tab asks the server again; the answers below fill it.
+    window->OnMsgBox_TabMenuClick(window->CenterPages()->TabButtonByTag(TMainCenterPages::LinkTab));
+    EXPECT_TRUE(tab->RefreshRunning());
+    for (const auto &[type, kind, name] : {std::tuple{1, "U", "기관 링크"}, std::tuple{2, "U", "내 링크"},
+                                           std::tuple{1, "F", "기관 프로그램"}, std::tuple{2, "F", "내 프로그램"}})
+        window->ReceiveLGA(quint8(type), kind, QByteArray(name), kind);
+    const struct
+    {
+        quint8 type;
+        const char *id, *name, *path, *group;
+    } entries[] = {
+        {1, "O1", "기관 홈페이지", "http://www.org.test/", "U"},
+        {1, "O2", "전자결재 시스템", "http://approval.org.test/", "U"},
+        {2, "M1", "내 메일", "https://mail.test/", "U"},
+        {2, "M2", "국어사전", "http://dict.test/", "U"},
+        {2, "M3", "날씨 - 아주 긴 이름의 웹사이트 주소가 잘려서 보이는지 확인", "http://weather.test/", "U"},
+        {1, "P1", "업무 관리 도구", "/opt/org/tool.sh", "F"},
+        {2, "P2", "계산기", "/usr/bin/calc", "F"},
+        {2, "P3", "보고서.txt", "/home/kim/보고서.txt", "F"},
+    };
+    for (const auto &e : entries)
+        window->ReceiveLUA(e.type, e.id, QByteArray(e.name), e.path, e.group, e.group);
+    window->resize(300, 560);
+    window->show();
+    tab->ShowLinkList();
+    EXPECT_EQ(Rows().size(), 5);
+    SaveScreenshot(*window, QStringLiteral("links-web-sites.png"));
+    tab->Btn_ProgramLinkClick();
+    EXPECT_EQ(Rows(), (QStringList{"업무 관리 도구", "계산기", "보고서.txt"}));
+    SaveScreenshot(*window, QStringLiteral("links-programs.png"));
 }
 
 } // namespace
