@@ -13,11 +13,13 @@
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
 #include "core/LogThread.h"
+#include "core/RegInfo.h"
 #include "core/SoundInfo.h"
 #include "core/UserInfo.h"
 #include "core/uNotifyPopup.h"
 #include "core/uNotifyPopupData.h"
 #include "history/HistoryServices.h"
+#include "platform/Registry.h"
 #include "protocol/LinkInfo.h"
 #include "protocol/SessionTextReaders.h"
 
@@ -42,13 +44,28 @@ QString Now()
 
 // --- Links ---
 
+namespace {
+// Where favorites are imported from and exported to: the value "FavoritesFolder" of the
+// messenger's key when set, else "Favorites" in the data folder.
+QString FavoritesFolderSetting()
+{
+    platform::Registry reg;
+    if (reg.openKeyReadOnly(TRegInfo::MessengerKey) && reg.valueExists(QStringLiteral("FavoritesFolder"))) {
+        const QString folder = reg.readString(QStringLiteral("FavoritesFolder")).trimmed();
+        if (!folder.isEmpty())
+            return folder;
+    }
+    return AppInfo.DataDir + QStringLiteral("Favorites");
+}
+} // namespace
+
 void TFrm_Main_Orlin::BuildLinksTab()
 {
     FLinksHost = std::make_unique<TMainLinksHost>(*this);
     QWidget *page = FCenterPages->Page(TMainCenterPages::TS_Link);
     FLinksTab = new TLinksTab(*FLinksHost, page);
     page->layout()->addWidget(FLinksTab);
-    FLinksTab->FavoritesFolder = AppInfo.DataDir + QStringLiteral("Favorites");
+    FLinksTab->FavoritesFolder = FavoritesFolderSetting();
 }
 
 void TFrm_Main_Orlin::ShowLinkList()
