@@ -122,6 +122,25 @@ TEST_F(ServiceAnswers, GroupwareAlertsAreStoredWhileLockedAndDroppedWhenSwitched
     EXPECT_EQ(history->Calls.filter(QStringLiteral("SaveInNotify")).size(), 1) << "no trace";
 }
 
+TEST_F(ServiceAnswers, ReceiptsAreStoredOnlyFromAReaderOrAList)
+{
+    window->recordNotifyPopups = true;
+    window->ReceiveMCF("1", "org.lee", "org.kim", "S-1", "2026-03-31 09:00:00", "2026-03-31 10:00:00", "1");
+    window->ReceiveMCF("X", "org.lee", "org.kim", "S-1", "2026-03-31 09:00:00", "2026-03-31 10:00:00", "1");
+    EXPECT_TRUE(history->Calls.filter(QStringLiteral("SaveInSendMSGConfirm")).isEmpty());
+    EXPECT_TRUE(window->Calls.filter(QStringLiteral("ShowNotifyPopup")).isEmpty());
+
+    window->ReceiveMCL(0, 1, "org.lee", "org.kim", "S-2", "2026-03-31 09:00:00", "2026-03-31 11:00:00", "", 100);
+    EXPECT_EQ(history->Calls.filter(QStringLiteral("SaveInSendMSGConfirm")),
+              QStringList{"SaveInSendMSGConfirm org.kim S-2 org.lee 2026-03-31 11:00:00"});
+    EXPECT_TRUE(window->Calls.filter(QStringLiteral("ShowNotifyPopup")).isEmpty()) << "a listed receipt shows nothing";
+
+    window->ReceiveMCF("", "org.lee", "org.kim", "S-3", "2026-03-31 09:00:00", "2026-03-31 12:00:00", "1");
+    EXPECT_EQ(history->Calls.filter(QStringLiteral("SaveInSendMSGConfirm")).size(), 2);
+    EXPECT_EQ(window->Calls.filter(QStringLiteral("ShowNotifyPopup")),
+              QStringList{"ShowNotifyPopup true true 11 [쪽지 수신 확인]\r\norg.lee\r\n2026-03-31 12:00:00 false"});
+}
+
 TEST_F(ServiceAnswers, SettingsPicturesAndNotices)
 {
     window->ReceiveUCR("10", "PRIVATE_INFO_OPEN_YN%61N%20MESSAGE_TAIL%61bye");
