@@ -69,9 +69,6 @@ public:
     // The double-click and Enter action: a buddy not marked yet becomes the only marked one;
     // then the default service runs.
     void DoubleClickNode(const QModelIndex &node);
-    // Whether persons dragged from a tree may be dropped at that point of TV_Buddy; with drop the
-    // requests go out (copies with copy, else moves).
-    bool DropAt(const class QMimeData *data, const QPoint &point, bool drop, bool copy);
     // Enter on a group opens or closes it, on a person runs the double-click action; Delete on a
     // buddy group deletes it, on a buddy removes the selection from its groups. True when handled.
     bool TV_BuddyKeyDown(int key, const QModelIndex &node);

@@ -117,6 +117,7 @@ struct TMainWindowEnvironment
 class TServiceOpeners;
 class TBuddyCommands;
 class TBuddyPopups;
+class TBuddyTreeDrag;
 class TFileIconList;
 class TLocalListeners;
 class QTcpSocket;
@@ -223,6 +224,9 @@ public:
     // The buddy tab's commands on chosen people (BuddyCommands.h); null while signed out.
     TBuddyCommands *BuddyCommands() const { return FBuddyCommands.get(); }
     TBuddyPopups *BuddyPopups() const { return FBuddyPopups; }
+    // Drags and dropped files on the buddy tree (BuddyTreeDrag.h); null while signed out.
+    TBuddyTreeDrag *BuddyDrag() const { return FBuddyDrag; }
+    QWidget *SendDroppedFiles(const TArrBuddyInfo &buddies);
     // The file-type icon of a name (FileIcons.h): 0 a folder, -1 none.
     int GetFileIconIndex(bool isFolder, const QString &fileName);
     // The organisation list of the session server, which the organisation chart fills; the
@@ -872,6 +876,7 @@ private:
     std::unique_ptr<TServiceOpeners> FOpeners;
     std::unique_ptr<TBuddyCommands> FBuddyCommands;
     TBuddyPopups *FBuddyPopups = nullptr;
+    TBuddyTreeDrag *FBuddyDrag = nullptr;
     std::unique_ptr<TFileIconList> FFileIcons;
     TLocalListeners *FLocalListeners = nullptr;
     QByteArrayList FTeamCodes, FTeamNames, FTeamOrders;
