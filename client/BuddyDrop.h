@@ -35,7 +35,9 @@ struct TDragLook
     QWidget *Control = nullptr;
     QFont Font;
     QPoint HotSpot;
-    std::function<QRect(const QModelIndex &)> NodeRect = [](const QModelIndex &) { return QRect(0, 0, 120, 18); };
+    std::function<QRect(const QModelIndex &)> NodeRect = [](const QModelIndex &) {
+        return QRect(0, 0, 120, 18);
+    };
 };
 
 // The data of a drag of these nodes: the chain of drag objects (the first with the drag image)

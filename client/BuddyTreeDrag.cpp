@@ -79,7 +79,9 @@ QMimeData *TBuddyTreeDrag::TV_BuddyStartDrag(const QModelIndexList &nodes, const
     look.Control = &FView;
     look.Font = FView.font();
     look.HotSpot = pressPoint;
-    look.NodeRect = [this](const QModelIndex &node) { return FView.visualRect(node); };
+    look.NodeRect = [this](const QModelIndex &node) {
+        return FView.visualRect(node);
+    };
     QMimeData *data = BuddyDrop::DragData(FBuddies, nodes, look);
     if (!data)
         return nullptr;
@@ -112,8 +114,9 @@ QModelIndex TBuddyTreeDrag::NodeDropGroup(const QMimeData *data, const QPoint &p
         target.ParentGroupId = parent->GroupID();
     const TBuddyInfoList &list = UserInfo->BuddyList();
     const QByteArray id = dragged.first().MessengerId;
-    groupId = BuddyDrop::TargetGroup(dragged.first(), target, UserInfo->BuddyAlign,
-                                     [&](const QByteArray &g) { return list.FindBuddy(id, g, KindSet({1})) != nullptr; });
+    groupId = BuddyDrop::TargetGroup(dragged.first(), target, UserInfo->BuddyAlign, [&](const QByteArray &g) {
+        return list.FindBuddy(id, g, KindSet({1})) != nullptr;
+    });
     if (groupId.isEmpty())
         return {};
     return target.State == M::NodeGroup ? node : node.parent();

@@ -68,7 +68,6 @@ signals:
     void linkFilesDropped(const QStringList &files);
 
 public:
-
     // The node lit as drop target, and the timers (tests drive their handlers directly).
     void SetDropTarget(const QModelIndex &node, bool start);
     void ClearDropTarget();

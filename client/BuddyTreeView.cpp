@@ -102,7 +102,9 @@ void TBuddyTreeView::startDrag(Qt::DropActions)
     if (!data)
         return;
     auto *drag = new QDrag(this);
-    if (TNodeDragObject *first = qobject_cast<TNodeDragMimeData *>(data) ? qobject_cast<TNodeDragMimeData *>(data)->First() : nullptr; first && first->HasDragImage()) {
+    if (TNodeDragObject *first =
+            qobject_cast<TNodeDragMimeData *>(data) ? qobject_cast<TNodeDragMimeData *>(data)->First() : nullptr;
+        first && first->HasDragImage()) {
         drag->setPixmap(first->GetDragImages());
         drag->setHotSpot(FPressPoint - visualRect(nodes.first()).topLeft());
     }

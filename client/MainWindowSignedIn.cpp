@@ -1,9 +1,9 @@
 // The page of a signed-in person: the buddy tree under the top panel. It is built when a login
 // completes and emptied by every logout.
 #include "client/BuddyCommands.h"
-#include "client/BuddyTreeDrag.h"
 #include "client/BuddyPopups.h"
 #include "client/BuddyTreeDelegate.h"
+#include "client/BuddyTreeDrag.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/MainCenterPages.h"
@@ -104,7 +104,9 @@ void TFrm_Main_Orlin::BuildSignedInPage()
     auto *delegate = new TBuddyTreeDelegate(*FBuddyModel, FTV_Buddy);
     delegate->Install(*FTV_Buddy);
     FBuddyDrag = new TBuddyTreeDrag(*this, *FBuddyModel, *FTV_Buddy);
-    delegate->PersonLit = [this](const TBuddyInfo &person) { return FBuddyDrag && FBuddyDrag->IsLitPerson(person); };
+    delegate->PersonLit = [this](const TBuddyInfo &person) {
+        return FBuddyDrag && FBuddyDrag->IsLitPerson(person);
+    };
     FBuddyCommands = std::make_unique<TBuddyCommands>(*this, *FBuddyModel, *FTV_Buddy);
     FBuddyPopups = new TBuddyPopups(*this, *FBuddyModel, *FTV_Buddy);
     FBuddyModel->RebuildBuddyTree(true);

@@ -1,13 +1,18 @@
 // A signed-in main window against the test service on a loopback address of its own: a buddy
-// dragged onto another group is moved (with Ctrl copied) when the server answers.
+// dragged onto another group is moved (with Ctrl copied) when the server answers; files dropped
+// on the tree go to the file opener or the picker.
 #include "LoginRoadFixture.h"
 #include "client/BuddyDrop.h"
+#include "client/BuddyTreeDrag.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
+#include "core/uType.h"
 
+#include <QDropEvent>
 #include <QMimeData>
+#include <QUrl>
 
 namespace {
 
@@ -21,6 +26,7 @@ protected:
     void SetUp() override
     {
         LoginRoadFixture::SetUp();
+        recordServices = true;
         Create();
         window->recordSendBSN = false;
         TypeLogin(QStringLiteral("lee"), QStringLiteral("orlin1234"));
@@ -91,6 +97,35 @@ TEST_F(BuddyDragOnLoopback, ABuddyDraggedOntoAGroupMovesAndWithCtrlIsCopied)
     EXPECT_TRUE(spinUntil([&] {
         return KimGroups() == QStringList({"G1", friends});
     })) << KimGroups().join(' ').toStdString();
+}
+
+// Files from the desktop, as Qt hands them to the tree's viewport: on kim (offline) they still
+// reach the file opener; on empty space the picker asks.
+TEST_F(BuddyDragOnLoopback, FilesDroppedOnAnOfflineBuddyReachTheOpenerElsewhereThePicker)
+{
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/report.txt"))});
+    const auto dropAt = [&](const QPoint &point) {
+        QDragEnterEvent enter(point, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &move);
+        QDropEvent drop(QPointF(point), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+        return drop.isAccepted();
+    };
+    ShowBuddyTab(*window);
+    const QModelIndex kim = window->BuddyModel()->IndexesOfPerson("kim").first();
+    ASSERT_FALSE(IsOnlineStatus(window->BuddyModel()->BuddyAt(kim)->StatusCode()));
+    EXPECT_TRUE(dropAt(tree->visualRect(kim).center()));
+    const QStringList opened = window->Calls.filter("OpenSendFileWindow");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().startsWith("OpenSendFileWindow kim/")) << opened.first().toStdString();
+    EXPECT_EQ(window->BuddyDrag()->DroppedFiles(), QStringList{"/tmp/report.txt"});
+
+    EXPECT_TRUE(dropAt(QPoint(20, tree->viewport()->height() - 20)));
+    EXPECT_EQ(contacts.Calls.filter("ShowSelectBuddy"),
+              QStringList{QString::fromUtf8("ShowSelectBuddy 파일 보내기 10")});
 }
 
 } // namespace
