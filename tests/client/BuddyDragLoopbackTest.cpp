@@ -37,6 +37,7 @@ protected:
         window->SendGAD("1", "Friends", "", {}, "");
         ASSERT_TRUE(spinUntil([&] { return Group("Friends") != nullptr; }));
         window->show();
+        ShowBuddyTab(*window);
         tree->expandAll();
     }
 
@@ -57,16 +58,26 @@ protected:
         groups.sort();
         return groups;
     }
-    // Drags kim's node onto the new group's node: what the tree's drag-move and drop handlers ask
-    // (the offscreen platform delivers no synthetic drag events).
+    // Drags kim's node onto the new group's node, as Qt hands the drag to the tree's viewport;
+    // true when the drop was accepted.
     bool DragKim(Qt::KeyboardModifiers modifiers)
     {
         const QModelIndex kim = window->BuddyModel()->IndexesOfPerson("kim").first();
-        std::unique_ptr<QMimeData> data(BuddyDrop::DragData(*window->BuddyModel(), {kim}));
+        std::unique_ptr<QMimeData> data(window->BuddyDrag()->TV_BuddyStartDrag({kim}, {}));
         const QModelIndex target = window->BuddyModel()->IndexOfHandle(Group("Friends")->TreeItem());
         const QPoint point = tree->visualRect(target).center();
-        const bool copy = modifiers & Qt::ControlModifier;
-        return tree->DropAt(data.get(), point, false, copy) && tree->DropAt(data.get(), point, true, copy);
+        QDragEnterEvent enter(point, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent move(point, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(tree->viewport(), &move);
+        if (!move.isAccepted()) {
+            window->BuddyDrag()->TV_BuddyEndDrag();
+            return false;
+        }
+        QDropEvent drop(QPointF(point), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+        window->BuddyDrag()->TV_BuddyEndDrag();
+        return drop.isAccepted();
     }
 
     // A request line that starts so (the relation state follows).
