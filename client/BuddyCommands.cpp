@@ -107,6 +107,11 @@ void TBuddyCommands::Mui_BuddyFileClick()
     OnMarked([this](const TArrBuddyInfo &p) { FWindow.OpenSendFile1NWindow(p); });
 }
 
+void TBuddyCommands::Mui_BuddyRemoteControlClick()
+{
+    OnMarked([this](const TArrBuddyInfo &p) { FWindow.OpenRemoteControl(p); });
+}
+
 void TBuddyCommands::Mui_BuddyViewInfoClick()
 {
     if (const QModelIndex node = Selected(M::NodeBuddy); node.isValid()) {

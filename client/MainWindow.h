@@ -118,6 +118,7 @@ class TServiceOpeners;
 class TBuddyCommands;
 class TBuddyPopups;
 class TBuddyTreeDrag;
+class TBuddyMenus;
 class TFileIconList;
 class TLocalListeners;
 class QTcpSocket;
@@ -227,6 +228,12 @@ public:
     // Drags and dropped files on the buddy tree (BuddyTreeDrag.h); null while signed out.
     TBuddyTreeDrag *BuddyDrag() const { return FBuddyDrag; }
     QWidget *SendDroppedFiles(const TArrBuddyInfo &buddies);
+    // The buddy tab's lasting menus (BuddyMenus.h); the message box (behind its lock when set);
+    // a floating label per person, opened or, when open, closed.
+    TBuddyMenus *BuddyMenus() const { return FBuddyMenus; }
+    void ShowHistoryForm(int mode);
+    void Mui_HistoryClick() { ShowHistoryForm(0); }
+    void ShowBuddyFloating(const TArrBuddyInfo &buddies, const QPoint &point);
     // The file-type icon of a name (FileIcons.h): 0 a folder, -1 none.
     int GetFileIconIndex(bool isFolder, const QString &fileName);
     // The organisation list of the session server, which the organisation chart fills; the
@@ -877,6 +884,7 @@ private:
     std::unique_ptr<TBuddyCommands> FBuddyCommands;
     TBuddyPopups *FBuddyPopups = nullptr;
     TBuddyTreeDrag *FBuddyDrag = nullptr;
+    TBuddyMenus *FBuddyMenus = nullptr;
     std::unique_ptr<TFileIconList> FFileIcons;
     TLocalListeners *FLocalListeners = nullptr;
     QByteArrayList FTeamCodes, FTeamNames, FTeamOrders;

@@ -1,6 +1,7 @@
 // The page of a signed-in person: the buddy tree under the top panel. It is built when a login
 // completes and emptied by every logout.
 #include "client/BuddyCommands.h"
+#include "client/BuddyMenus.h"
 #include "client/BuddyPopups.h"
 #include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeDrag.h"
@@ -70,6 +71,9 @@ void TFrm_Main_Orlin::BuildSignedInPage()
         FTV_Buddy->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(FTV_Buddy, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
             const QModelIndex node = FTV_Buddy->indexAt(point);
+            // On empty space the view options.
+            if (!node.isValid() && FBuddyMenus)
+                FBuddyMenus->Pmu_BuddyView()->popup(FTV_Buddy->viewport()->mapToGlobal(point));
             if (!node.isValid() || !FBuddyPopups || !FBuddyModel)
                 return;
             // A right click on a check box opens nothing.
@@ -112,6 +116,8 @@ void TFrm_Main_Orlin::BuildSignedInPage()
     FBuddyModel->RebuildBuddyTree(true);
     FTV_Buddy->expandAll();
     FTV_Buddy->scrollToTop();
+    if (FBuddyMenus)
+        FBuddyMenus->ApplyBuddyBackground(UserInfo->Background);
 }
 
 void TFrm_Main_Orlin::ClearSignedInPage()

@@ -56,6 +56,8 @@ public:
     void ShowChangePassword() override { Record("ShowChangePassword"); }
     void OpenUserSearch(const QString &keyword) override { Record("OpenUserSearch", keyword); }
     void ShowMyInfoViewer() override { Record("ShowMyInfoViewer"); }
+    void ShowAddBuddyForm(QWidget *owner) override { Record("ShowAddBuddyForm", owner); }
+    void ShowAboutForm(QWidget *owner) override { Record("ShowAboutForm", owner); }
     void ShowAddGroupForm(const QByteArray &mode, const TArrBuddyInfo &buddies, const QByteArray &parentId) override
     {
         Record("ShowAddGroupForm", mode, int(buddies.size()), parentId);
