@@ -1,7 +1,8 @@
 // A signed-in main window against the test service on a loopback address of its own: a buddy
 // dragged onto another group is moved (with Ctrl copied) when the server answers; files dropped
-// on the tree go to the file opener or the picker.
+// on the tree go to the file opener or the picker; the information command opens the card.
 #include "LoginRoadFixture.h"
+#include "client/BuddyCommands.h"
 #include "client/BuddyDrop.h"
 #include "client/BuddyTreeDrag.h"
 #include "client/BuddyTreeModel.h"
@@ -11,6 +12,7 @@
 #include "core/uType.h"
 
 #include <QDropEvent>
+#include <QItemSelectionModel>
 #include <QMimeData>
 #include <QUrl>
 
@@ -137,6 +139,20 @@ TEST_F(BuddyDragOnLoopback, FilesDroppedOnAnOfflineBuddyReachTheOpenerElsewhereT
     EXPECT_TRUE(dropAt(QPoint(20, tree->viewport()->height() - 20)));
     EXPECT_EQ(contacts.Calls.filter("ShowSelectBuddy"),
               QStringList{QString::fromUtf8("ShowSelectBuddy 파일 보내기 10")});
+}
+
+TEST_F(BuddyDragOnLoopback, TheInformationCommandOpensThePersonsCard)
+{
+    const QModelIndex kim = window->BuddyModel()->IndexesOfPerson("kim").first();
+    tree->selectionModel()->setCurrentIndex(kim, QItemSelectionModel::ClearAndSelect);
+    window->BuddyCommands()->Mui_BuddyViewInfoClick();
+    EXPECT_TRUE(spinUntil([&] { return Sent("BIN   kim 1"); }));
+    EXPECT_TRUE(spinUntil([&] { return !contacts.Calls.filter("ShowViewBuddyInfo").isEmpty(); }));
+    // Nobody of that id: the answer says so.
+    window->SendBIN(1, "", "nobody", "");
+    EXPECT_TRUE(spinUntil([&] {
+        return !notices.filter(QString::fromUtf8("해당 사용자의 정보가 없습니다.")).isEmpty();
+    })) << notices.join('|').toStdString();
 }
 
 } // namespace
