@@ -5,8 +5,11 @@
 #include "client/BuddyPopups.h"
 #include "fakes/RecordingHistory.h"
 
+#include <QDir>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -188,6 +191,32 @@ TEST_F(BuddyMenusTest, MemberListsFloatingLabelsMessageBoxAndAbout)
     Choose(Menu("MI_Help"), QString::fromUtf8("Tavin군 메신저 정보"));
     EXPECT_EQ(contacts.Calls, (QStringList{"ShowAboutForm " + window->objectName(),
                                            "ShowAboutForm " + window->LoginForm()->objectName()}));
+}
+
+TEST_F(BuddyMenusTest, PictureOfTheBuddyPopupWithItsGroupSubMenu)
+{
+    const QString folder = qEnvironmentVariable("ORLIN_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "pictures only with ORLIN_SCREENSHOT_DIR";
+    SelectInWindow(WindowNode("park", "G1"));
+    QMenu *popup = window->BuddyPopups()->Pmu_Buddy_PopBuddy();
+    popup->popup(QPoint(20, 20));
+    QMenu *move = popup->findChild<QMenu *>(QStringLiteral("Mui_BuddyMove"));
+    ASSERT_NE(move, nullptr);
+    const QRect item = popup->actionGeometry(move->menuAction());
+    move->popup(popup->mapToGlobal(QPoint(popup->width() - 4, item.top())));
+    QTest::qWait(300);
+    // Both menus on one picture, the submenu beside its item.
+    const QPixmap left = popup->grab(), right = move->grab();
+    QPixmap picture(left.width() + right.width() - 4, qMax(left.height(), item.top() + right.height()));
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, left);
+    painter.drawPixmap(left.width() - 4, item.top(), right);
+    painter.end();
+    EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("buddy-popup.png"))));
+    move->close();
+    popup->close();
 }
 
 } // namespace
