@@ -92,7 +92,8 @@ QMimeData *TBuddyTreeDrag::TV_BuddyStartDrag(const QModelIndexList &nodes, const
 
 void TBuddyTreeDrag::TV_BuddyEndDrag()
 {
-    ClearDropTarget();
+    // Whatever page shows now: no group may stay lit after the drag.
+    ClearMarks();
     FDragging = false;
     StopAutoScroll();
 }
@@ -161,7 +162,7 @@ void TBuddyTreeDrag::DragEnterFile()
 void TBuddyTreeDrag::DragLeaveFile()
 {
     StopAutoScroll();
-    ClearDropTarget();
+    ClearMarks();
     FFileDragging = false;
 }
 
@@ -267,7 +268,13 @@ void TBuddyTreeDrag::Light(const QModelIndex &node, bool recurse)
 
 void TBuddyTreeDrag::ClearDropTarget()
 {
-    if (!Acts() || (!FDropTargetNode.isValid() && FLitGroups.isEmpty() && FLitPersons.isEmpty()))
+    if (Acts())
+        ClearMarks();
+}
+
+void TBuddyTreeDrag::ClearMarks()
+{
+    if (!FDropTargetNode.isValid() && FLitGroups.isEmpty() && FLitPersons.isEmpty())
         return;
     FExpandTimer->stop();
     FDropTargetNode = QPersistentModelIndex();

@@ -82,6 +82,7 @@ public:
 private:
     bool AutoScroll(const QPoint &point);
     void StopAutoScroll();
+    void ClearMarks();
     void Light(const QModelIndex &node, bool recurse);
     QModelIndex NodeDropGroup(const QMimeData *data, const QPoint &point, QByteArray &groupId) const;
     bool Acts() const;

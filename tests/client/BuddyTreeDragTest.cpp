@@ -111,13 +111,18 @@ TEST_F(BuddyTreeDragTest, ANodeDragLightsItsTargetGroupAndOpensItAfterASecond)
     EXPECT_FALSE(Lit("lee", "G2"));
     EXPECT_FALSE(drag->DropTarget().isValid());
 
-    // Dropped on G2 it is moved; the end of the drag leaves no mark.
+    // Dropped on G2 it is moved.
     EXPECT_TRUE(drag->TV_BuddyDragOver(data.get(), At(GroupNode("G2"))));
     EXPECT_TRUE(drag->TV_BuddyDragDrop(data.get(), At(GroupNode("G2")), false));
     EXPECT_EQ(window->Calls, QStringList{"SendBMV park G1 G2 0"});
+    // The end of a drag leaves no mark, also when another page shows by then.
+    EXPECT_TRUE(drag->TV_BuddyDragOver(data.get(), At(GroupNode("G2"))));
+    window->CenterPages()->SetActivePageIndex(TMainCenterPages::TS_Team);
     drag->TV_BuddyEndDrag();
+    window->CenterPages()->SetActivePageIndex(TMainCenterPages::TS_Buddy);
     EXPECT_FALSE(drag->Dragging());
     EXPECT_EQ(Flag("G2"), 0);
+    EXPECT_FALSE(Lit("lee", "G2"));
 
     // Arranged by presence, a node drag lights and accepts nothing.
     data.reset(drag->TV_BuddyStartDrag({Node("park", "G1")}, {}));
