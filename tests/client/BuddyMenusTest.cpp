@@ -101,6 +101,15 @@ TEST_F(BuddyMenusTest, GroupManagementOpensTheDialogsAndSendsTheRequests)
     Choose(popup, QString::fromUtf8("이름변경"));
     Choose(popup, QString::fromUtf8("그룹추가"));
     EXPECT_EQ(contacts.Calls, (QStringList{"ShowReplaceGroup  G2 NG2", "ShowAddGroupForm 1 0 "}));
+
+    // A group note with offline buddies shown apart goes to the members online only.
+    window->recordOpeners = false;
+    UserInfo->BuddyView = 1;
+    SelectInWindow(window->BuddyModel()->IndexOfHandle(UserInfo->GroupList().FindGroup("G1", 1)->TreeItem()));
+    Choose(popup, QString::fromUtf8("그룹 쪽지전송"));
+    const QStringList added = conversations.Calls.filter("AddRecvBuddy");
+    ASSERT_EQ(added.size(), 2) << added.join('|').toStdString();
+    EXPECT_TRUE(added[0].contains(" lee ") && added[1].contains(" choi ")) << added.join('|').toStdString();
 }
 
 TEST_F(BuddyMenusTest, ViewMenusShowTheSettingsAndChangeThem)
