@@ -28,6 +28,11 @@ void TBuddyTreeDelegate::Install(TBuddyTreeView &tree)
     tree.CheckBoxClick = [this, view = &tree](const QModelIndex &node, const QPoint &point, bool toggle) {
         QStyleOptionViewItem option;
         option.rect = view->visualRect(node);
+        if (GroupImageRect(option, node).contains(point)) {
+            if (toggle)
+                view->setExpanded(node, !view->isExpanded(node));
+            return true;
+        }
         if (!CheckBoxRect(option, node).contains(point))
             return false;
         if (toggle) {
@@ -72,6 +77,16 @@ QRect TBuddyTreeDelegate::CheckBoxRect(const QStyleOptionViewItem &option, const
     // Groups: image, then box; persons: box, then presence icon.
     const int x = option.rect.left() + (PersonNode(FModel.StateAt(index)) ? 2 : 2 + ImageWidth);
     return QRect(x, option.rect.center().y() - 6, 13, 13);
+}
+
+QRect TBuddyTreeDelegate::GroupImageRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int state = FModel.StateAt(index);
+    const bool groupLike =
+        state == M::NodeGroup || state == M::NodeOnline || state == M::NodeOffline || state == M::NodeDistGroup;
+    if (!groupLike)
+        return {};
+    return QRect(option.rect.left() + 2, option.rect.top(), ImageWidth, option.rect.height());
 }
 
 void TBuddyTreeDelegate::DrawCheckBox(QPainter &painter, const QRect &box, int image)
@@ -134,8 +149,9 @@ void TBuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QColor colour = person ? QColor(31, 31, 31) : QColor(47, 47, 47);
     if (state == M::NodeDistGroup)
         colour = QColor(28, 104, 155);
-    if (!person && group->TreeFlag())
-        colour = QColor(255, 128, 0); // the drop target
+    // The drop target.
+    if (person ? PersonLit && PersonLit(*buddy) : group->TreeFlag() != 0)
+        colour = QColor(255, 128, 0);
     painter->setPen(colour);
     painter->drawText(text.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, caption);
     painter->restore();

@@ -119,6 +119,8 @@ struct TMainWindowEnvironment
 class TServiceOpeners;
 class TBuddyCommands;
 class TBuddyPopups;
+class TBuddyTreeDrag;
+class TBuddyMenus;
 class TFileIconList;
 class TLocalListeners;
 class QTcpSocket;
@@ -225,6 +227,15 @@ public:
     // The buddy tab's commands on chosen people (BuddyCommands.h); null while signed out.
     TBuddyCommands *BuddyCommands() const { return FBuddyCommands.get(); }
     TBuddyPopups *BuddyPopups() const { return FBuddyPopups; }
+    // Drags and dropped files on the buddy tree (BuddyTreeDrag.h); null while signed out.
+    TBuddyTreeDrag *BuddyDrag() const { return FBuddyDrag; }
+    QWidget *SendDroppedFiles(const TArrBuddyInfo &buddies);
+    // The buddy tab's lasting menus (BuddyMenus.h); the message box (behind its lock when set);
+    // a floating label per person, opened or, when open, closed.
+    TBuddyMenus *BuddyMenus() const { return FBuddyMenus; }
+    void ShowHistoryForm(int mode);
+    void Mui_HistoryClick() { ShowHistoryForm(0); }
+    void ShowBuddyFloating(const TArrBuddyInfo &buddies, const QPoint &point);
     // The file-type icon of a name (FileIcons.h): 0 a folder, -1 none.
     int GetFileIconIndex(bool isFolder, const QString &fileName);
     // The organisation list of the session server, which the organisation chart fills; the
@@ -880,6 +891,8 @@ private:
     std::unique_ptr<TServiceOpeners> FOpeners;
     std::unique_ptr<TBuddyCommands> FBuddyCommands;
     TBuddyPopups *FBuddyPopups = nullptr;
+    TBuddyTreeDrag *FBuddyDrag = nullptr;
+    TBuddyMenus *FBuddyMenus = nullptr;
     std::unique_ptr<TFileIconList> FFileIcons;
     TLocalListeners *FLocalListeners = nullptr;
     QByteArrayList FTeamCodes, FTeamNames, FTeamOrders;

@@ -403,6 +403,14 @@ void UnavailableContacts::ShowMyInfoViewer()
 {
     contacts("ShowMyInfoViewer");
 }
+void UnavailableContacts::ShowAddBuddyForm(QWidget *)
+{
+    contacts("ShowAddBuddyForm");
+}
+void UnavailableContacts::ShowAboutForm(QWidget *)
+{
+    contacts("ShowAboutForm");
+}
 void UnavailableContacts::ShowDeleteBuddy(const QByteArray &, const QByteArray &, const QByteArray &,
                                           const QByteArray &)
 {

@@ -118,6 +118,8 @@ public:
     void ShowChangePassword() override;
     void OpenUserSearch(const QString &) override;
     void ShowMyInfoViewer() override;
+    void ShowAddBuddyForm(QWidget *) override;
+    void ShowAboutForm(QWidget *) override;
     void ShowDeleteBuddy(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
     void ShowAddGroupForm(const QByteArray &, const TArrBuddyInfo &, const QByteArray &) override;
     void ShowReplaceGroup(const QByteArray &, const QByteArray &, const QByteArray &) override;

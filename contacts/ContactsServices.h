@@ -58,6 +58,10 @@ public:
     virtual void OpenUserSearch(const QString &keyword) = 0;
     // The user's own profile window (TFrm_MyInfoViewer), the open one or a new one, in front.
     virtual void ShowMyInfoViewer() = 0;
+    // The user search and add dialog (TFrm_AddBuddy) and the about box (TFrm_About), the open one
+    // or a new one owned by owner, in front.
+    virtual void ShowAddBuddyForm(QWidget *owner) = 0;
+    virtual void ShowAboutForm(QWidget *owner) = 0;
     // The new-group dialog (TFrm_AddGroup), the open one shown again unchanged or a new one. mode
     // is GAD's state ("3": the buddies' requests are accepted with it); parentId empty for a
     // top-level group.

@@ -2,6 +2,7 @@
 #include "contacts/uLinkDialogs.h"
 #include "contacts/uSelectBuddy.h"
 
+#include "contacts/uAbout.h"
 #include "contacts/uAddBuddy.h"
 #include "contacts/uBuddyDialogs.h"
 #include "contacts/uBuddyFloating.h"
@@ -244,4 +245,18 @@ void ContactsWindows::ShowMyInfoViewer()
     if (ShowOpen("TFrm_MyInfoViewer"))
         return;
     (new TFrm_MyInfoViewer(Owner(), FContext))->ShowForeground();
+}
+void ContactsWindows::ShowAddBuddyForm(QWidget *owner)
+{
+    if (TFrm_AddBuddy *open = TFrm_AddBuddy::FindOpen()) {
+        open->ShowForeground();
+        return;
+    }
+    (new TFrm_AddBuddy(owner, FContext, false))->ShowForeground();
+}
+void ContactsWindows::ShowAboutForm(QWidget *owner)
+{
+    if (ShowOpen("TFrm_About"))
+        return;
+    (new TFrm_About(owner))->ShowForeground();
 }

@@ -67,6 +67,8 @@ public:
         Record("ShowReplaceLinkUrl", kind, path, name, entryId, groupId, int(linkType));
     }
     void UpdatePublicCheck() override { Record("UpdatePublicCheck"); }
+    void ShowAddBuddyForm(QWidget *owner) override { Record("ShowAddBuddyForm", owner); }
+    void ShowAboutForm(QWidget *owner) override { Record("ShowAboutForm", owner); }
     void ShowAddGroupForm(const QByteArray &mode, const TArrBuddyInfo &buddies, const QByteArray &parentId) override
     {
         Record("ShowAddGroupForm", mode, int(buddies.size()), parentId);
