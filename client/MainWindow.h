@@ -115,6 +115,9 @@ struct TMainWindowEnvironment
 };
 
 class TServiceOpeners;
+class TUserPanels;
+class TQuickMenu;
+class TMainWindowChrome;
 class TBuddyCommands;
 class TBuddyPopups;
 class TFileIconList;
@@ -682,6 +685,14 @@ public:
     bool ShowBuddyInTeam(const TArrBuddyInfo &buddies);
     void ShowTeamTabAfterLogin();
 
+    // --- Person panels, pictures, quick menu and the skinned frame (UserPanels.h, QuickMenu.h,
+    // MainWindowChrome.h; built in MainWindowPanels.cpp) ---
+    TUserPanels *UserPanels() const { return FUserPanels; }
+    TMainWindowChrome *Chrome() const { return FChrome; }
+    void RunQuickMenu(int index);
+    void RequestMyPicture();
+    void SetMainStayOnTop(bool value);
+
 protected:
     bool event(QEvent *e) override; // WndProc and FormActivate
     void closeEvent(QCloseEvent *e) override;
@@ -706,6 +717,10 @@ private:
     void BuildSignedInPage();
     void ClearSignedInPage();
     void CreateTeamChart();
+    void CreatePanels();
+    TUserPanels *FUserPanels = nullptr;
+    TQuickMenu *FQuickMenu = nullptr;
+    TMainWindowChrome *FChrome = nullptr;
     void ClearTeamChart();
     TBuddyTreeModel *TeamModel() const;
     QByteArray TeamCurCode() const;

@@ -227,6 +227,7 @@ void TFrm_Main_Orlin::FormCreate()
     CreatePresence();
     CreateSessionCommands();
     CreateTeamChart();
+    CreatePanels();
     FStartTime = QDateTime::currentDateTime();
 
     UserInfo->SkinInfo()->SetSkinIndex(UserInfo->UseSkinID);

@@ -25,7 +25,7 @@ namespace {
 
 const QString SearchHint = QString::fromUtf8("이름 입력");
 constexpr int TopPanelHeight = 58;
-constexpr int LabelLeft = 12;
+constexpr int LabelLeft = 58; // right of the own picture
 
 // Runs handler for the events of one object; true from handler swallows the event.
 class TEventHook : public QObject

@@ -77,4 +77,6 @@ public:
     // when 1) of every record kind, in front; on OK it hands the picked people to onSelect.
     virtual void ShowSelectBuddy(const QString &title, int maxCount,
                                  std::function<void(const TArrBuddyInfo &picked)> onSelect) = 0;
+    // The picture viewer (TFrm_ViewPicture, "사진 보기") of a picture file, owned by owner, in front.
+    virtual void ShowViewPicture(QWidget *owner, const QString &pictureFile) = 0;
 };

@@ -4,6 +4,7 @@
 #include "contacts/uAddBuddy.h"
 #include "contacts/uBuddyDialogs.h"
 #include "contacts/uBuddyFloating.h"
+#include "contacts/uBuddyList.h"
 #include "contacts/uChangePwd.h"
 #include "contacts/uGroupDialogs.h"
 #include "contacts/uLockPrompt.h"
@@ -214,4 +215,9 @@ void ContactsWindows::ShowMyInfoViewer()
     if (ShowOpen("TFrm_MyInfoViewer"))
         return;
     (new TFrm_MyInfoViewer(Owner(), FContext))->ShowForeground();
+}
+
+void ContactsWindows::ShowViewPicture(QWidget *owner, const QString &pictureFile)
+{
+    (new TFrm_ViewPicture(owner ? owner : Owner(), pictureFile))->ShowForeground();
 }
