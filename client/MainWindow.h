@@ -718,6 +718,7 @@ private:
     void ClearSignedInPage();
     void CreateTeamChart();
     void CreatePanels();
+    void CreateChrome();
     TUserPanels *FUserPanels = nullptr;
     TQuickMenu *FQuickMenu = nullptr;
     TMainWindowChrome *FChrome = nullptr;

@@ -227,11 +227,11 @@ void TFrm_Main_Orlin::FormCreate()
     CreatePresence();
     CreateSessionCommands();
     CreateTeamChart();
-    CreatePanels();
     FStartTime = QDateTime::currentDateTime();
 
     UserInfo->SkinInfo()->SetSkinIndex(UserInfo->UseSkinID);
     TFormBase::SetSkinInfo(UserInfo->SkinInfo());
+    CreatePanels();
 
     InstallInputHook();
     FOrgList.clear();

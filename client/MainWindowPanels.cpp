@@ -5,17 +5,23 @@
 #include "client/BuddyTreeView.h"
 #include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
+#include "client/MainWindowChrome.h"
 #include "client/MessageBoxHost.h"
 #include "client/QuickMenu.h"
 #include "client/TeamChart.h"
 #include "client/TreeChecks.h"
 #include "client/UserPanels.h"
 #include "contacts/ContactsServices.h"
+#include "contacts/PlugInHostServices.h"
 #include "core/CommonClass.h"
 #include "core/UserInfo.h"
+#include "core/uFormBase.h"
 #include "protocol/CSocket.h"
 
 #include <QAbstractItemView>
+#include <QBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
 
 using M = TBuddyTreeModel;
 
@@ -73,6 +79,87 @@ void TFrm_Main_Orlin::CreatePanels()
             FBuddyCommands->StartMemoPlugIn(TCommonClass::MakeUniqueCode().toLatin1(), command, QByteArray());
     };
     FQuickMenu = new TQuickMenu(*this, std::move(quick), this);
+    CreateChrome();
+}
+
+void TFrm_Main_Orlin::CreateChrome()
+{
+    // The user-menu buttons stand in a column left of the centre pages.
+    auto *left = new QWidget(FPnl_Main_Center);
+    left->setObjectName(QStringLiteral("Pnl_Main_Left"));
+    left->setFixedWidth(32);
+    auto *row = static_cast<QBoxLayout *>(FPnl_Main_Center->layout());
+    row->setDirection(QBoxLayout::LeftToRight);
+    row->insertWidget(0, left);
+    row->setSpacing(3);
+
+    auto *bar = findChild<QMenuBar *>(QStringLiteral("MM_Main"));
+    auto *defaultMenu = findChild<QMenu *>(QStringLiteral("Pmu_DefaultMenu"));
+    QMenu *tool = findChild<QMenu *>(QStringLiteral("MI_Tool"));
+    TMainWindowChrome::THooks hooks;
+    hooks.Content = layout();
+    hooks.MenuBar = bar;
+    hooks.Pnl_Main_Left = left;
+    hooks.LockClick = [this] {
+        MI_Tool_LockClick();
+    };
+    hooks.DefaultMenu = defaultMenu;
+    hooks.OptionClick = [this] {
+        ShowOptionForm(this);
+    };
+    hooks.RunQuickMenu = [this](int index) {
+        RunQuickMenu(index);
+    };
+    hooks.SkinLaidOut = [this] {
+        if (FCenterPages)
+            FCenterPages->LayoutTabButtons();
+        if (UserInfo && UserInfo->LoginState == 2)
+            SetMyStatus(UserInfo->StatusCode, UserInfo->StatusMessage);
+        TFormBase::BroadcastSkin();
+    };
+    hooks.SendSkinToPlugIns = [this] {
+        if (PlugInHostServices *host = PlugInHost())
+            host->SendSkinInfo(0, QString());
+    };
+    hooks.FormCreated = [this] {
+        return FFormCreated;
+    };
+    FChrome = new TMainWindowChrome(*this, std::move(hooks));
+
+    // The tool menu's stay-on-top and skin items; the default menu carries the main menu, which
+    // the skinned frame hides, and a skin menu of its own.
+    const auto skinMenu = [this](QMenu *parent, const char *name) {
+        QMenu *menu = parent->addMenu(QStringLiteral("스킨 바꾸기"));
+        menu->setObjectName(QLatin1String(name));
+        menu->addAction(QStringLiteral("없음"))->setEnabled(false);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { FChrome->BuildSkinMenu(menu); });
+    };
+    if (tool) {
+        QAction *onTop = tool->addAction(QStringLiteral("항상 위"));
+        onTop->setObjectName(QStringLiteral("MI_Tool_StayOnTop"));
+        onTop->setCheckable(true);
+        connect(onTop, &QAction::triggered, this, [this] { FChrome->MImg_MainStayOnTopClick(); });
+        skinMenu(tool, "MI_Tool_SkinChange");
+        connect(tool, &QMenu::aboutToShow, FChrome, &TMainWindowChrome::MI_ToolClick);
+    }
+    if (defaultMenu && bar) {
+        defaultMenu->addSeparator();
+        for (QAction *item : bar->actions())
+            defaultMenu->addAction(item);
+        skinMenu(defaultMenu, "Mui_SkinChange");
+    }
+    // The window is drawn by its skin from now on.
+    if (UserInfo)
+        UserInfo->SkinEnabled = true;
+    FChrome->SetupCustomHint();
+    FChrome->BuildUserMenuButtons();
+    FChrome->ApplySkinFrame(true);
+}
+
+void TFrm_Main_Orlin::SetMainStayOnTop(bool value)
+{
+    if (FChrome)
+        FChrome->SetMainStayOnTop(value);
 }
 
 void TFrm_Main_Orlin::RunQuickMenu(int index)

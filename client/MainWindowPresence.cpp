@@ -2,12 +2,14 @@
 // the status shown in the menus and labels, the unread-note count and its pop-up, the
 // notification pop-ups, automatic away, the options and the server clock.
 #include "client/MainWindow.h"
+#include "client/MainWindowChrome.h"
 #include "client/NamedTimer.h"
 #include "client/UnavailableServices.h"
 #include "contacts/PlugInHostServices.h"
 #include "conversations/ConversationServices.h"
 #include "core/CommonClass.h"
 #include "core/LogThread.h"
+#include "core/MButtonImage.h"
 #include "core/RegInfo.h"
 #include "core/SoundInfo.h"
 #include "core/UserInfo.h"
@@ -233,8 +235,9 @@ void TFrm_Main_Orlin::ApplyOptions(bool apply)
         FAutoAway->SetEnabled(false);
     }
     TCommonClass::SetAutoRun(AutoRunName, QCoreApplication::applicationFilePath(), UserInfo->AutoRun3);
-    // Snapping to the screen edges and the stay-on-top button belong to the window frame.
-    Pending("SetMainStayOnTop");
+    // The stay-on-top state again from its button.
+    if (FChrome && FChrome->Control("MImg_MainStayOnTop"))
+        SetMainStayOnTop(static_cast<TMButtonImage *>(FChrome->Control("MImg_MainStayOnTop"))->Tag() == 1);
 }
 
 qint64 TFrm_Main_Orlin::IdleSeconds() const
