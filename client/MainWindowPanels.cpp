@@ -46,7 +46,8 @@ void TFrm_Main_Orlin::CreatePanels()
         return FSocket_SS ? FSocket_SS->Address() : QString();
     };
     FUserPanels = new TUserPanels(std::move(panels), FCenterPages->Page(TMainCenterPages::TS_Buddy),
-                                  FCenterPages->Page(TMainCenterPages::TS_Team), FPnl_Top, QPoint(8, 8), this);
+                                  FCenterPages->Page(TMainCenterPages::TS_Team),
+                                  FCenterPages->Page(TMainCenterPages::TS_SchoolGroup), FPnl_Top, QPoint(8, 8), this);
 
     TQuickMenu::THooks quick;
     quick.CenterPageIndex = [this] {

@@ -146,6 +146,7 @@ TUserInfoPanel::TUserInfoPanel(const QString &suffix, QWidget *parent)
     FClose->SetAutoSize(true);
     FClose->SetPicture(CloseStrip());
     FClose->SetMouseEffect(true);
+    FClose->setFixedSize(FClose->width(), FClose->height());
     FClose->setCursor(Qt::PointingHandCursor);
     connect(FClose, &TMButtonImage::clicked, this, &TUserInfoPanel::CloseClicked);
 
@@ -167,6 +168,8 @@ TUserInfoPanel::TUserInfoPanel(const QString &suffix, QWidget *parent)
     texts->setColumnStretch(1, 1);
     layout->addLayout(texts, 1);
     layout->addWidget(FClose, 0, Qt::AlignTop);
+    // Below its tree at its own height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     hide();
 }
 

@@ -1,5 +1,6 @@
 #include "client/UserPanels.h"
 
+#include "client/SchoolGroupPanel.h"
 #include "core/Cp949.h"
 #include "core/UserInfo.h"
 
@@ -23,8 +24,8 @@ bool IsPersonState(int state)
 
 } // namespace
 
-TUserPanels::TUserPanels(THooks hooks, QWidget *buddyPage, QWidget *teamPage, QWidget *topPanel, QPoint myPicturePos,
-                         QObject *parent)
+TUserPanels::TUserPanels(THooks hooks, QWidget *buddyPage, QWidget *teamPage, QWidget *schoolPage, QWidget *topPanel,
+                         QPoint myPicturePos, QObject *parent)
     : QObject(parent)
     , FHooks(std::move(hooks))
     , FPnl_UInfo(new TUserInfoPanel(QString(), buddyPage))
@@ -63,6 +64,15 @@ TUserPanels::TUserPanels(THooks hooks, QWidget *buddyPage, QWidget *teamPage, QW
         return &(tag == QLatin1String("T") ? FPnl_UInfo_Team : FPnl_UInfo)->PictureView();
     };
     FPictures = std::make_unique<TUserPictures>(std::move(pictures));
+
+    auto *school = new TUserInfoPanel(QStringLiteral("_SchoolGroup"), schoolPage);
+    schoolPage->layout()->addWidget(school);
+    TSchoolGroupMemberViewForMain::THooks view;
+    view.PictureFile = [this] {
+        return FPictures->KeptLocalPath();
+    };
+    view.ShowViewPicture = FHooks.ShowViewPicture;
+    FSchoolGroup = new TSchoolGroupMemberViewForMain(school, std::move(view), this);
 }
 
 TUserPanels::~TUserPanels() = default;

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLabel;
+class TSchoolGroupMemberViewForMain;
 class QWidget;
 
 class TUserPanels : public QObject
@@ -34,8 +35,10 @@ public:
 
     // The panels go to the ends of the buddy and organisation pages' layouts; the own picture
     // onto topPanel at (x, y).
-    TUserPanels(THooks hooks, QWidget *buddyPage, QWidget *teamPage, QWidget *topPanel, QPoint myPicturePos,
-                QObject *parent = nullptr);
+    // The school-group tab's panel goes to the end of schoolPage's layout, as the directory's
+    // member view.
+    TUserPanels(THooks hooks, QWidget *buddyPage, QWidget *teamPage, QWidget *schoolPage, QWidget *topPanel,
+                QPoint myPicturePos, QObject *parent = nullptr);
     ~TUserPanels() override;
 
     // A node of the shown tree was selected: state is its tree state, record the person it shows
@@ -55,6 +58,7 @@ public:
     const TArrBuddyInfo &FInfoBuddy() const { return FInfo[0]; }
     const TArrBuddyInfo &FInfoTeamBuddy() const { return FInfo[1]; }
     TPictureView &MyPicture() { return *FMyPicture; }
+    TSchoolGroupMemberViewForMain *FSchoolGroupMemberView() const { return FSchoolGroup; }
 
 private:
     TUserInfoPanel *PanelOf(int page) const { return page == 0 ? FPnl_UInfo : FPnl_UInfo_Team; }
@@ -65,4 +69,5 @@ private:
     std::unique_ptr<TPictureView> FMyPicture;
     std::unique_ptr<TUserPictures> FPictures;
     TArrBuddyInfo FInfo[2];
+    TSchoolGroupMemberViewForMain *FSchoolGroup = nullptr;
 };

@@ -2,8 +2,11 @@
 // the skin menu, stay on top across a restart, and screenshots of the window.
 
 #include "client/MainWindowChrome.h"
+#include "DemoBuddies.h"
 #include "MainWindowFixture.h"
 #include "Screenshot.h"
+#include "client/BuddyTreeModel.h"
+#include "client/BuddyTreeView.h"
 #include "client/UserPanels.h"
 #include "core/MButtonImage.h"
 #include "core/RegInfo.h"
@@ -15,6 +18,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 
 using namespace SkinHitTest;
 
@@ -307,8 +312,32 @@ TEST_F(MainWindowChromeTest, ScreenshotsOfTheSkinnedWindowNormalAndMaximised)
     CreateSkinned(QStringLiteral("0,1,2,3,4,5,6"));
     LogIn();
     UserInfo->UserName = QStringLiteral("김하늘");
+    const std::pair<const char *, const char *> groups[] = {{"g1", "친구"}, {"g2", "회사 동료"}};
+    for (const auto &[id, name] : groups) {
+        auto group = std::make_unique<TGroupInfo>();
+        group->SetGroupID(id);
+        group->SetKind(1);
+        group->SetName(Cp949::fromUnicode(QString::fromUtf8(name)));
+        group->SetExpanded(1);
+        UserInfo->GroupList().AddGroup(group, true);
+    }
+    AddDemoBuddies(*UserInfo, {{"kim", "g1", "김민준", "ONL", "m"},
+                               {"lee", "g1", "이서연", "BSY", "f"},
+                               {"park", "g1", "박지훈", "OFF", "m"},
+                               {"choi", "g2", "최수아", "ONL", "f"},
+                               {"jung", "g2", "정우진", "AWY", "m"},
+                               {"kang", "g2", "강하은", "EAT", "f"}});
+    // The buddy tree as a login builds it, above the person panel.
+    QWidget *page = window->CenterPages()->Page(TMainCenterPages::TS_Buddy);
+    TBuddyTreeModel model(*UserInfo, QStringLiteral("TV_Buddy"));
+    auto *view = new TBuddyTreeView(QStringLiteral("TV_Buddy_Shot"), page);
+    static_cast<QVBoxLayout *>(page->layout())->insertWidget(0, view, 1);
+    view->setModel(&model);
+    model.RebuildBuddyTree(false);
+    view->expandAll();
     window->resize(326, 660);
     window->show();
+    window->SetMyStatus("ONL", QString());
     window->OnMsgBox_TabMenuClick(window->CenterPages()->TabButtonByTag(TMainCenterPages::UserTab));
     TBuddyInfo person;
     person.SetUID("org.lee");
@@ -330,6 +359,7 @@ TEST_F(MainWindowChromeTest, ScreenshotsOfTheSkinnedWindowNormalAndMaximised)
         p.setBrush(QColor(0x3B, 0x5B, 0x8C));
         p.drawRoundedRect(QRectF(12, 36, 36, 30), 12, 12);
     }
+    window->UserPanels()->Pictures()->Tm_GetPicture_You()->stop();
     window->UserPanels()->Pnl_UInfo()->PictureView().ShowPicture(QPixmap::fromImage(photo));
     QApplication::processEvents();
     EXPECT_TRUE(window->UserPanels()->Pnl_UInfo()->isVisible());
@@ -337,6 +367,7 @@ TEST_F(MainWindowChromeTest, ScreenshotsOfTheSkinnedWindowNormalAndMaximised)
     window->showMaximized();
     QApplication::processEvents();
     SaveScreenshot(*window, QStringLiteral("main-window-maximised.png"));
+    delete view;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "client/UserPanels.h"
 #include "MainWindowFixture.h"
 #include "client/QuickMenu.h"
+#include "client/SchoolGroupPanel.h"
 #include "core/SiteSettings.h"
 #include "testserver/WebServer.h"
 
@@ -358,6 +359,53 @@ TEST_F(UserPanelsTest, TheQuickMenuRunsItsTableAndClearsTheMarksAfterTheOpeners)
     menu.Pmu_Memo()->actions()[1]->trigger();
     menu.Pmu_Memo()->close();
     EXPECT_EQ(hooks, (QStringList{"StartMemo 1", "StartMemo 2"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UserPanelsTest, TheSchoolPanelOpensNoViewerForTheDefaultPictureAndFillsAgainAfterClose)
+{
+    TSchoolGroupMemberViewForMain *view = panels->FSchoolGroupMemberView();
+    ASSERT_NE(view, nullptr);
+    TSchoolGroupMemberView &base = *view;
+    EXPECT_FALSE(base.IsPanelVisible());
+    EXPECT_EQ(base.GetPictureImage()->objectName(), QStringLiteral("Img_BuddyView_You_SchoolGroup"));
+    base.SetNameText(QStringLiteral("박산"));
+    base.SetPhoneText(QStringLiteral("02-1"));
+    base.SetPhoneInnerText(QStringLiteral("(12)"));
+    base.SetMobileText(QStringLiteral("010-2"));
+    base.SetEmailText(QStringLiteral("p@s"));
+    base.ShowPanel();
+    EXPECT_TRUE(base.IsPanelVisible());
+    EXPECT_EQ(base.GetNameText() + base.GetPhoneText() + base.GetPhoneInnerText() + base.GetMobileText() +
+                  base.GetEmailText(),
+              QStringLiteral("박산02-1(12)010-2p@s"));
+
+    // A cached file of the selection exists, but the picture shows the default (arrow cursor).
+    web->SetUserPicture(QStringLiteral("org.p"), "org.p/p.png", Png(Qt::red));
+    pictures->ShowUserPicture(QString(), QStringLiteral("org.p"));
+    Tick();
+    ASSERT_TRUE(spinUntil([&] { return You().ShowsPicture(); }, 10000));
+    view->Img_BuddyView_You_SchoolGroupClick();
+    EXPECT_TRUE(contacts.Calls.filter(QStringLiteral("ShowViewPicture")).isEmpty());
+    view->Panel()->PictureView().ShowPicture(QPixmap(10, 10));
+    view->Img_BuddyView_You_SchoolGroupClick();
+    EXPECT_EQ(contacts.Calls.filter(QStringLiteral("ShowViewPicture")).size(), 1);
+
+    // The close button empties the name, so the directory fills the same person again.
+    view->MImg_UserInfo_Close_SchoolGroupClick();
+    EXPECT_FALSE(base.IsPanelVisible());
+    EXPECT_TRUE(base.GetNameText().isEmpty());
+    EXPECT_NE(base.GetNameText(), QStringLiteral("박산"));
+
+    // The abstract view does nothing and answers nothing.
+    TSchoolGroupMemberView none;
+    none.SetNameText(QStringLiteral("x"));
+    EXPECT_TRUE(none.GetNameText().isEmpty());
+    EXPECT_FALSE(none.IsPanelVisible());
+    EXPECT_EQ(none.GetPictureImage(), nullptr);
 }
 
 } // namespace
