@@ -115,6 +115,8 @@ private:
     bool Skinned() const;
     bool PressFrame(QPoint clientPos, QPoint globalPos, bool doubleClick);
     void ShowSystemMenu(QPoint globalPos);
+    // With the user's "Magnetic" setting a window moved near an edge of the work area lies on it.
+    void SnapToScreenEdges();
 
     QWidget &FWindow;
     THooks FHooks;
@@ -131,6 +133,7 @@ private:
     TMCustomHint *FCustomHint = nullptr;
     QImage FFramePicture;
     bool FApplying = false;
+    bool FSnapping = false;
     int FGripX = 0;
     int FGripHalf = 0;
     int FGripScale = 1;

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 using namespace SkinHitTest;
 
@@ -34,6 +35,8 @@ bool TMainWindowChrome::eventFilter(QObject *watched, QEvent *event)
         } else if (type == QEvent::WindowStateChange) {
             SetMaximizeButton(FWindow.isMaximized());
             ApplySkinFrame(false);
+        } else if (type == QEvent::Move) {
+            SnapToScreenEdges();
         }
         return false;
     }
@@ -104,6 +107,26 @@ bool TMainWindowChrome::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
+}
+
+// --- Screen edges ---
+
+void TMainWindowChrome::SnapToScreenEdges()
+{
+    if (FSnapping || !UserInfo || !UserInfo->Magnetic || !FWindow.isVisible() ||
+        (FWindow.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return;
+    QScreen *screen = FWindow.screen();
+    if (!screen)
+        return;
+    const QRect frame = FWindow.frameGeometry();
+    const QPoint snapped = SnapToEdges(frame, screen->availableGeometry());
+    if (snapped == frame.topLeft())
+        return;
+    // Moving sends a further move event.
+    FSnapping = true;
+    FWindow.move(snapped);
+    FSnapping = false;
 }
 
 // --- Transparency ---

@@ -121,4 +121,18 @@ int SystemSizeEdge(int code)
     }
 }
 
+QPoint SnapToEdges(const QRect &frame, const QRect &area, int distance)
+{
+    QPoint at = frame.topLeft();
+    if (qAbs(frame.left() - area.left()) < distance)
+        at.setX(area.left());
+    else if (qAbs(frame.right() - area.right()) < distance)
+        at.setX(area.right() - frame.width() + 1);
+    if (qAbs(frame.top() - area.top()) < distance)
+        at.setY(area.top());
+    else if (qAbs(frame.bottom() - area.bottom()) < distance)
+        at.setY(area.bottom() - frame.height() + 1);
+    return at;
+}
+
 } // namespace SkinHitTest

@@ -72,4 +72,9 @@ bool BorderCursor(int code, Qt::CursorShape &cursor);
 // The edge number of the system's sizing command (1 left .. 8 bottom-right); 0 for other codes.
 int SystemSizeEdge(int code);
 
+// Where a window frame goes when it snaps to the edges of a screen's work area: an edge closer
+// than distance pixels to the area's edge (inside or outside) lies on it.
+inline constexpr int SnapDistance = 10;
+QPoint SnapToEdges(const QRect &frame, const QRect &area, int distance = SnapDistance);
+
 } // namespace SkinHitTest

@@ -371,3 +371,27 @@ TEST_F(MainWindowChromeTest, ScreenshotsOfTheSkinnedWindowNormalAndMaximised)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SkinHitTest, AWindowNearAnEdgeOfTheWorkAreaSnapsOntoIt)
+{
+    const QRect area(0, 0, 1280, 900);
+    struct Case
+    {
+        QRect frame;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {{7, 300, 326, 660}, {0, 300}},     // inside the left edge
+        {{-9, 300, 326, 660}, {0, 300}},    // a little outside it
+        {{-10, 300, 326, 660}, {-10, 300}}, // far enough outside: left alone
+        {{950, 5, 326, 660}, {954, 0}},     // near the right and the top
+        {{500, 238, 326, 660}, {500, 240}}, // near the bottom
+        {{500, 200, 326, 660}, {500, 200}}, // in the middle
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SnapToEdges(c.frame, area), c.at) << c.frame.x() << "," << c.frame.y();
+}
+
+} // namespace
