@@ -71,6 +71,8 @@ public:
     // The tool menu opens: its stay-on-top item follows the button.
     void MI_ToolClick();
     void MImg_MainStayOnTopClick();
+    // The state of the button applied again (the window was shown or the options changed).
+    void ReapplyStayOnTop();
 
     // The grip, driven by screen x positions.
     void MImg_TransparentGripMouseDown(int screenX);

@@ -193,6 +193,11 @@ void TMainWindowChrome::MI_ToolClick()
         item->setChecked(FStayOnTop->Tag() == 1);
 }
 
+void TMainWindowChrome::ReapplyStayOnTop()
+{
+    SetMainStayOnTop(FStayOnTop->Tag() == 1);
+}
+
 void TMainWindowChrome::MImg_MainStayOnTopClick()
 {
     SetMainStayOnTop(FStayOnTop->Tag() != 1);

@@ -14,6 +14,7 @@
 #include "contacts/ContactsServices.h"
 #include "contacts/PlugInHostServices.h"
 #include "core/CommonClass.h"
+#include "core/MButtonImage.h"
 #include "core/UserInfo.h"
 #include "core/uFormBase.h"
 #include "protocol/CSocket.h"
@@ -78,6 +79,10 @@ void TFrm_Main_Orlin::CreatePanels()
     quick.StartMemo = [this](int command) {
         if (FBuddyCommands)
             FBuddyCommands->StartMemoPlugIn(TCommonClass::MakeUniqueCode().toLatin1(), command, QByteArray());
+    };
+    quick.Button = [this](int index) -> QWidget * {
+        return FChrome && index >= 0 && index < TMainWindowChrome::UserMenuCount ? FChrome->UserMenuButton(index)
+                                                                                 : nullptr;
     };
     FQuickMenu = new TQuickMenu(*this, std::move(quick), this);
     CreateChrome();

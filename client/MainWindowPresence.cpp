@@ -9,7 +9,6 @@
 #include "conversations/ConversationServices.h"
 #include "core/CommonClass.h"
 #include "core/LogThread.h"
-#include "core/MButtonImage.h"
 #include "core/RegInfo.h"
 #include "core/SoundInfo.h"
 #include "core/UserInfo.h"
@@ -236,8 +235,8 @@ void TFrm_Main_Orlin::ApplyOptions(bool apply)
     }
     TCommonClass::SetAutoRun(AutoRunName, QCoreApplication::applicationFilePath(), UserInfo->AutoRun3);
     // The stay-on-top state again from its button.
-    if (FChrome && FChrome->Control("MImg_MainStayOnTop"))
-        SetMainStayOnTop(static_cast<TMButtonImage *>(FChrome->Control("MImg_MainStayOnTop"))->Tag() == 1);
+    if (FChrome)
+        FChrome->ReapplyStayOnTop();
 }
 
 qint64 TFrm_Main_Orlin::IdleSeconds() const
