@@ -117,6 +117,9 @@ struct TMainWindowEnvironment
 };
 
 class TServiceOpeners;
+class TUserPanels;
+class TQuickMenu;
+class TMainWindowChrome;
 class TBuddyCommands;
 class TBuddyPopups;
 class TBuddyTreeDrag;
@@ -697,6 +700,14 @@ public:
     bool ShowBuddyInTeam(const TArrBuddyInfo &buddies);
     void ShowTeamTabAfterLogin();
 
+    // --- Person panels, pictures, quick menu and the skinned frame (UserPanels.h, QuickMenu.h,
+    // MainWindowChrome.h; built in MainWindowPanels.cpp) ---
+    TUserPanels *UserPanels() const { return FUserPanels; }
+    TMainWindowChrome *Chrome() const { return FChrome; }
+    void RunQuickMenu(int index);
+    void RequestMyPicture();
+    void SetMainStayOnTop(bool value);
+
 protected:
     bool event(QEvent *e) override; // WndProc and FormActivate
     void closeEvent(QCloseEvent *e) override;
@@ -721,6 +732,11 @@ private:
     void BuildSignedInPage();
     void ClearSignedInPage();
     void CreateTeamChart();
+    void CreatePanels();
+    void CreateChrome();
+    TUserPanels *FUserPanels = nullptr;
+    TQuickMenu *FQuickMenu = nullptr;
+    TMainWindowChrome *FChrome = nullptr;
     void ClearTeamChart();
     TBuddyTreeModel *TeamModel() const;
     QByteArray TeamCurCode() const;

@@ -26,7 +26,7 @@ namespace {
 
 const QString SearchHint = QString::fromUtf8("이름 입력");
 constexpr int TopPanelHeight = 58;
-constexpr int LabelLeft = 12;
+constexpr int LabelLeft = 58; // right of the own picture
 
 // Runs handler for the events of one object; true from handler swallows the event.
 class TEventHook : public QObject
@@ -294,12 +294,7 @@ void TFrm_Main_Orlin::BuildTopPanel()
     connect(
         button("MImg_Search_Refresh", QString::fromUtf8("새로고침"), style()->standardIcon(QStyle::SP_BrowserReload)),
         &QToolButton::clicked, this, &TFrm_Main_Orlin::MImg_Search_RefreshClick);
-    connect(button("MImg_Lock", QString::fromUtf8("메신저 잠금"), TTrayImages::Image(TTrayImages::LockedImage)),
-            &QToolButton::clicked, this, &TFrm_Main_Orlin::MI_Tool_LockClick);
-    QToolButton *menuButton = button("MImg_DefaultMenu", QString::fromUtf8("기본 메뉴"),
-                                     style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
-    menuButton->setMenu(findChild<QMenu *>(QStringLiteral("Pmu_DefaultMenu")));
-    menuButton->setPopupMode(QToolButton::InstantPopup);
+    // The lock and default-menu buttons are in the caption (MainWindowChrome.h).
 
     FPnl_Main_Center = new QWidget(this);
     FPnl_Main_Center->setObjectName(QStringLiteral("Pnl_Main_Center"));

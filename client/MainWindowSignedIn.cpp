@@ -12,6 +12,7 @@
 #include "client/MainWindow.h"
 #include "client/MessageBoxLists.h"
 #include "client/MessageBoxTab.h"
+#include "client/UserPanels.h"
 #include "core/UserInfo.h"
 
 #include <QItemSelectionModel>
@@ -87,7 +88,8 @@ void TFrm_Main_Orlin::BuildSignedInPage()
             if (QMenu *popup = FBuddyPopups->PopupFor(FBuddyModel->StateAt(node)))
                 popup->popup(FTV_Buddy->viewport()->mapToGlobal(point));
         });
-        static_cast<QVBoxLayout *>(page->layout())->addWidget(FTV_Buddy, 1);
+        // Above the person panel.
+        static_cast<QVBoxLayout *>(page->layout())->insertWidget(0, FTV_Buddy, 1);
     }
     // A login starts on the buddy page with its tab pressed.
     if (FCenterPages) {
@@ -105,10 +107,20 @@ void TFrm_Main_Orlin::BuildSignedInPage()
     delete FBuddyModel;
     FBuddyModel = new TBuddyTreeModel(*UserInfo, QStringLiteral("TV_Buddy"), this);
     FTV_Buddy->setModel(FBuddyModel);
+    connect(FTV_Buddy->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &node) {
+        if (FUserPanels && FBuddyModel && node.isValid() && CenterPageIndex() == TMainCenterPages::TS_Buddy)
+            FUserPanels->ShowSelectedUserInfo(FBuddyModel->StateAt(node), FBuddyModel->BuddyAt(node));
+    });
     delete FTV_Buddy->itemDelegate();
     auto *delegate = new TBuddyTreeDelegate(*FBuddyModel, FTV_Buddy);
     delegate->Install(*FTV_Buddy);
     FBuddyDrag = new TBuddyTreeDrag(*this, *FBuddyModel, *FTV_Buddy);
+    static_assert(TBuddyTreeDrag::LinksPage == TMainCenterPages::TS_Link);
+    if (FLinksTab)
+        connect(FBuddyDrag, &TBuddyTreeDrag::linkFilesDropped, FLinksTab, [this](const QStringList &files) {
+            for (const QString &file : files)
+                FLinksTab->ImportLinkFile(file);
+        });
     delegate->PersonLit = [this](const TBuddyInfo &person) {
         return FBuddyDrag && FBuddyDrag->IsLitPerson(person);
     };

@@ -4,6 +4,7 @@
 #include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
 #include "client/TeamChart.h"
+#include "client/UserPanels.h"
 #include "contacts/ContactsServices.h"
 #include "core/AppInfo.h"
 #include "core/Cp949.h"
@@ -132,6 +133,14 @@ void TFrm_Main_Orlin::CreateTeamChart()
     };
     hooks.ShowTeamWidget = [this] {
         Pending("TFrm_TeamViewWidget");
+    };
+    hooks.ShowSelectedUserInfo = [this](int state, const TBuddyInfo *member) {
+        if (!FUserPanels)
+            return;
+        if (state == 0 && !member)
+            FUserPanels->ClosePanel(1);
+        else if (CenterPageIndex() == TMainCenterPages::TS_Team)
+            FUserPanels->ShowSelectedUserInfo(state, member);
     };
     QWidget *page = FCenterPages->Page(TMainCenterPages::TS_Team);
     FTeamChart = new TTeamChart(std::move(hooks), page);

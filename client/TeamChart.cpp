@@ -130,27 +130,6 @@ void TTeamChart::BuildWidgets()
             [this](const QPoint &pos) { PopupAt(FTV_Team->indexAt(pos), FTV_Team->viewport()->mapToGlobal(pos)); });
     FTV_Team->viewport()->installEventFilter(this);
 
-    FPnl_UInfo_Team = new QWidget(this);
-    FPnl_UInfo_Team->setObjectName(QStringLiteral("Pnl_UInfo_Team"));
-    auto *info = new QVBoxLayout(FPnl_UInfo_Team);
-    info->setContentsMargins(8, 4, 8, 4);
-    info->setSpacing(1);
-    FLbl_UInfo_Name = new QLabel(FPnl_UInfo_Team);
-    FLbl_UInfo_Name->setObjectName(QStringLiteral("Lbl_UInfo_Name_Team"));
-    QFont bold = FLbl_UInfo_Name->font();
-    bold.setBold(true);
-    FLbl_UInfo_Name->setFont(bold);
-    FLbl_UInfo_Dept = new QLabel(FPnl_UInfo_Team);
-    FLbl_UInfo_Dept->setObjectName(QStringLiteral("Lbl_UInfo_Dept_Team"));
-    FLbl_UInfo_Contact = new QLabel(FPnl_UInfo_Team);
-    FLbl_UInfo_Contact->setObjectName(QStringLiteral("Lbl_UInfo_Contact_Team"));
-    for (QLabel *label : {FLbl_UInfo_Name, FLbl_UInfo_Dept, FLbl_UInfo_Contact})
-        info->addWidget(label);
-    FPnl_UInfo_Team->setStyleSheet(
-        QStringLiteral("#Pnl_UInfo_Team { background: #f4f7fb; border-top: 1px solid #d0d8e0; }"));
-    FPnl_UInfo_Team->hide();
-    layout->addWidget(FPnl_UInfo_Team);
-
     if (UserInfo) {
         FModel = new TBuddyTreeModel(*UserInfo, QStringLiteral("TV_Team"), this);
         FModel2 = new TBuddyTreeModel(*UserInfo, QStringLiteral("TV_Team2"), this);
@@ -300,7 +279,8 @@ void TTeamChart::Reset()
         timer->stop();
     if (FModel)
         FModel->RebuildTeamTree(QByteArray(), false, false);
-    FPnl_UInfo_Team->hide();
+    if (FHooks.ShowSelectedUserInfo)
+        FHooks.ShowSelectedUserInfo(0, nullptr);
 }
 
 // --- The chain ---

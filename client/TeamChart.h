@@ -62,6 +62,9 @@ public:
         std::function<void(const TArrBuddyInfo &buddies)> ShowAddGroupForm;
         std::function<void(const QString &keyword)> OpenUserSearch;
         std::function<void()> ShowTeamWidget;
+        // The person panel below the tree: the selected node's state and member (null for a
+        // unit); state 0 without a member when the chart is emptied.
+        std::function<void(int state, const TBuddyInfo *member)> ShowSelectedUserInfo;
     };
 
     static constexpr int ChainIntervalMs = 10;
@@ -177,8 +180,4 @@ private:
     QLineEdit *FEdt_TeamSearchWord = nullptr;
     QToolButton *FMImg_TeamSearch = nullptr;
     QToolButton *FMImg_TeamWidget = nullptr;
-    QWidget *FPnl_UInfo_Team = nullptr;
-    QLabel *FLbl_UInfo_Name = nullptr;
-    QLabel *FLbl_UInfo_Dept = nullptr;
-    QLabel *FLbl_UInfo_Contact = nullptr;
 };

@@ -288,21 +288,8 @@ int TTeamChart::CountMarkedMembers() const
 void TTeamChart::ShowSelectedUserInfo()
 {
     const QModelIndex node = SelectedNode();
-    const TBuddyInfo *buddy = node.isValid() && IsMember(FModel->StateAt(node)) ? FModel->BuddyAt(node) : nullptr;
-    if (!buddy || (UserInfo && !UserInfo->TeamUserInfoShow)) {
-        FPnl_UInfo_Team->hide();
-        return;
-    }
-    const QString position = Cp949::toUnicode(buddy->PosName());
-    FLbl_UInfo_Name->setText(Cp949::toUnicode(buddy->Name()) +
-                             (position.isEmpty() ? QString() : QStringLiteral(" ") + position));
-    FLbl_UInfo_Dept->setText(Cp949::toUnicode(buddy->DeptName()));
-    QStringList contact;
-    for (const QByteArray &value : {buddy->Phone(), buddy->Mobile(), buddy->Email()})
-        if (!value.isEmpty())
-            contact << Cp949::toUnicode(value);
-    FLbl_UInfo_Contact->setText(contact.join(QStringLiteral("  ")));
-    FPnl_UInfo_Team->show();
+    if (node.isValid() && FHooks.ShowSelectedUserInfo)
+        FHooks.ShowSelectedUserInfo(FModel->StateAt(node), FModel->BuddyAt(node));
 }
 
 QModelIndex TTeamChart::SelectedNode() const

@@ -455,6 +455,11 @@ void UnavailableContacts::ShowSelectBuddy(const QString &, int, std::function<vo
     contacts("ShowSelectBuddy");
 }
 
+void UnavailableContacts::ShowViewPicture(QWidget *, const QString &)
+{
+    contacts("ShowViewPicture");
+}
+
 int UnavailableTransfer::SendFileWindowCount()
 {
     LogUnavailable("TransferServices", "SendFileWindowCount");

@@ -131,6 +131,7 @@ public:
     void UpdatePublicCheck() override;
     void ShowSelectDefaultService(QWidget *, std::function<void(QWidget *)>) override;
     void ShowSelectBuddy(const QString &, int, std::function<void(const TArrBuddyInfo &)>) override;
+    void ShowViewPicture(QWidget *, const QString &) override;
 };
 
 class UnavailableTransfer final : public TransferServices

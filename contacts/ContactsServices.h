@@ -89,4 +89,6 @@ public:
                                     const QByteArray &entryId, const QByteArray &groupId, quint8 linkType) = 0;
     // The open profile window's public-profile box follows the user record; nothing when closed.
     virtual void UpdatePublicCheck() = 0;
+    // The picture viewer (TFrm_ViewPicture, "사진 보기") of a picture file, owned by owner, in front.
+    virtual void ShowViewPicture(QWidget *owner, const QString &pictureFile) = 0;
 };

@@ -6,6 +6,7 @@
 #include "contacts/uAddBuddy.h"
 #include "contacts/uBuddyDialogs.h"
 #include "contacts/uBuddyFloating.h"
+#include "contacts/uBuddyList.h"
 #include "contacts/uChangePwd.h"
 #include "contacts/uGroupDialogs.h"
 #include "contacts/uLockPrompt.h"
@@ -259,4 +260,9 @@ void ContactsWindows::ShowAboutForm(QWidget *owner)
     if (ShowOpen("TFrm_About"))
         return;
     (new TFrm_About(owner))->ShowForeground();
+}
+
+void ContactsWindows::ShowViewPicture(QWidget *owner, const QString &pictureFile)
+{
+    (new TFrm_ViewPicture(owner ? owner : Owner(), pictureFile))->ShowForeground();
 }

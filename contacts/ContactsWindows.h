@@ -48,6 +48,7 @@ public:
     void ShowSelectDefaultService(QWidget *treeView, std::function<void(QWidget *treeView)> onSelect) override;
     void ShowSelectBuddy(const QString &title, int maxCount,
                          std::function<void(const TArrBuddyInfo &picked)> onSelect) override;
+    void ShowViewPicture(QWidget *owner, const QString &pictureFile) override;
 
 private:
     QWidget *Owner() const;

@@ -83,7 +83,7 @@ TEST_F(TeamChartLogin, ADemoUserSeesHerOrganisationAndSwitchesToAnother)
     window->TeamChart()->PopupAt(current, QPoint(), false);
     EXPECT_EQ(window->TeamChart()->CountMarkedMembers(), Model()->rowCount(current));
     window->TeamChart()->TV_Team()->setCurrentIndex(kims[0]);
-    QWidget *panel = window->TeamChart()->findChild<QWidget *>(QStringLiteral("Pnl_UInfo_Team"));
+    QWidget *panel = window->findChild<QWidget *>(QStringLiteral("Pnl_UInfo_Team"));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     SaveScreenshot(*window, QStringLiteral("team-chart.png"));

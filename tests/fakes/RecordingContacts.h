@@ -103,6 +103,7 @@ public:
         Record("ShowSelectBuddy", title, maxCount);
         PickerSelect = std::move(onSelect);
     }
+    void ShowViewPicture(QWidget *, const QString &pictureFile) override { Record("ShowViewPicture", pictureFile); }
     std::function<void(const TArrBuddyInfo &)> PickerSelect;
     std::function<void()> DefaultServiceChosen;
 };
