@@ -3,6 +3,8 @@
 #include "client/BuddyDrop.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
+#include "client/LinksTab.h"
+#include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
 #include "contacts/ContactsServices.h"
 #include "core/BuddyInfoList.h"
@@ -11,7 +13,6 @@
 #include "core/uType.h"
 #include "transfer/TransferServices.h"
 
-#include <QMetaMethod>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
@@ -188,11 +189,11 @@ void TBuddyTreeDrag::DragDropFile(const QStringList &files, const QPoint &point)
         return;
     const int page = FWindow.CenterPageIndex();
     DragLeaveFile();
-    if (page == LinksPage) {
-        if (isSignalConnected(QMetaMethod::fromSignal(&TBuddyTreeDrag::linkFilesDropped)))
-            emit linkFilesDropped(files);
-        else
-            TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("TBuddyTreeDrag.DragDropFile > no links page"));
+    if (page == TMainCenterPages::TS_Link) {
+        // Files dropped while the links page shows become links of that page.
+        if (TLinksTab *links = FWindow.LinksTab())
+            for (const QString &file : files)
+                links->ImportLinkFile(file);
         return;
     }
     if (page != 0)

@@ -60,12 +60,6 @@ public:
     const QStringList &DroppedFiles() const { return FDroppedFiles; }
     // The send-file window for these persons, given the dropped files; null when none opened.
     QWidget *SendDroppedFiles(const TArrBuddyInfo &buddies);
-    // Files dropped while the links page shows: each becomes a link of that page. The links tab
-    // connects linkFilesDropped and hands its own drops here.
-    static constexpr int LinksPage = 3;
-
-signals:
-    void linkFilesDropped(const QStringList &files);
 
 public:
     // The node lit as drop target, and the timers (tests drive their handlers directly).

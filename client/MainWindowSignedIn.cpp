@@ -115,12 +115,6 @@ void TFrm_Main_Orlin::BuildSignedInPage()
     auto *delegate = new TBuddyTreeDelegate(*FBuddyModel, FTV_Buddy);
     delegate->Install(*FTV_Buddy);
     FBuddyDrag = new TBuddyTreeDrag(*this, *FBuddyModel, *FTV_Buddy);
-    static_assert(TBuddyTreeDrag::LinksPage == TMainCenterPages::TS_Link);
-    if (FLinksTab)
-        connect(FBuddyDrag, &TBuddyTreeDrag::linkFilesDropped, FLinksTab, [this](const QStringList &files) {
-            for (const QString &file : files)
-                FLinksTab->ImportLinkFile(file);
-        });
     delegate->PersonLit = [this](const TBuddyInfo &person) {
         return FBuddyDrag && FBuddyDrag->IsLitPerson(person);
     };

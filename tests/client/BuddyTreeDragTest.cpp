@@ -3,9 +3,12 @@
 #include "client/BuddyTreeDrag.h"
 #include "BuddyTabFixture.h"
 #include "client/BuddyTreeDelegate.h"
+#include "client/MainCenterPages.h"
 #include "core/NodeDragObject.h"
 
+#include <QFile>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -193,6 +196,21 @@ TEST_F(BuddyTreeDragTest, FilesGoToThePersonTheyAreDroppedOnElseThePickerAsks)
     contacts.PickerSelect({*UserInfo->BuddyList().FindBuddy("lee", "G1", KindSet({1}))});
     EXPECT_EQ(window->Calls, QStringList{"OpenSendFileWindow lee/Nlee/ONL/0"});
     EXPECT_TRUE(transfer.Calls.filter("SendFileShowStored").isEmpty());
+}
+
+TEST_F(BuddyTreeDragTest, FilesDroppedWhileTheLinksPageShowsBecomeProgramLinks)
+{
+    QTemporaryDir dir;
+    const QString tool = dir.filePath(QStringLiteral("calc.sh"));
+    QFile file(tool);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_NE(window->LinksTab(), nullptr);
+    window->CenterPages()->SetActivePageIndex(TMainCenterPages::TS_Link);
+    drag->DragEnterFile();
+    drag->DragDropFile({tool}, At(Node("lee", "G1")));
+    EXPECT_EQ(window->Calls.filter("SendLUA"), QStringList{"SendLUA 2 calc " + tool + " F F"});
+    EXPECT_TRUE(window->Calls.filter("OpenSendFileWindow").isEmpty());
 }
 
 TEST_F(BuddyTreeDragTest, AClickOnAGroupImageOpensOrClosesItWithoutSelecting)

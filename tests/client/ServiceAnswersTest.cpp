@@ -3,16 +3,13 @@
 // dropped when switched off, message settings, picture changes and server notices.
 #include "MainWindowFixture.h"
 #include "Screenshot.h"
-#include "client/BuddyTreeDrag.h"
 #include "client/LinksTab.h"
 #include "core/BuddyInfoList.h"
 #include "core/RegInfo.h"
 #include "fakes/RecordingHistory.h"
 #include "protocol/LinkInfo.h"
 
-#include <QFile>
 #include <QStandardItemModel>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -217,20 +214,6 @@ TEST_F(ServiceAnswers, TheLinksTabShowsWebSitesAndPrograms)
     tab->Btn_ProgramLinkClick();
     EXPECT_EQ(Rows(), (QStringList{"업무 관리 도구", "계산기", "보고서.txt"}));
     SaveScreenshot(*window, QStringLiteral("links-programs.png"));
-}
-
-TEST_F(ServiceAnswers, FilesDroppedOnTheTreeWhileTheLinksPageShowsBecomeProgramLinks)
-{
-    QTemporaryDir dir;
-    const QString tool = dir.filePath(QStringLiteral("calc.sh"));
-    QFile file(tool);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    window->recordBuddyRequests = true;
-    ASSERT_NE(window->BuddyDrag(), nullptr);
-    window->BuddyDrag()->DragEnterFile();
-    window->BuddyDrag()->DragDropFile({tool}, QPoint(1, 1));
-    EXPECT_EQ(window->Calls.filter("SendLUA"), QStringList{"SendLUA 2 calc " + tool + " F F"});
 }
 
 } // namespace
