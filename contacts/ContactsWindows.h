@@ -39,6 +39,7 @@ public:
     void ShowReplaceGroup(const QByteArray &parentId, const QByteArray &groupId, const QByteArray &name) override;
     void ShowChangeNick(const QByteArray &buddyId, const QByteArray &nick) override;
     void ShowSelectDefaultService(QWidget *treeView, std::function<void(QWidget *treeView)> onSelect) override;
+    void ShowNotePicker(QWidget *composer, const TNotePickerArgs &args) override;
     void ShowSelectBuddy(const QString &title, int maxCount,
                          std::function<void(const TArrBuddyInfo &picked)> onSelect) override;
 

@@ -91,5 +91,12 @@ public:
         PickerSelect = std::move(onSelect);
     }
     std::function<void(const TArrBuddyInfo &)> PickerSelect;
+    void ShowNotePicker(QWidget *, const TNotePickerArgs &args) override
+    {
+        Record("ShowNotePicker", args.Title, args.MaxCount, args.Mode, args.Width, int(args.Recv.size()),
+               int(args.Ref.size()), int(args.HRef.size()));
+        NotePicker = args;
+    }
+    TNotePickerArgs NotePicker;
     std::function<void()> DefaultServiceChosen;
 };
