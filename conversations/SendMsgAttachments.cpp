@@ -33,9 +33,12 @@ namespace {
 constexpr int PathRole = Qt::UserRole;
 constexpr int IdRole = Qt::UserRole + 1;
 
-QString Upper(const QString &path)
+// Two names of one file: the same path once links and dots are resolved (names differing in case
+// are different files here).
+bool SameFile(const QString &a, const QString &b)
 {
-    return path.toUpper();
+    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+    return a == b || (!ca.isEmpty() && ca == cb);
 }
 
 } // namespace
@@ -174,7 +177,7 @@ bool TNoteAttachments::AddAttachFiles(const QStringList &files, bool voice)
         if (!info.isFile())
             continue;
         const bool listed = std::any_of(FEntries.begin(), FEntries.end(),
-                                        [&](const TAttachEntry &e) { return Upper(e.LocalPath) == Upper(path); });
+                                        [&](const TAttachEntry &e) { return SameFile(e.LocalPath, path); });
         if (listed)
             continue;
         if (Count() >= maxCount) {
@@ -250,9 +253,8 @@ void TNoteAttachments::RemoveSelected()
         return;
     for (QTreeWidgetItem *node : VST_File->selectedItems()) {
         const QString path = node->data(0, PathRole).toString();
-        auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const TAttachEntry &e) {
-            return e.LocalPath.compare(path, Qt::CaseInsensitive) == 0;
-        });
+        auto it =
+            std::find_if(FEntries.begin(), FEntries.end(), [&](const TAttachEntry &e) { return e.LocalPath == path; });
         if (it != FEntries.end()) {
             FTotalSize -= it->Size; // entries of a stored note count 0
             FEntries.erase(it);
