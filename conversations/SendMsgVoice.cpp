@@ -203,7 +203,8 @@ void TNoteVoicePanel::RecordClick()
     FFile.close();
     FFile.setFileName(VoiceFile);
     FDataBytes = 0;
-    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || FFile.write(WaveHeader(0)) != WaveHeaderBytes) {
+    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || FFile.write(WaveHeader(0)) != WaveHeaderBytes ||
+        !FFile.flush()) {
         TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_SendMsg.Record > ") + FFile.errorString());
         FFile.close();
         VoiceFile.clear();

@@ -30,6 +30,8 @@ public:
     void Start();
     // Takes the picture of the covered monitor now.
     void CaptureMonitor();
+    // The 100 ms check of the monitor under the mouse.
+    void Timer_MonitorTimer();
     // "<folder><YYMMDDHHMMSS>_ScreenCapture.jpg"; a name taken already gets "(2)", "(3)" ...
     static QString CaptureFileName(const QString &folder, const QDateTime &now);
 
@@ -54,7 +56,6 @@ protected:
 
 private:
     void Cover(int monitor);
-    void Timer_MonitorTimer();
     bool Save(const QRect &cut);
 
     TConversationContext &FContext;
