@@ -25,6 +25,7 @@ TFrm_Msg_Reservation::TFrm_Msg_Reservation(QWidget *AOwner, const QDateTime &now
     , FSetReservation(std::move(setReservation))
 {
     setObjectName(QStringLiteral("TFrm_Msg_Reservation"));
+    setAttribute(Qt::WA_DeleteOnClose);
     SetCaptionText(QStringLiteral("예약 설정"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(10, 30, 10, 10);
