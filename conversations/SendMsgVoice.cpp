@@ -67,7 +67,8 @@ TNoteVoicePanel::TNoteVoicePanel(QWidget *textArea, TConversationContext &contex
     setObjectName(QStringLiteral("Pnl_Voice"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("#Pnl_Voice { background: #F4F7FC; border: 1px solid #8FA6C8; }"));
+    setStyleSheet(QStringLiteral("QFrame#Pnl_Voice { background: #F4F7FC; border: 1px solid #8FA6C8; }"
+                                 "QLabel { border: none; background: transparent; }"));
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setSpacing(3);

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -53,14 +54,25 @@ QPushButton *Button(QWidget *parent, const char *name, const QString &text)
     return button;
 }
 
-QPushButton *ToolButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
+QPushButton *ToolButton(QWidget *parent, const char *name, const QString &text, const QString &hint,
+                        QStyle::StandardPixmap icon)
 {
     QPushButton *button = Button(parent, name, text);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIconSize(QSize(14, 14));
     button->setToolTip(hint);
     button->setFlat(true);
     button->setFixedHeight(22);
     button->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 6px; border: 1px solid transparent; }"
                                          "QPushButton:hover { border: 1px solid #9AB0D0; background: #EAF1FB; }"));
+    return button;
+}
+
+// A row caption drawn like the add buttons but taking no clicks.
+QPushButton *Caption(QPushButton *button)
+{
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAttribute(Qt::WA_TransparentForMouseEvents);
     return button;
 }
 
@@ -139,8 +151,7 @@ QWidget *TFrm_SendMsg::BuildRecipientRows()
     Pnl_Ref = Row(rows, "Pnl_Ref", Btn_AddRef, EditRcvRefUser);
     Pnl_HRef = Row(rows, "Pnl_HRef", Btn_AddHRef, EditRcvHRefUser);
 
-    auto *titleCaption = Button(rows, "Btn_Title", QStringLiteral("제     목"));
-    titleCaption->setEnabled(false);
+    auto *titleCaption = Caption(Button(rows, "Btn_Title", QStringLiteral("제     목")));
     EditTitle = new QLineEdit(rows);
     EditTitle->setObjectName(QStringLiteral("EditTitle"));
     EditTitle->setMaxLength(MaxTitle);
@@ -149,8 +160,7 @@ QWidget *TFrm_SendMsg::BuildRecipientRows()
     QWidget *title = Row(rows, "Pnl_Title", titleCaption, EditTitle);
 
     // The delivery-time row: hidden until a time is set.
-    auto *reservationCaption = Button(rows, "Lbl_ReservationTitle", QStringLiteral("예약시간"));
-    reservationCaption->setEnabled(false);
+    auto *reservationCaption = Caption(Button(rows, "Lbl_ReservationTitle", QStringLiteral("예약시간")));
     auto *timeBox = new QWidget(rows);
     auto *timeLine = new QHBoxLayout(timeBox);
     timeLine->setContentsMargins(0, 0, 0, 0);
@@ -189,11 +199,14 @@ void TFrm_SendMsg::BuildToolBar()
     EditToolLayout->setSpacing(2);
     bar->addLayout(EditToolLayout);
     bar->addStretch();
-    MImg_AttachFile = ToolButton(Pnl_ToolBar, "MImg_AttachFile", QStringLiteral("📎 파일"), QStringLiteral("파일 첨부"));
-    MImg_Voice = ToolButton(Pnl_ToolBar, "MImg_Voice", QStringLiteral("🎤 음성"), QStringLiteral("음성 첨부"));
-    MImg_Capture = ToolButton(Pnl_ToolBar, "MImg_Capture", QStringLiteral("▣ 캡쳐"), QStringLiteral("화면 캡쳐"));
-    MImg_Reservation =
-        ToolButton(Pnl_ToolBar, "MImg_Reservation", QStringLiteral("⏰ 예약"), QStringLiteral("쪽지 예약"));
+    MImg_AttachFile = ToolButton(Pnl_ToolBar, "MImg_AttachFile", QStringLiteral("파일"), QStringLiteral("파일 첨부"),
+                                 QStyle::SP_FileIcon);
+    MImg_Voice = ToolButton(Pnl_ToolBar, "MImg_Voice", QStringLiteral("음성"), QStringLiteral("음성 첨부"),
+                            QStyle::SP_MediaVolume);
+    MImg_Capture = ToolButton(Pnl_ToolBar, "MImg_Capture", QStringLiteral("캡쳐"), QStringLiteral("화면 캡쳐"),
+                              QStyle::SP_DesktopIcon);
+    MImg_Reservation = ToolButton(Pnl_ToolBar, "MImg_Reservation", QStringLiteral("예약"), QStringLiteral("쪽지 예약"),
+                                  QStyle::SP_FileDialogDetailedView);
     for (QPushButton *b : {MImg_AttachFile, MImg_Voice, MImg_Capture, MImg_Reservation})
         bar->addWidget(b);
     connect(MImg_AttachFile, &QPushButton::clicked, this, &TFrm_SendMsg::AttachFileClick);
