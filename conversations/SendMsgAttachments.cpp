@@ -385,16 +385,11 @@ void TNoteAttachments::RunUpload()
         });
     };
     FThread->OnException = [self, failed](TFileUpDownThread *, const QString &message, int) {
+        // Marked here, before the thread can post its state, so the end of the run sees it.
         failed->store(true);
-        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("FileUpDownException - ") + message);
         QMetaObject::invokeMethod(self, [self, message] {
-            if (!self)
-                return;
-            if (self->FHooks.ShowComposer)
-                self->FHooks.ShowComposer();
-            if (self->FContext.Main)
-                self->FContext.Main->PostShowMessage(QStringLiteral("파일 업로드"),
-                                                     QStringLiteral("파일 업로드 에러\r\n\r\n- ") + message);
+            if (self)
+                self->FileFailed(message);
         });
     };
     FThread->OnAnswer = [self](TFileUpDownThread *t, const QByteArray &answer) {
@@ -413,6 +408,18 @@ void TNoteAttachments::RunUpload()
     Pnl_Encrypt->hide();
     Pnl_Progress->show();
     FThread->Resume();
+}
+
+void TNoteAttachments::FileFailed(const QString &message)
+{
+    if (FFileFailed)
+        FFileFailed->store(true);
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("FileUpDownException - ") + message);
+    if (FHooks.ShowComposer)
+        FHooks.ShowComposer();
+    if (FContext.Main)
+        FContext.Main->PostShowMessage(QStringLiteral("파일 업로드"),
+                                       QStringLiteral("파일 업로드 에러\r\n\r\n- ") + message);
 }
 
 void TNoteAttachments::FreeThread()

@@ -85,6 +85,9 @@ public:
     void StartUpload(const QByteArray &uniqueCode, const QString &ownId, bool forwardMode);
     // Stops a running upload and waits until its thread is gone; Failed follows.
     void Cancel();
+    // The thread reported a file it could not store (OnException): the run fails even when the
+    // thread then says every file is done, so no note names a file that is not there.
+    void FileFailed(const QString &message);
     // The server names this run gives the entries that are not passed through.
     static QString ServerName(const QString &ownId, const QByteArray &uniqueCode, int n, const QString &random);
     // Three characters of the code alphabet from the system's secure generator.

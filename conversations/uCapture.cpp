@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "platform/ScreenCapture.h"
+#include "protocol/MainWindowServices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +44,10 @@ TfrmCapture::TfrmCapture(QWidget *owner, TConversationContext &context)
     FOwnerWasVisible = FOwner && FOwner->isVisible();
     if (FOwner)
         FOwner->hide();
+    FMain = dynamic_cast<QWidget *>(FContext.Main);
+    FMainWasVisible = FMain && FMain->isVisible();
+    if (FMainWasVisible)
+        FMain->hide();
 }
 
 TfrmCapture::~TfrmCapture() = default;
@@ -177,6 +182,8 @@ void TfrmCapture::keyPressEvent(QKeyEvent *event)
 void TfrmCapture::closeEvent(QCloseEvent *event)
 {
     Timer_Monitor->stop();
+    if (FMain && FMainWasVisible)
+        FMain->show();
     if (FOwner && FOwnerWasVisible)
         FOwner->show();
     QWidget::closeEvent(event);

@@ -22,7 +22,7 @@ public:
     static constexpr int MonitorCheckMs = 100;
     static constexpr int JpegQuality = 100;
 
-    // owner: the composer, hidden while the capture runs.
+    // owner: the composer; it and the main window are hidden while the capture runs.
     TfrmCapture(QWidget *owner, TConversationContext &context);
     ~TfrmCapture() override;
 
@@ -61,6 +61,8 @@ private:
     TConversationContext &FContext;
     QPointer<QWidget> FOwner;
     bool FOwnerWasVisible = false;
+    QPointer<QWidget> FMain; // the main window, when it is a window
+    bool FMainWasVisible = false;
     std::unique_ptr<platform::ScreenSource> FScreens;
     int FMonitor = -1;
     QImage FPicture;

@@ -10,15 +10,20 @@
 #include "core/MTransparentRichEdit.h"
 #include "core/SiteSettings.h"
 #include "core/uType.h"
+#include "platform/Messages.h"
 #include "protocol/uMsgPacket.h"
 #include "testserver/FileServer.h"
 #include "transfer/DmFileEncrypt.h"
+#include "transfer/FileUpDownThread.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -261,4 +266,46 @@ TEST_F(NoteUploadTest, AForwardUploadsOnlyItsNewFilesUnderARandomPart)
     EXPECT_TRUE(named.match(QString::fromUtf8(files->Uploads()[0].Name)).hasMatch()) << files->Uploads()[0].Name.data();
     EXPECT_EQ(c->Attachments()->Entries()[0].ServerName, QStringLiteral("attach/lee_SRC(0).enc1"));
     EXPECT_EQ(c->Attachments()->Entries()[1].ServerName, QStringLiteral("attach/lee_SRC(1).enc1"));
+}
+
+TEST_F(NoteUploadTest, CancellingOrClosingDuringTheUploadStopsIt)
+{
+    // A file server that takes the bytes and never answers keeps the upload waiting.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress(QStringLiteral("127.1.29.3")), testserver::FileServer::DefaultPort));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = silent.nextPendingConnection())
+            held << s;
+    });
+    main.fileServerHost = QStringLiteral("127.1.29.3");
+    TFrm_SendMsg *c = Composer();
+    ASSERT_TRUE(c->AddAttachFiles({File(QStringLiteral("wait.txt"), "waiting")}, false));
+    c->Btn_SendClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->Attachments()->Pnl_Progress->isHidden(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held.isEmpty(); }, 5000));
+    // A file the thread reported failing fails the run even when the thread then says "done".
+    c->Attachments()->FileFailed(QStringLiteral("Socket error"));
+    platform::PostMessage(c->Attachments(), TFileUpDownThread::WM_FILEUPDOWN_STATE, TFileUpDownThread::stDone, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->Sending; }, 5000));
+    EXPECT_FALSE(Asked());
+    EXPECT_EQ(main.Matching("PostShowMessage").filter(QStringLiteral("Socket error")).size(), 1);
+
+    c->Btn_SendClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->Attachments()->Pnl_Progress->isHidden(); }, 5000));
+    c->Attachments()->Btn_UploadCancel->click();
+    EXPECT_FALSE(c->Attachments()->Uploading());
+    EXPECT_FALSE(c->Sending);
+    EXPECT_TRUE(c->Attachments()->Pnl_Progress->isHidden());
+    EXPECT_FALSE(Asked());
+
+    // Closing the window while it uploads stops the thread before the window goes.
+    QPointer<TFrm_SendMsg> closing = Composer();
+    ASSERT_TRUE(closing->AddAttachFiles({File(QStringLiteral("wait2.txt"), "waiting")}, false));
+    closing->Btn_SendClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !closing->Attachments()->Pnl_Progress->isHidden(); }, 5000));
+    closing->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_FALSE(Asked());
 }
