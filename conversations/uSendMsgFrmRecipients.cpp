@@ -329,7 +329,7 @@ QStringList DroppedFiles(const QMimeData *data)
         return files;
     for (const QUrl &url : data->urls())
         if (url.isLocalFile())
-            files << url.toLocalFile().left(255);
+            files << url.toLocalFile();
     return files;
 }
 
