@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QPointer>
+#include <QSet>
 #include <vector>
 
 class QCheckBox;
@@ -189,9 +190,18 @@ private:
     void BuildToolBar();
     void PlaceAtCreation();
     void WireDrops();
-    int AddTo(TArrBuddyInfo &List, const TBuddyInfo &Buddy, bool CheckLimit);
+    // What a run of adds to one list knows, so that thousands of adds stay linear.
+    struct TTally
+    {
+        QSet<QByteArray> Ids; // of the list
+        int InList = 0;
+        int InAll = 0; // over the three lists
+    };
+    TTally Tally(const TArrBuddyInfo &List) const;
+    int AddTo(TArrBuddyInfo &List, const TBuddyInfo &Buddy, bool CheckLimit, TTally *Known = nullptr);
+    int Refill(TArrBuddyInfo &List, const TArrBuddyInfo &Buddies);
     TArrBuddyInfo &ListOf(int Target);
-    bool RightAllows(const TBuddyInfo &Buddy);
+    bool RightAllows(const TBuddyInfo &Buddy, int PeopleListed);
     int PeopleInLists() const;
     void Refuse(const QString &Text);
     // The road gives up: the window is the user's again, its connection released once.

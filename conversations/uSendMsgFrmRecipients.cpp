@@ -25,9 +25,15 @@ bool Unconfirmed(const TBuddyInfo &b)
     return b.Kind() == 1 && b.RelationState() != 0 && b.RelationState() != 3;
 }
 
-bool Listed(const TArrBuddyInfo &list, const QByteArray &id)
+// Views, not copies: these run once per person added, over lists of up to 5000.
+bool Listed(const TArrBuddyInfo &list, QByteArrayView id)
 {
-    return std::any_of(list.begin(), list.end(), [&](const TBuddyInfo &b) { return b.UID() == id; });
+    return std::any_of(list.begin(), list.end(), [&](const TBuddyInfo &b) { return b.UIDView() == id; });
+}
+
+int People(const TArrBuddyInfo &list)
+{
+    return int(std::count_if(list.begin(), list.end(), [](const TBuddyInfo &b) { return !b.UIDView().isEmpty(); }));
 }
 
 bool IsGroupNode(int state)
@@ -57,17 +63,18 @@ QStringList Names(const TArrBuddyInfo &list)
 
 int TFrm_SendMsg::PeopleInLists() const
 {
-    return TBuddyInfoList::CountArrBuddyInfo(RecvBuddies) + TBuddyInfoList::CountArrBuddyInfo(RefBuddies) +
-           TBuddyInfoList::CountArrBuddyInfo(HRefBuddies);
+    return People(RecvBuddies) + People(RefBuddies) + People(HRefBuddies);
 }
 
-bool TFrm_SendMsg::RightAllows(const TBuddyInfo &Buddy)
+bool TFrm_SendMsg::RightAllows(const TBuddyInfo &Buddy, int PeopleListed)
 {
     if (!UserInfo)
         return true;
-    const qint32 right = PeopleInLists() == 0 ? UserInfo->MsgLevel1vs1 : UserInfo->MsgLevel1vsN;
+    const qint32 right = PeopleListed == 0 ? UserInfo->MsgLevel1vs1 : UserInfo->MsgLevel1vsN;
+    if (right != 2)
+        return true;
     const QByteArray own = Cp949::fromUnicode(UserInfo->DeptCode);
-    if (right != 2 || Buddy.DeptCode() == own || UserInfo->GroupList().IsSubGroup(Buddy.DeptCode(), own, 3))
+    if (Buddy.DeptCode() == own || UserInfo->GroupList().IsSubGroup(Buddy.DeptCode(), own, 3))
         return true;
     NoShow = true;
     FContext.Inform(this, QStringLiteral("권한이 없습니다."));
@@ -76,20 +83,37 @@ bool TFrm_SendMsg::RightAllows(const TBuddyInfo &Buddy)
     return false;
 }
 
-int TFrm_SendMsg::AddTo(TArrBuddyInfo &List, const TBuddyInfo &Buddy, bool CheckLimit)
+TFrm_SendMsg::TTally TFrm_SendMsg::Tally(const TArrBuddyInfo &List) const
 {
-    const int count = TBuddyInfoList::CountArrBuddyInfo(List);
-    if (Buddy.UID().isEmpty())
+    TTally tally;
+    for (const TBuddyInfo &b : List)
+        if (!b.UIDView().isEmpty())
+            tally.Ids.insert(b.UID());
+    tally.InList = People(List);
+    tally.InAll = PeopleInLists();
+    return tally;
+}
+
+int TFrm_SendMsg::AddTo(TArrBuddyInfo &List, const TBuddyInfo &Buddy, bool CheckLimit, TTally *Known)
+{
+    const int count = Known ? Known->InList : People(List);
+    if (Buddy.UIDView().isEmpty())
         return count;
-    if (!RightAllows(Buddy))
+    const int all = Known ? Known->InAll : PeopleInLists();
+    if (!RightAllows(Buddy, all))
         return -1;
-    if (Listed(List, Buddy.UID()))
+    if (Known ? Known->Ids.contains(Buddy.UID()) : Listed(List, Buddy.UIDView()))
         return count;
-    if (CheckLimit && PeopleInLists() >= MaxRecipients) {
+    if (CheckLimit && all >= MaxRecipients) {
         Refuse(QString::number(MaxRecipients) + QStringLiteral("명만 전송 가능합니다."));
         return -1;
     }
     List.push_back(Buddy);
+    if (Known) {
+        Known->Ids.insert(Buddy.UID());
+        ++Known->InList;
+        ++Known->InAll;
+    }
     return count + 1;
 }
 
@@ -110,7 +134,7 @@ int TFrm_SendMsg::AddHRefBuddy(const TBuddyInfo &Buddy, bool CheckLimit)
 
 int TFrm_SendMsg::RecvBuddyCount() const
 {
-    return TBuddyInfoList::CountArrBuddyInfo(RecvBuddies);
+    return People(RecvBuddies);
 }
 
 TArrBuddyInfo &TFrm_SendMsg::ListOf(int Target)
@@ -142,25 +166,24 @@ void TFrm_SendMsg::DisplayHRefBuddies()
     EditRcvHRefUser->setPlainText(Names(HRefBuddies).join(QStringLiteral(", ")));
 }
 
-namespace {
-
-template<typename Add> void Refill(TArrBuddyInfo &list, const TArrBuddyInfo &buddies, Add add)
+int TFrm_SendMsg::Refill(TArrBuddyInfo &List, const TArrBuddyInfo &Buddies)
 {
-    list.clear();
-    for (const TBuddyInfo &b : buddies) {
-        if (b.UID().isEmpty() || Unconfirmed(b))
+    List.clear();
+    TTally tally = Tally(List);
+    QPointer<TFrm_SendMsg> alive(this);
+    for (const TBuddyInfo &b : Buddies) {
+        if (b.UIDView().isEmpty() || Unconfirmed(b))
             continue;
-        if (add(b) == -1)
-            break;
+        if (AddTo(List, b, true, &tally) == -1 || !alive)
+            return -1;
     }
+    return tally.InList;
 }
-
-} // namespace
 
 QWidget *TFrm_SendMsg::SetRecvBuddies(const TArrBuddyInfo &Buddies, const QVariant &)
 {
     QPointer<TFrm_SendMsg> alive(this);
-    Refill(RecvBuddies, Buddies, [this](const TBuddyInfo &b) { return AddRecvBuddy(b, true); });
+    Refill(RecvBuddies, Buddies);
     if (!alive)
         return nullptr;
     DisplayRecvBuddies();
@@ -170,7 +193,7 @@ QWidget *TFrm_SendMsg::SetRecvBuddies(const TArrBuddyInfo &Buddies, const QVaria
 QWidget *TFrm_SendMsg::SetRefBuddies(const TArrBuddyInfo &Buddies, const QVariant &)
 {
     QPointer<TFrm_SendMsg> alive(this);
-    Refill(RefBuddies, Buddies, [this](const TBuddyInfo &b) { return AddRefBuddy(b, true); });
+    Refill(RefBuddies, Buddies);
     if (!alive)
         return nullptr;
     DisplayRefBuddies();
@@ -180,7 +203,7 @@ QWidget *TFrm_SendMsg::SetRefBuddies(const TArrBuddyInfo &Buddies, const QVarian
 QWidget *TFrm_SendMsg::SetHRefBuddies(const TArrBuddyInfo &Buddies, const QVariant &)
 {
     QPointer<TFrm_SendMsg> alive(this);
-    Refill(HRefBuddies, Buddies, [this](const TBuddyInfo &b) { return AddHRefBuddy(b, true); });
+    Refill(HRefBuddies, Buddies);
     if (!alive)
         return nullptr;
     DisplayHRefBuddies();
@@ -264,8 +287,9 @@ bool TFrm_SendMsg::DropNodes(int Target, const TNodeDragObject *Chain)
 {
     QPointer<TFrm_SendMsg> alive(this);
     TArrBuddyInfo &list = ListOf(Target);
+    TTally tally = Tally(list);
     auto add = [&](const TBuddyInfo &b) {
-        return Target == 1 ? AddRefBuddy(b, true) : Target == 2 ? AddHRefBuddy(b, true) : AddRecvBuddy(b, true);
+        return AddTo(list, b, true, &tally);
     };
     const QByteArray ownId = UserInfo ? Cp949::fromUnicode(UserInfo->UserID) : QByteArray();
     bool complete = true;
@@ -280,7 +304,7 @@ bool TFrm_SendMsg::DropNodes(int Target, const TNodeDragObject *Chain)
             if (count == 0)
                 continue;
             // A group that does not fit is refused before anyone of it is added.
-            if (count > MaxRecipients - TBuddyInfoList::CountArrBuddyInfo(list)) {
+            if (count > MaxRecipients - tally.InList) {
                 FContext.Inform(this, QStringLiteral("동시에 쪽지 전송이 가능한 사용자 수는 ") +
                                           QString::number(MaxRecipients) + QStringLiteral("명입니다."));
                 complete = false;
@@ -288,8 +312,8 @@ bool TFrm_SendMsg::DropNodes(int Target, const TNodeDragObject *Chain)
             }
             for (int i = 0; i < buddies.Count() && alive; ++i) {
                 const TBuddyInfo &b = *buddies.Item(i);
-                if (b.UID().isEmpty() || b.UID() == ownId || b.Kind() != group.Kind() || Unconfirmed(b) ||
-                    Listed(list, b.UID()))
+                if (b.UIDView().isEmpty() || b.UIDView() == ownId || b.Kind() != group.Kind() || Unconfirmed(b) ||
+                    tally.Ids.contains(b.UID()))
                     continue;
                 if (b.GroupID() != group.GroupID() &&
                     !UserInfo->GroupList().IsSubGroup(b.GroupID(), group.GroupID(), group.Kind()))
@@ -301,7 +325,7 @@ bool TFrm_SendMsg::DropNodes(int Target, const TNodeDragObject *Chain)
             }
         } else if (IsPersonNode(node->StateIndex) && node->Buddy()) {
             const TBuddyInfo &b = *node->Buddy();
-            if (Unconfirmed(b) || Listed(list, b.UID()))
+            if (Unconfirmed(b) || tally.Ids.contains(b.UID()))
                 continue;
             if (add(b) == -1)
                 complete = false;
