@@ -6,6 +6,7 @@
 #include "client/Screenshot.h"
 #include "conversations/SendMsgAttachments.h"
 #include "conversations/SendMsgVoice.h"
+#include "conversations/uMsgReservation.h"
 #include "conversations/uSendMsgFrm.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/SkinInfo.h"
@@ -80,6 +81,12 @@ TEST_F(ConversationFixture, ComposerWithListsAttachmentsVoiceAndDeliveryTime)
     EXPECT_TRUE(c->VoicePanel()->isVisible());
     SaveScreenshot(*c, QStringLiteral("note-composer-everything.png"));
     c->VoicePanel()->StopAll();
+
+    TFrm_Msg_Reservation *dialog = c->OpenReservation();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Value, c->ReservationTime);
+    SaveScreenshot(*dialog, QStringLiteral("note-delivery-time.png"));
+    dialog->close();
     delete c;
     TFormBase::SetSkinInfo(nullptr);
 }
