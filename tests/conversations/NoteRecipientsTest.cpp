@@ -3,6 +3,8 @@
 // rights check by organisation unit, presence changes of copies, and the Ref rows.
 #include "ConversationFixture.h"
 
+#include "contacts/ContactsWindows.h"
+#include "contacts/uSelectBuddy.h"
 #include "conversations/uSendMsgFrm.h"
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
@@ -205,4 +207,33 @@ TEST_F(NoteRecipientsTest, CopiesFollowPresenceAndTheRefRowsFold)
     EXPECT_EQ(c->MImg_RefView->toolTip(), QStringLiteral("참조/숨은참조 입력란 열기"));
     auto *next = new TFrm_SendMsg(nullptr, context);
     EXPECT_FALSE(next->RefViewOpen());
+}
+
+TEST_F(NoteRecipientsTest, TheRealPickerHandsBackAllThreeLists)
+{
+    TContactsContext pickerContext;
+    pickerContext.Main = &main;
+    pickerContext.ShowMessage = [this](QWidget *, const QString &text) {
+        boxes << text;
+    };
+    ContactsWindows windows(pickerContext);
+    context.Contacts = &windows;
+    auto *c = new TFrm_SendMsg(nullptr, context);
+    c->AddRecvBuddy(Person("lee", QStringLiteral("이영희")), true);
+    c->AddHRefBuddy(Person("yoon", QStringLiteral("윤이사")), true);
+    c->Btn_AddRef->click();
+    TFrm_SelectBuddy *picker = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TFrm_SelectBuddy *>(w))
+            picker = p;
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->width(), TFrm_SendMsg::PickerWidth);
+    EXPECT_TRUE(picker->ThreeLists());
+    EXPECT_EQ(picker->CurrentTarget(), TFrm_SelectBuddy::tgRef);
+    EXPECT_EQ(picker->TargetRecords(TFrm_SelectBuddy::tgHRef).size(), 1u);
+    picker->AddToTargetList(Person("park", QStringLiteral("박민수")));
+    picker->MImg_OKClick();
+    EXPECT_EQ(Ids(c->RecvBuddies), QStringList{"lee"});
+    EXPECT_EQ(Ids(c->RefBuddies), QStringList{"park"});
+    EXPECT_EQ(Ids(c->HRefBuddies), QStringList{"yoon"});
 }
