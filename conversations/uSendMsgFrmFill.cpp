@@ -11,7 +11,7 @@
 namespace {
 
 // Recipients, text, options; false when a person was refused (or the window closed itself).
-bool Fill(QPointer<TFrm_SendMsg> &c, const TFrm_SendMsg::TFill &fill)
+bool FillComposer(QPointer<TFrm_SendMsg> &c, const TFrm_SendMsg::TFill &fill)
 {
     bool everyone = true;
     for (const TBuddyInfo &b : fill.Buddies) {
@@ -42,16 +42,16 @@ bool Fill(QPointer<TFrm_SendMsg> &c, const TFrm_SendMsg::TFill &fill)
 
 } // namespace
 
-TFrm_SendMsg *TFrm_SendMsg::SendMsgTo(QWidget *Owner, TConversationContext &context, const TFill &Fill_)
+TFrm_SendMsg *TFrm_SendMsg::SendMsgTo(QWidget *Owner, TConversationContext &context, const TFill &Fill)
 {
     QPointer<TFrm_SendMsg> c = new TFrm_SendMsg(Owner, context);
-    const bool everyone = Fill(c, Fill_);
+    const bool everyone = FillComposer(c, Fill);
     if (!c)
         return nullptr;
     // Files another program names are never sent unseen: the person sends them from the window.
-    const bool files = !Fill_.Files.isEmpty();
+    const bool files = !Fill.Files.isEmpty();
     if (files)
-        c->AddAttachFiles(Fill_.Files, false);
+        c->AddAttachFiles(Fill.Files, false);
     if (!c)
         return nullptr;
     if (everyone && !files)
@@ -61,15 +61,15 @@ TFrm_SendMsg *TFrm_SendMsg::SendMsgTo(QWidget *Owner, TConversationContext &cont
     return c;
 }
 
-TFrm_SendMsg *TFrm_SendMsg::OpenSendMsgTo(QWidget *Owner, TConversationContext &context, const TFill &Fill_)
+TFrm_SendMsg *TFrm_SendMsg::OpenSendMsgTo(QWidget *Owner, TConversationContext &context, const TFill &Fill)
 {
     QPointer<TFrm_SendMsg> c = new TFrm_SendMsg(Owner, context);
     c->ShowForeground();
-    Fill(c, Fill_);
+    FillComposer(c, Fill);
     if (!c)
         return nullptr;
-    if (!Fill_.Files.isEmpty())
-        c->AddAttachFiles(Fill_.Files, false);
+    if (!Fill.Files.isEmpty())
+        c->AddAttachFiles(Fill.Files, false);
     if (!c)
         return nullptr;
     QString address;
