@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class QWidget;
@@ -14,6 +15,28 @@ class QWidget;
 struct TViewBuddyInfo;
 struct TSearchBuddyInfo;
 class TDatPacketData;
+
+// A note composer that owns a picker takes the copy lists through these.
+class RecipientComposer
+{
+public:
+    virtual ~RecipientComposer() = default;
+    virtual QWidget *SetRefBuddies(const TArrBuddyInfo &buddies, const QVariant &context) = 0;
+    virtual QWidget *SetHRefBuddies(const TArrBuddyInfo &buddies, const QVariant &context) = 0;
+};
+
+// What a note composer hands its picker: the three lists preset, the list of mode (0 recipients,
+// 1 Ref, 2 hidden Ref) chosen, and the picker width in pixels.
+struct TNotePickerArgs
+{
+    QString Title;
+    int MaxCount = 0;
+    int Mode = 0;
+    int Width = 0;
+    TArrBuddyInfo Recv, Ref, HRef;
+    // Takes the recipients on OK; the copies go to the composer's RecipientComposer side.
+    std::function<QWidget *(const TArrBuddyInfo &recv)> OnSelect;
+};
 
 class ContactsServices
 {
@@ -91,4 +114,11 @@ public:
     virtual void UpdatePublicCheck() = 0;
     // The picture viewer (TFrm_ViewPicture, "사진 보기") of a picture file, owned by owner, in front.
     virtual void ShowViewPicture(QWidget *owner, const QString &pictureFile) = 0;
+    // The recipient picker of a note composer, over it (which must be a RecipientComposer), shown
+    // without blocking. Nothing where no picker is built.
+    virtual void ShowNotePicker(QWidget *composer, const TNotePickerArgs &args)
+    {
+        (void)composer;
+        (void)args;
+    }
 };

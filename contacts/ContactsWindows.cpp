@@ -167,6 +167,26 @@ void ContactsWindows::ShowSelectBuddy(const QString &title, int maxCount,
     (new TFrm_SelectBuddy(Owner(), FContext, std::move(args)))->ShowForeground();
 }
 
+void ContactsWindows::ShowNotePicker(QWidget *composer, const TNotePickerArgs &args)
+{
+    TFrm_SelectBuddy::TArgs picker;
+    picker.Title = args.Title;
+    picker.MaxCount = args.MaxCount;
+    picker.Recv = args.Recv;
+    picker.Ref = args.Ref;
+    picker.HRef = args.HRef;
+    picker.Mode = args.Mode;
+    picker.OnSelect = [onSelect = args.OnSelect](const TPickedBuddies &picked, const QVariant &) -> QWidget * {
+        return onSelect ? onSelect(picked.Buddies) : nullptr;
+    };
+    auto *window = new TFrm_SelectBuddy(composer ? composer : Owner(), FContext, std::move(picker));
+    if (args.Width > 0) {
+        window->setMinimumWidth(std::min(window->minimumWidth(), args.Width));
+        window->resize(args.Width, window->height());
+    }
+    window->ShowForeground();
+}
+
 void ContactsWindows::OpenFloating(TBuddyInfo &buddy, const QPoint &position, bool atPosition)
 {
     TFrm_BuddyFloating::OpenFloating(FContext, buddy, position, atPosition);

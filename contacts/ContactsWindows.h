@@ -46,6 +46,7 @@ public:
                             const QByteArray &entryId, const QByteArray &groupId, quint8 linkType) override;
     void UpdatePublicCheck() override;
     void ShowSelectDefaultService(QWidget *treeView, std::function<void(QWidget *treeView)> onSelect) override;
+    void ShowNotePicker(QWidget *composer, const TNotePickerArgs &args) override;
     void ShowSelectBuddy(const QString &title, int maxCount,
                          std::function<void(const TArrBuddyInfo &picked)> onSelect) override;
     void ShowViewPicture(QWidget *owner, const QString &pictureFile) override;

@@ -75,6 +75,23 @@ public:
     // 2 do not, 3 ask. The files are offered as attachments.
     virtual QWidget *OpenSendMsgTo(QWidget *owner, const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
                                    const QStringList &files, const QString &text) = 0;
+    // A note another program asks to send (the plug-in host's note callback): a hidden composer
+    // sends the text at once when every person was taken as a recipient; otherwise it comes
+    // forward for the person to send. The sender is always the user. offlineChoice as above, 0
+    // following the user's setting.
+    virtual QWidget *SendMsgTo(QWidget *owner, const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
+                               const QString &text)
+    {
+        (void)owner, (void)buddies, (void)offlineChoice, (void)confirmRequest, (void)text;
+        return nullptr;
+    }
+    // Files (or a voice clip) for a composer's attachments; false when a folder or a limit stopped
+    // the adding (the composer said why).
+    virtual bool AddAttachFiles(QWidget *composer, const QStringList &files, bool voice)
+    {
+        (void)composer, (void)files, (void)voice;
+        return false;
+    }
     // Brings a composer or chat window to the front (nothing while the messenger is locked).
     virtual void ShowForeground(QWidget *window) = 0;
 

@@ -19,6 +19,8 @@ public:
     // names the store of the current login (null while none is open).
     void SetMainWindow(MainWindowServices *main, QWidget *owner);
     void SetHistorySource(std::function<HistoryServices *()> history) { FHistory = std::move(history); }
+    // The recipient picker of the composers; it must outlive this object's windows.
+    void SetContacts(ContactsServices *contacts) { FContext.Contacts = contacts; }
     TConversationContext &Context();
 
     // --- Note composers ---
@@ -36,6 +38,9 @@ public:
     void ReceiveMSA(QWidget *composer, const QByteArray &sessionCode) override;
     QWidget *OpenSendMsgTo(QWidget *owner, const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
                            const QStringList &files, const QString &text) override;
+    QWidget *SendMsgTo(QWidget *owner, const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
+                       const QString &text) override;
+    bool AddAttachFiles(QWidget *composer, const QStringList &files, bool voice) override;
     void ShowForeground(QWidget *window) override;
 
     // --- Chat windows ---

@@ -105,5 +105,12 @@ public:
     }
     void ShowViewPicture(QWidget *, const QString &pictureFile) override { Record("ShowViewPicture", pictureFile); }
     std::function<void(const TArrBuddyInfo &)> PickerSelect;
+    void ShowNotePicker(QWidget *, const TNotePickerArgs &args) override
+    {
+        Record("ShowNotePicker", args.Title, args.MaxCount, args.Mode, args.Width, int(args.Recv.size()),
+               int(args.Ref.size()), int(args.HRef.size()));
+        NotePicker = args;
+    }
+    TNotePickerArgs NotePicker;
     std::function<void()> DefaultServiceChosen;
 };

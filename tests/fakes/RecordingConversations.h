@@ -81,6 +81,20 @@ public:
         Record("OpenSendMsgTo", w, ids.join(','), offlineChoice, confirmRequest, files.join(QLatin1Char('|')), text);
         return w;
     }
+    QWidget *SendMsgTo(QWidget *, const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
+                       const QString &text) override
+    {
+        QByteArrayList ids;
+        for (const TBuddyInfo &b : buddies)
+            ids << b.UID();
+        Record("SendMsgTo", ids.join(','), offlineChoice, confirmRequest, text);
+        return nullptr;
+    }
+    bool AddAttachFiles(QWidget *w, const QStringList &files, bool voice) override
+    {
+        Record("AddAttachFiles", w, files.join(QLatin1Char('|')), voice);
+        return true;
+    }
     void ShowForeground(QWidget *w) override { Record("ShowForeground", w); }
 
     // --- Chat windows ---
