@@ -745,6 +745,7 @@ private:
     void RouteSearchResult(const QByteArray &origin, int index, int count, const TSearchBuddyInfo &result,
                            const QByteArray &requestKey, const QByteArray &code, int paging);
     friend class TMainMessageBoxHost;
+    friend class TMainRecvMsgHost;
     void BuildCenterPages();
     TMainCenterPages *FCenterPages = nullptr;
     TMessageBoxTab *FMsgBoxTab = nullptr;

@@ -77,4 +77,14 @@ public:
     // when 1) of every record kind, in front; on OK it hands the picked people to onSelect.
     virtual void ShowSelectBuddy(const QString &title, int maxCount,
                                  std::function<void(const TArrBuddyInfo &picked)> onSelect) = 0;
+
+    // The participant list dialog titled title with the blank-separated (escaped) ids and names
+    // of a note; kind 0 lists people. Nothing until that dialog is built.
+    virtual void ShowUserList(const QString &title, const QByteArray &ids, const QByteArray &names, int kind)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(ids);
+        Q_UNUSED(names);
+        Q_UNUSED(kind);
+    }
 };

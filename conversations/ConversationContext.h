@@ -9,12 +9,14 @@
 
 class MainWindowServices;
 class HistoryServices;
+class RecvMsgServices;
 class QWidget;
 
 struct TConversationContext
 {
     MainWindowServices *Main = nullptr;
     HistoryServices *History = nullptr; // null while no history store is open
+    RecvMsgServices *Notes = nullptr;   // what the received-note window's commands ask; may be null
     // The local clock (name headers, position saves).
     std::function<QDateTime()> Now = [] {
         return QDateTime::currentDateTime();

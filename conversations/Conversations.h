@@ -19,6 +19,8 @@ public:
     // names the store of the current login (null while none is open).
     void SetMainWindow(MainWindowServices *main, QWidget *owner);
     void SetHistorySource(std::function<HistoryServices *()> history) { FHistory = std::move(history); }
+    // What the received-note window's commands ask of the main window.
+    void SetRecvMsgServices(RecvMsgServices *notes) { FContext.Notes = notes; }
     TConversationContext &Context();
 
     // --- Note composers ---

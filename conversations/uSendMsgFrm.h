@@ -7,6 +7,7 @@
 // uSendMsgFrmSend.cpp runs the send road.
 
 #include "conversations/ConversationContext.h"
+#include "conversations/SendMsgOriginal.h"
 #include "core/BuddyInfoRecord.h"
 #include "core/uListFormBase.h"
 
@@ -21,6 +22,9 @@ class QPushButton;
 class QTextEdit;
 class QTimer;
 class TMTransparentRichEdit;
+struct TMsgHeader;
+struct TMsgPacket;
+class TMsgPacketSend;
 
 class TFrm_SendMsg : public TListFormBase
 {
@@ -91,6 +95,17 @@ public:
     QPushButton *MImg_Send = nullptr;
     QPushButton *MImg_Close = nullptr;
     QTimer *Tm_Delivery = nullptr;
+
+    // --- A note answered, forwarded or opened again (uSendMsgFrmOriginal.cpp) ---
+    // Contents (rich text) in place of the header's PlainMessage when given. Forward keeps the
+    // source's unique code (the window key follows) and its stored attachments; Reopen uploads
+    // them anew; Reply quotes the source under four empty lines, the caret at the start.
+    void LoadOriginalMsg(const TMsgPacket &Packet, const TMsgHeader &Header, const QString &Contents, bool Forward,
+                         bool Reply, bool Reopen, const TQuoteTexts &Texts);
+    void AddAttachmentsTo(TMsgPacketSend &Packet) const;
+    bool ForwardMode = false;
+    QList<TSendAttach> Attachments;
+    int AttachCounter = 10000;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

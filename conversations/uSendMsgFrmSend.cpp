@@ -201,6 +201,7 @@ void TFrm_SendMsg::SaveInSendMSG(const QByteArray &SessionCode)
     const bool fewEnough = addressees.Count() < noteroad::ReceiptAddresseeLimit;
     packet.SetConfirmMSG(Chk_Confirm->isChecked() && fewEnough ? QStringLiteral("1") : QString());
     packet.SetInstructionMSG(Chk_Instruction->isChecked() && fewEnough ? QStringLiteral("1") : QString());
+    AddAttachmentsTo(packet);
     packet.MakePacket();
 
     if (addressees.Count() == 0) {
