@@ -83,12 +83,20 @@ TEST_F(ReceivedNoteActions, AReplyQuotesTheNoteUnderFourEmptyLinesWithTheCaretAt
     QStringList lines;
     for (QTextBlock b = composer->MREdt_Contents->document()->begin(); b.isValid(); b = b.next())
         lines << b.text();
-    const QStringList expected{
-        QString(), QString(), QString(), QString(), QStringLiteral("----------- 원본 내용 -----------"),
-        QStringLiteral("제       목 : 회의"), QStringLiteral("보낸 사람 : 이영희"),
-        QStringLiteral("받는 사람 : 김철수 박민수"), QStringLiteral("참       조 : 최"),
-        QStringLiteral("보낸 날짜 : 2024-03-03 09:00:00"), QStringLiteral("받는 날짜 : 2024-03-03 09:01:00"),
-        QString(), QString(), QStringLiteral("hello")};
+    const QStringList expected{QString(),
+                               QString(),
+                               QString(),
+                               QString(),
+                               QStringLiteral("----------- 원본 내용 -----------"),
+                               QStringLiteral("제       목 : 회의"),
+                               QStringLiteral("보낸 사람 : 이영희"),
+                               QStringLiteral("받는 사람 : 김철수 박민수"),
+                               QStringLiteral("참       조 : 최"),
+                               QStringLiteral("보낸 날짜 : 2024-03-03 09:00:00"),
+                               QStringLiteral("받는 날짜 : 2024-03-03 09:01:00"),
+                               QString(),
+                               QString(),
+                               QStringLiteral("hello")};
     EXPECT_EQ(lines.mid(0, expected.size()), expected) << lines.join(QLatin1Char('|')).toStdString();
     QTextBlock quote = composer->MREdt_Contents->document()->findBlockByNumber(4);
     const QTextCharFormat format = quote.begin().fragment().charFormat();
@@ -102,8 +110,9 @@ TEST_F(ReceivedNoteActions, AReplyQuotesTheNoteUnderFourEmptyLinesWithTheCaretAt
 TEST_F(ReceivedNoteActions, AForwardKeepsTheUniqueCodeAndPassesTheStoredAttachmentsOn)
 {
     TTestNote note;
-    note.Attach = {{QStringLiteral("C:\\docs\\plan.txt"), QStringLiteral("attach/lee_U1(0).enc1"), QStringLiteral("F-1")},
-                   {QStringLiteral("voice.wav"), QStringLiteral("attach/lee_U1(1).enc1"), QStringLiteral("V-1")}};
+    note.Attach = {
+        {QStringLiteral("C:\\docs\\plan.txt"), QStringLiteral("attach/lee_U1(0).enc1"), QStringLiteral("F-1")},
+        {QStringLiteral("voice.wav"), QStringLiteral("attach/lee_U1(1).enc1"), QStringLiteral("V-1")}};
     QPointer<TFrm_RecvMsg> window = Open(note);
     window->MImg_PassClick();
     EXPECT_TRUE(IsOpen(window));
@@ -154,7 +163,8 @@ TEST_F(ReceivedNoteActions, ReplyToAllAddressesEveryoneButTheUserOnlyWhenTheList
     QPointer<TFrm_RecvMsg> window = Open();
     window->MImg_ReplyAllClick();
     // park and choi are strangers: temporary records with an unknown presence.
-    EXPECT_EQ(notes.Calls, QStringList{QStringLiteral("OpenReplyAllWindow lee/이영희/NCN,park/박민수/NCN choi/최/NCN")});
+    EXPECT_EQ(notes.Calls,
+              QStringList{QStringLiteral("OpenReplyAllWindow lee/이영희/NCN,park/박민수/NCN choi/최/NCN")});
     EXPECT_FALSE(IsOpen(window));
     ASSERT_FALSE(TFrm_SendMsg::Forms().empty());
     EXPECT_EQ(TFrm_SendMsg::Forms().back()->EditTitle->text(), QStringLiteral("RE: 회의"));
@@ -201,17 +211,18 @@ TEST_F(ReceivedNoteActions, SaveAsTextWritesTheSixRowsAnEmptyLineAndTheContentIn
     EXPECT_EQ(proposed, QStringLiteral("받은쪽지_20240303_090000_김철수"));
     QFile file(dir.filePath(QStringLiteral("note.txt")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray expected = "\xEC\xA0\x9C     \xEB\xAA\xA9: \xED\x9A\x8C\xEC\x9D\x98\r\n"   // 제     목: 회의
-                                "\xEB\xB3\xB4\xEB\x82\xB8\xEC\x82\xAC\xEB\x9E\x8C: \xEC\x9D\xB4\xEC\x98\x81\xED\x9D\xAC\r\n" // 보낸사람: 이영희
-                                "\xEB\xB0\x9B\xEB\x8A\x94\xEC\x82\xAC\xEB\x9E\x8C: \xEA\xB9\x80\xEC\xB2\xA0\xEC\x88\x98 "
-                                "\xEB\xB0\x95\xEB\xAF\xBC\xEC\x88\x98\r\n" // 받는사람: 김철수 박민수
-                                "\xEC\xB0\xB8     \xEC\xA1\xB0: \r\n"      // 참     조: (no copy)
-                                "\xEB\xB3\xB4\xEB\x82\xB8\xEB\x82\xA0\xEC\xA7\x9C: 2024-03-03 09:00:00\r\n"
-                                "\xEB\xB0\x9B\xEC\x9D\x80\xEB\x82\xA0\xEC\xA7\x9C: 2024-03-03 09:01:00\r\n"
-                                "\r\n"
-                                "hello";
+    const QByteArray expected =
+        "\xEC\xA0\x9C     \xEB\xAA\xA9: \xED\x9A\x8C\xEC\x9D\x98\r\n" // 제     목: 회의
+        "\xEB\xB3\xB4\xEB\x82\xB8\xEC\x82\xAC\xEB\x9E\x8C: \xEC\x9D\xB4\xEC\x98\x81\xED\x9D\xAC\r\n" // 보낸사람: 이영희
+        "\xEB\xB0\x9B\xEB\x8A\x94\xEC\x82\xAC\xEB\x9E\x8C: \xEA\xB9\x80\xEC\xB2\xA0\xEC\x88\x98 "
+        "\xEB\xB0\x95\xEB\xAF\xBC\xEC\x88\x98\r\n" // 받는사람: 김철수 박민수
+        "\xEC\xB0\xB8     \xEC\xA1\xB0: \r\n"      // 참     조: (no copy)
+        "\xEB\xB3\xB4\xEB\x82\xB8\xEB\x82\xA0\xEC\xA7\x9C: 2024-03-03 09:00:00\r\n"
+        "\xEB\xB0\x9B\xEC\x9D\x80\xEB\x82\xA0\xEC\xA7\x9C: 2024-03-03 09:01:00\r\n"
+        "\r\n"
+        "hello\r\n"; // the sender's last paragraph mark
     const QByteArray written = file.readAll();
-    EXPECT_EQ(written, expected) << written.right(12).toHex().toStdString();
+    EXPECT_EQ(written.toHex().toStdString(), expected.toHex().toStdString());
 
     // As RTF the rows stand in front of the content, and the window's text is unchanged.
     ASSERT_TRUE(window->SaveTo(dir.filePath(QStringLiteral("note.rtf")), 2));
@@ -237,14 +248,18 @@ TEST_F(ReceivedNoteActions, PrintChecksThePrintersAndPrintsTheRowsAndContentToPd
         printer.setOutputFileName(dir.filePath(QStringLiteral("note.pdf")));
         return 1;
     };
-    for (const auto &[state, message] : {std::pair{1, "설치된 프린터 정보가 없습니다."},
-                                         std::pair{2, "기본 프린터가 설정되어있지 않습니다."}}) {
-        window->Dialogs.PrinterState = [state] { return state; };
+    for (const auto &[state, message] :
+         {std::pair{1, "설치된 프린터 정보가 없습니다."}, std::pair{2, "기본 프린터가 설정되어있지 않습니다."}}) {
+        window->Dialogs.PrinterState = [state] {
+            return state;
+        };
         window->MImg_PrintClick();
         EXPECT_EQ(boxes.takeLast(), QString::fromUtf8(message));
     }
     EXPECT_EQ(dialogs, 0);
-    window->Dialogs.PrinterState = [] { return 0; };
+    window->Dialogs.PrinterState = [] {
+        return 0;
+    };
     window->MImg_PrintClick();
     EXPECT_EQ(docName, QStringLiteral("받은쪽지_20240303_090000_김철수"));
     QFile pdf(dir.filePath(QStringLiteral("note.pdf")));
