@@ -101,6 +101,15 @@ public:
     ContactsServices *Contacts() override { return &ContactsFake; }
 
     QByteArray MemoContents;
+
+    QStringList Matching(const char *prefix) const
+    {
+        QStringList found;
+        for (const QString &call : Calls)
+            if (call.startsWith(QLatin1String(prefix)))
+                found << call;
+        return found;
+    }
 };
 
 // A note as it arrives, and the pieces of it a test changes.
