@@ -352,9 +352,13 @@ void TFrm_RecvMsg::Img_SubMenu_OnOffClick()
 void TFrm_RecvMsg::BuildSubMenu(QWidget *strip)
 {
     strip->setFixedHeight(27);
-    strip->setStyleSheet(QStringLiteral("#Pnl_SubMenuStrip { border-top: 1px solid #C8D3E0; }"));
+    strip->setAttribute(Qt::WA_StyledBackground);
+    strip->setStyleSheet(QStringLiteral("#Pnl_SubMenuStrip { background: #F2F5F9; border-top: 1px solid #C8D3E0; "
+                                        "border-bottom: 1px solid #C8D3E0; }"
+                                        "#Pnl_SubMenu QPushButton { border: none; padding: 2px 8px; color: #2B3A4C; }"
+                                        "#Pnl_SubMenu QPushButton:hover { background: #DCE6F2; }"));
     auto *line = new QHBoxLayout(strip);
-    line->setContentsMargins(0, 1, 0, 0);
+    line->setContentsMargins(2, 1, 2, 1);
     Pnl_SubMenu = new QWidget(strip);
     Pnl_SubMenu->setObjectName(QStringLiteral("Pnl_SubMenu"));
     auto *bar = new QHBoxLayout(Pnl_SubMenu);
@@ -375,6 +379,8 @@ void TFrm_RecvMsg::BuildSubMenu(QWidget *strip)
         button->setObjectName(QLatin1String(b.name));
         button->setToolTip(b.hint);
         button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         bar->addWidget(button);
     }
     bar->addStretch();

@@ -235,6 +235,24 @@ QPushButton *TFrm_RecvMsg::ButtonNamed(const char *Name) const
     return findChild<QPushButton *>(QLatin1String(Name));
 }
 
+void TFrm_RecvMsg::UpdateMoreButtons()
+{
+    for (const auto &[label, more] :
+         {std::pair{"Pnl_RecvID", "MImg_BuddyMore"}, std::pair{"Pnl_RefRecvID", "MButtonImage1"}}) {
+        QLabel *value = Value(label);
+        QPushButton *button = ButtonNamed(more);
+        // The room of the row, with the button's own place counted as the label's.
+        const int room = value->width() + (button->isHidden() ? 0 : button->width());
+        button->setVisible(value->fontMetrics().horizontalAdvance(value->text()) > room - 4);
+    }
+}
+
+void TFrm_RecvMsg::resizeEvent(QResizeEvent *event)
+{
+    TListFormBase::resizeEvent(event);
+    UpdateMoreButtons();
+}
+
 // --- Placement ---
 
 QRect TFrm_RecvMsg::Place(const TPlacement &p)
@@ -379,11 +397,7 @@ void TFrm_RecvMsg::ShowHeader(const QString &RecvTimeText, bool FileNamesOnly)
     Value("Pnl_RecvID")->setToolTip(recv.join(QLatin1Char(' ')));
     Value("Pnl_RefRecvID")->setText(QLatin1Char(' ') + ref.join(QLatin1Char(' ')));
     Value("Pnl_RefRecvID")->setToolTip(ref.join(QLatin1Char(' ')));
-    for (const auto &[label, more] :
-         {std::pair{"Pnl_RecvID", "MImg_BuddyMore"}, std::pair{"Pnl_RefRecvID", "MButtonImage1"}}) {
-        QLabel *value = Value(label);
-        ButtonNamed(more)->setVisible(value->fontMetrics().horizontalAdvance(value->text()) > value->width());
-    }
+    UpdateMoreButtons();
     Value("Pnl_Title")->setText(QLatin1Char(' ') + h.Title);
     findChild<QPushButton *>(QStringLiteral("MImg_ReplyAll"))->setVisible(!AdminSender && counted > 1);
     const QDateTime sent = TCommonClass::TextToDateTime(h.Date);

@@ -171,6 +171,7 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -184,6 +185,8 @@ private:
     int AddPeople(const QByteArray &Ids, const QByteArray &Names, const QString &Kind, QStringList &Shown);
     QLabel *Value(const char *Name) const;
     QPushButton *ButtonNamed(const char *Name) const;
+    // The "받은 사람 전체 보기" buttons show where a list does not fit its row.
+    void UpdateMoreButtons();
     void BuildSubMenu(QWidget *bar);
     void BuildAttachmentPanel();
     void SetDefaultDialogs();

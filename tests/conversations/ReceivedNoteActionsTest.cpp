@@ -268,3 +268,74 @@ TEST_F(ReceivedNoteActions, PrintChecksThePrintersAndPrintsTheRowsAndContentToPd
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_GT(bytes.size(), 1000);
 }
+
+TEST_F(ReceivedNoteActions, MenusListsChatMemoAndTheSubMenuBarReachTheirServices)
+{
+    TFrm_RecvMsg *window = Open();
+    const auto action = [](QMenu *menu, const char *name) {
+        return menu->findChild<QAction *>(QLatin1String(name));
+    };
+    // lee is in no list: everything by id, SMS and mail hidden, remote control shown.
+    QMenu *menu = window->SenderMenu();
+    EXPECT_FALSE(action(menu, "Mui_BuddySMS")->isVisible());
+    EXPECT_FALSE(action(menu, "Mui_BuddyWriteEmail")->isVisible());
+    EXPECT_TRUE(action(menu, "Mui_BuddyRemoteControl")->isVisible());
+    EXPECT_TRUE(action(menu, "Mui_BuddyDialog")->isEnabled());
+    action(menu, "Mui_BuddyMsg")->trigger();
+    action(menu, "Mui_BuddyViewInfo")->trigger();
+    EXPECT_EQ(notes.Calls, QStringList{QStringLiteral("SendMsgToUserId lee 이영희")});
+    EXPECT_EQ(main.Matching(QStringLiteral("SendBIN")), QStringList{QStringLiteral("SendBIN 0  lee ")});
+    // As a buddy who is offline: by record, and no chat, file or remote control.
+    window->SenderBuddy = Person("lee", QStringLiteral("이영희"), "OFF");
+    menu = window->SenderMenu();
+    EXPECT_FALSE(action(menu, "Mui_BuddyDialog")->isEnabled());
+    EXPECT_FALSE(action(menu, "Mui_BuddySendFile")->isEnabled());
+    EXPECT_FALSE(action(menu, "Mui_BuddyRemoteControl")->isEnabled());
+    EXPECT_TRUE(action(menu, "Mui_BuddyMsg")->isEnabled());
+    action(menu, "Mui_BuddyMsg")->trigger();
+    EXPECT_EQ(main.Matching(QStringLiteral("OpenSendMsgWindow")).size(), 1);
+
+    // Add the sender to an existing group or a new one.
+    menu = window->RegistMenu();
+    ASSERT_TRUE(main.GroupChosen);
+    TGroupInfo group;
+    group.SetGroupID("G7");
+    main.GroupChosen(group);
+    EXPECT_EQ(main.Matching(QStringLiteral("SendBAD")), QStringList{QStringLiteral("SendBAD lee G7 1 0")});
+    action(menu, "Mui_AddToNewGroup")->trigger();
+    EXPECT_EQ(notes.ContactsFake.Calls, QStringList{QStringLiteral("ShowAddGroupForm 1 1 ")});
+
+    // The full lists.
+    notes.ContactsFake.Calls.clear();
+    ButtonOf(window, "MImg_BuddyMore")->click();
+    ButtonOf(window, "MButtonImage1")->click();
+    EXPECT_EQ(notes.ContactsFake.Calls,
+              (QStringList{QStringLiteral("ShowUserList 받는 사람 목록  kim park  김철수 박민수 0"),
+                           QStringLiteral("ShowUserList 참조 목록  choi  최 0")}));
+
+    // Chat: refused while the sender is offline.
+    notes.Calls.clear();
+    window->MImg_DialogClick();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("상대방이 오프라인 상태입니다.")});
+    ButtonOf(window, "MImg_Dialog")->setProperty("online", true);
+    window->MImg_DialogClick();
+    EXPECT_EQ(notes.Calls, QStringList{QStringLiteral("OpenDialogToUserId lee 이영희")});
+
+    // The memo gets the content with an empty line at its end under the window's key.
+    notes.Calls.clear();
+    window->MImg_Send_MemvoClick();
+    EXPECT_EQ(notes.Calls, QStringList{QStringLiteral("StartMemoPlugIn ") + window->Key + QStringLiteral(" 1")});
+    TRichEdit memo;
+    ASSERT_TRUE(memo.SetRtf(notes.MemoContents));
+    EXPECT_EQ(memo.document()->lastBlock().text(), QString());
+    EXPECT_EQ(memo.PlainText().trimmed(), QStringLiteral("hello"));
+
+    // The sub-menu bar goes and comes back, and the choice is kept.
+    window->Img_SubMenu_OnOffClick();
+    EXPECT_TRUE(window->Pnl_SubMenu->isHidden());
+    EXPECT_EQ(ButtonOf(window, "Img_SubMenu_OnOff")->toolTip(), QStringLiteral("메뉴보기"));
+    EXPECT_FALSE(UserInfo->RecvMsg_SubMenuView);
+    window->Img_SubMenu_OnOffClick();
+    EXPECT_FALSE(window->Pnl_SubMenu->isHidden());
+    EXPECT_TRUE(UserInfo->RecvMsg_SubMenuView);
+}

@@ -3,6 +3,7 @@
 // names kept inside the folder, the gauge, and the failures.
 #include "ReceivedNoteFixture.h"
 
+#include "client/Screenshot.h"
 #include "conversations/uFileDownloadFrm.h"
 #include "testserver/WebServer.h"
 #include "transfer/TransferFixture.h"
@@ -203,5 +204,23 @@ TEST_F(ReceivedNoteDownload, ADeclinedOverwriteAsksForANameAndAMissingAddressFai
     WaitForTheDownload();
     EXPECT_EQ(boxes, QStringList{TFrm_FileDownload::NoFilesText});
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/x")));
+    EXPECT_TRUE(window->Pnl_Progress->isHidden());
+}
+
+// A picture for a person to look at (ORLIN_SCREENSHOT_DIR): the note half way through its second
+// attachment.
+TEST_F(ReceivedNoteDownload, ScreenshotOfANoteDownloading)
+{
+    const QString second = QStringLiteral("kim_%1(1).enc1").arg(QString::fromLatin1(Code));
+    const QByteArray body = ReadFile(path(QStringLiteral("plain/") + second + QStringLiteral(".enc1")));
+    server.SetSlowFile(QStringLiteral("/orlin/attach/") + second, body, int(body.size() / 4), 700);
+    folder = path(QStringLiteral("saved"));
+    Open()->resize(420, 520);
+    window->show();
+    window->SaveAllAttachments();
+    ASSERT_TRUE(WaitUntil([this] { return window->PB_File->value() >= 150; }, 10000));
+    EXPECT_EQ(window->Lbl_Percent->text(), QStringLiteral("150%"));
+    SaveScreenshot(*window, QStringLiteral("note-downloading.png"));
+    window->MImg_FileCancelClick();
     EXPECT_TRUE(window->Pnl_Progress->isHidden());
 }
