@@ -107,6 +107,8 @@ public:
     int FormCountOfMS(const QString &address, quint16 port) override;
     int DialogCountOfMS(const QString &address, quint16 port) override;
     void ReceiveMKSRefused(QWidget *dialog) override;
+    void LoadOriginalMsg(QWidget *composer, const TMsgPacketRecv &stored, bool forward, bool reply, bool reopen,
+                         const TQuoteTexts &texts) override;
 
 private:
     // The context with the history of the current login.

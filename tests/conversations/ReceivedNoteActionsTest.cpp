@@ -2,7 +2,9 @@
 // reply, reply to all, forward, the marks, the menus, save and print.
 #include "ReceivedNoteFixture.h"
 
+#include "conversations/Conversations.h"
 #include "core/MTransparentRichEdit.h"
+#include "fakes/RecordingConversations.h"
 
 #include <QFile>
 #include <QLabel>
@@ -338,4 +340,25 @@ TEST_F(ReceivedNoteActions, MenusListsChatMemoAndTheSubMenuBarReachTheirServices
     window->Img_SubMenu_OnOffClick();
     EXPECT_FALSE(window->Pnl_SubMenu->isHidden());
     EXPECT_TRUE(UserInfo->RecvMsg_SubMenuView);
+}
+
+TEST_F(ReceivedNoteActions, AStoredNoteOpenedAgainKeepsItsTitleAndUploadsItsAttachmentsAnew)
+{
+    TTestNote note;
+    note.Attach = {{QStringLiteral("plan.txt"), QStringLiteral("attach/lee_U1(0).enc1"), QStringLiteral("F-1")}};
+    const std::unique_ptr<TMsgPacketData> data = note.Make();
+    const TMsgPacketRecv stored(data->Packet, true);
+    RecordingConversations popups;
+    TConversations conversations(popups);
+    conversations.SetMainWindow(&main, nullptr);
+    QWidget *widget = conversations.CreateSendMsg(nullptr);
+    auto *composer = qobject_cast<TFrm_SendMsg *>(widget);
+    const QByteArray code = composer->UniqueCode;
+    conversations.LoadOriginalMsg(widget, stored, false, false, true, TQuoteTexts());
+    EXPECT_EQ(composer->UniqueCode, code);
+    EXPECT_EQ(composer->EditTitle->text(), QStringLiteral("회의"));
+    ASSERT_EQ(composer->Attachments.size(), 1);
+    EXPECT_FALSE(composer->Attachments[0].PassThrough);
+    EXPECT_EQ(composer->Attachments[0].ServerName, QStringLiteral("kim_") + QString::fromUtf8(code) + "(0).enc1");
+    EXPECT_EQ(composer->MREdt_Contents->PlainText().trimmed(), QStringLiteral("hello"));
 }
