@@ -46,9 +46,15 @@ void TMainRecvMsgHost::StartMemoPlugIn(const QByteArray &key, int command, const
         commands->StartMemoPlugIn(key, command, contents);
 }
 
-void TMainRecvMsgHost::GetRealServerFileUrl(const QString &serverPath, std::function<void(QString)> done)
+void TMainRecvMsgHost::GetRealServerFileUrl(const QString &serverPath, const QString &senderId,
+                                            std::function<void(QString)> done)
 {
-    FWindow.GetRealServerFileUrl(serverPath, UserInfo ? UserInfo->UserID : QString(), std::move(done));
+    const QString base = UserInfo ? UserInfo->FilePathInfo.Attach : QString();
+    if (base.isEmpty() || serverPath.isEmpty()) {
+        done(QString());
+        return;
+    }
+    FWindow.GetRealServerFileUrl(base + serverPath, senderId, std::move(done));
 }
 
 QIcon TMainRecvMsgHost::FileIcon(const QString &fileName)

@@ -20,7 +20,8 @@ public:
     QWidget *RemoteControlUserId(const QByteArray &id, const QByteArray &name) override;
     QWidget *OpenReplyAllWindow(const TArrBuddyInfo &recipients, const TArrBuddyInfo &copies) override;
     void StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents) override;
-    void GetRealServerFileUrl(const QString &serverPath, std::function<void(QString)> done) override;
+    void GetRealServerFileUrl(const QString &serverPath, const QString &senderId,
+                              std::function<void(QString)> done) override;
     QIcon FileIcon(const QString &fileName) override;
     void MsgBox_DeleteRecvMsg(const QByteArray &senderId, const QByteArray &uniqueCode,
                               const QByteArray &sessionCode) override;

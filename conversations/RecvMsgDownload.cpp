@@ -6,6 +6,7 @@
 #include "conversations/uFileDownloadFrm.h"
 #include "core/AppInfo.h"
 #include "core/CommonClass.h"
+#include "core/Cp949.h"
 #include "core/LogThread.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/SiteSettings.h"
@@ -263,7 +264,7 @@ void TFrm_RecvMsg::Fetch(const QList<int> &rows, const QStringList &targets, con
     const quint64 run = ++FDownloadRun;
     QPointer<TFrm_RecvMsg> self(this);
     for (qsizetype i = 0; i < rows.size(); ++i)
-        FContext.Notes->GetRealServerFileUrl(AttachRows.value(rows[i]).ServerPath,
+        FContext.Notes->GetRealServerFileUrl(AttachRows.value(rows[i]).ServerPath, Cp949::toUnicode(Msg->SenderID),
                                              [self, pending, i, run, targets](const QString &url) {
                                                  if (!self || self->FDownloadRun != run)
                                                      return;

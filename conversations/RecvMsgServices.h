@@ -32,9 +32,11 @@ public:
     virtual QWidget *OpenReplyAllWindow(const TArrBuddyInfo &recipients, const TArrBuddyInfo &copies) = 0;
     // Hands rich text to the memo plug-in under the window's key.
     virtual void StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents) = 0;
-    // The download address of an attachment's stored server path, handed to done on the main
-    // thread (empty when there is none).
-    virtual void GetRealServerFileUrl(const QString &serverPath, std::function<void(QString)> done) = 0;
+    // The download address of a stored attachment: the service's attachment address with the
+    // attachment's server path behind it, on the file server of the uploader's organisation
+    // (senderId names it). Handed to done on the main thread; empty when there is none.
+    virtual void GetRealServerFileUrl(const QString &serverPath, const QString &senderId,
+                                      std::function<void(QString)> done) = 0;
     virtual QIcon FileIcon(const QString &fileName) = 0;
     // The main window's note list.
     virtual void MsgBox_DeleteRecvMsg(const QByteArray &senderId, const QByteArray &uniqueCode,

@@ -76,7 +76,7 @@ protected:
             server.SetSlowFile(QStringLiteral("/orlin/attach/") + name, body, int(body.size() / 4), 40);
         else
             server.SetFile(QStringLiteral("/orlin/attach/") + name, body);
-        notes.Urls.insert(QStringLiteral("attach/") + name, Url(name));
+        notes.Urls.insert(name, Url(name));
     }
 
     TFrm_RecvMsg *Open()
@@ -87,9 +87,9 @@ protected:
         note.Unique = Code;
         note.Recv = {{QStringLiteral("lee"), QStringLiteral("이영희")}};
         note.Attach = {{QStringLiteral("C:\\docs\\report.txt"),
-                        QStringLiteral("attach/kim_%1(0).enc1").arg(QString::fromLatin1(Code)), QStringLiteral("F-1")},
-                       {QStringLiteral("../../x"),
-                        QStringLiteral("attach/kim_%1(1).enc1").arg(QString::fromLatin1(Code)), QStringLiteral("F-1")}};
+                        QStringLiteral("kim_%1(0).enc1").arg(QString::fromLatin1(Code)), QStringLiteral("F-1")},
+                       {QStringLiteral("../../x"), QStringLiteral("kim_%1(1).enc1").arg(QString::fromLatin1(Code)),
+                        QStringLiteral("F-1")}};
         window = new TFrm_RecvMsg(nullptr, context, *note.Make(), 0);
         window->DisplayMsg(QDateTime(QDate(2024, 3, 3), QTime(9, 1, 0)));
         window->Dialogs.ChooseFolder = [this](QWidget *, const QString &caption, const QString &, const QPoint &) {
@@ -172,7 +172,8 @@ TEST_F(ReceivedNoteDownload, OpenTakesTheClickedRowOnlyUnderAFreeNameAndOpensIt)
     Open();
     window->OpenAttachment(window->VST_File->topLevelItem(1));
     WaitForTheDownload();
-    EXPECT_EQ(notes.Matching("GetRealServerFileUrl").size(), 1);
+    EXPECT_EQ(notes.Matching("GetRealServerFileUrl"),
+              QStringList{QStringLiteral("GetRealServerFileUrl kim_%1(1).enc1 kim").arg(QString::fromLatin1(Code))});
     EXPECT_EQ(ReadFile(path(QStringLiteral("recv/x"))), "kept");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_NE(opened[0], path(QStringLiteral("recv/x")));

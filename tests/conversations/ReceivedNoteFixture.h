@@ -71,9 +71,10 @@ public:
         Record("StartMemoPlugIn", key, command);
         MemoContents = contents;
     }
-    void GetRealServerFileUrl(const QString &serverPath, std::function<void(QString)> done) override
+    void GetRealServerFileUrl(const QString &serverPath, const QString &senderId,
+                              std::function<void(QString)> done) override
     {
-        Record("GetRealServerFileUrl", serverPath);
+        Record("GetRealServerFileUrl", serverPath, senderId);
         done(Urls.value(serverPath));
     }
     QIcon FileIcon(const QString &) override { return QIcon(); }
