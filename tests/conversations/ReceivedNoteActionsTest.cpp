@@ -362,3 +362,23 @@ TEST_F(ReceivedNoteActions, AStoredNoteOpenedAgainKeepsItsTitleAndUploadsItsAtta
     EXPECT_EQ(composer->Attachments[0].ServerName, QStringLiteral("kim_") + QString::fromUtf8(code) + "(0).enc1");
     EXPECT_EQ(composer->MREdt_Contents->PlainText().trimmed(), QStringLiteral("hello"));
 }
+
+TEST(ReceivedNoteFileName, ANameFromANoteStaysAPlainNameInsideTheFolder)
+{
+    const struct
+    {
+        QString name, expected;
+    } cases[] = {
+        {QStringLiteral("../../x"), QStringLiteral("x")},
+        {QStringLiteral("C:\\docs\\보고서.hwp"), QStringLiteral("보고서.hwp")},
+        {QStringLiteral("/etc/passwd"), QStringLiteral("passwd")},
+        {QStringLiteral("a\x01\x1f"
+                        "b\x7f.txt"),
+         QStringLiteral("ab.txt")},
+        {QStringLiteral(".."), QStringLiteral("file")},
+        {QStringLiteral("dir/"), QStringLiteral("file")},
+        {QString(), QStringLiteral("file")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TFrm_RecvMsg::SafeFileName(c.name), c.expected) << c.name.toStdString();
+}

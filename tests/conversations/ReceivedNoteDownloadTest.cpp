@@ -206,6 +206,17 @@ TEST_F(ReceivedNoteDownload, ADeclinedOverwriteAsksForANameAndAMissingAddressFai
     EXPECT_EQ(boxes, QStringList{TFrm_FileDownload::NoFilesText});
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/x")));
     EXPECT_TRUE(window->Pnl_Progress->isHidden());
+
+    // With the received-files folder as the default, no folder is asked for.
+    notes.Urls.insert(QStringLiteral("kim_%1(1).enc1").arg(QString::fromLatin1(Code)),
+                      Url(QStringLiteral("kim_%1(1).enc1").arg(QString::fromLatin1(Code))));
+    QDir().mkpath(user->FileFolder);
+    user->FileFolderDefault = true;
+    folderCaptions.clear();
+    window->SaveAttachment(window->VST_File->topLevelItem(1));
+    WaitForTheDownload();
+    EXPECT_TRUE(folderCaptions.isEmpty());
+    EXPECT_EQ(ReadFile(user->FileFolder + QStringLiteral("/x")), second);
 }
 
 // A picture for a person to look at (ORLIN_SCREENSHOT_DIR): the note half way through its second
