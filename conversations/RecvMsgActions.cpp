@@ -281,17 +281,41 @@ QMenu *TFrm_RecvMsg::SenderMenu()
         bool needsOnline, visible;
     } items[] = {
         {"Mui_BuddyMsg", QStringLiteral("쪽지쓰기"), [=] { main->OpenSendMsgWindow(buddy, true); },
-         [=] { notes->SendMsgToUserId(id, name); }, false, true},
+         [=] {
+             if (notes)
+                 notes->SendMsgToUserId(id, name);
+         },
+         false, true},
         {"Mui_BuddyDialog", QStringLiteral("대화하기"), [=] { main->OpenDialogWindow(buddy); },
-         [=] { notes->OpenDialogToUserId(id, name); }, true, true},
+         [=] {
+             if (notes)
+                 notes->OpenDialogToUserId(id, name);
+         },
+         true, true},
         {"Mui_BuddySendFile", QStringLiteral("파일전송"), [=] { main->OpenSendFileWindow(buddy); },
-         [=] { notes->SendFileToUserId(id, name); }, true, true},
+         [=] {
+             if (notes)
+                 notes->SendFileToUserId(id, name);
+         },
+         true, true},
         {"Mui_BuddySMS", QStringLiteral("문자전송"), [=] { main->OpenSendSMSWindow(buddy); },
-         [=] { notes->SendSMSToUserId(id, name); }, false, false},
+         [=] {
+             if (notes)
+                 notes->SendSMSToUserId(id, name);
+         },
+         false, false},
         {"Mui_BuddyWriteEmail", QStringLiteral("메일쓰기"), [=] { main->OpenWriteEmail(buddy); },
-         [=] { notes->SendEmailToUserId(id, name); }, false, false},
+         [=] {
+             if (notes)
+                 notes->SendEmailToUserId(id, name);
+         },
+         false, false},
         {"Mui_BuddyRemoteControl", QStringLiteral("원격제어"), [=] { main->OpenRemoteControl(buddy); },
-         [=] { notes->RemoteControlUserId(id, name); }, true, true},
+         [=] {
+             if (notes)
+                 notes->RemoteControlUserId(id, name);
+         },
+         true, true},
     };
     for (const auto &item : items) {
         QAction *action = menu->addAction(item.caption);
@@ -299,8 +323,8 @@ QMenu *TFrm_RecvMsg::SenderMenu()
         action->setVisible(item.visible);
         action->setEnabled(!item.needsOnline || online);
         const auto run = known ? item.byRecord : item.byId;
-        connect(action, &QAction::triggered, this, [run, own, notes] {
-            if (!own && notes)
+        connect(action, &QAction::triggered, this, [run, own] {
+            if (!own)
                 run();
         });
     }
