@@ -776,6 +776,7 @@ private:
     void RouteSearchResult(const QByteArray &origin, int index, int count, const TSearchBuddyInfo &result,
                            const QByteArray &requestKey, const QByteArray &code, int paging);
     friend class TMainMessageBoxHost;
+    friend class TMainRecvMsgHost;
     void BuildCenterPages();
     void BuildLinksTab();
     TMainCenterPages *FCenterPages = nullptr;

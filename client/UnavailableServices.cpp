@@ -238,6 +238,11 @@ void UnavailableConversations::ReceiveMKSRefused(QWidget *)
     LogUnavailable("ConversationServices", "ReceiveMKSRefused");
 }
 
+void UnavailableConversations::LoadOriginalMsg(QWidget *, const TMsgPacketRecv &, bool, bool, bool, const TQuoteTexts &)
+{
+    LogUnavailable("ConversationServices", "LoadOriginalMsg");
+}
+
 void UnavailableConversations::ReceiveSFS(QWidget *)
 {
     LogUnavailable("ConversationServices", "ReceiveSFS");

@@ -72,6 +72,7 @@ public:
     void ReceiveCFS(QWidget *, const QByteArray &, const QByteArray &) override;
     void ReceiveSFS(QWidget *) override;
     void ReceiveMKSRefused(QWidget *) override;
+    void LoadOriginalMsg(QWidget *, const TMsgPacketRecv &, bool, bool, bool, const TQuoteTexts &) override;
     void OpenUnreadMsgForms(int, int) override;
     int ReadAllForms(int) override;
     void MakeConfirmText(const QByteArray &, QString &, QString &) override;

@@ -121,4 +121,14 @@ public:
         (void)composer;
         (void)args;
     }
+
+    // The participant list dialog titled title with the blank-separated (escaped) ids and names
+    // of a note; kind 0 lists people. Nothing until that dialog is built.
+    virtual void ShowUserList(const QString &title, const QByteArray &ids, const QByteArray &names, int kind)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(ids);
+        Q_UNUSED(names);
+        Q_UNUSED(kind);
+    }
 };

@@ -11,6 +11,7 @@
 class MainWindowServices;
 class HistoryServices;
 class ContactsServices;
+class RecvMsgServices;
 class QWidget;
 namespace platform {
 class AudioRecorder;
@@ -30,6 +31,7 @@ struct TConversationContext
     std::function<std::unique_ptr<platform::AudioRecorder>()> MakeRecorder;
     std::function<std::unique_ptr<platform::ClipPlayer>()> MakePlayer;
     std::function<std::unique_ptr<platform::ScreenSource>()> MakeScreens;
+    RecvMsgServices *Notes = nullptr; // what the received-note window's commands ask; may be null
     // The local clock (name headers, position saves).
     std::function<QDateTime()> Now = [] {
         return QDateTime::currentDateTime();

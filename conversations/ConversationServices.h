@@ -3,6 +3,7 @@
 
 #include "conversations/FileDownloadServices.h"
 #include "conversations/NotifyPopupData.h"
+#include "conversations/SendMsgOriginal.h"
 #include "core/BuddyInfoRecord.h"
 
 #include <QByteArray>
@@ -205,4 +206,11 @@ public:
     // The message server refused the session the chat window asked for (MKS); the use of the
     // connection was released where the refusal arrived.
     virtual void ReceiveMKSRefused(QWidget *dialog) = 0;
+
+    // --- What the received-note commands add ---
+    // Fills a composer from a stored note (the history windows' reply, forward and open again):
+    // forward keeps the note's unique code and passes its stored attachments on; reply quotes
+    // the note with texts above its content; reopen uploads its attachments anew.
+    virtual void LoadOriginalMsg(QWidget *composer, const TMsgPacketRecv &stored, bool forward, bool reply, bool reopen,
+                                 const TQuoteTexts &texts) = 0;
 };

@@ -441,3 +441,11 @@ void TConversations::ReceiveMKSRefused(QWidget *dialog)
     if (TFrm_Dialog *d = Chat(dialog))
         d->ReceiveMKSFailed();
 }
+
+void TConversations::LoadOriginalMsg(QWidget *composer, const TMsgPacketRecv &stored, bool forward, bool reply,
+                                     bool reopen, const TQuoteTexts &texts)
+{
+    if (TFrm_SendMsg *c = Composer(composer))
+        c->LoadOriginalMsg(stored.Packet, stored.Header, QString::fromUtf8(stored.BodyText), forward, reply, reopen,
+                           texts);
+}

@@ -21,6 +21,8 @@ public:
     void SetHistorySource(std::function<HistoryServices *()> history) { FHistory = std::move(history); }
     // The recipient picker of the composers; it must outlive this object's windows.
     void SetContacts(ContactsServices *contacts) { FContext.Contacts = contacts; }
+    // What the received-note window's commands ask of the main window.
+    void SetRecvMsgServices(RecvMsgServices *notes) { FContext.Notes = notes; }
     TConversationContext &Context();
 
     // --- Note composers ---
@@ -110,6 +112,8 @@ public:
     int FormCountOfMS(const QString &address, quint16 port) override;
     int DialogCountOfMS(const QString &address, quint16 port) override;
     void ReceiveMKSRefused(QWidget *dialog) override;
+    void LoadOriginalMsg(QWidget *composer, const TMsgPacketRecv &stored, bool forward, bool reply, bool reopen,
+                         const TQuoteTexts &texts) override;
 
 private:
     // The context with the history of the current login.

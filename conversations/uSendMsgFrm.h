@@ -13,6 +13,7 @@
 
 #include "contacts/ContactsServices.h"
 #include "conversations/ConversationContext.h"
+#include "conversations/SendMsgOriginal.h"
 #include "core/BuddyInfoRecord.h"
 #include "core/uListFormBase.h"
 
@@ -35,6 +36,9 @@ class TNodeDragObject;
 class TNoteAttachments;
 class TNoteVoicePanel;
 class TFrm_Msg_Reservation;
+struct TMsgHeader;
+struct TMsgPacket;
+class TMsgPacketSend;
 
 class TFrm_SendMsg : public TListFormBase, public RecipientComposer
 {
@@ -170,6 +174,15 @@ public:
     QPushButton *MImg_Send = nullptr;
     QPushButton *MImg_Close = nullptr;
     QTimer *Tm_Delivery = nullptr;
+
+    // --- A note answered, forwarded or opened again (uSendMsgFrmOriginal.cpp) ---
+    // Contents (rich text) in place of the header's PlainMessage when given. Forward keeps the
+    // source's unique code (the window key follows) and its stored attachments; Reopen uploads
+    // them anew; Reply quotes the source under four empty lines, the caret at the start.
+    void LoadOriginalMsg(const TMsgPacket &Packet, const TMsgHeader &Header, const QString &Contents, bool Forward,
+                         bool Reply, bool Reopen, const TQuoteTexts &Texts);
+    // Names every attachment in the note; the send road calls it once every file is stored.
+    void AddAttachmentsTo(TMsgPacketSend &Packet) const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

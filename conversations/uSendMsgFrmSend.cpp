@@ -206,11 +206,10 @@ void TFrm_SendMsg::SaveInSendMSG(const QByteArray &SessionCode)
     RefIds = addressees.RefIds;
     HRefIds = addressees.HRefIds;
     packet.SetTitle(EditTitle->text());
+    AddAttachmentsTo(packet);
     int files = 0, voices = 0;
-    for (const TAttachEntry &e : FAttachments->Entries()) {
-        packet.AddAttach(e.LocalPath.trimmed(), e.ServerName, e.Voice ? QStringLiteral("V-1") : QStringLiteral("F-1"));
+    for (const TAttachEntry &e : FAttachments->Entries())
         ++(e.Voice ? voices : files);
-    }
     packet.SetContentType(QStringLiteral("text/plain; charset=UTF-8"));
     packet.SetFont(MREdt_Contents->font(), ContentsColor);
     const QByteArray dateText = packet.SetDate(FContext.Main->GetServerTime());

@@ -73,6 +73,10 @@ public:
     {
         Record("ShowAddGroupForm", mode, int(buddies.size()), parentId);
     }
+    void ShowUserList(const QString &title, const QByteArray &ids, const QByteArray &names, int kind) override
+    {
+        Record("ShowUserList", title, ids, names, kind);
+    }
     void ShowReplaceGroup(const QByteArray &parentId, const QByteArray &groupId, const QByteArray &name) override
     {
         Record("ShowReplaceGroup", parentId, groupId, name);

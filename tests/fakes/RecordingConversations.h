@@ -208,6 +208,11 @@ public:
     }
     void ReceiveSFS(QWidget *w) override { Record("ReceiveSFS", w); }
     void ReceiveMKSRefused(QWidget *w) override { Record("ReceiveMKSRefused", w); }
+    void LoadOriginalMsg(QWidget *w, const TMsgPacketRecv &stored, bool forward, bool reply, bool reopen,
+                         const TQuoteTexts &) override
+    {
+        Record("LoadOriginalMsg", w, stored.Packet.UniqueCode, forward, reply, reopen);
+    }
 
     // --- Received notes and pop-ups ---
     void OpenUnreadMsgForms(int flag, int maxCount) override { Record("OpenUnreadMsgForms", flag, maxCount); }
