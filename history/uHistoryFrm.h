@@ -220,7 +220,6 @@ private:
     HistoryBoxLoader *FLoader = nullptr;
     int FLoadGeneration = 0;
     int FAppliedGeneration = 0;
-    bool FSyncPending = false; // a list read by the store waits to be shown
 
     NoteListModel *FNoteModel = nullptr;
     NotifyListModel *FNotifyModel = nullptr;
