@@ -13,10 +13,12 @@
 #include "history/uHistoryFrm.h"
 #include "protocol/ColorText.h"
 
+#include "history/DocumentLinks.h"
 #include <QAction>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStackedWidget>
+
 #include <QTextBrowser>
 #include <QTreeWidget>
 
@@ -150,6 +152,7 @@ void TFrm_History::FillBody(QTextBrowser *edit)
         Rtf::Read(cursor, FSelNote.BodyText, Rtf::Mode::Document);
     else
         TEmoticon::CodesToPictures(cursor, format, FSelNote.Body);
+    DocumentLinks::Mark(*edit->document());
     edit->moveCursor(QTextCursor::Start);
 }
 
@@ -212,7 +215,7 @@ void TFrm_History::ShowRecvMsgPreview(int row)
     const TMsgHeader &h = FSelNote.Header;
     Lbl_Sender_RecvMSG->setText(QLatin1Char(' ') + FNoteModel->Text(row, 1));
     if (!IsAdminID(s.SenderID))
-        Pnl_Regist->setVisible(!FUser.BuddyList().FindBuddy(s.SenderID, "-1", KindSet({1, 2, 3})));
+        Pnl_Regist->setVisible(!FBuddyList->FindBuddy(s.SenderID, "-1", KindSet({1, 2, 3})));
     UpdateActionButtons();
     SetTextWithHint(Lbl_Recv_RecvMSG, QLatin1Char(' ') + FNoteModel->Text(row, 2));
     CheckShowAll(Lbl_Recv_RecvMSG, Pnl_RecvIDMore);

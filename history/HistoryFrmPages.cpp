@@ -253,7 +253,11 @@ void TFrm_History::BuildPreviewPages()
         links->addWidget(Lbl_NoLinkURL);
         layout->addLayout(links);
     }
-    for (QTextBrowser *edit : {MRedt_View_SendMSG, MRedt_View_RecvMSG, MRedt_View_Dialog, MRedt_View_Notify})
+    for (QTextBrowser *edit : {MRedt_View_SendMSG, MRedt_View_RecvMSG, MRedt_View_Dialog, MRedt_View_Notify}) {
         connect(edit, &QTextBrowser::anchorClicked, this,
                 [this](const QUrl &url) { FServices->OpenWebPage(url.toString()); });
+        // The main window's text menu, acting on the pane clicked.
+        connect(edit, &QWidget::customContextMenuRequested, this,
+                [this, edit](const QPoint &at) { FServices->PopupEditMenu(edit, edit->viewport()->mapToGlobal(at)); });
+    }
 }

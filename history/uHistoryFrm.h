@@ -237,6 +237,8 @@ private:
     // The row of each list last previewed (-1 none); a row's record identity guards it.
     quint64 FLastMsgItem = 0, FLastDialogItem = 0, FLastFileItem = 0, FLastNotifyItem = 0;
 
+    std::unique_ptr<TGroupInfoList> FGroupList;
+    std::unique_ptr<TBuddyInfoList> FBuddyList;
     TStoredNote FSelNote;
     QStringList FAttachRefs;
     QString FLastSpeaker;
