@@ -170,10 +170,13 @@ public:
     void MarkSendMsgCancel(const QString &SessionCode) override;
     void MarkRecvMsgCancel(const QString &SessionCode) override;
     void RefreshList() override;
+    void SetRecvMsgImportant(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                             bool Important) override;
+    void ShowDialogViewer(const MessageBoxContext &context, QWidget *owner, const TDialogHistory &dialog) override;
 
     // For a run of changes in one transaction; nothing while closed.
-    void BeginTrans();
-    void CommitTrans();
+    void BeginTrans() override;
+    void CommitTrans() override;
 
     // The dialog, transfer and notification lists read through any connection to the file (the
     // message box's reader on its worker thread); they throw on errors.

@@ -79,6 +79,7 @@ TFrm_History::TFrm_History(QWidget *MainForm, int ViewPage, TUserInfo &user, His
     connect(FLoader, &HistoryBoxLoader::Loaded, this,
             [this](const std::shared_ptr<LoadedBox> &loaded) { ApplyLoad(*loaded); });
     BuildControls();
+    ConnectActions();
     FormCreate();
     ChangeSkin();
 }

@@ -384,7 +384,8 @@ void TFrm_History::ListKeyDown(int page, QKeyEvent *event)
 {
     if (event->key() == Qt::Key_A)
         SelectAll(page);
-    // Delete runs the delete action of the actions module, which is not part of this window yet.
+    else
+        MImg_DeleteClick();
 }
 
 void TFrm_History::SelectAll(int page)

@@ -88,6 +88,7 @@ void TFrm_History::ClearMsgView()
     MRedt_View_RecvMSG->clear();
     UpdateActionButtons();
     Pnl_Regist->hide();
+    StopAttachStatusCheck();
 }
 
 void TFrm_History::FillReceipts(const TStoredRecipients &list, QTreeWidget *view, QLabel *label, QWidget *panel,
@@ -128,6 +129,8 @@ void TFrm_History::FillAttachments(QTreeWidget *view, QWidget *panel)
         auto *item = new QTreeWidgetItem(view);
         item->setText(0, attachment.Name);
         item->setText(1, QStringLiteral("-"));
+        item->setTextAlignment(1, view == Lv_AttachFile ? Qt::AlignRight | Qt::AlignVCenter
+                                                        : Qt::AlignLeft | Qt::AlignVCenter);
         FAttachRefs.append(attachment.Ref);
         item->setSelected(true);
     }
@@ -193,6 +196,7 @@ void TFrm_History::ShowSendMsgPreview(int row)
         }
     }
     FillBody(MRedt_View_SendMSG);
+    StartAttachStatusCheck();
 }
 
 void TFrm_History::ShowRecvMsgPreview(int row)
@@ -244,4 +248,5 @@ void TFrm_History::ShowRecvMsgPreview(int row)
         FServices->CheckNewMsg();
     }
     FServices->MsgBox_SetRecvMsgRead(sender, session, unique);
+    StartAttachStatusCheck();
 }

@@ -1,7 +1,9 @@
 // The message box's operations on HistoryServices: opening it (past the lock when one is set),
 // the auto-save question, and keeping an open box's lists in step.
+#include "core/Cp949.h"
 #include "core/UserInfo.h"
 #include "history/DmHistory.h"
+#include "history/uDialogViewer.h"
 #include "history/uHistoryDialogs.h"
 #include "history/uHistoryFrm.h"
 
@@ -117,5 +119,21 @@ void TDmHistory::MarkRecvMsgCancel(const QString &SessionCode)
 void TDmHistory::RefreshList()
 {
     if (TFrm_History *form = OpenHistory())
-        form->ShowBox();
+        form->RefreshList();
+}
+
+void TDmHistory::SetRecvMsgImportant(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                                     bool Important)
+{
+    if (TFrm_History *form = OpenHistory())
+        form->SetRecvMsgImportant(SenderID, UniqueCode, SessionCode, Important);
+}
+
+void TDmHistory::ShowDialogViewer(const MessageBoxContext &context, QWidget *owner, const TDialogHistory &dialog)
+{
+    if (!context.Services || TFrm_DialogViewer::ShowOpenDialogViewer(Cp949::toUnicode(dialog.SessionCode)))
+        return;
+    auto *viewer = new TFrm_DialogViewer(owner ? owner : context.MainForm, *this, context.Services);
+    viewer->ViewDialog(&dialog);
+    viewer->ShowForeground();
 }
