@@ -118,10 +118,12 @@ QString TFrm_History::AttachTempFolder(bool sent) const
 
 void TFrm_History::MImg_RecvFileClick()
 {
-    QTreeWidget *list = Lv_AttachFile;
-    const bool sent = sender() == MImg_RecvFile_SendMSG;
-    if (sent)
-        list = Lv_AttachFile_SendMSG;
+    RecvFileClick(false);
+}
+
+void TFrm_History::RecvFileClick(bool sent)
+{
+    QTreeWidget *list = sent ? Lv_AttachFile_SendMSG : Lv_AttachFile;
     if (SelectedInOrder(list).isEmpty()) {
         FServices->ShowInformation(NothingSelected);
         return;
@@ -147,7 +149,7 @@ void TFrm_History::MImg_RecvFileClick()
 
 void TFrm_History::MImg_RecvFile_SendMSGClick()
 {
-    MImg_RecvFileClick();
+    RecvFileClick(true);
 }
 
 void TFrm_History::DownloadRecvAttachments(const QString &Folder)

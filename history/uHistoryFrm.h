@@ -328,6 +328,7 @@ private:
 
     // HistoryFrmAttach.cpp
     void BuildAttachPane(QWidget *panel, bool sent);
+    void RecvFileClick(bool sent);
     void StopAttachStatusCheck();
     void AttachStatusAnswered(int generation, QNetworkReply *reply);
     void DownloadAttachments(QTreeWidget *list, const QString &folder, const QString &tempFolder);

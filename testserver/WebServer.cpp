@@ -100,13 +100,13 @@ void WebServer::AnswerAttachStatus(QTcpSocket *socket, const QByteArray &target)
     value.replace('+', ' ');
     const DelayedAnswer answer = attachStatus_.value(QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
     if (answer.DelayMs <= 0) {
-        Answer(socket, 200, "text/plain; charset=utf-8", answer.Body);
+        Answer(socket, answer.Status, "text/plain; charset=utf-8", answer.Body);
         return;
     }
     QPointer<QTcpSocket> alive(socket);
-    QTimer::singleShot(answer.DelayMs, this, [this, alive, body = answer.Body] {
+    QTimer::singleShot(answer.DelayMs, this, [this, alive, answer] {
         if (alive)
-            Answer(alive, 200, "text/plain; charset=utf-8", body);
+            Answer(alive, answer.Status, "text/plain; charset=utf-8", answer.Body);
     });
 }
 

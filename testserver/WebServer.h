@@ -64,9 +64,9 @@ public:
     // The attachment status page ".../getattachstatus.jsp?attach=<reference>": the answer for a
     // reference (form-encoded in the query), after delayMs; an unknown reference gets an empty
     // answer. The raw queries asked, in order.
-    void SetAttachStatus(const QString &reference, const QByteArray &answer, int delayMs = 0)
+    void SetAttachStatus(const QString &reference, const QByteArray &answer, int delayMs = 0, int status = 200)
     {
-        attachStatus_.insert(reference, {answer, delayMs});
+        attachStatus_.insert(reference, {answer, delayMs, status});
     }
     QList<QByteArray> AttachStatusQueries() const { return attachQueries_; }
     // The paths asked for, in order (percent-decoded, without query; HEAD requests with "HEAD ").
@@ -110,6 +110,7 @@ private:
     {
         QByteArray Body;
         int DelayMs = 0;
+        int Status = 200;
     };
     QHash<QString, DelayedAnswer> attachStatus_;
     QList<QByteArray> attachQueries_;
