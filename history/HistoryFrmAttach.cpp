@@ -35,6 +35,7 @@ TMButtonImage *PictureButton(const char *name, const char *picture, QWidget *par
     button->setObjectName(QLatin1String(name));
     button->SetAutoSize(true);
     button->SetPicture(HistoryPictures::ButtonStrip(QLatin1String(picture)));
+    button->setFixedSize(button->size()); // layouts take the picture's size
     button->SetMouseEffect(true);
     return button;
 }

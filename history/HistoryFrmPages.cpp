@@ -77,6 +77,7 @@ QWidget *ButtonPanel(const char *name, const char *buttonName, const QString &pi
     button = Named(new TMButtonImage(panel), buttonName);
     button->SetAutoSize(true);
     button->SetPicture(HistoryPictures::ButtonStrip(picture));
+    button->setFixedSize(button->size()); // layouts take the picture's size
     button->SetMouseEffect(true);
     button->setToolTip(hint);
     box->addWidget(button);
@@ -140,6 +141,7 @@ void TFrm_History::BuildPreviewPages()
         MImg_Reserved_Cancel = Named(new TMButtonImage(sheet), "MImg_Reserved_Cancel");
         MImg_Reserved_Cancel->SetAutoSize(true);
         MImg_Reserved_Cancel->SetPicture(HistoryPictures::ButtonStrip(QStringLiteral("BMP_BTN_CANCEL")));
+        MImg_Reserved_Cancel->setFixedSize(MImg_Reserved_Cancel->size()); // layouts take the picture's size
         MImg_Reserved_Cancel->SetMouseEffect(true);
         MImg_Reserved_Cancel->hide();
         Lbl_ReservedDate_SendMSG =

@@ -345,6 +345,8 @@ QPixmap ButtonStrip(const QString &resourceName)
         return Strip(Glyph::Folder, QStringLiteral("폴더열기"), false, QSize(76, 22));
     if (resourceName == QLatin1String("BMP_BTN_REGIST"))
         return Strip(Glyph::Protect, QStringLiteral("친구 등록"), false, QSize(80, 22));
+    if (resourceName == QLatin1String("BMP_BTN_CLOSE"))
+        return Strip(Glyph::Cancel, QStringLiteral("닫기"), false, QSize(60, 24));
     if (resourceName == QLatin1String("BMP_BTN_MORE"))
         return Strip(Glyph::Search, QString(), false, QSize(20, 18));
     static const QString prefix = QStringLiteral("BMP_BTN_HISTORY_");

@@ -83,6 +83,7 @@ TFrm_DialogViewer::TFrm_DialogViewer(QWidget *Owner, HistoryServices &store,
     MImg_BuddyMore->setObjectName(QStringLiteral("MImg_BuddyMore"));
     MImg_BuddyMore->SetAutoSize(true);
     MImg_BuddyMore->SetPicture(HistoryPictures::ButtonStrip(QStringLiteral("BMP_BTN_MORE")));
+    MImg_BuddyMore->setFixedSize(MImg_BuddyMore->size()); // layouts take the picture's size
     MImg_BuddyMore->SetMouseEffect(true);
     more->addWidget(MImg_BuddyMore);
     Pnl_MemberMore->hide();
@@ -110,7 +111,8 @@ TFrm_DialogViewer::TFrm_DialogViewer(QWidget *Owner, HistoryServices &store,
     MImg_Close = new TMButtonImage(this);
     MImg_Close->setObjectName(QStringLiteral("MImg_Close"));
     MImg_Close->SetAutoSize(true);
-    MImg_Close->SetPicture(HistoryPictures::ButtonStrip(QStringLiteral("BMP_BTN_CANCEL")));
+    MImg_Close->SetPicture(HistoryPictures::ButtonStrip(QStringLiteral("BMP_BTN_CLOSE")));
+    MImg_Close->setFixedSize(MImg_Close->size()); // layouts take the picture's size
     MImg_Close->SetMouseEffect(true);
     bottom->addWidget(MImg_Close);
     layout->addLayout(bottom);
