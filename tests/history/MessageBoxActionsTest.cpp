@@ -2,6 +2,8 @@
 // older format, deletion with its questions, reservation and send cancel, save and print.
 #include "MessageBoxWindowFixture.h"
 
+#include "core/CommonClass.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
@@ -330,4 +332,60 @@ TEST_F(MessageBoxActionsTest, SavesAReceivedNoteAsTextOrRtfAndPrintsItToPdf)
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(printed.read(4) == "%PDF");
     EXPECT_EQ(form->MRedt_View_RecvMSG->toHtml(), before);
+}
+
+TEST_F(MessageBoxActionsTest, AStrangerIsAddedToAGroupOfTheUsersOwn)
+{
+    TFrm_History *form = OpenReceived({"org.kim"});
+    Select(form->LV_List_MSG, 0);
+    EXPECT_FALSE(form->Pnl_Regist->isHidden());
+    services->Calls.clear();
+    form->Mui_AddInGroupClick();
+    ASSERT_TRUE(services->OnGroup);
+    services->OnGroup(QStringLiteral("G7"));
+    form->Mui_AddInNewGroupClick();
+    EXPECT_EQ(services->Calls, QStringList({QStringLiteral("BuildGroupSubMenu org.kim"),
+                                            QStringLiteral("SendBAD org.kim G7 1"),
+                                            QStringLiteral("ShowAddGroupForm org.kim")}));
+}
+
+TEST_F(MessageBoxActionsTest, SavesAFileTransferAsItsRecordsInStoredOrder)
+{
+    TFileSave transfer;
+    transfer.SessionCode = QStringLiteral("F1");
+    transfer.UniqueCode = QStringLiteral("FU1");
+    transfer.SenderID = QStringLiteral("org.me");
+    transfer.SenderName = QStringLiteral("나");
+    transfer.RecvID = QStringLiteral("org.lee");
+    transfer.RecvName = QStringLiteral("이");
+    transfer.Title = transfer.Contents = QStringLiteral("메모");
+    transfer.State = QStringLiteral("S");
+    transfer.SendDate = Recent(5);
+    for (const auto &[index, parent, type, path, size] :
+         {std::tuple{1, -1, "D", "/tmp/docs", 0}, std::tuple{2, 1, "F", "/tmp/docs/a.txt", 100}}) {
+        TFileTransferInfo info;
+        info.Index = index;
+        info.ParentIndex = parent;
+        info.Type = type;
+        info.FileName = path;
+        info.Size = size;
+        transfer.Files.append(info);
+    }
+    ASSERT_TRUE(history.SaveInSendFile(transfer));
+    TFrm_History *form = Open();
+    ChooseBox(form, 302);
+    Select(form->LV_List_File, 0);
+    QTemporaryDir out;
+    form->Machines().SaveFileName = [&](QWidget *, const QString &, const QString &name, const QString &filter,
+                                        int &) {
+        EXPECT_TRUE(name.startsWith(QStringLiteral("보낸파일_")));
+        EXPECT_EQ(filter, QStringLiteral("텍스트 문서 (*.txt)|*.txt"));
+        return out.filePath(QStringLiteral("f.txt"));
+    };
+    form->MImg_SaveClick();
+    const QStringList lines = ReadFile(out.filePath(QStringLiteral("f.txt"))).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              QStringList({QStringLiteral("Directory : /tmp/docs (") + TCommonClass::SizeToText(0) + QLatin1Char(')'),
+                           QStringLiteral("File : /tmp/docs/a.txt (") + TCommonClass::SizeToText(100) + QLatin1Char(')')}));
 }
