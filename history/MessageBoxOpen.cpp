@@ -28,6 +28,17 @@ void ToFront(QWidget *form)
 void OpenHistoryForm(TDmHistory &store, const MessageBoxContext &context)
 {
     TFrm_History *form = OpenForm<TFrm_History>("TFrm_History");
+    if (!form && store.IsOpen()) {
+        // The box reads on a read-only connection, which cannot make the tables the store makes
+        // on their first use; a box of notes reads the received and the sent tables together.
+        store.CreateDBandTableInRecvMSG();
+        store.CreateDBandTableInSendMSG();
+        store.CreateDBandTableInSendMSGConfirm();
+        store.CreateDBandTableInDialog();
+        store.CreateDBandTableInRecvFile();
+        store.CreateDBandTableInSendFile();
+        store.CreateDBandTableInNotify();
+    }
     if (!form) {
         // The box reads its lists through a connection of its own to the store's file.
         auto readerPath = [&store] {

@@ -344,9 +344,9 @@ TEST_F(MessageBoxActionsTest, AStrangerIsAddedToAGroupOfTheUsersOwn)
     ASSERT_TRUE(services->OnGroup);
     services->OnGroup(QStringLiteral("G7"));
     form->Mui_AddInNewGroupClick();
-    EXPECT_EQ(services->Calls, QStringList({QStringLiteral("BuildGroupSubMenu org.kim"),
-                                            QStringLiteral("SendBAD org.kim G7 1"),
-                                            QStringLiteral("ShowAddGroupForm org.kim")}));
+    EXPECT_EQ(services->Calls,
+              QStringList({QStringLiteral("BuildGroupSubMenu org.kim"), QStringLiteral("SendBAD org.kim G7 1"),
+                           QStringLiteral("ShowAddGroupForm org.kim")}));
 }
 
 TEST_F(MessageBoxActionsTest, SavesAFileTransferAsItsRecordsInStoredOrder)
@@ -376,8 +376,7 @@ TEST_F(MessageBoxActionsTest, SavesAFileTransferAsItsRecordsInStoredOrder)
     ChooseBox(form, 302);
     Select(form->LV_List_File, 0);
     QTemporaryDir out;
-    form->Machines().SaveFileName = [&](QWidget *, const QString &, const QString &name, const QString &filter,
-                                        int &) {
+    form->Machines().SaveFileName = [&](QWidget *, const QString &, const QString &name, const QString &filter, int &) {
         EXPECT_TRUE(name.startsWith(QStringLiteral("보낸파일_")));
         EXPECT_EQ(filter, QStringLiteral("텍스트 문서 (*.txt)|*.txt"));
         return out.filePath(QStringLiteral("f.txt"));
@@ -385,7 +384,31 @@ TEST_F(MessageBoxActionsTest, SavesAFileTransferAsItsRecordsInStoredOrder)
     form->MImg_SaveClick();
     const QStringList lines = ReadFile(out.filePath(QStringLiteral("f.txt"))).split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines.mid(lines.size() - 2),
-              QStringList({QStringLiteral("Directory : /tmp/docs (") + TCommonClass::SizeToText(0) + QLatin1Char(')'),
-                           QStringLiteral("File : /tmp/docs/a.txt (") + TCommonClass::SizeToText(100) + QLatin1Char(')')}));
+    EXPECT_EQ(
+        lines.mid(lines.size() - 2),
+        QStringList({QStringLiteral("Directory : /tmp/docs (") + TCommonClass::SizeToText(0) + QLatin1Char(')'),
+                     QStringLiteral("File : /tmp/docs/a.txt (") + TCommonClass::SizeToText(100) + QLatin1Char(')')}));
+}
+
+TEST_F(MessageBoxActionsTest, ProtectAndImportantToggleTheStoreTheRowAndTheMainWindowsList)
+{
+    TFrm_History *form = OpenReceived({"org.kim"});
+    Select(form->LV_List_MSG, 0);
+    services->Calls.clear();
+    form->MImg_ProtectClick();
+    form->MImg_ImportantClick();
+    EXPECT_TRUE(form->NoteModel()->At(0).Protect);
+    EXPECT_TRUE(form->NoteModel()->At(0).Important);
+    EXPECT_EQ(services->Calls, QStringList({QStringLiteral("ProtectNoteWindow false org.kim S1 U1 true"),
+                                            QStringLiteral("MsgBox_SetMsgProtect false org.kim U1 S1 true"),
+                                            QStringLiteral("ImportantNoteWindow false org.kim S1 U1 true"),
+                                            QStringLiteral("MsgBox_SetMsgImportant false org.kim U1 S1 true")}));
+    // The important box has no protect action.
+    ChooseBox(form, 107);
+    ASSERT_EQ(form->NoteModel()->Count(), 1);
+    Select(form->LV_List_MSG, 0);
+    services->Calls.clear();
+    form->MImg_ProtectClick();
+    EXPECT_TRUE(services->Calls.filter(QStringLiteral("Protect")).isEmpty());
+    EXPECT_EQ(history.ProtectInRecvMsg(QStringLiteral("org.kim"), QStringLiteral("U1"), QStringLiteral("S1")), 0);
 }
