@@ -77,6 +77,7 @@ public:
     int ReadAllForms(int) override;
     void MakeConfirmText(const QByteArray &, QString &, QString &) override;
     bool ShowRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &) override;
+    int ReadRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &) override { return -1; }
     void OpenStoredRecvMsg(const TMsgPacketRecv &, const QDateTime &, bool, bool) override;
     void CloseRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &) override;
     void CloseRecvMsgBySession(const QByteArray &) override;

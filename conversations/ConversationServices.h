@@ -165,6 +165,9 @@ public:
     // The received-note window that shows that note comes to the front; false when none does.
     virtual bool ShowRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
                                   const QByteArray &uniqueCode) = 0;
+    // The received-note window that shows that note marks itself read: its index, or -1.
+    virtual int ReadRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                                 const QByteArray &uniqueCode) = 0;
     // A received-note window in front for a stored note, with the date it arrived and its marks;
     // nothing when the stored frame does not make a whole note.
     virtual void OpenStoredRecvMsg(const TMsgPacketRecv &stored, const QDateTime &recvTime, bool isProtected,

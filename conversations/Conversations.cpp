@@ -373,6 +373,12 @@ void TConversations::CloseRecvMsgBySession(const QByteArray &sessionCode)
     TFrm_RecvMsg::CloseFormBySession(sessionCode);
 }
 
+int TConversations::ReadRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                                     const QByteArray &uniqueCode)
+{
+    return TFrm_RecvMsg::ReadFormByKey(senderId, sessionCode, uniqueCode);
+}
+
 bool TConversations::CloseNoticePopup(const QString &code, const QString &notifyType)
 {
     return FPopups.CloseNoticePopup(code, notifyType);

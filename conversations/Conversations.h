@@ -93,6 +93,8 @@ public:
     void MakeConfirmText(const QByteArray &receipt, QString &title, QString &text) override;
     bool ShowRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
                           const QByteArray &uniqueCode) override;
+    int ReadRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                         const QByteArray &uniqueCode) override;
     void OpenStoredRecvMsg(const TMsgPacketRecv &stored, const QDateTime &recvTime, bool isProtected,
                            bool important) override;
     void CloseRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,

@@ -232,6 +232,11 @@ public:
         Record("ShowRecvMsgByKey", sender, session, unique);
         return RecvWindows.contains(sender + ' ' + session + ' ' + unique);
     }
+    int ReadRecvMsgByKey(const QByteArray &sender, const QByteArray &session, const QByteArray &unique) override
+    {
+        Record("ReadRecvMsgByKey", sender, session, unique);
+        return RecvWindows.contains(sender + ' ' + session + ' ' + unique) ? 0 : -1;
+    }
     void OpenStoredRecvMsg(const TMsgPacketRecv &stored, const QDateTime &recvTime, bool isProtected,
                            bool important) override
     {
