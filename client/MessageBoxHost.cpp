@@ -124,8 +124,18 @@ public:
         for (const TBuddyInfo &buddy : refs)
             conversations.AddRefBuddy(composer, buddy, false);
         conversations.DisplayRefBuddies(composer);
-        if (!hrefs.empty())
-            MessageBoxHooks::AddCopyRecipients(composer, {}, hrefs);
+        for (const TBuddyInfo &buddy : hrefs)
+            conversations.AddHRefBuddy(composer, buddy, false);
+        conversations.DisplayHRefBuddies(composer);
+    }
+    void LoadOriginalMsg(QWidget *composer, const TMsgPacket &packet, const TMsgHeader &header, const QByteArray &body,
+                         TOriginalMsgMode mode, const TOriginalMsgTexts &texts) override
+    {
+        const TQuoteTexts quote{texts.Title,  texts.Sender,   texts.Recipients,
+                                texts.Copies, texts.SendDate, texts.RecvDate};
+        FMain.Conversations().LoadOriginalMsg(composer, packet, header, QString::fromUtf8(body),
+                                              mode == TOriginalMsgMode::Forward, mode == TOriginalMsgMode::Reply,
+                                              mode == TOriginalMsgMode::Resend, quote);
     }
     void SelectBuddies(QWidget *, const QString &title, int maxCount,
                        std::function<void(const TArrBuddyInfo &)> onSelect) override

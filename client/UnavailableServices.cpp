@@ -49,6 +49,15 @@ int UnavailableConversations::AddRefBuddy(QWidget *, const TBuddyInfo &, bool)
     LogUnavailable("ConversationServices", "AddRefBuddy");
     return -1;
 }
+int UnavailableConversations::AddHRefBuddy(QWidget *, const TBuddyInfo &, bool)
+{
+    LogUnavailable("ConversationServices", "AddHRefBuddy");
+    return -1;
+}
+void UnavailableConversations::DisplayHRefBuddies(QWidget *)
+{
+    LogUnavailable("ConversationServices", "DisplayHRefBuddies");
+}
 void UnavailableConversations::DisplayRecvBuddies(QWidget *)
 {
     LogUnavailable("ConversationServices", "DisplayRecvBuddies");
@@ -238,7 +247,8 @@ void UnavailableConversations::ReceiveMKSRefused(QWidget *)
     LogUnavailable("ConversationServices", "ReceiveMKSRefused");
 }
 
-void UnavailableConversations::LoadOriginalMsg(QWidget *, const TMsgPacketRecv &, bool, bool, bool, const TQuoteTexts &)
+void UnavailableConversations::LoadOriginalMsg(QWidget *, const TMsgPacket &, const TMsgHeader &, const QString &, bool,
+                                               bool, bool, const TQuoteTexts &)
 {
     LogUnavailable("ConversationServices", "LoadOriginalMsg");
 }

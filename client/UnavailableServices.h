@@ -25,8 +25,10 @@ public:
     QWidget *CreateSendMsg(QWidget *) override;
     int AddRecvBuddy(QWidget *, const TBuddyInfo &, bool) override;
     int AddRefBuddy(QWidget *, const TBuddyInfo &, bool) override;
+    int AddHRefBuddy(QWidget *, const TBuddyInfo &, bool) override;
     void DisplayRecvBuddies(QWidget *) override;
     void DisplayRefBuddies(QWidget *) override;
+    void DisplayHRefBuddies(QWidget *) override;
     int RecvBuddyCount(QWidget *) override;
     QWidget *FindSendMsgByKey(const QByteArray &) override;
     QWidget *FindSendMsgBySession(const QByteArray &) override;
@@ -72,7 +74,8 @@ public:
     void ReceiveCFS(QWidget *, const QByteArray &, const QByteArray &) override;
     void ReceiveSFS(QWidget *) override;
     void ReceiveMKSRefused(QWidget *) override;
-    void LoadOriginalMsg(QWidget *, const TMsgPacketRecv &, bool, bool, bool, const TQuoteTexts &) override;
+    void LoadOriginalMsg(QWidget *, const TMsgPacket &, const TMsgHeader &, const QString &, bool, bool, bool,
+                         const TQuoteTexts &) override;
     void OpenUnreadMsgForms(int, int) override;
     int ReadAllForms(int) override;
     void MakeConfirmText(const QByteArray &, QString &, QString &) override;

@@ -14,6 +14,8 @@ class QTcpSocket;
 class QWidget;
 class TMsgPacketData;
 class TMsgPacketRecv;
+struct TMsgPacket;
+struct TMsgHeader;
 class QDateTime;
 
 // What the openers and the routing of peer commands need to know of a chat window.
@@ -59,9 +61,11 @@ public:
     // checkLimit, more than 5000 people over its three lists; a person the user may not write to).
     virtual int AddRecvBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit) = 0;
     virtual int AddRefBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit) = 0;
-    // Redraw the recipient line, caption and counter; the copy line.
+    virtual int AddHRefBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit) = 0;
+    // Redraw the recipient line, caption and counter; the copy line; the hidden-copy line.
     virtual void DisplayRecvBuddies(QWidget *composer) = 0;
     virtual void DisplayRefBuddies(QWidget *composer) = 0;
+    virtual void DisplayHRefBuddies(QWidget *composer) = 0;
     virtual int RecvBuddyCount(QWidget *composer) = 0;
     virtual QWidget *FindSendMsgByKey(const QByteArray &key) = 0;
     virtual QWidget *FindSendMsgBySession(const QByteArray &sessionCode) = 0;
@@ -214,6 +218,6 @@ public:
     // Fills a composer from a stored note (the history windows' reply, forward and open again):
     // forward keeps the note's unique code and passes its stored attachments on; reply quotes
     // the note with texts above its content; reopen uploads its attachments anew.
-    virtual void LoadOriginalMsg(QWidget *composer, const TMsgPacketRecv &stored, bool forward, bool reply, bool reopen,
-                                 const TQuoteTexts &texts) = 0;
+    virtual void LoadOriginalMsg(QWidget *composer, const TMsgPacket &packet, const TMsgHeader &header, const QString &contents,
+                                 bool forward, bool reply, bool reopen, const TQuoteTexts &texts) = 0;
 };

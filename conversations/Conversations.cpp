@@ -67,6 +67,12 @@ int TConversations::AddRefBuddy(QWidget *composer, const TBuddyInfo &buddy, bool
     return c ? c->AddRefBuddy(buddy, checkLimit) : -1;
 }
 
+int TConversations::AddHRefBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit)
+{
+    TFrm_SendMsg *c = Composer(composer);
+    return c ? c->AddHRefBuddy(buddy, checkLimit) : -1;
+}
+
 void TConversations::DisplayRecvBuddies(QWidget *composer)
 {
     if (TFrm_SendMsg *c = Composer(composer))
@@ -77,6 +83,12 @@ void TConversations::DisplayRefBuddies(QWidget *composer)
 {
     if (TFrm_SendMsg *c = Composer(composer))
         c->DisplayRefBuddies();
+}
+
+void TConversations::DisplayHRefBuddies(QWidget *composer)
+{
+    if (TFrm_SendMsg *c = Composer(composer))
+        c->DisplayHRefBuddies();
 }
 
 int TConversations::RecvBuddyCount(QWidget *composer)
@@ -448,10 +460,10 @@ void TConversations::ReceiveMKSRefused(QWidget *dialog)
         d->ReceiveMKSFailed();
 }
 
-void TConversations::LoadOriginalMsg(QWidget *composer, const TMsgPacketRecv &stored, bool forward, bool reply,
-                                     bool reopen, const TQuoteTexts &texts)
+void TConversations::LoadOriginalMsg(QWidget *composer, const TMsgPacket &packet, const TMsgHeader &header,
+                                     const QString &contents, bool forward, bool reply, bool reopen,
+                                     const TQuoteTexts &texts)
 {
     if (TFrm_SendMsg *c = Composer(composer))
-        c->LoadOriginalMsg(stored.Packet, stored.Header, QString::fromUtf8(stored.BodyText), forward, reply, reopen,
-                           texts);
+        c->LoadOriginalMsg(packet, header, contents, forward, reply, reopen, texts);
 }

@@ -30,8 +30,10 @@ public:
     QWidget *CreateSendMsg(QWidget *owner) override;
     int AddRecvBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit) override;
     int AddRefBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit) override;
+    int AddHRefBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit) override;
     void DisplayRecvBuddies(QWidget *composer) override;
     void DisplayRefBuddies(QWidget *composer) override;
+    void DisplayHRefBuddies(QWidget *composer) override;
     int RecvBuddyCount(QWidget *composer) override;
     QWidget *FindSendMsgByKey(const QByteArray &key) override;
     QWidget *FindSendMsgBySession(const QByteArray &sessionCode) override;
@@ -114,8 +116,8 @@ public:
     int FormCountOfMS(const QString &address, quint16 port) override;
     int DialogCountOfMS(const QString &address, quint16 port) override;
     void ReceiveMKSRefused(QWidget *dialog) override;
-    void LoadOriginalMsg(QWidget *composer, const TMsgPacketRecv &stored, bool forward, bool reply, bool reopen,
-                         const TQuoteTexts &texts) override;
+    void LoadOriginalMsg(QWidget *composer, const TMsgPacket &packet, const TMsgHeader &header, const QString &contents,
+                         bool forward, bool reply, bool reopen, const TQuoteTexts &texts) override;
 
 private:
     // The context with the history of the current login.

@@ -179,6 +179,25 @@ TEST_F(MessageBoxTabWindows, TheMessageBoxReachesTheNoteWindowsAndPopupsThroughT
     EXPECT_FALSE(context.Services->CloseByNotice(QStringLiteral("N1"), QStringLiteral("1012")));
     EXPECT_EQ(WindowCalls(), QStringList({"ReadRecvMsgByKey org.kim S5 U5", "ShowRecvMsgByKey org.kim S5 U5",
                                           "CloseNoticePopup N1 1012"}));
+
+    // Answers from the box fill the composer through the conversations: the mode picks the kind,
+    // the copies go to their own lists.
+    conversations.Calls.clear();
+    QWidget composer;
+    TMsgPacket packet;
+    packet.UniqueCode = "U7";
+    for (const TOriginalMsgMode mode : {TOriginalMsgMode::Reply, TOriginalMsgMode::Forward, TOriginalMsgMode::Resend})
+        context.Services->LoadOriginalMsg(&composer, packet, TMsgHeader(), "body", mode, {});
+    TBuddyInfo ref, href;
+    ref.SetUID("lee");
+    href.SetUID("park");
+    context.Services->AddCopyRecipients(&composer, {ref}, {href});
+    QStringList calls; // the composer records as an empty word
+    for (const QString &call : conversations.Calls)
+        calls << call.simplified();
+    EXPECT_EQ(calls, QStringList({"LoadOriginalMsg U7 false true false", "LoadOriginalMsg U7 true false false",
+                                  "LoadOriginalMsg U7 false false true", "AddRefBuddy lee false", "DisplayRefBuddies",
+                                  "AddHRefBuddy park false", "DisplayHRefBuddies"}));
 }
 
 } // namespace

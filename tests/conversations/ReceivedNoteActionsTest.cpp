@@ -356,7 +356,8 @@ TEST_F(ReceivedNoteActions, AStoredNoteOpenedAgainKeepsItsTitleAndUploadsItsAtta
     QWidget *widget = conversations.CreateSendMsg(nullptr);
     auto *composer = qobject_cast<TFrm_SendMsg *>(widget);
     const QByteArray code = composer->UniqueCode;
-    conversations.LoadOriginalMsg(widget, stored, false, false, true, TQuoteTexts());
+    conversations.LoadOriginalMsg(widget, stored.Packet, stored.Header, QString::fromUtf8(stored.BodyText), false, false,
+                                  true, TQuoteTexts());
     EXPECT_EQ(composer->UniqueCode, code);
     EXPECT_EQ(composer->EditTitle->text(), QStringLiteral("회의"));
     const auto &entries = composer->Attachments()->Entries();

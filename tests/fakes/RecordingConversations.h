@@ -61,6 +61,12 @@ public:
     }
     void DisplayRecvBuddies(QWidget *w) override { Record("DisplayRecvBuddies", w); }
     void DisplayRefBuddies(QWidget *w) override { Record("DisplayRefBuddies", w); }
+    void DisplayHRefBuddies(QWidget *w) override { Record("DisplayHRefBuddies", w); }
+    int AddHRefBuddy(QWidget *w, const TBuddyInfo &b, bool checkLimit) override
+    {
+        Record("AddHRefBuddy", w, b.UID(), checkLimit);
+        return 1;
+    }
     int RecvBuddyCount(QWidget *w) override { return int(People.value(w).size()); }
     QWidget *FindSendMsgByKey(const QByteArray &key) override { return ComposersByKey.value(key); }
     QWidget *FindSendMsgBySession(const QByteArray &s) override { return ComposersBySession.value(s); }
@@ -208,10 +214,10 @@ public:
     }
     void ReceiveSFS(QWidget *w) override { Record("ReceiveSFS", w); }
     void ReceiveMKSRefused(QWidget *w) override { Record("ReceiveMKSRefused", w); }
-    void LoadOriginalMsg(QWidget *w, const TMsgPacketRecv &stored, bool forward, bool reply, bool reopen,
-                         const TQuoteTexts &) override
+    void LoadOriginalMsg(QWidget *w, const TMsgPacket &packet, const TMsgHeader &, const QString &, bool forward,
+                         bool reply, bool reopen, const TQuoteTexts &) override
     {
-        Record("LoadOriginalMsg", w, stored.Packet.UniqueCode, forward, reply, reopen);
+        Record("LoadOriginalMsg", w, packet.UniqueCode, forward, reply, reopen);
     }
 
     // --- Received notes and pop-ups ---
