@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 using TeamChartFiles::TKind;
 
@@ -374,6 +375,40 @@ void TTeamChartLoader::ApplyMembers(TeamChartFiles::TMembers &members, const QSt
     members.Members.clear();
 }
 
+void TTeamChartLoader::ApplyMembersInTurns(std::shared_ptr<TeamChartFiles::TMembers> members, const QString &orgCode,
+                                           TBuddyInfoList &buddies, QObject *context, std::function<bool()> stillWanted,
+                                           TDone done)
+{
+    // The old members go in this turn, the new ones in slices of their own turns, so that tens
+    // of thousands of members never hold the window for long. A load dropped meanwhile stops
+    // adding (the next load deletes what it added); a caller that is gone ends it silently.
+    buddies.DeleteOrgBuddies(Cp949::fromUnicode(orgCode), 3);
+    buddies.DeleteKind3Buddies();
+    auto next = std::make_shared<std::function<void(size_t)>>();
+    QPointer<QObject> guard(context);
+    *next = [members, &buddies, guard, stillWanted, done, next](size_t from) {
+        if (!guard || (stillWanted && !stillWanted())) {
+            *next = nullptr; // ends the cycle through the captured pointer
+            return;
+        }
+        const size_t to = std::min(members->Members.size(), from + MembersPerTurn);
+        for (size_t i = from; i < to; ++i)
+            buddies.AddBuddy(members->Members[i], true);
+        if (to < members->Members.size()) {
+            QTimer::singleShot(0, guard.data(), [next, to] {
+                if (*next)
+                    (*next)(to);
+            });
+            return;
+        }
+        members->Members.clear();
+        const auto finish = done;
+        *next = nullptr;
+        finish(true);
+    };
+    (*next)(0);
+}
+
 namespace {
 
 // Reads the zip and parses it on a worker, deletes the zip there, and hands the result back to
@@ -439,8 +474,8 @@ void TTeamChartLoader::ParseTeamMember(TTeamFileFetch &fetch, const QString &org
     const TeamChartFiles::TScopeUser user = ScopeUser();
     RunParse<TeamChartFiles::TMembers>(
         fetch.FileName, context, [user](const QByteArray &xml) { return TeamChartFiles::ParseMembers(xml, user); },
-        [this, orgCode, buddies, useUserLists, stillWanted, done](bool unpacked, const QString &zipError,
-                                                                  TeamChartFiles::TMembers &members) {
+        [this, orgCode, buddies, useUserLists, context = QPointer<QObject>(context), stillWanted,
+         done](bool unpacked, const QString &zipError, TeamChartFiles::TMembers &members) {
             if (stillWanted && !stillWanted())
                 return;
             if (!unpacked) {
@@ -456,8 +491,11 @@ void TTeamChartLoader::ParseTeamMember(TTeamFileFetch &fetch, const QString &org
                 return;
             }
             TBuddyInfoList *target = useUserLists && UserInfo ? &UserInfo->BuddyList() : buddies;
-            if (target)
-                ApplyMembers(members, orgCode, *target);
-            done(true);
+            if (!target) {
+                done(true);
+                return;
+            }
+            auto kept = std::make_shared<TeamChartFiles::TMembers>(std::move(members));
+            ApplyMembersInTurns(kept, orgCode, *target, context.data(), stillWanted, done);
         });
 }

@@ -112,6 +112,12 @@ public:
     static void ApplyUnits(TeamChartFiles::TUnits &units, const QString &orgCode, TGroupInfoList &groups,
                            bool updateUser);
     static void ApplyMembers(TeamChartFiles::TMembers &members, const QString &orgCode, TBuddyInfoList &buddies);
+    // The same, spread over main-thread turns of MembersPerTurn additions each; done(true) after
+    // the last one, nothing when context went or stillWanted turned false meanwhile.
+    static constexpr size_t MembersPerTurn = 5000;
+    static void ApplyMembersInTurns(std::shared_ptr<TeamChartFiles::TMembers> members, const QString &orgCode,
+                                    TBuddyInfoList &buddies, QObject *context, std::function<bool()> stillWanted,
+                                    TDone done);
 
 private:
     bool StartGet(TeamChartFiles::TKind kind, TTeamFileFetch &fetch, const QString &orgCode, bool inLogin);
