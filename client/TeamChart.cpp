@@ -118,17 +118,10 @@ void TTeamChart::BuildWidgets()
     layout->addWidget(FPnl_Waiting_Team, 1);
 
     FTV_Team = new TBuddyTreeView(QStringLiteral("TV_Team"), this);
-    // The selection in the chart's own colours, the indentation included.
-    QPalette treePalette = FTV_Team->palette();
-    treePalette.setColor(QPalette::Active, QPalette::Highlight, QColor(0xC1, 0xFF, 0xC1));
-    treePalette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xEE, 0xFF, 0xEE));
-    treePalette.setColor(QPalette::HighlightedText, Qt::black);
-    FTV_Team->setPalette(treePalette);
     layout->addWidget(FTV_Team, 1);
     FTV_Team->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FTV_Team, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupAt(FTV_Team->indexAt(pos), FTV_Team->viewport()->mapToGlobal(pos)); });
-    FTV_Team->viewport()->installEventFilter(this);
 
     FPnl_UInfo_Team = new QWidget(this);
     FPnl_UInfo_Team->setObjectName(QStringLiteral("Pnl_UInfo_Team"));

@@ -1,6 +1,7 @@
 // The user's side of the organisation tree: unit and member popups and their actions on the
 // marked people, personal-group additions, view and sort menus, the search box with its hint,
 // the team search and showing a buddy's unit.
+#include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/TeamChart.h"
@@ -11,17 +12,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 
 namespace {
 using M = TBuddyTreeModel;
 const QString LimitText = QStringLiteral("개인그룹 사용자 추가는 한 번에 500명까지 가능합니다.");
 const QString MainCaption = QStringLiteral("Tavin군 메신저");
 } // namespace
-
-QStyledItemDelegate *MakeTeamTreeDelegate(QObject *parent);
 
 QAction *TTeamChart::AddItem(QMenu *menu, const char *name, const QString &caption, std::function<void()> action)
 {
@@ -34,7 +31,9 @@ QAction *TTeamChart::AddItem(QMenu *menu, const char *name, const QString &capti
 
 void TTeamChart::BuildPopups()
 {
-    FTV_Team->setItemDelegate(MakeTeamTreeDelegate(FTV_Team));
+    // Drawn and marked like the buddy tree: one delegate for all person trees.
+    if (FModel)
+        (new TBuddyTreeDelegate(*FModel, FTV_Team))->Install(*FTV_Team);
     using A = TMemberAction;
     auto unit = [this]() -> const TGroupInfo * {
         const QModelIndex node = SelectedNode();
@@ -422,16 +421,6 @@ bool TTeamChart::eventFilter(QObject *watched, QEvent *event)
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 TeamSearch();
                 return true; // swallowed
-            }
-        }
-    } else if (FTV_Team && watched == FTV_Team->viewport() && event->type() == QEvent::MouseButtonPress) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const QModelIndex node = FTV_Team->indexAt(mouse->position().toPoint());
-        if (node.isValid() && mouse->button() == Qt::LeftButton) {
-            const QRect rect = FTV_Team->visualRect(node);
-            if (mouse->position().x() >= rect.left() && mouse->position().x() < rect.left() + 16) {
-                ToggleMark(node);
-                return true;
             }
         }
     }

@@ -1,6 +1,7 @@
 // The organisation tree as a person works it: order of units and members, marks set by the
 // popups and cleared after each action, the 500-person limit of group additions, the search
 // box's hint, the team search and showing a buddy's unit.
+#include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/TeamChart.h"
@@ -158,6 +159,31 @@ TEST_F(TeamChartMenus, APopupOnAUnitMarksEverythingBelowAndAnActionClearsTheMark
     chart->ToggleMark(MemberNode("a2"));
     EXPECT_TRUE(Model()->GroupAt(UnitNode("A1"))->TreeMark()) << "both children marked: the unit is marked";
     EXPECT_TRUE(Model()->GroupAt(UnitNode("A"))->TreeMark2());
+}
+
+// The chart is drawn and marked by the buddy tree's delegate: a click on a unit's box marks
+// everything below it without selecting it; members show their status message.
+TEST_F(TeamChartMenus, TheChartDrawsAndMarksThroughTheBuddyTreesDelegate)
+{
+    Load(Unit("ORG1", "", "0") + Unit("A", "ORG1", "1"),
+         "<Member UID=\"a\" CLASS_CODE=\"A\" NAME=\"가\" MYSTATUS=\"회의 중\" TOP_CLASS_CODE=\"ORG1\"/>" +
+             Member("b", "A", "2"));
+    TBuddyTreeView *view = chart->TV_Team();
+    auto *delegate = qobject_cast<TBuddyTreeDelegate *>(view->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_TRUE(delegate->Caption(MemberNode("a")).endsWith(QStringLiteral(" (회의 중)")));
+    EXPECT_EQ(delegate->Caption(UnitNode("A")), QStringLiteral("A"));
+
+    chart->resize(326, 400);
+    chart->show();
+    view->expandAll();
+    view->setCurrentIndex(MemberNode("b"));
+    QStyleOptionViewItem option;
+    option.rect = view->visualRect(UnitNode("A"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, delegate->CheckBoxRect(option, UnitNode("A")).center());
+    EXPECT_TRUE(Marked("a") && Marked("b"));
+    EXPECT_EQ(view->currentIndex(), MemberNode("b")) << "marking does not select";
+    EXPECT_TRUE(Model()->GroupAt(Model()->index(0, 0))->TreeMark()) << "the only unit marked marks its parent";
 }
 
 TEST_F(TeamChartMenus, FiveHundredAreAddedToAGroupAndFiveHundredAndOneRefused)
