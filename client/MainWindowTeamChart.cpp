@@ -3,6 +3,7 @@
 #include "client/BuddyTreeModel.h"
 #include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
+#include "client/MessageBoxHost.h"
 #include "client/TeamChart.h"
 #include "contacts/ContactsServices.h"
 #include "core/AppInfo.h"
@@ -10,6 +11,7 @@
 #include "core/SiteSettings.h"
 #include "core/SkinInfo.h"
 #include "core/UserInfo.h"
+#include "history/HistoryServices.h"
 #include "protocol/CSocket.h"
 
 #include <QMenu>
@@ -114,18 +116,16 @@ void TFrm_Main_Orlin::CreateTeamChart()
         Contacts().OpenFloating(copy, QPoint(), false);
     };
     hooks.ShowHistory = [this](const QByteArray &, const QByteArray &) {
-        Pending("ShowHistoryForm");
+        if (DmHistory())
+            DmHistory()->ShowHistoryForm(MainMessageBoxContext(*this));
     };
-    hooks.BuildGroupSubMenu = [](QMenu *menu, const QByteArray &) {
-        if (!UserInfo)
-            return;
-        TGroupInfoList &groups = UserInfo->GroupList();
-        for (int i = 0; i < groups.Count(); ++i)
-            if (const TGroupInfo *group = groups.Item(i); group->Kind() == 1)
-                menu->addAction(Cp949::toUnicode(group->Name()))->setData(group->GroupID());
+    // Personal groups only; groups that hold the member are disabled.
+    hooks.BuildGroupSubMenu = [this](QMenu *menu, const QByteArray &excludeIds,
+                                     std::function<void(const TGroupInfo &)> onClick) {
+        BuildGroupSubMenu(menu, excludeIds, std::move(onClick), true, false, false);
     };
-    hooks.ShowAddGroupForm = [this](const TArrBuddyInfo &) {
-        Pending("ShowAddGroupForm");
+    hooks.ShowAddGroupForm = [this](const TArrBuddyInfo &buddies) {
+        Contacts().ShowAddGroupForm("1", buddies, QByteArray());
     };
     hooks.OpenUserSearch = [this](const QString &keyword) {
         Contacts().OpenUserSearch(keyword);

@@ -57,8 +57,9 @@ public:
         std::function<void(const TGroupInfo &unit, bool mini)> OpenGroupDialog;
         std::function<void(const TBuddyInfo &member)> ToggleFloating;
         std::function<void(const QByteArray &id, const QByteArray &name)> ShowHistory;
-        // Fills menu with the user's personal groups (each action's data: the group id).
-        std::function<void(QMenu *menu, const QByteArray &excludeIds)> BuildGroupSubMenu;
+        // Fills menu with the user's personal groups; a click hands the group to onClick.
+        std::function<void(QMenu *menu, const QByteArray &excludeIds, std::function<void(const TGroupInfo &)> onClick)>
+            BuildGroupSubMenu;
         std::function<void(const TArrBuddyInfo &buddies)> ShowAddGroupForm;
         std::function<void(const QString &keyword)> OpenUserSearch;
         std::function<void()> ShowTeamWidget;

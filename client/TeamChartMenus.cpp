@@ -267,10 +267,8 @@ void TTeamChart::Mui_TeamBuddyAddInGroupClick(QMenu *submenu)
     }
     submenu->clear();
     if (FHooks.BuildGroupSubMenu)
-        FHooks.BuildGroupSubMenu(submenu, exclude);
-    for (QAction *item : submenu->actions())
-        connect(item, &QAction::triggered, this,
-                [this, item] { AddCheckedMembersToGroup(item->data().toByteArray()); });
+        FHooks.BuildGroupSubMenu(submenu, exclude,
+                                 [this](const TGroupInfo &group) { AddCheckedMembersToGroup(group.GroupID()); });
 }
 
 void TTeamChart::AddCheckedMembersToGroup(const QByteArray &groupId)

@@ -49,6 +49,19 @@ protected:
         hooks.OpenUserSearch = [this](const QString &keyword) {
             searches << keyword;
         };
+        hooks.BuildGroupSubMenu = [this](QMenu *menu, const QByteArray &excludeIds,
+                                         std::function<void(const TGroupInfo &)> onClick) {
+            excluded << excludeIds;
+            QObject::connect(menu->addAction(QStringLiteral("G1")), &QAction::triggered, menu, [onClick] {
+                TGroupInfo group;
+                group.SetGroupID("G1");
+                group.SetKind(1);
+                onClick(group);
+            });
+        };
+        hooks.ShowAddGroupForm = [this](const TArrBuddyInfo &b) {
+            newGroup << Ids(b) + "/" + QString::number(b.empty() ? 0 : b.front().Kind());
+        };
         hooks.SendBSN = [this](const QByteArray &ids, const QByteArray &kind, const QByteArray &org) {
             bsn << ids + ' ' + kind + ' ' + org;
         };
@@ -112,7 +125,8 @@ protected:
 
     std::unique_ptr<TUserInfo> user;
     std::unique_ptr<TTeamChart> chart;
-    QStringList opened, notices, searches;
+    QStringList opened, notices, searches, newGroup;
+    QByteArrayList excluded;
     QByteArrayList bad, bsn;
 };
 
@@ -206,11 +220,22 @@ TEST_F(TeamChartMenus, FiveHundredAreAddedToAGroupAndFiveHundredAndOneRefused)
     EXPECT_EQ(chart->CountMarkedMembers(), 501) << "and leaves the marks";
     chart->ClearTreeChecks();
 
+    // Through the group submenu: a unit excludes nobody, a member itself.
     chart->PopupAt(UnitNode("A"), QPoint(), false);
-    chart->AddCheckedMembersToGroup("G1");
+    QMenu submenu;
+    chart->Mui_TeamBuddyAddInGroupClick(&submenu);
+    ASSERT_EQ(submenu.actions().size(), 1);
+    submenu.actions().first()->trigger();
     ASSERT_EQ(bad.size(), 500);
     EXPECT_EQ(bad.first(), "m0 G1 1");
     EXPECT_EQ(chart->CountMarkedMembers(), 0);
+    chart->PopupAt(MemberNode("m3"), QPoint(), false);
+    chart->Mui_TeamBuddyAddInGroupClick(&submenu);
+    EXPECT_EQ(excluded, QByteArrayList({"", "m3"}));
+
+    // The new-group dialog gets the marked members as kind 1 records.
+    chart->Mui_TeamBuddyAddInNewGroupClick();
+    EXPECT_EQ(newGroup, QStringList({"m3/1"}));
 }
 
 TEST_F(TeamChartMenus, TheSearchBoxHintAndTheTeamSearch)
