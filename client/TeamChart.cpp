@@ -123,6 +123,11 @@ void TTeamChart::BuildWidgets()
     connect(FTV_Team, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupAt(FTV_Team->indexAt(pos), FTV_Team->viewport()->mapToGlobal(pos)); });
 
+    // The lower tree: the chart's second view, shown only while it holds nodes.
+    FTV_Team2 = new TBuddyTreeView(QStringLiteral("TV_Team2"), this);
+    FTV_Team2->hide();
+    layout->addWidget(FTV_Team2, 1);
+
     FPnl_UInfo_Team = new QWidget(this);
     FPnl_UInfo_Team->setObjectName(QStringLiteral("Pnl_UInfo_Team"));
     auto *info = new QVBoxLayout(FPnl_UInfo_Team);
@@ -148,6 +153,13 @@ void TTeamChart::BuildWidgets()
         FModel = new TBuddyTreeModel(*UserInfo, QStringLiteral("TV_Team"), this);
         FModel2 = new TBuddyTreeModel(*UserInfo, QStringLiteral("TV_Team2"), this);
         FTV_Team->setModel(FModel);
+        FTV_Team2->setModel(FModel2);
+        const auto showLower = [this] {
+            FTV_Team2->setVisible(FModel2->rowCount() > 0);
+        };
+        connect(FModel2, &QAbstractItemModel::modelReset, this, showLower);
+        connect(FModel2, &QAbstractItemModel::rowsInserted, this, showLower);
+        connect(FModel2, &QAbstractItemModel::rowsRemoved, this, showLower);
         connect(FModel, &TBuddyTreeModel::refreshRequested, this, [this] {
             if (FHooks.RequestTreeRefresh)
                 FHooks.RequestTreeRefresh();
@@ -291,8 +303,10 @@ void TTeamChart::Reset()
     FHTTPGet_TeamMember->Cancel();
     for (QTimer *timer : {FTm_GetTeamClass, FTm_GetTeamMember, FTm_ChangeTeamGroup})
         timer->stop();
-    if (FModel)
+    if (FModel) {
         FModel->RebuildTeamTree(QByteArray(), false, false);
+        FModel2->RebuildTeamTree(QByteArray(), false, false);
+    }
     FPnl_UInfo_Team->hide();
 }
 

@@ -117,6 +117,7 @@ public:
     TBuddyTreeModel *TeamModel() const { return FModel; }
     TBuddyTreeView *TV_Team() const { return FTV_Team; }
     TBuddyTreeModel *Team2Model() const { return FModel2; }
+    TBuddyTreeView *TV_Team2() const { return FTV_Team2; }
 
     // --- Popups, actions, search and views (TeamChartMenus.cpp) ---
     // Selects node and opens its popup at pos (global); returns the popup shown, if any.
@@ -174,6 +175,7 @@ private:
     TBuddyTreeModel *FModel = nullptr;
     TBuddyTreeModel *FModel2 = nullptr;
     TBuddyTreeView *FTV_Team = nullptr;
+    TBuddyTreeView *FTV_Team2 = nullptr;
     QWidget *FPnl_Waiting_Team = nullptr;
     QLineEdit *FEdt_TeamSearchWord = nullptr;
     QToolButton *FMImg_TeamSearch = nullptr;

@@ -32,8 +32,10 @@ QAction *TTeamChart::AddItem(QMenu *menu, const char *name, const QString &capti
 void TTeamChart::BuildPopups()
 {
     // Drawn and marked like the buddy tree: one delegate for all person trees.
-    if (FModel)
+    if (FModel) {
         (new TBuddyTreeDelegate(*FModel, FTV_Team))->Install(*FTV_Team);
+        (new TBuddyTreeDelegate(*FModel2, FTV_Team2))->Install(*FTV_Team2);
+    }
     using A = TMemberAction;
     auto unit = [this]() -> const TGroupInfo * {
         const QModelIndex node = SelectedNode();

@@ -58,6 +58,9 @@ void TTeamChart::SortTeamTree2(bool Refresh)
     FModel2->SortAll();
     if (Refresh && FHooks.CenterPageIndex && FHooks.CenterPageIndex() < 2 && FHooks.RequestTreeRefresh)
         FHooks.RequestTreeRefresh();
+    const QModelIndex first = FModel2->index(0, 0);
+    if (first.isValid() && (FModel2->GroupAt(first) || FModel2->BuddyAt(first)))
+        FTV_Team2->setCurrentIndex(first);
 }
 
 void TTeamChart::GetFocusMyTeam()

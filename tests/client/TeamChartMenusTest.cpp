@@ -198,6 +198,14 @@ TEST_F(TeamChartMenus, TheChartDrawsAndMarksThroughTheBuddyTreesDelegate)
     EXPECT_TRUE(Marked("a") && Marked("b"));
     EXPECT_EQ(view->currentIndex(), MemberNode("b")) << "marking does not select";
     EXPECT_TRUE(Model()->GroupAt(Model()->index(0, 0))->TreeMark()) << "the only unit marked marks its parent";
+
+    // The lower tree shows only while it holds nodes, with its first node selected.
+    EXPECT_FALSE(chart->TV_Team2()->isVisible());
+    chart->Team2Model()->RebuildTeamTree("ORG1", false, false);
+    chart->SortTeamTree2(false);
+    EXPECT_TRUE(chart->TV_Team2()->isVisible());
+    EXPECT_EQ(chart->TV_Team2()->currentIndex(), chart->Team2Model()->index(0, 0));
+    EXPECT_NE(qobject_cast<TBuddyTreeDelegate *>(chart->TV_Team2()->itemDelegate()), nullptr);
 }
 
 TEST_F(TeamChartMenus, FiveHundredAreAddedToAGroupAndFiveHundredAndOneRefused)
