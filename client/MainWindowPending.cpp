@@ -123,11 +123,6 @@ void TFrm_Main_Orlin::ReceivePIC(const QByteArray &text, const QByteArray &userI
     Pending("ReceivePIC");
 }
 
-void TFrm_Main_Orlin::ReceiveUCR(const QByteArray &code, const QByteArray &settings)
-{
-    Pending("ReceiveUCR");
-}
-
 void TFrm_Main_Orlin::SendLBM()
 {
     Pending("SendLBM");

@@ -58,6 +58,8 @@ public:
     virtual void OpenUserSearch(const QString &keyword) = 0;
     // The user's own profile window (TFrm_MyInfoViewer), the open one or a new one, in front.
     virtual void ShowMyInfoViewer() = 0;
+    // The open profile window's public-profile tick follows the user record again.
+    virtual void UpdatePublicCheck() {}
     // The new-group dialog (TFrm_AddGroup), the open one shown again unchanged or a new one. mode
     // is GAD's state ("3": the buddies' requests are accepted with it); parentId empty for a
     // top-level group.

@@ -215,3 +215,10 @@ void ContactsWindows::ShowMyInfoViewer()
         return;
     (new TFrm_MyInfoViewer(Owner(), FContext))->ShowForeground();
 }
+
+void ContactsWindows::UpdatePublicCheck()
+{
+    if (auto *open =
+            qobject_cast<TFrm_MyInfoViewer *>(TModalFormBase::FindForm(QStringLiteral("TFrm_MyInfoViewer"), {})))
+        open->UpdatePublicCheck();
+}

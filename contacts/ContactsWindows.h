@@ -33,6 +33,7 @@ public:
     void ShowChangePassword() override;
     void OpenUserSearch(const QString &keyword) override;
     void ShowMyInfoViewer() override;
+    void UpdatePublicCheck() override;
     void ShowDeleteBuddy(const QByteArray &groupId, const QByteArray &blockFlag, const QByteArray &name,
                          const QByteArray &id) override;
     void ShowAddGroupForm(const QByteArray &mode, const TArrBuddyInfo &buddies, const QByteArray &parentId) override;

@@ -1,6 +1,7 @@
 // The password dialog's rules, the own profile's requests, picture answers, profile cards and
 // floating labels.
 #include "PickerFixture.h"
+#include "contacts/ContactsWindows.h"
 #include "contacts/UserPicture.h"
 #include "contacts/uBuddyFloating.h"
 #include "contacts/uChangePwd.h"
@@ -130,6 +131,22 @@ TEST_F(OwnAccountTest, ProfileSendsOnlyWhatChanged)
     profile->NoUsePicture();
     profile->Btn_OKClick();
     EXPECT_EQ(main.Calls.filter(QStringLiteral("SendPIC")), QStringList{QStringLiteral("SendPIC org.kim 1 ")});
+    delete profile;
+}
+
+// A settings answer while the profile window is open moves its public-profile tick.
+TEST_F(OwnAccountTest, TheOpenProfileFollowsASettingsAnswer)
+{
+    user->ProfilePublic = true;
+    ContactsWindows windows(context);
+    windows.ShowMyInfoViewer();
+    auto *profile =
+        qobject_cast<TFrm_MyInfoViewer *>(TModalFormBase::FindForm(QStringLiteral("TFrm_MyInfoViewer"), {}));
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->Chb_IsPublic->isChecked());
+    user->ProfilePublic = false;
+    windows.UpdatePublicCheck();
+    EXPECT_FALSE(profile->Chb_IsPublic->isChecked());
     delete profile;
 }
 
