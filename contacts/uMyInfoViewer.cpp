@@ -164,7 +164,7 @@ TFrm_MyInfoViewer::TFrm_MyInfoViewer(QWidget *AOwner, const TContactsContext &co
             ChoosePicture(dialog.FileName);
     });
     if (user) {
-        FFetch = new TUserPictureFetch(user->UserID, this);
+        FFetch = new TUserPictureFetch(user->UserID, this, TUserPictureFetch::ResolverOf(FContext.Main));
         connect(FFetch, &TUserPictureFetch::Done, this, &TFrm_MyInfoViewer::ShowCachedPicture);
         QTimer::singleShot(100, FFetch, &TUserPictureFetch::Start);
     }
