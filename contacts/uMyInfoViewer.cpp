@@ -2,6 +2,7 @@
 
 #include "contacts/ContactsServices.h"
 #include "contacts/UserPicture.h"
+#include "contacts/WorkArea.h"
 #include "contacts/uBuddyList.h"
 #include "contacts/uViewBuddyInfo.h"
 #include "core/CommonClass.h"
@@ -168,6 +169,7 @@ TFrm_MyInfoViewer::TFrm_MyInfoViewer(QWidget *AOwner, const TContactsContext &co
         connect(FFetch, &TUserPictureFetch::Done, this, &TFrm_MyInfoViewer::ShowCachedPicture);
         QTimer::singleShot(100, FFetch, &TUserPictureFetch::Start);
     }
+    WorkArea::KeepInsideSoon(*this, AOwner);
 }
 
 void TFrm_MyInfoViewer::UpdatePublicCheck()
