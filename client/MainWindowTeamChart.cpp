@@ -66,8 +66,12 @@ void TFrm_Main_Orlin::CreateTeamChart()
     hooks.CenterPageIndex = [this] {
         return CenterPageIndex();
     };
+    // The organisation page with its tab pressed, as a click on the tab would leave it.
     hooks.ShowTeamPage = [this] {
-        ShowTeamTabAfterLogin();
+        ResetTabImages();
+        FCenterPages->SetActivePageIndex(TMainCenterPages::TS_Team);
+        if (TMButtonImage *teamTab = FCenterPages->TabButtonByTag(TMainCenterPages::TeamTab))
+            FCenterPages->PressTab(teamTab);
     };
     hooks.TempFolder = [] {
         return AppInfo.DataDir + QStringLiteral("temp");

@@ -136,6 +136,9 @@ public:
     void SearchBoxExit(QLineEdit *box);
     // Selects the unit of each buddy's first unit code and the buddy in it; false when none.
     bool ShowBuddyInTeam(const TArrBuddyInfo &buddies);
+    // "해당 부서로 이동" of the buddy popup: the person's first organisation record, shown as above;
+    // false when he has none.
+    bool mui_MoveGroupClick(const QByteArray &messengerId);
     QMenu *Pmu_Buddy_PopTeamGroup() const { return FPmu_Group; }
     QMenu *Pmu_Buddy_PopTeamBuddy() const { return FPmu_Buddy; }
     QLineEdit *Edt_TeamSearchWord() const { return FEdt_TeamSearchWord; }

@@ -5,6 +5,7 @@
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/TeamChart.h"
+#include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/UserInfo.h"
 
@@ -363,6 +364,17 @@ void TTeamChart::SearchBoxExit(QLineEdit *box)
         box->setPalette(palette);
         box->setText(HintText);
     }
+}
+
+bool TTeamChart::mui_MoveGroupClick(const QByteArray &messengerId)
+{
+    if (!UserInfo || messengerId.isEmpty())
+        return false;
+    const TBuddyInfoList &list = UserInfo->BuddyList();
+    for (int i = 0; i < list.Count(); ++i)
+        if (const TBuddyInfo *record = list.Item(i); record->Kind() == 3 && record->UID() == messengerId)
+            return ShowBuddyInTeam({*record});
+    return false;
 }
 
 bool TTeamChart::ShowBuddyInTeam(const TArrBuddyInfo &buddies)

@@ -4,6 +4,7 @@
 #include "LoginRoadFixture.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
+#include "client/MainCenterPages.h"
 #include "client/TeamChart.h"
 #include "core/Cp949.h"
 #include "core/SiteSettings.h"
@@ -88,6 +89,14 @@ TEST_F(TeamChartLogin, ADemoUserSeesHerOrganisationAndSwitchesToAnother)
     EXPECT_TRUE(panel->isVisible());
     SaveScreenshot(*window, QStringLiteral("team-chart.png"));
     window->TeamChart()->ClearTreeChecks();
+
+    // A buddy's unit is shown from anywhere: the organisation page comes up with its member chosen.
+    window->OnMsgBox_TabMenuClick(window->CenterPages()->TabButtonByTag(TMainCenterPages::UserTab));
+    ASSERT_EQ(window->CenterPageIndex(), 0);
+    TBuddyInfo kim = *Model()->BuddyAt(kims[0]);
+    EXPECT_TRUE(window->ShowBuddyInTeam({kim}));
+    EXPECT_EQ(window->CenterPageIndex(), 1);
+    EXPECT_EQ(window->TeamChart()->TV_Team()->currentIndex(), kims[0]);
 
     // Another organisation from the list.
     const QByteArray stem = "ORG2_k2";

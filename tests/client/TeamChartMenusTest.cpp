@@ -280,6 +280,13 @@ TEST_F(TeamChartMenus, ABuddyIsShownInTheUnitOfItsFirstCode)
     buddies[0].SetGroupID("Z,A");
     EXPECT_FALSE(chart->ShowBuddyInTeam(buddies));
     EXPECT_EQ(notices, QStringList({"해당 유저는 조직도에 포함되지 않은 사람입니다."}));
+
+    // From the buddy tree: the person's organisation record is looked up by id.
+    chart->TV_Team()->setCurrentIndex(UnitNode("A"));
+    EXPECT_TRUE(chart->mui_MoveGroupClick("a"));
+    EXPECT_EQ(chart->TV_Team()->currentIndex(), MemberNode("a"));
+    EXPECT_FALSE(chart->mui_MoveGroupClick("nobody"));
+    EXPECT_EQ(notices.size(), 1) << "nobody to look for: nothing said";
 }
 
 TEST_F(TeamChartMenus, AParseThatEndsAfterALogoutOrSwitchIsDropped)
