@@ -5,6 +5,7 @@
 #include "client/MainWindow.h"
 #include "client/MessageBoxHost.h"
 #include "client/TeamChart.h"
+#include "client/TeamChartRequests.h"
 #include "contacts/ContactsServices.h"
 #include "core/AppInfo.h"
 #include "core/Cp949.h"
@@ -203,4 +204,75 @@ void TFrm_Main_Orlin::ClearTeamChart()
         return;
     FTeamChart->Reset();
     FTeamChart->hide();
+}
+
+// --- The organisation files for other windows ---
+
+void TFrm_Main_Orlin::GetTopClasses(QStringList &names, QByteArrayList &codes)
+{
+    names.clear();
+    codes.clear();
+    if (!FTeamChart)
+        return;
+    names = FTeamChart->TeamNames();
+    for (const QString &code : FTeamChart->TeamCodes())
+        codes << code.toUtf8();
+}
+
+bool TFrm_Main_Orlin::StartGetTeamClass(QObject *requester, const QByteArray &orgCode, bool, TTeamFileDone done)
+{
+    return FTeamChart &&
+           FTeamChart->Requests().StartGet(TeamChartFiles::TKind::Class, requester, QString::fromUtf8(orgCode), done);
+}
+
+bool TFrm_Main_Orlin::CheckTeamClassFile(const QString &fileName, qint64 size)
+{
+    return FTeamChart && FTeamChart->Requests().Check(TeamChartFiles::TKind::Class, fileName, size);
+}
+
+bool TFrm_Main_Orlin::ParseTeamClass(const QString &fileName, const QByteArray &orgCode, bool ownLists,
+                                     TGroupInfoList &groups)
+{
+    if (!FTeamChart || !UserInfo)
+        return false;
+    return FTeamChart->Loader().ParseTeamClassNow(fileName, QString::fromUtf8(orgCode),
+                                                  ownLists ? UserInfo->GroupList() : groups, ownLists);
+}
+
+void TFrm_Main_Orlin::OnTeamClassError(const QString &error)
+{
+    if (FTeamChart)
+        FTeamChart->Requests().OnError(TeamChartFiles::TKind::Class, error);
+}
+
+bool TFrm_Main_Orlin::StartGetTeamMember(QObject *requester, const QByteArray &orgCode, bool, TTeamFileDone done)
+{
+    return FTeamChart &&
+           FTeamChart->Requests().StartGet(TeamChartFiles::TKind::Member, requester, QString::fromUtf8(orgCode), done);
+}
+
+bool TFrm_Main_Orlin::CheckTeamMemberFile(const QString &fileName, qint64 size)
+{
+    return FTeamChart && FTeamChart->Requests().Check(TeamChartFiles::TKind::Member, fileName, size);
+}
+
+bool TFrm_Main_Orlin::ParseTeamMember(const QString &fileName, const QByteArray &orgCode, bool ownLists,
+                                      TBuddyInfoList &buddies)
+{
+    if (!FTeamChart || !UserInfo)
+        return false;
+    return FTeamChart->Loader().ParseTeamMemberNow(fileName, QString::fromUtf8(orgCode),
+                                                   ownLists ? UserInfo->BuddyList() : buddies);
+}
+
+void TFrm_Main_Orlin::OnTeamMemberError(const QString &error)
+{
+    if (FTeamChart)
+        FTeamChart->Requests().OnError(TeamChartFiles::TKind::Member, error);
+}
+
+void TFrm_Main_Orlin::SetTeamMemberTime(const QByteArray &orgCode)
+{
+    if (FTeamChart)
+        FTeamChart->SetTeamMemberTime(QString::fromUtf8(orgCode));
 }

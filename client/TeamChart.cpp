@@ -2,6 +2,7 @@
 
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
+#include "client/TeamChartRequests.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
 
@@ -53,6 +54,7 @@ TTeamChart::TTeamChart(THooks hooks, QWidget *parent)
           FHooks.WebPassword,
       })
 {
+    FRequests = std::make_unique<TTeamChartRequests>(FLoader);
     setObjectName(QStringLiteral("TS_Team"));
     setWindowTitle(QStringLiteral("조직도(기관)"));
     FHTTPGet_TeamClass = std::make_unique<TTeamFileFetch>(QStringLiteral("HTTPGet_TeamClass"), this);
@@ -70,6 +72,7 @@ TTeamChart::TTeamChart(THooks hooks, QWidget *parent)
 
 TTeamChart::~TTeamChart()
 {
+    FRequests.reset();
     // The fetches end their workers before the widgets they report to go.
     FHTTPGet_TeamClass.reset();
     FHTTPGet_TeamMember.reset();

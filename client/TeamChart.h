@@ -28,6 +28,7 @@ class QAction;
 class TBuddyTreeModel;
 class TBuddyTreeView;
 class TGroupInfo;
+class TTeamChartRequests;
 
 class TTeamChart : public QWidget
 {
@@ -83,6 +84,8 @@ public:
     // The login ended: running loads are dropped and the tree emptied.
     void Reset();
     TTeamChartLoader &Loader() { return FLoader; }
+    // The same files for other windows with their own lists.
+    TTeamChartRequests &Requests() { return *FRequests; }
     TTeamFileFetch &HTTPGet_TeamClass() { return *FHTTPGet_TeamClass; }
     TTeamFileFetch &HTTPGet_TeamMember() { return *FHTTPGet_TeamMember; }
     void HTTPGet_TeamClassDoneFile(const QString &fileName, qint64 size);
@@ -159,6 +162,7 @@ private:
 
     THooks FHooks;
     TTeamChartLoader FLoader;
+    std::unique_ptr<TTeamChartRequests> FRequests;
     QStringList FTeamCodes, FTeamNames, FTeamOrders, FTeamFileKeys;
     QList<QDateTime> FTeamMemberTimes;
     QString FCurTeamCode;
