@@ -58,8 +58,6 @@ public:
     virtual void OpenUserSearch(const QString &keyword) = 0;
     // The user's own profile window (TFrm_MyInfoViewer), the open one or a new one, in front.
     virtual void ShowMyInfoViewer() = 0;
-    // The open profile window's public-profile tick follows the user record again.
-    virtual void UpdatePublicCheck() {}
     // The new-group dialog (TFrm_AddGroup), the open one shown again unchanged or a new one. mode
     // is GAD's state ("3": the buddies' requests are accepted with it); parentId empty for a
     // top-level group.
@@ -79,4 +77,12 @@ public:
     // when 1) of every record kind, in front; on OK it hands the picked people to onSelect.
     virtual void ShowSelectBuddy(const QString &title, int maxCount,
                                  std::function<void(const TArrBuddyInfo &picked)> onSelect) = 0;
+    // The link dialogs of the links tab (TFrm_AddLinkGroup, TFrm_AddLinkUrl, TFrm_ReplaceLinkUrl),
+    // the open one of the class in front or a new one; texts are UTF-8.
+    virtual void ShowAddLinkGroup(quint8 linkType) = 0;
+    virtual void ShowAddLinkUrl(const QByteArray &kind, const QByteArray &groupId, quint8 linkType) = 0;
+    virtual void ShowReplaceLinkUrl(const QByteArray &kind, const QByteArray &path, const QByteArray &name,
+                                    const QByteArray &entryId, const QByteArray &groupId, quint8 linkType) = 0;
+    // The open profile window's public-profile box follows the user record; nothing when closed.
+    virtual void UpdatePublicCheck() = 0;
 };

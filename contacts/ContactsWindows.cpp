@@ -1,4 +1,5 @@
 #include "contacts/ContactsWindows.h"
+#include "contacts/uLinkDialogs.h"
 #include "contacts/uSelectBuddy.h"
 
 #include "contacts/uAddBuddy.h"
@@ -113,6 +114,35 @@ void ContactsWindows::ShowChangeNick(const QByteArray &buddyId, const QByteArray
     (new TFrm_ChangeNick(Owner(), FContext, buddyId, nick))->ShowForeground();
 }
 
+void ContactsWindows::ShowAddLinkGroup(quint8 linkType)
+{
+    if (ShowOpen("TFrm_AddLinkGroup"))
+        return;
+    (new TFrm_AddLinkGroup(Owner(), FContext, linkType))->ShowForeground();
+}
+
+void ContactsWindows::ShowAddLinkUrl(const QByteArray &kind, const QByteArray &groupId, quint8 linkType)
+{
+    if (ShowOpen("TFrm_AddLinkUrl"))
+        return;
+    (new TFrm_AddLinkUrl(Owner(), FContext, kind, groupId, linkType))->ShowForeground();
+}
+
+void ContactsWindows::ShowReplaceLinkUrl(const QByteArray &kind, const QByteArray &path, const QByteArray &name,
+                                         const QByteArray &entryId, const QByteArray &groupId, quint8 linkType)
+{
+    if (ShowOpen("TFrm_ReplaceLinkUrl"))
+        return;
+    (new TFrm_ReplaceLinkUrl(Owner(), FContext, kind, path, name, entryId, groupId, linkType))->ShowForeground();
+}
+
+void ContactsWindows::UpdatePublicCheck()
+{
+    if (auto *viewer =
+            qobject_cast<TFrm_MyInfoViewer *>(TModalFormBase::FindForm(QStringLiteral("TFrm_MyInfoViewer"), {})))
+        viewer->UpdatePublicCheck();
+}
+
 void ContactsWindows::ShowSelectDefaultService(QWidget *treeView, std::function<void(QWidget *)> onSelect)
 {
     if (ShowOpen("TFrm_SelectDefaultService"))
@@ -214,11 +244,4 @@ void ContactsWindows::ShowMyInfoViewer()
     if (ShowOpen("TFrm_MyInfoViewer"))
         return;
     (new TFrm_MyInfoViewer(Owner(), FContext))->ShowForeground();
-}
-
-void ContactsWindows::UpdatePublicCheck()
-{
-    if (auto *open =
-            qobject_cast<TFrm_MyInfoViewer *>(TModalFormBase::FindForm(QStringLiteral("TFrm_MyInfoViewer"), {})))
-        open->UpdatePublicCheck();
 }
