@@ -31,7 +31,7 @@ public:
 
 protected:
     TeamChartLogin()
-        : LoginRoadFixture(QStringLiteral("127.0.0.230"))
+        : LoginRoadFixture(QStringLiteral("127.1.33.1"))
     {}
     void SignIn()
     {
