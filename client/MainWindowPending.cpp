@@ -25,4 +25,3 @@ void TFrm_Main_Orlin::ShowOptionForm(QWidget *owner)
 {
     Pending("ShowOptionForm");
 }
-
