@@ -3,6 +3,7 @@
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/TreeChecks.h"
+#include "core/BuddyInfoList.h"
 #include "core/GroupInfoRecord.h"
 
 #include <QPainter>
@@ -67,6 +68,12 @@ QString TBuddyTreeDelegate::Caption(const QModelIndex &index) const
     case M::NodeDistGroup:
         return children > 0 && group ? QStringLiteral("%1 (%2/%3)").arg(name).arg(group->OnlineCount()).arg(children)
                                      : name;
+    case M::NodeTeamMember: {
+        // The chart shows a member's full caption with the status message.
+        QString caption;
+        TBuddyInfoList::GetMemberCaptionFull(FModel.BuddyAt(index), nullptr, true, caption);
+        return caption;
+    }
     default:
         return name;
     }
@@ -152,6 +159,12 @@ void TBuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     // The drop target.
     if (person ? PersonLit && PersonLit(*buddy) : group->TreeFlag() != 0)
         colour = QColor(255, 128, 0);
+    if (state == M::NodeTeamMember) {
+        // Members without a messenger id are greyed; a member marked as drop target is orange.
+        colour = buddy->UIDView().isEmpty() ? QColor(102, 102, 102) : QColor(31, 31, 31);
+        if (buddy->Shown())
+            colour = QColor(255, 128, 0);
+    }
     painter->setPen(colour);
     painter->drawText(text.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, caption);
     painter->restore();

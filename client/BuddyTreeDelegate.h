@@ -1,7 +1,8 @@
 #pragma once
-// How a node of the buddy tree is drawn: group nodes with their image, check box and a caption
-// with counts; person nodes with their check box, presence icon and caption. Names are drawn as
-// plain text, cut with an ellipsis to the width of the tree.
+// How a node of the buddy tree and of the organisation trees is drawn: group and unit nodes with
+// their image, check box and a caption (groups with counts); person nodes with their check box,
+// presence icon and caption (organisation members with their status message). Names are drawn
+// as plain text, cut with an ellipsis to the width of the tree.
 
 #include <QStyledItemDelegate>
 #include <functional>

@@ -688,7 +688,7 @@ public:
     void RefreshNotifyList();
     // The address of a file of a person of another organisation; done gets it on the main
     // thread once the TFS servers answered (at once when no request is needed). Never blocks.
-    void GetRealServerFileUrl(const QString &url, const QString &userId, std::function<void(QString)> done);
+    void GetRealServerFileUrl(const QString &url, const QString &userId, std::function<void(QString)> done) override;
     // The port of the TFS servers; tests may move it.
     quint16 FTFSPort = 6957;
 
