@@ -707,6 +707,7 @@ public:
     void RunQuickMenu(int index);
     void RequestMyPicture();
     void SetMainStayOnTop(bool value);
+    void MI_File_MyStatus_PictureClick();
 
 protected:
     bool event(QEvent *e) override; // WndProc and FormActivate
@@ -734,6 +735,7 @@ private:
     void CreateTeamChart();
     void CreatePanels();
     void CreateChrome();
+    void AddProfileItems();
     TUserPanels *FUserPanels = nullptr;
     TQuickMenu *FQuickMenu = nullptr;
     TMainWindowChrome *FChrome = nullptr;

@@ -119,6 +119,10 @@ void TFrm_Main_Orlin::CreateChrome()
     hooks.SkinLaidOut = [this] {
         if (FCenterPages)
             FCenterPages->LayoutTabButtons();
+        // The organisation switch shows with every skin; both search rows give their fields the
+        // width their buttons leave (their layouts keep that on every resize).
+        if (auto *teams = findChild<QWidget *>(QStringLiteral("MImg_TeamWidget")))
+            teams->setVisible(true);
         if (UserInfo && UserInfo->LoginState == 2)
             SetMyStatus(UserInfo->StatusCode, UserInfo->StatusMessage);
         TFormBase::BroadcastSkin();
@@ -148,6 +152,7 @@ void TFrm_Main_Orlin::CreateChrome()
         skinMenu(tool, "MI_Tool_SkinChange");
         connect(tool, &QMenu::aboutToShow, FChrome, &TMainWindowChrome::MI_ToolClick);
     }
+    AddProfileItems();
     if (defaultMenu && bar) {
         defaultMenu->addSeparator();
         for (QAction *item : bar->actions())
@@ -178,4 +183,36 @@ void TFrm_Main_Orlin::RequestMyPicture()
 {
     if (FUserPanels)
         FUserPanels->Pictures()->RequestMyPicture();
+}
+
+void TFrm_Main_Orlin::AddProfileItems()
+{
+    // "내 정보 보기..." in the file menu and "개인 정보 설정..." in the tool menu bring the own profile
+    // window, the open one or a new one, to the front; signed out there is no profile to show.
+    const auto add = [this](const char *menuName, const char *name, const char *caption) {
+        auto *menu = findChild<QMenu *>(QLatin1String(menuName));
+        if (!menu)
+            return;
+        QAction *item = new QAction(QString::fromUtf8(caption), menu);
+        item->setObjectName(QLatin1String(name));
+        const QList<QAction *> items = menu->actions();
+        // After the status submenu in the file menu, after the options in the tool menu.
+        QAction *before = nullptr;
+        for (int i = 0; i + 1 < items.size(); ++i) {
+            const QString at = items[i]->menu() ? items[i]->menu()->objectName() : items[i]->objectName();
+            if (at == QLatin1String("MI_File_MyStatus") || at == QLatin1String("MI_Tool_Options"))
+                before = items[i + 1];
+        }
+        menu->insertAction(before, item);
+        connect(item, &QAction::triggered, this, [this] { MI_File_MyStatus_PictureClick(); });
+        connect(menu, &QMenu::aboutToShow, item, [item] { item->setEnabled(UserInfo && UserInfo->LoginState == 2); });
+    };
+    add("MI_File", "MI_File_MyStatus_Picture", "내 정보 보기...");
+    add("MI_Tool", "MI_Tool_MyInfo", "개인 정보 설정...");
+}
+
+void TFrm_Main_Orlin::MI_File_MyStatus_PictureClick()
+{
+    if (UserInfo && UserInfo->LoginState == 2)
+        Contacts().ShowMyInfoViewer();
 }

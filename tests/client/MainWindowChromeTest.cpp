@@ -276,6 +276,53 @@ TEST_F(MainWindowChromeTest, UserMenuListsGiveButtonsInOrderAndSkipUnknownNumber
     EXPECT_TRUE(panel->isHidden());
 }
 
+TEST_F(MainWindowChromeTest, TheProfileItemsBringTheProfileWindowOnlyWhenSignedIn)
+{
+    recordServices = true;
+    CreateSkinned();
+    struct Case
+    {
+        const char *menu;
+        const char *item;
+        const char *caption;
+        const char *after; // the item it follows
+    };
+    const Case cases[] = {
+        {"MI_File", "MI_File_MyStatus_Picture", "내 정보 보기...", "MI_File_MyStatus"},
+        {"MI_Tool", "MI_Tool_MyInfo", "개인 정보 설정...", "MI_Tool_Options"},
+    };
+    for (const Case &c : cases) {
+        auto *menu = Control<QMenu>(c.menu);
+        ASSERT_NE(menu, nullptr) << c.menu;
+        const QList<QAction *> items = menu->actions();
+        const auto at = [&](const char *name) {
+            for (int i = 0; i < items.size(); ++i)
+                if ((items[i]->menu() ? items[i]->menu()->objectName() : items[i]->objectName()) == QLatin1String(name))
+                    return i;
+            return -1;
+        };
+        const int index = at(c.item);
+        ASSERT_GE(index, 1) << c.item;
+        EXPECT_EQ(index, at(c.after) + 1) << c.item;
+        QAction *item = items[index];
+        EXPECT_EQ(item->text(), QString::fromUtf8(c.caption));
+
+        // Signed out the item is disabled and, reached anyway, opens nothing.
+        UserInfo->LoginState = 0;
+        emit menu->aboutToShow();
+        EXPECT_FALSE(item->isEnabled()) << c.item;
+        contacts.Calls.clear();
+        item->trigger();
+        EXPECT_TRUE(contacts.Calls.isEmpty()) << c.item;
+
+        LogIn();
+        emit menu->aboutToShow();
+        EXPECT_TRUE(item->isEnabled()) << c.item;
+        item->trigger();
+        EXPECT_EQ(contacts.Calls, QStringList{QStringLiteral("ShowMyInfoViewer")}) << c.item;
+    }
+}
+
 TEST_F(MainWindowChromeTest, TheSkinMenuShowsAmpersandsChecksTheSkinAndSaysNoneWithout)
 {
     CreateSkinned();
