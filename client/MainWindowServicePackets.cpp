@@ -6,6 +6,8 @@
 #include "client/MainLinksHost.h"
 #include "client/MainWindow.h"
 #include "client/ServicePackets.h"
+#include "client/UserPanels.h"
+#include "client/UserPictures.h"
 #include "contacts/ContactsServices.h"
 #include "conversations/ConversationServices.h"
 #include "core/AppInfo.h"
@@ -296,11 +298,13 @@ void TFrm_Main_Orlin::ReceivePIC(const QByteArray &, const QByteArray &userId, c
             return;
         UserInfo->Picture = QString::fromUtf8(pictureName);
         UserInfo->BuddyList().SetBuddyPictureName(recordId, pictureName);
-        // The own picture panel belongs to the user panels.
-        Pending(pictureName.isEmpty() ? "ShowNoPictureMe" : "RequestMyPicture");
+        if (!pictureName.isEmpty())
+            RequestMyPicture();
+        else if (FUserPanels)
+            FUserPanels->Pictures()->ShowNoPictureMe();
     } else if (kind == "2") {
         UserInfo->BuddyList().SetBuddyPictureName(recordId, pictureName);
-        Pending("ReceivePICAll");
+        Conversations().ReceivePICAll(recordId, pictureName);
     } else if (kind == "8") {
         UserInfo->BuddyList().SetBuddyPictureName(recordId, pictureName);
     }

@@ -5,6 +5,7 @@
 #include "contacts/ContactsServices.h"
 #include "contacts/uBuddyList.h"
 #include "conversations/ConversationServices.h"
+#include "core/Cp949.h"
 #include "core/GroupInfoRecord.h"
 #include "core/UserInfo.h"
 #include "history/MessageBoxHooks.h"
@@ -81,7 +82,23 @@ public:
     {
         // A composer holds a stored note only while it re-sends one, and then under a key of its own.
         if (!sent)
-            FMain.Conversations().CloseRecvMsgByKey(SenderID.toUtf8(), SessionCode.toUtf8(), UniqueCode.toUtf8());
+            FMain.Conversations().CloseRecvMsgByKey(Cp949::fromUnicode(SenderID), SessionCode.toUtf8(),
+                                                    UniqueCode.toUtf8());
+    }
+    // The received-note window keys its note by the sender id as the wire carries it.
+    void ProtectNoteWindow(bool sent, const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                           bool value) override
+    {
+        if (!sent)
+            FMain.Conversations().ProtectRecvMsgByKey(Cp949::fromUnicode(SenderID), SessionCode.toUtf8(),
+                                                      UniqueCode.toUtf8(), value);
+    }
+    void ImportantNoteWindow(bool sent, const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
+                             bool value) override
+    {
+        if (!sent)
+            FMain.Conversations().ImportantRecvMsgByKey(Cp949::fromUnicode(SenderID), SessionCode.toUtf8(),
+                                                        UniqueCode.toUtf8(), value);
     }
     bool CloseByNotice(const QString &Code, const QString &NotifyType) override
     {

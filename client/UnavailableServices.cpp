@@ -253,6 +253,21 @@ void UnavailableConversations::LoadOriginalMsg(QWidget *, const TMsgPacket &, co
     LogUnavailable("ConversationServices", "LoadOriginalMsg");
 }
 
+void UnavailableConversations::ProtectRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &, bool)
+{
+    LogUnavailable("ConversationServices", "ProtectRecvMsgByKey");
+}
+
+void UnavailableConversations::ImportantRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &, bool)
+{
+    LogUnavailable("ConversationServices", "ImportantRecvMsgByKey");
+}
+
+void UnavailableConversations::ReceivePICAll(const QByteArray &, const QByteArray &)
+{
+    LogUnavailable("ConversationServices", "ReceivePICAll");
+}
+
 void UnavailableConversations::ReceiveSFS(QWidget *)
 {
     LogUnavailable("ConversationServices", "ReceiveSFS");

@@ -74,6 +74,9 @@ public:
     void ReceiveCFS(QWidget *, const QByteArray &, const QByteArray &) override;
     void ReceiveSFS(QWidget *) override;
     void ReceiveMKSRefused(QWidget *) override;
+    void ProtectRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &, bool) override;
+    void ImportantRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &, bool) override;
+    void ReceivePICAll(const QByteArray &, const QByteArray &) override;
     void LoadOriginalMsg(QWidget *, const TMsgPacket &, const TMsgHeader &, const QString &, bool, bool, bool,
                          const TQuoteTexts &) override;
     void OpenUnreadMsgForms(int, int) override;

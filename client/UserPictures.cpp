@@ -104,6 +104,19 @@ void TUserPictures::RequestMyPicture()
     SendQuery(UserInfo->UserID, true);
 }
 
+void TUserPictures::ShowNoPictureMe()
+{
+    ++FMeGeneration;
+    if (FMeReply) {
+        FMeReply->disconnect(this);
+        FMeReply->abort();
+    }
+    FMeLocalPath.clear();
+    FMeRemoteUrl.clear();
+    if (FHooks.MyPicture)
+        FHooks.MyPicture->ShowDefault();
+}
+
 void TUserPictures::ShowUserPicture(const QString &panelTag, const QString &userId)
 {
     FTm_GetPicture_You->stop();

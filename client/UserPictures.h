@@ -48,6 +48,8 @@ public:
     static bool LoadPicture(const QString &fileName, QPixmap &picture, QString &error);
 
     void RequestMyPicture();
+    // The user removed the own picture: the no-picture image, and a fetch still running is dropped.
+    void ShowNoPictureMe();
     void ShowUserPicture(const QString &panelTag, const QString &userId);
     void Tm_GetPicture_YouTimer();
     QTimer *Tm_GetPicture_You() const { return FTm_GetPicture_You; }

@@ -180,6 +180,11 @@ public:
     virtual void CloseRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
                                    const QByteArray &uniqueCode) = 0;
     virtual void CloseRecvMsgBySession(const QByteArray &sessionCode) = 0;
+    // The open received-note window of that note shows the protect / important mark set elsewhere.
+    virtual void ProtectRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                                     const QByteArray &uniqueCode, bool value) = 0;
+    virtual void ImportantRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                                       const QByteArray &uniqueCode, bool value) = 0;
 
     // A received-note window for the note: it stores the note in the history, plays the note
     // sound and updates the unread display. With tooMany it closes again at once (instruction
@@ -213,11 +218,15 @@ public:
     // The message server refused the session the chat window asked for (MKS); the use of the
     // connection was released where the refusal arrived.
     virtual void ReceiveMKSRefused(QWidget *dialog) = 0;
+    // A buddy's picture name changed (userId as the buddy records hold it): every open chat
+    // window's records of him take it.
+    virtual void ReceivePICAll(const QByteArray &userId, const QByteArray &pictureName) = 0;
 
     // --- What the received-note commands add ---
     // Fills a composer from a stored note (the history windows' reply, forward and open again):
     // forward keeps the note's unique code and passes its stored attachments on; reply quotes
     // the note with texts above its content; reopen uploads its attachments anew.
-    virtual void LoadOriginalMsg(QWidget *composer, const TMsgPacket &packet, const TMsgHeader &header, const QString &contents,
-                                 bool forward, bool reply, bool reopen, const TQuoteTexts &texts) = 0;
+    virtual void LoadOriginalMsg(QWidget *composer, const TMsgPacket &packet, const TMsgHeader &header,
+                                 const QString &contents, bool forward, bool reply, bool reopen,
+                                 const TQuoteTexts &texts) = 0;
 };

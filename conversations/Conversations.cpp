@@ -385,6 +385,23 @@ void TConversations::CloseRecvMsgBySession(const QByteArray &sessionCode)
     TFrm_RecvMsg::CloseFormBySession(sessionCode);
 }
 
+void TConversations::ProtectRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                                         const QByteArray &uniqueCode, bool value)
+{
+    TFrm_RecvMsg::ProtectFormByKey(senderId, sessionCode, uniqueCode, value);
+}
+
+void TConversations::ImportantRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                                           const QByteArray &uniqueCode, bool value)
+{
+    TFrm_RecvMsg::ImportantFormByKey(senderId, sessionCode, uniqueCode, value);
+}
+
+void TConversations::ReceivePICAll(const QByteArray &userId, const QByteArray &pictureName)
+{
+    TFrm_Dialog::ReceivePICAll(userId, pictureName);
+}
+
 int TConversations::ReadRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
                                      const QByteArray &uniqueCode)
 {

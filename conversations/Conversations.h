@@ -116,6 +116,11 @@ public:
     int FormCountOfMS(const QString &address, quint16 port) override;
     int DialogCountOfMS(const QString &address, quint16 port) override;
     void ReceiveMKSRefused(QWidget *dialog) override;
+    void ProtectRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode, const QByteArray &uniqueCode,
+                             bool value) override;
+    void ImportantRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode, const QByteArray &uniqueCode,
+                               bool value) override;
+    void ReceivePICAll(const QByteArray &userId, const QByteArray &pictureName) override;
     void LoadOriginalMsg(QWidget *composer, const TMsgPacket &packet, const TMsgHeader &header, const QString &contents,
                          bool forward, bool reply, bool reopen, const TQuoteTexts &texts) override;
 

@@ -232,11 +232,13 @@ void TFrm_RecvMsg::MImg_ImportantClick()
 {
     if (Closing || !FContext.History)
         return;
-    const int value = FContext.History->ImportantInRecvMsg(
-        Cp949::toUnicode(Msg->SenderID), QString::fromUtf8(Msg->UniqueCode), QString::fromUtf8(Msg->SessionCode));
+    const QString sender = Cp949::toUnicode(Msg->SenderID), unique = QString::fromUtf8(Msg->UniqueCode),
+                  session = QString::fromUtf8(Msg->SessionCode);
+    const int value = FContext.History->ImportantInRecvMsg(sender, unique, session);
     if (value < 0)
         return;
     SetImportant(value == 1);
+    FContext.History->SetRecvMsgImportant(sender, unique, session, value == 1);
     if (FContext.Notes)
         FContext.Notes->MsgBox_SetRecvMsgImportant(Msg->SenderID, Msg->UniqueCode, Msg->SessionCode, value == 1);
 }

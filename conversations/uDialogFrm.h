@@ -52,6 +52,8 @@ public:
     static int ConnectedDialogCount();
     static bool IsMSInUse(const QString &Address, quint16 Port);
     static int DialogCountOfMS(const QString &Address, quint16 Port);
+    // A buddy's new picture name reaches his records in every open chat window (uDialogFrmPictures.cpp).
+    static void ReceivePICAll(const QByteArray &UserId, const QByteArray &PictureName);
 
     // --- Session (uDialogFrmSession.cpp) ---
     int AddRequestBuddy(const TBuddyInfo &Buddy, bool ShowMessage);

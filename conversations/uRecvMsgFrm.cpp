@@ -624,6 +624,28 @@ void TFrm_RecvMsg::CloseFormByKey(const QByteArray &SenderId, const QByteArray &
         f->close();
 }
 
+void TFrm_RecvMsg::ProtectFormByKey(const QByteArray &SenderId, const QByteArray &SessionCode,
+                                    const QByteArray &UniqueCode, bool Value)
+{
+    for (TFrm_RecvMsg *f : List())
+        if (!f->Closing && f->Msg->SenderID == SenderId && f->Msg->SessionCode == SessionCode &&
+            f->Msg->UniqueCode == UniqueCode) {
+            f->SetProtected(Value);
+            return;
+        }
+}
+
+void TFrm_RecvMsg::ImportantFormByKey(const QByteArray &SenderId, const QByteArray &SessionCode,
+                                      const QByteArray &UniqueCode, bool Value)
+{
+    for (TFrm_RecvMsg *f : List())
+        if (!f->Closing && f->Msg->SenderID == SenderId && f->Msg->SessionCode == SessionCode &&
+            f->Msg->UniqueCode == UniqueCode) {
+            f->SetImportant(Value);
+            return;
+        }
+}
+
 void TFrm_RecvMsg::CloseFormBySession(const QByteArray &SessionCode)
 {
     for (TFrm_RecvMsg *f : List())

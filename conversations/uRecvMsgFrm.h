@@ -67,6 +67,11 @@ public:
     static int ReadAllForms(bool CloseAfter);
     static void CloseFormByKey(const QByteArray &SenderId, const QByteArray &SessionCode, const QByteArray &UniqueCode);
     static void CloseFormBySession(const QByteArray &SessionCode);
+    // The first open window of that note that is not closing shows the mark.
+    static void ProtectFormByKey(const QByteArray &SenderId, const QByteArray &SessionCode,
+                                 const QByteArray &UniqueCode, bool Value);
+    static void ImportantFormByKey(const QByteArray &SenderId, const QByteArray &SessionCode,
+                                   const QByteArray &UniqueCode, bool Value);
     static bool ShowNoActivateByKey(const QByteArray &SenderId, const QByteArray &SessionCode,
                                     const QByteArray &UniqueCode);
     // A hidden window of that kind for a stored note, with the date it arrived and its marks;

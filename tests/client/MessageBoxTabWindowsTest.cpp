@@ -50,9 +50,9 @@ protected:
     // The calls that reach the other windows, in the order of each fake.
     QStringList WindowCalls() const
     {
-        static const QStringList conversationOps{"ShowRecvMsgByKey",      "OpenStoredRecvMsg", "CloseRecvMsgByKey",
-                                                 "CloseRecvMsgBySession", "CloseNoticePopup",  "AddRecvBuddy",
-                                                 "ReadRecvMsgByKey"};
+        static const QStringList conversationOps{
+            "ShowRecvMsgByKey", "OpenStoredRecvMsg", "CloseRecvMsgByKey",   "CloseRecvMsgBySession", "CloseNoticePopup",
+            "AddRecvBuddy",     "ReadRecvMsgByKey",  "ProtectRecvMsgByKey", "ImportantRecvMsgByKey"};
         static const QStringList historyOps{"ReadInNotify",      "MarkNotifyRead", "MarkSendMsgCancel",
                                             "MarkRecvMsgCancel", "RefreshList",    "ShowDialogViewer"};
         QStringList calls;
@@ -177,8 +177,16 @@ TEST_F(MessageBoxTabWindows, TheMessageBoxReachesTheNoteWindowsAndPopupsThroughT
     EXPECT_FALSE(
         context.Services->ShowRecvMsgByKey(QStringLiteral("org.kim"), QStringLiteral("S5"), QStringLiteral("U5")));
     EXPECT_FALSE(context.Services->CloseByNotice(QStringLiteral("N1"), QStringLiteral("1012")));
+    // Marks reach a received-note window; a composer never holds a stored note.
+    for (const bool sent : {false, true}) {
+        context.Services->ProtectNoteWindow(sent, QStringLiteral("org.kim"), QStringLiteral("S5"), QStringLiteral("U5"),
+                                            true);
+        context.Services->ImportantNoteWindow(sent, QStringLiteral("org.kim"), QStringLiteral("S5"),
+                                              QStringLiteral("U5"), false);
+    }
     EXPECT_EQ(WindowCalls(), QStringList({"ReadRecvMsgByKey org.kim S5 U5", "ShowRecvMsgByKey org.kim S5 U5",
-                                          "CloseNoticePopup N1 1012"}));
+                                          "CloseNoticePopup N1 1012", "ProtectRecvMsgByKey org.kim S5 U5 true",
+                                          "ImportantRecvMsgByKey org.kim S5 U5 false"}));
 
     // Answers from the box fill the composer through the conversations: the mode picks the kind,
     // the copies go to their own lists.

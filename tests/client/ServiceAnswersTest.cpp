@@ -170,8 +170,11 @@ TEST_F(ServiceAnswers, SettingsPicturesAndNotices)
     EXPECT_EQ(UserInfo->Picture, QStringLiteral("me.jpg"));
     window->ReceivePIC("W", "org.lee", "2", "lee.jpg", "10");
     EXPECT_EQ(picture(), QByteArray("lee.jpg"));
+    EXPECT_EQ(conversations.Calls.filter(QStringLiteral("ReceivePICAll")),
+              QStringList{"ReceivePICAll org.lee lee.jpg"});
     window->ReceivePIC("W", "org.lee", "8", "lee8.jpg", "10");
     EXPECT_EQ(picture(), QByteArray("lee8.jpg"));
+    EXPECT_EQ(conversations.Calls.filter(QStringLiteral("ReceivePICAll")).size(), 1) << "kind 8: the buddy list only";
     window->ReceivePIC("W", "org.lee", "5", "x.jpg", "10");
     window->ReceivePIC("W", "org.lee", "", "x.jpg", "10");
     EXPECT_EQ(picture(), QByteArray("lee8.jpg"));

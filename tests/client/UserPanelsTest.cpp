@@ -234,6 +234,28 @@ TEST_F(UserPanelsTest, MyPictureComesAfterLogonThroughTheCache)
     EXPECT_FALSE(pictures->OnProcAfterHiddenDownload_Me(false, QString(), QStringLiteral("org.other")));
 }
 
+TEST_F(UserPanelsTest, MyPictureChangeShowsTheNewPictureOrTheNoPictureImage)
+{
+    TPictureView &me = panels->MyPicture();
+    web->SetUserPicture(QStringLiteral("org.kim"), "org.kim/new.png", Png(Qt::red));
+    window->ReceivePIC("W", "org.kim", "1", "new.png", "10");
+    ASSERT_TRUE(spinUntil([&] { return me.ShowsPicture(); }, 10000));
+    EXPECT_EQ(pictures->MyLocalPath(), TUserPictures::PictureFolder() + QStringLiteral("new.png"));
+
+    window->ReceivePIC("W", "org.kim", "1", "", "10");
+    EXPECT_FALSE(me.ShowsPicture());
+    EXPECT_FALSE(me.Picture()->isHidden());
+    EXPECT_TRUE(me.Waiting()->isHidden());
+    EXPECT_EQ(UserInfo->Picture, QString());
+
+    // Removed while a fetch for the earlier name still runs: the late answer shows nothing.
+    web->SetUserPicture(QStringLiteral("org.kim"), "org.kim/other.png", Png(Qt::blue));
+    window->ReceivePIC("W", "org.kim", "1", "other.png", "10");
+    window->ReceivePIC("W", "org.kim", "1", "", "10");
+    QTest::qWait(500);
+    EXPECT_FALSE(me.ShowsPicture());
+}
+
 TEST_F(UserPanelsTest, TheSelectedPersonFillsThePanelOnceAndNameClicksOpenAComposer)
 {
     const TBuddyInfo kim = Person("org.kim2", "Kim", "개발팀", "4567");

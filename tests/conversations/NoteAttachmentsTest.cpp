@@ -266,6 +266,18 @@ TEST_F(NoteUploadTest, AForwardUploadsOnlyItsNewFilesUnderARandomPart)
     EXPECT_TRUE(named.match(QString::fromUtf8(files->Uploads()[0].Name)).hasMatch()) << files->Uploads()[0].Name.data();
     EXPECT_EQ(c->Attachments()->Entries()[0].ServerName, QStringLiteral("attach/lee_SRC(0).enc1"));
     EXPECT_EQ(c->Attachments()->Entries()[1].ServerName, QStringLiteral("attach/lee_SRC(1).enc1"));
+
+    // The note names the forwarded files as they came and the new one under its stored name.
+    const TAttachEntry &added = c->Attachments()->Entries()[2];
+    EXPECT_EQ(added.ServerName, QStringLiteral("attach/") + QString::fromUtf8(files->Uploads()[0].Name));
+    c->SaveInSendMSG("N1");
+    ASSERT_EQ(main.MSFrames.size(), 1);
+    const TMsgHeader header = TMsgPacketRecv(main.MSFrames.first(), true).Header;
+    EXPECT_EQ(header.Attach, " a.doc b.wav " + EncodeDOP(added.LocalPath.toUtf8()));
+    EXPECT_EQ(header.AttachServer, " " + EncodeDOP("attach/lee_SRC(0).enc1") + " " +
+                                       EncodeDOP("attach/lee_SRC(1).enc1") + " " +
+                                       EncodeDOP(added.ServerName.toUtf8()));
+    EXPECT_EQ(header.AttachInfoEx, QByteArray(" F-1 V-1 F-1"));
 }
 
 TEST_F(NoteUploadTest, CancellingOrClosingDuringTheUploadStopsIt)

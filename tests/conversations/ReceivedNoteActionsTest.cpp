@@ -191,12 +191,40 @@ TEST_F(ReceivedNoteActions, MarksGoToTheStoreTheHistoryWindowAndTheNoteList)
     EXPECT_TRUE(window->Protected);
     EXPECT_TRUE(window->Important);
     EXPECT_TRUE(history.Calls.contains(QStringLiteral("SetRecvMsgProtect lee U1 N1 true")));
+    EXPECT_TRUE(history.Calls.contains(QStringLiteral("SetRecvMsgImportant lee U1 N1 true")));
     EXPECT_EQ(notes.Calls, (QStringList{QStringLiteral("MsgBox_SetRecvMsgProtect lee U1 N1 true"),
                                         QStringLiteral("MsgBox_SetRecvMsgImportant lee U1 N1 true")}));
     EXPECT_EQ(ButtonOf(window, "MImg_Protect")->toolTip(), QStringLiteral("보호를 해제합니다."));
     history.Results = {0};
     window->MImg_ProtectClick();
     EXPECT_FALSE(window->Protected);
+}
+
+TEST_F(ReceivedNoteActions, MarksSetInTheMessageBoxReachTheOpenWindowOfThatNoteOnly)
+{
+    TFrm_RecvMsg *window = Open();
+    TTestNote other;
+    other.Unique = "U2";
+    TFrm_RecvMsg *otherWindow = Open(other);
+    history.Calls.clear();
+    struct Case
+    {
+        QByteArray sender, session, unique;
+        bool reaches;
+    } cases[] = {
+        {"lee", "N1", "U1", true}, {"lee", "N1", "U9", false}, {"kim", "N1", "U1", false}, {"lee", "N2", "U1", false}};
+    for (const Case &c : cases) {
+        TFrm_RecvMsg::ProtectFormByKey(c.sender, c.session, c.unique, true);
+        TFrm_RecvMsg::ImportantFormByKey(c.sender, c.session, c.unique, true);
+        EXPECT_EQ(window->Protected, c.reaches) << c.sender.data() << " " << c.unique.data();
+        EXPECT_EQ(window->Important, c.reaches) << c.sender.data() << " " << c.unique.data();
+        TFrm_RecvMsg::ProtectFormByKey("lee", "N1", "U1", false);
+        TFrm_RecvMsg::ImportantFormByKey("lee", "N1", "U1", false);
+    }
+    EXPECT_FALSE(otherWindow->Protected);
+    TFrm_RecvMsg::ImportantFormByKey("lee", "N1", "U1", true);
+    EXPECT_EQ(ButtonOf(window, "MImg_Important")->toolTip(), QStringLiteral("중요쪽지를 해제합니다."));
+    EXPECT_TRUE(history.Calls.filter(QStringLiteral("Important")).isEmpty()) << "nothing is stored again";
 }
 
 TEST_F(ReceivedNoteActions, SaveAsTextWritesTheSixRowsAnEmptyLineAndTheContentInUtf8)
@@ -356,8 +384,8 @@ TEST_F(ReceivedNoteActions, AStoredNoteOpenedAgainKeepsItsTitleAndUploadsItsAtta
     QWidget *widget = conversations.CreateSendMsg(nullptr);
     auto *composer = qobject_cast<TFrm_SendMsg *>(widget);
     const QByteArray code = composer->UniqueCode;
-    conversations.LoadOriginalMsg(widget, stored.Packet, stored.Header, QString::fromUtf8(stored.BodyText), false, false,
-                                  true, TQuoteTexts());
+    conversations.LoadOriginalMsg(widget, stored.Packet, stored.Header, QString::fromUtf8(stored.BodyText), false,
+                                  false, true, TQuoteTexts());
     EXPECT_EQ(composer->UniqueCode, code);
     EXPECT_EQ(composer->EditTitle->text(), QStringLiteral("회의"));
     const auto &entries = composer->Attachments()->Entries();

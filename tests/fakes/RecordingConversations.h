@@ -214,6 +214,18 @@ public:
     }
     void ReceiveSFS(QWidget *w) override { Record("ReceiveSFS", w); }
     void ReceiveMKSRefused(QWidget *w) override { Record("ReceiveMKSRefused", w); }
+    void ReceivePICAll(const QByteArray &id, const QByteArray &picture) override
+    {
+        Record("ReceivePICAll", id, picture);
+    }
+    void ProtectRecvMsgByKey(const QByteArray &id, const QByteArray &s, const QByteArray &u, bool value) override
+    {
+        Record("ProtectRecvMsgByKey", id, s, u, value);
+    }
+    void ImportantRecvMsgByKey(const QByteArray &id, const QByteArray &s, const QByteArray &u, bool value) override
+    {
+        Record("ImportantRecvMsgByKey", id, s, u, value);
+    }
     void LoadOriginalMsg(QWidget *w, const TMsgPacket &packet, const TMsgHeader &, const QString &, bool forward,
                          bool reply, bool reopen, const TQuoteTexts &) override
     {
