@@ -1,5 +1,6 @@
 // The organisation tab as the main window holds it: the chart is its own class; the window
 // hands it what it asks for and keeps the operation names that other code calls.
+#include "client/BuddyMenus.h"
 #include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeDrag.h"
 #include "client/BuddyTreeModel.h"
@@ -20,6 +21,7 @@
 #include "protocol/CSocket.h"
 
 #include <QMenu>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -199,6 +201,9 @@ void TFrm_Main_Orlin::CreateTeamChart()
     page->layout()->addWidget(FTeamChart);
     FTeamChart->hide();
     AttachTeamDrag(*this, *FTeamChart);
+    // "사용자 보기" closes the organisation search row.
+    if (auto *row = FTeamChart->findChild<QWidget *>(QStringLiteral("Pnl_EdtTeamKeyword")); row && FBuddyMenus)
+        row->layout()->addWidget(FBuddyMenus->AddUserViewButton(row));
 }
 
 void TFrm_Main_Orlin::BuildTeamTree(bool Refresh)
