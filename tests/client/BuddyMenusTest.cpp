@@ -2,6 +2,7 @@
 // popups, the background, member lists, floating labels, the message box and the help items.
 #include "client/BuddyMenus.h"
 #include "BuddyTabFixture.h"
+#include "Screenshot.h"
 #include "client/BuddyPopups.h"
 #include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeDrag.h"
@@ -368,12 +369,15 @@ protected:
 
 TEST_F(BuddyTabWithChartTest, TheBuddysDepartmentItemShowsItInTheChart)
 {
+    ShowBuddyTab(*window);
+    SaveScreenshot(*window, QStringLiteral("buddy-tab-buttons.png"));
     SelectInWindow(WindowNode("lee", "G1"));
     QMenu *popup = window->BuddyPopups()->Pmu_Buddy_PopBuddy();
     emit popup->aboutToShow();
     popup->findChild<QAction *>(QStringLiteral("mui_MoveGroup"))->trigger();
     EXPECT_EQ(window->CenterPageIndex(), TMainCenterPages::TS_Team);
     EXPECT_EQ(chart->TV_Team()->currentIndex(), Member("lee"));
+    SaveScreenshot(*window, QStringLiteral("team-tab-user-view.png"));
 }
 
 TEST_F(BuddyTabWithChartTest, MembersDraggedFromTheChartAreAddedToABuddyGroup)
