@@ -6,15 +6,18 @@
 #include "client/MainWindow.h"
 #include "client/SessionCommandLine.h"
 #include "client/TeamChart.h"
+#include "client/UnavailableServices.h"
 #include "contacts/ContactsServices.h"
 #include "core/CommonClass.h"
 #include "core/UserInfo.h"
 
 #include <QActionGroup>
+#include <QBoxLayout>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPixmap>
 #include <QStyle>
+#include <QToolButton>
 
 namespace {
 
@@ -62,6 +65,9 @@ TBuddyMenus::TBuddyMenus(TFrm_Main_Orlin &window)
     AddStyleMenu(FBuddyView, "Mui_BuddyView_Style");
     FBuddyView->addSeparator();
     AddBackgroundMenu(FBuddyView, "Mui_BuddyView_Background");
+    FBuddyView->addSeparator();
+    connect(Item(FBuddyView, "Mui_AddUser", "구성원등록(사용자검색)"), &QAction::triggered, this,
+            &TBuddyMenus::MImg_AddUserClick);
 
     FViewUser = new QMenu(&window);
     FViewUser->setObjectName(QStringLiteral("Pmu_ViewUser"));
@@ -76,8 +82,18 @@ TBuddyMenus::TBuddyMenus(TFrm_Main_Orlin &window)
     }
     FViewUser->addSeparator();
     QMenu *list = SubMenu(FViewUser, "Mui_BuddyViewAlign", "사용자목록 표시");
-    for (const char *caption : {"전체사용자 표시", "온라인사용자 표시", "온라인/오프라인"})
-        list->addAction(QString::fromUtf8(caption))->setCheckable(true);
+    const char *const listNames[] = {"Mui_View_All", "Mui_View_Online", "Mui_View_OnOff"};
+    const char *const listCaptions[] = {"전체사용자 표시", "온라인사용자 표시", "온라인/오프라인"};
+    for (int i = 0; i < 3; ++i) {
+        QAction *item = Item(list, listNames[i], listCaptions[i]);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, list, i] {
+            CheckOnly(Choices(list), i);
+            // The tree knows two arrangements: by groups (0) and by presence (1); the third
+            // item shows the presence arrangement rather than an empty tree.
+            WithOptions([i](TBuddyTreeOptions &o) { o.SetBuddyAlign(qMin(i, 1)); });
+        });
+    }
     connect(list, &QMenu::aboutToShow, this, [list] {
         if (UserInfo)
             CheckOnly(Choices(list), UserInfo->BuddyAlign);
@@ -302,12 +318,63 @@ void TBuddyMenus::AddBackgroundMenu(QMenu *menu, const char *name)
     });
 }
 
-// --- Popups of the skin's buttons ---
+// --- The buttons of the buddy tab ---
+
+namespace {
+
+QToolButton *TabButton(QWidget *parent, const char *name, const char *hint, QStyle::StandardPixmap icon)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(QString::fromUtf8(hint));
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setAutoRaise(true);
+    return button;
+}
+
+// A popup under a button: at its left edge, one pixel below it.
+void PopupUnder(QMenu *menu, QWidget *button)
+{
+    if (button)
+        menu->popup(button->mapToGlobal(QPoint(0, button->height() + 1)));
+}
+
+} // namespace
+
+void TBuddyMenus::AddTabButtons(QWidget *parent, QBoxLayout *row)
+{
+    QToolButton *addUser = TabButton(parent, "MImg_AddUser", "사용자 검색", QStyle::SP_FileDialogNewFolder);
+    connect(addUser, &QToolButton::clicked, this, &TBuddyMenus::MImg_AddUserClick);
+    QToolButton *addGroup = TabButton(parent, "MImg_AddGrp", "그룹 추가", QStyle::SP_FileDialogListView);
+    connect(addGroup, &QToolButton::clicked, this, &TBuddyMenus::MI_Buddy_ManageGroup_NewClick);
+    QToolButton *view = TabButton(parent, "MImg_MyListView", "마이리스트 보기", QStyle::SP_FileDialogDetailedView);
+    connect(view, &QToolButton::clicked, this, [this, view] { MImg_MyListViewMouseUp(view); });
+    QToolButton *edit = TabButton(parent, "MImg_EditMyList", "마이리스트 편집", QStyle::SP_FileDialogInfoView);
+    connect(edit, &QToolButton::clicked, this, &TBuddyMenus::MI_File_MyStatus_MyListClick);
+    for (QToolButton *button : {addUser, addGroup, view, edit})
+        row->addWidget(button);
+}
+
+QToolButton *TBuddyMenus::AddUserViewButton(QWidget *parent)
+{
+    QToolButton *button = TabButton(parent, "MImg_UserView", "사용자 보기", QStyle::SP_FileDialogDetailedView);
+    connect(button, &QToolButton::clicked, this, [this, button] { PopupUnder(FViewOption, button); });
+    return button;
+}
 
 void TBuddyMenus::MImg_MyListViewMouseUp(QWidget *button)
 {
-    if (button)
-        FMyListView->popup(button->mapToGlobal(QPoint(0, button->height() + 1)));
+    PopupUnder(FMyListView, button);
+}
+
+void TBuddyMenus::MImg_AddUserClick()
+{
+    FWindow.Contacts().ShowAddBuddyForm(&FWindow);
+}
+
+void TBuddyMenus::MI_File_MyStatus_MyListClick()
+{
+    LogUnavailable("TFrm_Main_Orlin", "MI_File_MyStatus_MyListClick");
 }
 
 void TBuddyMenus::Pmu_ViewUserPopup()

@@ -10,6 +10,8 @@
 #include <functional>
 
 class QAction;
+class QBoxLayout;
+class QToolButton;
 class QMenu;
 class QWidget;
 class TFrm_Main_Orlin;
@@ -36,6 +38,15 @@ public:
     QMenu *Pmu_Memo() const { return FMemo; }
     // The "마이리스트 보기" button: its popup at the button's left edge, one pixel below it.
     void MImg_MyListViewMouseUp(QWidget *button);
+    // The buttons beside the buddy search box: user search, new group, the list view popup and
+    // the personal-group editor.
+    void AddTabButtons(QWidget *parent, QBoxLayout *row);
+    // "사용자 보기" beside the organisation search box: the name-layout popup under it.
+    QToolButton *AddUserViewButton(QWidget *parent);
+    // The user-search dialog ("사용자 검색" and "구성원등록(사용자검색)").
+    void MImg_AddUserClick();
+    // The personal-group editor (not in this build: logged as unavailable).
+    void MI_File_MyStatus_MyListClick();
 
     // Preparation of the popups as they open.
     void Pmu_ViewUserPopup();

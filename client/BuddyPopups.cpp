@@ -5,6 +5,7 @@
 #include "client/BuddyTreeModel.h"
 #include "client/MainWindow.h"
 #include "client/SessionCommandLine.h"
+#include "client/TeamChart.h"
 #include "client/TreeChecks.h"
 #include "client/UnavailableServices.h"
 #include "core/BuddyInfoList.h"
@@ -47,13 +48,17 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
     Command(FGroup, "Mui_GroupReplace", "이름변경", run(&C::Mui_GroupReplaceClick));
     Command(FGroup, "Mui_GroupDelete", "그룹삭제", run(&C::Mui_GroupDeleteClick));
     FGroup->addSeparator();
-    Command(FGroup, "Mui_GroupSendBuddy", "그룹리스트전송", [this] {
-        if (FWindow.BuddyMenus())
-            FWindow.BuddyMenus()->MI_Buddy_SendBuddyClick(0);
+    // The member-list window for the selected node, without persons, listing groups.
+    Command(FGroup, "N69", "그룹리스트전송", [this] {
+        const QModelIndex node = FView.currentIndex();
+        if (node.isValid() && (FBuddies.GroupAt(node) || FBuddies.BuddyAt(node)))
+            TBuddyCommands::ShowSendBuddyForm({}, 0);
     });
     FGroup->addSeparator();
-    Command(FGroup, "Mui_EditMylist", "개인그룹 편집",
-            [] { LogUnavailable("TFrm_Main_Orlin", "MI_File_MyStatus_MyListClick"); });
+    Command(FGroup, "Mui_EditMylist", "개인그룹 편집", [this] {
+        if (FWindow.BuddyMenus())
+            FWindow.BuddyMenus()->MI_File_MyStatus_MyListClick();
+    });
     // Usable from the popup only where code shows them.
     Command(FGroup, "Mui_GroupMsg", "그룹 쪽지전송", run(&C::Mui_GroupMsgClick))->setVisible(false);
     Command(FGroup, "Mui_GroupSMS", "그룹 문자전송", run(&C::Mui_GroupSMSClick))->setVisible(false);
@@ -78,6 +83,13 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
             commands->Mui_BuddyFloatingClick(M::NodeBuddy);
     });
     Command(FBuddy, "Mui_BuddyBlock", "멤버 차단(&B)", run(&C::Mui_BuddyBlockClick));
+    // The buddy's department in the organisation chart.
+    Command(FBuddy, "mui_MoveGroup", "해당 부서로 이동", [this] {
+        const QModelIndex node = Selected(M::NodeBuddy);
+        const TBuddyInfo *buddy = node.isValid() ? FBuddies.BuddyAt(node) : nullptr;
+        if (buddy && FWindow.TeamChart())
+            FWindow.TeamChart()->mui_MoveGroupClick(buddy->UID());
+    });
     FBuddy->addSeparator();
     for (const bool move : {true, false}) {
         QMenu *sub = FBuddy->addMenu(QString::fromUtf8(move ? "그룹이동" : "그룹에 복사"));

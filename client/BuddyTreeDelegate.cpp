@@ -156,15 +156,15 @@ void TBuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QColor colour = person ? QColor(31, 31, 31) : QColor(47, 47, 47);
     if (state == M::NodeDistGroup)
         colour = QColor(28, 104, 155);
-    // The drop target.
-    if (person ? PersonLit && PersonLit(*buddy) : group->TreeFlag() != 0)
-        colour = QColor(255, 128, 0);
-    if (state == M::NodeTeamMember) {
-        // Members without a messenger id are greyed; a member marked as drop target is orange.
+    const bool dropColour = !(DropColourOff && DropColourOff());
+    if (state == M::NodeTeamMember)
+        // Members without a messenger id are greyed.
         colour = buddy->UIDView().isEmpty() ? QColor(102, 102, 102) : QColor(31, 31, 31);
-        if (buddy->Shown())
-            colour = QColor(255, 128, 0);
-    }
+    // The drop target (an organisation member may also carry the mark in its record).
+    const bool target = person ? (PersonLit && PersonLit(*buddy)) || (state == M::NodeTeamMember && buddy->Shown())
+                               : group->TreeFlag() != 0;
+    if (target && dropColour)
+        colour = QColor(255, 128, 0);
     painter->setPen(colour);
     painter->drawText(text.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, caption);
     painter->restore();

@@ -27,6 +27,8 @@ public:
     QRect GroupImageRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
     // Whether a person is lit as the target of a drag (groups carry their own mark).
     std::function<bool(const TBuddyInfo &person)> PersonLit;
+    // While this answers true no drop target is drawn in its colour.
+    std::function<bool()> DropColourOff;
 
     // Puts the delegate on a tree: its indent, and no highlight of the style's own (the delegate
     // draws the selection behind the caption).

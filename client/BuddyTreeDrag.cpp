@@ -6,6 +6,7 @@
 #include "client/LinksTab.h"
 #include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
+#include "client/TeamChart.h"
 #include "contacts/ContactsServices.h"
 #include "core/BuddyInfoList.h"
 #include "core/LogThread.h"
@@ -56,13 +57,14 @@ TFileTarget FileTarget(int state, const TBuddyInfo *person)
 
 } // namespace BuddyDragRules
 
-TBuddyTreeDrag::TBuddyTreeDrag(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, TBuddyTreeView &view)
+TBuddyTreeDrag::TBuddyTreeDrag(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, TBuddyTreeView &view, int page)
     : QObject(&view)
     , FWindow(window)
     , FBuddies(buddies)
     , FView(view)
     , FExpandTimer(new QTimer(this))
     , FScrollTimer(new QTimer(this))
+    , FPage(page)
 {
     FExpandTimer->setObjectName(QStringLiteral("Tm_DragOver_ExpandNode"));
     FExpandTimer->setInterval(ExpandDelayMs);
@@ -169,7 +171,7 @@ void TBuddyTreeDrag::DragLeaveFile()
 
 void TBuddyTreeDrag::DragOverFile(const QPoint &point)
 {
-    if (!FFileDragging || FWindow.CenterPageIndex() != 0)
+    if (!FFileDragging || FWindow.CenterPageIndex() != FPage)
         return;
     if (AutoScroll(point)) {
         ClearDropTarget();
@@ -196,7 +198,7 @@ void TBuddyTreeDrag::DragDropFile(const QStringList &files, const QPoint &point)
                 links->ImportLinkFile(file);
         return;
     }
-    if (page != 0)
+    if (page != FPage)
         return;
     FDroppedFiles = files;
     const QModelIndex node = FView.indexAt(point);
@@ -227,7 +229,25 @@ QWidget *TBuddyTreeDrag::SendDroppedFiles(const TArrBuddyInfo &buddies)
 bool TBuddyTreeDrag::Acts() const
 {
     // Only the tree of the shown page, and no node drag while arranged by presence.
-    return FWindow.CenterPageIndex() == 0 && !(FDragging && UserInfo && UserInfo->BuddyAlign == 1);
+    return FWindow.CenterPageIndex() == FPage && !DropColourOff();
+}
+
+bool TBuddyTreeDrag::NodeDragRunning() const
+{
+    if (FDragging)
+        return true;
+    // One drag at a time: the other tree's drag counts here as well.
+    const TBuddyTreeDrag *buddy = FWindow.BuddyDrag();
+    const TTeamChart *chart = FWindow.TeamChart();
+    const TBuddyTreeDrag *team =
+        chart && chart->TV_Team() ? chart->TV_Team()->findChild<TBuddyTreeDrag *>(QString(), Qt::FindDirectChildrenOnly)
+                                  : nullptr;
+    return (buddy && buddy->FDragging) || (team && team->FDragging);
+}
+
+bool TBuddyTreeDrag::DropColourOff() const
+{
+    return NodeDragRunning() && UserInfo && UserInfo->BuddyAlign == 1;
 }
 
 void TBuddyTreeDrag::SetDropTarget(const QModelIndex &node, bool start)
@@ -242,7 +262,7 @@ void TBuddyTreeDrag::SetDropTarget(const QModelIndex &node, bool start)
             FExpandTimer->start();
         }
     }
-    Light(node, FDragging);
+    Light(node, NodeDragRunning());
     FView.viewport()->update();
 }
 
@@ -252,7 +272,7 @@ void TBuddyTreeDrag::Light(const QModelIndex &node, bool recurse)
     if (GroupLike(state)) {
         // Groups light up only for node drags: files go to persons.
         TGroupInfo *group = FBuddies.GroupAt(node);
-        if (!FDragging || !group)
+        if (!NodeDragRunning() || !group)
             return;
         group->SetTreeFlag(1);
         FLitGroups << group->TreeItem();
@@ -332,7 +352,7 @@ void TBuddyTreeDrag::StopAutoScroll()
 
 void TBuddyTreeDrag::Tm_DragAutoScrollTimer()
 {
-    if (FWindow.CenterPageIndex() != 0 || FScrollDirection < 0)
+    if (FWindow.CenterPageIndex() != FPage || FScrollDirection < 0)
         return;
     QScrollBar *bar = FView.verticalScrollBar();
     bar->setValue(bar->value() + (FScrollDirection == 0 ? -bar->singleStep() : bar->singleStep()));

@@ -1,9 +1,9 @@
 #pragma once
-// Drags over the buddy tree: person nodes dragged between groups and files dragged in from the
-// desktop. While a drag runs, the node it would land on lights up, a collapsed group opens after
-// a second of hovering and the tree scrolls when the pointer nears its top or bottom edge. Files
-// dropped on a person go to the send-file window for that person; dropped elsewhere, the
-// recipient picker asks who gets them.
+// Drags over a person tree (the buddy tree, or the organisation tree of its own page): person
+// nodes dragged between groups and files dragged in from the desktop. While a drag runs, the node it would land on
+// lights up, a collapsed group opens after a second of hovering and the tree scrolls when the pointer nears its top or
+// bottom edge. Files dropped on a person go to the send-file window for that person; dropped elsewhere, the recipient
+// picker asks who gets them.
 
 #include "core/BuddyInfoRecord.h"
 
@@ -41,7 +41,8 @@ public:
     static constexpr int AutoScrollMs = 10;
     static constexpr int MaxFileReceivers = 10;
 
-    TBuddyTreeDrag(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, TBuddyTreeView &view);
+    // page: the centre page showing the tree; it acts only while that page shows.
+    TBuddyTreeDrag(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, TBuddyTreeView &view, int page = 0);
 
     // Node drags: the data of a drag of the selected nodes (null: no drag), the pointer over the
     // tree (true when a drop there is accepted) and the drop itself.
@@ -50,6 +51,10 @@ public:
     bool TV_BuddyDragOver(const QMimeData *data, const QPoint &point);
     bool TV_BuddyDragDrop(const QMimeData *data, const QPoint &point, bool copy);
     bool Dragging() const { return FDragging; }
+    // A node drag started from any person tree of the window is running.
+    bool NodeDragRunning() const;
+    // The drop-target colour is not shown during a node drag while arranged by presence.
+    bool DropColourOff() const;
 
     // Files from outside.
     void DragEnterFile();
@@ -96,4 +101,5 @@ private:
     // The expand timer's tag: a node of its own (unused by the buddy tree) or none.
     bool FExpandTagged = false;
     int FScrollDirection = -1;
+    int FPage = 0;
 };

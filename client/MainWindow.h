@@ -699,6 +699,8 @@ public:
     void ClearTreeChecks();
     bool ShowBuddyInTeam(const TArrBuddyInfo &buddies);
     void ShowTeamTabAfterLogin();
+    // The user-menu buttons built again from the stored list (after the options changed it).
+    void ApplyViewOptions();
 
     // --- Person panels, pictures, quick menu and the skinned frame (UserPanels.h, QuickMenu.h,
     // MainWindowChrome.h; built in MainWindowPanels.cpp) ---

@@ -4,6 +4,7 @@
 #include "client/BuddyCommands.h"
 #include "client/BuddyMenus.h"
 #include "client/MainWindow.h"
+#include "client/MainWindowChrome.h"
 #include "client/MessageBoxHost.h"
 #include "contacts/ContactsServices.h"
 #include "core/CommonClass.h"
@@ -294,6 +295,7 @@ void TFrm_Main_Orlin::BuildTopPanel()
     connect(
         button("MImg_Search_Refresh", QString::fromUtf8("새로고침"), style()->standardIcon(QStyle::SP_BrowserReload)),
         &QToolButton::clicked, this, &TFrm_Main_Orlin::MImg_Search_RefreshClick);
+    FBuddyMenus->AddTabButtons(search, row);
     // The lock and default-menu buttons are in the caption (MainWindowChrome.h).
 
     FPnl_Main_Center = new QWidget(this);
@@ -367,6 +369,14 @@ void TFrm_Main_Orlin::EnableItem(const char *name, bool enabled)
         item->setEnabled(enabled);
     for (QWidget *control : findChildren<QWidget *>(objectName))
         control->setEnabled(enabled);
+}
+
+void TFrm_Main_Orlin::ApplyViewOptions()
+{
+    if (!FChrome)
+        return;
+    FChrome->FreeUserMenuButtons();
+    FChrome->BuildUserMenuButtons();
 }
 
 void TFrm_Main_Orlin::Pmu_TrayIconPopup()

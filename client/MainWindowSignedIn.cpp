@@ -118,6 +118,9 @@ void TFrm_Main_Orlin::BuildSignedInPage()
     delegate->PersonLit = [this](const TBuddyInfo &person) {
         return FBuddyDrag && FBuddyDrag->IsLitPerson(person);
     };
+    delegate->DropColourOff = [this] {
+        return FBuddyDrag && FBuddyDrag->DropColourOff();
+    };
     FBuddyCommands = std::make_unique<TBuddyCommands>(*this, *FBuddyModel, *FTV_Buddy);
     FBuddyPopups = new TBuddyPopups(*this, *FBuddyModel, *FTV_Buddy);
     FBuddyModel->RebuildBuddyTree(true);

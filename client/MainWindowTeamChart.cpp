@@ -1,6 +1,10 @@
 // The organisation tab as the main window holds it: the chart is its own class; the window
 // hands it what it asks for and keeps the operation names that other code calls.
+#include "client/BuddyMenus.h"
+#include "client/BuddyTreeDelegate.h"
+#include "client/BuddyTreeDrag.h"
 #include "client/BuddyTreeModel.h"
+#include "client/BuddyTreeView.h"
 #include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
 #include "client/MessageBoxHost.h"
@@ -17,6 +21,7 @@
 #include "protocol/CSocket.h"
 
 #include <QMenu>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,6 +33,50 @@ QString WebAccountPart(bool password)
         return password ? account.Password : account.User;
     } catch (const SiteSettingsError &) {
         return {};
+    }
+}
+
+// Members are dragged from the organisation tree (into buddy groups and open windows), and files
+// dropped on it go to the member under them like on the buddy tree. Nothing is dropped onto it.
+void AttachTeamDrag(TFrm_Main_Orlin &window, TTeamChart &chart)
+{
+    TBuddyTreeView *tree = chart.TV_Team();
+    TBuddyTreeModel *model = chart.TeamModel();
+    if (!tree || !model)
+        return;
+    auto *drag = new TBuddyTreeDrag(window, *model, *tree, TMainCenterPages::TS_Team);
+    tree->setDragEnabled(true);
+    tree->setAcceptDrops(true);
+    tree->viewport()->setAcceptDrops(true);
+    tree->setDropIndicatorShown(false);
+    tree->DragData = [drag](const QModelIndexList &nodes, const QPoint &pressPoint) {
+        return drag->TV_BuddyStartDrag(nodes, pressPoint);
+    };
+    tree->DragEnded = [drag] {
+        drag->TV_BuddyEndDrag();
+    };
+    tree->DropAt = [](const QMimeData *, const QPoint &, bool, bool) {
+        return false;
+    };
+    tree->FilesEntered = [drag] {
+        drag->DragEnterFile();
+    };
+    tree->FilesOver = [drag](const QPoint &point) {
+        drag->DragOverFile(point);
+    };
+    tree->DragLeft = [drag] {
+        drag->DragLeaveFile();
+    };
+    tree->FilesDropped = [drag](const QStringList &files, const QPoint &point) {
+        drag->DragDropFile(files, point);
+    };
+    if (auto *delegate = qobject_cast<TBuddyTreeDelegate *>(tree->itemDelegate())) {
+        delegate->PersonLit = [drag](const TBuddyInfo &person) {
+            return drag->IsLitPerson(person);
+        };
+        delegate->DropColourOff = [drag] {
+            return drag->DropColourOff();
+        };
     }
 }
 
@@ -151,6 +200,10 @@ void TFrm_Main_Orlin::CreateTeamChart()
     FTeamChart = new TTeamChart(std::move(hooks), page);
     page->layout()->addWidget(FTeamChart);
     FTeamChart->hide();
+    AttachTeamDrag(*this, *FTeamChart);
+    // "사용자 보기" closes the organisation search row.
+    if (auto *row = FTeamChart->findChild<QWidget *>(QStringLiteral("Pnl_EdtTeamKeyword")); row && FBuddyMenus)
+        row->layout()->addWidget(FBuddyMenus->AddUserViewButton(row));
 }
 
 void TFrm_Main_Orlin::BuildTeamTree(bool Refresh)

@@ -2,15 +2,25 @@
 // popups, the background, member lists, floating labels, the message box and the help items.
 #include "client/BuddyMenus.h"
 #include "BuddyTabFixture.h"
+#include "Screenshot.h"
 #include "client/BuddyPopups.h"
+#include "client/BuddyTreeDelegate.h"
+#include "client/BuddyTreeDrag.h"
+#include "client/MainCenterPages.h"
+#include "client/MainWindowChrome.h"
+#include "client/TeamChart.h"
 #include "fakes/RecordingHistory.h"
+#include "transfer/TeamChartLoader.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -226,6 +236,204 @@ TEST_F(BuddyMenusTest, PictureOfTheBuddyPopupWithItsGroupSubMenu)
     EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("buddy-popup.png"))));
     move->close();
     popup->close();
+}
+
+// The buddy tab's buttons and the user-list items of its view popup.
+TEST_F(BuddyMenusTest, TheTabsButtonsOpenTheirDialogsAndPopups)
+{
+    const auto click = [this](const char *name) {
+        auto *button = window->findChild<QToolButton *>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    };
+    click("MImg_AddUser");
+    Menu("Pmu_BuddyView")->findChild<QAction *>(QStringLiteral("Mui_AddUser"))->trigger();
+    click("MImg_AddGrp");
+    EXPECT_EQ(contacts.Calls, (QStringList{"ShowAddBuddyForm " + window->objectName(),
+                                           "ShowAddBuddyForm " + window->objectName(), "ShowAddGroupForm 1 0 "}));
+    // "사용자 보기" sits in the organisation search row and opens the name-layout popup.
+    auto *userView = window->TeamChart()->findChild<QToolButton *>(QStringLiteral("MImg_UserView"));
+    ASSERT_NE(userView, nullptr);
+    userView->click();
+    EXPECT_TRUE(Menu("Pmu_BuddyViewOption")->isVisible());
+    Menu("Pmu_BuddyViewOption")->close();
+    click("MImg_MyListView");
+    EXPECT_TRUE(Menu("Pmu_MyListViewOption")->isVisible());
+    Menu("Pmu_MyListViewOption")->close();
+}
+
+TEST_F(BuddyMenusTest, TheUserListItemsArrangeTheTreeAndNeverEmptyIt)
+{
+    QMenu *list = Menu("Mui_BuddyViewAlign");
+    ASSERT_NE(list, nullptr);
+    const auto item = [list](const char *name) {
+        return list->findChild<QAction *>(QLatin1String(name));
+    };
+    struct Case
+    {
+        const char *Item;
+        int Align;
+        QList<bool> Checks;
+    };
+    for (const Case &c :
+         {Case{"Mui_View_Online", 1, {false, true, false}}, Case{"Mui_View_All", 0, {true, false, false}},
+          Case{"Mui_View_OnOff", 1, {false, false, true}}}) {
+        SCOPED_TRACE(c.Item);
+        item(c.Item)->trigger();
+        EXPECT_EQ(UserInfo->BuddyAlign, c.Align);
+        QList<bool> checks;
+        for (QAction *a : list->actions())
+            checks << a->isChecked();
+        EXPECT_EQ(checks, c.Checks);
+        EXPECT_GT(window->BuddyModel()->rowCount(), 0) << "the tree shows its people";
+    }
+    EXPECT_TRUE(window->BuddyModel()->OnlineIndex().isValid());
+}
+
+TEST_F(BuddyMenusTest, TheUserMenuButtonsAreBuiltAgainFromTheStoredList)
+{
+    if (!window->Chrome())
+        GTEST_SKIP() << "no skinned chrome";
+    UserInfo->UserMenuSettingValue = QStringLiteral("2,0");
+    window->ApplyViewOptions();
+    EXPECT_NE(window->Chrome()->UserMenuButton(2), nullptr);
+    UserInfo->UserMenuSettingValue = QStringLiteral("1");
+    window->ApplyViewOptions();
+    EXPECT_EQ(window->Chrome()->UserMenuButton(2), nullptr);
+    EXPECT_EQ(window->Chrome()->UserMenuButton(0), nullptr);
+    EXPECT_NE(window->Chrome()->UserMenuButton(1), nullptr);
+}
+
+// The organisation chart of the signed-in window: unit A with lee (also a buddy) and kang.
+class BuddyTabWithChartTest : public BuddyMenusTest
+{
+protected:
+    void SetUp() override
+    {
+        BuddyMenusTest::SetUp();
+        UserInfo->OrgCode = QStringLiteral("ORG1");
+        UserInfo->TeamLoadMode = 15;
+        chart = window->TeamChart();
+        ASSERT_NE(chart, nullptr);
+        chart->ReceiveTXI(false, "ORG1", "오린", "1", "k");
+        const auto unit = [](const QByteArray &code, const QByteArray &parent) {
+            return "<Group CODE=\"" + code + "\" NAME=\"" + code + "\" PCODE=\"" + parent +
+                   "\" ORDER=\"1\" TOP_CODE=\"ORG1\"/>";
+        };
+        const auto member = [](const QByteArray &uid) {
+            return "<Member UID=\"" + uid + "\" CLASS_CODE=\"A\" NAME=\"" + uid +
+                   "\" ORDER=\"1\" TOP_CLASS_CODE=\"ORG1\"/>";
+        };
+        const TeamChartFiles::TScopeUser scope = TTeamChartLoader::ScopeUser();
+        auto units = TeamChartFiles::ParseUnits("<L>" + unit("ORG1", "") + unit("A", "ORG1") + "</L>", scope);
+        auto members = TeamChartFiles::ParseMembers("<L>" + member("lee") + member("kang") + "</L>", scope);
+        ASSERT_TRUE(units.Error.isEmpty() && members.Error.isEmpty());
+        TTeamChartLoader::ApplyUnits(units, "ORG1", UserInfo->GroupList(), true);
+        TTeamChartLoader::ApplyMembers(members, "ORG1", UserInfo->BuddyList());
+        chart->BuildTeamTree(false);
+        chart->show();
+        chart->TV_Team()->expandAll();
+        // Both trees are laid out as a person sees them.
+        window->resize(360, 720);
+        window->show();
+        QApplication::processEvents();
+        window->Calls.clear();
+        contacts.Calls.clear();
+    }
+    QModelIndex Member(const QByteArray &uid)
+    {
+        for (const QModelIndex &i : chart->TeamModel()->IndexesOfPerson(uid))
+            if (chart->TeamModel()->StateAt(i) == M::NodeTeamMember)
+                return i;
+        return {};
+    }
+    TBuddyTreeDrag *TeamDrag()
+    {
+        return chart->TV_Team()->findChild<TBuddyTreeDrag *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    static QPoint At(QAbstractItemView *tree, const QModelIndex &node) { return tree->visualRect(node).center(); }
+    // Whether the tree draws anything in the drop-target orange.
+    static bool ShowsOrange(QAbstractItemView *tree)
+    {
+        const QImage picture = tree->viewport()->grab().toImage();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixelColor(x, y) == QColor(255, 128, 0))
+                    return true;
+        return false;
+    }
+    void ShowTeamPage() { window->CenterPages()->SetActivePageIndex(TMainCenterPages::TS_Team); }
+
+    TTeamChart *chart = nullptr;
+};
+
+TEST_F(BuddyTabWithChartTest, TheBuddysDepartmentItemShowsItInTheChart)
+{
+    ShowBuddyTab(*window);
+    SaveScreenshot(*window, QStringLiteral("buddy-tab-buttons.png"));
+    SelectInWindow(WindowNode("lee", "G1"));
+    QMenu *popup = window->BuddyPopups()->Pmu_Buddy_PopBuddy();
+    emit popup->aboutToShow();
+    popup->findChild<QAction *>(QStringLiteral("mui_MoveGroup"))->trigger();
+    EXPECT_EQ(window->CenterPageIndex(), TMainCenterPages::TS_Team);
+    EXPECT_EQ(chart->TV_Team()->currentIndex(), Member("lee"));
+    SaveScreenshot(*window, QStringLiteral("team-tab-user-view.png"));
+}
+
+TEST_F(BuddyTabWithChartTest, MembersDraggedFromTheChartAreAddedToABuddyGroup)
+{
+    ShowTeamPage();
+    TBuddyTreeDrag *teamDrag = TeamDrag();
+    ASSERT_NE(teamDrag, nullptr);
+    std::unique_ptr<QMimeData> data(chart->TV_Team()->DragData({Member("kang")}, QPoint(4, 4)));
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(teamDrag->Dragging());
+    // Over the buddy tree the drag of the other tree lights the whole target group.
+    ShowBuddyTab(*window);
+    auto *buddies = window->findChild<QAbstractItemView *>(QStringLiteral("TV_Buddy"));
+    const QModelIndex g2 = window->BuddyModel()->IndexOfHandle(UserInfo->GroupList().FindGroup("G2", 1)->TreeItem());
+    TBuddyTreeDrag *buddyDrag = window->BuddyDrag();
+    EXPECT_TRUE(buddyDrag->TV_BuddyDragOver(data.get(), At(buddies, g2)));
+    EXPECT_EQ(UserInfo->GroupList().FindGroup("G2", 1)->TreeFlag(), 1);
+    EXPECT_TRUE(ShowsOrange(buddies));
+    // Arranged by presence meanwhile: the lit target is not drawn in its colour.
+    UserInfo->BuddyAlign = 1;
+    EXPECT_FALSE(ShowsOrange(buddies));
+    UserInfo->BuddyAlign = 0;
+    EXPECT_TRUE(buddyDrag->TV_BuddyDragDrop(data.get(), At(buddies, g2), false));
+    EXPECT_EQ(window->Calls, QStringList{"SendBAD kang G2 1"});
+    EXPECT_FALSE(ShowsOrange(buddies));
+    chart->TV_Team()->DragEnded();
+    EXPECT_FALSE(teamDrag->Dragging());
+    // Nothing is dropped onto the chart.
+    EXPECT_FALSE(chart->TV_Team()->DropAt(data.get(), At(chart->TV_Team(), Member("lee")), true, false));
+}
+
+TEST_F(BuddyTabWithChartTest, FilesDroppedOnTheChartGoToTheMemberOnlyWhileItShows)
+{
+    TBuddyTreeDrag *teamDrag = TeamDrag();
+    ASSERT_NE(teamDrag, nullptr);
+    const QStringList files{QStringLiteral("/tmp/a.txt")};
+    UserInfo->BuddyList().FindBuddy("kang", "A", KindSet({3}))->SetStatusCode("ONL");
+    // The buddy page shows: the chart takes no files.
+    teamDrag->DragEnterFile();
+    teamDrag->DragDropFile(files, At(chart->TV_Team(), Member("kang")));
+    EXPECT_TRUE(window->Calls.isEmpty());
+    EXPECT_TRUE(contacts.Calls.isEmpty());
+
+    ShowTeamPage();
+    teamDrag->DragEnterFile();
+    teamDrag->DragOverFile(At(chart->TV_Team(), Member("kang")));
+    EXPECT_TRUE(teamDrag->IsLitPerson(*chart->TeamModel()->BuddyAt(Member("kang"))));
+    EXPECT_TRUE(ShowsOrange(chart->TV_Team()));
+    teamDrag->DragDropFile(files, At(chart->TV_Team(), Member("kang")));
+    ASSERT_EQ(window->Calls.size(), 1);
+    EXPECT_TRUE(window->Calls.first().startsWith("OpenSendFileWindow kang/"));
+    EXPECT_FALSE(ShowsOrange(chart->TV_Team()));
+    // On a unit the picker asks.
+    teamDrag->DragEnterFile();
+    teamDrag->DragDropFile(files, At(chart->TV_Team(), chart->TeamModel()->index(0, 0)));
+    EXPECT_EQ(contacts.Calls, QStringList{QString::fromUtf8("ShowSelectBuddy 파일 보내기 10")});
 }
 
 } // namespace
