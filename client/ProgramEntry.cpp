@@ -30,6 +30,7 @@ void AttachConversations(Conversations &conversations, TFrm_Main_Orlin &window)
 {
     conversations.Windows.SetMainWindow(&window, &window);
     conversations.Windows.SetHistorySource([&window] { return window.DmHistory(); });
+    conversations.Windows.SetContacts(&window.Contacts());
 }
 
 } // namespace ProgramEntry

@@ -124,6 +124,8 @@ public:
     void ShowChangeNick(const QByteArray &, const QByteArray &) override;
     void ShowSelectDefaultService(QWidget *, std::function<void(QWidget *)>) override;
     void ShowSelectBuddy(const QString &, int, std::function<void(const TArrBuddyInfo &)>) override;
+    void ShowChooseBuddy(const QString &, int, bool, const TArrBuddyInfo &,
+                         std::function<void(const TArrBuddyInfo &)>) override;
 };
 
 class UnavailableTransfer final : public TransferServices

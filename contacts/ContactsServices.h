@@ -77,4 +77,8 @@ public:
     // when 1) of every record kind, in front; on OK it hands the picked people to onSelect.
     virtual void ShowSelectBuddy(const QString &title, int maxCount,
                                  std::function<void(const TArrBuddyInfo &picked)> onSelect) = 0;
+    // The picker in choice mode: the user picks among choices (the user himself left out), at
+    // most maxCount; on OK it hands the picked people to onSelect.
+    virtual void ShowChooseBuddy(const QString &title, int maxCount, bool singleFlag, const TArrBuddyInfo &choices,
+                                 std::function<void(const TArrBuddyInfo &picked)> onSelect) = 0;
 };

@@ -41,6 +41,8 @@ public:
     void ShowSelectDefaultService(QWidget *treeView, std::function<void(QWidget *treeView)> onSelect) override;
     void ShowSelectBuddy(const QString &title, int maxCount,
                          std::function<void(const TArrBuddyInfo &picked)> onSelect) override;
+    void ShowChooseBuddy(const QString &title, int maxCount, bool singleFlag, const TArrBuddyInfo &choices,
+                         std::function<void(const TArrBuddyInfo &picked)> onSelect) override;
 
 private:
     QWidget *Owner() const;

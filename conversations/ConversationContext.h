@@ -9,12 +9,14 @@
 
 class MainWindowServices;
 class HistoryServices;
+class ContactsServices;
 class QWidget;
 
 struct TConversationContext
 {
     MainWindowServices *Main = nullptr;
-    HistoryServices *History = nullptr; // null while no history store is open
+    HistoryServices *History = nullptr;   // null while no history store is open
+    ContactsServices *Contacts = nullptr; // the recipient picker and the buddy dialogs
     // The local clock (name headers, position saves).
     std::function<QDateTime()> Now = [] {
         return QDateTime::currentDateTime();

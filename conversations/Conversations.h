@@ -19,6 +19,7 @@ public:
     // names the store of the current login (null while none is open).
     void SetMainWindow(MainWindowServices *main, QWidget *owner);
     void SetHistorySource(std::function<HistoryServices *()> history) { FHistory = std::move(history); }
+    void SetContacts(ContactsServices *contacts) { FContext.Contacts = contacts; }
     TConversationContext &Context();
 
     // --- Note composers ---

@@ -621,6 +621,25 @@ public:
     {
         Record("SendAWY", code, to, kind, service, session, text);
     }
+    void SendSHK(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session) override
+    {
+        Record("SendSHK", code, to, kind, service, session);
+    }
+    void SendPFC(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &text) override
+    {
+        Record("SendPFC", code, to, kind, service, session, text);
+    }
+    QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenSendFile1NWindow", IdsOf(buddies));
+        return nullptr;
+    }
+    void StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents) override
+    {
+        Record("StartMemoPlugIn", key, command, contents);
+    }
     void SendMCF(const QByteArray &mode, const QByteArray &readerId, const QByteArray &senderId,
                  const QByteArray &sessionCode, const QByteArray &noteDate, const QByteArray &confirm) override
     {
