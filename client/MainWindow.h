@@ -202,6 +202,7 @@ public:
     QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies) override;
     QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies) override;
     void StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents) override;
+    void PopupEditMenu(QTextEdit *edit, bool writable, const QPoint &globalPos) override;
     QWidget *OpenGroupSendMsgWindow(const TGroupInfo &group, bool includeSubgroups, bool forceNew, bool onlineOnly);
     QWidget *OpenReplyAllWindow(const TArrBuddyInfo &recipients, const TArrBuddyInfo &refRecipients, bool forceNew);
     TDialogOpened OpenAudioChatWindow(const TArrBuddyInfo &buddies);

@@ -278,6 +278,13 @@ void TFrm_Dialog::BuildBuddyMenu()
         FContext.Contacts->ShowAddGroupForm("1", {record}, QByteArray());
     });
 
+    // The view and the input take the main window's text-pane menus.
+    for (TRichEdit *pane : {static_cast<TRichEdit *>(MRedt_View), static_cast<TRichEdit *>(MREdt_Contents)}) {
+        pane->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pane, &QWidget::customContextMenuRequested, this, [this, pane](const QPoint &at) {
+            FContext.Main->PopupEditMenu(pane, pane == MREdt_Contents, pane->viewport()->mapToGlobal(at));
+        });
+    }
     TV_Buddy->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TV_Buddy, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         if (QTreeWidgetItem *node = TV_Buddy->itemAt(at)) {

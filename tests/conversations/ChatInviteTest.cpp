@@ -299,6 +299,12 @@ TEST_F(ChatInviteTest, ParticipantMenuFollowsPresenceAndTheBuddyList)
     d->PopupBuddyMenu("park", QPoint(10, 10));
     d->Pmu_Buddy_PopBuddy->findChild<QAction *>(QStringLiteral("Mui_PopBuddy_AddToNewGroup"))->trigger();
     EXPECT_EQ(contacts.Calls, QStringList{QStringLiteral("ShowAddGroupForm 1 1 ")});
+
+    // The view and the input open the main window's text-pane menus.
+    emit d->MRedt_View->customContextMenuRequested(QPoint(2, 2));
+    emit d->MREdt_Contents->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_EQ(main.Matching("PopupEditMenu"),
+              (QStringList{"PopupEditMenu MRedt_View false", "PopupEditMenu MREdt_Contents true"}));
 }
 
 TEST_F(ChatInviteTest, PresenceHooksInviteThePartnerAgainWriteOfflineLinesAndCloseOnOwnOffline)

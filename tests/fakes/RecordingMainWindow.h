@@ -5,6 +5,8 @@
 #include "RecordingCalls.h"
 #include "protocol/MainWindowServices.h"
 
+#include <QTextEdit>
+
 class RecordingMainWindow : public MainWindowServices, public RecordingCalls
 {
 public:
@@ -639,6 +641,10 @@ public:
     void StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents) override
     {
         Record("StartMemoPlugIn", key, command, contents);
+    }
+    void PopupEditMenu(QTextEdit *edit, bool writable, const QPoint &) override
+    {
+        Record("PopupEditMenu", static_cast<QWidget *>(edit), writable);
     }
     void SendMCF(const QByteArray &mode, const QByteArray &readerId, const QByteArray &senderId,
                  const QByteArray &sessionCode, const QByteArray &noteDate, const QByteArray &confirm) override
