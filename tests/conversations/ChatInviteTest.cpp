@@ -12,7 +12,9 @@
 
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -260,6 +262,25 @@ TEST_F(ChatInviteTest, AttachFileAndRemoteButtonsHandTheParticipantsOn)
     EXPECT_TRUE(main.Matching("OpenRemoteControl").isEmpty());
     EXPECT_EQ(ViewText(away).count(QStringLiteral("상대방이 오프라인 상태입니다.")), 2);
     EXPECT_EQ(history.Calls.filter(QStringLiteral("SaveInDialog")).size(), 2);
+}
+
+TEST_F(ChatInviteTest, FilesDroppedOnTheWindowGoToTheFileSendAndLockTheInputWhileDragged)
+{
+    const QString file = registry.filePath(QStringLiteral("report.txt"));
+    QFile(file).open(QIODevice::WriteOnly);
+    TFrm_Dialog *d = OpenWithLee();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(file)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d->MREdt_Contents->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(d->MREdt_Contents->ReadOnly());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d->MREdt_Contents->viewport(), &drop);
+    EXPECT_FALSE(d->MREdt_Contents->ReadOnly());
+    EXPECT_EQ(d->AttachFiles, QStringList{file});
+    EXPECT_EQ(main.Matching("OpenSendFile1NWindow"), QStringList{"OpenSendFile1NWindow lee"});
+    EXPECT_TRUE(d->MREdt_Contents->document()->isEmpty());
 }
 
 TEST_F(ChatInviteTest, ParticipantMenuFollowsPresenceAndTheBuddyList)
