@@ -22,6 +22,8 @@ const QHash<QString, StripLook> &Looks()
         {QStringLiteral("BMP_BG_MAIN_MSGTAB"), {QString::fromUtf8("쪽지함"), 62, 26, {}}},
         {QStringLiteral("BMP_BG_MAIN_LINKTAB"), {QString::fromUtf8("즐겨찾기"), 66, 26, {}}},
         {QStringLiteral("BMP_BG_MAIN_SCHOOLGROUPTAB"), {QString::fromUtf8("학교그룹"), 66, 26, {}}},
+        {QStringLiteral("BMP_BTN_MAIN_LINK_URL"), {QString::fromUtf8("웹사이트"), 66, 22, {}}},
+        {QStringLiteral("BMP_BTN_MAIN_LINK_PROGRAM"), {QString::fromUtf8("프로그램"), 66, 22, {}}},
         {QStringLiteral("BMP_BTN_MAIN_HISTORY_RECVMSG"), {{}, 26, 24, QChar(0x2199)}},
         {QStringLiteral("BMP_BTN_MAIN_HISTORY_SENDMSG"), {{}, 26, 24, QChar(0x2197)}},
         {QStringLiteral("BMP_BTN_MAIN_HISTORY_DIALOG"), {{}, 26, 24, QChar(0x2026)}},

@@ -62,6 +62,8 @@ class TMainTreeviewRefresh;
 class TMainCenterPages;
 class TMainMessageBoxHost;
 class TMessageBoxTab;
+class TLinksTab;
+class TMainLinksHost;
 class TEditPaneMenus;
 class TMButtonImage;
 class TRequestBSN;
@@ -647,12 +649,14 @@ public:
     int CenterPageIndex() const;
     TMainCenterPages *CenterPages() const { return FCenterPages; }
     TMessageBoxTab *MsgBoxTab() const { return FMsgBoxTab; }
+    TLinksTab *LinksTab() const { return FLinksTab; }
     TEditPaneMenus *EditPaneMenus() const { return FEditPaneMenus; }
     void OnMsgBox_TabMenuClick(TMButtonImage *sender);
     void LayoutTabButtons();
     void ResetTabImages();
     void ShowSchoolGroupTab();
     void SendMCC(const QByteArray &keys);
+    void SendLUD(quint8 linkType, const QByteArray &entryId, const QByteArray &groupId, const QByteArray &kind);
     void SendMCN(const QByteArray &key);
     void MarkSendMsgCancelled(const QByteArray &sessionCode);
     void MarkRecvMsgCancelled(const QByteArray &sessionCode);
@@ -748,10 +752,14 @@ private:
                            const QByteArray &requestKey, const QByteArray &code, int paging);
     friend class TMainMessageBoxHost;
     void BuildCenterPages();
+    void BuildLinksTab();
     TMainCenterPages *FCenterPages = nullptr;
     TMessageBoxTab *FMsgBoxTab = nullptr;
     TEditPaneMenus *FEditPaneMenus = nullptr;
     std::unique_ptr<TMainMessageBoxHost> FMsgBoxHost;
+    friend class TMainLinksHost;
+    std::unique_ptr<TMainLinksHost> FLinksHost;
+    TLinksTab *FLinksTab = nullptr;
     std::unique_ptr<TStatusChange> FStatusChange;
     TRequestBSN *FRequestBSN = nullptr;
     TMainTreeviewRefresh *FTreeRefresh = nullptr;

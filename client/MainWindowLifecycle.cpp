@@ -3,6 +3,7 @@
 #include "client/BuddyCommands.h"
 #include "client/FileIcons.h"
 #include "client/LocalListeners.h"
+#include "client/MainLinksHost.h"
 #include "client/MainMessageBoxHost.h"
 #include "client/MainWindow.h"
 #include "client/MainWindowErrors.h"

@@ -14,10 +14,15 @@ namespace {
 
 constexpr quint8 OrganisationLinks = 1;
 
+QByteArray OwnId()
+{
+    return UserInfo ? UserInfo->UserID.toUtf8() : QByteArray();
+}
+
 QByteArray LinkUserId(quint8 linkType)
 {
     // The organisation's links belong to no one user.
-    return linkType == OrganisationLinks || !UserInfo ? QByteArray() : UserInfo->UserID.toUtf8();
+    return linkType == OrganisationLinks ? QByteArray() : OwnId();
 }
 
 } // namespace
@@ -51,6 +56,50 @@ void TFrm_Main_Orlin::SendLUR(quint8 linkType, const QByteArray &entryId, const 
         SessionCommandLine("LUR", {QByteArray::number(linkType), entryId, name, path, oldGroupId, newGroupId, kind}));
 }
 
+void TFrm_Main_Orlin::SendLUD(quint8 linkType, const QByteArray &entryId, const QByteArray &groupId,
+                              const QByteArray &kind)
+{
+    SendServiceLine("1", LinkUserId(linkType),
+                    SessionCommandLine("LUD", {QByteArray::number(linkType), entryId, groupId, kind}));
+}
+
+void TFrm_Main_Orlin::SendLGL(int page, quint8 linkType)
+{
+    SendServiceLine("1", OwnId(), SessionCommandLine("LGL", {QByteArray::number(page), QByteArray::number(linkType)}));
+}
+
+void TFrm_Main_Orlin::SendLUL(int page, const QByteArray &groupId, quint8 linkType)
+{
+    SendServiceLine("1", OwnId(),
+                    SessionCommandLine("LUL", {QByteArray::number(page), groupId, QByteArray::number(linkType)}));
+}
+
+// The groupware lists: the word alone, service 6.
+void TFrm_Main_Orlin::SendLBM()
+{
+    SendServiceLine("6", OwnId(), SessionCommandLine("LBM", {}));
+}
+
+void TFrm_Main_Orlin::SendLON()
+{
+    SendServiceLine("6", OwnId(), SessionCommandLine("LON", {}));
+}
+
+void TFrm_Main_Orlin::SendLAM()
+{
+    SendServiceLine("6", OwnId(), SessionCommandLine("LAM", {}));
+}
+
+void TFrm_Main_Orlin::SendLBB()
+{
+    SendServiceLine("6", OwnId(), SessionCommandLine("LBB", {}));
+}
+
+void TFrm_Main_Orlin::SendLBS()
+{
+    SendServiceLine("6", OwnId(), SessionCommandLine("LBS", {}));
+}
+
 int TFrm_Main_Orlin::GetStatusImageIndex(const TBuddyInfo &buddy)
 {
     return FBuddyModel ? FBuddyModel->GetStatusImageIndex(buddy) : 0;
@@ -73,8 +122,9 @@ void TFrm_Main_Orlin::SendCPW(const QByteArray &userId, const QByteArray &passwo
 
 void TFrm_Main_Orlin::SendUCR(const QByteArray &settings)
 {
-    // The one request line without CR LF: the values inside are escaped by the caller.
-    SendSessionLine("UCR " + settings);
+    // The one request line without CR LF. The values inside were escaped by the caller; the
+    // whole text is escaped once more as the field it is.
+    SendSessionLine(SessionCommandLine("UCR", {settings}).chopped(2));
 }
 
 void TFrm_Main_Orlin::SendPIC(const QByteArray &windowKey, const QByteArray &userId, const QByteArray &kind,

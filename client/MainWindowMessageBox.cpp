@@ -3,6 +3,7 @@
 // organisation's file and the text-pane menus.
 #include "client/BuddyTreeView.h"
 #include "client/EditPaneMenus.h"
+#include "client/LinksTab.h"
 #include "client/MainCenterPages.h"
 #include "client/MainMessageBoxHost.h"
 #include "client/MainWindow.h"
@@ -20,6 +21,7 @@
 #include "core/uType.h"
 #include "history/HistoryServices.h"
 #include "protocol/RmcPacket.h"
+#include "protocol/SessionTextReaders.h"
 
 #include <QLineEdit>
 #include <QUrl>
@@ -34,6 +36,7 @@ void TFrm_Main_Orlin::BuildCenterPages()
     static_cast<QVBoxLayout *>(FPnl_Main_Center->layout())->addWidget(FCenterPages, 1);
     FMsgBoxTab = new TMessageBoxTab(*FMsgBoxHost, FCenterPages->Page(TMainCenterPages::TS_MsgBox));
     FCenterPages->Page(TMainCenterPages::TS_MsgBox)->layout()->addWidget(FMsgBoxTab);
+    BuildLinksTab();
     FCenterPages->OnTabClick = [this](TMButtonImage *button) {
         OnMsgBox_TabMenuClick(button);
     };
@@ -73,6 +76,8 @@ void TFrm_Main_Orlin::OnMsgBox_TabMenuClick(TMButtonImage *sender)
             break;
         case TMainCenterPages::LinkTab:
             FCenterPages->SetActivePageIndex(TMainCenterPages::TS_Link);
+            if (!FLinksTab->RefreshRunning())
+                FLinksTab->MImg_Refresh_LinkClick();
             break;
         case TMainCenterPages::SchoolGroupTab:
             FCenterPages->SetActivePageIndex(TMainCenterPages::TS_SchoolGroup);
@@ -116,34 +121,11 @@ void TFrm_Main_Orlin::SendMCN(const QByteArray &key)
     SendSessionLine(SessionCommandLine("MCN", {key}));
 }
 
-namespace {
-// Entries of a key list split at commas and blanks; an entry in double quotes may hold either.
-QByteArrayList SplitKeys(const QByteArray &keys)
-{
-    QByteArrayList entries;
-    QByteArray entry;
-    bool quoted = false;
-    for (char c : keys) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted && (c == ',' || c == ' ')) {
-            entries << entry.trimmed();
-            entry.clear();
-        } else {
-            entry += c;
-        }
-    }
-    entries << entry.trimmed();
-    entries.removeAll(QByteArray());
-    return entries;
-}
-} // namespace
-
 void TFrm_Main_Orlin::ReceiveMAL(const QByteArray &code, const QByteArray &keys)
 {
     if (code != "10")
         return;
-    for (const QByteArray &key : SplitKeys(keys))
+    for (const QByteArray &key : SplitNoteKeys(keys))
         MarkRecvMsgCancelled(key);
 }
 
@@ -151,7 +133,7 @@ void TFrm_Main_Orlin::ReceiveMCC(const QByteArray &code, const QByteArray &keys)
 {
     if (code != "10")
         return;
-    for (const QByteArray &key : SplitKeys(keys))
+    for (const QByteArray &key : SplitNoteKeys(keys))
         MarkSendMsgCancelled(key);
 }
 

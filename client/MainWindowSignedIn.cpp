@@ -6,6 +6,7 @@
 #include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
+#include "client/LinksTab.h"
 #include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
 #include "client/MessageBoxLists.h"
@@ -97,6 +98,8 @@ void TFrm_Main_Orlin::ClearSignedInPage()
     if (FMsgBoxTab)
         for (int page = 0; page < 4; ++page)
             FMsgBoxTab->Model(page)->Clear();
+    if (FLinksTab)
+        FLinksTab->ClearList();
     if (FLbl_MyName)
         FLbl_MyName->clear();
 }

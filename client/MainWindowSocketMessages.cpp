@@ -6,6 +6,7 @@
 #include "client/MainWindow.h"
 #include "client/MainWindowErrors.h"
 #include "client/NoteArrival.h"
+#include "client/ServicePackets.h"
 #include "client/SessionCommandLine.h"
 #include "contacts/ContactsServices.h"
 #include "contacts/PlugInHostServices.h"
@@ -44,21 +45,6 @@ constexpr qint32 UnreadWindowLimit = 10;
 QString Now()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
-
-// A notice opens its link in the browser, so only web addresses are kept; anything else (a
-// program, a file, script) is refused and logged by its scheme, never as a whole.
-QString WebLinkOnly(const QString &link, const QString &operation)
-{
-    const QUrl url(link.trimmed());
-    const QString scheme = url.scheme().toLower();
-    if (link.trimmed().isEmpty() ||
-        ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()))
-        return link;
-    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.") + operation +
-                                                 QStringLiteral(" > refused a notice link of the scheme \"") + scheme +
-                                                 QLatin1Char('"'));
-    return QString();
 }
 
 bool SoundOn()

@@ -416,6 +416,23 @@ void UnavailableContacts::ShowReplaceGroup(const QByteArray &, const QByteArray 
 {
     contacts("ShowReplaceGroup");
 }
+void UnavailableContacts::ShowAddLinkGroup(quint8)
+{
+    contacts("ShowAddLinkGroup");
+}
+void UnavailableContacts::ShowAddLinkUrl(const QByteArray &, const QByteArray &, quint8)
+{
+    contacts("ShowAddLinkUrl");
+}
+void UnavailableContacts::ShowReplaceLinkUrl(const QByteArray &, const QByteArray &, const QByteArray &,
+                                             const QByteArray &, const QByteArray &, quint8)
+{
+    contacts("ShowReplaceLinkUrl");
+}
+void UnavailableContacts::UpdatePublicCheck()
+{
+    contacts("UpdatePublicCheck");
+}
 void UnavailableContacts::ShowChangeNick(const QByteArray &, const QByteArray &)
 {
     contacts("ShowChangeNick");

@@ -122,6 +122,11 @@ public:
     void ShowAddGroupForm(const QByteArray &, const TArrBuddyInfo &, const QByteArray &) override;
     void ShowReplaceGroup(const QByteArray &, const QByteArray &, const QByteArray &) override;
     void ShowChangeNick(const QByteArray &, const QByteArray &) override;
+    void ShowAddLinkGroup(quint8) override;
+    void ShowAddLinkUrl(const QByteArray &, const QByteArray &, quint8) override;
+    void ShowReplaceLinkUrl(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
+                            const QByteArray &, quint8) override;
+    void UpdatePublicCheck() override;
     void ShowSelectDefaultService(QWidget *, std::function<void(QWidget *)>) override;
     void ShowSelectBuddy(const QString &, int, std::function<void(const TArrBuddyInfo &)>) override;
     void ShowChooseBuddy(const QString &, int, bool, const TArrBuddyInfo &,

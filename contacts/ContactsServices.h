@@ -81,4 +81,12 @@ public:
     // most maxCount; on OK it hands the picked people to onSelect.
     virtual void ShowChooseBuddy(const QString &title, int maxCount, bool singleFlag, const TArrBuddyInfo &choices,
                                  std::function<void(const TArrBuddyInfo &picked)> onSelect) = 0;
+    // The link dialogs of the links tab (TFrm_AddLinkGroup, TFrm_AddLinkUrl, TFrm_ReplaceLinkUrl),
+    // the open one of the class in front or a new one; texts are UTF-8.
+    virtual void ShowAddLinkGroup(quint8 linkType) = 0;
+    virtual void ShowAddLinkUrl(const QByteArray &kind, const QByteArray &groupId, quint8 linkType) = 0;
+    virtual void ShowReplaceLinkUrl(const QByteArray &kind, const QByteArray &path, const QByteArray &name,
+                                    const QByteArray &entryId, const QByteArray &groupId, quint8 linkType) = 0;
+    // The open profile window's public-profile box follows the user record; nothing when closed.
+    virtual void UpdatePublicCheck() = 0;
 };

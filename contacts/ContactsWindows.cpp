@@ -1,4 +1,5 @@
 #include "contacts/ContactsWindows.h"
+#include "contacts/uLinkDialogs.h"
 #include "contacts/uSelectBuddy.h"
 
 #include "contacts/uAddBuddy.h"
@@ -111,6 +112,35 @@ void ContactsWindows::ShowChangeNick(const QByteArray &buddyId, const QByteArray
     if (ShowOpen("TFrm_ChangeNick"))
         return;
     (new TFrm_ChangeNick(Owner(), FContext, buddyId, nick))->ShowForeground();
+}
+
+void ContactsWindows::ShowAddLinkGroup(quint8 linkType)
+{
+    if (ShowOpen("TFrm_AddLinkGroup"))
+        return;
+    (new TFrm_AddLinkGroup(Owner(), FContext, linkType))->ShowForeground();
+}
+
+void ContactsWindows::ShowAddLinkUrl(const QByteArray &kind, const QByteArray &groupId, quint8 linkType)
+{
+    if (ShowOpen("TFrm_AddLinkUrl"))
+        return;
+    (new TFrm_AddLinkUrl(Owner(), FContext, kind, groupId, linkType))->ShowForeground();
+}
+
+void ContactsWindows::ShowReplaceLinkUrl(const QByteArray &kind, const QByteArray &path, const QByteArray &name,
+                                         const QByteArray &entryId, const QByteArray &groupId, quint8 linkType)
+{
+    if (ShowOpen("TFrm_ReplaceLinkUrl"))
+        return;
+    (new TFrm_ReplaceLinkUrl(Owner(), FContext, kind, path, name, entryId, groupId, linkType))->ShowForeground();
+}
+
+void ContactsWindows::UpdatePublicCheck()
+{
+    if (auto *viewer =
+            qobject_cast<TFrm_MyInfoViewer *>(TModalFormBase::FindForm(QStringLiteral("TFrm_MyInfoViewer"), {})))
+        viewer->UpdatePublicCheck();
 }
 
 void ContactsWindows::ShowSelectDefaultService(QWidget *treeView, std::function<void(QWidget *)> onSelect)

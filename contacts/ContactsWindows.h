@@ -38,6 +38,11 @@ public:
     void ShowAddGroupForm(const QByteArray &mode, const TArrBuddyInfo &buddies, const QByteArray &parentId) override;
     void ShowReplaceGroup(const QByteArray &parentId, const QByteArray &groupId, const QByteArray &name) override;
     void ShowChangeNick(const QByteArray &buddyId, const QByteArray &nick) override;
+    void ShowAddLinkGroup(quint8 linkType) override;
+    void ShowAddLinkUrl(const QByteArray &kind, const QByteArray &groupId, quint8 linkType) override;
+    void ShowReplaceLinkUrl(const QByteArray &kind, const QByteArray &path, const QByteArray &name,
+                            const QByteArray &entryId, const QByteArray &groupId, quint8 linkType) override;
+    void UpdatePublicCheck() override;
     void ShowSelectDefaultService(QWidget *treeView, std::function<void(QWidget *treeView)> onSelect) override;
     void ShowSelectBuddy(const QString &title, int maxCount,
                          std::function<void(const TArrBuddyInfo &picked)> onSelect) override;

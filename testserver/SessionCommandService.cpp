@@ -1,4 +1,5 @@
 #include "testserver/SessionCommandService.h"
+#include "testserver/SessionLines.h"
 
 #include "core/uType.h"
 #include "protocol/BasPacket.h"
@@ -8,38 +9,9 @@
 
 namespace testserver {
 
+using namespace sessionlines;
+
 namespace {
-
-QByteArray D(const QByteArrayList &s, int at)
-{
-    return DecodeDOP(s.value(at));
-}
-
-QByteArray E(const QString &text)
-{
-    return EncodeDOP(text.toUtf8());
-}
-
-QByteArray Line(const QByteArrayList &segments)
-{
-    return segments.join(' ') + "\r\n";
-}
-
-QByteArray Bas(const QByteArray &lines)
-{
-    return TBasPacketSend(lines, 0).Frame;
-}
-
-QByteArray Bot(const QByteArray &service, const QString &uid, const QByteArray &lines)
-{
-    return TBotPacketSend(service, QByteArray(), QByteArray("SRV"), uid.toUtf8(), lines, 0).Frame;
-}
-
-// One column: values joined by 0x14, then escaped as one segment.
-QByteArray Column(const QByteArrayList &values)
-{
-    return EncodeDOP(values.join('\x14'));
-}
 
 const std::array<const char *, 11> ContactAttributes = {
     "EMAIL", "PHONE", "PHONE_INNER", "HOMEPHONE", "MOBILE", "FAX", "SEX", "BIRTHSUN", "BIRTHDAY", "HOMEPAGE", "BLOG"};
@@ -143,6 +115,8 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
     auto answer = [&reply](const QByteArrayList &segments) {
         reply(Bas(Line(segments)));
     };
+    if (HandleNoteReceipts(uid, s, reply))
+        return true;
     if (word == "CSN" && n == 4) {
         answer({"CSN", "10", s[1], s[2], s[3]});
         SetPresence(uid, D(s, 2), D(s, 3));
@@ -213,20 +187,19 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         me.Settings = D(s, 1);
         answer({"UCR", "10", s[1]});
     } else if (word == "PIC" && n == 5) {
+        // The user's own change comes back as kind "1"; the users who hold him as a buddy hear
+        // of it as kind "2".
         me.Picture = D(s, 4);
+        answer({"PIC", "10", s[1], s[2], s[3], s[4]});
         for (const DirectoryUser &user : directory_.Users())
             if (user.Uid != uid && State(user.Uid).Buddies.contains(uid) && online_(user.Uid))
-                PushLines(user.Uid, Line({"PIC", s[1], s[2], "2", s[4], ""}));
+                PushLines(user.Uid, Line({"PIC", "10", s[1], s[2], "2", s[4]}));
     } else if (word == "SBN" && n == 7) {
         HandleUserSearch(uid, s, reply);
     } else if (word == "SBY" && n == 7) {
         HandleSearch(uid, s, reply);
     } else if (word == "NRM" && n == 2) {
         answer({"NRM", "10", ""});
-    } else if (word == "MCL" && n == 2) {
-        answer({"MCL", "20", "0", "0", "0", "", "", "", "", "", ""});
-    } else if ((word == "MAL" && n == 1) || (word == "MCC" && n == 2)) {
-        answer({word, "10", ""});
     } else if ((word == "BMV" || word == "BCP") && n == 5) {
         // A buddy moved or copied to another of the user's groups; the server keeps one group per
         // buddy, the one it went to last.
@@ -235,9 +208,6 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         if (known)
             me.Buddies[other] = QString::fromUtf8(D(s, 3));
         answer({word, known ? QByteArray("10") : QByteArray("20"), s[1], s[2], s[3], s[4]});
-    } else if (word == "MCF" && n == 7) {
-        // Kept for the tests; the sender's receipt is another part's work.
-        confirmations_ << s.join(' ');
     } else if (word == "RMS" && n == 3) {
         // Kinds of notes, chats and transfers get the message server; others are refused.
         static const QByteArrayList served{"0", "1", "2", "3", "5", "6", "7", "9"};
@@ -413,84 +383,6 @@ void SessionCommandService::HandleUserSearch(const QString &uid, const QByteArra
     reply(Bas(lines));
 }
 
-void SessionCommandService::HandleBot(const QString &uid, const TBotPacketRecv &packet, const ReplyFn &reply)
-{
-    const QByteArray &text = packet.Packet.Text;
-    for (const QByteArray &line : text.split('\n')) {
-        QByteArrayList s;
-        SplitToList(line.trimmed(), " ", s);
-        if (packet.Packet.Service == "1") {
-            HandleLinks(uid, s, reply);
-        } else if (packet.Packet.Service == "6" && s.value(0) == "LBM") {
-            const UserState &me = State(uid);
-            QByteArrayList keys, blank, texts, links;
-            for (const auto &[key, body] : me.Bulletins) {
-                keys << key;
-                blank << QByteArray();
-                texts << body;
-                links << QByteArray("http://orlin.test/bms/" + key);
-            }
-            const QByteArray code = keys.isEmpty() ? "20" : "10";
-            reply(Bot("6", uid,
-                      Line({"LBM", code, "0", "1", "0", Column(keys), Column(blank), Column(blank), Column(texts),
-                            Column(blank), Column(links)})));
-        }
-    }
-}
-
-void SessionCommandService::HandleLinks(const QString &uid, const QByteArrayList &s, const ReplyFn &reply)
-{
-    const QByteArray word = s.value(0);
-    // New folders, new links and changed links are taken as asked and confirmed.
-    if (word == "LGA" && s.size() == 4) {
-        reply(Bot("1", uid, Line({"LGA", "10", s[1], E(QStringLiteral("G%1").arg(++nextGroup_)), s[2], s[3]})));
-        return;
-    }
-    if (word == "LUA" && s.size() == 6) {
-        reply(Bot("1", uid,
-                  Line({"LUA", "10", s[1], E(QStringLiteral("U%1").arg(++nextGroup_)), s[2], s[3], s[4], s[5]})));
-        return;
-    }
-    if (word == "LUR" && s.size() == 8) {
-        reply(Bot("1", uid, Line({"LUR", "10", s[1], s[2], s[3], s[4], s[5], s[6], ""})));
-        return;
-    }
-    const bool groups = word == "LGL" && s.size() == 3;
-    if (!groups && !(word == "LUL" && s.size() == 4))
-        return;
-    const int page = D(s, 1).toInt();
-    const QByteArray type = D(s, groups ? 2 : 3);
-    // Only link type 1 holds links here.
-    const int count = type == "1" ? State(uid).LinkCount : 0;
-    const int first = page - 100;
-    const int shown = qBound(0, count - first, PageSize);
-    if (first < 0 || shown == 0) {
-        reply(Bot("1", uid,
-                  groups ? Line({"LGL", "20", "0", "0", "0", type, "", "", ""})
-                         : Line({"LUL", "20", "0", "0", "0", s[2], type, "", "", "", "", ""})));
-        return;
-    }
-    QByteArrayList ids, names, thirds, urlIds, paths;
-    for (int i = first; i < first + shown; ++i) {
-        const QByteArray number = QByteArray::number(i + 1);
-        ids << "F" + number;
-        names << (groups ? QStringLiteral("폴더 ") : QStringLiteral("링크 ")).toUtf8() + number;
-        thirds << QByteArray();
-        urlIds << "L" + number;
-        paths << "http://orlin.test/link/" + number;
-    }
-    const QByteArrayList triple{QByteArray::number(shown - 1), QByteArray::number(shown), QByteArray::number(page)};
-    if (groups)
-        reply(Bot("1", uid,
-                  Line(QByteArrayList{"LGL", "10"} + triple +
-                       QByteArrayList{type, Column(ids), Column(names), Column(thirds)})));
-    else
-        reply(Bot("1", uid,
-                  Line(QByteArrayList{"LUL", "10"} + triple +
-                       QByteArrayList{s[2], type, Column(ids), Column(urlIds), Column(names), Column(paths),
-                                      Column(thirds)})));
-}
-
 void SessionCommandService::SeedLinks(const QString &uid, int count)
 {
     State(uid).LinkCount = count;
@@ -508,7 +400,7 @@ void SessionCommandService::PushBulletinSignal(const QString &uid, const QByteAr
 
 void SessionCommandService::AddBulletin(const QString &uid, const QByteArray &key, const QByteArray &text)
 {
-    State(uid).Bulletins.append({key, text});
+    AddGroupwareItem(uid, "LBM", {key, "", "", text, "", "http://orlin.test/bms/" + key});
 }
 
 QStringList SessionCommandService::BuddiesOf(const QString &uid) const

@@ -49,6 +49,18 @@ public:
     void PushBulletinSignal(const QString &uid, const QByteArray &word);
     // Bulletins of the administration list handed out on request.
     void AddBulletin(const QString &uid, const QByteArray &key, const QByteArray &text);
+    // An item of a groupware list ("LBM", "LON", "LBB", "LBS": six fields; "LAM": nine), handed
+    // out on the list's request; the matching new-item signal is PushBulletinSignal's.
+    void AddGroupwareItem(const QString &uid, const QByteArray &list, const QByteArrayList &fields);
+    // A server notice line (NTF) to the user.
+    void PushNtf(const QString &uid, const QString &text);
+    // count read confirmations of the user's notes waiting to be listed (MCL).
+    void SeedReceipts(const QString &senderUid, int count);
+    int MclRequests(const QString &uid) const { return states_.value(uid).MclRequests; }
+    // Keys a recipient acknowledged as cancelled (MCN), in order.
+    QByteArrayList CancelAcknowledged() const { return cancelAcknowledged_; }
+    // The user's own links (link type 2) as the server keeps them: "id name path group kind".
+    QByteArrayList OwnLinks(const QString &uid) const;
 
     QStringList BuddiesOf(const QString &uid) const;
     bool Blocks(const QString &uid, const QString &other) const;
@@ -67,6 +79,14 @@ private:
     {
         QString Code, Name, Parent;
     };
+    struct Receipt
+    {
+        QByteArray Reader, Sender, Session, NoteDate, ConfirmDate, Flag;
+    };
+    struct OwnLink
+    {
+        QByteArray Id, Name, Path, Group, Kind;
+    };
     struct UserState
     {
         QHash<QString, QString> Buddies; // uid -> group code
@@ -76,10 +96,15 @@ private:
         QByteArray Status = "OFF";
         QByteArray Message;
         int LinkCount = 0;
-        QList<QPair<QByteArray, QByteArray>> Bulletins;
-        QByteArray PasswordSha256; // set by a password change
-        QByteArray Settings;       // the last message settings
-        QByteArray Picture;        // the picture name
+        QByteArray PasswordSha256;                          // set by a password change
+        QByteArray Settings;                                // the last message settings
+        QByteArray Picture;                                 // the picture name
+        QList<OwnLink> Links;                               // link type 2
+        QHash<QByteArray, QList<QByteArrayList>> Groupware; // list word -> items
+        QList<Receipt> Receipts;                            // confirmations of this user's notes not yet acknowledged
+        QList<Receipt> Listing;                             // the receipts the pages of the current MCL listing show
+        QByteArrayList Cancelled;                           // keys of notes to this user cancelled by their senders
+        int MclRequests = 0;
     };
     UserState &State(const QString &uid);
     // Segments EMAIL .. DLG_LEVEL_1VSN of a member's profile; withListOrder adds ORDER after INGROUP.
@@ -93,6 +118,11 @@ private:
     // SBN: the user search by condition and online flag, in batches of 100.
     void HandleUserSearch(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
     void HandleLinks(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
+    // Own links of link type 2: added, changed, deleted and listed; true when handled.
+    bool HandleOwnLinks(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
+    void HandleGroupwareList(const QString &uid, const QByteArray &word, const ReplyFn &reply);
+    // MCF, MCL, MAL, MCC, MCN; false for other words.
+    bool HandleNoteReceipts(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
 
     const UserDirectory &directory_;
     PushFn push_;
@@ -100,6 +130,7 @@ private:
     QHash<QString, UserState> states_;
     QByteArrayList acknowledged_;
     QByteArrayList confirmations_;
+    QByteArrayList cancelAcknowledged_;
     int nextGroup_ = 100;
     QString messageServer_ = QStringLiteral("127.0.0.1");
     QString relay_ = QStringLiteral("127.0.0.1");

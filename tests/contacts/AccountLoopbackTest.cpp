@@ -84,7 +84,7 @@ TEST_F(AccountLoopback, TheSettingsLineAndTheCardsPicture)
     auto *profile = new TFrm_MyInfoViewer(window.get(), contacts.Context());
     profile->Chb_IsPublic->setChecked(false);
     profile->Btn_OKClick();
-    EXPECT_TRUE(spinUntil([&] { return lines.contains("UCR PRIVATE_INFO_OPEN_YN=N"); }));
+    EXPECT_TRUE(spinUntil([&] { return lines.contains("UCR PRIVATE_INFO_OPEN_YN%61N"); }));
     EXPECT_TRUE(Words("CSN").isEmpty());
 
     QImage picture(40, 30, QImage::Format_RGB32);

@@ -1,5 +1,6 @@
 // The small buddy, group, link and unlock dialogs of a signed-in messenger against the test
 // service: per dialog and button the exact line the session server receives.
+#include "client/LinksTab.h"
 #include "client/LoginRoadFixture.h"
 #include "contacts/ContactsWindows.h"
 #include "contacts/uBuddyDialogs.h"
@@ -187,20 +188,20 @@ TEST_F(DialogsLoopback, LinkDialogsSendServicePackets)
     add->Edt_Name->setText(QStringLiteral("사내망"));
     add->Edt_URL->setText(QStringLiteral("http://intra.test/a b"));
     add->Btn_OKClick();
-    EXPECT_TRUE(ReceivedPacket("1|kim|LUA 2 사내망 http://intra.test/a%20b  U\r\n"));
+    // The new link goes to the folder the links tab shows: its web sites.
+    EXPECT_TRUE(ReceivedPacket("1|kim|LUA 2 사내망 http://intra.test/a%20b U U\r\n"));
 
-    (new TFrm_ReplaceLinkUrl(window.get(), contacts->Context(), "F", "/usr/bin/calc", "계산기", "L7", QByteArray(), 2))
-        ->show();
+    window->LinksTab()->Btn_ProgramLinkClick();
+    (new TFrm_ReplaceLinkUrl(window.get(), contacts->Context(), "F", "/usr/bin/calc", "계산기", "L7", "F", 2))->show();
     TFrm_ReplaceLinkUrl *change = Open<TFrm_ReplaceLinkUrl>();
     EXPECT_TRUE(change->MImg_Search->isVisibleTo(change));
     EXPECT_FALSE(change->Chb_GetIE->isVisibleTo(change));
     change->Btn_OKClick(); // nothing changed: nothing sent
-    (new TFrm_ReplaceLinkUrl(window.get(), contacts->Context(), "F", "/usr/bin/calc", "계산기", "L7", QByteArray(), 2))
-        ->show();
+    (new TFrm_ReplaceLinkUrl(window.get(), contacts->Context(), "F", "/usr/bin/calc", "계산기", "L7", "F", 2))->show();
     change = Open<TFrm_ReplaceLinkUrl>();
     change->Edt_Name->setText(QStringLiteral("새 계산기"));
     change->Btn_OKClick();
-    EXPECT_TRUE(ReceivedPacket("1|kim|LUR 2 L7 새%20계산기 /usr/bin/calc   F\r\n"));
+    EXPECT_TRUE(ReceivedPacket("1|kim|LUR 2 L7 새%20계산기 /usr/bin/calc F F F\r\n"));
     EXPECT_EQ(std::count_if(packets.begin(), packets.end(), [](const QByteArray &p) { return p.contains("LUR"); }), 1);
 }
 

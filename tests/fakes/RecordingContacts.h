@@ -56,6 +56,17 @@ public:
     void ShowChangePassword() override { Record("ShowChangePassword"); }
     void OpenUserSearch(const QString &keyword) override { Record("OpenUserSearch", keyword); }
     void ShowMyInfoViewer() override { Record("ShowMyInfoViewer"); }
+    void ShowAddLinkGroup(quint8 linkType) override { Record("ShowAddLinkGroup", int(linkType)); }
+    void ShowAddLinkUrl(const QByteArray &kind, const QByteArray &groupId, quint8 linkType) override
+    {
+        Record("ShowAddLinkUrl", kind, groupId, int(linkType));
+    }
+    void ShowReplaceLinkUrl(const QByteArray &kind, const QByteArray &path, const QByteArray &name,
+                            const QByteArray &entryId, const QByteArray &groupId, quint8 linkType) override
+    {
+        Record("ShowReplaceLinkUrl", kind, path, name, entryId, groupId, int(linkType));
+    }
+    void UpdatePublicCheck() override { Record("UpdatePublicCheck"); }
     void ShowAddGroupForm(const QByteArray &mode, const TArrBuddyInfo &buddies, const QByteArray &parentId) override
     {
         Record("ShowAddGroupForm", mode, int(buddies.size()), parentId);
