@@ -46,8 +46,7 @@ QPushButton *ToolButton(QWidget *parent, const char *name, const QString &text, 
     button->setFocusPolicy(Qt::NoFocus);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFixedHeight(22);
-    button->setMinimumWidth(22);
+    button->setFixedSize(qMax(22, button->fontMetrics().horizontalAdvance(text) + 10), 22);
     return button;
 }
 

@@ -2,6 +2,7 @@
 #include "conversations/uSendMsgFrm.h"
 
 #include "conversations/ChatLines.h"
+#include "conversations/ComposerEditorTools.h"
 #include "core/BuddyInfoList.h"
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
@@ -137,6 +138,8 @@ void TFrm_SendMsg::BuildControls()
     MREdt_Contents->SetMaxLength(chatlines::MaxInputChars);
     MREdt_Contents->setStyleSheet(QStringLiteral("border: 1px solid #BBBBBB; background: white;"));
     MREdt_Contents->setFont(ContentsFont);
+    EditorTools = new TComposerEditorTools(this, MREdt_Contents, ContentsFont, ContentsColor, FContext.Main);
+    root->addWidget(EditorTools->ToolBar);
     root->addWidget(MREdt_Contents, 1);
 
     auto *bottom = new QHBoxLayout;

@@ -20,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QTextEdit;
 class QTimer;
+class TComposerEditorTools;
 class TMTransparentRichEdit;
 
 class TFrm_SendMsg : public TListFormBase
@@ -85,6 +86,7 @@ public:
     QLabel *Lbl_RecvID = nullptr;
     QLineEdit *EditTitle = nullptr;
     TMTransparentRichEdit *MREdt_Contents = nullptr;
+    TComposerEditorTools *EditorTools = nullptr; // the tool bar and menus of the text
     QCheckBox *Chk_Confirm = nullptr;
     QCheckBox *Chk_Instruction = nullptr;
     QLabel *Lbl_Status = nullptr;

@@ -5,6 +5,7 @@
 #include "conversations/ComposerEditorTools.h"
 #include "conversations/FontToolBar.h"
 #include "conversations/uDialogFrm.h"
+#include "conversations/uSendMsgFrm.h"
 #include "core/MTransparentRichEdit.h"
 #include "platform/Shell.h"
 
@@ -178,4 +179,30 @@ TEST_F(EditorToolsTest, LinksInTheChatViewOpenOnlyForSafeSchemes)
     }
     platform::setUrlOpener({});
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("http://a.example/x"))});
+}
+
+TEST_F(EditorToolsTest, TheComposerKeepsItsFontInStepWithItsTools)
+{
+    auto *composer = new TFrm_SendMsg(nullptr, context);
+    TComposerEditorTools *own = composer->EditorTools;
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->ToolBar->parentWidget(), composer);
+    // Bold in the empty editor: its own font, so the first typed text is bold.
+    own->FontBar->StyleClick(TFontToolBar::Bold);
+    EXPECT_TRUE(composer->MREdt_Contents->font().bold());
+    EXPECT_TRUE(composer->ContentsFont.bold());
+    // A size with nothing selected: the word at the caret and the composer's font.
+    composer->MREdt_Contents->textCursor().insertText(QStringLiteral("word"));
+    own->FontBar->SizeChosen(QStringLiteral("64"));
+    EXPECT_EQ(composer->ContentsFont.pointSize(), 64);
+    QTextCursor probe(composer->MREdt_Contents->document());
+    probe.setPosition(2);
+    EXPECT_EQ(probe.charFormat().fontPointSize(), 64);
+    // While the composer writes itself, sizes and the caret are not followed.
+    own->Suppress = true;
+    own->FontBar->SizeChosen(QStringLiteral("12"));
+    EXPECT_EQ(composer->ContentsFont.pointSize(), 64);
+    own->Suppress = false;
+    // The emoticon picker hands the composer back as the window to return to.
+    EXPECT_EQ(own->EmoticonSelected(QString()), nullptr);
 }
