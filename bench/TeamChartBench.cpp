@@ -6,6 +6,7 @@
 // window could not answer input (goal at most 250 ms; the swap into the lists and the tree build
 // run on the main thread in two turns of their own).
 #include "client/BuddyTreeModel.h"
+#include "client/TeamChart.h"
 #include "core/UserInfo.h"
 #include "testserver/OrganisationFiles.h"
 #include "transfer/TeamChartLoader.h"
@@ -19,6 +20,7 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -89,7 +91,7 @@ int main(int argc, char **argv)
     const QByteArray units = UnitXml(), members = MemberXml();
     TBuddyTreeModel model(user, QStringLiteral("TV_Team"));
 
-    std::vector<double> bare, ours;
+    std::vector<double> bare, ours, swaps, builds;
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer clock;
         clock.start();
@@ -101,9 +103,14 @@ int main(int argc, char **argv)
         const TeamChartFiles::TScopeUser scope = TTeamChartLoader::ScopeUser();
         auto parsedUnits = TeamChartFiles::ParseUnits(units, scope);
         auto parsedMembers = TeamChartFiles::ParseMembers(members, scope);
+        QElapsedTimer step;
+        step.start();
         TTeamChartLoader::ApplyUnits(parsedUnits, QStringLiteral("ORG"), user.GroupList(), true);
         TTeamChartLoader::ApplyMembers(parsedMembers, QStringLiteral("ORG"), user.BuddyList());
+        swaps.push_back(step.nsecsElapsed() / 1e6);
+        step.restart();
         model.RebuildTeamTree("ORG", false, false);
+        builds.push_back(step.nsecsElapsed() / 1e6);
         ours.push_back(clock.nsecsElapsed() / 1e6);
     }
     if (model.NodeCount() != Units + Members) {
@@ -114,38 +121,55 @@ int main(int argc, char **argv)
     std::printf("parse, swap and tree of %d members in %d units %8.1f ms  bare token pass %8.1f ms  ratio %.2f "
                 "(goal %.1f)\n",
                 Members, Units, Median(ours), Median(bare), ratio, Goal);
+    std::printf("  of which the swap into the lists %.1f ms (%.2f of the stall goal), the tree build %.1f ms (%.2f)\n",
+                Median(swaps), Median(swaps) / StallGoalMs, Median(builds), Median(builds) / StallGoalMs);
 
-    // The member file through the loader, with the main thread's clock watched.
+    // Both files through the organisation tab itself (loader, lists, tree view with its delegate,
+    // focus on the user's unit), shown, with the main thread's clock watched.
     QTemporaryDir dir;
-    TTeamFileFetch fetch(QStringLiteral("HTTPGet_TeamMember"));
-    fetch.FileName = QDir(dir.path()).filePath(QStringLiteral("TeamMember_ORG_k.zip"));
-    QFile zip(fetch.FileName);
-    if (!zip.open(QIODevice::WriteOnly) ||
-        zip.write(testserver::OrganisationFiles::MakeZip({{"TeamMember_ORG_k.xml", members}})) <= 0)
+    TeamChartFiles::TUnits noUnits;
+    TeamChartFiles::TMembers noMembers;
+    TTeamChartLoader::ApplyUnits(noUnits, QStringLiteral("ORG"), user.GroupList(), false);
+    TTeamChartLoader::ApplyMembers(noMembers, QStringLiteral("ORG"), user.BuddyList());
+    user.TeamMembersLoaded = false;
+    TTeamChart chart({});
+    chart.resize(320, 640);
+    chart.show();
+    chart.ReceiveTXI(false, "ORG", "오린", "1", "k"); // no session host: nothing is fetched
+    const auto writeZip = [&](TTeamFileFetch &fetch, const QString &stem, const QByteArray &xml) {
+        fetch.FileName = QDir(dir.path()).filePath(stem + QStringLiteral(".zip"));
+        QFile zip(fetch.FileName);
+        return zip.open(QIODevice::WriteOnly) &&
+               zip.write(testserver::OrganisationFiles::MakeZip({{stem.toUtf8() + ".xml", xml}})) > 0;
+    };
+    if (!writeZip(chart.HTTPGet_TeamClass(), QStringLiteral("TeamClass_ORG_k"), units) ||
+        !writeZip(chart.HTTPGet_TeamMember(), QStringLiteral("TeamMember_ORG_k"), members))
         return 1;
-    zip.close();
-    TTeamChartLoader loader({});
     QElapsedTimer sinceTick, total;
     qint64 longest = 0;
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
-    bool done = false, ok = false;
+    const auto runUntil = [&](const std::function<bool()> &done) {
+        QElapsedTimer limit;
+        limit.start();
+        while (!done() && limit.elapsed() < 30000)
+            app.processEvents(QEventLoop::AllEvents, 5);
+        // The turns queued behind the last step (deferred builds, repaints) count as well.
+        for (int i = 0; i < 20; ++i)
+            app.processEvents(QEventLoop::AllEvents, 5);
+    };
     total.start();
     sinceTick.start();
     ticker.start();
-    loader.ParseTeamMember(fetch, QStringLiteral("ORG"), nullptr, true, &app, {}, [&](bool result) {
-        ok = result;
-        // As the chain does it: the tree is built on the next 10 ms timer, not in the same turn.
-        QTimer::singleShot(10, [&] {
-            model.RebuildTeamTree("ORG", false, false);
-            done = true;
-        });
-    });
-    while (!done)
-        app.processEvents(QEventLoop::AllEvents, 5);
+    chart.Tm_GetTeamClassTimer(); // units; the member start fails without a host and the tree is built
+    runUntil([&] { return chart.TeamModel()->NodeCount() == Units; });
+    chart.Tm_GetTeamMemberTimer();
+    runUntil([&] { return user.TeamMembersLoaded && chart.TeamModel()->NodeCount() == Units + Members; });
     longest = std::max(longest, sinceTick.elapsed());
-    std::printf("member zip loaded in %lld ms (%s); longest main-thread stall %lld ms  ratio %.2f (goal %lld ms)\n",
+    const bool ok = chart.TeamModel()->NodeCount() == Units + Members;
+    std::printf("both files loaded into the shown tab in %lld ms (%s); longest main-thread stall %lld ms  ratio %.2f "
+                "(goal %lld ms)\n",
                 qlonglong(total.elapsed()), ok ? "ok" : "failed", qlonglong(longest),
                 double(longest) / double(StallGoalMs), qlonglong(StallGoalMs));
     UserInfo = nullptr;

@@ -1,6 +1,5 @@
 #include "client/BuddyCommands.h"
 
-#include "client/BuddyDrop.h"
 #include "client/BuddyTreeModel.h"
 #include "client/MainWindow.h"
 #include "client/SessionCommandLine.h"
@@ -106,6 +105,11 @@ void TBuddyCommands::Mui_BuddyWriteEmailClick()
 void TBuddyCommands::Mui_BuddyFileClick()
 {
     OnMarked([this](const TArrBuddyInfo &p) { FWindow.OpenSendFile1NWindow(p); });
+}
+
+void TBuddyCommands::Mui_BuddyRemoteControlClick()
+{
+    OnMarked([this](const TArrBuddyInfo &p) { FWindow.OpenRemoteControl(p); });
 }
 
 void TBuddyCommands::Mui_BuddyViewInfoClick()
@@ -342,33 +346,6 @@ void TBuddyCommands::DoubleClickNode(const QModelIndex &node)
         return;
     }
     RunDefaultService([this] { RunDefaultAction(); });
-}
-
-bool TBuddyCommands::DropAt(const QMimeData *data, const QPoint &point, bool drop, bool copy)
-{
-    const QList<BuddyDrop::TDragged> dragged = BuddyDrop::Dragged(data);
-    const QModelIndex node = FView.indexAt(point);
-    if (dragged.isEmpty() || !node.isValid() || !UserInfo)
-        return false;
-    BuddyDrop::TTarget target;
-    target.State = FBuddies.StateAt(node);
-    if (const TBuddyInfo *b = FBuddies.BuddyAt(node))
-        target.GroupId = b->GroupID();
-    else if (const TGroupInfo *g = FBuddies.GroupAt(node))
-        target.GroupId = g->GroupID();
-    target.ParentState = FBuddies.StateAt(node.parent());
-    if (const TGroupInfo *parent = FBuddies.GroupAt(node.parent()))
-        target.ParentGroupId = parent->GroupID();
-    const TBuddyInfoList &list = UserInfo->BuddyList();
-    const QByteArray id = dragged.first().MessengerId;
-    const QByteArray group =
-        BuddyDrop::TargetGroup(dragged.first(), target, UserInfo->BuddyAlign,
-                               [&](const QByteArray &g) { return list.FindBuddy(id, g, KindSet({1})) != nullptr; });
-    if (group.isEmpty())
-        return false;
-    if (drop)
-        BuddyDrop::Drop(FWindow, list, dragged, group, copy);
-    return true;
 }
 
 bool TBuddyCommands::TV_BuddyKeyDown(int key, const QModelIndex &node)

@@ -53,6 +53,27 @@ public:
     QByteArrayList SelectedBuddyIds() const;
     void CopyBuddiesToGroup(const QByteArray &groupId, bool move);
 
+    // Buddy group popup, on the selected group.
+    void Mui_GroupNew_SubClick();
+    void Mui_GroupReplaceClick();
+    void Mui_GroupDeleteClick();
+    void Mui_GroupMsgClick();
+    void Mui_GroupDialogClick();
+    void Mui_GroupDialogMiniClick();
+    void Mui_GroupSMSClick();
+    // On the selected buddy or member: the request again, remote control of the marked persons,
+    // the floating label opened or closed, the message box.
+    void Mui_BuddyReBSMClick();
+    void Mui_BuddyRemoteControlClick();
+    void Mui_BuddyFloatingClick(int state);
+    void Mui_BuddyHistoryClick();
+    // The member-list window for the selected buddy (mode 0 groups, 1 members); false when no
+    // buddy is selected. The window itself is not in this build: it says so in the log.
+    bool Mui_BuddySendBuddyClick(int mode);
+    static QWidget *ShowSendBuddyForm(const TArrBuddyInfo &buddies, int mode);
+    // A member of a distributed group into a new group of the user's.
+    void Mui_DistBuddyAddInNewGroupClick();
+
     // Distributed group and its member, on the selected node.
     void Mui_DistGroupMsgClick();
     void Mui_DistGroupDialogClick();
@@ -69,9 +90,6 @@ public:
     // The double-click and Enter action: a buddy not marked yet becomes the only marked one;
     // then the default service runs.
     void DoubleClickNode(const QModelIndex &node);
-    // Whether persons dragged from a tree may be dropped at that point of TV_Buddy; with drop the
-    // requests go out (copies with copy, else moves).
-    bool DropAt(const class QMimeData *data, const QPoint &point, bool drop, bool copy);
     // Enter on a group opens or closes it, on a person runs the double-click action; Delete on a
     // buddy group deletes it, on a buddy removes the selection from its groups. True when handled.
     bool TV_BuddyKeyDown(int key, const QModelIndex &node);

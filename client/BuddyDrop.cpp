@@ -5,20 +5,26 @@
 #include "core/BuddyInfoList.h"
 #include "protocol/MainWindowServices.h"
 
+#include "core/NodeDragObject.h"
+
+#include <QIcon>
 #include <QMimeData>
 
 namespace {
 
-const QString MimeType = QStringLiteral("application/x-orlin-tree-nodes");
+// The persons of a node drag by id, beside the drag objects: records may go while the drag runs.
+const QString IdsMimeType = QStringLiteral("application/x-orlin-tree-node-ids");
 
 } // namespace
 
 namespace BuddyDrop {
 
-QMimeData *DragData(const TBuddyTreeModel &tree, const QModelIndexList &nodes)
+QMimeData *DragData(const TBuddyTreeModel &tree, const QModelIndexList &nodes, const TDragLook &look)
 {
     using M = TBuddyTreeModel;
     QByteArrayList lines;
+    std::unique_ptr<TNodeDragObject> first;
+    TNodeDragObject *last = nullptr;
     for (const QModelIndex &node : nodes) {
         const int state = tree.StateAt(node);
         const TBuddyInfo *b = tree.BuddyAt(node);
@@ -30,20 +36,30 @@ QMimeData *DragData(const TBuddyTreeModel &tree, const QModelIndexList &nodes)
         lines << QByteArrayList{QByteArray::number(state), b ? b->UID() : QByteArray(), b ? b->GroupID() : g->GroupID(),
                                 QByteArray::number(b ? b->Kind() : g->Kind())}
                      .join('\t');
+        // The objects carry no record: the drop reads the persons by id.
+        const QPixmap icon = node.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16);
+        auto object = std::make_unique<TNodeDragObject>(look.Control, look.Font, icon, node.data().toString(), state,
+                                                        std::monostate(), look.NodeRect(node), look.HotSpot, !first);
+        if (!first) {
+            first = std::move(object);
+            last = first.get();
+        } else {
+            last = last->AddNext(std::move(object));
+        }
     }
     if (lines.isEmpty())
         return nullptr;
-    auto *data = new QMimeData;
-    data->setData(MimeType, lines.join('\n'));
+    auto *data = new TNodeDragMimeData(std::move(first));
+    data->setData(IdsMimeType, lines.join('\n'));
     return data;
 }
 
 QList<TDragged> Dragged(const QMimeData *data)
 {
     QList<TDragged> dragged;
-    if (!data || !data->hasFormat(MimeType))
+    if (!data || !data->hasFormat(IdsMimeType))
         return dragged;
-    for (const QByteArray &line : data->data(MimeType).split('\n')) {
+    for (const QByteArray &line : data->data(IdsMimeType).split('\n')) {
         const QByteArrayList f = line.split('\t');
         if (f.size() == 4)
             dragged << TDragged{f[0].toInt(), f[1], f[2], f[3].toInt()};

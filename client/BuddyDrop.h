@@ -3,11 +3,15 @@
 // requests it sends. The tree itself changes only when the server answers.
 
 #include <QByteArray>
+#include <QFont>
 #include <QList>
+#include <QPoint>
+#include <QRect>
 #include <functional>
 
 class MainWindowServices;
 class QMimeData;
+class QWidget;
 class QModelIndex;
 class TBuddyInfoList;
 class TBuddyTreeModel;
@@ -25,9 +29,21 @@ struct TDragged
     int Kind = 0;
 };
 
-// The data of a drag of these nodes: the persons and groups by id; null (no drag) when one of
-// them has no record or is not a group, a buddy or a member.
-QMimeData *DragData(const TBuddyTreeModel &tree, const QModelIndexList &nodes);
+// How the drag shows: the tree, its font, where the mouse went down, each node's rectangle.
+struct TDragLook
+{
+    QWidget *Control = nullptr;
+    QFont Font;
+    QPoint HotSpot;
+    std::function<QRect(const QModelIndex &)> NodeRect = [](const QModelIndex &) {
+        return QRect(0, 0, 120, 18);
+    };
+};
+
+// The data of a drag of these nodes: the chain of drag objects (the first with the drag image)
+// and the persons and groups by id; null (no drag) when one of them has no record or is not a
+// group, a buddy or a member.
+QMimeData *DragData(const TBuddyTreeModel &tree, const QModelIndexList &nodes, const TDragLook &look = {});
 // The dragged nodes a drag carries; empty for another kind of data.
 QList<TDragged> Dragged(const QMimeData *data);
 

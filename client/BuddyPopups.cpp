@@ -1,10 +1,12 @@
 #include "client/BuddyPopups.h"
 
 #include "client/BuddyCommands.h"
+#include "client/BuddyMenus.h"
 #include "client/BuddyTreeModel.h"
 #include "client/MainWindow.h"
 #include "client/SessionCommandLine.h"
 #include "client/TreeChecks.h"
+#include "client/UnavailableServices.h"
 #include "core/BuddyInfoList.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
@@ -38,11 +40,27 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
     Command(FGroup, "Mui_GroupBuddySMS", "문자전송", run(&C::Mui_BuddySMSClick));
     Command(FGroup, "Mui_GroupBuddyWriteEmail", "메일쓰기", run(&C::Mui_BuddyWriteEmailClick));
     FGroup->addSeparator();
-    Command(FGroup, "Mui_GroupDelete", "그룹삭제", [this] {
-        if (const QModelIndex node = Selected(M::NodeGroup); node.isValid())
-            FWindow.SendGDE("1", FieldText(FBuddies.GroupAt(node)->GroupID()));
+    Command(FGroup, "Mui_GroupNew", "그룹추가", [this] {
+        if (FWindow.BuddyMenus())
+            FWindow.BuddyMenus()->MI_Buddy_ManageGroup_NewClick();
     });
-    Item(FGroup, "Mui_GroupNew_Sub", "하위 그룹 만들기(&B)...")->setVisible(false);
+    Command(FGroup, "Mui_GroupReplace", "이름변경", run(&C::Mui_GroupReplaceClick));
+    Command(FGroup, "Mui_GroupDelete", "그룹삭제", run(&C::Mui_GroupDeleteClick));
+    FGroup->addSeparator();
+    Command(FGroup, "Mui_GroupSendBuddy", "그룹리스트전송", [this] {
+        if (FWindow.BuddyMenus())
+            FWindow.BuddyMenus()->MI_Buddy_SendBuddyClick(0);
+    });
+    FGroup->addSeparator();
+    Command(FGroup, "Mui_EditMylist", "개인그룹 편집",
+            [] { LogUnavailable("TFrm_Main_Orlin", "MI_File_MyStatus_MyListClick"); });
+    // Usable from the popup only where code shows them.
+    Command(FGroup, "Mui_GroupMsg", "그룹 쪽지전송", run(&C::Mui_GroupMsgClick))->setVisible(false);
+    Command(FGroup, "Mui_GroupSMS", "그룹 문자전송", run(&C::Mui_GroupSMSClick))->setVisible(false);
+    Command(FGroup, "Mui_GroupDialog", "그룹 대화 하기(&G)", run(&C::Mui_GroupDialogClick))->setVisible(false);
+    Command(FGroup, "Mui_GroupDialogMini", "그룹 미니대화 하기(&U)", run(&C::Mui_GroupDialogMiniClick))
+        ->setVisible(false);
+    Command(FGroup, "Mui_GroupNew_Sub", "하위 그룹 만들기(&B)...", run(&C::Mui_GroupNew_SubClick))->setVisible(false);
     connect(FGroup, &QMenu::aboutToShow, this, &TBuddyPopups::Pmu_Buddy_PopGroupPopup);
 
     FBuddy = NewMenu("Pmu_Buddy_PopBuddy");
@@ -51,9 +69,14 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
     Command(FBuddy, "Mui_BuddyFile", "파일전송", run(&C::Mui_BuddyFileClick));
     Command(FBuddy, "Mui_BuddySMS", "문자전송", run(&C::Mui_BuddySMSClick));
     Command(FBuddy, "Mui_BuddyWriteEmail", "메일쓰기", run(&C::Mui_BuddyWriteEmailClick));
+    Command(FBuddy, "Mui_BuddyRemoteControl", "원격제어", run(&C::Mui_BuddyRemoteControlClick));
     FBuddy->addSeparator();
     Command(FBuddy, "Mui_BuddyViewInfo", "사용자정보", run(&C::Mui_BuddyViewInfoClick));
     Command(FBuddy, "Mui_BuddyNick", "별칭설정", run(&C::Mui_BuddyNickClick));
+    Command(FBuddy, "Mui_BuddyFloating", "플로팅 하기(&F)", [this] {
+        if (TBuddyCommands *commands = FWindow.BuddyCommands())
+            commands->Mui_BuddyFloatingClick(M::NodeBuddy);
+    });
     Command(FBuddy, "Mui_BuddyBlock", "멤버 차단(&B)", run(&C::Mui_BuddyBlockClick));
     FBuddy->addSeparator();
     for (const bool move : {true, false}) {
@@ -76,6 +99,17 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
     }
     Command(FBuddy, "Mui_BuddyDeleteInGroup", "그룹에서 삭제", run(&C::Mui_BuddyDeleteInGroupClick));
     Command(FBuddy, "Mui_BuddyDelete", "멤버 삭제(&E)", run(&C::Mui_BuddyDeleteClick));
+    Command(FBuddy, "Mui_BuddyReBSM", "추가 승인 재요청하기(&R)", run(&C::Mui_BuddyReBSMClick))->setVisible(false);
+    Command(FBuddy, "Mui_BuddyHistory", "메시지 보관함(&H)...", run(&C::Mui_BuddyHistoryClick))->setVisible(false);
+    QMenu *sendList = FBuddy->addMenu(QString::fromUtf8("멤버에게 목록 보내기(&T)"));
+    sendList->menuAction()->setObjectName(QStringLiteral("Mui_BuddySendBuddy"));
+    sendList->menuAction()->setVisible(false);
+    for (const int mode : {0, 1})
+        connect(sendList->addAction(QString::fromUtf8(mode ? "멤버 목록 보내기(&B)..." : "그룹 목록 보내기(&G)...")),
+                &QAction::triggered, this, [this, mode] {
+                    if (TBuddyCommands *commands = FWindow.BuddyCommands())
+                        commands->Mui_BuddySendBuddyClick(mode);
+                });
     connect(FBuddy, &QMenu::aboutToShow, this, &TBuddyPopups::Pmu_Buddy_PopBuddyPopup);
 
     FDistGroup = NewMenu("Pmu_Buddy_PopDistGroup");
@@ -101,8 +135,14 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
             [this, id](const TGroupInfo &group) { FWindow.SendBAD(FieldText(id), FieldText(group.GroupID()), "1", 0); },
             true, true, false);
     });
+    connect(add->addAction(QString::fromUtf8("새 그룹에 추가(&N)...")), &QAction::triggered, this,
+            run(&C::Mui_DistBuddyAddInNewGroupClick));
     FDistBuddy->addSeparator()->setObjectName(QStringLiteral("Mui_DistBuddyAddBar"));
     Command(FDistBuddy, "Mui_DistBuddyViewInfo", "정보 보기(&I)...", run(&C::Mui_DistBuddyViewInfoClick));
+    Command(FDistBuddy, "Mui_DistBuddyFloating", "플로팅 하기", [this] {
+        if (TBuddyCommands *commands = FWindow.BuddyCommands())
+            commands->Mui_BuddyFloatingClick(M::NodeDistMember);
+    });
     FDistBuddy->addSeparator();
     Command(FDistBuddy, "Mui_DistBuddyMsg", "쪽지 보내기(&M)", run(&C::Mui_DistBuddyMsgClick));
     Command(FDistBuddy, "Mui_DistBuddySMS", "문자 보내기(&S)", run(&C::Mui_DistBuddySMSClick));
@@ -211,6 +251,9 @@ void TBuddyPopups::Pmu_Buddy_PopBuddyPopup()
     const bool hasParent = FBuddies.GroupAt(parent) != nullptr;
     const int parentState = FBuddies.StateAt(parent);
     const bool inGroup = hasParent && parentState != M::NodeOnline && parentState != M::NodeOffline;
+    Find(FBuddy, "Mui_BuddyRemoteControl")->setVisible(true);
+    Find(FBuddy, "Mui_BuddyFloating")
+        ->setText(QString::fromUtf8(buddy->Floating() ? "플로팅 닫기(&F)" : "플로팅 하기(&F)"));
     for (const char *name : {"Mui_BuddyMove", "Mui_BuddyCopy", "Mui_BuddyDeleteInGroup"}) {
         QAction *item = Find(FBuddy, name);
         if (hasParent)
@@ -231,6 +274,8 @@ void TBuddyPopups::Pmu_Buddy_PopDistBuddyPopup()
         a->setEnabled(hasId);
     if (!hasId)
         return;
+    Find(FDistBuddy, "Mui_DistBuddyFloating")
+        ->setText(QString::fromUtf8(member->Floating() ? "플로팅 닫기" : "플로팅 하기"));
     const bool online = IsOnlineStatus(member->StatusCode());
     Find(FDistBuddy, "Mui_DistBuddyDialog")->setEnabled(online);
     Find(FDistBuddy, "Mui_DistBuddyFile")->setEnabled(online);

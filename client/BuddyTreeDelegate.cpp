@@ -3,6 +3,7 @@
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/TreeChecks.h"
+#include "core/BuddyInfoList.h"
 #include "core/GroupInfoRecord.h"
 
 #include <QPainter>
@@ -28,6 +29,11 @@ void TBuddyTreeDelegate::Install(TBuddyTreeView &tree)
     tree.CheckBoxClick = [this, view = &tree](const QModelIndex &node, const QPoint &point, bool toggle) {
         QStyleOptionViewItem option;
         option.rect = view->visualRect(node);
+        if (GroupImageRect(option, node).contains(point)) {
+            if (toggle)
+                view->setExpanded(node, !view->isExpanded(node));
+            return true;
+        }
         if (!CheckBoxRect(option, node).contains(point))
             return false;
         if (toggle) {
@@ -62,6 +68,12 @@ QString TBuddyTreeDelegate::Caption(const QModelIndex &index) const
     case M::NodeDistGroup:
         return children > 0 && group ? QStringLiteral("%1 (%2/%3)").arg(name).arg(group->OnlineCount()).arg(children)
                                      : name;
+    case M::NodeTeamMember: {
+        // The chart shows a member's full caption with the status message.
+        QString caption;
+        TBuddyInfoList::GetMemberCaptionFull(FModel.BuddyAt(index), nullptr, true, caption);
+        return caption;
+    }
     default:
         return name;
     }
@@ -72,6 +84,16 @@ QRect TBuddyTreeDelegate::CheckBoxRect(const QStyleOptionViewItem &option, const
     // Groups: image, then box; persons: box, then presence icon.
     const int x = option.rect.left() + (PersonNode(FModel.StateAt(index)) ? 2 : 2 + ImageWidth);
     return QRect(x, option.rect.center().y() - 6, 13, 13);
+}
+
+QRect TBuddyTreeDelegate::GroupImageRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int state = FModel.StateAt(index);
+    const bool groupLike =
+        state == M::NodeGroup || state == M::NodeOnline || state == M::NodeOffline || state == M::NodeDistGroup;
+    if (!groupLike)
+        return {};
+    return QRect(option.rect.left() + 2, option.rect.top(), ImageWidth, option.rect.height());
 }
 
 void TBuddyTreeDelegate::DrawCheckBox(QPainter &painter, const QRect &box, int image)
@@ -134,8 +156,15 @@ void TBuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QColor colour = person ? QColor(31, 31, 31) : QColor(47, 47, 47);
     if (state == M::NodeDistGroup)
         colour = QColor(28, 104, 155);
-    if (!person && group->TreeFlag())
-        colour = QColor(255, 128, 0); // the drop target
+    // The drop target.
+    if (person ? PersonLit && PersonLit(*buddy) : group->TreeFlag() != 0)
+        colour = QColor(255, 128, 0);
+    if (state == M::NodeTeamMember) {
+        // Members without a messenger id are greyed; a member marked as drop target is orange.
+        colour = buddy->UIDView().isEmpty() ? QColor(102, 102, 102) : QColor(31, 31, 31);
+        if (buddy->Shown())
+            colour = QColor(255, 128, 0);
+    }
     painter->setPen(colour);
     painter->drawText(text.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, caption);
     painter->restore();

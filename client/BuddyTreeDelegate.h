@@ -1,10 +1,13 @@
 #pragma once
-// How a node of the buddy tree is drawn: group nodes with their image, check box and a caption
-// with counts; person nodes with their check box, presence icon and caption. Names are drawn as
-// plain text, cut with an ellipsis to the width of the tree.
+// How a node of the buddy tree and of the organisation trees is drawn: group and unit nodes with
+// their image, check box and a caption (groups with counts); person nodes with their check box,
+// presence icon and caption (organisation members with their status message). Names are drawn
+// as plain text, cut with an ellipsis to the width of the tree.
 
 #include <QStyledItemDelegate>
+#include <functional>
 
+class TBuddyInfo;
 class TBuddyTreeModel;
 
 class TBuddyTreeDelegate : public QStyledItemDelegate
@@ -19,12 +22,16 @@ public:
     // The caption of a node as drawn: a group's name with "(online/members)", a pseudo-group's
     // with its count, a person's caption.
     QString Caption(const QModelIndex &index) const;
-    // Where a node's check box lies within its row.
+    // Where a node's check box lies within its row, and a group's image (empty for persons).
     QRect CheckBoxRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    QRect GroupImageRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    // Whether a person is lit as the target of a drag (groups carry their own mark).
+    std::function<bool(const TBuddyInfo &person)> PersonLit;
 
     // Puts the delegate on a tree: its indent, and no highlight of the style's own (the delegate
     // draws the selection behind the caption).
-    // Clicks on the check boxes toggle the marks there.
+    // Clicks on the check boxes toggle the marks there; clicks on a group's image open or close
+    // the group. Neither selects anything.
     void Install(class TBuddyTreeView &tree);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

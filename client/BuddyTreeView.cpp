@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 
 #include "client/BuddyTreeModel.h"
+#include "core/NodeDragObject.h"
 #include "core/UserInfo.h"
 
 #include <QHeaderView>
@@ -79,44 +80,89 @@ void TBuddyTreeView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (event->button() == Qt::LeftButton)
+        FPressPoint = event->position().toPoint();
     QTreeView::mousePressEvent(event);
+}
+
+QStringList TBuddyTreeView::LocalFiles(const QMimeData *data)
+{
+    QStringList files;
+    if (data && data->hasUrls())
+        for (const QUrl &url : data->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
 }
 
 void TBuddyTreeView::startDrag(Qt::DropActions)
 {
-    QMimeData *data = DragData ? DragData(selectedIndexes()) : nullptr;
+    const QModelIndexList nodes = selectedIndexes();
+    QMimeData *data = DragData && !nodes.isEmpty() ? DragData(nodes, FPressPoint) : nullptr;
     if (!data)
         return;
     auto *drag = new QDrag(this);
+    if (TNodeDragObject *first =
+            qobject_cast<TNodeDragMimeData *>(data) ? qobject_cast<TNodeDragMimeData *>(data)->First() : nullptr;
+        first && first->HasDragImage()) {
+        drag->setPixmap(first->GetDragImages());
+        drag->setHotSpot(FPressPoint - visualRect(nodes.first()).topLeft());
+    }
     drag->setMimeData(data);
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    if (DragEnded)
+        DragEnded();
 }
 
 void TBuddyTreeView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (DropAt)
+    if (FilesEntered && !LocalFiles(event->mimeData()).isEmpty()) {
+        FilesEntered();
         event->acceptProposedAction();
-    else
+    } else if (DropAt) {
+        event->acceptProposedAction();
+    } else {
         QTreeView::dragEnterEvent(event);
+    }
 }
 
 void TBuddyTreeView::dragMoveEvent(QDragMoveEvent *event)
 {
+    const QPoint point = event->position().toPoint();
+    if (FilesOver && !LocalFiles(event->mimeData()).isEmpty()) {
+        // Files may land anywhere: off a person the picker asks who gets them.
+        FilesOver(point);
+        event->acceptProposedAction();
+        return;
+    }
     if (!DropAt)
         return QTreeView::dragMoveEvent(event);
     const bool copy = event->modifiers() & Qt::ControlModifier;
-    if (DropAt(event->mimeData(), event->position().toPoint(), false, copy))
+    if (DropAt(event->mimeData(), point, false, copy))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
+void TBuddyTreeView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    if (DragLeft)
+        DragLeft();
+    QTreeView::dragLeaveEvent(event);
+}
+
 void TBuddyTreeView::dropEvent(QDropEvent *event)
 {
+    const QPoint point = event->position().toPoint();
+    if (const QStringList files = LocalFiles(event->mimeData()); FilesDropped && !files.isEmpty()) {
+        FilesDropped(files, point);
+        event->acceptProposedAction();
+        return;
+    }
     if (!DropAt)
         return QTreeView::dropEvent(event);
     const bool copy = event->modifiers() & Qt::ControlModifier;
-    if (DropAt(event->mimeData(), event->position().toPoint(), true, copy))
+    if (DropAt(event->mimeData(), point, true, copy))
         event->acceptProposedAction();
     else
         event->ignore();

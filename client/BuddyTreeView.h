@@ -25,10 +25,18 @@ public:
     // click there neither selects nor opens anything (only the left button toggles); a double
     // click there counts as one click.
     std::function<bool(const QModelIndex &node, const QPoint &point, bool toggle)> CheckBoxClick;
-    // Node drags: the data of a drag of the selected nodes (null: no drag), and whether data
-    // dropped at a point is accepted, carrying out the drop when drop is set.
-    std::function<QMimeData *(const QModelIndexList &nodes)> DragData;
+    // Node drags: the data of a drag of the selected nodes from the point the mouse went down
+    // (null: no drag), the end of that drag (dropped or not), and whether data dropped at a
+    // point is accepted, carrying out the drop when drop is set.
+    std::function<QMimeData *(const QModelIndexList &nodes, const QPoint &pressPoint)> DragData;
+    std::function<void()> DragEnded;
     std::function<bool(const QMimeData *data, const QPoint &point, bool drop, bool copy)> DropAt;
+    // Files from outside: entering, moving over a point, dropped at a point; any drag leaving.
+    std::function<void()> FilesEntered, DragLeft;
+    std::function<void(const QPoint &point)> FilesOver;
+    std::function<void(const QStringList &files, const QPoint &point)> FilesDropped;
+    // The local files a drag carries; empty for anything else.
+    static QStringList LocalFiles(const QMimeData *data);
     // A key on the current node; true when it was handled (Enter, Delete of the buddy tree).
     std::function<bool(int key, const QModelIndex &node)> NodeKey;
 
@@ -41,6 +49,7 @@ protected:
     void startDrag(Qt::DropActions actions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -50,6 +59,7 @@ private:
     void ApplyExpanded(const QModelIndex &parent, int first, int last);
     void SetExpandedFlag(const QModelIndex &index, bool expanded);
     TBuddyTreeModel *FModel = nullptr;
+    QPoint FPressPoint;
 };
 
 // Tm_MainTreeviewRefresh: one repaint 500 ms after the last request, of the views of the page

@@ -117,8 +117,13 @@ struct TMainWindowEnvironment
 };
 
 class TServiceOpeners;
+class TUserPanels;
+class TQuickMenu;
+class TMainWindowChrome;
 class TBuddyCommands;
 class TBuddyPopups;
+class TBuddyTreeDrag;
+class TBuddyMenus;
 class TFileIconList;
 class TLocalListeners;
 class QTcpSocket;
@@ -227,6 +232,15 @@ public:
     // The buddy tab's commands on chosen people (BuddyCommands.h); null while signed out.
     TBuddyCommands *BuddyCommands() const { return FBuddyCommands.get(); }
     TBuddyPopups *BuddyPopups() const { return FBuddyPopups; }
+    // Drags and dropped files on the buddy tree (BuddyTreeDrag.h); null while signed out.
+    TBuddyTreeDrag *BuddyDrag() const { return FBuddyDrag; }
+    QWidget *SendDroppedFiles(const TArrBuddyInfo &buddies);
+    // The buddy tab's lasting menus (BuddyMenus.h); the message box (behind its lock when set);
+    // a floating label per person, opened or, when open, closed.
+    TBuddyMenus *BuddyMenus() const { return FBuddyMenus; }
+    void ShowHistoryForm(int mode);
+    void Mui_HistoryClick() { ShowHistoryForm(0); }
+    void ShowBuddyFloating(const TArrBuddyInfo &buddies, const QPoint &point);
     // The file-type icon of a name (FileIcons.h): 0 a folder, -1 none.
     int GetFileIconIndex(bool isFolder, const QString &fileName);
     // The organisation list of the session server, which the organisation chart fills; the
@@ -676,7 +690,7 @@ public:
     void RefreshNotifyList();
     // The address of a file of a person of another organisation; done gets it on the main
     // thread once the TFS servers answered (at once when no request is needed). Never blocks.
-    void GetRealServerFileUrl(const QString &url, const QString &userId, std::function<void(QString)> done);
+    void GetRealServerFileUrl(const QString &url, const QString &userId, std::function<void(QString)> done) override;
     // The port of the TFS servers; tests may move it.
     quint16 FTFSPort = 6957;
 
@@ -687,6 +701,14 @@ public:
     void ClearTreeChecks();
     bool ShowBuddyInTeam(const TArrBuddyInfo &buddies);
     void ShowTeamTabAfterLogin();
+
+    // --- Person panels, pictures, quick menu and the skinned frame (UserPanels.h, QuickMenu.h,
+    // MainWindowChrome.h; built in MainWindowPanels.cpp) ---
+    TUserPanels *UserPanels() const { return FUserPanels; }
+    TMainWindowChrome *Chrome() const { return FChrome; }
+    void RunQuickMenu(int index);
+    void RequestMyPicture();
+    void SetMainStayOnTop(bool value);
 
 protected:
     bool event(QEvent *e) override; // WndProc and FormActivate
@@ -712,6 +734,11 @@ private:
     void BuildSignedInPage();
     void ClearSignedInPage();
     void CreateTeamChart();
+    void CreatePanels();
+    void CreateChrome();
+    TUserPanels *FUserPanels = nullptr;
+    TQuickMenu *FQuickMenu = nullptr;
+    TMainWindowChrome *FChrome = nullptr;
     void ClearTeamChart();
     TBuddyTreeModel *TeamModel() const;
     QByteArray TeamCurCode() const;
@@ -751,6 +778,7 @@ private:
     void RouteSearchResult(const QByteArray &origin, int index, int count, const TSearchBuddyInfo &result,
                            const QByteArray &requestKey, const QByteArray &code, int paging);
     friend class TMainMessageBoxHost;
+    friend class TMainRecvMsgHost;
     void BuildCenterPages();
     void BuildLinksTab();
     TMainCenterPages *FCenterPages = nullptr;
@@ -882,6 +910,8 @@ private:
     std::unique_ptr<TServiceOpeners> FOpeners;
     std::unique_ptr<TBuddyCommands> FBuddyCommands;
     TBuddyPopups *FBuddyPopups = nullptr;
+    TBuddyTreeDrag *FBuddyDrag = nullptr;
+    TBuddyMenus *FBuddyMenus = nullptr;
     std::unique_ptr<TFileIconList> FFileIcons;
     TLocalListeners *FLocalListeners = nullptr;
     QByteArrayList FTeamCodes, FTeamNames, FTeamOrders;

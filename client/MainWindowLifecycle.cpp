@@ -232,6 +232,7 @@ void TFrm_Main_Orlin::FormCreate()
 
     UserInfo->SkinInfo()->SetSkinIndex(UserInfo->UseSkinID);
     TFormBase::SetSkinInfo(UserInfo->SkinInfo());
+    CreatePanels();
 
     InstallInputHook();
     FOrgList.clear();

@@ -2,6 +2,7 @@
 // window and the lock pop-up), opening the main window from the tray, and the pages and folders
 // the menus open.
 #include "client/MainWindow.h"
+#include "client/MainWindowChrome.h"
 #include "contacts/ContactsServices.h"
 #include "contacts/PlugInHostServices.h"
 #include "conversations/ConversationServices.h"
@@ -162,6 +163,8 @@ void TFrm_Main_Orlin::Mui_OpenClick(QObject *)
     }
     raise();
     activateWindow();
+    if (FChrome)
+        FChrome->ReapplyStayOnTop();
 }
 
 void TFrm_Main_Orlin::OpenWebPage(const QString &url, bool)

@@ -285,7 +285,7 @@ void TFrm_Main_Orlin::Tm_LogonAfterTimer()
         TRegInfo::GetUserFloating(RegContext(), [this](TBuddyInfo &buddy, const QPoint &position) {
             Contacts().OpenFloating(buddy, position, true);
         });
-        Pending("GetUserPicture_Me");
+        RequestMyPicture();
         FMCLCount = 0;
         SendMCL(100);
         SendGFO(QByteArrayLiteral("2"), QByteArray(), QByteArray());

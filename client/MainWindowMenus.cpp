@@ -2,6 +2,7 @@
 // menu), the top panel with the user's name, status and custom status line and the search box,
 // and the menu commands of logging in and out.
 #include "client/BuddyCommands.h"
+#include "client/BuddyMenus.h"
 #include "client/MainWindow.h"
 #include "client/MessageBoxHost.h"
 #include "contacts/ContactsServices.h"
@@ -25,7 +26,7 @@ namespace {
 
 const QString SearchHint = QString::fromUtf8("이름 입력");
 constexpr int TopPanelHeight = 58;
-constexpr int LabelLeft = 12;
+constexpr int LabelLeft = 58; // right of the own picture
 
 // Runs handler for the events of one object; true from handler swallows the event.
 class TEventHook : public QObject
@@ -119,6 +120,11 @@ void TFrm_Main_Orlin::BuildTrayMenu()
             &TFrm_Main_Orlin::MI_File_GoHomeClick);
     connect(AddItem(FTrayMenu, "Mui_Option", QString::fromUtf8("환경 설정")), &QAction::triggered, this,
             [this] { ShowOptionForm(this); });
+    connect(AddItem(FTrayMenu, "Mui_About", QString::fromUtf8("Tavin군 메신저 정보")), &QAction::triggered, this,
+            [this] {
+                if (FBuddyMenus)
+                    FBuddyMenus->MI_Help_AboutClick();
+            });
     FTrayMenu->addSeparator();
     connect(AddItem(FTrayMenu, "Mui_Exit", QString::fromUtf8("끝내기")), &QAction::triggered, this,
             &TFrm_Main_Orlin::EndApplication);
@@ -157,16 +163,9 @@ void TFrm_Main_Orlin::BuildMainMenu()
             &TFrm_Main_Orlin::EndApplication);
 
     // The buddy and service commands belong to the buddy tree and the openers.
+    FBuddyMenus = new TBuddyMenus(*this);
     QMenu *buddy = AddSubMenu(bar, "MI_Buddy", QString::fromUtf8("멤버(&C)"));
-    pending(AddItem(buddy, "MI_Buddy_AddBuddy", QString::fromUtf8("멤버 추가(&A)...")));
-    pending(AddItem(buddy, "MI_Buddy_ManageGroup", QString::fromUtf8("그룹 관리(&G)")));
-    pending(AddItem(buddy, "MI_Buddy_SendBuddy", QString::fromUtf8("멤버에게 목록 보내기(&T)")));
-    buddy->addSeparator();
-    pending(AddItem(buddy, "MI_Buddy_Align", QString::fromUtf8("멤버 정렬(&C)")));
-    pending(AddItem(buddy, "MI_Buddy_View", QString::fromUtf8("멤버 보기(&V)")));
-    pending(AddItem(buddy, "MI_Buddy_Style", QString::fromUtf8("멤버 표기(&N)")));
-    buddy->addSeparator();
-    pending(AddItem(buddy, "MI_Buddy_Background", QString::fromUtf8("멤버 배경그림(&B)")));
+    FBuddyMenus->FillBuddyMenu(buddy);
     buddy->addSeparator();
     pending(AddItem(buddy, "MI_Buddy_ListSave", QString::fromUtf8("멤버 목록 저장(&L)...")));
     pending(AddItem(buddy, "MI_Buddy_ListLoad", QString::fromUtf8("멤버 목록 가져오기(&P)...")));
@@ -195,10 +194,7 @@ void TFrm_Main_Orlin::BuildMainMenu()
     pending(AddItem(service, "MI_Service_RunGame", QString::fromUtf8("게임 하기(&X)")));
     service->addSeparator();
     connect(AddItem(service, "MI_Service_History", QString::fromUtf8("메시지 보관함(&H)...")), &QAction::triggered,
-            this, [this] {
-                if (DmHistory())
-                    DmHistory()->ShowHistoryForm(MainMessageBoxContext(*this));
-            });
+            this, [this] { ShowHistoryForm(0); });
 
     QMenu *tool = AddSubMenu(bar, "MI_Tool", QString::fromUtf8("도구(&T)"));
     connect(AddItem(tool, "MI_Tool_Lock", QString::fromUtf8("메신저 잠금")), &QAction::triggered, this,
@@ -207,6 +203,7 @@ void TFrm_Main_Orlin::BuildMainMenu()
             [this] { ShowOptionForm(this); });
     tool->addSeparator()->setObjectName(QStringLiteral("MI_Tool_AdminBar"));
     AddItem(tool, "MI_Tool_Admin", QString::fromUtf8("관리자 기능(&A)..."));
+    FBuddyMenus->FillHelpMenu(AddSubMenu(bar, "MI_Help", QString::fromUtf8("도움말(&H)")));
 
     // The status popup of the name labels and the default menu of its button.
     FPmu_MyStatus = new QMenu(this);
@@ -216,6 +213,8 @@ void TFrm_Main_Orlin::BuildMainMenu()
     auto *defaultMenu = new QMenu(this);
     defaultMenu->setObjectName(QStringLiteral("Pmu_DefaultMenu"));
     AddStatusMenu(defaultMenu, QStringLiteral("Mui_DefaultMenu_MyStatus"));
+    defaultMenu->addSeparator();
+    FBuddyMenus->FillDefaultMenu(defaultMenu);
     connect(defaultMenu, &QMenu::aboutToShow, this, &TFrm_Main_Orlin::Pmu_TrayIconPopup);
 
     auto *layout = new QVBoxLayout(this);
@@ -295,12 +294,7 @@ void TFrm_Main_Orlin::BuildTopPanel()
     connect(
         button("MImg_Search_Refresh", QString::fromUtf8("새로고침"), style()->standardIcon(QStyle::SP_BrowserReload)),
         &QToolButton::clicked, this, &TFrm_Main_Orlin::MImg_Search_RefreshClick);
-    connect(button("MImg_Lock", QString::fromUtf8("메신저 잠금"), TTrayImages::Image(TTrayImages::LockedImage)),
-            &QToolButton::clicked, this, &TFrm_Main_Orlin::MI_Tool_LockClick);
-    QToolButton *menuButton = button("MImg_DefaultMenu", QString::fromUtf8("기본 메뉴"),
-                                     style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
-    menuButton->setMenu(findChild<QMenu *>(QStringLiteral("Pmu_DefaultMenu")));
-    menuButton->setPopupMode(QToolButton::InstantPopup);
+    // The lock and default-menu buttons are in the caption (MainWindowChrome.h).
 
     FPnl_Main_Center = new QWidget(this);
     FPnl_Main_Center->setObjectName(QStringLiteral("Pnl_Main_Center"));
@@ -380,7 +374,7 @@ void TFrm_Main_Orlin::Pmu_TrayIconPopup()
     if (!UserInfo)
         return;
     const bool locked = UserInfo->Locked;
-    for (const char *name : {"Mui_GoHome", "Mui_Option", "Mui_Exit"})
+    for (const char *name : {"Mui_About", "Mui_GoHome", "Mui_Option", "Mui_Exit"})
         EnableItem(name, !locked);
     EnableItem("Mui_Logout", !locked && UserInfo->LoginState != 0);
     EnableItem("Mui_MyStatus", !locked && UserInfo->LoginState == 2);
@@ -421,4 +415,18 @@ void TFrm_Main_Orlin::MImg_SearchClick()
 void TFrm_Main_Orlin::MImg_Search_RefreshClick()
 {
     MImg_SearchClick();
+}
+
+void TFrm_Main_Orlin::ShowHistoryForm(int)
+{
+    // Every caller asks for the full box; the box's own opener guards it with the history lock.
+    if (DmHistory())
+        DmHistory()->ShowHistoryForm(MainMessageBoxContext(*this));
+}
+
+void TFrm_Main_Orlin::ShowBuddyFloating(const TArrBuddyInfo &buddies, const QPoint &point)
+{
+    for (TBuddyInfo buddy : buddies)
+        if (!buddy.UID().isEmpty())
+            Contacts().OpenFloating(buddy, point, false);
 }

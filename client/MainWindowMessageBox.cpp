@@ -7,6 +7,7 @@
 #include "client/MainCenterPages.h"
 #include "client/MainMessageBoxHost.h"
 #include "client/MainWindow.h"
+#include "client/MessageBoxHost.h"
 #include "client/MessageBoxLists.h"
 #include "client/MessageBoxTab.h"
 #include "client/RealServerFileUrl.h"
@@ -366,9 +367,10 @@ void TMainMessageBoxHost::MessageBoxRefreshList()
         history->RefreshList();
 }
 
-void TMainMessageBoxHost::ShowDialogViewer(const TDialogHistory &)
+void TMainMessageBoxHost::ShowDialogViewer(const TDialogHistory &dialog)
 {
-    Unavailable("ShowDialogViewer");
+    if (HistoryServices *history = History())
+        history->ShowDialogViewer(MainMessageBoxContext(FWindow), &FWindow, dialog);
 }
 
 bool TMainMessageBoxHost::CloseNoticePopup(const QString &code, const QString &notifyType)

@@ -2,6 +2,7 @@
 // the status shown in the menus and labels, the unread-note count and its pop-up, the
 // notification pop-ups, automatic away, the options and the server clock.
 #include "client/MainWindow.h"
+#include "client/MainWindowChrome.h"
 #include "client/NamedTimer.h"
 #include "client/UnavailableServices.h"
 #include "contacts/PlugInHostServices.h"
@@ -233,8 +234,9 @@ void TFrm_Main_Orlin::ApplyOptions(bool apply)
         FAutoAway->SetEnabled(false);
     }
     TCommonClass::SetAutoRun(AutoRunName, QCoreApplication::applicationFilePath(), UserInfo->AutoRun3);
-    // Snapping to the screen edges and the stay-on-top button belong to the window frame.
-    Pending("SetMainStayOnTop");
+    // The stay-on-top state again from its button.
+    if (FChrome)
+        FChrome->ReapplyStayOnTop();
 }
 
 qint64 TFrm_Main_Orlin::IdleSeconds() const

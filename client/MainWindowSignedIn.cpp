@@ -1,9 +1,10 @@
 // The page of a signed-in person: the buddy tree under the top panel. It is built when a login
 // completes and emptied by every logout.
 #include "client/BuddyCommands.h"
-#include "client/BuddyDrop.h"
+#include "client/BuddyMenus.h"
 #include "client/BuddyPopups.h"
 #include "client/BuddyTreeDelegate.h"
+#include "client/BuddyTreeDrag.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/LinksTab.h"
@@ -11,6 +12,7 @@
 #include "client/MainWindow.h"
 #include "client/MessageBoxLists.h"
 #include "client/MessageBoxTab.h"
+#include "client/UserPanels.h"
 #include "core/UserInfo.h"
 
 #include <QItemSelectionModel>
@@ -35,11 +37,34 @@ void TFrm_Main_Orlin::BuildSignedInPage()
         FTV_Buddy->setAcceptDrops(true);
         FTV_Buddy->viewport()->setAcceptDrops(true);
         FTV_Buddy->setDropIndicatorShown(false);
-        FTV_Buddy->DragData = [this](const QModelIndexList &nodes) {
-            return FBuddyModel ? BuddyDrop::DragData(*FBuddyModel, nodes) : nullptr;
+        FTV_Buddy->DragData = [this](const QModelIndexList &nodes, const QPoint &pressPoint) {
+            return FBuddyDrag ? FBuddyDrag->TV_BuddyStartDrag(nodes, pressPoint) : nullptr;
+        };
+        FTV_Buddy->DragEnded = [this] {
+            if (FBuddyDrag)
+                FBuddyDrag->TV_BuddyEndDrag();
         };
         FTV_Buddy->DropAt = [this](const QMimeData *data, const QPoint &point, bool drop, bool copy) {
-            return FBuddyCommands && FBuddyCommands->DropAt(data, point, drop, copy);
+            if (!FBuddyDrag)
+                return false;
+            return drop ? FBuddyDrag->TV_BuddyDragDrop(data, point, copy) : FBuddyDrag->TV_BuddyDragOver(data, point);
+        };
+        // Files from the desktop go to the person they are dropped on.
+        FTV_Buddy->FilesEntered = [this] {
+            if (FBuddyDrag)
+                FBuddyDrag->DragEnterFile();
+        };
+        FTV_Buddy->FilesOver = [this](const QPoint &point) {
+            if (FBuddyDrag)
+                FBuddyDrag->DragOverFile(point);
+        };
+        FTV_Buddy->DragLeft = [this] {
+            if (FBuddyDrag)
+                FBuddyDrag->DragLeaveFile();
+        };
+        FTV_Buddy->FilesDropped = [this](const QStringList &files, const QPoint &point) {
+            if (FBuddyDrag)
+                FBuddyDrag->DragDropFile(files, point);
         };
         FTV_Buddy->NodeKey = [this](int key, const QModelIndex &node) {
             return FBuddyCommands && FBuddyCommands->TV_BuddyKeyDown(key, node);
@@ -48,6 +73,9 @@ void TFrm_Main_Orlin::BuildSignedInPage()
         FTV_Buddy->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(FTV_Buddy, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
             const QModelIndex node = FTV_Buddy->indexAt(point);
+            // On empty space the view options.
+            if (!node.isValid() && FBuddyMenus)
+                FBuddyMenus->Pmu_BuddyView()->popup(FTV_Buddy->viewport()->mapToGlobal(point));
             if (!node.isValid() || !FBuddyPopups || !FBuddyModel)
                 return;
             // A right click on a check box opens nothing.
@@ -60,7 +88,8 @@ void TFrm_Main_Orlin::BuildSignedInPage()
             if (QMenu *popup = FBuddyPopups->PopupFor(FBuddyModel->StateAt(node)))
                 popup->popup(FTV_Buddy->viewport()->mapToGlobal(point));
         });
-        static_cast<QVBoxLayout *>(page->layout())->addWidget(FTV_Buddy, 1);
+        // Above the person panel.
+        static_cast<QVBoxLayout *>(page->layout())->insertWidget(0, FTV_Buddy, 1);
     }
     // A login starts on the buddy page with its tab pressed.
     if (FCenterPages) {
@@ -73,16 +102,29 @@ void TFrm_Main_Orlin::BuildSignedInPage()
     FBuddyCommands.reset();
     delete FBuddyPopups;
     FBuddyPopups = nullptr;
+    delete FBuddyDrag;
+    FBuddyDrag = nullptr;
     delete FBuddyModel;
     FBuddyModel = new TBuddyTreeModel(*UserInfo, QStringLiteral("TV_Buddy"), this);
     FTV_Buddy->setModel(FBuddyModel);
+    connect(FTV_Buddy->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &node) {
+        if (FUserPanels && FBuddyModel && node.isValid() && CenterPageIndex() == TMainCenterPages::TS_Buddy)
+            FUserPanels->ShowSelectedUserInfo(FBuddyModel->StateAt(node), FBuddyModel->BuddyAt(node));
+    });
     delete FTV_Buddy->itemDelegate();
-    (new TBuddyTreeDelegate(*FBuddyModel, FTV_Buddy))->Install(*FTV_Buddy);
+    auto *delegate = new TBuddyTreeDelegate(*FBuddyModel, FTV_Buddy);
+    delegate->Install(*FTV_Buddy);
+    FBuddyDrag = new TBuddyTreeDrag(*this, *FBuddyModel, *FTV_Buddy);
+    delegate->PersonLit = [this](const TBuddyInfo &person) {
+        return FBuddyDrag && FBuddyDrag->IsLitPerson(person);
+    };
     FBuddyCommands = std::make_unique<TBuddyCommands>(*this, *FBuddyModel, *FTV_Buddy);
     FBuddyPopups = new TBuddyPopups(*this, *FBuddyModel, *FTV_Buddy);
     FBuddyModel->RebuildBuddyTree(true);
     FTV_Buddy->expandAll();
     FTV_Buddy->scrollToTop();
+    if (FBuddyMenus)
+        FBuddyMenus->ApplyBuddyBackground(UserInfo->Background);
 }
 
 void TFrm_Main_Orlin::ClearSignedInPage()
@@ -90,6 +132,8 @@ void TFrm_Main_Orlin::ClearSignedInPage()
     FBuddyCommands.reset();
     delete FBuddyPopups;
     FBuddyPopups = nullptr;
+    delete FBuddyDrag;
+    FBuddyDrag = nullptr;
     if (FTV_Buddy)
         FTV_Buddy->setModel(nullptr);
     delete FBuddyModel;
@@ -102,4 +146,9 @@ void TFrm_Main_Orlin::ClearSignedInPage()
         FLinksTab->ClearList();
     if (FLbl_MyName)
         FLbl_MyName->clear();
+}
+
+QWidget *TFrm_Main_Orlin::SendDroppedFiles(const TArrBuddyInfo &buddies)
+{
+    return FBuddyDrag ? FBuddyDrag->SendDroppedFiles(buddies) : nullptr;
 }

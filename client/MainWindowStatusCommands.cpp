@@ -3,11 +3,13 @@
 // deferred tree repaint of the answers; and the long-lived objects of the session commands.
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
+#include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
 #include "client/MainWindowErrors.h"
 #include "client/RequestBSN.h"
 #include "client/SessionCommandLine.h"
 #include "client/StatusChange.h"
+#include "client/TeamChart.h"
 #include "contacts/PlugInHostServices.h"
 #include "conversations/ConversationServices.h"
 #include "core/BuddyInfoList.h"
@@ -74,6 +76,8 @@ void TFrm_Main_Orlin::RequestTreeRefresh()
     if (!FTreeRefresh)
         return;
     FTreeRefresh->SetPageViews(0, {FTV_Buddy});
+    if (FTeamChart)
+        FTreeRefresh->SetPageViews(TMainCenterPages::TS_Team, {FTeamChart->TV_Team(), FTeamChart->TV_Team2()});
     FTreeRefresh->RequestTreeRefresh();
 }
 

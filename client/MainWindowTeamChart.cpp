@@ -3,13 +3,17 @@
 #include "client/BuddyTreeModel.h"
 #include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
+#include "client/MessageBoxHost.h"
 #include "client/TeamChart.h"
+#include "client/TeamChartRequests.h"
+#include "client/UserPanels.h"
 #include "contacts/ContactsServices.h"
 #include "core/AppInfo.h"
 #include "core/Cp949.h"
 #include "core/SiteSettings.h"
 #include "core/SkinInfo.h"
 #include "core/UserInfo.h"
+#include "history/HistoryServices.h"
 #include "protocol/CSocket.h"
 
 #include <QMenu>
@@ -64,8 +68,12 @@ void TFrm_Main_Orlin::CreateTeamChart()
     hooks.CenterPageIndex = [this] {
         return CenterPageIndex();
     };
+    // The organisation page with its tab pressed, as a click on the tab would leave it.
     hooks.ShowTeamPage = [this] {
-        ShowTeamTabAfterLogin();
+        ResetTabImages();
+        FCenterPages->SetActivePageIndex(TMainCenterPages::TS_Team);
+        if (TMButtonImage *teamTab = FCenterPages->TabButtonByTag(TMainCenterPages::TeamTab))
+            FCenterPages->PressTab(teamTab);
     };
     hooks.TempFolder = [] {
         return AppInfo.DataDir + QStringLiteral("temp");
@@ -114,24 +122,30 @@ void TFrm_Main_Orlin::CreateTeamChart()
         Contacts().OpenFloating(copy, QPoint(), false);
     };
     hooks.ShowHistory = [this](const QByteArray &, const QByteArray &) {
-        Pending("ShowHistoryForm");
+        if (DmHistory())
+            DmHistory()->ShowHistoryForm(MainMessageBoxContext(*this));
     };
-    hooks.BuildGroupSubMenu = [](QMenu *menu, const QByteArray &) {
-        if (!UserInfo)
-            return;
-        TGroupInfoList &groups = UserInfo->GroupList();
-        for (int i = 0; i < groups.Count(); ++i)
-            if (const TGroupInfo *group = groups.Item(i); group->Kind() == 1)
-                menu->addAction(Cp949::toUnicode(group->Name()))->setData(group->GroupID());
+    // Personal groups only; groups that hold the member are disabled.
+    hooks.BuildGroupSubMenu = [this](QMenu *menu, const QByteArray &excludeIds,
+                                     std::function<void(const TGroupInfo &)> onClick) {
+        BuildGroupSubMenu(menu, excludeIds, std::move(onClick), true, false, false);
     };
-    hooks.ShowAddGroupForm = [this](const TArrBuddyInfo &) {
-        Pending("ShowAddGroupForm");
+    hooks.ShowAddGroupForm = [this](const TArrBuddyInfo &buddies) {
+        Contacts().ShowAddGroupForm("1", buddies, QByteArray());
     };
     hooks.OpenUserSearch = [this](const QString &keyword) {
         Contacts().OpenUserSearch(keyword);
     };
     hooks.ShowTeamWidget = [this] {
         Pending("TFrm_TeamViewWidget");
+    };
+    hooks.ShowSelectedUserInfo = [this](int state, const TBuddyInfo *member) {
+        if (!FUserPanels)
+            return;
+        if (state == 0 && !member)
+            FUserPanels->ClosePanel(1);
+        else if (CenterPageIndex() == TMainCenterPages::TS_Team)
+            FUserPanels->ShowSelectedUserInfo(state, member);
     };
     QWidget *page = FCenterPages->Page(TMainCenterPages::TS_Team);
     FTeamChart = new TTeamChart(std::move(hooks), page);
@@ -199,4 +213,75 @@ void TFrm_Main_Orlin::ClearTeamChart()
         return;
     FTeamChart->Reset();
     FTeamChart->hide();
+}
+
+// --- The organisation files for other windows ---
+
+void TFrm_Main_Orlin::GetTopClasses(QStringList &names, QByteArrayList &codes)
+{
+    names.clear();
+    codes.clear();
+    if (!FTeamChart)
+        return;
+    names = FTeamChart->TeamNames();
+    for (const QString &code : FTeamChart->TeamCodes())
+        codes << code.toUtf8();
+}
+
+bool TFrm_Main_Orlin::StartGetTeamClass(QObject *requester, const QByteArray &orgCode, bool, TTeamFileDone done)
+{
+    return FTeamChart &&
+           FTeamChart->Requests().StartGet(TeamChartFiles::TKind::Class, requester, QString::fromUtf8(orgCode), done);
+}
+
+bool TFrm_Main_Orlin::CheckTeamClassFile(const QString &fileName, qint64 size)
+{
+    return FTeamChart && FTeamChart->Requests().Check(TeamChartFiles::TKind::Class, fileName, size);
+}
+
+bool TFrm_Main_Orlin::ParseTeamClass(const QString &fileName, const QByteArray &orgCode, bool ownLists,
+                                     TGroupInfoList &groups)
+{
+    if (!FTeamChart || !UserInfo)
+        return false;
+    return FTeamChart->Loader().ParseTeamClassNow(fileName, QString::fromUtf8(orgCode),
+                                                  ownLists ? UserInfo->GroupList() : groups, ownLists);
+}
+
+void TFrm_Main_Orlin::OnTeamClassError(const QString &error)
+{
+    if (FTeamChart)
+        FTeamChart->Requests().OnError(TeamChartFiles::TKind::Class, error);
+}
+
+bool TFrm_Main_Orlin::StartGetTeamMember(QObject *requester, const QByteArray &orgCode, bool, TTeamFileDone done)
+{
+    return FTeamChart &&
+           FTeamChart->Requests().StartGet(TeamChartFiles::TKind::Member, requester, QString::fromUtf8(orgCode), done);
+}
+
+bool TFrm_Main_Orlin::CheckTeamMemberFile(const QString &fileName, qint64 size)
+{
+    return FTeamChart && FTeamChart->Requests().Check(TeamChartFiles::TKind::Member, fileName, size);
+}
+
+bool TFrm_Main_Orlin::ParseTeamMember(const QString &fileName, const QByteArray &orgCode, bool ownLists,
+                                      TBuddyInfoList &buddies)
+{
+    if (!FTeamChart || !UserInfo)
+        return false;
+    return FTeamChart->Loader().ParseTeamMemberNow(fileName, QString::fromUtf8(orgCode),
+                                                   ownLists ? UserInfo->BuddyList() : buddies);
+}
+
+void TFrm_Main_Orlin::OnTeamMemberError(const QString &error)
+{
+    if (FTeamChart)
+        FTeamChart->Requests().OnError(TeamChartFiles::TKind::Member, error);
+}
+
+void TFrm_Main_Orlin::SetTeamMemberTime(const QByteArray &orgCode)
+{
+    if (FTeamChart)
+        FTeamChart->SetTeamMemberTime(QString::fromUtf8(orgCode));
 }

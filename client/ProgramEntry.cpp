@@ -31,6 +31,8 @@ void AttachConversations(Conversations &conversations, TFrm_Main_Orlin &window)
     conversations.Windows.SetMainWindow(&window, &window);
     conversations.Windows.SetHistorySource([&window] { return window.DmHistory(); });
     conversations.Windows.SetContacts(&window.Contacts());
+    conversations.NoteHost = std::make_unique<TMainRecvMsgHost>(window);
+    conversations.Windows.SetRecvMsgServices(conversations.NoteHost.get());
 }
 
 } // namespace ProgramEntry

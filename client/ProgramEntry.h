@@ -2,6 +2,7 @@
 // The program's single-instance rule: the first start holds the named mutex and runs the main
 // window; a later start hands its command line to the running window and ends.
 
+#include "client/MainWindowRecvMsgHost.h"
 #include "client/UnavailableServices.h"
 #include "conversations/Conversations.h"
 
@@ -30,6 +31,7 @@ struct Conversations
 {
     UnavailableConversations Popups;
     TConversations Windows{Popups};
+    std::unique_ptr<TMainRecvMsgHost> NoteHost; // made with the main window
 };
 std::unique_ptr<Conversations> MakeConversations();
 void AttachConversations(Conversations &conversations, TFrm_Main_Orlin &window);

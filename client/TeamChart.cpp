@@ -2,6 +2,7 @@
 
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
+#include "client/TeamChartRequests.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
 
@@ -53,6 +54,7 @@ TTeamChart::TTeamChart(THooks hooks, QWidget *parent)
           FHooks.WebPassword,
       })
 {
+    FRequests = std::make_unique<TTeamChartRequests>(FLoader);
     setObjectName(QStringLiteral("TS_Team"));
     setWindowTitle(QStringLiteral("조직도(기관)"));
     FHTTPGet_TeamClass = std::make_unique<TTeamFileFetch>(QStringLiteral("HTTPGet_TeamClass"), this);
@@ -70,6 +72,7 @@ TTeamChart::TTeamChart(THooks hooks, QWidget *parent)
 
 TTeamChart::~TTeamChart()
 {
+    FRequests.reset();
     // The fetches end their workers before the widgets they report to go.
     FHTTPGet_TeamClass.reset();
     FHTTPGet_TeamMember.reset();
@@ -118,43 +121,27 @@ void TTeamChart::BuildWidgets()
     layout->addWidget(FPnl_Waiting_Team, 1);
 
     FTV_Team = new TBuddyTreeView(QStringLiteral("TV_Team"), this);
-    // The selection in the chart's own colours, the indentation included.
-    QPalette treePalette = FTV_Team->palette();
-    treePalette.setColor(QPalette::Active, QPalette::Highlight, QColor(0xC1, 0xFF, 0xC1));
-    treePalette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xEE, 0xFF, 0xEE));
-    treePalette.setColor(QPalette::HighlightedText, Qt::black);
-    FTV_Team->setPalette(treePalette);
     layout->addWidget(FTV_Team, 1);
     FTV_Team->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FTV_Team, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupAt(FTV_Team->indexAt(pos), FTV_Team->viewport()->mapToGlobal(pos)); });
-    FTV_Team->viewport()->installEventFilter(this);
 
-    FPnl_UInfo_Team = new QWidget(this);
-    FPnl_UInfo_Team->setObjectName(QStringLiteral("Pnl_UInfo_Team"));
-    auto *info = new QVBoxLayout(FPnl_UInfo_Team);
-    info->setContentsMargins(8, 4, 8, 4);
-    info->setSpacing(1);
-    FLbl_UInfo_Name = new QLabel(FPnl_UInfo_Team);
-    FLbl_UInfo_Name->setObjectName(QStringLiteral("Lbl_UInfo_Name_Team"));
-    QFont bold = FLbl_UInfo_Name->font();
-    bold.setBold(true);
-    FLbl_UInfo_Name->setFont(bold);
-    FLbl_UInfo_Dept = new QLabel(FPnl_UInfo_Team);
-    FLbl_UInfo_Dept->setObjectName(QStringLiteral("Lbl_UInfo_Dept_Team"));
-    FLbl_UInfo_Contact = new QLabel(FPnl_UInfo_Team);
-    FLbl_UInfo_Contact->setObjectName(QStringLiteral("Lbl_UInfo_Contact_Team"));
-    for (QLabel *label : {FLbl_UInfo_Name, FLbl_UInfo_Dept, FLbl_UInfo_Contact})
-        info->addWidget(label);
-    FPnl_UInfo_Team->setStyleSheet(
-        QStringLiteral("#Pnl_UInfo_Team { background: #f4f7fb; border-top: 1px solid #d0d8e0; }"));
-    FPnl_UInfo_Team->hide();
-    layout->addWidget(FPnl_UInfo_Team);
+    // The lower tree: the chart's second view, shown only while it holds nodes.
+    FTV_Team2 = new TBuddyTreeView(QStringLiteral("TV_Team2"), this);
+    FTV_Team2->hide();
+    layout->addWidget(FTV_Team2, 1);
 
     if (UserInfo) {
         FModel = new TBuddyTreeModel(*UserInfo, QStringLiteral("TV_Team"), this);
         FModel2 = new TBuddyTreeModel(*UserInfo, QStringLiteral("TV_Team2"), this);
         FTV_Team->setModel(FModel);
+        FTV_Team2->setModel(FModel2);
+        const auto showLower = [this] {
+            FTV_Team2->setVisible(FModel2->rowCount() > 0);
+        };
+        connect(FModel2, &QAbstractItemModel::modelReset, this, showLower);
+        connect(FModel2, &QAbstractItemModel::rowsInserted, this, showLower);
+        connect(FModel2, &QAbstractItemModel::rowsRemoved, this, showLower);
         connect(FModel, &TBuddyTreeModel::refreshRequested, this, [this] {
             if (FHooks.RequestTreeRefresh)
                 FHooks.RequestTreeRefresh();
@@ -298,9 +285,12 @@ void TTeamChart::Reset()
     FHTTPGet_TeamMember->Cancel();
     for (QTimer *timer : {FTm_GetTeamClass, FTm_GetTeamMember, FTm_ChangeTeamGroup})
         timer->stop();
-    if (FModel)
+    if (FModel) {
         FModel->RebuildTeamTree(QByteArray(), false, false);
-    FPnl_UInfo_Team->hide();
+        FModel2->RebuildTeamTree(QByteArray(), false, false);
+    }
+    if (FHooks.ShowSelectedUserInfo)
+        FHooks.ShowSelectedUserInfo(0, nullptr);
 }
 
 // --- The chain ---

@@ -28,6 +28,7 @@ class QAction;
 class TBuddyTreeModel;
 class TBuddyTreeView;
 class TGroupInfo;
+class TTeamChartRequests;
 
 class TTeamChart : public QWidget
 {
@@ -57,11 +58,15 @@ public:
         std::function<void(const TGroupInfo &unit, bool mini)> OpenGroupDialog;
         std::function<void(const TBuddyInfo &member)> ToggleFloating;
         std::function<void(const QByteArray &id, const QByteArray &name)> ShowHistory;
-        // Fills menu with the user's personal groups (each action's data: the group id).
-        std::function<void(QMenu *menu, const QByteArray &excludeIds)> BuildGroupSubMenu;
+        // Fills menu with the user's personal groups; a click hands the group to onClick.
+        std::function<void(QMenu *menu, const QByteArray &excludeIds, std::function<void(const TGroupInfo &)> onClick)>
+            BuildGroupSubMenu;
         std::function<void(const TArrBuddyInfo &buddies)> ShowAddGroupForm;
         std::function<void(const QString &keyword)> OpenUserSearch;
         std::function<void()> ShowTeamWidget;
+        // The person panel below the tree: the selected node's state and member (null for a
+        // unit); state 0 without a member when the chart is emptied.
+        std::function<void(int state, const TBuddyInfo *member)> ShowSelectedUserInfo;
     };
 
     static constexpr int ChainIntervalMs = 10;
@@ -82,6 +87,8 @@ public:
     // The login ended: running loads are dropped and the tree emptied.
     void Reset();
     TTeamChartLoader &Loader() { return FLoader; }
+    // The same files for other windows with their own lists.
+    TTeamChartRequests &Requests() { return *FRequests; }
     TTeamFileFetch &HTTPGet_TeamClass() { return *FHTTPGet_TeamClass; }
     TTeamFileFetch &HTTPGet_TeamMember() { return *FHTTPGet_TeamMember; }
     void HTTPGet_TeamClassDoneFile(const QString &fileName, qint64 size);
@@ -116,6 +123,7 @@ public:
     TBuddyTreeModel *TeamModel() const { return FModel; }
     TBuddyTreeView *TV_Team() const { return FTV_Team; }
     TBuddyTreeModel *Team2Model() const { return FModel2; }
+    TBuddyTreeView *TV_Team2() const { return FTV_Team2; }
 
     // --- Popups, actions, search and views (TeamChartMenus.cpp) ---
     // Selects node and opens its popup at pos (global); returns the popup shown, if any.
@@ -134,6 +142,9 @@ public:
     void SearchBoxExit(QLineEdit *box);
     // Selects the unit of each buddy's first unit code and the buddy in it; false when none.
     bool ShowBuddyInTeam(const TArrBuddyInfo &buddies);
+    // "해당 부서로 이동" of the buddy popup: the person's first organisation record, shown as above;
+    // false when he has none.
+    bool mui_MoveGroupClick(const QByteArray &messengerId);
     QMenu *Pmu_Buddy_PopTeamGroup() const { return FPmu_Group; }
     QMenu *Pmu_Buddy_PopTeamBuddy() const { return FPmu_Buddy; }
     QLineEdit *Edt_TeamSearchWord() const { return FEdt_TeamSearchWord; }
@@ -154,6 +165,7 @@ private:
 
     THooks FHooks;
     TTeamChartLoader FLoader;
+    std::unique_ptr<TTeamChartRequests> FRequests;
     QStringList FTeamCodes, FTeamNames, FTeamOrders, FTeamFileKeys;
     QList<QDateTime> FTeamMemberTimes;
     QString FCurTeamCode;
@@ -173,12 +185,9 @@ private:
     TBuddyTreeModel *FModel = nullptr;
     TBuddyTreeModel *FModel2 = nullptr;
     TBuddyTreeView *FTV_Team = nullptr;
+    TBuddyTreeView *FTV_Team2 = nullptr;
     QWidget *FPnl_Waiting_Team = nullptr;
     QLineEdit *FEdt_TeamSearchWord = nullptr;
     QToolButton *FMImg_TeamSearch = nullptr;
     QToolButton *FMImg_TeamWidget = nullptr;
-    QWidget *FPnl_UInfo_Team = nullptr;
-    QLabel *FLbl_UInfo_Name = nullptr;
-    QLabel *FLbl_UInfo_Dept = nullptr;
-    QLabel *FLbl_UInfo_Contact = nullptr;
 };

@@ -1,9 +1,11 @@
 // The user's side of the organisation tree: unit and member popups and their actions on the
 // marked people, personal-group additions, view and sort menus, the search box with its hint,
 // the team search and showing a buddy's unit.
+#include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/TeamChart.h"
+#include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/UserInfo.h"
 
@@ -11,17 +13,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 
 namespace {
 using M = TBuddyTreeModel;
 const QString LimitText = QStringLiteral("개인그룹 사용자 추가는 한 번에 500명까지 가능합니다.");
 const QString MainCaption = QStringLiteral("Tavin군 메신저");
 } // namespace
-
-QStyledItemDelegate *MakeTeamTreeDelegate(QObject *parent);
 
 QAction *TTeamChart::AddItem(QMenu *menu, const char *name, const QString &caption, std::function<void()> action)
 {
@@ -34,7 +32,11 @@ QAction *TTeamChart::AddItem(QMenu *menu, const char *name, const QString &capti
 
 void TTeamChart::BuildPopups()
 {
-    FTV_Team->setItemDelegate(MakeTeamTreeDelegate(FTV_Team));
+    // Drawn and marked like the buddy tree: one delegate for all person trees.
+    if (FModel) {
+        (new TBuddyTreeDelegate(*FModel, FTV_Team))->Install(*FTV_Team);
+        (new TBuddyTreeDelegate(*FModel2, FTV_Team2))->Install(*FTV_Team2);
+    }
     using A = TMemberAction;
     auto unit = [this]() -> const TGroupInfo * {
         const QModelIndex node = SelectedNode();
@@ -268,10 +270,8 @@ void TTeamChart::Mui_TeamBuddyAddInGroupClick(QMenu *submenu)
     }
     submenu->clear();
     if (FHooks.BuildGroupSubMenu)
-        FHooks.BuildGroupSubMenu(submenu, exclude);
-    for (QAction *item : submenu->actions())
-        connect(item, &QAction::triggered, this,
-                [this, item] { AddCheckedMembersToGroup(item->data().toByteArray()); });
+        FHooks.BuildGroupSubMenu(submenu, exclude,
+                                 [this](const TGroupInfo &group) { AddCheckedMembersToGroup(group.GroupID()); });
 }
 
 void TTeamChart::AddCheckedMembersToGroup(const QByteArray &groupId)
@@ -366,6 +366,17 @@ void TTeamChart::SearchBoxExit(QLineEdit *box)
     }
 }
 
+bool TTeamChart::mui_MoveGroupClick(const QByteArray &messengerId)
+{
+    if (!UserInfo || messengerId.isEmpty())
+        return false;
+    const TBuddyInfoList &list = UserInfo->BuddyList();
+    for (int i = 0; i < list.Count(); ++i)
+        if (const TBuddyInfo *record = list.Item(i); record->Kind() == 3 && record->UID() == messengerId)
+            return ShowBuddyInTeam({*record});
+    return false;
+}
+
 bool TTeamChart::ShowBuddyInTeam(const TArrBuddyInfo &buddies)
 {
     bool selected = false;
@@ -422,16 +433,6 @@ bool TTeamChart::eventFilter(QObject *watched, QEvent *event)
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 TeamSearch();
                 return true; // swallowed
-            }
-        }
-    } else if (FTV_Team && watched == FTV_Team->viewport() && event->type() == QEvent::MouseButtonPress) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const QModelIndex node = FTV_Team->indexAt(mouse->position().toPoint());
-        if (node.isValid() && mouse->button() == Qt::LeftButton) {
-            const QRect rect = FTV_Team->visualRect(node);
-            if (mouse->position().x() >= rect.left() && mouse->position().x() < rect.left() + 16) {
-                ToggleMark(node);
-                return true;
             }
         }
     }

@@ -49,6 +49,15 @@ int UnavailableConversations::AddRefBuddy(QWidget *, const TBuddyInfo &, bool)
     LogUnavailable("ConversationServices", "AddRefBuddy");
     return -1;
 }
+int UnavailableConversations::AddHRefBuddy(QWidget *, const TBuddyInfo &, bool)
+{
+    LogUnavailable("ConversationServices", "AddHRefBuddy");
+    return -1;
+}
+void UnavailableConversations::DisplayHRefBuddies(QWidget *)
+{
+    LogUnavailable("ConversationServices", "DisplayHRefBuddies");
+}
 void UnavailableConversations::DisplayRecvBuddies(QWidget *)
 {
     LogUnavailable("ConversationServices", "DisplayRecvBuddies");
@@ -238,6 +247,12 @@ void UnavailableConversations::ReceiveMKSRefused(QWidget *)
     LogUnavailable("ConversationServices", "ReceiveMKSRefused");
 }
 
+void UnavailableConversations::LoadOriginalMsg(QWidget *, const TMsgPacket &, const TMsgHeader &, const QString &, bool,
+                                               bool, bool, const TQuoteTexts &)
+{
+    LogUnavailable("ConversationServices", "LoadOriginalMsg");
+}
+
 void UnavailableConversations::ReceiveSFS(QWidget *)
 {
     LogUnavailable("ConversationServices", "ReceiveSFS");
@@ -403,6 +418,14 @@ void UnavailableContacts::ShowMyInfoViewer()
 {
     contacts("ShowMyInfoViewer");
 }
+void UnavailableContacts::ShowAddBuddyForm(QWidget *)
+{
+    contacts("ShowAddBuddyForm");
+}
+void UnavailableContacts::ShowAboutForm(QWidget *)
+{
+    contacts("ShowAboutForm");
+}
 void UnavailableContacts::ShowDeleteBuddy(const QByteArray &, const QByteArray &, const QByteArray &,
                                           const QByteArray &)
 {
@@ -451,6 +474,11 @@ void UnavailableContacts::ShowChooseBuddy(const QString &, int, bool, const TArr
                                           std::function<void(const TArrBuddyInfo &)>)
 {
     contacts("ShowChooseBuddy");
+}
+
+void UnavailableContacts::ShowViewPicture(QWidget *, const QString &)
+{
+    contacts("ShowViewPicture");
 }
 
 int UnavailableTransfer::SendFileWindowCount()

@@ -25,8 +25,10 @@ public:
     QWidget *CreateSendMsg(QWidget *) override;
     int AddRecvBuddy(QWidget *, const TBuddyInfo &, bool) override;
     int AddRefBuddy(QWidget *, const TBuddyInfo &, bool) override;
+    int AddHRefBuddy(QWidget *, const TBuddyInfo &, bool) override;
     void DisplayRecvBuddies(QWidget *) override;
     void DisplayRefBuddies(QWidget *) override;
+    void DisplayHRefBuddies(QWidget *) override;
     int RecvBuddyCount(QWidget *) override;
     QWidget *FindSendMsgByKey(const QByteArray &) override;
     QWidget *FindSendMsgBySession(const QByteArray &) override;
@@ -72,10 +74,13 @@ public:
     void ReceiveCFS(QWidget *, const QByteArray &, const QByteArray &) override;
     void ReceiveSFS(QWidget *) override;
     void ReceiveMKSRefused(QWidget *) override;
+    void LoadOriginalMsg(QWidget *, const TMsgPacket &, const TMsgHeader &, const QString &, bool, bool, bool,
+                         const TQuoteTexts &) override;
     void OpenUnreadMsgForms(int, int) override;
     int ReadAllForms(int) override;
     void MakeConfirmText(const QByteArray &, QString &, QString &) override;
     bool ShowRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &) override;
+    int ReadRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &) override { return -1; }
     void OpenStoredRecvMsg(const TMsgPacketRecv &, const QDateTime &, bool, bool) override;
     void CloseRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &) override;
     void CloseRecvMsgBySession(const QByteArray &) override;
@@ -118,6 +123,8 @@ public:
     void ShowChangePassword() override;
     void OpenUserSearch(const QString &) override;
     void ShowMyInfoViewer() override;
+    void ShowAddBuddyForm(QWidget *) override;
+    void ShowAboutForm(QWidget *) override;
     void ShowDeleteBuddy(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override;
     void ShowAddGroupForm(const QByteArray &, const TArrBuddyInfo &, const QByteArray &) override;
     void ShowReplaceGroup(const QByteArray &, const QByteArray &, const QByteArray &) override;
@@ -131,6 +138,7 @@ public:
     void ShowSelectBuddy(const QString &, int, std::function<void(const TArrBuddyInfo &)>) override;
     void ShowChooseBuddy(const QString &, int, bool, const TArrBuddyInfo &,
                          std::function<void(const TArrBuddyInfo &)>) override;
+    void ShowViewPicture(QWidget *, const QString &) override;
 };
 
 class UnavailableTransfer final : public TransferServices

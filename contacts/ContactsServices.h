@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class QWidget;
@@ -14,6 +15,28 @@ class QWidget;
 struct TViewBuddyInfo;
 struct TSearchBuddyInfo;
 class TDatPacketData;
+
+// A note composer that owns a picker takes the copy lists through these.
+class RecipientComposer
+{
+public:
+    virtual ~RecipientComposer() = default;
+    virtual QWidget *SetRefBuddies(const TArrBuddyInfo &buddies, const QVariant &context) = 0;
+    virtual QWidget *SetHRefBuddies(const TArrBuddyInfo &buddies, const QVariant &context) = 0;
+};
+
+// What a note composer hands its picker: the three lists preset, the list of mode (0 recipients,
+// 1 Ref, 2 hidden Ref) chosen, and the picker width in pixels.
+struct TNotePickerArgs
+{
+    QString Title;
+    int MaxCount = 0;
+    int Mode = 0;
+    int Width = 0;
+    TArrBuddyInfo Recv, Ref, HRef;
+    // Takes the recipients on OK; the copies go to the composer's RecipientComposer side.
+    std::function<QWidget *(const TArrBuddyInfo &recv)> OnSelect;
+};
 
 class ContactsServices
 {
@@ -58,6 +81,10 @@ public:
     virtual void OpenUserSearch(const QString &keyword) = 0;
     // The user's own profile window (TFrm_MyInfoViewer), the open one or a new one, in front.
     virtual void ShowMyInfoViewer() = 0;
+    // The user search and add dialog (TFrm_AddBuddy) and the about box (TFrm_About), the open one
+    // or a new one owned by owner, in front.
+    virtual void ShowAddBuddyForm(QWidget *owner) = 0;
+    virtual void ShowAboutForm(QWidget *owner) = 0;
     // The new-group dialog (TFrm_AddGroup), the open one shown again unchanged or a new one. mode
     // is GAD's state ("3": the buddies' requests are accepted with it); parentId empty for a
     // top-level group.
@@ -89,4 +116,23 @@ public:
                                     const QByteArray &entryId, const QByteArray &groupId, quint8 linkType) = 0;
     // The open profile window's public-profile box follows the user record; nothing when closed.
     virtual void UpdatePublicCheck() = 0;
+    // The picture viewer (TFrm_ViewPicture, "사진 보기") of a picture file, owned by owner, in front.
+    virtual void ShowViewPicture(QWidget *owner, const QString &pictureFile) = 0;
+    // The recipient picker of a note composer, over it (which must be a RecipientComposer), shown
+    // without blocking. Nothing where no picker is built.
+    virtual void ShowNotePicker(QWidget *composer, const TNotePickerArgs &args)
+    {
+        (void)composer;
+        (void)args;
+    }
+
+    // The participant list dialog titled title with the blank-separated (escaped) ids and names
+    // of a note; kind 0 lists people. Nothing until that dialog is built.
+    virtual void ShowUserList(const QString &title, const QByteArray &ids, const QByteArray &names, int kind)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(ids);
+        Q_UNUSED(names);
+        Q_UNUSED(kind);
+    }
 };

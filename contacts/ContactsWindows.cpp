@@ -2,9 +2,11 @@
 #include "contacts/uLinkDialogs.h"
 #include "contacts/uSelectBuddy.h"
 
+#include "contacts/uAbout.h"
 #include "contacts/uAddBuddy.h"
 #include "contacts/uBuddyDialogs.h"
 #include "contacts/uBuddyFloating.h"
+#include "contacts/uBuddyList.h"
 #include "contacts/uChangePwd.h"
 #include "contacts/uGroupDialogs.h"
 #include "contacts/uLockPrompt.h"
@@ -182,6 +184,26 @@ void ContactsWindows::ShowChooseBuddy(const QString &title, int maxCount, bool s
     (new TFrm_SelectBuddy(Owner(), FContext, std::move(args)))->ShowForeground();
 }
 
+void ContactsWindows::ShowNotePicker(QWidget *composer, const TNotePickerArgs &args)
+{
+    TFrm_SelectBuddy::TArgs picker;
+    picker.Title = args.Title;
+    picker.MaxCount = args.MaxCount;
+    picker.Recv = args.Recv;
+    picker.Ref = args.Ref;
+    picker.HRef = args.HRef;
+    picker.Mode = args.Mode;
+    picker.OnSelect = [onSelect = args.OnSelect](const TPickedBuddies &picked, const QVariant &) -> QWidget * {
+        return onSelect ? onSelect(picked.Buddies) : nullptr;
+    };
+    auto *window = new TFrm_SelectBuddy(composer ? composer : Owner(), FContext, std::move(picker));
+    if (args.Width > 0) {
+        window->setMinimumWidth(std::min(window->minimumWidth(), args.Width));
+        window->resize(args.Width, window->height());
+    }
+    window->ShowForeground();
+}
+
 void ContactsWindows::OpenFloating(TBuddyInfo &buddy, const QPoint &position, bool atPosition)
 {
     TFrm_BuddyFloating::OpenFloating(FContext, buddy, position, atPosition);
@@ -261,4 +283,23 @@ void ContactsWindows::ShowMyInfoViewer()
     if (ShowOpen("TFrm_MyInfoViewer"))
         return;
     (new TFrm_MyInfoViewer(Owner(), FContext))->ShowForeground();
+}
+void ContactsWindows::ShowAddBuddyForm(QWidget *owner)
+{
+    if (TFrm_AddBuddy *open = TFrm_AddBuddy::FindOpen()) {
+        open->ShowForeground();
+        return;
+    }
+    (new TFrm_AddBuddy(owner, FContext, false))->ShowForeground();
+}
+void ContactsWindows::ShowAboutForm(QWidget *owner)
+{
+    if (ShowOpen("TFrm_About"))
+        return;
+    (new TFrm_About(owner))->ShowForeground();
+}
+
+void ContactsWindows::ShowViewPicture(QWidget *owner, const QString &pictureFile)
+{
+    (new TFrm_ViewPicture(owner ? owner : Owner(), pictureFile))->ShowForeground();
 }

@@ -33,6 +33,8 @@ public:
     void ShowChangePassword() override;
     void OpenUserSearch(const QString &keyword) override;
     void ShowMyInfoViewer() override;
+    void ShowAddBuddyForm(QWidget *owner) override;
+    void ShowAboutForm(QWidget *owner) override;
     void ShowDeleteBuddy(const QByteArray &groupId, const QByteArray &blockFlag, const QByteArray &name,
                          const QByteArray &id) override;
     void ShowAddGroupForm(const QByteArray &mode, const TArrBuddyInfo &buddies, const QByteArray &parentId) override;
@@ -44,10 +46,12 @@ public:
                             const QByteArray &entryId, const QByteArray &groupId, quint8 linkType) override;
     void UpdatePublicCheck() override;
     void ShowSelectDefaultService(QWidget *treeView, std::function<void(QWidget *treeView)> onSelect) override;
+    void ShowNotePicker(QWidget *composer, const TNotePickerArgs &args) override;
     void ShowSelectBuddy(const QString &title, int maxCount,
                          std::function<void(const TArrBuddyInfo &picked)> onSelect) override;
     void ShowChooseBuddy(const QString &title, int maxCount, bool singleFlag, const TArrBuddyInfo &choices,
                          std::function<void(const TArrBuddyInfo &picked)> onSelect) override;
+    void ShowViewPicture(QWidget *owner, const QString &pictureFile) override;
 
 private:
     QWidget *Owner() const;

@@ -2,7 +2,9 @@
 
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
+#include "core/SiteSettings.h"
 #include "core/UserInfo.h"
+#include "protocol/MainWindowServices.h"
 #include "transfer/HiddenDownload.h"
 
 #include <QDir>
@@ -15,11 +17,21 @@
 
 namespace {
 
+// The query carries the web server's account; redirects are not followed, so the account never
+// reaches another host.
 QNetworkRequest Request(const QUrl &url)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/4.0"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    try {
+        const SiteAccount account = SiteSettings::process().webServerAccount();
+        if (!account.User.isEmpty())
+            request.setRawHeader("Authorization",
+                                 "Basic " + (account.User + QLatin1Char(':') + account.Password).toUtf8().toBase64());
+    } catch (const SiteSettingsError &e) {
+        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TUserPictureFetch.Start > ") + e.what());
+    }
     return request;
 }
 
@@ -37,11 +49,21 @@ QString PictureNameFromAnswer(const QByteArray &answer, const QString &userId)
     return name;
 }
 
-TUserPictureFetch::TUserPictureFetch(const QString &userId, QObject *parent)
+TUserPictureFetch::TUserPictureFetch(const QString &userId, QObject *parent, TResolve resolve)
     : QObject(parent)
     , FUserId(userId)
+    , FResolve(std::move(resolve))
     , FNetwork(new QNetworkAccessManager(this))
 {}
+
+TUserPictureFetch::TResolve TUserPictureFetch::ResolverOf(MainWindowServices *main)
+{
+    if (!main)
+        return {};
+    return [main](const QString &url, const QString &userId, std::function<void(QString)> done) {
+        main->GetRealServerFileUrl(url, userId, std::move(done));
+    };
+}
 
 TUserPictureFetch::~TUserPictureFetch()
 {
@@ -64,12 +86,32 @@ void TUserPictureFetch::Start()
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("userid"), QString::fromLatin1(QUrl::toPercentEncoding(FUserId)));
     url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
-    FReply = FNetwork->get(Request(url));
+    Resolve(url.toString(QUrl::FullyEncoded), &TUserPictureFetch::Query);
+}
+
+void TUserPictureFetch::Resolve(const QString &url, void (TUserPictureFetch::*next)(const QString &))
+{
+    if (!FResolve) {
+        (this->*next)(url);
+        return;
+    }
+    const int run = ++FRun;
+    QPointer<TUserPictureFetch> self(this);
+    FResolve(url, FUserId, [self, run, next](const QString &resolved) {
+        if (self && self->FRun == run)
+            (self.data()->*next)(resolved);
+    });
+}
+
+void TUserPictureFetch::Query(const QString &url)
+{
+    FReply = FNetwork->get(Request(QUrl(url, QUrl::StrictMode)));
     connect(FReply, &QNetworkReply::finished, this, &TUserPictureFetch::QueryFinished);
 }
 
 void TUserPictureFetch::Stop()
 {
+    ++FRun; // a resolution still under way ends silently
     if (FDownload) {
         TFrm_HiddenDownload *download = FDownload;
         FDownload = nullptr;
@@ -102,6 +144,11 @@ void TUserPictureFetch::QueryFinished()
         return;
     }
     QDir().mkpath(PictureFolder());
+    Resolve(UserInfo->FilePathInfo.Picture + FUserId, &TUserPictureFetch::Download);
+}
+
+void TUserPictureFetch::Download(const QString &url)
+{
     // The picture itself comes through the background download of the web server.
     QPointer<TUserPictureFetch> self(this);
     FDownload = new TFrm_HiddenDownload(
@@ -112,6 +159,6 @@ void TUserPictureFetch::QueryFinished()
             self->FDownload = nullptr;
             emit self->Done(success ? localPath : QString());
         },
-        FCachePath, UserInfo->FilePathInfo.Picture + FUserId, FUserId, QString());
+        FCachePath, url, FUserId, QString());
     FDownload->ShowNoActivate();
 }

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
+class MainWindowServices;
 class QNetworkAccessManager;
 class QNetworkReply;
 class TFrm_HiddenDownload;
@@ -19,7 +21,13 @@ class TUserPictureFetch : public QObject
 {
     Q_OBJECT
 public:
-    TUserPictureFetch(const QString &userId, QObject *parent);
+    // Maps an address of the web server to the server that holds the user's files (a person of
+    // another organisation); done gets the address to use.
+    using TResolve = std::function<void(const QString &url, const QString &userId, std::function<void(QString)> done)>;
+
+    // resolve may be empty: the addresses are then used as they are.
+    static TResolve ResolverOf(MainWindowServices *main);
+    TUserPictureFetch(const QString &userId, QObject *parent, TResolve resolve = {});
     ~TUserPictureFetch() override;
 
     // Asks the web server; ends in Done with the cached file, or an empty path for no picture.
@@ -31,11 +39,16 @@ signals:
     void Done(const QString &cachePath);
 
 private:
+    void Query(const QString &url);
     void QueryFinished();
+    void Download(const QString &url);
+    void Resolve(const QString &url, void (TUserPictureFetch::*next)(const QString &));
 
     QString FUserId;
+    TResolve FResolve;
     QString FCachePath;
     QNetworkAccessManager *FNetwork = nullptr;
     QPointer<QNetworkReply> FReply;
     TFrm_HiddenDownload *FDownload = nullptr;
+    int FRun = 0;
 };

@@ -1,10 +1,12 @@
 #include "contacts/uAddBuddy.h"
 
 #include "contacts/ContactsServices.h"
+#include "contacts/WorkArea.h"
 #include "core/BuddyInfoList.h"
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
+#include "core/NodeDragObject.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "protocol/MainWindowServices.h"
@@ -46,6 +48,48 @@ const QString Hidden = QStringLiteral("*****");
 
 } // namespace
 
+namespace {
+
+// The result list hands its drags to the window.
+class TFoundUserList : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<QMimeData *()> DragData;
+
+protected:
+    QStringList mimeTypes() const override { return {TNodeDragMimeData::MimeType}; }
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &) const override { return DragData ? DragData() : nullptr; }
+};
+
+// A found user travels as the trees' drag object over a copy of his record that the drag owns:
+// the rows may be re-sorted by presence news while the drag runs.
+class TFoundUserDrag : public TNodeDragMimeData
+{
+public:
+    TFoundUserDrag(std::unique_ptr<TBuddyInfo> copy, QWidget *list, const QPixmap &icon, const QRect &rect)
+        : TNodeDragMimeData(std::make_unique<TNodeDragObject>(
+              list, list->font(), icon, Text(copy->Name()), TFrm_AddBuddy::DragStateIndex,
+              static_cast<const TBuddyInfo *>(copy.get()), rect, QPoint(), true))
+        , FCopy(std::move(copy))
+    {}
+
+private:
+    std::unique_ptr<TBuddyInfo> FCopy;
+};
+
+} // namespace
+
+QMimeData *TFrm_AddBuddy::DragData() const
+{
+    QTreeWidgetItem *item = LV_List->currentItem();
+    const int row = item ? LV_List->indexOfTopLevelItem(item) : -1;
+    if (row < 0 || row >= int(FRows.size()))
+        return nullptr;
+    return new TFoundUserDrag(std::make_unique<TBuddyInfo>(FRows[size_t(row)]), LV_List, item->icon(0).pixmap(16, 16),
+                              LV_List->visualItemRect(item));
+}
+
 TFrm_AddBuddy::TFrm_AddBuddy(QWidget *AOwner, const TContactsContext &context, bool showOrgName)
     : TModalFormBase(AOwner, true, false, 2)
     , FContext(context)
@@ -85,7 +129,11 @@ TFrm_AddBuddy::TFrm_AddBuddy(QWidget *AOwner, const TContactsContext &context, b
     waiting->addWidget(Btn_SearchCancel);
     layout->addWidget(Pnl_Waiting_Search);
 
-    LV_List = new QTreeWidget(this);
+    auto *list = new TFoundUserList(this);
+    list->DragData = [this] {
+        return DragData();
+    };
+    LV_List = list;
     LV_List->setObjectName(QStringLiteral("LV_List"));
     LV_List->setRootIsDecorated(false);
     LV_List->setColumnCount(9);
@@ -131,6 +179,7 @@ TFrm_AddBuddy::TFrm_AddBuddy(QWidget *AOwner, const TContactsContext &context, b
         Pum_User->popup(LV_List->viewport()->mapToGlobal(at));
     });
     SetSearching(false);
+    WorkArea::KeepInsideSoon(*this, AOwner);
 }
 
 TFrm_AddBuddy::~TFrm_AddBuddy()

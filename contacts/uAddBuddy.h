@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
@@ -26,6 +27,8 @@ public:
     static constexpr int BatchSize = 100;
     static constexpr int StatusDelayMs = 100;
     static constexpr int IdColumn = 2;
+    // A found user is dragged as a person of the buddy tree.
+    static constexpr int DragStateIndex = 2;
 
     TFrm_AddBuddy(QWidget *AOwner, const TContactsContext &context, bool showOrgName);
     ~TFrm_AddBuddy() override;
@@ -61,6 +64,9 @@ public:
     void RunDefaultService();
     // The menu's state for the selected user.
     void PrepareMenu();
+    // The drag of the selected row: the trees' drag object over a copy of the user's record;
+    // null without a selected row.
+    QMimeData *DragData() const;
 
 protected:
     void ChangeBuddyStatus(TBuddyStatus &Status) override;

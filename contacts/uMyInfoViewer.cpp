@@ -2,6 +2,7 @@
 
 #include "contacts/ContactsServices.h"
 #include "contacts/UserPicture.h"
+#include "contacts/WorkArea.h"
 #include "contacts/uBuddyList.h"
 #include "contacts/uViewBuddyInfo.h"
 #include "core/CommonClass.h"
@@ -164,10 +165,11 @@ TFrm_MyInfoViewer::TFrm_MyInfoViewer(QWidget *AOwner, const TContactsContext &co
             ChoosePicture(dialog.FileName);
     });
     if (user) {
-        FFetch = new TUserPictureFetch(user->UserID, this);
+        FFetch = new TUserPictureFetch(user->UserID, this, TUserPictureFetch::ResolverOf(FContext.Main));
         connect(FFetch, &TUserPictureFetch::Done, this, &TFrm_MyInfoViewer::ShowCachedPicture);
         QTimer::singleShot(100, FFetch, &TUserPictureFetch::Start);
     }
+    WorkArea::KeepInsideSoon(*this, AOwner);
 }
 
 void TFrm_MyInfoViewer::UpdatePublicCheck()

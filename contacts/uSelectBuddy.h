@@ -13,6 +13,7 @@
 // organisation choice and switching charts).
 
 #include "contacts/ContactsContext.h"
+#include "contacts/ContactsServices.h"
 #include "core/BuddyInfoRecord.h"
 #include "core/GroupInfoRecord.h"
 #include "core/uModalFormBase.h"
@@ -47,15 +48,6 @@ struct TPickedBuddies
 
 // Answers the window it opened or fed, or null when it opened nothing.
 using TOnSelectBuddies = std::function<QWidget *(const TPickedBuddies &picked, const QVariant &context)>;
-
-// A note composer that owns a picker takes the copy lists through these.
-class RecipientComposer
-{
-public:
-    virtual ~RecipientComposer() = default;
-    virtual QWidget *SetRefBuddies(const TArrBuddyInfo &buddies, const QVariant &context) = 0;
-    virtual QWidget *SetHRefBuddies(const TArrBuddyInfo &buddies, const QVariant &context) = 0;
-};
 
 class TFrm_SelectBuddy : public TModalFormBase
 {

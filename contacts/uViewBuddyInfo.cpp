@@ -100,7 +100,7 @@ TFrm_ViewBuddyInfo::TFrm_ViewBuddyInfo(QWidget *AOwner, const TContactsContext &
             tel += QStringLiteral(" (") + Text(buddy.PhoneInner()) + QLatin1Char(')');
         Lbl_Tel->setText(tel);
         Lbl_Fax->setText(Text(buddy.Fax()));
-        FFetch = new TUserPictureFetch(Text(buddy.UID()), this);
+        FFetch = new TUserPictureFetch(Text(buddy.UID()), this, TUserPictureFetch::ResolverOf(FContext.Main));
         connect(FFetch, &TUserPictureFetch::Done, this, &TFrm_ViewBuddyInfo::ShowPicture);
         QTimer::singleShot(100, FFetch, &TUserPictureFetch::Start);
     }

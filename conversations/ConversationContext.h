@@ -6,17 +6,32 @@
 #include <QDateTime>
 #include <QMessageBox>
 #include <functional>
+#include <memory>
 
 class MainWindowServices;
 class HistoryServices;
 class ContactsServices;
+class RecvMsgServices;
 class QWidget;
+namespace platform {
+class AudioRecorder;
+class ClipPlayer;
+class ScreenSource;
+} // namespace platform
 
 struct TConversationContext
 {
     MainWindowServices *Main = nullptr;
     HistoryServices *History = nullptr;   // null while no history store is open
-    ContactsServices *Contacts = nullptr; // the recipient picker and the buddy dialogs
+    ContactsServices *Contacts = nullptr; // the recipient picker; null: the add buttons do nothing
+    // The per-user data folder (temp files of attachments, voice clips, captures); empty: the
+    // program's.
+    QString DataDir;
+    // The sound card and the screens of voice clips and captures; empty: the platform's.
+    std::function<std::unique_ptr<platform::AudioRecorder>()> MakeRecorder;
+    std::function<std::unique_ptr<platform::ClipPlayer>()> MakePlayer;
+    std::function<std::unique_ptr<platform::ScreenSource>()> MakeScreens;
+    RecvMsgServices *Notes = nullptr; // what the received-note window's commands ask; may be null
     // The local clock (name headers, position saves).
     std::function<QDateTime()> Now = [] {
         return QDateTime::currentDateTime();

@@ -3,6 +3,7 @@
 
 #include "conversations/FileDownloadServices.h"
 #include "conversations/NotifyPopupData.h"
+#include "conversations/SendMsgOriginal.h"
 #include "core/BuddyInfoRecord.h"
 
 #include <QByteArray>
@@ -13,6 +14,8 @@ class QTcpSocket;
 class QWidget;
 class TMsgPacketData;
 class TMsgPacketRecv;
+struct TMsgPacket;
+struct TMsgHeader;
 class QDateTime;
 
 // What the openers and the routing of peer commands need to know of a chat window.
@@ -58,9 +61,11 @@ public:
     // checkLimit, more than 5000 people over its three lists; a person the user may not write to).
     virtual int AddRecvBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit) = 0;
     virtual int AddRefBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit) = 0;
-    // Redraw the recipient line, caption and counter; the copy line.
+    virtual int AddHRefBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit) = 0;
+    // Redraw the recipient line, caption and counter; the copy line; the hidden-copy line.
     virtual void DisplayRecvBuddies(QWidget *composer) = 0;
     virtual void DisplayRefBuddies(QWidget *composer) = 0;
+    virtual void DisplayHRefBuddies(QWidget *composer) = 0;
     virtual int RecvBuddyCount(QWidget *composer) = 0;
     virtual QWidget *FindSendMsgByKey(const QByteArray &key) = 0;
     virtual QWidget *FindSendMsgBySession(const QByteArray &sessionCode) = 0;
@@ -75,6 +80,23 @@ public:
     // 2 do not, 3 ask. The files are offered as attachments.
     virtual QWidget *OpenSendMsgTo(QWidget *owner, const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
                                    const QStringList &files, const QString &text) = 0;
+    // A note another program asks to send (the plug-in host's note callback): a hidden composer
+    // sends the text at once when every person was taken as a recipient; otherwise it comes
+    // forward for the person to send. The sender is always the user. offlineChoice as above, 0
+    // following the user's setting.
+    virtual QWidget *SendMsgTo(QWidget *owner, const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
+                               const QString &text)
+    {
+        (void)owner, (void)buddies, (void)offlineChoice, (void)confirmRequest, (void)text;
+        return nullptr;
+    }
+    // Files (or a voice clip) for a composer's attachments; false when a folder or a limit stopped
+    // the adding (the composer said why).
+    virtual bool AddAttachFiles(QWidget *composer, const QStringList &files, bool voice)
+    {
+        (void)composer, (void)files, (void)voice;
+        return false;
+    }
     // Brings a composer or chat window to the front (nothing while the messenger is locked).
     virtual void ShowForeground(QWidget *window) = 0;
 
@@ -147,6 +169,9 @@ public:
     // The received-note window that shows that note comes to the front; false when none does.
     virtual bool ShowRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
                                   const QByteArray &uniqueCode) = 0;
+    // The received-note window that shows that note marks itself read: its index, or -1.
+    virtual int ReadRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                                 const QByteArray &uniqueCode) = 0;
     // A received-note window in front for a stored note, with the date it arrived and its marks;
     // nothing when the stored frame does not make a whole note.
     virtual void OpenStoredRecvMsg(const TMsgPacketRecv &stored, const QDateTime &recvTime, bool isProtected,
@@ -188,4 +213,11 @@ public:
     // The message server refused the session the chat window asked for (MKS); the use of the
     // connection was released where the refusal arrived.
     virtual void ReceiveMKSRefused(QWidget *dialog) = 0;
+
+    // --- What the received-note commands add ---
+    // Fills a composer from a stored note (the history windows' reply, forward and open again):
+    // forward keeps the note's unique code and passes its stored attachments on; reply quotes
+    // the note with texts above its content; reopen uploads its attachments anew.
+    virtual void LoadOriginalMsg(QWidget *composer, const TMsgPacket &packet, const TMsgHeader &header, const QString &contents,
+                                 bool forward, bool reply, bool reopen, const TQuoteTexts &texts) = 0;
 };

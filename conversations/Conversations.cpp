@@ -3,12 +3,8 @@
 #include "conversations/uDialogFrm.h"
 #include "conversations/uRecvMsgFrm.h"
 #include "conversations/uSendMsgFrm.h"
-#include "core/LogThread.h"
-#include "core/MTransparentRichEdit.h"
 #include "protocol/MainWindowServices.h"
 #include "protocol/uMsgPacketInfo.h"
-
-#include <QCheckBox>
 
 namespace {
 
@@ -71,6 +67,12 @@ int TConversations::AddRefBuddy(QWidget *composer, const TBuddyInfo &buddy, bool
     return c ? c->AddRefBuddy(buddy, checkLimit) : -1;
 }
 
+int TConversations::AddHRefBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit)
+{
+    TFrm_SendMsg *c = Composer(composer);
+    return c ? c->AddHRefBuddy(buddy, checkLimit) : -1;
+}
+
 void TConversations::DisplayRecvBuddies(QWidget *composer)
 {
     if (TFrm_SendMsg *c = Composer(composer))
@@ -81,6 +83,12 @@ void TConversations::DisplayRefBuddies(QWidget *composer)
 {
     if (TFrm_SendMsg *c = Composer(composer))
         c->DisplayRefBuddies();
+}
+
+void TConversations::DisplayHRefBuddies(QWidget *composer)
+{
+    if (TFrm_SendMsg *c = Composer(composer))
+        c->DisplayHRefBuddies();
 }
 
 int TConversations::RecvBuddyCount(QWidget *composer)
@@ -123,28 +131,30 @@ void TConversations::ReceiveMSA(QWidget *composer, const QByteArray &sessionCode
 QWidget *TConversations::OpenSendMsgTo(QWidget *owner, const TArrBuddyInfo &buddies, int offlineChoice,
                                        bool confirmRequest, const QStringList &files, const QString &text)
 {
-    auto *c = new TFrm_SendMsg(owner, Fresh());
-    QPointer<TFrm_SendMsg> alive = c;
-    c->ShowForeground();
-    for (const TBuddyInfo &b : buddies) {
-        if (b.UID().isEmpty())
-            continue;
-        if (c->AddRecvBuddy(b, true) < 0 || !alive)
-            break;
-    }
-    if (!alive)
-        return nullptr;
-    c->DisplayRecvBuddies();
-    c->MREdt_Contents->setPlainText(text);
-    c->OfflineSendMode = quint8(qBound(0, offlineChoice, 3));
-    c->Chk_Confirm->setChecked(confirmRequest);
-    if (!files.isEmpty())
-        TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("TFrm_SendMsg.OpenSendMsgTo > attachments are not "
-                                                                "taken by this composer yet"));
-    QString address;
-    if (FContext.Main)
-        FContext.Main->SendRMS(0, QByteArray(), address);
-    return c;
+    TFrm_SendMsg::TFill fill;
+    fill.Buddies = buddies;
+    fill.OfflineMode = qBound(0, offlineChoice, 3);
+    fill.Confirm = confirmRequest;
+    fill.Files = files;
+    fill.Text = text;
+    return TFrm_SendMsg::OpenSendMsgTo(owner, Fresh(), fill);
+}
+
+QWidget *TConversations::SendMsgTo(QWidget *owner, const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
+                                   const QString &text)
+{
+    TFrm_SendMsg::TFill fill;
+    fill.Buddies = buddies;
+    fill.OfflineMode = qBound(0, offlineChoice, 3);
+    fill.Confirm = confirmRequest;
+    fill.Text = text;
+    return TFrm_SendMsg::SendMsgTo(owner, Fresh(), fill);
+}
+
+bool TConversations::AddAttachFiles(QWidget *composer, const QStringList &files, bool voice)
+{
+    TFrm_SendMsg *c = Composer(composer);
+    return c && c->AddAttachFiles(files, voice);
 }
 
 void TConversations::ShowForeground(QWidget *window)
@@ -381,6 +391,12 @@ void TConversations::CloseRecvMsgBySession(const QByteArray &sessionCode)
     TFrm_RecvMsg::CloseFormBySession(sessionCode);
 }
 
+int TConversations::ReadRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                                     const QByteArray &uniqueCode)
+{
+    return TFrm_RecvMsg::ReadFormByKey(senderId, sessionCode, uniqueCode);
+}
+
 bool TConversations::CloseNoticePopup(const QString &code, const QString &notifyType)
 {
     return FPopups.CloseNoticePopup(code, notifyType);
@@ -448,4 +464,12 @@ void TConversations::ReceiveMKSRefused(QWidget *dialog)
 {
     if (TFrm_Dialog *d = Chat(dialog))
         d->ReceiveMKSFailed();
+}
+
+void TConversations::LoadOriginalMsg(QWidget *composer, const TMsgPacket &packet, const TMsgHeader &header,
+                                     const QString &contents, bool forward, bool reply, bool reopen,
+                                     const TQuoteTexts &texts)
+{
+    if (TFrm_SendMsg *c = Composer(composer))
+        c->LoadOriginalMsg(packet, header, contents, forward, reply, reopen, texts);
 }

@@ -19,7 +19,10 @@ public:
     // names the store of the current login (null while none is open).
     void SetMainWindow(MainWindowServices *main, QWidget *owner);
     void SetHistorySource(std::function<HistoryServices *()> history) { FHistory = std::move(history); }
+    // The recipient picker of the composers; it must outlive this object's windows.
     void SetContacts(ContactsServices *contacts) { FContext.Contacts = contacts; }
+    // What the received-note window's commands ask of the main window.
+    void SetRecvMsgServices(RecvMsgServices *notes) { FContext.Notes = notes; }
     TConversationContext &Context();
 
     // --- Note composers ---
@@ -27,8 +30,10 @@ public:
     QWidget *CreateSendMsg(QWidget *owner) override;
     int AddRecvBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit) override;
     int AddRefBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit) override;
+    int AddHRefBuddy(QWidget *composer, const TBuddyInfo &buddy, bool checkLimit) override;
     void DisplayRecvBuddies(QWidget *composer) override;
     void DisplayRefBuddies(QWidget *composer) override;
+    void DisplayHRefBuddies(QWidget *composer) override;
     int RecvBuddyCount(QWidget *composer) override;
     QWidget *FindSendMsgByKey(const QByteArray &key) override;
     QWidget *FindSendMsgBySession(const QByteArray &sessionCode) override;
@@ -37,6 +42,9 @@ public:
     void ReceiveMSA(QWidget *composer, const QByteArray &sessionCode) override;
     QWidget *OpenSendMsgTo(QWidget *owner, const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
                            const QStringList &files, const QString &text) override;
+    QWidget *SendMsgTo(QWidget *owner, const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
+                       const QString &text) override;
+    bool AddAttachFiles(QWidget *composer, const QStringList &files, bool voice) override;
     void ShowForeground(QWidget *window) override;
 
     // --- Chat windows ---
@@ -87,6 +95,8 @@ public:
     void MakeConfirmText(const QByteArray &receipt, QString &title, QString &text) override;
     bool ShowRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
                           const QByteArray &uniqueCode) override;
+    int ReadRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
+                         const QByteArray &uniqueCode) override;
     void OpenStoredRecvMsg(const TMsgPacketRecv &stored, const QDateTime &recvTime, bool isProtected,
                            bool important) override;
     void CloseRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
@@ -106,6 +116,8 @@ public:
     int FormCountOfMS(const QString &address, quint16 port) override;
     int DialogCountOfMS(const QString &address, quint16 port) override;
     void ReceiveMKSRefused(QWidget *dialog) override;
+    void LoadOriginalMsg(QWidget *composer, const TMsgPacket &packet, const TMsgHeader &header, const QString &contents,
+                         bool forward, bool reply, bool reopen, const TQuoteTexts &texts) override;
 
 private:
     // The context with the history of the current login.

@@ -535,6 +535,6 @@ void TFrm_Dialog::ReceivePIC(const QByteArray &UserId, const QByteArray &Picture
 
 void TFrm_Dialog::AttachToComposer(TFrm_SendMsg &Composer)
 {
-    // The composer's attachment list arrives with its own work; until then the files wait here.
-    Q_UNUSED(Composer);
+    if (!AttachFiles.isEmpty())
+        Composer.AddAttachFiles(AttachFiles, false);
 }

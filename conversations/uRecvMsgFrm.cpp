@@ -2,7 +2,9 @@
 // windows of unread stored notes.
 #include "conversations/uRecvMsgFrm.h"
 
+#include "contacts/ContactsServices.h"
 #include "conversations/NoteRoad.h"
+#include "conversations/RecvMsgServices.h"
 #include "core/BuddyInfoList.h"
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
@@ -23,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -80,14 +83,14 @@ void TFrm_RecvMsg::BuildControls()
     root->setSpacing(3);
     const struct
     {
-        const char *caption, *value;
+        const char *caption, *value, *more;
         QString text;
-    } rows[] = {{"Lbl_Title", "Pnl_Title", QStringLiteral("제     목")},
-                {"Lbl_SendID", "Pnl_SendID", QStringLiteral("보낸사람")},
-                {"Lbl_RecvID", "Pnl_RecvID", QStringLiteral("받는사람")},
-                {"Lbl_RefRecvID", "Pnl_RefRecvID", QStringLiteral("참     조")},
-                {"Lbl_SendDate", "Pnl_SendDate", QStringLiteral("보낸날짜")},
-                {"Lbl_RecvDate", "Pnl_RecvDate", QStringLiteral("받은날짜")}};
+    } rows[] = {{"Lbl_Title", "Pnl_Title", nullptr, QStringLiteral("제     목")},
+                {"Lbl_SendID", "Pnl_SendID", "MImg_Regist", QStringLiteral("보낸사람")},
+                {"Lbl_RecvID", "Pnl_RecvID", "MImg_BuddyMore", QStringLiteral("받는사람")},
+                {"Lbl_RefRecvID", "Pnl_RefRecvID", "MButtonImage1", QStringLiteral("참     조")},
+                {"Lbl_SendDate", "Pnl_SendDate", nullptr, QStringLiteral("보낸날짜")},
+                {"Lbl_RecvDate", "Pnl_RecvDate", nullptr, QStringLiteral("받은날짜")}};
     for (const auto &r : rows) {
         auto *row = new QWidget(this);
         row->setFixedHeight(21);
@@ -102,13 +105,20 @@ void TFrm_RecvMsg::BuildControls()
         value->setTextFormat(Qt::PlainText);
         line->addWidget(caption);
         line->addWidget(value, 1);
+        if (r.more) {
+            const bool regist = r.more == std::string_view("MImg_Regist");
+            auto *more = Button(row, r.more, regist ? QStringLiteral("+") : QStringLiteral("…"));
+            more->setToolTip(regist ? QStringLiteral("대화상대 추가") : QStringLiteral("받은 사람 전체 보기"));
+            more->setFixedSize(22, 19);
+            more->hide();
+            line->addWidget(more);
+        }
         FRows << row;
         root->addWidget(row);
     }
-    for (const char *more : {"Btn_RecvAll", "Btn_RefRecvAll"}) {
-        auto *button = Button(this, more, QStringLiteral("받은 사람 전체 보기"));
-        button->hide();
-    }
+    // The sender's name opens his menu and turns blue under the mouse.
+    Value("Pnl_SendID")->setCursor(Qt::PointingHandCursor);
+    Value("Pnl_SendID")->installEventFilter(this);
 
     MREdt_Contents = new TMTransparentRichEdit(this);
     MREdt_Contents->setObjectName(QStringLiteral("MREdt_Contents"));
@@ -116,6 +126,11 @@ void TFrm_RecvMsg::BuildControls()
     MREdt_Contents->SetTransparent(false);
     MREdt_Contents->setStyleSheet(QStringLiteral("border: 1px solid #BBBBBB;") + PlainColour);
     root->addWidget(MREdt_Contents, 1);
+
+    auto *strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("Pnl_SubMenuStrip"));
+    BuildSubMenu(strip);
+    root->addWidget(strip);
 
     VST_File = new QTreeWidget(this);
     VST_File->setObjectName(QStringLiteral("VST_File"));
@@ -127,44 +142,115 @@ void TFrm_RecvMsg::BuildControls()
     VST_File->setFixedHeight(70);
     VST_File->hide();
     root->addWidget(VST_File);
+    BuildAttachmentPanel();
+    root->addWidget(Pnl_Progress);
 
     auto *buttons = new QHBoxLayout;
     const struct
     {
         const char *name;
         QString text;
-    } row[] = {{"MImg_Protect", QStringLiteral("보호")},      {"MImg_Important", QStringLiteral("중요")},
-               {"MImg_Delete", QStringLiteral("삭제")},       {"MImg_Dialog", QStringLiteral("대화")},
-               {"MImg_ReplyAll", QStringLiteral("전체답장")}, {"MImg_Reply", QStringLiteral("답장")},
-               {"MImg_Forward", QStringLiteral("전달")},      {"MImg_Close", QStringLiteral("닫기")}};
-    for (const auto &b : row) {
-        QPushButton *button = Button(this, b.name, b.text);
-        if (b.name == std::string_view("MImg_Protect") || b.name == std::string_view("MImg_Important"))
-            buttons->addWidget(button);
-        else {
-            if (b.name == std::string_view("MImg_Delete"))
-                buttons->addStretch();
-            buttons->addWidget(button);
-        }
-    }
+    } row[] = {{"MImg_Dialog", QStringLiteral("대화")}, {"MImg_ReplyAll", QStringLiteral("전체답장")},
+               {"MImg_Reply", QStringLiteral("답장")},  {"MImg_Pass", QStringLiteral("전달")},
+               {"MImg_Delete", QStringLiteral("삭제")}, {"MImg_Close", QStringLiteral("닫기")}};
+    auto *toggle = Button(this, "Img_SubMenu_OnOff", QStringLiteral("≡"));
+    toggle->setToolTip(QStringLiteral("메뉴닫기"));
+    toggle->setFixedWidth(28);
+    buttons->addWidget(toggle);
+    buttons->addStretch();
+    for (const auto &b : row)
+        buttons->addWidget(Button(this, b.name, b.text));
     root->addLayout(buttons);
-    connect(findChild<QPushButton *>(QStringLiteral("MImg_Close")), &QPushButton::clicked, this, &QWidget::close);
+    ButtonNamed("MImg_Delete")->setToolTip(QStringLiteral("삭제(&D)"));
+    ButtonNamed("MImg_Reply")->setToolTip(QStringLiteral("답장(&R)"));
+    ButtonNamed("MImg_ReplyAll")->setToolTip(QStringLiteral("전체답장(&A)"));
+    ButtonNamed("MImg_Pass")->setToolTip(QStringLiteral("전달(&F)"));
+    ButtonNamed("MImg_Close")->setToolTip(QStringLiteral("닫기(&C)"));
     // The accelerators of the actions live on buttons kept off screen.
-    for (const auto &[name, text] :
-         {std::pair{"Btn_Delete", "삭제(&D)"}, std::pair{"Btn_Forward", "전달(&F)"}, std::pair{"Btn_Reply", "답장(&R)"},
-          std::pair{"Btn_ReplyAll", "전체답장(&A)"}, std::pair{"Btn_Close", "닫기(&C)"}})
-        Button(this, name, QString::fromUtf8(text))->setGeometry(-100, -100, 10, 10);
-    connect(findChild<QPushButton *>(QStringLiteral("Btn_Close")), &QPushButton::clicked, this, &QWidget::close);
+    const struct
+    {
+        const char *name, *text;
+        void (TFrm_RecvMsg::*action)();
+    } keys[] = {{"Btn_Delete", "삭제(&D)", &TFrm_RecvMsg::MImg_DeleteClick},
+                {"Btn_Forward", "전달(&F)", &TFrm_RecvMsg::MImg_PassClick},
+                {"Btn_Reply", "답장(&R)", &TFrm_RecvMsg::MImg_ReplyClick},
+                {"Btn_ReplyAll", "전체답장(&A)", &TFrm_RecvMsg::MImg_ReplyAllClick},
+                {"Btn_Close", "닫기(&C)", nullptr}};
+    for (const auto &k : keys) {
+        QPushButton *key = Button(this, k.name, QString::fromUtf8(k.text));
+        key->setGeometry(-100, -100, 10, 10);
+        if (k.action)
+            connect(key, &QPushButton::clicked, this, k.action);
+        else
+            connect(key, &QPushButton::clicked, this, &QWidget::close);
+    }
+    const struct
+    {
+        const char *name;
+        void (TFrm_RecvMsg::*action)();
+    } clicks[] = {{"MImg_Delete", &TFrm_RecvMsg::MImg_DeleteClick},
+                  {"MImg_Reply", &TFrm_RecvMsg::MImg_ReplyClick},
+                  {"MImg_ReplyAll", &TFrm_RecvMsg::MImg_ReplyAllClick},
+                  {"MImg_Pass", &TFrm_RecvMsg::MImg_PassClick},
+                  {"MImg_Dialog", &TFrm_RecvMsg::MImg_DialogClick},
+                  {"MImg_Protect", &TFrm_RecvMsg::MImg_ProtectClick},
+                  {"MImg_Important", &TFrm_RecvMsg::MImg_ImportantClick},
+                  {"MImg_Save", &TFrm_RecvMsg::MImg_SaveClick},
+                  {"MImg_Print", &TFrm_RecvMsg::MImg_PrintClick},
+                  {"MImg_Send_Memvo", &TFrm_RecvMsg::MImg_Send_MemvoClick},
+                  {"Img_SubMenu_OnOff", &TFrm_RecvMsg::Img_SubMenu_OnOffClick},
+                  {"MImg_FileCancel", &TFrm_RecvMsg::MImg_FileCancelClick}};
+    for (const auto &c : clicks)
+        connect(ButtonNamed(c.name), &QPushButton::clicked, this, c.action);
+    connect(ButtonNamed("MImg_Close"), &QPushButton::clicked, this, &QWidget::close);
+    connect(ButtonNamed("MImg_BuddyMore"), &QPushButton::clicked, this, [this] {
+        if (FContext.Notes && FContext.Notes->Contacts())
+            FContext.Notes->Contacts()->ShowUserList(QStringLiteral("받는 사람 목록"), Msg->Header.RecvID,
+                                                     Msg->Header.RecvName, 0);
+    });
+    connect(ButtonNamed("MButtonImage1"), &QPushButton::clicked, this, [this] {
+        if (FContext.Notes && FContext.Notes->Contacts())
+            FContext.Notes->Contacts()->ShowUserList(QStringLiteral("참조 목록"), Msg->Header.RefRecvID,
+                                                     Msg->Header.RefRecvName, 0);
+    });
+    connect(ButtonNamed("MImg_Regist"), &QPushButton::clicked, this, [this] {
+        QPushButton *regist = ButtonNamed("MImg_Regist");
+        RegistMenu()->popup(regist->mapToGlobal(QPoint(0, regist->height())));
+    });
 
     Tm_View = new QTimer(this);
     Tm_View->setObjectName(QStringLiteral("Tm_View"));
     Tm_View->setSingleShot(true);
     connect(Tm_View, &QTimer::timeout, this, &QWidget::hide);
+    SetDefaultDialogs();
 }
 
 QLabel *TFrm_RecvMsg::Value(const char *Name) const
 {
     return findChild<QLabel *>(QLatin1String(Name));
+}
+
+QPushButton *TFrm_RecvMsg::ButtonNamed(const char *Name) const
+{
+    return findChild<QPushButton *>(QLatin1String(Name));
+}
+
+void TFrm_RecvMsg::UpdateMoreButtons()
+{
+    for (const auto &[label, more] :
+         {std::pair{"Pnl_RecvID", "MImg_BuddyMore"}, std::pair{"Pnl_RefRecvID", "MButtonImage1"}}) {
+        QLabel *value = Value(label);
+        QPushButton *button = ButtonNamed(more);
+        // The room of the row, with the button's own place counted as the label's.
+        const int room = value->width() + (button->isHidden() ? 0 : button->width());
+        button->setVisible(value->fontMetrics().horizontalAdvance(value->text()) > room - 4);
+    }
+}
+
+void TFrm_RecvMsg::resizeEvent(QResizeEvent *event)
+{
+    TListFormBase::resizeEvent(event);
+    UpdateMoreButtons();
 }
 
 // --- Placement ---
@@ -246,8 +332,9 @@ void TFrm_RecvMsg::ShowSender(bool askStatus)
     AdminSender = IsAdminID(sender);
     if (AdminSender) {
         name = QStringLiteral("관리자");
-        for (const char *b : {"MImg_Forward", "MImg_Reply", "MImg_ReplyAll"})
+        for (const char *b : {"MImg_Pass", "MImg_Reply", "MImg_ReplyAll"})
             findChild<QPushButton *>(QLatin1String(b))->setEnabled(false);
+        ButtonNamed("MImg_Regist")->hide();
         dialog->setEnabled(false);
     } else if (sender == ownId) {
         name = UserInfo->UserName;
@@ -264,6 +351,10 @@ void TFrm_RecvMsg::ShowSender(bool askStatus)
             SenderBuddy = *buddy;
         else if (askStatus)
             FContext.Main->SendBSN(Cp949::toUnicode(sender).toUtf8(), "1", QByteArray());
+        ButtonNamed("MImg_Regist")->setVisible(!buddy);
+        const bool online = buddy && IsOnlineStatus(buddy->StatusCode());
+        dialog->setToolTip(online ? QStringLiteral("온라인") : QStringLiteral("오프라인"));
+        dialog->setProperty("online", online);
         dialog->setEnabled(true);
     }
     SetCaptionText(QStringLiteral("받은 쪽지 - ") + name);
@@ -305,6 +396,8 @@ void TFrm_RecvMsg::ShowHeader(const QString &RecvTimeText, bool FileNamesOnly)
     Value("Pnl_RecvID")->setText(QLatin1Char(' ') + recv.join(QLatin1Char(' ')));
     Value("Pnl_RecvID")->setToolTip(recv.join(QLatin1Char(' ')));
     Value("Pnl_RefRecvID")->setText(QLatin1Char(' ') + ref.join(QLatin1Char(' ')));
+    Value("Pnl_RefRecvID")->setToolTip(ref.join(QLatin1Char(' ')));
+    UpdateMoreButtons();
     Value("Pnl_Title")->setText(QLatin1Char(' ') + h.Title);
     findChild<QPushButton *>(QStringLiteral("MImg_ReplyAll"))->setVisible(!AdminSender && counted > 1);
     const QDateTime sent = TCommonClass::TextToDateTime(h.Date);
@@ -345,6 +438,9 @@ void TFrm_RecvMsg::ShowHeader(const QString &RecvTimeText, bool FileNamesOnly)
             const QString info = Item(infos.value(i));
             AttachRows.append({name, ++number, info, Item(servers[i])});
             auto *item = new QTreeWidgetItem(VST_File, {name});
+            item->setData(0, Qt::UserRole, int(AttachRows.size() - 1));
+            if (FContext.Notes)
+                item->setIcon(0, FContext.Notes->FileIcon(name));
             item->setSelected(true);
             if (info.startsWith(QLatin1Char('F')))
                 ++FileCount;
@@ -478,8 +574,9 @@ void TFrm_RecvMsg::ChangeBuddyStatus(TBuddyStatus &Status)
     SenderBuddy.SetStatusFlag(Status.StatusFlag());
     SenderBuddy.SetStatusNumber(Status.StatusNumber());
     auto *dialog = findChild<QPushButton *>(QStringLiteral("MImg_Dialog"));
-    const bool online = dialog->isVisible() && IsOnlineStatus(Status.StatusCode());
+    const bool online = !dialog->isHidden() && IsOnlineStatus(Status.StatusCode());
     dialog->setToolTip(online ? QStringLiteral("온라인") : QStringLiteral("오프라인"));
+    dialog->setProperty("online", online);
 }
 
 void TFrm_RecvMsg::ChangeBuddyDisplay()
@@ -608,6 +705,7 @@ void TFrm_RecvMsg::closeEvent(QCloseEvent *event)
 {
     if (!Closing) {
         Closing = true;
+        StopDownload();
         if (SavePosition && isVisible())
             TRegInfo::SetFormPosition(*this);
         deleteLater();

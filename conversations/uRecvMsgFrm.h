@@ -10,12 +10,19 @@
 #include "history/RcvUserInfo.h"
 
 #include <QDateTime>
+#include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QLabel;
+class QMenu;
+class QPrinter;
+class QProgressBar;
 class QPushButton;
+class QTreeWidgetItem;
+class THttpDownloadThread;
 class QTimer;
 class QTreeWidget;
 class TMTransparentRichEdit;
@@ -99,8 +106,72 @@ public:
     QTreeWidget *VST_File = nullptr;
     QTimer *Tm_View = nullptr;
 
+    // --- Commands (RecvMsgActions.cpp) ---
+    void MImg_DeleteClick();
+    void MImg_ReplyClick();
+    void MImg_ReplyAllClick();
+    void MImg_PassClick();
+    void MImg_DialogClick();
+    void MImg_ProtectClick();
+    void MImg_ImportantClick();
+    void MImg_Send_MemvoClick();
+    void Img_SubMenu_OnOffClick();
+    // The sender's menu as it would open now (items shown and enabled by presence).
+    QMenu *SenderMenu();
+    QMenu *RegistMenu();
+    // The rows title, sender, recipients, copies, send date, receive date: caption and value.
+    QList<QPair<QString, QString>> HeaderLines() const;
+
+    // --- Save and print (RecvMsgSavePrint.cpp) ---
+    void MImg_SaveClick();
+    void MImg_PrintClick();
+    // The note as a text file (filterIndex 1, UTF-8) or RTF (2).
+    bool SaveTo(const QString &path, int filterIndex) const;
+    void PrintTo(QPrinter &printer) const;
+
+    // --- Attachments (RecvMsgDownload.cpp) ---
+    void OpenAttachment(QTreeWidgetItem *item);
+    void SaveAttachment(QTreeWidgetItem *item);
+    void SaveAllAttachments();
+    void MImg_FileCancelClick();
+    bool Downloading() const { return FThread != nullptr || FResolving; }
+    // A name from a note as a plain file name inside a folder.
+    static QString SafeFileName(const QString &name);
+
+    // The dialogs and the shell, replaced by tests.
+    struct TDialogs
+    {
+        // A folder, or empty when cancelled.
+        std::function<QString(QWidget *over, const QString &caption, const QString &start, const QPoint &at)>
+            ChooseFolder;
+        // The save dialog in a folder with a proposed name; the chosen path (empty: cancelled) and
+        // the chosen filter's number from 1.
+        std::function<QString(QWidget *over, const QString &proposed, const QString &filter, const QString &defaultExt,
+                              int &filterIndex)>
+            ChooseSaveFile;
+        // 0 ready, 1 no printer installed, 2 no default printer.
+        std::function<int()> PrinterState;
+        // The print dialog on printer: the copies asked for, 0 when cancelled.
+        std::function<int(QWidget *over, QPrinter &printer)> ChoosePrint;
+        // Asked before a downloaded file that could run is opened.
+        std::function<bool(QWidget *over, const QString &path)> ConfirmOpen;
+        std::function<bool(const QString &path)> OpenFile;
+        // Shows a file selected in the file manager, or a folder.
+        std::function<void(const QString &path)> ShowInFolder;
+    };
+    TDialogs Dialogs;
+
+    QProgressBar *PB_File = nullptr;
+    QLabel *Lbl_Percent = nullptr;
+    QLabel *Pnl_Info = nullptr;
+    QWidget *Pnl_Progress = nullptr;
+    QWidget *Pnl_SubMenu = nullptr;
+
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -113,7 +184,32 @@ private:
     void ColourAsNew(bool New);
     int AddPeople(const QByteArray &Ids, const QByteArray &Names, const QString &Kind, QStringList &Shown);
     QLabel *Value(const char *Name) const;
+    QPushButton *ButtonNamed(const char *Name) const;
+    // The "받은 사람 전체 보기" buttons show where a list does not fit its row.
+    void UpdateMoreButtons();
+    void BuildSubMenu(QWidget *bar);
+    void BuildAttachmentPanel();
+    void SetDefaultDialogs();
+    // Reply and reply to all: fill the composer the main window opened as a reply, then close.
+    void FillReply(QWidget *composer);
+    TBuddyInfo RecordFor(const QString &id, const QString &name) const;
+    // Runs the download of these rows into the folder (asking about existing files).
+    void SaveRows(const QList<int> &rows);
+    void DownloadInto(const QList<int> &rows, const QString &folder);
+    void Fetch(const QList<int> &rows, const QStringList &targets, const QString &folder);
+    void StartDownload(const QStringList &urls, const QStringList &targets);
+    void DownloadEnded(int state);
+    void SetDownloadControls(bool running);
+    void StopDownload();
+    QString ReceivedFolder() const;
 
     TConversationContext &FContext;
     QList<QWidget *> FRows; // title, sender, recipients, copies, send date, receive date
+    THttpDownloadThread *FThread = nullptr;
+    QString FFileToOpen, FFirstFile, FDownloadFolder;
+    QStringList FDownloaded;
+    qint64 FWorkMax = 0;
+    int FFileIndex = -1;
+    quint64 FDownloadRun = 0; // the URL answers of an older run are dropped
+    bool FResolving = false;  // waiting for the download addresses
 };

@@ -1,12 +1,14 @@
-// The note composer's controls, placement, class list, recipient lists and closing.
+// The note composer's controls, placement, class list and closing.
 #include "conversations/uSendMsgFrm.h"
 
 #include "conversations/ChatLines.h"
 #include "conversations/ComposerEditorTools.h"
-#include "core/BuddyInfoList.h"
+#include "conversations/SendMsgAttachments.h"
+#include "conversations/SendMsgVoice.h"
+#include "conversations/uCapture.h"
+#include "conversations/uMsgReservation.h"
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
-#include "core/GroupInfoList.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/RegInfo.h"
 #include "core/UserInfo.h"
@@ -14,11 +16,12 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGridLayout>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,10 +39,12 @@ QTextEdit *RecipientBox(QWidget *parent, const char *name)
     auto *box = new QTextEdit(parent);
     box->setObjectName(QLatin1String(name));
     box->setReadOnly(true);
-    box->setFixedHeight(22);
+    box->setFixedHeight(TFrm_SendMsg::RowHeight - 2);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setLineWrapMode(QTextEdit::NoWrap);
-    box->setStyleSheet(QStringLiteral("border: 1px solid #BBBBBB; background: white;"));
+    box->document()->setDocumentMargin(1);
+    box->setStyleSheet(QStringLiteral("QTextEdit { border: 1px solid #B8C4D6; background: white; }"));
     return box;
 }
 
@@ -48,6 +53,43 @@ QPushButton *Button(QWidget *parent, const char *name, const QString &text)
     auto *button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(name));
     return button;
+}
+
+QPushButton *ToolButton(QWidget *parent, const char *name, const QString &text, const QString &hint,
+                        QStyle::StandardPixmap icon)
+{
+    QPushButton *button = Button(parent, name, text);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIconSize(QSize(14, 14));
+    button->setToolTip(hint);
+    button->setFlat(true);
+    button->setFixedHeight(22);
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 6px; border: 1px solid transparent; }"
+                                         "QPushButton:hover { border: 1px solid #9AB0D0; background: #EAF1FB; }"));
+    return button;
+}
+
+// A row caption drawn like the add buttons but taking no clicks.
+QPushButton *Caption(QPushButton *button)
+{
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return button;
+}
+
+// One 20-pixel row: a caption button, the box, and what follows it.
+QWidget *Row(QWidget *parent, const char *name, QPushButton *caption, QWidget *box)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QLatin1String(name));
+    row->setFixedHeight(TFrm_SendMsg::RowHeight);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 1, 0, 1);
+    line->setSpacing(4);
+    caption->setFixedSize(64, TFrm_SendMsg::RowHeight - 2);
+    line->addWidget(caption);
+    line->addWidget(box, 1);
+    return row;
 }
 
 } // namespace
@@ -63,9 +105,11 @@ TFrm_SendMsg::TFrm_SendMsg(QWidget *AOwner, TConversationContext &context)
         ContentsFont = QFont(QStringLiteral("굴림"), 9);
     ContentsColor = Qt::black;
     List().push_back(this);
+    setAcceptDrops(true);
     BuildControls();
     PlaceAtCreation();
     DisplayRecvBuddies();
+    WireDrops();
 }
 
 TFrm_SendMsg::~TFrm_SendMsg()
@@ -74,79 +118,161 @@ TFrm_SendMsg::~TFrm_SendMsg()
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
+QWidget *TFrm_SendMsg::BuildRecipientRows()
+{
+    auto *rows = new QWidget(this);
+    rows->setObjectName(QStringLiteral("Pnl_Recipients"));
+    auto *box = new QVBoxLayout(rows);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+
+    EditRcvUser = RecipientBox(rows, "EditRcvUser");
+    EditRcvRefUser = RecipientBox(rows, "EditRcvRefUser");
+    EditRcvHRefUser = RecipientBox(rows, "EditRcvHRefUser");
+    Btn_AddRecv = Button(rows, "Btn_AddRecv", QStringLiteral("받는사람"));
+    Btn_AddRef = Button(rows, "Btn_AddRef", QStringLiteral("참     조"));
+    Btn_AddHRef = Button(rows, "Btn_AddHRef", QStringLiteral("숨은참조"));
+    Btn_AddRecv->setToolTip(QStringLiteral("받는사람 추가"));
+    Btn_AddRef->setToolTip(QStringLiteral("참조 추가"));
+    Btn_AddHRef->setToolTip(QStringLiteral("숨은참조 추가"));
+    const QList<QPushButton *> adds = {Btn_AddRecv, Btn_AddRef, Btn_AddHRef};
+    for (int tag = 0; tag < adds.size(); ++tag)
+        connect(adds[tag], &QPushButton::clicked, this, [this, tag] { OpenPicker(tag); });
+
+    QWidget *recv = Row(rows, "Pnl_Recv", Btn_AddRecv, EditRcvUser);
+    Lbl_RecvID = new QLabel(recv);
+    Lbl_RecvID->setObjectName(QStringLiteral("Lbl_RecvID"));
+    Lbl_RecvID->setStyleSheet(QStringLiteral("color: #4A5A78;"));
+    MImg_RefView = Button(recv, "MImg_RefView", QStringLiteral("▲"));
+    MImg_RefView->setFixedSize(20, RowHeight - 2);
+    MImg_RefView->setToolTip(QStringLiteral("참조/숨은참조 입력란 닫기"));
+    connect(MImg_RefView, &QPushButton::clicked, this, [this] { SetRefView(!FRefView); });
+    recv->layout()->addWidget(Lbl_RecvID);
+    recv->layout()->addWidget(MImg_RefView);
+    Pnl_Ref = Row(rows, "Pnl_Ref", Btn_AddRef, EditRcvRefUser);
+    Pnl_HRef = Row(rows, "Pnl_HRef", Btn_AddHRef, EditRcvHRefUser);
+
+    auto *titleCaption = Caption(Button(rows, "Btn_Title", QStringLiteral("제     목")));
+    EditTitle = new QLineEdit(rows);
+    EditTitle->setObjectName(QStringLiteral("EditTitle"));
+    EditTitle->setMaxLength(MaxTitle);
+    EditTitle->setFixedHeight(RowHeight - 2);
+    EditTitle->setAttribute(Qt::WA_InputMethodEnabled);
+    QWidget *title = Row(rows, "Pnl_Title", titleCaption, EditTitle);
+
+    // The delivery-time row: hidden until a time is set.
+    auto *reservationCaption = Caption(Button(rows, "Lbl_ReservationTitle", QStringLiteral("예약시간")));
+    auto *timeBox = new QWidget(rows);
+    auto *timeLine = new QHBoxLayout(timeBox);
+    timeLine->setContentsMargins(0, 0, 0, 0);
+    timeLine->setSpacing(5);
+    Lbl_ReservationTime = new QLabel(timeBox);
+    Lbl_ReservationTime->setObjectName(QStringLiteral("Lbl_ReservationTime"));
+    Lbl_ReservationTime->setStyleSheet(QStringLiteral("color: #C0392B; font-weight: bold;"));
+    MImg_ReservationCancel = Button(timeBox, "MImg_ReservationCancel", QStringLiteral("✕"));
+    MImg_ReservationCancel->setToolTip(QStringLiteral("예약발송을 취소합니다."));
+    MImg_ReservationCancel->setFixedSize(16, 16);
+    MImg_ReservationCancel->setFlat(true);
+    connect(MImg_ReservationCancel, &QPushButton::clicked, this, [this] { SetReservation(false); });
+    timeLine->addWidget(Lbl_ReservationTime);
+    timeLine->addWidget(MImg_ReservationCancel);
+    timeLine->addStretch();
+    Pnl_Reservation = Row(rows, "Pnl_Reservation", reservationCaption, timeBox);
+    Pnl_Reservation->hide();
+
+    for (QWidget *row : {recv, Pnl_Ref, Pnl_HRef, title, Pnl_Reservation})
+        box->addWidget(row);
+    return rows;
+}
+
+void TFrm_SendMsg::BuildToolBar()
+{
+    Pnl_ToolBar = new QWidget(this);
+    Pnl_ToolBar->setObjectName(QStringLiteral("Pnl_ToolBar"));
+    Pnl_ToolBar->setFixedHeight(26);
+    auto *bar = new QHBoxLayout(Pnl_ToolBar);
+    bar->setContentsMargins(0, 2, 0, 2);
+    bar->setSpacing(2);
+    // The editor tools (fonts, colours, emoticons) go here.
+    EditToolLayout = new QHBoxLayout;
+    EditToolLayout->setObjectName(QStringLiteral("EditToolLayout"));
+    EditToolLayout->setContentsMargins(0, 0, 0, 0);
+    EditToolLayout->setSpacing(2);
+    bar->addLayout(EditToolLayout);
+    bar->addStretch();
+    MImg_AttachFile = ToolButton(Pnl_ToolBar, "MImg_AttachFile", QStringLiteral("파일"), QStringLiteral("파일 첨부"),
+                                 QStyle::SP_FileIcon);
+    MImg_Voice = ToolButton(Pnl_ToolBar, "MImg_Voice", QStringLiteral("음성"), QStringLiteral("음성 첨부"),
+                            QStyle::SP_MediaVolume);
+    MImg_Capture = ToolButton(Pnl_ToolBar, "MImg_Capture", QStringLiteral("캡쳐"), QStringLiteral("화면 캡쳐"),
+                              QStyle::SP_DesktopIcon);
+    MImg_Reservation = ToolButton(Pnl_ToolBar, "MImg_Reservation", QStringLiteral("예약"), QStringLiteral("쪽지 예약"),
+                                  QStyle::SP_FileDialogDetailedView);
+    for (QPushButton *b : {MImg_AttachFile, MImg_Voice, MImg_Capture, MImg_Reservation})
+        bar->addWidget(b);
+    connect(MImg_AttachFile, &QPushButton::clicked, this, &TFrm_SendMsg::AttachFileClick);
+    connect(MImg_Voice, &QPushButton::clicked, this, [this] {
+        if (FVoice->isVisible())
+            FVoice->ClosePanel();
+        else
+            ShowVoicePanel();
+    });
+    connect(MImg_Capture, &QPushButton::clicked, this, [this] { StartCapture(); });
+    connect(MImg_Reservation, &QPushButton::clicked, this, [this] { OpenReservation(); });
+}
+
 void TFrm_SendMsg::BuildControls()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(6, 30, 6, 6);
-    root->setSpacing(4);
+    root->setSpacing(0);
+    root->addWidget(BuildRecipientRows());
+    BuildToolBar();
+    root->addWidget(Pnl_ToolBar);
 
-    auto *rows = new QGridLayout;
-    rows->setHorizontalSpacing(4);
-    rows->setVerticalSpacing(3);
-    EditRcvUser = RecipientBox(this, "EditRcvUser");
-    EditRcvRefUser = RecipientBox(this, "EditRcvRefUser");
-    EditRcvHRefUser = RecipientBox(this, "EditRcvHRefUser");
-    // The picker that fills the lists is another window's work; its buttons are shown for later.
-    const struct
-    {
-        const char *name;
-        QString text;
-        QTextEdit *box;
-    } lists[] = {{"Btn_AddRecv", QStringLiteral("받는사람"), EditRcvUser},
-                 {"Btn_AddRef", QStringLiteral("참     조"), EditRcvRefUser},
-                 {"Btn_AddHRef", QStringLiteral("숨은참조"), EditRcvHRefUser}};
-    int row = 0;
-    for (const auto &l : lists) {
-        QPushButton *add = Button(this, l.name, l.text);
-        add->setFixedWidth(64);
-        add->setEnabled(false);
-        rows->addWidget(add, row, 0);
-        rows->addWidget(l.box, row, 1);
-        ++row;
-    }
-    Lbl_RecvID = new QLabel(this);
-    Lbl_RecvID->setObjectName(QStringLiteral("Lbl_RecvID"));
-    rows->addWidget(Lbl_RecvID, 0, 2);
-    auto *refView = Button(this, "MImg_RefView", QStringLiteral("▲"));
-    refView->setToolTip(QStringLiteral("참조/숨은참조 입력란 닫기"));
-    refView->setFixedWidth(24);
-    rows->addWidget(refView, 1, 2);
-    connect(refView, &QPushButton::clicked, this, [this, refView] {
-        const bool open = !EditRcvRefUser->isVisible();
-        for (const char *name : {"Btn_AddRef", "Btn_AddHRef"})
-            findChild<QPushButton *>(QLatin1String(name))->setVisible(open);
-        EditRcvRefUser->setVisible(open);
-        EditRcvHRefUser->setVisible(open);
-        refView->setText(open ? QStringLiteral("▲") : QStringLiteral("▼"));
-        refView->setToolTip(open ? QStringLiteral("참조/숨은참조 입력란 닫기")
-                                 : QStringLiteral("참조/숨은참조 입력란 열기"));
-        if (UserInfo)
-            UserInfo->SendMsg_RefView = open;
-    });
-    auto *titleLabel = new QLabel(QStringLiteral("제     목"), this);
-    titleLabel->setAlignment(Qt::AlignCenter);
-    rows->addWidget(titleLabel, row, 0);
-    EditTitle = new QLineEdit(this);
-    EditTitle->setObjectName(QStringLiteral("EditTitle"));
-    EditTitle->setMaxLength(MaxTitle);
-    rows->addWidget(EditTitle, row, 1, 1, 2);
-    root->addLayout(rows);
-
-    MREdt_Contents = new TMTransparentRichEdit(this);
+    // The text area: the editor, the voice panel floating at its top left, the attachments.
+    Pnl_Main = new QWidget(this);
+    Pnl_Main->setObjectName(QStringLiteral("Pnl_Main"));
+    auto *main = new QVBoxLayout(Pnl_Main);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(3);
+    MREdt_Contents = new TMTransparentRichEdit(Pnl_Main);
     MREdt_Contents->setObjectName(QStringLiteral("MREdt_Contents"));
     MREdt_Contents->SetTransparent(false);
     MREdt_Contents->SetMaxLength(chatlines::MaxInputChars);
-    MREdt_Contents->setStyleSheet(QStringLiteral("border: 1px solid #BBBBBB; background: white;"));
+    MREdt_Contents->setStyleSheet(QStringLiteral("border: 1px solid #B8C4D6; background: white;"));
     MREdt_Contents->setFont(ContentsFont);
+    MREdt_Contents->setAttribute(Qt::WA_InputMethodEnabled);
     EditorTools = new TComposerEditorTools(this, MREdt_Contents, ContentsFont, ContentsColor, FContext.Main);
-    root->addWidget(EditorTools->ToolBar);
-    root->addWidget(MREdt_Contents, 1);
+    main->addWidget(EditorTools->ToolBar);
+    main->addWidget(MREdt_Contents, 1);
+
+    TNoteAttachments::THooks hooks;
+    hooks.ShowComposer = [this] {
+        ShowForeground();
+    };
+    hooks.Stored = [this] {
+        RequestMS();
+    };
+    hooks.Failed = [this] {
+        UploadFailed();
+    };
+    FAttachments = new TNoteAttachments(this, FContext, std::move(hooks));
+    FAttachments->Panel()->setParent(Pnl_Main);
+    main->addWidget(FAttachments->Panel());
+    root->addWidget(Pnl_Main, 1);
+
+    FVoice = new TNoteVoicePanel(MREdt_Contents, FContext);
+    FVoice->hide();
+    connect(FVoice, &TNoteVoicePanel::ClipReady, this,
+            [this](const QString &path) { AddAttachFiles(QStringList{path}, true); });
 
     auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 4, 0, 0);
     Chk_Confirm = new QCheckBox(QStringLiteral("수신확인"), this);
     Chk_Confirm->setObjectName(QStringLiteral("Chk_Confirm"));
     Chk_Confirm->setChecked(UserInfo && UserInfo->UseConfirmMsg);
-    connect(Chk_Confirm, &QCheckBox::clicked, this, [this](bool on) {
+    connect(Chk_Confirm, &QCheckBox::clicked, this, [](bool on) {
         if (UserInfo)
             UserInfo->UseConfirmMsg = on;
     });
@@ -182,6 +308,8 @@ void TFrm_SendMsg::BuildControls()
     Tm_Delivery->setInterval(DeliveryWaitMs);
     connect(Tm_Delivery, &QTimer::timeout, this,
             [this] { GiveBack(QStringLiteral("쪽지 전송이 확인되지 않았습니다. 다시 전송해 주세요.")); });
+
+    SetRefView(!UserInfo || UserInfo->SendMsg_RefView);
 }
 
 void TFrm_SendMsg::PlaceAtCreation()
@@ -254,106 +382,49 @@ TFrm_SendMsg *TFrm_SendMsg::LastUsable(const TFrm_SendMsg *Except)
     return nullptr;
 }
 
-// --- Recipients ---
-
-int TFrm_SendMsg::PeopleInLists() const
+void TFrm_SendMsg::ShowForeground()
 {
-    return TBuddyInfoList::CountArrBuddyInfo(RecvBuddies) + TBuddyInfoList::CountArrBuddyInfo(RefBuddies) +
-           TBuddyInfoList::CountArrBuddyInfo(HRefBuddies);
+    // A window whose first recipient the rights check refused never comes forward.
+    if (NoShow || Closing)
+        return;
+    TListFormBase::ShowForeground();
 }
 
-bool TFrm_SendMsg::RightAllows(const TBuddyInfo &Buddy)
+// --- Attachments, voice, capture ---
+
+bool TFrm_SendMsg::AddAttachFiles(const QStringList &Files, bool Voice)
 {
-    if (!UserInfo)
-        return true;
-    const qint32 right = PeopleInLists() == 0 ? UserInfo->MsgLevel1vs1 : UserInfo->MsgLevel1vsN;
-    const QByteArray own = Cp949::fromUnicode(UserInfo->DeptCode);
-    if (right != 2 || Buddy.DeptCode() == own || UserInfo->GroupList().IsSubGroup(Buddy.DeptCode(), own, 3))
-        return true;
-    NoShow = true;
-    FContext.Inform(this, QStringLiteral("권한이 없습니다."));
-    if (!isVisible())
-        close();
-    return false;
+    return FAttachments->AddAttachFiles(Files, Voice);
 }
 
-int TFrm_SendMsg::AddTo(TArrBuddyInfo &List, const TBuddyInfo &Buddy, bool CheckLimit)
+void TFrm_SendMsg::AttachFileClick()
 {
-    const int count = TBuddyInfoList::CountArrBuddyInfo(List);
-    if (Buddy.UID().isEmpty())
-        return count;
-    if (!RightAllows(Buddy))
-        return -1;
-    for (const TBuddyInfo &b : List)
-        if (b.UID() == Buddy.UID())
-            return count;
-    if (CheckLimit && PeopleInLists() >= MaxRecipients) {
-        Refuse(QString::number(MaxRecipients) + QStringLiteral("명만 전송 가능합니다."));
-        return -1;
-    }
-    List.push_back(Buddy);
-    return count + 1;
+    if (Sending)
+        return;
+    const QStringList files =
+        QFileDialog::getOpenFileNames(this, QStringLiteral("파일 첨부"), QString(), QStringLiteral("모든 파일 (*.*)"));
+    if (!files.isEmpty())
+        AddAttachFiles(files, false);
 }
 
-int TFrm_SendMsg::AddRecvBuddy(const TBuddyInfo &Buddy, bool CheckLimit)
+void TFrm_SendMsg::ShowVoicePanel()
 {
-    return AddTo(RecvBuddies, Buddy, CheckLimit);
+    FVoice->ShowPanel();
 }
 
-int TFrm_SendMsg::AddRefBuddy(const TBuddyInfo &Buddy, bool CheckLimit)
+QWidget *TFrm_SendMsg::StartCapture()
 {
-    return AddTo(RefBuddies, Buddy, CheckLimit);
+    auto *capture = new TfrmCapture(this, FContext);
+    connect(capture, &TfrmCapture::Captured, this,
+            [this](const QString &path) { AddAttachFiles(QStringList{path}, false); });
+    capture->Start();
+    return capture;
 }
 
-int TFrm_SendMsg::AddHRefBuddy(const TBuddyInfo &Buddy, bool CheckLimit)
+void TFrm_SendMsg::UploadFailed()
 {
-    return AddTo(HRefBuddies, Buddy, CheckLimit);
-}
-
-int TFrm_SendMsg::RecvBuddyCount() const
-{
-    return TBuddyInfoList::CountArrBuddyInfo(RecvBuddies);
-}
-
-namespace {
-
-QStringList Names(const TArrBuddyInfo &list)
-{
-    QStringList names;
-    for (const TBuddyInfo &b : list) {
-        if (b.UID().isEmpty())
-            continue;
-        QString name;
-        TBuddyInfoList::GetUniqueCaption(&b, name);
-        names << (name.isEmpty() ? Cp949::toUnicode(b.Name()) : name);
-    }
-    return names;
-}
-
-} // namespace
-
-void TFrm_SendMsg::DisplayRecvBuddies()
-{
-    const QStringList names = Names(RecvBuddies);
-    EditRcvUser->setPlainText(names.join(QStringLiteral(", ")));
-    QString caption = QStringLiteral("쪽지 보내기");
-    if (names.size() == 1)
-        caption += QStringLiteral(" - ") + names.first();
-    else if (names.size() > 1)
-        caption += QStringLiteral(" - ") + names.first() + QStringLiteral(" 외 ") + QString::number(names.size() - 1) +
-                   QStringLiteral("명");
-    SetCaptionText(caption);
-    Lbl_RecvID->setText(QStringLiteral("(%1/%2명)").arg(names.size()).arg(MaxRecipients));
-}
-
-void TFrm_SendMsg::DisplayRefBuddies()
-{
-    EditRcvRefUser->setPlainText(Names(RefBuddies).join(QStringLiteral(", ")));
-}
-
-void TFrm_SendMsg::DisplayHRefBuddies()
-{
-    EditRcvHRefUser->setPlainText(Names(HRefBuddies).join(QStringLiteral(", ")));
+    Lbl_Status->clear();
+    SetSending(false);
 }
 
 // --- Closing ---
@@ -402,6 +473,10 @@ void TFrm_SendMsg::closeEvent(QCloseEvent *event)
         if (isVisible())
             TRegInfo::SetFormPosition(*this);
         ReleaseConnection();
+        FAttachments->Cancel();
+        FVoice->StopAll();
+        if (FReservation)
+            FReservation->close();
         FContext.Main->SetLastSendMsgForm(LastUsable(this));
         deleteLater();
     }

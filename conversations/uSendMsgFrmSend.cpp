@@ -4,6 +4,7 @@
 
 #include "conversations/ChatLines.h"
 #include "conversations/NoteRoad.h"
+#include "conversations/SendMsgAttachments.h"
 #include "core/BuddyInfoList.h"
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
@@ -22,6 +23,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -44,6 +46,8 @@ void TFrm_SendMsg::SetSending(bool Value)
     EditTitle->setEnabled(!Value);
     MREdt_Contents->setEnabled(!Value);
     MImg_Send->setEnabled(!Value);
+    Pnl_ToolBar->setEnabled(!Value);
+    FAttachments->VST_File->setEnabled(!Value);
     if (auto *sendKey = findChild<QPushButton *>(QStringLiteral("Btn_Send")))
         sendKey->setEnabled(!Value);
     FContext.Main->SetLastSendMsgForm(LastUsable());
@@ -87,7 +91,7 @@ void TFrm_SendMsg::Btn_SendClick()
         Refuse(QStringLiteral("보내려는 내용의 크기가 허용 범위를 초과합니다."));
         return;
     }
-    if (TEmoticon::PicturesToCodes(MREdt_Contents->document()).trimmed().isEmpty()) {
+    if (TEmoticon::PicturesToCodes(MREdt_Contents->document()).trimmed().isEmpty() && FAttachments->Count() == 0) {
         Refuse(QStringLiteral("전송할 내용이나 파일이 존재하지 않습니다."));
         return;
     }
@@ -114,6 +118,12 @@ void TFrm_SendMsg::Btn_SendClick()
         return;
     }
     SetSending(true);
+    const auto &entries = FAttachments->Entries();
+    if (std::any_of(entries.begin(), entries.end(), [](const TAttachEntry &e) { return !e.PassThrough; })) {
+        Lbl_Status->setText(QStringLiteral("파일을 암호화/업로드합니다."));
+        FAttachments->StartUpload(UniqueCode, Cp949::toUnicode(SenderId), ForwardMode);
+        return;
+    }
     RequestMS();
 }
 
@@ -155,6 +165,8 @@ void TFrm_SendMsg::SaveInSendMSG(const QByteArray &SessionCode)
     if (Closing)
         return;
     NoteSessionCode = SessionCode;
+    if (!ReservationOn)
+        ReservationTime = QDateTime();
     Lbl_Status->setText(QStringLiteral("메시지를 보냅니다."));
 
     // The text as it goes: an empty line at its end, the user's head and tail around it.
@@ -194,6 +206,10 @@ void TFrm_SendMsg::SaveInSendMSG(const QByteArray &SessionCode)
     RefIds = addressees.RefIds;
     HRefIds = addressees.HRefIds;
     packet.SetTitle(EditTitle->text());
+    AddAttachmentsTo(packet);
+    int files = 0, voices = 0;
+    for (const TAttachEntry &e : FAttachments->Entries())
+        ++(e.Voice ? voices : files);
     packet.SetContentType(QStringLiteral("text/plain; charset=UTF-8"));
     packet.SetFont(MREdt_Contents->font(), ContentsColor);
     const QByteArray dateText = packet.SetDate(FContext.Main->GetServerTime());
@@ -224,8 +240,8 @@ void TFrm_SendMsg::SaveInSendMSG(const QByteArray &SessionCode)
             const QString source = EditTitle->text().isEmpty() ? plain : EditTitle->text();
             const QString title = Cp949::toUnicode(TCommonClass::TruncateMBCS(Cp949::fromUnicode(source), count));
             history->SaveInSendMSG(packet, people, title, QString::fromUtf8(dateText),
-                                   UserInfo ? UserInfo->UserName : QString(), noteroad::CountsText(0, 0, plain, false),
-                                   codes);
+                                   UserInfo ? UserInfo->UserName : QString(),
+                                   noteroad::CountsText(files, voices, plain, false), codes);
         }
     } catch (const std::exception &e) {
         TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_SendMsg.SaveInSendMSG > ") + e.what());

@@ -1,4 +1,5 @@
 #include "history/DialogTranscript.h"
+#include "history/DocumentLinks.h"
 
 #include "core/Cp949.h"
 #include "core/Emoticon.h"
@@ -116,4 +117,21 @@ QString DialogTranscript::Write(const THistoryPacketData &line, const QString &s
         return {};
     }
     return {};
+}
+
+DialogTranscript::Page DialogTranscript::WritePage(const QStringList &speakerTexts,
+                                                   const QList<THistoryPacketData> &lines, bool legacy)
+{
+    Page page;
+    const int start = FEdit->document()->characterCount() - 1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString date = Write(lines[i], speakerTexts.value(i), legacy);
+        if (date.isEmpty())
+            continue;
+        if (page.FirstDate.isEmpty())
+            page.FirstDate = date;
+        page.LastDate = date;
+    }
+    DocumentLinks::Mark(*FEdit->document(), qMax(0, start));
+    return page;
 }

@@ -20,6 +20,14 @@ public:
     // organisation prefix. Answers the chat line's header date ("" for other lines and skips).
     QString Write(const THistoryPacketData &line, const QString &speakerText, bool legacy);
 
+    // Writes one page of lines in order and marks the web addresses in it; the header dates of its
+    // first and last chat lines (empty when it held none).
+    struct Page
+    {
+        QString FirstDate, LastDate;
+    };
+    Page WritePage(const QStringList &speakerTexts, const QList<THistoryPacketData> &lines, bool legacy);
+
     const QString &LastSpeaker() const { return FLastSpeaker; }
 
 private:

@@ -132,8 +132,6 @@ public:
     int ViewInDialog(const QString &SessionCode, int &Skip, QStringList &SenderInfos,
                      QList<THistoryPacketData> &Lines) override;
     bool ListInDialog(const TNoteFilter &filter, bool RecentOnly, QList<TDialogHistory> &items) override;
-    bool ListInDialog(const TNoteFilter &filter, bool RecentOnly, QList<TDialogHistory> &items,
-                      platform::SqliteDb &reader);
 
     // DmHistoryFiles.cpp: file transfers.
     bool SaveInSendFile(const TFileSave &transfer) override;
@@ -172,10 +170,20 @@ public:
     void MarkSendMsgCancel(const QString &SessionCode) override;
     void MarkRecvMsgCancel(const QString &SessionCode) override;
     void RefreshList() override;
+    void SetRecvMsgImportant(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                             bool Important) override;
+    void ShowDialogViewer(const MessageBoxContext &context, QWidget *owner, const TDialogHistory &dialog) override;
 
     // For a run of changes in one transaction; nothing while closed.
-    void BeginTrans();
-    void CommitTrans();
+    void BeginTrans() override;
+    void CommitTrans() override;
+
+    // The dialog, transfer and notification lists read through any connection to the file (the
+    // message box's reader on its worker thread); they throw on errors.
+    static void QueryDialogs(platform::SqliteDb &db, const TNoteFilter &filter, bool RecentOnly,
+                             QList<TDialogHistory> &items);
+    static void QueryFiles(platform::SqliteDb &db, bool sent, const TNoteFilter &filter, QList<TFileHistory> &items);
+    static void QueryNotifies(platform::SqliteDb &db, const TNoteFilter &filter, QList<TNotifyHistory> &items);
 
 protected:
     // For the operations of the other history files: statements on the open database, throwing
@@ -183,6 +191,7 @@ protected:
     void ExecSQL(const QByteArray &sql, const HistoryQuery::Params &params = {});
     HistoryQuery::Rows GetTable(const QByteArray &sql, const HistoryQuery::Params &params = {});
     void LogError(const QString &operation, const QString &message) const;
+
     bool EnsureGroup(HistorySchema::Group group, const char *operation);
     platform::SqliteDb &Database();
 
@@ -199,15 +208,13 @@ private:
                         const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
                         const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
                         const QString &Contents);
-    bool ListDialogs(const TNoteFilter &filter, bool RecentOnly, QList<TDialogHistory> &items,
-                     platform::SqliteDb *reader);
     bool SaveFile(bool sent, const TFileSave &transfer);
     bool ListFiles(bool sent, const TNoteFilter &filter, QList<TFileHistory> &items);
     void ViewFile(bool sent, const QString &SenderID, const QString &SessionCode, const QString &UniqueCode,
                   QList<TFileTransferInfo> &Files, QString &Contents);
     bool DeleteFile(bool sent, const QString &SessionCode);
-    void ReadNotifications(const QByteArray &sql, const HistoryQuery::Params &params, int limit,
-                           QList<TNotifyHistory> &items);
+    static void ReadNotifications(platform::SqliteDb &db, const QByteArray &sql, const HistoryQuery::Params &params,
+                                  int limit, QList<TNotifyHistory> &items);
     int DialogAutoSave() const { return FDialogAutoSave ? FDialogAutoSave() : 1; }
     QString DatabaseFile(const QString &root, const QString &id) const;
     void MoveFromProgramFolder(const QString &id);

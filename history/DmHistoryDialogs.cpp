@@ -272,25 +272,23 @@ int TDmHistory::ViewInDialog(const QString &SessionCode, int &Skip, QStringList 
 
 bool TDmHistory::ListInDialog(const TNoteFilter &filter, bool RecentOnly, QList<TDialogHistory> &items)
 {
-    return ListDialogs(filter, RecentOnly, items, nullptr);
-}
-
-bool TDmHistory::ListInDialog(const TNoteFilter &filter, bool RecentOnly, QList<TDialogHistory> &items,
-                              platform::SqliteDb &reader)
-{
-    return ListDialogs(filter, RecentOnly, items, &reader);
-}
-
-bool TDmHistory::ListDialogs(const TNoteFilter &filter, bool RecentOnly, QList<TDialogHistory> &items,
-                             platform::SqliteDb *reader)
-{
     items.clear();
-    if (!reader && !CreateDBandTableInDialog())
+    if (!CreateDBandTableInDialog())
         return false;
     try {
-        auto &db = reader ? *reader : Database();
-        if (reader)
-            HistorySchema::EnsureGroup(db, HistorySchema::Group::Dialog);
+        QueryDialogs(Database(), filter, RecentOnly, items);
+        return true;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".ListInDialog >  "), ErrorText(error));
+        return false;
+    }
+}
+
+void TDmHistory::QueryDialogs(platform::SqliteDb &db, const TNoteFilter &filter, bool RecentOnly,
+                              QList<TDialogHistory> &items)
+{
+    items.clear();
+    {
         const QByteArray head = "select A.*, B.FSenderID, B.FSenderName  from DIALOG7 A, DIALOG7_MEMBERINFO B  where "
                                 "A.FSessionCode=B.FSessionCode ";
         const QByteArray range = " and A.FStartDate between :StartDate and :EndDate  order by A.FStartDate desc, "
@@ -319,7 +317,7 @@ bool TDmHistory::ListDialogs(const TNoteFilter &filter, bool RecentOnly, QList<T
                   HistoryText::SearchCondition("FContents", ":Contents") + ")" + range;
             params = {word, start, end};
         } else {
-            return true;
+            return;
         }
         HistoryQuery::Cursor rows(db, sql, params);
         const int session = rows.Column("FSessionCode"), contents = rows.Column("FContents"),
@@ -338,9 +336,5 @@ bool TDmHistory::ListDialogs(const TNoteFilter &filter, bool RecentOnly, QList<T
             }
             items.last().AddMember(rows.Text(memberId), rows.Text(memberName));
         }
-        return true;
-    } catch (const std::exception &error) {
-        LogError(QStringLiteral(".ListInDialog >  "), ErrorText(error));
-        return false;
     }
 }

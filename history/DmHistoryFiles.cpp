@@ -90,8 +90,21 @@ bool TDmHistory::ListFiles(bool sent, const TNoteFilter &filter, QList<TFileHist
     items.clear();
     if (!(sent ? CreateDBandTableInSendFile() : CreateDBandTableInRecvFile()))
         return false;
-    const QByteArray t = sent ? "SENDFILE7" : "RECVFILE7";
     try {
+        QueryFiles(Database(), sent, filter, items);
+        return true;
+    } catch (const std::exception &error) {
+        LogError(sent ? QStringLiteral(".ListInSendFile >  ") : QStringLiteral(".ListInRecvFile >  "),
+                 ErrorText(error));
+        return false;
+    }
+}
+
+void TDmHistory::QueryFiles(platform::SqliteDb &db, bool sent, const TNoteFilter &filter, QList<TFileHistory> &items)
+{
+    items.clear();
+    const QByteArray t = sent ? "SENDFILE7" : "RECVFILE7";
+    {
         const QVariant word = HistoryQuery::AsBlob(HistoryText::SearchWordBytes(filter.SearchWord));
         QByteArray condition;
         HistoryQuery::Params params;
@@ -122,10 +135,10 @@ bool TDmHistory::ListFiles(bool sent, const TNoteFilter &filter, QList<TFileHist
             params << word;
             break;
         default:
-            return true;
+            return;
         }
         params << Local(filter.StartDate) << Local(filter.EndDate);
-        HistoryQuery::Cursor rows(Database(),
+        HistoryQuery::Cursor rows(db,
                                   "select 'S' as FTYPE, FSendDate as FDATE, FSenderID, FRecvID, FSessionCode,  "
                                   "FUniqueCode, FTitle, FSenderName, FRecvName, FState  from " +
                                       t + "  where " + condition +
@@ -150,11 +163,6 @@ bool TDmHistory::ListFiles(bool sent, const TNoteFilter &filter, QList<TFileHist
             file.State = rows.Text(state);
             items.append(file);
         }
-        return true;
-    } catch (const std::exception &error) {
-        LogError(sent ? QStringLiteral(".ListInSendFile >  ") : QStringLiteral(".ListInRecvFile >  "),
-                 ErrorText(error));
-        return false;
     }
 }
 

@@ -93,7 +93,7 @@ bool TDmHistory::ListInNotify_Main(QList<TNotifyHistory> &items)
     if (!CreateDBandTableInNotify())
         return false;
     try {
-        ReadNotifications("select * from NOTIFY7  order by FRecvDate desc ", {}, MainListLimit, items);
+        ReadNotifications(Database(), "select * from NOTIFY7  order by FRecvDate desc ", {}, MainListLimit, items);
         return true;
     } catch (const std::exception &error) {
         LogError(QStringLiteral(".ListInNotify_Main >  "), ErrorText(error));

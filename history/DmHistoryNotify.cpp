@@ -66,10 +66,10 @@ int TDmHistory::DeleteInNotify(const QString &Code, const QString &NotifyType, b
     }
 }
 
-void TDmHistory::ReadNotifications(const QByteArray &sql, const HistoryQuery::Params &params, int limit,
-                                   QList<TNotifyHistory> &items)
+void TDmHistory::ReadNotifications(platform::SqliteDb &db, const QByteArray &sql, const HistoryQuery::Params &params,
+                                   int limit, QList<TNotifyHistory> &items)
 {
-    HistoryQuery::Cursor rows(Database(), sql, params);
+    HistoryQuery::Cursor rows(db, sql, params);
     const int code = rows.Column("FCode"), type = rows.Column("FNotifyType"), name = rows.Column("FNotifyName"),
               sender = rows.Column("FSenderID"), senderName = rows.Column("FSenderName"), title = rows.Column("FTitle"),
               contents = rows.Column("FContents"), sendDate = rows.Column("FSendDate"),
@@ -108,6 +108,18 @@ bool TDmHistory::ListInNotify(const TNoteFilter &filter, QList<TNotifyHistory> &
     if (!CreateDBandTableInNotify())
         return false;
     try {
+        QueryNotifies(Database(), filter, items);
+        return true;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".ListInNotify >  "), QString::fromUtf8(error.what()));
+        return false;
+    }
+}
+
+void TDmHistory::QueryNotifies(platform::SqliteDb &db, const TNoteFilter &filter, QList<TNotifyHistory> &items)
+{
+    items.clear();
+    {
         const char *column = nullptr;
         const char *parameter = nullptr;
         switch (filter.SearchKind) {
@@ -123,7 +135,7 @@ bool TDmHistory::ListInNotify(const TNoteFilter &filter, QList<TNotifyHistory> &
             column = "FTitle", parameter = ":Title";
             break;
         default:
-            return true;
+            return;
         }
         QByteArray sql = "select * from NOTIFY7 where ";
         HistoryQuery::Params params;
@@ -133,10 +145,6 @@ bool TDmHistory::ListInNotify(const TNoteFilter &filter, QList<TNotifyHistory> &
         }
         sql += "FRecvDate between :StartDate and :EndDate order by FRecvDate desc ";
         params << Stored(filter.StartDate) << Stored(filter.EndDate);
-        ReadNotifications(sql, params, -1, items);
-        return true;
-    } catch (const std::exception &error) {
-        LogError(QStringLiteral(".ListInNotify >  "), QString::fromUtf8(error.what()));
-        return false;
+        ReadNotifications(db, sql, params, -1, items);
     }
 }

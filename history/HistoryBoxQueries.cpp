@@ -1,6 +1,8 @@
 // The query of each box of the message box, as the worker runs it on its own connection.
+#include "history/DmHistory.h"
 #include "history/HistoryBoxLoader.h"
 #include "history/HistoryListModel.h"
+#include "history/HistorySchema.h"
 #include "history/NoteLists.h"
 #include "platform/SqliteDb.h"
 
@@ -38,5 +40,26 @@ void RunBoxQuery(platform::SqliteDb &db, const BoxRequest &request, LoadedBox &r
         }
         return;
     }
-    throw std::runtime_error("this box is not available yet");
+    // The store makes these tables on their first use; until then the box is empty.
+    const char *table = request.Box == 201   ? "DIALOG7"
+                        : request.Box == 301 ? "RECVFILE7"
+                        : request.Box == 302 ? "SENDFILE7"
+                                             : "NOTIFY7";
+    if (!HistorySchema::ExistTable(db, table))
+        return;
+    if (request.Box == 201) {
+        TDmHistory::QueryDialogs(db, request.Filter, false, result.Dialogs);
+        for (const TDialogHistory &dialog : result.Dialogs)
+            result.DateKeys.append(HistoryListModel::DateKey(dialog.StartDate));
+    } else if (request.Box == 301 || request.Box == 302) {
+        TDmHistory::QueryFiles(db, request.Box == 302, request.Filter, result.Files);
+        for (const TFileHistory &file : result.Files)
+            result.DateKeys.append(HistoryListModel::DateKey(file.Date));
+    } else if (request.Box == 401) {
+        TDmHistory::QueryNotifies(db, request.Filter, result.Notifies);
+        for (const TNotifyHistory &notify : result.Notifies)
+            result.DateKeys.append(HistoryListModel::DateKey(notify.RecvDate.toLatin1()));
+    } else {
+        throw std::runtime_error("no such box");
+    }
 }

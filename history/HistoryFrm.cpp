@@ -3,6 +3,7 @@
 
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
+#include "core/GroupInfoList.h"
 #include "core/MButtonImage.h"
 #include "core/RegInfo.h"
 #include "core/SkinInfo.h"
@@ -10,6 +11,7 @@
 #include "core/uType.h"
 #include "history/DialogTranscript.h"
 #include "history/HistoryBoxLoader.h"
+#include "history/HistoryListDelegate.h"
 #include "history/HistoryPictures.h"
 #include "history/HistoryServices.h"
 #include "history/HistoryText.h"
@@ -77,6 +79,7 @@ TFrm_History::TFrm_History(QWidget *MainForm, int ViewPage, TUserInfo &user, His
     connect(FLoader, &HistoryBoxLoader::Loaded, this,
             [this](const std::shared_ptr<LoadedBox> &loaded) { ApplyLoad(*loaded); });
     BuildControls();
+    ConnectActions();
     FormCreate();
     ChangeSkin();
 }
@@ -102,6 +105,9 @@ void TFrm_History::FormCreate()
     TRegInfo::GetFormPosition(*this, 803, 801);
     FAttachRefs.clear();
     Pnl_Regist->hide();
+    // The window's own copies: the previews and answers look people up in them.
+    FGroupList = TGroupInfoList::CreateCopy(FUser.GroupList());
+    FBuddyList = TBuddyInfoList::CreateCopy(FUser.BuddyList(), FGroupList.get());
     PC_Main->setCurrentIndex(0);
     PC_Top->setCurrentIndex(0);
     PC_Contents->setCurrentIndex(0);
@@ -176,6 +182,18 @@ void TFrm_History::ChangeSkin()
         button->SetMouseEffect(false);
         button->SetPicture(picture);
         button->SetMouseEffect(true);
+    }
+    // The current skin's selection colours: 5 fill, 4 focus frame, 6 text.
+    if (const TSkinDllInfoEx *current = skins ? skins->Current() : nullptr) {
+        for (QTreeView *list : {LV_List_MSG, LV_List_Dialog, LV_List_File, LV_List_Notify}) {
+            auto *delegate = qobject_cast<HistoryListDelegate *>(list->itemDelegate());
+            if (!delegate)
+                continue;
+            delegate->SelectFill = current->Color(5);
+            delegate->FocusFrame = current->Color(4);
+            delegate->SelectedText = current->Color(6);
+            list->viewport()->update();
+        }
     }
     PlaceToolButtons();
     UpdateActionButtons();

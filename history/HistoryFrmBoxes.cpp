@@ -252,50 +252,24 @@ void TFrm_History::Tm_ViewListTimer()
 
 void TFrm_History::StartLoad(const TNoteFilter &filter)
 {
-    const int generation = ++FLoadGeneration;
-    if (IsNoteBox(FBoxCode)) {
-        BoxRequest request;
-        request.Generation = generation;
-        request.Box = FBoxCode;
-        request.Path = FReaderPath ? FReaderPath() : QString();
-        request.Filter = filter;
-        request.Now = QDateTime::currentDateTime();
-        request.SortByDate = FMsgSortColumn == 5;
-        request.DateDescending = FMsgSortDesc;
-        FLoader->Load(request);
-        return;
-    }
-    // The dialog, transfer and notification lists are read by the store itself; they hold one
-    // row per dialog or transfer, far fewer than the notes.
-    auto loaded = std::make_shared<LoadedBox>();
-    loaded->Generation = generation;
-    loaded->Box = FBoxCode;
-    if (FBoxCode == 201) {
-        loaded->Ok = FStore.ListInDialog(filter, false, loaded->Dialogs);
-        for (const TDialogHistory &dialog : loaded->Dialogs)
-            loaded->DateKeys.append(HistoryListModel::DateKey(dialog.StartDate));
-    } else if (FBoxCode == 301 || FBoxCode == 302) {
-        loaded->Ok = FBoxCode == 301 ? FStore.ListInRecvFile(filter, loaded->Files)
-                                     : FStore.ListInSendFile(filter, loaded->Files);
-        for (const TFileHistory &file : loaded->Files)
-            loaded->DateKeys.append(HistoryListModel::DateKey(file.Date));
-    } else {
-        loaded->Ok = FStore.ListInNotify(filter, loaded->Notifies);
-        for (const TNotifyHistory &notify : loaded->Notifies)
-            loaded->DateKeys.append(HistoryListModel::DateKey(notify.RecvDate.toLatin1()));
-    }
-    FSyncPending = true;
-    QTimer::singleShot(0, this, [this, loaded] { ApplyLoad(*loaded); });
+    BoxRequest request;
+    request.Generation = ++FLoadGeneration;
+    request.Box = FBoxCode;
+    request.Path = FReaderPath ? FReaderPath() : QString();
+    request.Filter = filter;
+    request.Now = QDateTime::currentDateTime();
+    request.SortByDate = IsNoteBox(FBoxCode) && FMsgSortColumn == 5;
+    request.DateDescending = FMsgSortDesc;
+    FLoader->Load(request);
 }
 
 bool TFrm_History::Loading() const
 {
-    return FLoader->Busy() || Tm_ViewList->isActive() || FSyncPending;
+    return FLoader->Busy() || Tm_ViewList->isActive();
 }
 
 void TFrm_History::ApplyLoad(const LoadedBox &loaded)
 {
-    FSyncPending = false;
     if (FClosing || loaded.Generation != FLoadGeneration)
         return;
     FAppliedGeneration = loaded.Generation;
@@ -410,7 +384,8 @@ void TFrm_History::ListKeyDown(int page, QKeyEvent *event)
 {
     if (event->key() == Qt::Key_A)
         SelectAll(page);
-    // Delete runs the delete action of the actions module, which is not part of this window yet.
+    else
+        MImg_DeleteClick();
 }
 
 void TFrm_History::SelectAll(int page)

@@ -46,15 +46,8 @@ int TFrm_History::ReadDialogPage()
     QStringList speakers;
     QList<THistoryPacketData> lines;
     const int read = FStore.ViewInDialog(FDialogSession, FDialogSkip, speakers, lines);
-    QString first, last;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString date = FTranscript->Write(lines[i], speakers.value(i), FDialogLegacy);
-        if (!date.isEmpty()) {
-            if (first.isEmpty())
-                first = date;
-            last = date;
-        }
-    }
+    const DialogTranscript::Page page = FTranscript->WritePage(speakers, lines, FDialogLegacy);
+    const QString &first = page.FirstDate, &last = page.LastDate;
     FLastSpeaker = FTranscript->LastSpeaker();
     if (Lbl_StartDate_Dialog->text().isEmpty() && !first.isEmpty())
         Lbl_StartDate_Dialog->setText(QLatin1Char(' ') + DateTimeText(first));

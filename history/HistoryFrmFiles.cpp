@@ -11,9 +11,11 @@
 #include "history/uHistoryFrm.h"
 #include "platform/Shell.h"
 
+#include "history/DocumentLinks.h"
 #include <QFileInfo>
 #include <QLabel>
 #include <QStackedWidget>
+
 #include <QTextBrowser>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -191,6 +193,7 @@ void TFrm_History::ShowNotifyPreview(int row)
     PC_Contents->setCurrentIndex(4);
     TNotifyHistory &notify = FNotifyModel->At(row);
     MRedt_View_Notify->setPlainText(notify.Title);
+    DocumentLinks::Mark(*MRedt_View_Notify->document());
     Lbl_Notify_Kind->setText(notify.NotifyName);
     Lbl_Notify_Sender->setText(notify.SenderName);
     Lbl_Notify_RecvDate->setText(QLatin1Char(' ') + DateTimeText(notify.RecvDate));

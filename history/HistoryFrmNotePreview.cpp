@@ -13,10 +13,12 @@
 #include "history/uHistoryFrm.h"
 #include "protocol/ColorText.h"
 
+#include "history/DocumentLinks.h"
 #include <QAction>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStackedWidget>
+
 #include <QTextBrowser>
 #include <QTreeWidget>
 
@@ -86,6 +88,7 @@ void TFrm_History::ClearMsgView()
     MRedt_View_RecvMSG->clear();
     UpdateActionButtons();
     Pnl_Regist->hide();
+    StopAttachStatusCheck();
 }
 
 void TFrm_History::FillReceipts(const TStoredRecipients &list, QTreeWidget *view, QLabel *label, QWidget *panel,
@@ -126,6 +129,8 @@ void TFrm_History::FillAttachments(QTreeWidget *view, QWidget *panel)
         auto *item = new QTreeWidgetItem(view);
         item->setText(0, attachment.Name);
         item->setText(1, QStringLiteral("-"));
+        item->setTextAlignment(1, view == Lv_AttachFile ? Qt::AlignRight | Qt::AlignVCenter
+                                                        : Qt::AlignLeft | Qt::AlignVCenter);
         FAttachRefs.append(attachment.Ref);
         item->setSelected(true);
     }
@@ -150,6 +155,7 @@ void TFrm_History::FillBody(QTextBrowser *edit)
         Rtf::Read(cursor, FSelNote.BodyText, Rtf::Mode::Document);
     else
         TEmoticon::CodesToPictures(cursor, format, FSelNote.Body);
+    DocumentLinks::Mark(*edit->document());
     edit->moveCursor(QTextCursor::Start);
 }
 
@@ -190,6 +196,7 @@ void TFrm_History::ShowSendMsgPreview(int row)
         }
     }
     FillBody(MRedt_View_SendMSG);
+    StartAttachStatusCheck();
 }
 
 void TFrm_History::ShowRecvMsgPreview(int row)
@@ -212,7 +219,7 @@ void TFrm_History::ShowRecvMsgPreview(int row)
     const TMsgHeader &h = FSelNote.Header;
     Lbl_Sender_RecvMSG->setText(QLatin1Char(' ') + FNoteModel->Text(row, 1));
     if (!IsAdminID(s.SenderID))
-        Pnl_Regist->setVisible(!FUser.BuddyList().FindBuddy(s.SenderID, "-1", KindSet({1, 2, 3})));
+        Pnl_Regist->setVisible(!FBuddyList->FindBuddy(s.SenderID, "-1", KindSet({1, 2, 3})));
     UpdateActionButtons();
     SetTextWithHint(Lbl_Recv_RecvMSG, QLatin1Char(' ') + FNoteModel->Text(row, 2));
     CheckShowAll(Lbl_Recv_RecvMSG, Pnl_RecvIDMore);
@@ -241,4 +248,5 @@ void TFrm_History::ShowRecvMsgPreview(int row)
         FServices->CheckNewMsg();
     }
     FServices->MsgBox_SetRecvMsgRead(sender, session, unique);
+    StartAttachStatusCheck();
 }

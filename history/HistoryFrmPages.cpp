@@ -34,7 +34,12 @@ QLabel *Heading(const QString &text, QWidget *parent)
 QLabel *Row(QGridLayout *grid, const QString &heading, const char *name, QWidget *parent, QWidget *extra = nullptr)
 {
     const int row = grid->rowCount();
-    grid->addWidget(Heading(heading, parent), row, 0);
+    // The heading is named after its value: Lbl_Title_SendMSG has Lbl_TitleFoo_SendMSG.
+    QString headingName = QLatin1String(name);
+    headingName.insert(headingName.lastIndexOf(QLatin1Char('_')), QStringLiteral("Foo"));
+    QLabel *caption = Heading(heading, parent);
+    caption->setObjectName(headingName);
+    grid->addWidget(caption, row, 0);
     auto *value = Named(new QLabel(parent), name);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(value, row, 1);
@@ -62,22 +67,20 @@ QTextBrowser *RichEdit(const char *name, QWidget *parent)
     return edit;
 }
 
-QTreeWidget *AttachList(const char *name, QWidget *parent)
+// A panel holding one picture button (show-all, add-to-group).
+QWidget *ButtonPanel(const char *name, const char *buttonName, const QString &picture, const QString &hint,
+                     QWidget *parent, TMButtonImage *&button)
 {
-    auto *list = Named(new QTreeWidget(parent), name);
-    list->setRootIsDecorated(false);
-    list->setColumnCount(2);
-    list->setHeaderLabels({QStringLiteral("첨부 파일"), QStringLiteral("유효 기간")});
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setMaximumHeight(70);
-    return list;
-}
-
-QWidget *MorePanel(const char *name, const QString &hint, QWidget *parent)
-{
-    auto *panel = Named(new QLabel(QStringLiteral("▼"), parent), name);
-    panel->setToolTip(hint);
-    panel->setCursor(Qt::PointingHandCursor);
+    auto *panel = Named(new QWidget(parent), name);
+    auto *box = new QHBoxLayout(panel);
+    box->setContentsMargins(0, 0, 0, 0);
+    button = Named(new TMButtonImage(panel), buttonName);
+    button->SetAutoSize(true);
+    button->SetPicture(HistoryPictures::ButtonStrip(picture));
+    button->setFixedSize(button->size()); // layouts take the picture's size
+    button->SetMouseEffect(true);
+    button->setToolTip(hint);
+    box->addWidget(button);
     panel->hide();
     return panel;
 }
@@ -138,6 +141,7 @@ void TFrm_History::BuildPreviewPages()
         MImg_Reserved_Cancel = Named(new TMButtonImage(sheet), "MImg_Reserved_Cancel");
         MImg_Reserved_Cancel->SetAutoSize(true);
         MImg_Reserved_Cancel->SetPicture(HistoryPictures::ButtonStrip(QStringLiteral("BMP_BTN_CANCEL")));
+        MImg_Reserved_Cancel->setFixedSize(MImg_Reserved_Cancel->size()); // layouts take the picture's size
         MImg_Reserved_Cancel->SetMouseEffect(true);
         MImg_Reserved_Cancel->hide();
         Lbl_ReservedDate_SendMSG =
@@ -147,8 +151,7 @@ void TFrm_History::BuildPreviewPages()
         Pnl_Attach_SendMSG = Named(new QWidget(sheet), "Pnl_Attach_SendMSG");
         auto *attach = new QVBoxLayout(Pnl_Attach_SendMSG);
         attach->setContentsMargins(0, 0, 0, 0);
-        Lv_AttachFile_SendMSG = AttachList("Lv_AttachFile_SendMSG", Pnl_Attach_SendMSG);
-        attach->addWidget(Lv_AttachFile_SendMSG);
+        BuildAttachPane(Pnl_Attach_SendMSG, true);
         Pnl_Attach_SendMSG->hide();
         layout->addWidget(Pnl_Attach_SendMSG);
         MRedt_View_SendMSG = RichEdit("MRedt_View_SendMSG", sheet);
@@ -162,12 +165,14 @@ void TFrm_History::BuildPreviewPages()
         layout->setSpacing(2);
         auto *grid = new QGridLayout;
         grid->setContentsMargins(0, 0, 0, 0);
-        Pnl_Regist = Named(new QLabel(QStringLiteral("<a href=\"#\">친구 등록</a>"), sheet), "Pnl_Regist");
-        Pnl_Regist->hide();
+        Pnl_Regist =
+            ButtonPanel("Pnl_Regist", "MImg_Regist", QStringLiteral("BMP_BTN_REGIST"), QString(), sheet, MImg_Regist);
         Lbl_Sender_RecvMSG = Row(grid, QStringLiteral("보낸 사람"), "Lbl_Sender_RecvMSG", sheet, Pnl_Regist);
-        Pnl_RecvIDMore = MorePanel("Pnl_RecvIDMore", QStringLiteral("받은 사람 전체 보기"), sheet);
+        Pnl_RecvIDMore = ButtonPanel("Pnl_RecvIDMore", "MImg_RecvIDMore", QStringLiteral("BMP_BTN_MORE"),
+                                     QStringLiteral("받은 사람 전체 보기"), sheet, MImg_RecvIDMore);
         Lbl_Recv_RecvMSG = Row(grid, QStringLiteral("받은 사람"), "Lbl_Recv_RecvMSG", sheet, Pnl_RecvIDMore);
-        Pnl_RefRecvIDMore = MorePanel("Pnl_RefRecvIDMore", QStringLiteral("참조 전체 보기"), sheet);
+        Pnl_RefRecvIDMore = ButtonPanel("Pnl_RefRecvIDMore", "MImg_RefRecvIDMore", QStringLiteral("BMP_BTN_MORE"),
+                                        QStringLiteral("참조 전체 보기"), sheet, MImg_RefRecvIDMore);
         Lbl_RefRecv_RecvMSG = Row(grid, QStringLiteral("참조"), "Lbl_RefRecv_RecvMSG", sheet, Pnl_RefRecvIDMore);
         Lbl_Title_RecvMSG = Row(grid, QStringLiteral("제목"), "Lbl_Title_RecvMSG", sheet);
         Lbl_SendDate_RecvMSG = Row(grid, QStringLiteral("보낸 날짜"), "Lbl_SendDate_RecvMSG", sheet);
@@ -177,8 +182,7 @@ void TFrm_History::BuildPreviewPages()
         Pnl_Attach_RecvMSG = Named(new QWidget(sheet), "Pnl_Attach_RecvMSG");
         auto *attach = new QVBoxLayout(Pnl_Attach_RecvMSG);
         attach->setContentsMargins(0, 0, 0, 0);
-        Lv_AttachFile = AttachList("Lv_AttachFile", Pnl_Attach_RecvMSG);
-        attach->addWidget(Lv_AttachFile);
+        BuildAttachPane(Pnl_Attach_RecvMSG, false);
         Pnl_Attach_RecvMSG->hide();
         layout->addWidget(Pnl_Attach_RecvMSG);
         MRedt_View_RecvMSG = RichEdit("MRedt_View_RecvMSG", sheet);
@@ -190,7 +194,8 @@ void TFrm_History::BuildPreviewPages()
         auto *layout = new QVBoxLayout(sheet);
         layout->setContentsMargins(2, 2, 2, 2);
         auto *grid = new QGridLayout;
-        Pnl_MemberMore = MorePanel("Pnl_MemberMore", QStringLiteral("참여자 전체 보기"), sheet);
+        Pnl_MemberMore = ButtonPanel("Pnl_MemberMore", "MImg_MemberMore", QStringLiteral("BMP_BTN_MORE"),
+                                     QStringLiteral("참여자 전체 보기"), sheet, MImg_MemberMore);
         Lbl_Member_Dialog = Row(grid, QStringLiteral("참여자"), "Lbl_Member_Dialog", sheet, Pnl_MemberMore);
         Lbl_StartDate_Dialog = Row(grid, QStringLiteral("시작 날짜"), "Lbl_StartDate_Dialog", sheet);
         Lbl_EndDate_Dialog = Row(grid, QStringLiteral("종료 날짜"), "Lbl_EndDate_Dialog", sheet);
@@ -253,7 +258,11 @@ void TFrm_History::BuildPreviewPages()
         links->addWidget(Lbl_NoLinkURL);
         layout->addLayout(links);
     }
-    for (QTextBrowser *edit : {MRedt_View_SendMSG, MRedt_View_RecvMSG, MRedt_View_Dialog, MRedt_View_Notify})
+    for (QTextBrowser *edit : {MRedt_View_SendMSG, MRedt_View_RecvMSG, MRedt_View_Dialog, MRedt_View_Notify}) {
         connect(edit, &QTextBrowser::anchorClicked, this,
                 [this](const QUrl &url) { FServices->OpenWebPage(url.toString()); });
+        // The main window's text menu, acting on the pane clicked.
+        connect(edit, &QWidget::customContextMenuRequested, this,
+                [this, edit](const QPoint &at) { FServices->PopupEditMenu(edit, edit->viewport()->mapToGlobal(at)); });
+    }
 }

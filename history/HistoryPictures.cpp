@@ -339,6 +339,16 @@ QPixmap ButtonStrip(const QString &resourceName)
         return Strip(Glyph::Cancel, QStringLiteral("취소"), false, QSize(60, 24));
     if (resourceName == QLatin1String("BMP_BTN_SEARCH"))
         return Strip(Glyph::Search, QStringLiteral("검색"), false, QSize(52, 22));
+    if (resourceName == QLatin1String("BMP_BTN_RECVFILE"))
+        return Strip(Glyph::Download, QStringLiteral("파일받기"), false, QSize(76, 22));
+    if (resourceName == QLatin1String("BMP_BTN_OPENFOLDER"))
+        return Strip(Glyph::Folder, QStringLiteral("폴더열기"), false, QSize(76, 22));
+    if (resourceName == QLatin1String("BMP_BTN_REGIST"))
+        return Strip(Glyph::Protect, QStringLiteral("친구 등록"), false, QSize(80, 22));
+    if (resourceName == QLatin1String("BMP_BTN_CLOSE"))
+        return Strip(Glyph::Cancel, QStringLiteral("닫기"), false, QSize(60, 24));
+    if (resourceName == QLatin1String("BMP_BTN_MORE"))
+        return Strip(Glyph::Search, QString(), false, QSize(20, 18));
     static const QString prefix = QStringLiteral("BMP_BTN_HISTORY_");
     if (!resourceName.startsWith(prefix))
         return {};

@@ -165,4 +165,13 @@ public:
     virtual void MarkRecvMsgCancel(const QString &SessionCode) = 0;
     // The open message box shows its box again from the store; nothing when none is open.
     virtual void RefreshList() = 0;
+    // The open message box follows the received-note window's important button.
+    virtual void SetRecvMsgImportant(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                                     bool Important) = 0;
+    // The viewer of a stored dialog owned by owner; an open viewer of that dialog comes to the front.
+    virtual void ShowDialogViewer(const MessageBoxContext &context, QWidget *owner, const TDialogHistory &dialog) = 0;
+
+    // One transaction around several changes; never left open while a person is asked something.
+    virtual void BeginTrans() = 0;
+    virtual void CommitTrans() = 0;
 };

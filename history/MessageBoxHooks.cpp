@@ -2,87 +2,227 @@
 
 #include "core/LogThread.h"
 
-template<class F> bool MessageBoxHooks::Given(const F &hook, const char *operation)
+void MessageBoxHooks::Unavailable(const char *operation)
 {
-    if (hook)
-        return true;
-    if (!FLogged.contains(operation)) {
-        FLogged.insert(operation);
-        TLogThread::Log(QStringLiteral("ERROR"),
-                        QStringLiteral("TFrm_History.%1 > not available").arg(QLatin1String(operation)));
-    }
-    return false;
+    if (FLogged.contains(operation))
+        return;
+    FLogged.insert(operation);
+    TLogThread::Log(QStringLiteral("ERROR"),
+                    QStringLiteral("TFrm_History.%1 > not available").arg(QLatin1String(operation)));
 }
 
-void MessageBoxHooks::SendMCF(const QString &Mode, const QString &ReaderId, const QString &SenderId,
-                              const QString &SessionCode, const QString &NoteDate, const QString &ConfirmFlag)
+void MessageBoxHooks::SendMCF(const QString &, const QString &, const QString &, const QString &, const QString &,
+                              const QString &)
 {
-    if (Given(OnSendMCF, "SendMCF"))
-        OnSendMCF(Mode, ReaderId, SenderId, SessionCode, NoteDate, ConfirmFlag);
+    Unavailable("SendMCF");
 }
 
 void MessageBoxHooks::CheckNewMsg()
 {
-    if (Given(OnCheckNewMsg, "CheckNewMsg"))
-        OnCheckNewMsg();
+    Unavailable("CheckNewMsg");
 }
 
-void MessageBoxHooks::MsgBox_SetRecvMsgRead(const QString &SenderID, const QString &SessionCode,
-                                            const QString &UniqueCode)
+void MessageBoxHooks::MsgBox_SetRecvMsgRead(const QString &, const QString &, const QString &)
 {
-    if (Given(OnSetRecvMsgRead, "MsgBox_SetRecvMsgRead"))
-        OnSetRecvMsgRead(SenderID, SessionCode, UniqueCode);
+    Unavailable("MsgBox_SetRecvMsgRead");
 }
 
-void MessageBoxHooks::MsgBox_SetNotifyRead(const QString &Code, const QString &NotifyType)
+void MessageBoxHooks::MsgBox_SetNotifyRead(const QString &, const QString &)
 {
-    if (Given(OnSetNotifyRead, "MsgBox_SetNotifyRead"))
-        OnSetNotifyRead(Code, NotifyType);
+    Unavailable("MsgBox_SetNotifyRead");
 }
 
-int MessageBoxHooks::ReadFormByKey(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode)
+void MessageBoxHooks::MsgBox_DeleteMsg(bool, const QString &, const QString &, const QString &)
 {
-    return Given(OnReadFormByKey, "ReadFormByKey") ? OnReadFormByKey(SenderID, SessionCode, UniqueCode) : -1;
+    Unavailable("MsgBox_DeleteMsg");
 }
 
-bool MessageBoxHooks::CloseByNotice(const QString &Code, const QString &NotifyType)
+void MessageBoxHooks::MsgBox_SetMsgProtect(bool, const QString &, const QString &, const QString &, bool)
 {
-    return Given(OnCloseByNotice, "CloseByNotice") && OnCloseByNotice(Code, NotifyType);
+    Unavailable("MsgBox_SetMsgProtect");
 }
 
-void MessageBoxHooks::OpenWebPage(const QString &Url)
+void MessageBoxHooks::MsgBox_SetMsgImportant(bool, const QString &, const QString &, const QString &, bool)
 {
-    if (Given(OnOpenWebPage, "OpenWebPage"))
-        OnOpenWebPage(Url);
+    Unavailable("MsgBox_SetMsgImportant");
 }
 
-void MessageBoxHooks::OpenRecvFileFromHistory(const QString &SenderID, const QString &SenderName,
-                                              const QString &SessionCode, const QString &UniqueCode)
+void MessageBoxHooks::MsgBox_SetDialogProtect(const QString &, bool)
 {
-    if (Given(OnOpenRecvFile, "OpenRecvFileFromHistory"))
-        OnOpenRecvFile(SenderID, SenderName, SessionCode, UniqueCode);
+    Unavailable("MsgBox_SetDialogProtect");
 }
 
-void MessageBoxHooks::ResendFileFromHistory(const QString &RecvID, const QString &RecvName, const QString &SessionCode,
-                                            const QString &UniqueCode)
+int MessageBoxHooks::ReadFormByKey(const QString &, const QString &, const QString &)
 {
-    if (Given(OnResendFile, "ResendFileFromHistory"))
-        OnResendFile(RecvID, RecvName, SessionCode, UniqueCode);
+    Unavailable("ReadFormByKey");
+    return -1;
+}
+
+bool MessageBoxHooks::ShowRecvMsgByKey(const QString &, const QString &, const QString &)
+{
+    Unavailable("ShowRecvMsgByKey");
+    return false;
+}
+
+void MessageBoxHooks::OpenStoredRecvMsg(const TMsgPacketRecv &, const QDateTime &, bool, bool)
+{
+    Unavailable("OpenStoredRecvMsg");
+}
+
+void MessageBoxHooks::CloseNoteWindow(bool, const QString &, const QString &, const QString &)
+{
+    Unavailable("CloseNoteWindow");
+}
+
+void MessageBoxHooks::ProtectNoteWindow(bool, const QString &, const QString &, const QString &, bool)
+{
+    Unavailable("ProtectNoteWindow");
+}
+
+void MessageBoxHooks::ImportantNoteWindow(bool, const QString &, const QString &, const QString &, bool)
+{
+    Unavailable("ImportantNoteWindow");
+}
+
+bool MessageBoxHooks::CloseByNotice(const QString &, const QString &)
+{
+    Unavailable("CloseByNotice");
+    return false;
+}
+
+void MessageBoxHooks::OpenWebPage(const QString &)
+{
+    Unavailable("OpenWebPage");
+}
+
+void MessageBoxHooks::PopupEditMenu(QTextEdit *, const QPoint &)
+{
+    Unavailable("PopupEditMenu");
+}
+
+void MessageBoxHooks::OpenRecvFileFromHistory(const QString &, const QString &, const QString &, const QString &)
+{
+    Unavailable("OpenRecvFileFromHistory");
+}
+
+void MessageBoxHooks::ResendFileFromHistory(const QString &, const QString &, const QString &, const QString &)
+{
+    Unavailable("ResendFileFromHistory");
+}
+
+QWidget *MessageBoxHooks::SendMsgToUserId(const QString &, const QString &)
+{
+    Unavailable("SendMsgToUserId");
+    return nullptr;
+}
+
+QWidget *MessageBoxHooks::SendMsgToUserIds(const QString &, const QString &)
+{
+    Unavailable("SendMsgToUserIds");
+    return nullptr;
+}
+
+QWidget *MessageBoxHooks::OpenSendMsgWindow(const TArrBuddyInfo &)
+{
+    Unavailable("OpenSendMsgWindow");
+    return nullptr;
+}
+
+void MessageBoxHooks::OpenDialogToUserId(const QString &, const QString &)
+{
+    Unavailable("OpenDialogToUserId");
+}
+
+void MessageBoxHooks::OpenDialogToUserIds(const QString &)
+{
+    Unavailable("OpenDialogToUserIds");
+}
+
+void MessageBoxHooks::LoadOriginalMsg(QWidget *, const TMsgPacket &, const TMsgHeader &, const QByteArray &,
+                                      TOriginalMsgMode, const TOriginalMsgTexts &)
+{
+    Unavailable("LoadOriginalMsg");
+}
+
+void MessageBoxHooks::AddCopyRecipients(QWidget *, const TArrBuddyInfo &, const TArrBuddyInfo &)
+{
+    Unavailable("AddCopyRecipients");
+}
+
+void MessageBoxHooks::SelectBuddies(QWidget *, const QString &, int, std::function<void(const TArrBuddyInfo &)>)
+{
+    Unavailable("SelectBuddies");
+}
+
+void MessageBoxHooks::ShowBuddyList(QWidget *, const QString &, const QString &, const QString &)
+{
+    Unavailable("ShowBuddyList");
+}
+
+void MessageBoxHooks::GetTopClassInfo(const QString &, QString &, QString &)
+{
+    Unavailable("GetTopClassInfo");
+}
+
+void MessageBoxHooks::BuildGroupSubMenu(QMenu *, const QString &, std::function<void(const QString &groupId)>)
+{
+    Unavailable("BuildGroupSubMenu");
+}
+
+void MessageBoxHooks::SendBAD(const QString &, const QString &, const QString &)
+{
+    Unavailable("SendBAD");
+}
+
+void MessageBoxHooks::ShowAddGroupForm(QWidget *, const TArrBuddyInfo &)
+{
+    Unavailable("ShowAddGroupForm");
+}
+
+void MessageBoxHooks::GetRealServerFileUrl(const QString &, const QString &, std::function<void(const QString &)>)
+{
+    Unavailable("GetRealServerFileUrl");
+}
+
+void MessageBoxHooks::DownloadAttachments(const TAttachDownload &)
+{
+    Unavailable("DownloadAttachments");
+}
+
+QString MessageBoxHooks::SendRMS(int, const QString &)
+{
+    Unavailable("SendRMS");
+    return QString();
+}
+
+bool MessageBoxHooks::SendToMessageServer(const QString &, const QByteArray &)
+{
+    Unavailable("SendToMessageServer");
+    return false;
+}
+
+void MessageBoxHooks::SendMCC(const QString &)
+{
+    Unavailable("SendMCC");
 }
 
 void MessageBoxHooks::Tm_LockTimer()
 {
-    if (Given(OnLockTimer, "Tm_LockTimer"))
-        OnLockTimer();
+    Unavailable("Tm_LockTimer");
 }
 
-void MessageBoxHooks::ShowInformation(const QString &Text)
+void MessageBoxHooks::ShowInformation(const QString &)
 {
-    if (Given(OnShowInformation, "ShowInformation"))
-        OnShowInformation(Text);
+    Unavailable("ShowInformation");
 }
 
-bool MessageBoxHooks::AskQuestion(const QString &Text)
+bool MessageBoxHooks::AskQuestion(const QString &)
 {
-    return Given(OnAskQuestion, "AskQuestion") && OnAskQuestion(Text);
+    Unavailable("AskQuestion");
+    return false;
+}
+
+void MessageBoxHooks::PostShowMessage(const QString &)
+{
+    Unavailable("PostShowMessage");
 }

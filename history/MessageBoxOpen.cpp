@@ -1,7 +1,9 @@
 // The message box's operations on HistoryServices: opening it (past the lock when one is set),
 // the auto-save question, and keeping an open box's lists in step.
+#include "core/Cp949.h"
 #include "core/UserInfo.h"
 #include "history/DmHistory.h"
+#include "history/uDialogViewer.h"
 #include "history/uHistoryDialogs.h"
 #include "history/uHistoryFrm.h"
 
@@ -26,6 +28,17 @@ void ToFront(QWidget *form)
 void OpenHistoryForm(TDmHistory &store, const MessageBoxContext &context)
 {
     TFrm_History *form = OpenForm<TFrm_History>("TFrm_History");
+    if (!form && store.IsOpen()) {
+        // The box reads on a read-only connection, which cannot make the tables the store makes
+        // on their first use; a box of notes reads the received and the sent tables together.
+        store.CreateDBandTableInRecvMSG();
+        store.CreateDBandTableInSendMSG();
+        store.CreateDBandTableInSendMSGConfirm();
+        store.CreateDBandTableInDialog();
+        store.CreateDBandTableInRecvFile();
+        store.CreateDBandTableInSendFile();
+        store.CreateDBandTableInNotify();
+    }
     if (!form) {
         // The box reads its lists through a connection of its own to the store's file.
         auto readerPath = [&store] {
@@ -117,5 +130,21 @@ void TDmHistory::MarkRecvMsgCancel(const QString &SessionCode)
 void TDmHistory::RefreshList()
 {
     if (TFrm_History *form = OpenHistory())
-        form->ShowBox();
+        form->RefreshList();
+}
+
+void TDmHistory::SetRecvMsgImportant(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                                     bool Important)
+{
+    if (TFrm_History *form = OpenHistory())
+        form->SetRecvMsgImportant(SenderID, UniqueCode, SessionCode, Important);
+}
+
+void TDmHistory::ShowDialogViewer(const MessageBoxContext &context, QWidget *owner, const TDialogHistory &dialog)
+{
+    if (!context.Services || TFrm_DialogViewer::ShowOpenDialogViewer(Cp949::toUnicode(dialog.SessionCode)))
+        return;
+    auto *viewer = new TFrm_DialogViewer(owner ? owner : context.MainForm, *this, context.Services);
+    viewer->ViewDialog(&dialog);
+    viewer->ShowForeground();
 }

@@ -19,6 +19,17 @@ const QString TFrm_AutoSaveHistory::Caption = QStringLiteral("메시지 자동 �
 
 namespace {
 
+// Only the close button on the frame, also when the platform draws it (the skin frame follows
+// SetBorderIcons itself).
+void KeepCloseButtonOnly(QWidget &dialog)
+{
+    dialog.setWindowFlag(Qt::CustomizeWindowHint, true);
+    dialog.setWindowFlag(Qt::WindowTitleHint, true);
+    dialog.setWindowFlag(Qt::WindowSystemMenuHint, true);
+    dialog.setWindowFlag(Qt::WindowCloseButtonHint, true);
+    dialog.setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+}
+
 // The skinned frame's caption band and borders around the client area.
 constexpr int FrameTop = 25;
 constexpr int FrameSide = 2;
@@ -72,6 +83,7 @@ TFrm_LockHistory::TFrm_LockHistory(QWidget *MainForm, TUserInfo &user, std::shar
     setAttribute(Qt::WA_DeleteOnClose);
     SetBorderStyle(bsSingle);
     SetBorderIcons(biSystemMenu);
+    KeepCloseButtonOnly(*this);
     SetCaptionText(Caption);
     setWindowTitle(Caption);
     setFont(QFont(QStringLiteral("굴림"), 9));
@@ -165,6 +177,7 @@ TFrm_AutoSaveHistory::TFrm_AutoSaveHistory(QWidget *MainForm, TUserInfo &user)
     setAttribute(Qt::WA_DeleteOnClose);
     SetBorderStyle(bsSingle);
     SetBorderIcons(biSystemMenu);
+    KeepCloseButtonOnly(*this);
     SetCaptionText(Caption);
     setWindowTitle(Caption);
     setFont(QFont(QStringLiteral("굴림"), 9));

@@ -10,10 +10,13 @@
 // (tree, boxes, loading, sorting), HistoryFrmNotePreview.cpp, HistoryFrmDialogPreview.cpp and
 // HistoryFrmFiles.cpp (file and notification lists).
 
+#include "core/BuddyInfoRecord.h"
 #include "core/uListFormBase.h"
+#include "history/MsgHistory.h"
 #include "history/StoredNote.h"
 #include "protocol/FileTransferInfo.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -27,6 +30,9 @@ class MessageBoxServices;
 class NoteListModel;
 class NotifyListModel;
 class QAction;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPrinter;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -144,7 +150,75 @@ public:
     QLabel *Lbl_Notify_Kind = nullptr, *Lbl_Notify_Sender = nullptr, *Lbl_Notify_RecvDate = nullptr,
            *Lbl_LinkURL = nullptr, *Lbl_NoLinkURL = nullptr;
 
+    // Attachments and answers (HistoryFrmAttach.cpp, HistoryFrmAnswers.cpp).
+    TMButtonImage *MImg_RecvFile = nullptr, *MImg_OpenFolder = nullptr, *MImg_RecvFile_SendMSG = nullptr,
+                  *MImg_OpenFolder_SendMSG = nullptr, *MImg_Regist = nullptr, *MImg_RecvIDMore = nullptr,
+                  *MImg_RefRecvIDMore = nullptr, *MImg_MemberMore = nullptr;
+    QMenu *Pmu_Regist = nullptr, *Mui_AddInGroup = nullptr;
+    QAction *Mui_AddInNewGroup = nullptr;
+    QTimer *Tm_CheckAttachStatus = nullptr;
+
+    void MImg_RecvFileClick();
+    void MImg_RecvFile_SendMSGClick();
+    void Lv_AttachFileDblClick();
+    void Lv_AttachFile_SendMSGDblClick();
+    void MImg_OpenFolderClick();
+    void MImg_OpenFolder_SendMSGClick();
+    void StartAttachStatusCheck();
+    void Tm_CheckAttachStatusTimer();
+    void DownloadRecvAttachments(const QString &Folder);
+    void DownloadSendAttachments(const QString &Folder);
+    void OnDownloadFile(const QString &LocalFile, const QString &FinalFile);
+    void MImg_ReplyClick();
+    void MImg_TransperClick();
+    void MImg_RetryClick();
+    void LV_List_MSGDblClick();
+    QWidget *OnForwardSelect(const TArrBuddyInfo &Buddies);
+    void MImg_RegistClick();
+    void Mui_AddInGroupClick();
+    void OnAddToGroupSelect(const QString &GroupId);
+    void Mui_AddInNewGroupClick();
+
+    // Actions (HistoryFrmActions.cpp, HistoryFrmSave.cpp).
+    void MImg_SendMsgClick();
+    void MImg_DialogClick();
+    void MImg_DeleteClick();
+    void MImg_ProtectClick();
+    void MImg_ImportantClick();
+    void SelectRevCancelClick();
+    void Pm_ListPopup();
+    bool CanCancelSend() const;
+    void Mui_SendMsgCancelClick();
+    void MImg_MemberMoreClick();
+    void MImg_RecvIDMoreClick();
+    void MImg_RefRecvIDMoreClick();
+    void LV_List_DialogDblClick();
+    void MImg_SaveClick();
+    void MImg_PrintClick();
+    void RefreshList();
+    void SetRecvMsgImportant(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                             bool Important);
+
+    // What the actions ask of the person and the machine; tests replace them.
+    struct Machine
+    {
+        std::function<QString(QWidget *owner, const QString &title, const QString &start)> BrowseForFolder;
+        // A save dialog: the path chosen (empty when cancelled) and the filter index chosen (1-based).
+        std::function<QString(QWidget *owner, const QString &folder, const QString &name, const QString &filter,
+                              int &filterIndex)>
+            SaveFileName;
+        std::function<void(const QString &folder)> OpenFolder;
+        std::function<void(const QString &file)> ShowInExplorer;
+        std::function<QDateTime()> Now;
+        std::function<int()> PrinterCount;
+        std::function<bool()> HasDefaultPrinter;
+        std::function<bool(QPrinter &printer)> ExecPrintDialog;
+    };
+    Machine &Machines() { return FMachine; }
+
     NoteListModel *NoteModel() const { return FNoteModel; }
+    DialogListModel *DialogModel() const { return FDialogModel; }
+    FileListModel *FileModel() const { return FFileModel; }
     NotifyListModel *NotifyModel() const { return FNotifyModel; }
 
     // The state the answer actions read (filled by the note previews).
@@ -166,6 +240,9 @@ private:
     void BuildPreviewPages();
     QTreeView *MakeList(const QString &name, QWidget *page);
     void PlaceToolButtons();
+
+    // HistoryFrmWiring.cpp
+    void ConnectActions();
 
     // HistoryFrm.cpp
     void FormCreate();
@@ -220,7 +297,6 @@ private:
     HistoryBoxLoader *FLoader = nullptr;
     int FLoadGeneration = 0;
     int FAppliedGeneration = 0;
-    bool FSyncPending = false; // a list read by the store waits to be shown
 
     NoteListModel *FNoteModel = nullptr;
     NotifyListModel *FNotifyModel = nullptr;
@@ -238,6 +314,8 @@ private:
     // The row of each list last previewed (-1 none); a row's record identity guards it.
     quint64 FLastMsgItem = 0, FLastDialogItem = 0, FLastFileItem = 0, FLastNotifyItem = 0;
 
+    std::unique_ptr<TGroupInfoList> FGroupList;
+    std::unique_ptr<TBuddyInfoList> FBuddyList;
     TStoredNote FSelNote;
     QStringList FAttachRefs;
     QString FLastSpeaker;
@@ -247,4 +325,33 @@ private:
     bool FDialogLegacy = false;
     QList<TFileTransferInfo> FFileRecords; // the previewed transfer's entries
     int FWaitingFrame = 0;
+
+    // HistoryFrmAttach.cpp
+    void BuildAttachPane(QWidget *panel, bool sent);
+    void RecvFileClick(bool sent);
+    void StopAttachStatusCheck();
+    void AttachStatusAnswered(int generation, QNetworkReply *reply);
+    void DownloadAttachments(QTreeWidget *list, const QString &folder, const QString &tempFolder);
+    void OpenAttachment(QTreeWidget *list, const QString &tempFolder);
+    QString AttachTempFolder(bool sent) const;
+    QString AttachUrl(int index) const;
+    QString FDownloadFolder, FFirstDownloadFile;
+    QNetworkAccessManager *FHttp = nullptr;
+    QPointer<QNetworkReply> FStatusReply;
+    int FStatusTag = 0;        // the next attachment row to check
+    int FStatusGeneration = 0; // a new preview or a clearing drops every answer still coming
+
+    // HistoryFrmAnswers.cpp
+    int SelectedNoteRow() const;
+    bool RefuseLegacy(const TMsgHistory &note, const QString &what);
+    TArrBuddyInfo BuddiesOf(const QByteArray &ids, const QByteArray &names) const;
+    void ResendNote(const TMsgHistory &note);
+    void OpenReceivedNote(const TMsgHistory &note);
+
+    // HistoryFrmActions.cpp
+    QList<int> SelectedRows(QTreeView *list) const;
+    void SendRMC(const QString &Text);
+    void DeleteNotes(const QList<int> &rows);
+    void DeleteOthers(int page, const QList<int> &rows);
+    Machine FMachine;
 };

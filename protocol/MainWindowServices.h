@@ -295,6 +295,11 @@ public:
     // The folder the links tab shows.
     virtual QByteArray CurrentLinkGroup() = 0;
 
+    // The address of a file of userId: for a person of another organisation the address on the
+    // server that holds that organisation's files, else url itself; done runs later on the main
+    // thread (or at once when nothing needs asking).
+    virtual void GetRealServerFileUrl(const QString &url, const QString &userId, std::function<void(QString)> done) = 0;
+
     // The organisations of the service, names and codes in parallel.
     virtual void GetTopClasses(QStringList &names, QByteArrayList &codes) = 0;
     // The status picture of a person as the buddy tree shows it.

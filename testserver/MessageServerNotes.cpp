@@ -30,7 +30,7 @@ QByteArrayList Column(const QByteArray &escaped)
     return values;
 }
 
-// The recipients named by a note's header lines.
+// Everyone a note's header lines address: recipients, Ref and hidden-Ref copies.
 QStringList Recipients(const QList<QByteArray> &texts)
 {
     QByteArray joined;
@@ -42,9 +42,10 @@ QStringList Recipients(const QList<QByteArray> &texts)
     TMsgHeader header;
     TMsgPacketBase::ParseMsgHeader(headerText, header);
     QStringList uids;
-    for (const QByteArray &item : header.RecvID.split(' '))
-        if (!item.isEmpty())
-            uids.append(QString::fromUtf8(DecodeDOP(item)));
+    for (const QByteArray *list : {&header.RecvID, &header.RefRecvID, &header.HrefRecvID})
+        for (const QByteArray &item : list->split(' '))
+            if (!item.isEmpty() && !uids.contains(QString::fromUtf8(DecodeDOP(item))))
+                uids.append(QString::fromUtf8(DecodeDOP(item)));
     return uids;
 }
 
@@ -94,7 +95,7 @@ void MessageServer::HandleNote(Client *client, const QByteArrayList &s)
         noteSessions_.insert(session, uid);
         Send(client, "MKR 10 " + s.value(1) + ' ' + E(session) + "\r\n");
     } else if (word == "RDR" && s.size() == 2) {
-        // Only a recipient reads a note.
+        // Only an addressee reads a note.
         const Note *note = FindNote(D(s, 1));
         if (note && note->Recipients.contains(uid)) {
             Deliver(client, *note);

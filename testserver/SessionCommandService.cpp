@@ -208,6 +208,8 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         if (known)
             me.Buddies[other] = QString::fromUtf8(D(s, 3));
         answer({word, known ? QByteArray("10") : QByteArray("20"), s[1], s[2], s[3], s[4]});
+    } else if (word == "BIN" && n == 5) {
+        HandleBuddyInfo(uid, s, reply);
     } else if (word == "RMS" && n == 3) {
         // Kinds of notes, chats and transfers get the message server; others are refused.
         static const QByteArrayList served{"0", "1", "2", "3", "5", "6", "7", "9"};
@@ -263,6 +265,26 @@ void SessionCommandService::HandleBuddyAdd(const QString &uid, const QByteArrayL
         return;
     them.PendingFrom.insert(uid);
     PushLines(other, Line({"BSM", "10", "1", "", E(uid), Item(uid, "NAME"), ""}));
+}
+
+void SessionCommandService::HandleBuddyInfo(const QString &uid, const QByteArrayList &s, const ReplyFn &reply)
+{
+    // BIN <key> <origin> <user id> <kind>: the person's card, echoing key and origin; 21 for no
+    // such person, 20 when that person blocks the asker.
+    const QString who = QString::fromUtf8(D(s, 3));
+    const MemberProfile *profile = directory_.Member(who);
+    const QByteArray code = !profile ? "21" : State(who).Blocked.contains(uid) ? "20" : "10";
+    QByteArrayList line{"BIN", code, s[1], s[2]};
+    if (code == "10") {
+        line << E(who) << ""
+             << "" << (State(uid).Blocked.contains(who) ? QByteArray("Y") : QByteArray("N")) << "N" << Item(who, "KIND")
+             << Item(who, "NAME") << Item(who, "NAME_EN") << Item(who, "MYSTATUS") << Item(who, "PICTURE") << "";
+        line << ProfileTail(who, false);
+        line << "" << (profile->value(QStringLiteral("INFO_OPEN")) == QLatin1String("N") ? "N" : "Y");
+    }
+    while (line.size() < 52)
+        line << QByteArray();
+    reply(Bas(Line(line)));
 }
 
 void SessionCommandService::HandleSearch(const QString &uid, const QByteArrayList &s, const ReplyFn &reply)

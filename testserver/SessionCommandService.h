@@ -114,6 +114,7 @@ private:
     void PushLines(const QString &uid, const QByteArray &lines);
     void HandleBuddyAdd(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
     // SBY <page> <target> <name or id> <value> <value> <window key>
+    void HandleBuddyInfo(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
     void HandleSearch(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
     // SBN: the user search by condition and online flag, in batches of 100.
     void HandleUserSearch(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);

@@ -1,8 +1,10 @@
 #include "testserver/WebServer.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -90,6 +92,24 @@ void WebServer::Answer(QTcpSocket *socket, int status, const QByteArray &type, c
     socket->disconnectFromHost();
 }
 
+void WebServer::AnswerAttachStatus(QTcpSocket *socket, const QByteArray &target)
+{
+    const QByteArray query = target.mid(target.indexOf('?') + 1);
+    attachQueries_.append(query);
+    QByteArray value = query.startsWith("attach=") ? query.mid(7) : QByteArray();
+    value.replace('+', ' ');
+    const DelayedAnswer answer = attachStatus_.value(QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
+    if (answer.DelayMs <= 0) {
+        Answer(socket, answer.Status, "text/plain; charset=utf-8", answer.Body);
+        return;
+    }
+    QPointer<QTcpSocket> alive(socket);
+    QTimer::singleShot(answer.DelayMs, this, [this, alive, answer] {
+        if (alive)
+            Answer(alive, answer.Status, "text/plain; charset=utf-8", answer.Body);
+    });
+}
+
 void WebServer::Read(QTcpSocket *socket)
 {
     if (socket->property("answered").toBool())
@@ -146,6 +166,10 @@ void WebServer::Read(QTcpSocket *socket)
     if (path == QLatin1String("/orlin/dynamic/getuserpicture.jsp")) {
         const QString uid = QUrlQuery(url).queryItemValue(QStringLiteral("userid"), QUrl::FullyDecoded);
         Answer(socket, 200, "text/plain; charset=utf-8", pictureAnswers_.value(uid));
+        return;
+    }
+    if (path.endsWith(QLatin1String("/getattachstatus.jsp"))) {
+        AnswerAttachStatus(socket, line[1]);
         return;
     }
     if (path == ServiceIniPath) {

@@ -61,6 +61,14 @@ public:
     void SetFailure(const QString &path, int status, bool headToo);
     // Answers path with "302 Found" and that Location (a full address or a path).
     void SetRedirect(const QString &path, const QByteArray &location) { redirects_.insert(path, location); }
+    // The attachment status page ".../getattachstatus.jsp?attach=<reference>": the answer for a
+    // reference (form-encoded in the query), after delayMs; an unknown reference gets an empty
+    // answer. The raw queries asked, in order.
+    void SetAttachStatus(const QString &reference, const QByteArray &answer, int delayMs = 0, int status = 200)
+    {
+        attachStatus_.insert(reference, {answer, delayMs, status});
+    }
+    QList<QByteArray> AttachStatusQueries() const { return attachQueries_; }
     // The paths asked for, in order (percent-decoded, without query; HEAD requests with "HEAD ").
     QStringList Requests() const { return requests_; }
 
@@ -98,6 +106,15 @@ private:
         bool HeadToo;
     };
     QHash<QString, Failure> failures_;
+    struct DelayedAnswer
+    {
+        QByteArray Body;
+        int DelayMs = 0;
+        int Status = 200;
+    };
+    QHash<QString, DelayedAnswer> attachStatus_;
+    QList<QByteArray> attachQueries_;
+    void AnswerAttachStatus(QTcpSocket *socket, const QByteArray &target);
     QStringList requests_;
     int iniFailures_ = 0;
     int iniRequests_ = 0;

@@ -49,6 +49,8 @@ public:
     void SetState(int value);
     int State() const;
     quint8 Kind() const { return FKind; }
+    // The queue index of the file in progress; for the events, which run on the worker thread.
+    int CurrentIndex() const { return FIndex - 1; }
 
     // Events, called on the worker thread with the thread as sender. Sizes are 64-bit.
     std::function<void(TFileUpDownThread *)> OnConnect, OnDisconnect;

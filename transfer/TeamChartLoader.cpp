@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 using TeamChartFiles::TKind;
 
@@ -374,23 +375,64 @@ void TTeamChartLoader::ApplyMembers(TeamChartFiles::TMembers &members, const QSt
     members.Members.clear();
 }
 
+void TTeamChartLoader::ApplyMembersInTurns(std::shared_ptr<TeamChartFiles::TMembers> members, const QString &orgCode,
+                                           TBuddyInfoList &buddies, QObject *context, std::function<bool()> stillWanted,
+                                           TDone done)
+{
+    // The old members go in this turn, the new ones in slices of their own turns, so that tens
+    // of thousands of members never hold the window for long. A load dropped meanwhile stops
+    // adding (the next load deletes what it added); a caller that is gone ends it silently.
+    buddies.DeleteOrgBuddies(Cp949::fromUnicode(orgCode), 3);
+    buddies.DeleteKind3Buddies();
+    auto next = std::make_shared<std::function<void(size_t)>>();
+    QPointer<QObject> guard(context);
+    *next = [members, &buddies, guard, stillWanted, done, next](size_t from) {
+        if (!guard || (stillWanted && !stillWanted())) {
+            *next = nullptr; // ends the cycle through the captured pointer
+            return;
+        }
+        const size_t to = std::min(members->Members.size(), from + MembersPerTurn);
+        for (size_t i = from; i < to; ++i)
+            buddies.AddBuddy(members->Members[i], true);
+        if (to < members->Members.size()) {
+            QTimer::singleShot(0, guard.data(), [next, to] {
+                if (*next)
+                    (*next)(to);
+            });
+            return;
+        }
+        members->Members.clear();
+        const auto finish = done;
+        *next = nullptr;
+        finish(true);
+    };
+    (*next)(0);
+}
+
 namespace {
 
 // Reads the zip and parses it on a worker, deletes the zip there, and hands the result back to
 // context's thread. parse gets the XML and returns the result; error tells it failed.
+// Reads the zip's one expected entry and parses it; the zip is deleted whatever happens.
+template<class Result, class Parse> bool ReadZip(const QString &zipPath, Parse parse, Result &result, QString &zipError)
+{
+    QByteArray xml;
+    const bool unpacked =
+        TeamChartFiles::ExtractEntry(zipPath, TeamChartFiles::XmlName(QFileInfo(zipPath).fileName()), xml, zipError);
+    if (unpacked)
+        result = parse(xml);
+    QFile::remove(zipPath);
+    return unpacked;
+}
+
 template<class Result, class Parse, class Back>
 void RunParse(const QString &zipPath, QObject *context, Parse parse, Back back)
 {
     QPointer<QObject> guard(context);
     QThread *worker = QThread::create([zipPath, guard, parse, back] {
-        QByteArray xml;
         QString zipError;
         auto result = std::make_shared<Result>();
-        const bool unpacked = TeamChartFiles::ExtractEntry(
-            zipPath, TeamChartFiles::XmlName(QFileInfo(zipPath).fileName()), xml, zipError);
-        if (unpacked)
-            *result = parse(xml);
-        QFile::remove(zipPath);
+        const bool unpacked = ReadZip(zipPath, parse, *result, zipError);
         if (guard)
             QMetaObject::invokeMethod(
                 guard.data(), [unpacked, zipError, result, back] { back(unpacked, zipError, *result); },
@@ -413,15 +455,7 @@ void TTeamChartLoader::ParseTeamClass(TTeamFileFetch &fetch, const QString &orgC
                                                                  TeamChartFiles::TUnits &units) {
             if (stillWanted && !stillWanted())
                 return;
-            if (!unpacked) {
-                LogError(QStringLiteral("TeamClass unzip > ") + zipError);
-                done(false);
-                return;
-            }
-            if (!units.Error.isEmpty()) {
-                LogError(QStringLiteral("AHttpGet > ") + units.Error + QStringLiteral(" - "));
-                if (FHooks.PostShowMessage)
-                    FHooks.PostShowMessage(ClassCaption(), FailText(TKind::Class, QStringLiteral("22")));
+            if (!Usable(TKind::Class, unpacked, zipError, units.Error)) {
                 done(false);
                 return;
             }
@@ -439,25 +473,63 @@ void TTeamChartLoader::ParseTeamMember(TTeamFileFetch &fetch, const QString &org
     const TeamChartFiles::TScopeUser user = ScopeUser();
     RunParse<TeamChartFiles::TMembers>(
         fetch.FileName, context, [user](const QByteArray &xml) { return TeamChartFiles::ParseMembers(xml, user); },
-        [this, orgCode, buddies, useUserLists, stillWanted, done](bool unpacked, const QString &zipError,
-                                                                  TeamChartFiles::TMembers &members) {
+        [this, orgCode, buddies, useUserLists, context = QPointer<QObject>(context), stillWanted,
+         done](bool unpacked, const QString &zipError, TeamChartFiles::TMembers &members) {
             if (stillWanted && !stillWanted())
                 return;
-            if (!unpacked) {
-                LogError(QStringLiteral("TeamMember unzip > ") + zipError);
-                done(false);
-                return;
-            }
-            if (!members.Error.isEmpty()) {
-                LogError(QStringLiteral("AHttpGet > ") + members.Error);
-                if (FHooks.PostShowMessage)
-                    FHooks.PostShowMessage(FileCaption(TKind::Member), FailText(TKind::Member, QStringLiteral("22")));
+            if (!Usable(TKind::Member, unpacked, zipError, members.Error)) {
                 done(false);
                 return;
             }
             TBuddyInfoList *target = useUserLists && UserInfo ? &UserInfo->BuddyList() : buddies;
-            if (target)
-                ApplyMembers(members, orgCode, *target);
-            done(true);
+            if (!target) {
+                done(true);
+                return;
+            }
+            auto kept = std::make_shared<TeamChartFiles::TMembers>(std::move(members));
+            ApplyMembersInTurns(kept, orgCode, *target, context.data(), stillWanted, done);
         });
+}
+
+bool TTeamChartLoader::Usable(TKind kind, bool unpacked, const QString &zipError, const QString &parseError)
+{
+    if (!unpacked) {
+        // A zip that cannot be read gives no message.
+        LogError((kind == TKind::Class ? QStringLiteral("TeamClass unzip > ") : QStringLiteral("TeamMember unzip > ")) +
+                 zipError);
+        return false;
+    }
+    if (parseError.isEmpty())
+        return true;
+    LogError(QStringLiteral("AHttpGet > ") + parseError + (kind == TKind::Class ? QStringLiteral(" - ") : QString()));
+    if (FHooks.PostShowMessage)
+        FHooks.PostShowMessage(FileCaption(kind), FailText(kind, QStringLiteral("22")));
+    return false;
+}
+
+bool TTeamChartLoader::ParseTeamClassNow(const QString &zipPath, const QString &orgCode, TGroupInfoList &groups,
+                                         bool updateUser)
+{
+    const TeamChartFiles::TScopeUser user = ScopeUser();
+    TeamChartFiles::TUnits units;
+    QString zipError;
+    const bool unpacked = ReadZip(
+        zipPath, [&user](const QByteArray &xml) { return TeamChartFiles::ParseUnits(xml, user); }, units, zipError);
+    if (!Usable(TKind::Class, unpacked, zipError, units.Error))
+        return false;
+    ApplyUnits(units, orgCode, groups, updateUser);
+    return true;
+}
+
+bool TTeamChartLoader::ParseTeamMemberNow(const QString &zipPath, const QString &orgCode, TBuddyInfoList &buddies)
+{
+    const TeamChartFiles::TScopeUser user = ScopeUser();
+    TeamChartFiles::TMembers members;
+    QString zipError;
+    const bool unpacked = ReadZip(
+        zipPath, [&user](const QByteArray &xml) { return TeamChartFiles::ParseMembers(xml, user); }, members, zipError);
+    if (!Usable(TKind::Member, unpacked, zipError, members.Error))
+        return false;
+    ApplyMembers(members, orgCode, buddies);
+    return true;
 }

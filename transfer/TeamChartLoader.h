@@ -106,16 +106,29 @@ public:
     void ParseTeamMember(TTeamFileFetch &fetch, const QString &orgCode, TBuddyInfoList *buddies, bool useUserLists,
                          QObject *context, std::function<bool()> stillWanted, TDone done);
 
+    // The same on the calling thread, for callers that wait for the result: the zip is read,
+    // parsed and swapped in at once (and deleted); false after the same logs and messages.
+    bool ParseTeamClassNow(const QString &zipPath, const QString &orgCode, TGroupInfoList &groups, bool updateUser);
+    bool ParseTeamMemberNow(const QString &zipPath, const QString &orgCode, TBuddyInfoList &buddies);
+
     // The scope inputs of the logged-in user.
     static TeamChartFiles::TScopeUser ScopeUser();
     // Main thread: the swap of a parse result into the lists.
     static void ApplyUnits(TeamChartFiles::TUnits &units, const QString &orgCode, TGroupInfoList &groups,
                            bool updateUser);
     static void ApplyMembers(TeamChartFiles::TMembers &members, const QString &orgCode, TBuddyInfoList &buddies);
+    // The same, spread over main-thread turns of MembersPerTurn additions each; done(true) after
+    // the last one, nothing when context went or stillWanted turned false meanwhile.
+    static constexpr size_t MembersPerTurn = 5000;
+    static void ApplyMembersInTurns(std::shared_ptr<TeamChartFiles::TMembers> members, const QString &orgCode,
+                                    TBuddyInfoList &buddies, QObject *context, std::function<bool()> stillWanted,
+                                    TDone done);
 
 private:
     bool StartGet(TeamChartFiles::TKind kind, TTeamFileFetch &fetch, const QString &orgCode, bool inLogin);
     bool CheckFile(TeamChartFiles::TKind kind, TTeamFileFetch &fetch, const QString &fileName, qint64 fileSize);
     void Missing(TeamChartFiles::TKind kind, const QString &url, const QString &error, bool inLogin);
+    // Whether a read zip and its parse can be taken; logs and tells the person when not.
+    bool Usable(TeamChartFiles::TKind kind, bool unpacked, const QString &zipError, const QString &parseError);
     THooks FHooks;
 };

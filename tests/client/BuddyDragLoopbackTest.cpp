@@ -1,13 +1,20 @@
 // A signed-in main window against the test service on a loopback address of its own: a buddy
-// dragged onto another group is moved (with Ctrl copied) when the server answers.
+// dragged onto another group is moved (with Ctrl copied) when the server answers; files dropped
+// on the tree go to the file opener or the picker; the information command opens the card.
 #include "LoginRoadFixture.h"
+#include "client/BuddyCommands.h"
 #include "client/BuddyDrop.h"
+#include "client/BuddyTreeDrag.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
+#include "core/uType.h"
 
+#include <QDropEvent>
+#include <QItemSelectionModel>
 #include <QMimeData>
+#include <QUrl>
 
 namespace {
 
@@ -21,6 +28,7 @@ protected:
     void SetUp() override
     {
         LoginRoadFixture::SetUp();
+        recordServices = true;
         Create();
         window->recordSendBSN = false;
         TypeLogin(QStringLiteral("lee"), QStringLiteral("orlin1234"));
@@ -31,6 +39,7 @@ protected:
         window->SendGAD("1", "Friends", "", {}, "");
         ASSERT_TRUE(spinUntil([&] { return Group("Friends") != nullptr; }));
         window->show();
+        ShowBuddyTab(*window);
         tree->expandAll();
     }
 
@@ -51,16 +60,26 @@ protected:
         groups.sort();
         return groups;
     }
-    // Drags kim's node onto the new group's node: what the tree's drag-move and drop handlers ask
-    // (the offscreen platform delivers no synthetic drag events).
+    // Drags kim's node onto the new group's node, as Qt hands the drag to the tree's viewport;
+    // true when the drop was accepted.
     bool DragKim(Qt::KeyboardModifiers modifiers)
     {
         const QModelIndex kim = window->BuddyModel()->IndexesOfPerson("kim").first();
-        std::unique_ptr<QMimeData> data(BuddyDrop::DragData(*window->BuddyModel(), {kim}));
+        std::unique_ptr<QMimeData> data(window->BuddyDrag()->TV_BuddyStartDrag({kim}, {}));
         const QModelIndex target = window->BuddyModel()->IndexOfHandle(Group("Friends")->TreeItem());
         const QPoint point = tree->visualRect(target).center();
-        const bool copy = modifiers & Qt::ControlModifier;
-        return tree->DropAt(data.get(), point, false, copy) && tree->DropAt(data.get(), point, true, copy);
+        QDragEnterEvent enter(point, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent move(point, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(tree->viewport(), &move);
+        if (!move.isAccepted()) {
+            window->BuddyDrag()->TV_BuddyEndDrag();
+            return false;
+        }
+        QDropEvent drop(QPointF(point), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+        window->BuddyDrag()->TV_BuddyEndDrag();
+        return drop.isAccepted();
     }
 
     // A request line that starts so (the relation state follows).
@@ -91,6 +110,49 @@ TEST_F(BuddyDragOnLoopback, ABuddyDraggedOntoAGroupMovesAndWithCtrlIsCopied)
     EXPECT_TRUE(spinUntil([&] {
         return KimGroups() == QStringList({"G1", friends});
     })) << KimGroups().join(' ').toStdString();
+}
+
+// Files from the desktop, as Qt hands them to the tree's viewport: on kim (offline) they still
+// reach the file opener; on empty space the picker asks.
+TEST_F(BuddyDragOnLoopback, FilesDroppedOnAnOfflineBuddyReachTheOpenerElsewhereThePicker)
+{
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/report.txt"))});
+    const auto dropAt = [&](const QPoint &point) {
+        QDragEnterEvent enter(point, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &move);
+        QDropEvent drop(QPointF(point), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+        return drop.isAccepted();
+    };
+    ShowBuddyTab(*window);
+    const QModelIndex kim = window->BuddyModel()->IndexesOfPerson("kim").first();
+    ASSERT_FALSE(IsOnlineStatus(window->BuddyModel()->BuddyAt(kim)->StatusCode()));
+    EXPECT_TRUE(dropAt(tree->visualRect(kim).center()));
+    const QStringList opened = window->Calls.filter("OpenSendFileWindow");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().startsWith("OpenSendFileWindow kim/")) << opened.first().toStdString();
+    EXPECT_EQ(window->BuddyDrag()->DroppedFiles(), QStringList{"/tmp/report.txt"});
+
+    EXPECT_TRUE(dropAt(QPoint(20, tree->viewport()->height() - 20)));
+    EXPECT_EQ(contacts.Calls.filter("ShowSelectBuddy"),
+              QStringList{QString::fromUtf8("ShowSelectBuddy 파일 보내기 10")});
+}
+
+TEST_F(BuddyDragOnLoopback, TheInformationCommandOpensThePersonsCard)
+{
+    const QModelIndex kim = window->BuddyModel()->IndexesOfPerson("kim").first();
+    tree->selectionModel()->setCurrentIndex(kim, QItemSelectionModel::ClearAndSelect);
+    window->BuddyCommands()->Mui_BuddyViewInfoClick();
+    EXPECT_TRUE(spinUntil([&] { return Sent("BIN   kim 1"); }));
+    EXPECT_TRUE(spinUntil([&] { return !contacts.Calls.filter("ShowViewBuddyInfo").isEmpty(); }));
+    // Nobody of that id: the answer says so.
+    window->SendBIN(1, "", "nobody", "");
+    EXPECT_TRUE(spinUntil([&] {
+        return !notices.filter(QString::fromUtf8("해당 사용자의 정보가 없습니다.")).isEmpty();
+    })) << notices.join('|').toStdString();
 }
 
 } // namespace

@@ -147,6 +147,13 @@ public:
         Record("SendBAD", id, group, third);
         return 1;
     }
+    void SendLUA(quint8 linkType, const QByteArray &name, const QByteArray &path, const QByteArray &groupId,
+                 const QByteArray &kind) override
+    {
+        if (!recordBuddyRequests)
+            return TFrm_Main_Orlin::SendLUA(linkType, name, path, groupId, kind);
+        Record("SendLUA", int(linkType), name, path, groupId, kind);
+    }
     void SendBMV(const QByteArray &id, const QByteArray &from, const QByteArray &to, const QByteArray &fourth) override
     {
         if (!recordBuddyRequests)

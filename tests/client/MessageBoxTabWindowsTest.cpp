@@ -3,8 +3,10 @@
 // box, a cancellation closes the received-note window and the message box reloads.
 #include "MainWindowFixture.h"
 #include "client/MainCenterPages.h"
+#include "client/MessageBoxHost.h"
 #include "client/MessageBoxTab.h"
 #include "fakes/RecordingHistory.h"
+#include "history/MessageBoxServices.h"
 #include "protocol/RmcPacket.h"
 #include "protocol/uMsgPacket.h"
 
@@ -49,9 +51,10 @@ protected:
     QStringList WindowCalls() const
     {
         static const QStringList conversationOps{"ShowRecvMsgByKey",      "OpenStoredRecvMsg", "CloseRecvMsgByKey",
-                                                 "CloseRecvMsgBySession", "CloseNoticePopup",  "AddRecvBuddy"};
-        static const QStringList historyOps{"ReadInNotify", "MarkNotifyRead", "MarkSendMsgCancel", "MarkRecvMsgCancel",
-                                            "RefreshList"};
+                                                 "CloseRecvMsgBySession", "CloseNoticePopup",  "AddRecvBuddy",
+                                                 "ReadRecvMsgByKey"};
+        static const QStringList historyOps{"ReadInNotify",      "MarkNotifyRead", "MarkSendMsgCancel",
+                                            "MarkRecvMsgCancel", "RefreshList",    "ShowDialogViewer"};
         QStringList calls;
         for (const QString &call : conversations.Calls)
             if (conversationOps.contains(call.section(QLatin1Char(' '), 0, 0)))
@@ -162,6 +165,39 @@ TEST_F(MessageBoxTabWindows, DoubleClicksAndCancellationsReachTheirWindows)
         c.act();
         EXPECT_EQ(WindowCalls(), c.calls);
     }
+}
+
+TEST_F(MessageBoxTabWindows, TheMessageBoxReachesTheNoteWindowsAndPopupsThroughTheMainWindow)
+{
+    const MessageBoxContext context = MainMessageBoxContext(*window);
+    ASSERT_TRUE(context.Services);
+    conversations.Calls.clear();
+    EXPECT_EQ(context.Services->ReadFormByKey(QStringLiteral("org.kim"), QStringLiteral("S5"), QStringLiteral("U5")),
+              -1);
+    EXPECT_FALSE(
+        context.Services->ShowRecvMsgByKey(QStringLiteral("org.kim"), QStringLiteral("S5"), QStringLiteral("U5")));
+    EXPECT_FALSE(context.Services->CloseByNotice(QStringLiteral("N1"), QStringLiteral("1012")));
+    EXPECT_EQ(WindowCalls(), QStringList({"ReadRecvMsgByKey org.kim S5 U5", "ShowRecvMsgByKey org.kim S5 U5",
+                                          "CloseNoticePopup N1 1012"}));
+
+    // Answers from the box fill the composer through the conversations: the mode picks the kind,
+    // the copies go to their own lists.
+    conversations.Calls.clear();
+    QWidget composer;
+    TMsgPacket packet;
+    packet.UniqueCode = "U7";
+    for (const TOriginalMsgMode mode : {TOriginalMsgMode::Reply, TOriginalMsgMode::Forward, TOriginalMsgMode::Resend})
+        context.Services->LoadOriginalMsg(&composer, packet, TMsgHeader(), "body", mode, {});
+    TBuddyInfo ref, href;
+    ref.SetUID("lee");
+    href.SetUID("park");
+    context.Services->AddCopyRecipients(&composer, {ref}, {href});
+    QStringList calls; // the composer records as an empty word
+    for (const QString &call : conversations.Calls)
+        calls << call.simplified();
+    EXPECT_EQ(calls, QStringList({"LoadOriginalMsg U7 false true false", "LoadOriginalMsg U7 true false false",
+                                  "LoadOriginalMsg U7 false false true", "AddRefBuddy lee false", "DisplayRefBuddies",
+                                  "AddHRefBuddy park false", "DisplayHRefBuddies"}));
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 #include "LoginRoadFixture.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
+#include "client/MainCenterPages.h"
 #include "client/TeamChart.h"
+#include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
+#include "core/GroupInfoList.h"
 #include "core/SiteSettings.h"
 #include "testserver/OrganisationFiles.h"
 
@@ -14,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QTest>
 
 namespace {
 
@@ -27,7 +31,7 @@ public:
 
 protected:
     TeamChartLogin()
-        : LoginRoadFixture(QStringLiteral("127.0.0.230"))
+        : LoginRoadFixture(QStringLiteral("127.1.33.1"))
     {}
     void SignIn()
     {
@@ -83,11 +87,19 @@ TEST_F(TeamChartLogin, ADemoUserSeesHerOrganisationAndSwitchesToAnother)
     window->TeamChart()->PopupAt(current, QPoint(), false);
     EXPECT_EQ(window->TeamChart()->CountMarkedMembers(), Model()->rowCount(current));
     window->TeamChart()->TV_Team()->setCurrentIndex(kims[0]);
-    QWidget *panel = window->TeamChart()->findChild<QWidget *>(QStringLiteral("Pnl_UInfo_Team"));
+    QWidget *panel = window->findChild<QWidget *>(QStringLiteral("Pnl_UInfo_Team"));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     SaveScreenshot(*window, QStringLiteral("team-chart.png"));
     window->TeamChart()->ClearTreeChecks();
+
+    // A buddy's unit is shown from anywhere: the organisation page comes up with its member chosen.
+    window->OnMsgBox_TabMenuClick(window->CenterPages()->TabButtonByTag(TMainCenterPages::UserTab));
+    ASSERT_EQ(window->CenterPageIndex(), 0);
+    TBuddyInfo kim = *Model()->BuddyAt(kims[0]);
+    EXPECT_TRUE(window->ShowBuddyInTeam({kim}));
+    EXPECT_EQ(window->CenterPageIndex(), 1);
+    EXPECT_EQ(window->TeamChart()->TV_Team()->currentIndex(), kims[0]);
 
     // Another organisation from the list.
     const QByteArray stem = "ORG2_k2";
@@ -114,6 +126,62 @@ TEST_F(TeamChartLogin, ADemoUserSeesHerOrganisationAndSwitchesToAnother)
     EXPECT_TRUE(chart->TeamMemberTimes()[1].isValid());
     chart->Pmu_TeamListPopup();
     EXPECT_TRUE(chart->Pmu_TeamList()->actions()[1]->isChecked());
+}
+
+// Another window (the recipient picker) loads an organisation into its own lists through the
+// main window; the user's lists stay as they are, and a missing file is told once.
+TEST_F(TeamChartLogin, AnotherWindowLoadsTheChartIntoItsOwnLists)
+{
+    const SiteAccount account = SiteSettings::process().webServerAccount();
+    web->SetAccount(account.User, account.Password);
+    ASSERT_NO_FATAL_FAILURE(SignIn());
+    ASSERT_TRUE(spinUntil([&] { return SsSent("BSN  1 ORG1"); }));
+    QStringList names;
+    QByteArrayList codes;
+    window->GetTopClasses(names, codes);
+    ASSERT_EQ(codes, QByteArrayList{"ORG1"});
+    const int ownGroups = UserInfo->GroupList().Count(), ownBuddies = UserInfo->BuddyList().Count();
+
+    QObject picker;
+    TGroupInfoList groups;
+    TBuddyInfoList buddies(&groups);
+    struct Got
+    {
+        QString File, Error;
+        qint64 Size = -1;
+    } got;
+    const auto done = [&](const QString &file, qint64 size, const QString &error) {
+        got = {file, error, size};
+    };
+    ASSERT_TRUE(window->StartGetTeamClass(&picker, "ORG1", false, done));
+    ASSERT_TRUE(spinUntil([&] { return got.Size >= 0; }));
+    ASSERT_TRUE(got.Error.isEmpty()) << got.Error.toStdString();
+    ASSERT_TRUE(window->CheckTeamClassFile(got.File, got.Size));
+    ASSERT_TRUE(window->ParseTeamClass(got.File, "ORG1", false, groups));
+    EXPECT_NE(groups.FindGroup("D01", 3), nullptr);
+    got = {};
+    ASSERT_TRUE(window->StartGetTeamMember(&picker, "ORG1", false, done));
+    ASSERT_TRUE(spinUntil([&] { return got.Size >= 0; }));
+    ASSERT_TRUE(window->CheckTeamMemberFile(got.File, got.Size));
+    ASSERT_TRUE(window->ParseTeamMember(got.File, "ORG1", false, buddies));
+    EXPECT_NE(buddies.FindBuddy("kim", "-1", KindSet({3})), nullptr);
+    EXPECT_FALSE(QFile::exists(got.File)) << "the zip goes after the parse";
+    EXPECT_EQ(UserInfo->GroupList().Count(), ownGroups);
+    EXPECT_EQ(UserInfo->BuddyList().Count(), ownBuddies);
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+
+    // An organisation without files: told when the file turns out missing, not again after.
+    web->SetFailure(ClassPath(), 404, true);
+    got = {};
+    ASSERT_TRUE(window->StartGetTeamClass(&picker, "ORG1", false, done));
+    ASSERT_TRUE(spinUntil([&] { return got.Size >= 0; }));
+    EXPECT_FALSE(got.Error.isEmpty());
+    window->OnTeamClassError(got.Error);
+    EXPECT_TRUE(spinUntil([&] { return !notices.isEmpty(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(notices, QStringList{QStringLiteral("조직도 정보가 존재하지 않습니다.")});
+    EXPECT_FALSE(window->CheckTeamClassFile(QStringLiteral("/elsewhere/TeamClass_ORG1_x.zip"), 5))
+        << "a file none of the fetches named";
 }
 
 // What goes wrong, and the text the person gets; the login completes all the same.

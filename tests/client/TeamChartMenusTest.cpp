@@ -1,6 +1,7 @@
 // The organisation tree as a person works it: order of units and members, marks set by the
 // popups and cleared after each action, the 500-person limit of group additions, the search
 // box's hint, the team search and showing a buddy's unit.
+#include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/TeamChart.h"
@@ -47,6 +48,19 @@ protected:
         };
         hooks.OpenUserSearch = [this](const QString &keyword) {
             searches << keyword;
+        };
+        hooks.BuildGroupSubMenu = [this](QMenu *menu, const QByteArray &excludeIds,
+                                         std::function<void(const TGroupInfo &)> onClick) {
+            excluded << excludeIds;
+            QObject::connect(menu->addAction(QStringLiteral("G1")), &QAction::triggered, menu, [onClick] {
+                TGroupInfo group;
+                group.SetGroupID("G1");
+                group.SetKind(1);
+                onClick(group);
+            });
+        };
+        hooks.ShowAddGroupForm = [this](const TArrBuddyInfo &b) {
+            newGroup << Ids(b) + "/" + QString::number(b.empty() ? 0 : b.front().Kind());
         };
         hooks.SendBSN = [this](const QByteArray &ids, const QByteArray &kind, const QByteArray &org) {
             bsn << ids + ' ' + kind + ' ' + org;
@@ -111,7 +125,8 @@ protected:
 
     std::unique_ptr<TUserInfo> user;
     std::unique_ptr<TTeamChart> chart;
-    QStringList opened, notices, searches;
+    QStringList opened, notices, searches, newGroup;
+    QByteArrayList excluded;
     QByteArrayList bad, bsn;
 };
 
@@ -160,6 +175,39 @@ TEST_F(TeamChartMenus, APopupOnAUnitMarksEverythingBelowAndAnActionClearsTheMark
     EXPECT_TRUE(Model()->GroupAt(UnitNode("A"))->TreeMark2());
 }
 
+// The chart is drawn and marked by the buddy tree's delegate: a click on a unit's box marks
+// everything below it without selecting it; members show their status message.
+TEST_F(TeamChartMenus, TheChartDrawsAndMarksThroughTheBuddyTreesDelegate)
+{
+    Load(Unit("ORG1", "", "0") + Unit("A", "ORG1", "1"),
+         "<Member UID=\"a\" CLASS_CODE=\"A\" NAME=\"가\" MYSTATUS=\"회의 중\" TOP_CLASS_CODE=\"ORG1\"/>" +
+             Member("b", "A", "2"));
+    TBuddyTreeView *view = chart->TV_Team();
+    auto *delegate = qobject_cast<TBuddyTreeDelegate *>(view->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_TRUE(delegate->Caption(MemberNode("a")).endsWith(QStringLiteral(" (회의 중)")));
+    EXPECT_EQ(delegate->Caption(UnitNode("A")), QStringLiteral("A"));
+
+    chart->resize(326, 400);
+    chart->show();
+    view->expandAll();
+    view->setCurrentIndex(MemberNode("b"));
+    QStyleOptionViewItem option;
+    option.rect = view->visualRect(UnitNode("A"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, delegate->CheckBoxRect(option, UnitNode("A")).center());
+    EXPECT_TRUE(Marked("a") && Marked("b"));
+    EXPECT_EQ(view->currentIndex(), MemberNode("b")) << "marking does not select";
+    EXPECT_TRUE(Model()->GroupAt(Model()->index(0, 0))->TreeMark()) << "the only unit marked marks its parent";
+
+    // The lower tree shows only while it holds nodes, with its first node selected.
+    EXPECT_FALSE(chart->TV_Team2()->isVisible());
+    chart->Team2Model()->RebuildTeamTree("ORG1", false, false);
+    chart->SortTeamTree2(false);
+    EXPECT_TRUE(chart->TV_Team2()->isVisible());
+    EXPECT_EQ(chart->TV_Team2()->currentIndex(), chart->Team2Model()->index(0, 0));
+    EXPECT_NE(qobject_cast<TBuddyTreeDelegate *>(chart->TV_Team2()->itemDelegate()), nullptr);
+}
+
 TEST_F(TeamChartMenus, FiveHundredAreAddedToAGroupAndFiveHundredAndOneRefused)
 {
     QByteArray members;
@@ -180,11 +228,22 @@ TEST_F(TeamChartMenus, FiveHundredAreAddedToAGroupAndFiveHundredAndOneRefused)
     EXPECT_EQ(chart->CountMarkedMembers(), 501) << "and leaves the marks";
     chart->ClearTreeChecks();
 
+    // Through the group submenu: a unit excludes nobody, a member itself.
     chart->PopupAt(UnitNode("A"), QPoint(), false);
-    chart->AddCheckedMembersToGroup("G1");
+    QMenu submenu;
+    chart->Mui_TeamBuddyAddInGroupClick(&submenu);
+    ASSERT_EQ(submenu.actions().size(), 1);
+    submenu.actions().first()->trigger();
     ASSERT_EQ(bad.size(), 500);
     EXPECT_EQ(bad.first(), "m0 G1 1");
     EXPECT_EQ(chart->CountMarkedMembers(), 0);
+    chart->PopupAt(MemberNode("m3"), QPoint(), false);
+    chart->Mui_TeamBuddyAddInGroupClick(&submenu);
+    EXPECT_EQ(excluded, QByteArrayList({"", "m3"}));
+
+    // The new-group dialog gets the marked members as kind 1 records.
+    chart->Mui_TeamBuddyAddInNewGroupClick();
+    EXPECT_EQ(newGroup, QStringList({"m3/1"}));
 }
 
 TEST_F(TeamChartMenus, TheSearchBoxHintAndTheTeamSearch)
@@ -221,6 +280,13 @@ TEST_F(TeamChartMenus, ABuddyIsShownInTheUnitOfItsFirstCode)
     buddies[0].SetGroupID("Z,A");
     EXPECT_FALSE(chart->ShowBuddyInTeam(buddies));
     EXPECT_EQ(notices, QStringList({"해당 유저는 조직도에 포함되지 않은 사람입니다."}));
+
+    // From the buddy tree: the person's organisation record is looked up by id.
+    chart->TV_Team()->setCurrentIndex(UnitNode("A"));
+    EXPECT_TRUE(chart->mui_MoveGroupClick("a"));
+    EXPECT_EQ(chart->TV_Team()->currentIndex(), MemberNode("a"));
+    EXPECT_FALSE(chart->mui_MoveGroupClick("nobody"));
+    EXPECT_EQ(notices.size(), 1) << "nobody to look for: nothing said";
 }
 
 TEST_F(TeamChartMenus, AParseThatEndsAfterALogoutOrSwitchIsDropped)

@@ -86,6 +86,7 @@ TEST_F(AccountLoopback, TheSettingsLineAndTheCardsPicture)
     profile->Btn_OKClick();
     EXPECT_TRUE(spinUntil([&] { return lines.contains("UCR PRIVATE_INFO_OPEN_YN%61N"); }));
     EXPECT_TRUE(Words("CSN").isEmpty());
+    EXPECT_TRUE(spinUntil([&] { return !UserInfo->ProfilePublic; })) << "the answer sets the user record";
 
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
@@ -94,6 +95,9 @@ TEST_F(AccountLoopback, TheSettingsLineAndTheCardsPicture)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
     web->SetUserPicture(QStringLiteral("lee"), "lee/lee.png", png);
+    // The web server answers the query and the picture only with its account.
+    const SiteAccount account = SiteSettings::process().webServerAccount();
+    web->SetAccount(account.User, account.Password);
     TBuddyInfo lee;
     lee.SetUID("lee");
     lee.SetName("lee");

@@ -3,13 +3,16 @@
 #include "PickerFixture.h"
 #include "client/LoginRoadFixture.h"
 #include "contacts/ContactsWindows.h"
+#include "contacts/WorkArea.h"
 #include "contacts/uAddBuddy.h"
+#include "core/NodeDragObject.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -101,6 +104,42 @@ TEST_F(AddBuddyTest, MenuFollowsPresenceAndDoubleClickRunsTheChosenService)
     EXPECT_TRUE(main.Calls.contains(QStringLiteral("OpenSendMsgWindow <> false")));
     EXPECT_TRUE(main.Calls.contains(QStringLiteral("SendBAD off G1 1 0")));
     delete search;
+}
+
+// A found user is dragged as the trees' drag object: a person with the row's name, over a copy of
+// the record that outlives a re-sort of the rows.
+TEST_F(AddBuddyTest, AFoundUserIsDraggedAsAPersonOfTheTrees)
+{
+    auto *search = new TFrm_AddBuddy(nullptr, context, false);
+    search->Edt_SearchWord->setText(QStringLiteral("사용"));
+    search->MImg_SearchClick();
+    EXPECT_EQ(search->DragData(), nullptr) << "no row selected";
+    TFrm_AddBuddy::ReceiveSearchResult(0, 2, Found("lee", true), search->RequestKey(), "10", 100);
+    search->LV_List->setCurrentItem(search->LV_List->topLevelItem(0));
+    std::unique_ptr<QMimeData> data(search->DragData());
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(TNodeDragMimeData::MimeType));
+    const TNodeDragObject *dragged = TNodeDragMimeData::Chain(data.get());
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->StateIndex, 2);
+    EXPECT_EQ(dragged->Caption, QStringLiteral("lee"));
+    EXPECT_EQ(dragged->Next(), nullptr);
+    ASSERT_NE(dragged->Buddy(), nullptr);
+    // A row that sorts in before it moves the rows; the dragged record stays the same.
+    TFrm_AddBuddy::ReceiveSearchResult(1, 2, Found("aaa", true), search->RequestKey(), "10", 100);
+    EXPECT_EQ(dragged->Buddy()->UID(), QByteArray("lee"));
+    EXPECT_TRUE(dragged->HasDragImage());
+    delete search;
+}
+
+TEST(WorkArea, AWindowMovesLeftAndUpOnlyAsFarAsNeeded)
+{
+    const QRect area(0, 0, 1000, 700);
+    EXPECT_EQ(WorkArea::PlaceInside(QRect(100, 100, 300, 200), area), QPoint(100, 100));
+    EXPECT_EQ(WorkArea::PlaceInside(QRect(900, 650, 300, 200), area), QPoint(700, 500));
+    EXPECT_EQ(WorkArea::PlaceInside(QRect(-50, -20, 300, 200), area), QPoint(-50, -20)) << "never right or down";
+    EXPECT_EQ(WorkArea::PlaceInside(QRect(10, 10, 300, 200), QRect(1000, 0, 800, 600)), QPoint(10, 10));
+    EXPECT_EQ(WorkArea::PlaceInside(QRect(1700, 500, 300, 200), QRect(1000, 0, 800, 600)), QPoint(1500, 400));
 }
 
 class AddBuddyLoopback : public LoginRoadFixture

@@ -1,6 +1,7 @@
 // The password dialog's rules, the own profile's requests, picture answers, profile cards and
 // floating labels.
 #include "PickerFixture.h"
+#include "contacts/ContactsWindows.h"
 #include "contacts/UserPicture.h"
 #include "contacts/uBuddyFloating.h"
 #include "contacts/uChangePwd.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 using OwnAccountTest = PickerFixture;
 
@@ -133,6 +135,22 @@ TEST_F(OwnAccountTest, ProfileSendsOnlyWhatChanged)
     delete profile;
 }
 
+// A settings answer while the profile window is open moves its public-profile tick.
+TEST_F(OwnAccountTest, TheOpenProfileFollowsASettingsAnswer)
+{
+    user->ProfilePublic = true;
+    ContactsWindows windows(context);
+    windows.ShowMyInfoViewer();
+    auto *profile =
+        qobject_cast<TFrm_MyInfoViewer *>(TModalFormBase::FindForm(QStringLiteral("TFrm_MyInfoViewer"), {}));
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->Chb_IsPublic->isChecked());
+    user->ProfilePublic = false;
+    windows.UpdatePublicCheck();
+    EXPECT_FALSE(profile->Chb_IsPublic->isChecked());
+    delete profile;
+}
+
 TEST_F(OwnAccountTest, PictureAnswersNameOnlyAPlainFileOfThatUser)
 {
     const std::pair<const char *, const char *> answers[] = {
@@ -144,6 +162,33 @@ TEST_F(OwnAccountTest, PictureAnswersNameOnlyAPlainFileOfThatUser)
     for (const auto &[answer, name] : answers)
         EXPECT_EQ(PictureNameFromAnswer(answer, QStringLiteral("kim")), QString::fromUtf8(name)) << answer;
     EXPECT_EQ(PictureNameFromAnswer("kim/" + QByteArray(129, 'a'), QStringLiteral("kim")), QString());
+}
+
+// The query names the user in UTF-8, URL-encoded, and goes where the resolver points it (the
+// server of a person of another organisation).
+TEST_F(OwnAccountTest, ThePictureQueryIsResolvedBeforeItIsAsked)
+{
+    user->FilePathInfo.Dynamic = QStringLiteral("http://127.1.37.1:6935/orlin/dynamic/");
+    QStringList asked;
+    TUserPictureFetch fetch(QStringLiteral("org.김 a"), nullptr,
+                            [&](const QString &url, const QString &userId, std::function<void(QString)> done) {
+                                asked << url + QLatin1Char('|') + userId;
+                                done(QStringLiteral("http://127.1.37.1:9/nothing")); // refused
+                            });
+    bool done = false;
+    QString cached = QStringLiteral("unset");
+    QObject::connect(&fetch, &TUserPictureFetch::Done, [&](const QString &path) { done = true, cached = path; });
+    fetch.Start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    EXPECT_EQ(asked, QStringList{QStringLiteral(
+                         "http://127.1.37.1:6935/orlin/dynamic/getuserpicture.jsp?userid=org.%EA%B9%80%20a|org.김 a")});
+    EXPECT_TRUE(cached.isEmpty()) << "no answer: no picture";
+
+    // Through the main window's services.
+    main.Calls.clear();
+    TUserPictureFetch viaMain(QStringLiteral("kim"), nullptr, TUserPictureFetch::ResolverOf(&main));
+    viaMain.Start();
+    EXPECT_TRUE(main.Calls.contains(QStringLiteral("GetRealServerFileUrl kim")));
 }
 
 TEST_F(OwnAccountTest, CardShowsDetailOnlyWhenGivenAndActsOnItsLabels)

@@ -3,7 +3,9 @@
 // participant menu and the presence hooks.
 #include "ConversationFixture.h"
 
+#include "conversations/SendMsgAttachments.h"
 #include "conversations/uDialogFrm.h"
+#include "conversations/uSendMsgFrm.h"
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
 #include "core/MTransparentRichEdit.h"
@@ -262,6 +264,49 @@ TEST_F(ChatInviteTest, AttachFileAndRemoteButtonsHandTheParticipantsOn)
     EXPECT_TRUE(main.Matching("OpenRemoteControl").isEmpty());
     EXPECT_EQ(ViewText(away).count(QStringLiteral("상대방이 오프라인 상태입니다.")), 2);
     EXPECT_EQ(history.Calls.filter(QStringLiteral("SaveInDialog")).size(), 2);
+}
+
+namespace {
+
+// A main window whose note opener makes a real composer for the people.
+class ComposerMain : public FakeMain
+{
+public:
+    TConversationContext *Context = nullptr;
+    QWidget *OpenSendMsgWindow(const TArrBuddyInfo &buddies, bool forceNew) override
+    {
+        Record("OpenSendMsgWindow", IdsOf(buddies), forceNew);
+        auto *composer = new TFrm_SendMsg(nullptr, *Context);
+        for (const TBuddyInfo &b : buddies)
+            composer->AddRecvBuddy(b, true);
+        return composer;
+    }
+};
+
+} // namespace
+
+TEST_F(ChatInviteTest, AnAttachmentOpensAComposerForThePeopleWithTheFilesAttached)
+{
+    const QString file = registry.filePath(QStringLiteral("plan.txt"));
+    QFile plan(file);
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write("plan");
+    plan.close();
+    user->MaxAttachCount = 5;
+    user->MaxAttachSize = 10;
+    ComposerMain composerMain;
+    composerMain.Context = &context;
+    context.Main = &composerMain;
+    TFrm_Dialog *d = OpenWithLee();
+    d->ChooseFiles = [&](QWidget *) { return QStringList{file}; };
+    d->MImg_SendMsgAttachClick();
+    EXPECT_EQ(composerMain.Matching("OpenSendMsgWindow"), QStringList{"OpenSendMsgWindow lee true"});
+    EXPECT_EQ(composerMain.Matching("SendRMS").size(), 1);
+    ASSERT_EQ(TFrm_SendMsg::Forms().size(), 1u);
+    TFrm_SendMsg *composer = TFrm_SendMsg::Forms().front();
+    EXPECT_EQ(composer->Attachments()->Count(), 1);
+    EXPECT_EQ(d->ReturnWindow, composer);
+    context.Main = &main;
 }
 
 TEST_F(ChatInviteTest, FilesDroppedOnTheWindowGoToTheFileSendAndLockTheInputWhileDragged)

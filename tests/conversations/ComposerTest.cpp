@@ -134,7 +134,7 @@ TEST_F(ComposerTest, ThirtyRecipientsGetTwoNoticesAndTenOrMoreNoReceipt)
     // A note with a delivery time ends with one NRM line instead.
     main.Calls.clear();
     TFrm_SendMsg *later = Composer(People(2));
-    later->ReservationTime = QDateTime(QDate(2024, 3, 4), QTime(8, 0));
+    later->SetReservation(true, QDateTime(QDate(2024, 3, 4), QTime(8, 0)));
     later->Btn_SendClick();
     EXPECT_EQ(main.Matching("SendRMS").first().section(QLatin1Char(' '), 1, 1), QStringLiteral("3"));
     later->SaveInSendMSG("N3");

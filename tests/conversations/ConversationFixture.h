@@ -42,6 +42,14 @@ public:
         MSFrames << text;
         return RecordingMainWindow::SendTextToMS(address, port, text.left(3));
     }
+    // The group menu's choice, kept for the test to make.
+    std::function<void(const TGroupInfo &)> GroupChosen;
+    void BuildGroupSubMenu(QMenu *item, const QByteArray &excludeIds, std::function<void(const TGroupInfo &)> onClick,
+                           bool noDistributed, bool noDisable, bool disableThirdLevel) override
+    {
+        RecordingMainWindow::BuildGroupSubMenu(item, excludeIds, onClick, noDistributed, noDisable, disableThirdLevel);
+        GroupChosen = std::move(onClick);
+    }
     void GetTopClassName(const QByteArray &, QByteArray &) override {}
     void GetTopClassOrder(const QByteArray &, QByteArray &) override {}
 

@@ -186,7 +186,7 @@ TEST_F(EditorToolsTest, TheComposerKeepsItsFontInStepWithItsTools)
     auto *composer = new TFrm_SendMsg(nullptr, context);
     TComposerEditorTools *own = composer->EditorTools;
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->ToolBar->parentWidget(), composer);
+    EXPECT_TRUE(composer->isAncestorOf(own->ToolBar));
     // Bold in the empty editor: its own font, so the first typed text is bold.
     own->FontBar->StyleClick(TFontToolBar::Bold);
     EXPECT_TRUE(composer->MREdt_Contents->font().bold());

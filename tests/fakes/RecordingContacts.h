@@ -67,9 +67,15 @@ public:
         Record("ShowReplaceLinkUrl", kind, path, name, entryId, groupId, int(linkType));
     }
     void UpdatePublicCheck() override { Record("UpdatePublicCheck"); }
+    void ShowAddBuddyForm(QWidget *owner) override { Record("ShowAddBuddyForm", owner); }
+    void ShowAboutForm(QWidget *owner) override { Record("ShowAboutForm", owner); }
     void ShowAddGroupForm(const QByteArray &mode, const TArrBuddyInfo &buddies, const QByteArray &parentId) override
     {
         Record("ShowAddGroupForm", mode, int(buddies.size()), parentId);
+    }
+    void ShowUserList(const QString &title, const QByteArray &ids, const QByteArray &names, int kind) override
+    {
+        Record("ShowUserList", title, ids, names, kind);
     }
     void ShowReplaceGroup(const QByteArray &parentId, const QByteArray &groupId, const QByteArray &name) override
     {
@@ -107,6 +113,14 @@ public:
         Record("ShowChooseBuddy", title, maxCount, singleFlag, IdsOf(choices));
         PickerSelect = std::move(onSelect);
     }
+    void ShowViewPicture(QWidget *, const QString &pictureFile) override { Record("ShowViewPicture", pictureFile); }
     std::function<void(const TArrBuddyInfo &)> PickerSelect;
+    void ShowNotePicker(QWidget *, const TNotePickerArgs &args) override
+    {
+        Record("ShowNotePicker", args.Title, args.MaxCount, args.Mode, args.Width, int(args.Recv.size()),
+               int(args.Ref.size()), int(args.HRef.size()));
+        NotePicker = args;
+    }
+    TNotePickerArgs NotePicker;
     std::function<void()> DefaultServiceChosen;
 };

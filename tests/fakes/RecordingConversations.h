@@ -61,6 +61,12 @@ public:
     }
     void DisplayRecvBuddies(QWidget *w) override { Record("DisplayRecvBuddies", w); }
     void DisplayRefBuddies(QWidget *w) override { Record("DisplayRefBuddies", w); }
+    void DisplayHRefBuddies(QWidget *w) override { Record("DisplayHRefBuddies", w); }
+    int AddHRefBuddy(QWidget *w, const TBuddyInfo &b, bool checkLimit) override
+    {
+        Record("AddHRefBuddy", w, b.UID(), checkLimit);
+        return 1;
+    }
     int RecvBuddyCount(QWidget *w) override { return int(People.value(w).size()); }
     QWidget *FindSendMsgByKey(const QByteArray &key) override { return ComposersByKey.value(key); }
     QWidget *FindSendMsgBySession(const QByteArray &s) override { return ComposersBySession.value(s); }
@@ -80,6 +86,20 @@ public:
         QWidget *w = Windows.Make("TFrm_SendMsg");
         Record("OpenSendMsgTo", w, ids.join(','), offlineChoice, confirmRequest, files.join(QLatin1Char('|')), text);
         return w;
+    }
+    QWidget *SendMsgTo(QWidget *, const TArrBuddyInfo &buddies, int offlineChoice, bool confirmRequest,
+                       const QString &text) override
+    {
+        QByteArrayList ids;
+        for (const TBuddyInfo &b : buddies)
+            ids << b.UID();
+        Record("SendMsgTo", ids.join(','), offlineChoice, confirmRequest, text);
+        return nullptr;
+    }
+    bool AddAttachFiles(QWidget *w, const QStringList &files, bool voice) override
+    {
+        Record("AddAttachFiles", w, files.join(QLatin1Char('|')), voice);
+        return true;
     }
     void ShowForeground(QWidget *w) override { Record("ShowForeground", w); }
 
@@ -194,6 +214,11 @@ public:
     }
     void ReceiveSFS(QWidget *w) override { Record("ReceiveSFS", w); }
     void ReceiveMKSRefused(QWidget *w) override { Record("ReceiveMKSRefused", w); }
+    void LoadOriginalMsg(QWidget *w, const TMsgPacket &packet, const TMsgHeader &, const QString &, bool forward,
+                         bool reply, bool reopen, const TQuoteTexts &) override
+    {
+        Record("LoadOriginalMsg", w, packet.UniqueCode, forward, reply, reopen);
+    }
 
     // --- Received notes and pop-ups ---
     void OpenUnreadMsgForms(int flag, int maxCount) override { Record("OpenUnreadMsgForms", flag, maxCount); }
@@ -212,6 +237,11 @@ public:
     {
         Record("ShowRecvMsgByKey", sender, session, unique);
         return RecvWindows.contains(sender + ' ' + session + ' ' + unique);
+    }
+    int ReadRecvMsgByKey(const QByteArray &sender, const QByteArray &session, const QByteArray &unique) override
+    {
+        Record("ReadRecvMsgByKey", sender, session, unique);
+        return RecvWindows.contains(sender + ' ' + session + ' ' + unique) ? 0 : -1;
     }
     void OpenStoredRecvMsg(const TMsgPacketRecv &stored, const QDateTime &recvTime, bool isProtected,
                            bool important) override

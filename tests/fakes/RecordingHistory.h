@@ -339,6 +339,17 @@ public:
     void MarkSendMsgCancel(const QString &SessionCode) override { Record("MarkSendMsgCancel", SessionCode); }
     void MarkRecvMsgCancel(const QString &SessionCode) override { Record("MarkRecvMsgCancel", SessionCode); }
     void RefreshList() override { Record("RefreshList"); }
+    void SetRecvMsgImportant(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
+                             bool Important) override
+    {
+        Record("SetRecvMsgImportant", SenderID, UniqueCode, SessionCode, Important);
+    }
+    void ShowDialogViewer(const MessageBoxContext &, QWidget *, const TDialogHistory &dialog) override
+    {
+        Record("ShowDialogViewer", dialog.SessionCode);
+    }
+    void BeginTrans() override { Record("BeginTrans"); }
+    void CommitTrans() override { Record("CommitTrans"); }
 
     // What the text and packet reads answer.
     QString TextAnswer;

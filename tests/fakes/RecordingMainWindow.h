@@ -574,6 +574,11 @@ public:
     bool teamClassFileOk = true, teamMemberFileOk = true;
     std::function<bool(TGroupInfoList &groups)> parseTeamClass;
     std::function<bool(TBuddyInfoList &buddies)> parseTeamMember;
+    void GetRealServerFileUrl(const QString &url, const QString &userId, std::function<void(QString)> done) override
+    {
+        Record("GetRealServerFileUrl", userId);
+        done(url);
+    }
     bool StartGetTeamClass(QObject *, const QByteArray &orgCode, bool ownLists, TTeamFileDone done) override
     {
         Record("StartGetTeamClass", orgCode, ownLists);

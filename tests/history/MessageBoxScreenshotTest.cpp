@@ -1,9 +1,12 @@
 // Pictures of the message box and its dialogs for a person to look at (ORLIN_SCREENSHOT_DIR).
 #include "MessageBoxWindowFixture.h"
 #include "client/Screenshot.h"
+#include "history/uDialogViewer.h"
 #include "history/uHistoryDialogs.h"
+#include "testserver/WebServer.h"
 
 #include <QLineEdit>
+#include <QTimer>
 
 TEST_F(MessageBoxWindowFixture, Screenshots)
 {
@@ -85,17 +88,56 @@ TEST_F(MessageBoxWindowFixture, Screenshots)
     }
     ASSERT_TRUE(history.SaveInSendFile(transfer));
 
+    // The attachments' validity from the test web server.
+    testserver::WebServer web({QStringLiteral("127.1.30.22"), 6935});
+    ASSERT_TRUE(web.Listen());
+    web.SetAttachStatus(QStringLiteral("a1"), "a1\r\n2024-03-01 09:00:00\r\n2024-03-31 09:00:00");
+    web.SetAttachStatus(QStringLiteral("a2"), "a2\r\nERROR\r\n-");
+    user->FilePathInfo.Dynamic = QStringLiteral("http://127.1.30.22:6935/orlin/dynamic/");
+    history.SetDialogAutoSave([] { return 1; });
+    const TRcvUserInfoList members{{QStringLiteral("org.kim"), QStringLiteral("김민준"), QStringLiteral("R")},
+                                   {QStringLiteral("org.me"), QStringLiteral("나"), QStringLiteral("R")}};
+    const char *lines[][2] = {{"org.kim", "안녕하세요, 회의 자료 보셨나요?"},
+                              {"org.kim", "수정본은 https://wiki.example/q3 에 올렸습니다."},
+                              {"org.me", "네, 확인했습니다. 오후에 의견 드릴게요."},
+                              {"org.me", "그림 2번은 최신 수치로 바꾸겠습니다."},
+                              {"org.kim", "감사합니다!"}};
+    int n = 0;
+    for (const auto &line : lines) {
+        const QByteArray unique = "DL" + QByteArray::number(++n);
+        const QByteArray date = "Date: 2024-03-05%2014:0" + QByteArray::number(n) + ":00";
+        ASSERT_TRUE(history.SaveInDialog(
+            QStringLiteral("D1"), QString::fromLatin1(line[0]), QStringLiteral("P"),
+            Frame(line[0], "D1", unique.constData(), date, QByteArray(line[1])), QString::fromLatin1(unique),
+            QString::fromLatin1(line[0]) == QLatin1String("org.me") ? QStringLiteral("나 님의 말")
+                                                                    : QStringLiteral("김민준 님의 말"),
+            QString::fromUtf8(lines[0][1]), Recent(40), members, QString::fromUtf8(line[1])));
+    }
+
     TFrm_History *form = Open();
     form->resize(980, 760);
     form->show();
     Select(form->LV_List_MSG, 0);
     form->LV_List_MSG->setFocus();
+    QElapsedTimer waited;
+    waited.start();
+    while (form->Lv_AttachFile->topLevelItem(1)->text(1) == QLatin1String("-") && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
     SaveScreenshot(*form, QStringLiteral("messagebox-102.png"));
     ChooseBox(form, 101);
     SaveScreenshot(*form, QStringLiteral("messagebox-101.png"));
     ChooseBox(form, 302);
     Select(form->LV_List_File, 0);
     SaveScreenshot(*form, QStringLiteral("messagebox-302.png"));
+    ChooseBox(form, 201);
+    Select(form->LV_List_Dialog, 0);
+    form->LV_List_DialogDblClick();
+    ASSERT_EQ(TFrm_DialogViewer::OpenDialogViewers().size(), 1u);
+    TFrm_DialogViewer *viewer = TFrm_DialogViewer::OpenDialogViewers().front();
+    while (viewer->Tm_ViewDialog->isActive())
+        viewer->Tm_ViewDialogTimer();
+    SaveScreenshot(*viewer, QStringLiteral("dialog-viewer.png"));
+    delete viewer;
     delete form;
 
     TFrm_LockHistory lock(mainForm.get(), *user, services, {});

@@ -1,9 +1,13 @@
 // The organisation chart files: names, the one zip entry that is read, and the unit and member
 // XML with their skips, levels, fall-backs, cuts and scope rules.
 #include "transfer/TeamChartFiles.h"
+#include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
+#include "core/UserInfo.h"
 #include "testserver/OrganisationFiles.h"
+#include "transfer/TeamChartLoader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -226,6 +230,51 @@ TEST(TeamChartFiles, BrokenXmlKeepsNothing)
     const TMembers members = ParseMembers("<MemberList><Member UID=\"a\" CLASS_CODE=\"c\" NAME=\"n\"/>&bad;", user);
     EXPECT_FALSE(members.Error.isEmpty());
     EXPECT_TRUE(members.Members.empty());
+}
+
+// Tens of thousands of members go into the lists over several main-thread turns; a load that is
+// no longer wanted (logout, another organisation) stops adding in the middle.
+TEST(TeamChartLoader, MembersArriveInSlicesAndADroppedLoadStopsAdding)
+{
+    const size_t total = TTeamChartLoader::MembersPerTurn * 2 + 7;
+    QByteArray xml;
+    for (size_t i = 0; i < total; ++i)
+        xml += "<Member UID=\"m" + QByteArray::number(qulonglong(i)) +
+               "\" CLASS_CODE=\"U\" NAME=\"n\" TOP_CLASS_CODE=\"ORG1\"/>";
+    TScopeUser scope;
+    scope.Scope = 15;
+    TUserInfo user{QFont(), QString()};
+    TBuddyInfoList &list = user.BuddyList();
+    QObject context;
+    const auto count = [&] {
+        int kind3 = 0;
+        for (int i = 0; i < list.Count(); ++i)
+            kind3 += list.Item(i)->Kind() == 3;
+        return kind3;
+    };
+
+    bool wanted = true;
+    int doneCalls = 0;
+    TTeamChartLoader::ApplyMembersInTurns(
+        std::make_shared<TMembers>(ParseMembers(Members(xml), scope)), QStringLiteral("ORG1"), list, &context,
+        [&] { return wanted; }, [&](bool) { ++doneCalls; });
+    EXPECT_EQ(count(), int(TTeamChartLoader::MembersPerTurn)) << "one slice in the first turn";
+    wanted = false;
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(count(), int(TTeamChartLoader::MembersPerTurn));
+    EXPECT_EQ(doneCalls, 0);
+
+    wanted = true;
+    bool ok = false;
+    TTeamChartLoader::ApplyMembersInTurns(
+        std::make_shared<TMembers>(ParseMembers(Members(xml), scope)), QStringLiteral("ORG1"), list, &context,
+        [&] { return wanted; }, [&](bool result) { ok = result, ++doneCalls; });
+    for (int i = 0; i < 5 && !doneCalls; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(doneCalls, 1);
+    EXPECT_EQ(count(), int(total)) << "the dropped load's members were deleted first";
 }
 
 } // namespace

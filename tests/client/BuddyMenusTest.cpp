@@ -1,0 +1,231 @@
+// The buddy tab's menus on a signed-in window: group management, the view settings and their
+// popups, the background, member lists, floating labels, the message box and the help items.
+#include "client/BuddyMenus.h"
+#include "BuddyTabFixture.h"
+#include "client/BuddyPopups.h"
+#include "fakes/RecordingHistory.h"
+
+#include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using M = TBuddyTreeModel;
+
+class BuddyMenusTest : public BuddyTabFixture
+{
+protected:
+    void SetUp() override
+    {
+        adjustEnvironment = [this](TMainWindowEnvironment &env) {
+            env.NetworkAvailable = [] {
+                return false;
+            };
+            env.MakeHistory = [this] {
+                auto fake = std::make_unique<RecordingHistory>();
+                history = fake.get();
+                return fake;
+            };
+        };
+        BuddyTabFixture::SetUp();
+        // A completed login builds the window's own buddy tab.
+        window->StartLogin();
+        UserInfo->LoginState = 1;
+        window->Tm_LoginSuccessTimer();
+        window->Tm_LogonAfter()->stop();
+        ASSERT_NE(window->BuddyModel(), nullptr);
+        ShowBuddyTab(*window);
+        menus = window->BuddyMenus();
+        ASSERT_NE(menus, nullptr);
+        contacts.Calls.clear();
+        window->Calls.clear();
+    }
+    QMenu *Menu(const char *name) { return window->findChild<QMenu *>(QLatin1String(name)); }
+    // Opens a menu (as it is about to show) and triggers its item of that text.
+    void Choose(QMenu *menu, const QString &text)
+    {
+        ASSERT_NE(menu, nullptr);
+        emit menu->aboutToShow();
+        for (QAction *a : menu->actions())
+            if (a->text() == text) {
+                a->trigger();
+                return;
+            }
+        FAIL() << "no item " << text.toStdString();
+    }
+    QList<bool> Checks(QMenu *menu)
+    {
+        emit menu->aboutToShow();
+        QList<bool> checks;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator() && !a->menu())
+                checks << a->isChecked();
+        return checks;
+    }
+    QModelIndex WindowNode(const QByteArray &id, const QByteArray &group)
+    {
+        for (const QModelIndex &i : window->BuddyModel()->IndexesOfPerson(id))
+            if (window->BuddyModel()->BuddyAt(i)->GroupID() == group)
+                return i;
+        return {};
+    }
+    void SelectInWindow(const QModelIndex &node)
+    {
+        auto *tree = window->findChild<QAbstractItemView *>(QStringLiteral("TV_Buddy"));
+        tree->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+    }
+
+    RecordingHistory *history = nullptr;
+    TBuddyMenus *menus = nullptr;
+};
+
+TEST_F(BuddyMenusTest, GroupManagementOpensTheDialogsAndSendsTheRequests)
+{
+    Choose(Menu("MI_Buddy_ManageGroup"), QString::fromUtf8("새 그룹 만들기(&N)..."));
+    Choose(Menu("MI_Buddy_ManageGroup_New_Sub"), QStringLiteral("NG1"));
+    Choose(Menu("MI_Buddy_ManageGroup_Replace"), QStringLiteral("NG1 > NSub"));
+    EXPECT_EQ(contacts.Calls,
+              (QStringList{"ShowAddGroupForm 1 0 ", "ShowAddGroupForm 1 0 G1", "ShowReplaceGroup G1 Sub NSub"}));
+    Choose(Menu("MI_Buddy_ManageGroup_Delete"), QStringLiteral("NG2"));
+    EXPECT_EQ(window->Calls, QStringList{"SendGDE 1 G2"});
+
+    // The group popup acts on the selected group.
+    contacts.Calls.clear();
+    const QModelIndex g2 = window->BuddyModel()->IndexOfHandle(UserInfo->GroupList().FindGroup("G2", 1)->TreeItem());
+    SelectInWindow(g2);
+    QMenu *popup = window->BuddyPopups()->Pmu_Buddy_PopGroup();
+    Choose(popup, QString::fromUtf8("이름변경"));
+    Choose(popup, QString::fromUtf8("그룹추가"));
+    EXPECT_EQ(contacts.Calls, (QStringList{"ShowReplaceGroup  G2 NG2", "ShowAddGroupForm 1 0 "}));
+
+    // A group note with offline buddies shown apart goes to the members online only.
+    window->recordOpeners = false;
+    UserInfo->BuddyView = 1;
+    SelectInWindow(window->BuddyModel()->IndexOfHandle(UserInfo->GroupList().FindGroup("G1", 1)->TreeItem()));
+    Choose(popup, QString::fromUtf8("그룹 쪽지전송"));
+    const QStringList added = conversations.Calls.filter("AddRecvBuddy");
+    ASSERT_EQ(added.size(), 2) << added.join('|').toStdString();
+    EXPECT_TRUE(added[0].contains(" lee ") && added[1].contains(" choi ")) << added.join('|').toStdString();
+}
+
+TEST_F(BuddyMenusTest, ViewMenusShowTheSettingsAndChangeThem)
+{
+    EXPECT_EQ(Checks(Menu("MI_Buddy_Align")), (QList<bool>{true, false}));
+    Choose(Menu("MI_Buddy_Align"), QString::fromUtf8("온라인/오프라인(&O)"));
+    EXPECT_EQ(UserInfo->BuddyAlign, 1);
+    EXPECT_TRUE(window->BuddyModel()->OnlineIndex().isValid());
+    // The same setting through the tree's own popup.
+    EXPECT_EQ(Checks(Menu("Mui_BuddyView_Align")), (QList<bool>{false, true}));
+
+    Choose(Menu("MI_Buddy_Style"), QString::fromUtf8("이름만 표기"));
+    EXPECT_EQ(UserInfo->BuddyStyle, 1);
+    EXPECT_EQ(Checks(Menu("Pmu_ViewUser")), (QList<bool>{false, true, false, false, false, false}));
+
+    // A stored name option above 2 is taken back to 2 when its popup opens.
+    UserInfo->BuddyViewOption3 = 5;
+    UserInfo->BuddyViewOption4 = 1;
+    EXPECT_EQ(Checks(Menu("Pmu_BuddyViewOption")),
+              (QList<bool>{false, false, true, false, false, false, false, false, false, true}));
+    EXPECT_EQ(UserInfo->BuddyViewOption3, 2);
+
+    // Arranged by presence the list's view items are off; the layout follows BuddyDisplay.
+    QMenu *myList = Menu("Pmu_MyListViewOption");
+    UserInfo->BuddyDisplay = 3;
+    const QList<bool> checks = Checks(myList);
+    EXPECT_EQ(checks, (QList<bool>{false, true, true, false, false, false, false, true, false}));
+    EXPECT_FALSE(myList->actions().at(3)->isEnabled());
+    myList->actions().at(10)->trigger(); // "소속 직위 이름"
+    EXPECT_EQ(UserInfo->BuddyDisplay, 4);
+    myList->actions().at(6)->trigger(); // "이름"
+    EXPECT_EQ(UserInfo->BuddyDisplay, 0);
+}
+
+TEST_F(BuddyMenusTest, TheBackgroundIsThePictureChosenUntilTheDefaultComesBack)
+{
+    const QString picture = dir.filePath(QStringLiteral("back.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+    menus->ChooseFile = [&](QWidget *, const QString &filter) {
+        EXPECT_TRUE(filter.startsWith(QStringLiteral("All (*.bmp *.gif")));
+        return picture;
+    };
+    auto *tree = window->findChild<QAbstractItemView *>(QStringLiteral("TV_Buddy"));
+    QMenu *background = Menu("MI_Buddy_Background");
+    emit background->aboutToShow();
+    EXPECT_TRUE(background->actions().at(0)->isChecked());
+    EXPECT_FALSE(background->actions().at(0)->isEnabled());
+
+    Choose(background, QString::fromUtf8("다른 그림으로 바꾸기(&C)..."));
+    EXPECT_FALSE(UserInfo->UseDefaultBackground);
+    EXPECT_EQ(UserInfo->Background, picture);
+    EXPECT_FALSE(tree->palette().base().texture().isNull());
+    Choose(background, QString::fromUtf8("기본 그림으로 표시(&V)"));
+    EXPECT_TRUE(UserInfo->UseDefaultBackground);
+    EXPECT_TRUE(tree->palette().base().texture().isNull());
+}
+
+TEST_F(BuddyMenusTest, MemberListsFloatingLabelsMessageBoxAndAbout)
+{
+    // Without a selected buddy the member list asks for up to fifty people.
+    Choose(Menu("MI_Buddy_SendBuddy"), QString::fromUtf8("그룹 목록 보내기(&G)..."));
+    EXPECT_EQ(contacts.Calls, QStringList{QString::fromUtf8("ShowSelectBuddy 멤버에게 목록 보내기 50")});
+
+    // The floating item says whether the buddy floats, and hands the buddy over.
+    contacts.Calls.clear();
+    SelectInWindow(WindowNode("lee", "G1"));
+    QMenu *popup = window->BuddyPopups()->Pmu_Buddy_PopBuddy();
+    Choose(popup, QString::fromUtf8("플로팅 하기(&F)"));
+    ASSERT_EQ(contacts.Calls.size(), 1);
+    EXPECT_TRUE(contacts.Calls.first().startsWith("OpenFloating ")) << contacts.Calls.first().toStdString();
+    EXPECT_TRUE(contacts.Calls.first().endsWith(" false"));
+    window->BuddyModel()->BuddyAt(WindowNode("lee", "G1"))->SetFloating(1);
+    emit popup->aboutToShow();
+    EXPECT_EQ(popup->findChild<QAction *>(QStringLiteral("Mui_BuddyFloating"))->text(),
+              QString::fromUtf8("플로팅 닫기(&F)"));
+
+    // The message box of the default menu and of the service menu.
+    Choose(Menu("Pmu_DefaultMenu"), QString::fromUtf8("통합 메시지함"));
+    EXPECT_EQ(history->Calls.filter("ShowHistoryForm").size(), 1);
+
+    // The about box belongs to the main window once logged in, before that to the login window.
+    contacts.Calls.clear();
+    Choose(Menu("MI_Help"), QString::fromUtf8("Tavin군 메신저 정보"));
+    UserInfo->LoginState = 0;
+    ASSERT_NE(window->LoginForm(), nullptr);
+    Choose(Menu("MI_Help"), QString::fromUtf8("Tavin군 메신저 정보"));
+    EXPECT_EQ(contacts.Calls, (QStringList{"ShowAboutForm " + window->objectName(),
+                                           "ShowAboutForm " + window->LoginForm()->objectName()}));
+}
+
+TEST_F(BuddyMenusTest, PictureOfTheBuddyPopupWithItsGroupSubMenu)
+{
+    const QString folder = qEnvironmentVariable("ORLIN_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "pictures only with ORLIN_SCREENSHOT_DIR";
+    SelectInWindow(WindowNode("park", "G1"));
+    QMenu *popup = window->BuddyPopups()->Pmu_Buddy_PopBuddy();
+    popup->popup(QPoint(20, 20));
+    QMenu *move = popup->findChild<QMenu *>(QStringLiteral("Mui_BuddyMove"));
+    ASSERT_NE(move, nullptr);
+    const QRect item = popup->actionGeometry(move->menuAction());
+    move->popup(popup->mapToGlobal(QPoint(popup->width() - 4, item.top())));
+    QTest::qWait(300);
+    // Both menus on one picture, the submenu beside its item.
+    const QPixmap left = popup->grab(), right = move->grab();
+    QPixmap picture(left.width() + right.width() - 4, qMax(left.height(), item.top() + right.height()));
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, left);
+    painter.drawPixmap(left.width() - 4, item.top(), right);
+    painter.end();
+    EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("buddy-popup.png"))));
+    move->close();
+    popup->close();
+}
+
+} // namespace
