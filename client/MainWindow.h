@@ -207,7 +207,9 @@ public:
 
     // --- Service windows for people (ServiceOpeners.h); null when refused ---
     QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies) override;
-    QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies);
+    QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies) override;
+    void StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents) override;
+    void PopupEditMenu(QTextEdit *edit, bool writable, const QPoint &globalPos) override;
     QWidget *OpenGroupSendMsgWindow(const TGroupInfo &group, bool includeSubgroups, bool forceNew, bool onlineOnly);
     QWidget *OpenReplyAllWindow(const TArrBuddyInfo &recipients, const TArrBuddyInfo &refRecipients, bool forceNew);
     TDialogOpened OpenAudioChatWindow(const TArrBuddyInfo &buddies);
@@ -368,7 +370,7 @@ public:
         SendChatText("AWY", code, to, kind, service, session, text);
     }
     void SendPFC(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
-                 const QByteArray &session, const QByteArray &text)
+                 const QByteArray &session, const QByteArray &text) override
     {
         SendChatText("PFC", code, to, kind, service, session, text);
     }
@@ -383,7 +385,7 @@ public:
         SendChatText("AUC", code, to, kind, service, session, text);
     }
     void SendSHK(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
-                 const QByteArray &session);
+                 const QByteArray &session) override;
     void SendCSP(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
                  const QByteArray &session, const QByteArray &address, const QByteArray &port, bool isSenderSide)
     {

@@ -1,6 +1,8 @@
 // The main window's openers of service windows (TServiceOpeners does the work), and the openers
 // for windows that know only ids and names (the message box, the received note, other
 // programs). A person outside the user's lists gets a temporary record that the openers accept.
+#include "client/BuddyCommands.h"
+#include "client/EditPaneMenus.h"
 #include "client/FileIcons.h"
 #include "client/GroupSubMenu.h"
 #include "client/MainWindow.h"
@@ -103,6 +105,22 @@ QWidget *TFrm_Main_Orlin::OpenSendFileWindow(const TArrBuddyInfo &buddies)
 QWidget *TFrm_Main_Orlin::OpenSendFile1NWindow(const TArrBuddyInfo &buddies)
 {
     return FOpeners->OpenSendFile1NWindow(buddies);
+}
+
+void TFrm_Main_Orlin::PopupEditMenu(QTextEdit *edit, bool writable, const QPoint &globalPos)
+{
+    if (!FEditPaneMenus)
+        return;
+    if (writable)
+        FEditPaneMenus->PopupWrite(edit, globalPos);
+    else
+        FEditPaneMenus->PopupView(edit, globalPos);
+}
+
+void TFrm_Main_Orlin::StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents)
+{
+    if (FBuddyCommands)
+        FBuddyCommands->StartMemoPlugIn(key, command, contents);
 }
 
 QWidget *TFrm_Main_Orlin::ResendFileFromHistory(const QByteArray &peerId, const QByteArray &peerName,

@@ -485,6 +485,12 @@ void UnavailableContacts::ShowSelectBuddy(const QString &, int, std::function<vo
     contacts("ShowSelectBuddy");
 }
 
+void UnavailableContacts::ShowChooseBuddy(const QString &, int, bool, const TArrBuddyInfo &,
+                                          std::function<void(const TArrBuddyInfo &)>)
+{
+    contacts("ShowChooseBuddy");
+}
+
 void UnavailableContacts::ShowViewPicture(QWidget *, const QString &)
 {
     contacts("ShowViewPicture");

@@ -139,6 +139,8 @@ public:
     void UpdatePublicCheck() override;
     void ShowSelectDefaultService(QWidget *, std::function<void(QWidget *)>) override;
     void ShowSelectBuddy(const QString &, int, std::function<void(const TArrBuddyInfo &)>) override;
+    void ShowChooseBuddy(const QString &, int, bool, const TArrBuddyInfo &,
+                         std::function<void(const TArrBuddyInfo &)>) override;
     void ShowViewPicture(QWidget *, const QString &) override;
 };
 

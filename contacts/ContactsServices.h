@@ -104,6 +104,10 @@ public:
     // when 1) of every record kind, in front; on OK it hands the picked people to onSelect.
     virtual void ShowSelectBuddy(const QString &title, int maxCount,
                                  std::function<void(const TArrBuddyInfo &picked)> onSelect) = 0;
+    // The picker in choice mode: the user picks among choices (the user himself left out), at
+    // most maxCount; on OK it hands the picked people to onSelect.
+    virtual void ShowChooseBuddy(const QString &title, int maxCount, bool singleFlag, const TArrBuddyInfo &choices,
+                                 std::function<void(const TArrBuddyInfo &picked)> onSelect) = 0;
     // The link dialogs of the links tab (TFrm_AddLinkGroup, TFrm_AddLinkUrl, TFrm_ReplaceLinkUrl),
     // the open one of the class in front or a new one; texts are UTF-8.
     virtual void ShowAddLinkGroup(quint8 linkType) = 0;

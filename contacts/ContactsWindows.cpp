@@ -167,6 +167,23 @@ void ContactsWindows::ShowSelectBuddy(const QString &title, int maxCount,
     (new TFrm_SelectBuddy(Owner(), FContext, std::move(args)))->ShowForeground();
 }
 
+void ContactsWindows::ShowChooseBuddy(const QString &title, int maxCount, bool singleFlag, const TArrBuddyInfo &choices,
+                                      std::function<void(const TArrBuddyInfo &)> onSelect)
+{
+    TFrm_SelectBuddy::TArgs args;
+    args.Title = title;
+    args.MaxCount = maxCount;
+    args.SingleFlag = singleFlag;
+    args.ViewKind = TFrm_SelectBuddy::vkChoice;
+    args.Recv = choices;
+    args.OnSelect = [onSelect = std::move(onSelect)](const TPickedBuddies &picked, const QVariant &) -> QWidget * {
+        if (onSelect)
+            onSelect(picked.Buddies);
+        return nullptr;
+    };
+    (new TFrm_SelectBuddy(Owner(), FContext, std::move(args)))->ShowForeground();
+}
+
 void ContactsWindows::ShowNotePicker(QWidget *composer, const TNotePickerArgs &args)
 {
     TFrm_SelectBuddy::TArgs picker;

@@ -49,6 +49,8 @@ public:
     void ShowNotePicker(QWidget *composer, const TNotePickerArgs &args) override;
     void ShowSelectBuddy(const QString &title, int maxCount,
                          std::function<void(const TArrBuddyInfo &picked)> onSelect) override;
+    void ShowChooseBuddy(const QString &title, int maxCount, bool singleFlag, const TArrBuddyInfo &choices,
+                         std::function<void(const TArrBuddyInfo &picked)> onSelect) override;
     void ShowViewPicture(QWidget *owner, const QString &pictureFile) override;
 
 private:

@@ -261,13 +261,19 @@ void TConversations::ReceiveAWY(QWidget *dialog, const QByteArray &code, const Q
 }
 
 // Shakes, flash emoticons, drawings and calls belong to later chat tools: received, not acted on.
-void TConversations::ReceivePFC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
-                                const QByteArray &, const QByteArray &)
-{}
+void TConversations::ReceivePFC(QWidget *dialog, const QByteArray &code, const QByteArray &senderId,
+                                const QByteArray &text, const QByteArray &sessionCode, const QByteArray &target)
+{
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->ReceivePFC(code, senderId, text, sessionCode, target);
+}
 
-void TConversations::ReceiveSHK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
-                                const QByteArray &)
-{}
+void TConversations::ReceiveSHK(QWidget *dialog, const QByteArray &code, const QByteArray &senderId,
+                                const QByteArray &sessionCode, const QByteArray &target)
+{
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->ReceiveSHK(code, senderId, sessionCode, target);
+}
 
 void TConversations::ReceiveINK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
                                 const QByteArray &, const QByteArray &)

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -165,41 +164,9 @@ void TFrm_Dialog::BuildControls()
     root->addWidget(Pnl_Man2Man);
 
     // The input tool bar: font, size, colour, styles, emoticons, shake, scroll, save.
-    auto *toolBar = new QWidget(this);
-    toolBar->setObjectName(QStringLiteral("Pnl_ContentsMenu"));
-    auto *bar = new QHBoxLayout(toolBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(2);
-    auto *fontBox = new QFontComboBox(toolBar);
-    fontBox->setObjectName(QStringLiteral("MCb_Font"));
-    fontBox->setFixedWidth(110);
-    auto *sizeBox = new QComboBox(toolBar);
-    sizeBox->setObjectName(QStringLiteral("Cb_FontSize"));
-    sizeBox->setFixedWidth(48);
-    for (const char *size : {"9", "10", "11", "12", "14", "16", "18", "20", "32", "64"})
-        sizeBox->addItem(QLatin1String(size));
-    bar->addWidget(fontBox);
-    bar->addWidget(sizeBox);
-    const struct
-    {
-        const char *name, *text, *hint;
-    } toolButtons[] = {{"Mimg_Font_Color", "색", "색상"},     {"Mimg_Font_Bold", "B", "진하게"},
-                       {"Mimg_Font_Italic", "I", "기울게"},   {"Mimg_Font_Underline", "U", "밑줄"},
-                       {"Mimg_Font_Strike", "S", "가운데줄"}, {"MImg_Emoticon", "☺", "이모티콘"},
-                       {"MImg_Shake", "≈", "대화창 흔들기"},  {"Mimg_Scroll", "↧", "스크롤바 고정"},
-                       {"MBImg_SaveTalk", "저장", "대화저장"}};
-    for (const auto &t : toolButtons) {
-        QPushButton *button = ToolButton(toolBar, t.name, QString::fromUtf8(t.text), QString::fromUtf8(t.hint));
-        button->setFixedWidth(QString::fromUtf8(t.text).size() > 1 ? 34 : 22);
-        bar->addWidget(button);
-    }
-    bar->addStretch();
-    // The style toggles take the chat font's styles; the rest of the tool bar belongs to later work.
-    findChild<QPushButton *>(QStringLiteral("Mimg_Font_Bold"))->setCheckable(true);
-    fontBox->setCurrentFont(ChatFont);
-    const int sizeIndex = sizeBox->findText(QString::number(ChatFont.pointSize()));
-    sizeBox->setCurrentIndex(sizeIndex >= 0 ? sizeIndex : 0);
-    root->addWidget(toolBar);
+    Pnl_ContentsMenu = new QWidget(this);
+    Pnl_ContentsMenu->setObjectName(QStringLiteral("Pnl_ContentsMenu"));
+    root->addWidget(Pnl_ContentsMenu);
 
     Pnl_ContentsSend = new QWidget(this);
     Pnl_ContentsSend->setObjectName(QStringLiteral("Pnl_CententsSend"));
@@ -229,7 +196,13 @@ void TFrm_Dialog::BuildControls()
     REdt_Foo->setObjectName(QStringLiteral("REdt_Foo"));
     REdt_Foo->hide();
 
-    InputButtons = {invite, sendFile, attach, voice, findChild<QPushButton *>(QStringLiteral("MImg_Emoticon"))};
+    BuildToolBar(Pnl_ContentsMenu);
+    InputButtons = {invite,
+                    sendFile,
+                    attach,
+                    voice,
+                    findChild<QPushButton *>(QStringLiteral("MImg_Emoticon")),
+                    findChild<QPushButton *>(QStringLiteral("MImg_Flashcon"))};
 
     Tm_LastRecvTime = NamedTimer(this, "Tm_LastRecvTime", 5000);
     Tm_Typing = NamedTimer(this, "Tm_Typing", chatlines::TypingIntervalMs);
@@ -260,6 +233,12 @@ void TFrm_Dialog::BuildControls()
     connect(MImg_Send, &QPushButton::clicked, this, &TFrm_Dialog::Btn_SendClick);
     connect(Btn_Send, &QPushButton::clicked, this, &TFrm_Dialog::Btn_SendClick);
     connect(buddies, &QPushButton::clicked, this, [this] { Pnl_Top->setVisible(!Pnl_Top->isVisible()); });
+    connect(invite, &QPushButton::clicked, this, &TFrm_Dialog::MImg_InviteClick);
+    connect(sendFile, &QPushButton::clicked, this, &TFrm_Dialog::MImg_SendFileClick);
+    connect(attach, &QPushButton::clicked, this, &TFrm_Dialog::MImg_SendMsgAttachClick);
+    connect(remote, &QPushButton::clicked, this, &TFrm_Dialog::MBImg_RemoteControlClick);
+    BuildBuddyMenu();
+    HookDragDrop(this);
     connect(MREdt_Contents, &QTextEdit::textChanged, this,
             [this] { MImg_Send->setEnabled(!MREdt_Contents->document()->isEmpty()); });
     ApplyChatFontToInput();

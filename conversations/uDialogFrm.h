@@ -6,7 +6,10 @@
 // partner of a one-to-one chat is still there.
 //
 // uDialogFrm.cpp builds the window and keeps the class list; uDialogFrmSession.cpp runs the
-// session and the participants; uDialogFrmLines.cpp the input, the lines and the history.
+// session and the participants; uDialogFrmLines.cpp the input, the lines and the history;
+// uDialogFrmInvite.cpp invitations, buddy drops, the participant menu, the buttons that hand the
+// participants to other windows and the presence hooks; uDialogFrmTools.cpp the input's tool
+// bar: fonts, emoticons, flash emoticons, shake, the scroll button and saving the talk.
 
 #include "conversations/ChatLines.h"
 #include "conversations/ConversationContext.h"
@@ -17,10 +20,17 @@
 #include <QDateTime>
 #include <QFont>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QComboBox;
 class QLabel;
+class QMenu;
+class QMimeData;
+class TFontToolBar;
+class TNodeDragObject;
+class TFrm_SendMsg;
+class TWindowShake;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
@@ -90,6 +100,56 @@ public:
     void WriteHistoryLine(const QString &Kind, const QByteArray &Content, const QByteArray &SenderId,
                           const QString &Text, const QString &Title);
 
+    // --- Participants and invitations (uDialogFrmInvite.cpp) ---
+    bool IsMember(const TBuddyInfo &Buddy) const;
+    void MImg_InviteClick();
+    // The picker's choices; each answers the window that now has the user's attention.
+    QWidget *InviteSelected(const TArrBuddyInfo &Buddies);
+    QWidget *AttachSelected(const TArrBuddyInfo &Buddies);
+    QWidget *FileSendSelected(const TArrBuddyInfo &Buddies);
+    QWidget *RemoteControlSelected(const TArrBuddyInfo &Buddies);
+    void MImg_SendMsgAttachClick();
+    void MImg_SendFileClick();
+    // Files dropped onto the window (from the file manager).
+    void SendDroppedFiles(const QStringList &Files);
+    void MBImg_RemoteControlClick();
+    // Gives Instance and its children that take drops the window's buddy and file drops.
+    void HookDragDrop(QWidget *Instance);
+    bool BuddyDragAccepted(const QMimeData *Data) const;
+    void DropBuddies(const TNodeDragObject *Chain);
+    // The participant menu for the participant of that id, at a screen point.
+    void PopupBuddyMenu(const QByteArray &Id, const QPoint &GlobalPos);
+    void ReceivePIC(const QByteArray &UserId, const QByteArray &PictureInfo);
+    void ChangeMyStatus() override;
+    void ChangeBuddyStatus(TBuddyStatus &Status) override;
+    void ChangeBuddyDisplay() override;
+    void ChangeBuddyInfo(const QString &Id, const QByteArray &Detail) override;
+    void ChangeBuddyPicture(const QString &Id, const QByteArray &Picture) override;
+
+    // --- Tools (uDialogFrmTools.cpp) ---
+    void MImg_EmoticonClick();
+    QWidget *EmoticonSelected(const QString &Code);
+    void MImg_FlashconClick();
+    QWidget *FlashconSelected(const QString &Name);
+    void ReceivePFC(const QByteArray &Code, const QByteArray &SenderId, const QByteArray &Name,
+                    const QByteArray &SessionCode, const QByteArray &ToIds);
+    void MImg_ShakeClick();
+    void ReceiveSHK(const QByteArray &Code, const QByteArray &SenderId, const QByteArray &SessionCode,
+                    const QByteArray &ToIds);
+    void Shake(const QByteArray &UserId);
+    void Mimg_ScrollClick();
+    void MBImg_SaveTalkClick();
+    // "YYYYMMDD_HHNNSS_<name>".
+    static QString SaveTalkName(const QDateTime &Now, const QString &UserName);
+    // Appends the talk to a file: filter 1 three line breaks and the plain text (UTF-8), filter
+    // 2 the RTF. False when the file cannot be written.
+    static bool AppendTalk(const QString &FileName, int FilterIndex, const QString &PlainText, const QByteArray &Rtf);
+
+    // Dialogs, replaced by tests: the files to send or attach (empty: cancelled) and the file to
+    // save the talk into with the filter chosen (false: cancelled).
+    std::function<QStringList(QWidget *owner)> ChooseFiles;
+    std::function<bool(QWidget *owner, const QString &proposed, QString &fileName, int &filterIndex)> ChooseSaveFile;
+
     // --- State, read by the main window's routing and by tests ---
     bool MiniMode = false;
     bool MakeSessionFlag = false;
@@ -110,6 +170,10 @@ public:
     bool Sending = false;
     bool ShowSuppressed = false;
     bool AutoScroll = true;
+    QStringList AttachFiles;
+    QByteArray SelectedPictureId, SelectedPictureInfo;
+    QByteArray LastFlashconSender;
+    QString LastFlashconName;
 
     // Controls.
     TMTransparentRichEdit *MRedt_View = nullptr;
@@ -130,6 +194,12 @@ public:
     QTimer *Tm_Flash = nullptr;
     QTimer *Tm_Hide = nullptr;
     QTimer *Tm_ScrollBottom = nullptr;
+    QTimer *Tm_Refresh_Shake = nullptr;
+    QTimer *Tm_PlayFlashcon = nullptr;
+    TFontToolBar *FontBar = nullptr;
+    QWidget *Pnl_ContentsMenu = nullptr;
+    QMenu *Pmu_Buddy_PopBuddy = nullptr;
+    TWindowShake *ShakeState = nullptr;
 
     // Number of times the window asked for attention (tests read it).
     int FlashCount = 0;
@@ -142,6 +212,10 @@ protected:
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void BuildControls();
@@ -157,6 +231,15 @@ private:
     bool InputKeyPress(QKeyEvent *event);
     void ShowLastRecvTime();
     void ApplyChatFontToInput();
+    void BuildToolBar(QWidget *ToolBar);
+    void BuildBuddyMenu();
+    // Someone online, or a group window with participants: a file, remote or attachment action
+    // may go ahead; otherwise the line says why.
+    bool ReachableOrSay();
+    bool DragEvent(QEvent *event);
+    TBuddyInfo *FindRequested(const QByteArray &Id);
+    void AttachToComposer(TFrm_SendMsg &Composer);
+    QByteArray FMenuBuddyId;
     // View writing.
     QTextCursor NewLine(int IndentPoints);
     void AfterViewChange();

@@ -67,6 +67,12 @@ qreal IndentPixels(int points)
 
 bool TFrm_Dialog::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    if (watched != this &&
+        (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop || type == QEvent::DragLeave)) {
+        if (DragEvent(event))
+            return true;
+    }
     if (watched == MREdt_Contents) {
         if (event->type() == QEvent::FocusIn)
             MREdt_Contents->SetReadOnly(false);

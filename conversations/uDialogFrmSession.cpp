@@ -150,6 +150,8 @@ void TFrm_Dialog::RefreshParticipants()
         TBuddyInfoList::GetTreeCaption(b, false, caption);
         auto *item = new QTreeWidgetItem(TV_Buddy, {caption.isEmpty() ? Local(b->Name()) : caption});
         item->setData(0, Qt::UserRole, b->UID());
+        if (FContext.Main)
+            item->setIcon(0, FContext.Main->StatusImage(FContext.Main->GetStatusImageIndex(*b)));
     }
     if (TV_Buddy->topLevelItemCount() > 0)
         TV_Buddy->setCurrentItem(TV_Buddy->topLevelItem(0));

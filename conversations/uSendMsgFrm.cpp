@@ -2,6 +2,7 @@
 #include "conversations/uSendMsgFrm.h"
 
 #include "conversations/ChatLines.h"
+#include "conversations/ComposerEditorTools.h"
 #include "conversations/SendMsgAttachments.h"
 #include "conversations/SendMsgVoice.h"
 #include "conversations/uCapture.h"
@@ -242,6 +243,8 @@ void TFrm_SendMsg::BuildControls()
     MREdt_Contents->setStyleSheet(QStringLiteral("border: 1px solid #B8C4D6; background: white;"));
     MREdt_Contents->setFont(ContentsFont);
     MREdt_Contents->setAttribute(Qt::WA_InputMethodEnabled);
+    EditorTools = new TComposerEditorTools(this, MREdt_Contents, ContentsFont, ContentsColor, FContext.Main);
+    main->addWidget(EditorTools->ToolBar);
     main->addWidget(MREdt_Contents, 1);
 
     TNoteAttachments::THooks hooks;

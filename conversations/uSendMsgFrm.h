@@ -31,6 +31,7 @@ class QMimeData;
 class QPushButton;
 class QTextEdit;
 class QTimer;
+class TComposerEditorTools;
 class TMTransparentRichEdit;
 class TNodeDragObject;
 class TNoteAttachments;
@@ -168,6 +169,7 @@ public:
     QPushButton *MImg_AttachFile = nullptr, *MImg_Voice = nullptr, *MImg_Capture = nullptr, *MImg_Reservation = nullptr;
     QWidget *Pnl_Main = nullptr; // the text area
     TMTransparentRichEdit *MREdt_Contents = nullptr;
+    TComposerEditorTools *EditorTools = nullptr; // the tool bar and menus of the text
     QCheckBox *Chk_Confirm = nullptr;
     QCheckBox *Chk_Instruction = nullptr;
     QLabel *Lbl_Status = nullptr;

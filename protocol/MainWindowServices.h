@@ -24,6 +24,7 @@ class TSendPacketThread;
 struct TSendPacket;
 class TRMCPacketRecv;
 class QMenu;
+class QTextEdit;
 class QWidget;
 struct TViewBuddyInfo;
 struct TSearchBuddyInfo;
@@ -353,6 +354,18 @@ public:
                          const QByteArray &textB) = 0;
     virtual void SendAWY(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
                          const QByteArray &service, const QByteArray &session, const QByteArray &text) = 0;
+    // A chat window's shake and flash emoticon, relayed the same way.
+    virtual void SendSHK(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
+                         const QByteArray &service, const QByteArray &session) = 0;
+    virtual void SendPFC(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
+                         const QByteArray &service, const QByteArray &session, const QByteArray &text) = 0;
+    // The one-to-many file-send window for the people, or null.
+    virtual QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies) = 0;
+    // Hands a text (RTF) to the memo plug-in under key, starting the plug-in when needed.
+    virtual void StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents) = 0;
+    // The main window's menu over a text pane at a screen point: Pmu_Edit_Write for an editable
+    // pane, Pmu_Edit_View for a read-only one.
+    virtual void PopupEditMenu(QTextEdit *edit, bool writable, const QPoint &globalPos) = 0;
     // The read confirmation of a note on the session connection; the fields are UTF-8 texts.
     virtual void SendMCF(const QByteArray &mode, const QByteArray &readerId, const QByteArray &senderId,
                          const QByteArray &sessionCode, const QByteArray &noteDate, const QByteArray &confirm) = 0;

@@ -280,20 +280,42 @@ void MessageServer::HandleMES(Client *client, const QByteArray &frame)
     if (p.MessageKind == "1" || p.MessageKind == "4")
         StoreNote(client, p.SessionCode, frames, texts);
     else
-        HandleChatLine(client, p.SessionCode, frames);
+        HandleChatLine(client, p.SessionCode, frames, texts);
 }
 
-void MessageServer::HandleChatLine(Client *client, const QByteArray &session, const QList<QByteArray> &frames)
+void MessageServer::HandleChatLine(Client *client, const QByteArray &session, const QList<QByteArray> &frames,
+                                   const QList<QByteArray> &texts)
 {
     const auto chat = chats_.constFind(session);
     if (chat == chats_.cend() || !chat->Members.contains(client))
         return;
-    // Every member gets the line, the sender too: its window shows what the server carried.
-    for (Client *member : chat->Members)
+    // Every member gets the line, the sender too: its window shows what the server carried. A
+    // whispered line names its receivers (the sender among them) and goes to those only.
+    const QStringList named = ChatLineReceivers(texts);
+    for (Client *member : chat->Members) {
+        if (!named.isEmpty() && !named.contains(member->User->Uid))
+            continue;
         for (const QByteArray &frame : frames)
             member->Socket->write(frame);
-    for (Client *member : chat->Members)
         member->Socket->flush();
+    }
+}
+
+QStringList MessageServer::ChatLineReceivers(const QList<QByteArray> &texts)
+{
+    QByteArray joined;
+    for (const QByteArray &text : texts)
+        joined += text;
+    QByteArray headerText, bodyText;
+    if (!SplitMsgText(joined, headerText, bodyText))
+        return {};
+    TMsgHeader header;
+    TMsgPacketBase::ParseMsgHeader(headerText, header);
+    QStringList uids;
+    for (const QByteArray &item : header.RecvID.split(' '))
+        if (!item.isEmpty())
+            uids.append(QString::fromUtf8(DecodeDOP(item)));
+    return uids;
 }
 
 } // namespace testserver

@@ -104,7 +104,10 @@ private:
     void HandleCON(Client *client, const QByteArrayList &s);
     void HandleChat(Client *client, const QByteArrayList &s);
     void HandleMES(Client *client, const QByteArray &frame);
-    void HandleChatLine(Client *client, const QByteArray &session, const QList<QByteArray> &frames);
+    void HandleChatLine(Client *client, const QByteArray &session, const QList<QByteArray> &frames,
+                        const QList<QByteArray> &texts);
+    // The receivers a chat line's header names; empty for a line to everyone.
+    static QStringList ChatLineReceivers(const QList<QByteArray> &texts);
     QByteArray MemberLine(const char *word, const QByteArray &session, const Client *member) const;
     // MessageServerNotes.cpp
     void HandleNote(Client *client, const QByteArrayList &s);

@@ -2,6 +2,7 @@
 // The call log shared by the recording fakes of the services interfaces.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -13,6 +14,15 @@ class RecordingCalls
 public:
     QStringList Calls;
     std::deque<int> Results;
+
+    // The ids of records, comma-separated, for calls that hand over people.
+    template<class Records> static QByteArray IdsOf(const Records &records)
+    {
+        QByteArrayList ids;
+        for (const auto &r : records)
+            ids << r.UID();
+        return ids.join(',');
+    }
 
 protected:
     template<class... Args> void Record(const char *operation, const Args &...args)

@@ -107,6 +107,12 @@ public:
         Record("ShowSelectBuddy", title, maxCount);
         PickerSelect = std::move(onSelect);
     }
+    void ShowChooseBuddy(const QString &title, int maxCount, bool singleFlag, const TArrBuddyInfo &choices,
+                         std::function<void(const TArrBuddyInfo &)> onSelect) override
+    {
+        Record("ShowChooseBuddy", title, maxCount, singleFlag, IdsOf(choices));
+        PickerSelect = std::move(onSelect);
+    }
     void ShowViewPicture(QWidget *, const QString &pictureFile) override { Record("ShowViewPicture", pictureFile); }
     std::function<void(const TArrBuddyInfo &)> PickerSelect;
     void ShowNotePicker(QWidget *, const TNotePickerArgs &args) override

@@ -5,6 +5,8 @@
 #include "RecordingCalls.h"
 #include "protocol/MainWindowServices.h"
 
+#include <QTextEdit>
+
 class RecordingMainWindow : public MainWindowServices, public RecordingCalls
 {
 public:
@@ -625,6 +627,29 @@ public:
                  const QByteArray &session, const QByteArray &text) override
     {
         Record("SendAWY", code, to, kind, service, session, text);
+    }
+    void SendSHK(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session) override
+    {
+        Record("SendSHK", code, to, kind, service, session);
+    }
+    void SendPFC(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &text) override
+    {
+        Record("SendPFC", code, to, kind, service, session, text);
+    }
+    QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies) override
+    {
+        Record("OpenSendFile1NWindow", IdsOf(buddies));
+        return nullptr;
+    }
+    void StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents) override
+    {
+        Record("StartMemoPlugIn", key, command, contents);
+    }
+    void PopupEditMenu(QTextEdit *edit, bool writable, const QPoint &) override
+    {
+        Record("PopupEditMenu", static_cast<QWidget *>(edit), writable);
     }
     void SendMCF(const QByteArray &mode, const QByteArray &readerId, const QByteArray &senderId,
                  const QByteArray &sessionCode, const QByteArray &noteDate, const QByteArray &confirm) override

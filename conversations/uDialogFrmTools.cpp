@@ -1,0 +1,288 @@
+// The chat window's input tool bar: the font tools that shape the user's lines, the emoticon and
+// flash-emoticon pickers, the window shake sent to the participants, the view's scroll button and
+// saving the talk to a file.
+#include "conversations/uDialogFrm.h"
+
+#include "conversations/ChatShake.h"
+#include "conversations/EmoticonPicker.h"
+#include "conversations/FontToolBar.h"
+#include "core/BuddyInfoList.h"
+#include "core/Cp949.h"
+#include "core/Emoticon.h"
+#include "core/MTransparentRichEdit.h"
+#include "core/SkinInfo.h"
+#include "core/SoundInfo.h"
+#include "core/UserInfo.h"
+#include "core/uMyDialogs.h"
+#include "core/uType.h"
+#include "protocol/MainWindowServices.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+QByteArray OwnId()
+{
+    return UserInfo ? Cp949::fromUnicode(UserInfo->UserID) : QByteArray();
+}
+
+QPushButton *BarButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(text.size() > 1 ? 34 : 22, 22);
+    return button;
+}
+
+bool SkinInUse()
+{
+    const TSkinInfo *skins = UserInfo ? UserInfo->SkinInfo() : nullptr;
+    return !skins || skins->Current();
+}
+
+} // namespace
+
+void TFrm_Dialog::BuildToolBar(QWidget *ToolBar)
+{
+    auto *bar = new QHBoxLayout(ToolBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    FontBar = new TFontToolBar(ToolBar, MREdt_Contents, ChatFont, ChatColor);
+    FontBar->DefaultSize = [this] {
+        const QFont font = FContext.Main ? FContext.Main->Lbl_DefaultWriteFont() : QFont();
+        return font.pointSizeF() > 0 ? font.pointSizeF() : 9.0;
+    };
+    FontBar->Suppressed = [this] {
+        return Sending;
+    };
+    FontBar->MayFocusEditor = [this] {
+        return isVisible() && Pnl_ContentsSend->isEnabled() && MREdt_Contents->isVisible();
+    };
+    FontBar->ShowFont(font().family());
+    bar->addWidget(FontBar);
+    QPushButton *emoticon = BarButton(ToolBar, "MImg_Emoticon", QStringLiteral("☺"), QStringLiteral("이모티콘"));
+    QPushButton *flashcon = BarButton(ToolBar, "MImg_Flashcon", QStringLiteral("✶"), QStringLiteral("플래시콘"));
+    flashcon->hide();
+    QPushButton *shake = BarButton(ToolBar, "MImg_Shake", QStringLiteral("≋"), QStringLiteral("대화창 흔들기"));
+    QPushButton *scroll = BarButton(ToolBar, "Mimg_Scroll", QStringLiteral("⇣"), QStringLiteral("스크롤바 고정"));
+    scroll->setProperty("Tag", 0);
+    QPushButton *save = BarButton(ToolBar, "MBImg_SaveTalk", QStringLiteral("저장"), QStringLiteral("대화저장"));
+    for (QPushButton *b : {emoticon, flashcon, shake, scroll, save})
+        bar->addWidget(b);
+    bar->addStretch();
+    connect(emoticon, &QPushButton::clicked, this, &TFrm_Dialog::MImg_EmoticonClick);
+    connect(flashcon, &QPushButton::clicked, this, &TFrm_Dialog::MImg_FlashconClick);
+    connect(shake, &QPushButton::clicked, this, &TFrm_Dialog::MImg_ShakeClick);
+    connect(scroll, &QPushButton::clicked, this, &TFrm_Dialog::Mimg_ScrollClick);
+    connect(save, &QPushButton::clicked, this, &TFrm_Dialog::MBImg_SaveTalkClick);
+
+    ShakeState = new TWindowShake(this);
+    ShakeState->OnFirstStep = [] {
+        if (UserInfo && UserInfo->SoundInfo())
+            UserInfo->SoundInfo()->Play(TSoundInfo::SHAKE_DIALOG);
+    };
+    Tm_Refresh_Shake = new QTimer(this);
+    Tm_Refresh_Shake->setObjectName(QStringLiteral("Tm_Refresh_Shake"));
+    Tm_Refresh_Shake->setInterval(10000);
+    connect(Tm_Refresh_Shake, &QTimer::timeout, Tm_Refresh_Shake, &QTimer::stop);
+    Tm_PlayFlashcon = new QTimer(this);
+    Tm_PlayFlashcon->setObjectName(QStringLiteral("Tm_PlayFlashcon"));
+    Tm_PlayFlashcon->setInterval(10);
+    connect(Tm_PlayFlashcon, &QTimer::timeout, Tm_PlayFlashcon, &QTimer::stop);
+
+    ChooseFiles = [](QWidget *owner) {
+        TMyOpenDialog dialog(owner);
+        dialog.Options |= TMyOpenDialog::ofAllowMultiSelect;
+        dialog.Filter = QStringLiteral("모든 파일 (*.*)|*.*");
+        dialog.DefaultExt = QStringLiteral("*.*");
+        return dialog.Execute() ? dialog.Files : QStringList();
+    };
+    ChooseSaveFile = [](QWidget *owner, const QString &proposed, QString &fileName, int &filterIndex) {
+        TMySaveDialog dialog(owner);
+        dialog.DefaultExt = QStringLiteral("*.txt");
+        dialog.Filter = QStringLiteral("텍스트 문서 (*.txt)|*.txt|RTF 문서 (*.rtf)|*.Rtf");
+        dialog.FileName = proposed;
+        if (!dialog.Execute())
+            return false;
+        fileName = dialog.FileName;
+        filterIndex = dialog.FilterIndex;
+        return true;
+    };
+}
+
+// --- Emoticons and flash emoticons ---
+
+void TFrm_Dialog::MImg_EmoticonClick()
+{
+    auto *picker = new TFrm_Emoticon(
+        this, [this](const QString &code) { return EmoticonSelected(code); }, FContext.Main);
+    picker->PlaceAbove(findChild<QPushButton *>(QStringLiteral("MImg_Emoticon")), Pnl_ContentsMenu);
+    picker->show();
+}
+
+QWidget *TFrm_Dialog::EmoticonSelected(const QString &Code)
+{
+    if (Code.isEmpty())
+        return nullptr;
+    TEmoticon::InsertEmoticonByCode(MREdt_Contents, Code);
+    return this;
+}
+
+void TFrm_Dialog::MImg_FlashconClick()
+{
+    auto *picker = new TFrm_Flashcon(
+        this, [this](const QString &name) { return FlashconSelected(name); }, FContext.Main);
+    picker->PlaceAbove(findChild<QPushButton *>(QStringLiteral("MImg_Flashcon")), Pnl_ContentsMenu);
+    picker->show();
+}
+
+QWidget *TFrm_Dialog::FlashconSelected(const QString &Name)
+{
+    if (Name.isEmpty())
+        return nullptr;
+    const int online = OnlineParticipantCount();
+    if (online == 0 && !(PartnerId.isEmpty() && ParticipantCount() > 0)) {
+        WriteSystemLine(QStringLiteral("대화 참여자가 없습니다."), true);
+        return nullptr;
+    }
+    QByteArrayList ids;
+    for (const TBuddyInfo &b : SessionMembers)
+        if (!b.UID().isEmpty() && IsOnlineStatus(b.StatusCode()))
+            ids << b.UID();
+    ids << OwnId();
+    if (online > 0)
+        FContext.Main->SendPFC("0", FieldIds(ids), "2", QByteArray(), SessionCode, Name.toUtf8());
+    return this;
+}
+
+void TFrm_Dialog::ReceivePFC(const QByteArray &Code, const QByteArray &SenderId, const QByteArray &Name,
+                             const QByteArray &SessionCode, const QByteArray &)
+{
+    if (SessionCode != this->SessionCode || Code != "0" || Name.isEmpty())
+        return;
+    // The flash-emoticon table is empty: what arrives is kept, nothing plays it.
+    LastFlashconSender = Cp949::fromUnicode(QString::fromUtf8(SenderId));
+    LastFlashconName = QString::fromUtf8(Name);
+    Tm_PlayFlashcon->start();
+}
+
+// --- Shake ---
+
+void TFrm_Dialog::MImg_ShakeClick()
+{
+    if (!ReachableOrSay())
+        return;
+    if (Tm_Refresh_Shake->isActive()) {
+        FContext.Inform(this, QStringLiteral("대화창 흔들기를 할 수 있는 간격은 10초입니다."));
+        return;
+    }
+    Tm_Refresh_Shake->start();
+    QByteArray code = "0";
+    QByteArrayList ids;
+    const QByteArray whisper = Cb_Man2Man->currentIndex() > 0 ? Cb_Man2Man->currentData().toByteArray() : QByteArray();
+    if (!whisper.isEmpty() && FindMember(whisper)) {
+        code = "10";
+        ids << whisper;
+    } else {
+        for (const TBuddyInfo &b : SessionMembers)
+            if (!b.UID().isEmpty())
+                ids << b.UID();
+    }
+    if (ids.isEmpty())
+        return;
+    ids << OwnId();
+    FContext.Main->SendSHK(code, FieldIds(ids), "2", QByteArray(), SessionCode);
+}
+
+void TFrm_Dialog::ReceiveSHK(const QByteArray &Code, const QByteArray &SenderId, const QByteArray &SessionCode,
+                             const QByteArray &)
+{
+    if (SessionCode != this->SessionCode || (Code != "0" && Code != "10"))
+        return;
+    Shake(Cp949::fromUnicode(QString::fromUtf8(SenderId)));
+}
+
+void TFrm_Dialog::Shake(const QByteArray &UserId)
+{
+    if (ShakeState->Running())
+        return;
+    KeepHidden = false;
+    const bool wasVisible = isVisible();
+    if (!wasVisible)
+        ShowMinimizedNoActivate();
+    Notify(true);
+    ShakeState->Start();
+    QString name;
+    if (UserId == OwnId()) {
+        name = UserInfo ? UserInfo->UserName : QString();
+    } else if (const TBuddyInfo *member = FindMember(UserId)) {
+        TBuddyInfoList::GetNameWithOrg(member, name);
+    }
+    if (name.isEmpty())
+        return;
+    WriteSystemLine(name + QStringLiteral("님이 대화창을 흔듭니다."), true);
+    LastSenderId.clear();
+    if (!wasVisible)
+        FContext.Main->ShowNotifyPopup(true, false, 3, name + QStringLiteral("님이\r\n대화창을 흔듭니다."),
+                                       std::make_shared<QString>(Key), false);
+}
+
+// --- Scroll button and saving the talk ---
+
+void TFrm_Dialog::Mimg_ScrollClick()
+{
+    if (!SkinInUse())
+        return;
+    auto *button = findChild<QPushButton *>(QStringLiteral("Mimg_Scroll"));
+    AutoScroll = !AutoScroll;
+    button->setToolTip(AutoScroll ? QStringLiteral("스크롤바 고정") : QStringLiteral("스크롤바 자동"));
+    button->setText(AutoScroll ? QStringLiteral("⇣") : QStringLiteral("⇅"));
+    button->setProperty("Tag", AutoScroll ? 0 : 1);
+    const TSkinInfo *skins = UserInfo ? UserInfo->SkinInfo() : nullptr;
+    const QPixmap picture = skins ? skins->LoadPicture(AutoScroll ? QStringLiteral("BTN_DIALOG_SCROLLAUTO")
+                                                                  : QStringLiteral("BTN_DIALOG_SCROLLMANU"))
+                                  : QPixmap();
+    if (!picture.isNull()) {
+        button->setText(QString());
+        button->setIcon(picture);
+    }
+    AfterViewChange();
+}
+
+QString TFrm_Dialog::SaveTalkName(const QDateTime &Now, const QString &UserName)
+{
+    // The name comes from the server: it must not lead the proposal into another folder.
+    QString name = UserName;
+    for (QChar &c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    return Now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1Char('_') + name;
+}
+
+bool TFrm_Dialog::AppendTalk(const QString &FileName, int FilterIndex, const QString &PlainText, const QByteArray &Rtf)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = FilterIndex == 2 ? Rtf : QByteArray("\r\n\r\n\r\n") + PlainText.toUtf8();
+    return file.write(bytes) == bytes.size();
+}
+
+void TFrm_Dialog::MBImg_SaveTalkClick()
+{
+    QString fileName;
+    int filterIndex = 1;
+    const QString proposed = SaveTalkName(FContext.Now(), UserInfo ? UserInfo->UserName : QString());
+    if (!ChooseSaveFile || !ChooseSaveFile(this, proposed, fileName, filterIndex) || fileName.isEmpty())
+        return;
+    if (!AppendTalk(fileName, filterIndex, MRedt_View->PlainText(), MRedt_View->Rtf()))
+        FContext.Inform(this, QStringLiteral("파일을 저장할 수 없습니다."));
+}

@@ -1,0 +1,180 @@
+// A chat of three against the test service on a loopback address of its own: kim in a signed-in
+// main window, lee and park each with a bare session link (to hear invitations) and a bare
+// message-server link (to enter the session and speak). kim's chat with lee invites park (LAU
+// "4"); park enters, everyone hears everyone, and a whispered line reaches its target and kim
+// only.
+#include "../testserver/MessageServerHarness.h"
+#include "BareClient.h"
+#include "LoginRoadFixture.h"
+#include "client/UnavailableServices.h"
+#include "conversations/ChatLines.h"
+#include "conversations/Conversations.h"
+#include "conversations/uDialogFrm.h"
+#include "core/BuddyInfoList.h"
+#include "core/MTransparentRichEdit.h"
+#include "core/Rtf.h"
+#include "testserver/MessageServer.h"
+
+#include <QComboBox>
+#include <QPointer>
+
+namespace {
+
+// Another user: a session link signed in with the password, and a message-server link.
+struct Member
+{
+    explicit Member(const QString &id)
+        : link(QString())
+        , ms(id)
+    {
+        link.user.LoginMethod = QStringLiteral("W");
+        link.user.LoginID = id;
+        link.user.EncPassword = QString::fromUtf8(TestPasswordForm);
+    }
+    BareClient link;
+    MSClient ms;
+};
+
+class GroupChatOnLoopback : public LoginRoadFixture
+{
+protected:
+    GroupChatOnLoopback()
+        : LoginRoadFixture(QStringLiteral("127.1.35.1"))
+    {}
+
+    void SetUp() override
+    {
+        LoginRoadFixture::SetUp();
+        testserver::MessageServer::Options messages;
+        messages.Address = address;
+        messages.IdentificationText = Identification;
+        messageServer = std::make_unique<testserver::MessageServer>(directory, messages);
+        ASSERT_TRUE(messageServer->Listen()) << messageServer->Error().toStdString();
+        adjustEnvironment = [this, road = adjustEnvironment](TMainWindowEnvironment &env) {
+            if (road)
+                road(env);
+            env.Conversations = &windows;
+        };
+        Create();
+        window->recordOpeners = false;
+        windows.SetMainWindow(window.get(), nullptr);
+        windows.SetHistorySource([this] { return window->DmHistory(); });
+        windows.Context().Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) {
+            return QMessageBox::Yes;
+        };
+        TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
+        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
+        for (auto *m : {&lee, &park}) {
+            ASSERT_TRUE((*m)->link.Login(address));
+            (*m)->ms.Pool.TrustServer(address, TCSocket_CT_MS::DefaultPort);
+        }
+    }
+    void TearDown() override
+    {
+        for (TFrm_Dialog *d : std::vector<TFrm_Dialog *>(TFrm_Dialog::Dialogs()))
+            delete d;
+        lee.reset();
+        park.reset();
+        LoginRoadFixture::TearDown();
+        messageServer.reset();
+    }
+
+    TBuddyInfo Buddy(const QByteArray &id) const
+    {
+        const TBuddyInfo *b = UserInfo->BuddyList().FindBuddy(id, "-1", KindSet({1}));
+        return b ? *b : TBuddyInfo();
+    }
+    // A chat line of a bare member, sent on its message-server link.
+    void Say(Member &m, const QByteArray &session, const QString &text)
+    {
+        chatlines::TChatLine line;
+        line.WindowKey = "BARE-" + m.ms.User.UserID.toUtf8();
+        line.SessionCode = session;
+        line.SenderId = m.ms.User.UserID.toUtf8();
+        line.SenderName = line.SenderId;
+        line.Rtf = text.toUtf8();
+        line.PlainText = text;
+        line.Font = QFont(QStringLiteral("굴림"), 9);
+        line.Color = Qt::black;
+        const auto packet = chatlines::MakeChatPacket(line);
+        for (const QByteArray &frame : packet->Frames)
+            m.ms.Pool.SendText(address, TCSocket_CT_MS::DefaultPort, frame);
+    }
+    static QStringList Heard(const Member &m)
+    {
+        QStringList bodies;
+        for (const auto &message : m.ms.Host.Messages)
+            bodies << Rtf::PlainText(message->BodyText).trimmed();
+        return bodies;
+    }
+
+    UnavailableConversations popups;
+    TConversations windows{popups};
+    std::unique_ptr<testserver::MessageServer> messageServer;
+    std::unique_ptr<Member> lee = std::make_unique<Member>(QStringLiteral("lee"));
+    std::unique_ptr<Member> park = std::make_unique<Member>(QStringLiteral("park"));
+};
+
+} // namespace
+
+TEST_F(GroupChatOnLoopback, AnInvitedThirdJoinsEveryoneHearsEveryoneAndAWhisperReachesOnlyItsTarget)
+{
+    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Buddy("lee").StatusCode()); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Buddy("park").StatusCode()); }, 5000));
+    QPointer<QWidget> opened = window->OpenDialogWindow({Buddy("lee")}).Window;
+    auto *chat = qobject_cast<TFrm_Dialog *>(opened.data());
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !chat->SessionCode.isEmpty(); }, 5000));
+    const QByteArray session = chat->SessionCode;
+    ASSERT_TRUE(lee->link.Heard(QStringLiteral("ReceiveLAU 2 kim ")));
+
+    // lee enters; kim's window lists him.
+    lee->ms.Acquire(address, TCSocket_CT_MS::SessionLine("ERS", session));
+    ASSERT_TRUE(spinUntil([&] { return chat->SessionMembers.size() == 1; }, 5000));
+
+    // kim invites park into the running session.
+    chat->InviteSelected({Buddy("park")});
+    ASSERT_TRUE(park->link.Heard(QStringLiteral("ReceiveLAU 4 kim ")));
+    const QString invitation = park->link.main.Calls.filter(QStringLiteral("ReceiveLAU 4 kim ")).first();
+    EXPECT_TRUE(invitation.contains(QStringLiteral(" park 2  ") + QString::fromUtf8(session)));
+    park->ms.Acquire(address, TCSocket_CT_MS::SessionLine("ERS", session));
+    ASSERT_TRUE(spinUntil([&] { return chat->SessionMembers.size() == 2; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return park->ms.CallsOf(QStringLiteral("ReceiveSMB")).size() == 2; }, 5000));
+
+    // Caption of the last to enter and one more; the whisper list holds both.
+    QString parkCaption;
+    TBuddyInfoList::GetTreeCaption(&chat->SessionMembers.back(), true, parkCaption);
+    EXPECT_EQ(chat->windowTitle(), parkCaption + QStringLiteral(" 외 1명"));
+    ASSERT_EQ(chat->Cb_Man2Man->count(), 3);
+    EXPECT_EQ(chat->Cb_Man2Man->itemData(1).toByteArray(), "lee");
+    EXPECT_EQ(chat->Cb_Man2Man->itemData(2).toByteArray(), "park");
+
+    // Each one speaks; everyone hears all three.
+    chat->MREdt_Contents->setPlainText(QStringLiteral("kim 입니다"));
+    chat->Btn_SendClick();
+    ASSERT_TRUE(spinUntil([&] { return Heard(*lee).size() == 1 && Heard(*park).size() == 1; }, 5000));
+    Say(*lee, session, QStringLiteral("lee 입니다"));
+    ASSERT_TRUE(spinUntil([&] { return Heard(*park).size() == 2; }, 5000));
+    Say(*park, session, QStringLiteral("park 입니다"));
+    ASSERT_TRUE(spinUntil([&] { return Heard(*lee).size() == 3; }, 5000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return chat->MRedt_View->document()->toPlainText().contains(QStringLiteral("park 입니다")); }, 5000));
+    const QString view = chat->MRedt_View->document()->toPlainText();
+    for (const QString &said : {QStringLiteral("kim 입니다"), QStringLiteral("lee 입니다")})
+        EXPECT_TRUE(view.contains(said)) << said.toStdString();
+    EXPECT_EQ(Heard(*lee).size(), Heard(*park).size());
+
+    // kim whispers to park, then speaks to all: lee hears only the second.
+    chat->Cb_Man2Man->setCurrentIndex(2);
+    chat->MREdt_Contents->setPlainText(QStringLiteral("park 에게만"));
+    chat->Btn_SendClick();
+    chat->Cb_Man2Man->setCurrentIndex(0);
+    chat->MREdt_Contents->setPlainText(QStringLiteral("모두에게"));
+    chat->Btn_SendClick();
+    ASSERT_TRUE(spinUntil([&] { return Heard(*lee).contains(QStringLiteral("모두에게")); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return Heard(*park).contains(QStringLiteral("모두에게")); }, 5000));
+    EXPECT_FALSE(Heard(*lee).contains(QStringLiteral("park 에게만")));
+    EXPECT_TRUE(Heard(*park).contains(QStringLiteral("park 에게만")));
+    ASSERT_TRUE(spinUntil(
+        [&] { return chat->MRedt_View->document()->toPlainText().contains(QStringLiteral("park 에게만")); }, 5000));
+}
