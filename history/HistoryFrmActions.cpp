@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTreeView>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -53,72 +54,62 @@ QList<int> TFrm_History::SelectedRows(QTreeView *list) const
 
 // --- Write a note, start a chat ---
 
-void TFrm_History::MImg_SendMsgClick()
+std::optional<TFrm_History::TRowPeople> TFrm_History::SelectedRowPeople() const
 {
     if (IsNoteBox(FBoxCode)) {
         const int row = SelectedNoteRow();
         if (row < 0)
-            return;
+            return std::nullopt;
         const TMsgHistory &note = FNoteModel->At(row);
         if (StoredNote::IsLegacySender(note.SenderID))
-            return;
+            return std::nullopt;
         if (note.Kind == "1")
-            FServices->SendMsgToUserIds(Local(note.RecvID), Local(note.RecvName));
-        else
-            FServices->SendMsgToUserId(Local(note.SenderID), Local(note.SenderName));
-    } else if (FBoxCode == 201) {
+            return TRowPeople{Local(note.RecvID), Local(note.RecvName), true};
+        return TRowPeople{Local(note.SenderID), Local(note.SenderName), false};
+    }
+    if (FBoxCode == 201) {
         const QList<int> rows = SelectedRows(LV_List_Dialog);
         if (rows.isEmpty())
-            return;
+            return std::nullopt;
         const TDialogHistory &dialog = FDialogModel->At(rows.first());
-        if (!HasNoPrefix(dialog.SenderID))
-            FServices->SendMsgToUserIds(Local(dialog.SenderID), Local(dialog.SenderName));
-    } else if (FBoxCode == 301 || FBoxCode == 302) {
+        if (HasNoPrefix(dialog.SenderID))
+            return std::nullopt;
+        return TRowPeople{Local(dialog.SenderID), Local(dialog.SenderName), true};
+    }
+    if (FBoxCode == 301 || FBoxCode == 302) {
         const QList<int> rows = SelectedRows(LV_List_File);
         if (rows.isEmpty())
-            return;
+            return std::nullopt;
         const TFileHistory &file = FFileModel->At(rows.first());
         if (HasNoPrefix(file.SenderID))
-            return;
+            return std::nullopt;
         if (FBoxCode == 301)
-            FServices->SendMsgToUserId(Local(file.SenderID), Local(file.SenderName));
-        else
-            FServices->SendMsgToUserId(Local(file.RecvID), Local(file.RecvName));
+            return TRowPeople{Local(file.SenderID), Local(file.SenderName), false};
+        return TRowPeople{Local(file.RecvID), Local(file.RecvName), false};
     }
+    return std::nullopt;
+}
+
+void TFrm_History::MImg_SendMsgClick()
+{
+    const std::optional<TRowPeople> people = SelectedRowPeople();
+    if (!people)
+        return;
+    if (people->Many)
+        FServices->SendMsgToUserIds(people->Ids, people->Names);
+    else
+        FServices->SendMsgToUserId(people->Ids, people->Names);
 }
 
 void TFrm_History::MImg_DialogClick()
 {
-    if (IsNoteBox(FBoxCode)) {
-        const int row = SelectedNoteRow();
-        if (row < 0)
-            return;
-        const TMsgHistory &note = FNoteModel->At(row);
-        if (StoredNote::IsLegacySender(note.SenderID))
-            return;
-        if (note.Kind == "1")
-            FServices->OpenDialogToUserIds(Local(note.RecvID));
-        else
-            FServices->OpenDialogToUserId(Local(note.SenderID), Local(note.SenderName));
-    } else if (FBoxCode == 201) {
-        const QList<int> rows = SelectedRows(LV_List_Dialog);
-        if (rows.isEmpty())
-            return;
-        const TDialogHistory &dialog = FDialogModel->At(rows.first());
-        if (!HasNoPrefix(dialog.SenderID))
-            FServices->OpenDialogToUserIds(Local(dialog.SenderID));
-    } else if (FBoxCode == 301 || FBoxCode == 302) {
-        const QList<int> rows = SelectedRows(LV_List_File);
-        if (rows.isEmpty())
-            return;
-        const TFileHistory &file = FFileModel->At(rows.first());
-        if (HasNoPrefix(file.SenderID))
-            return;
-        if (FBoxCode == 301)
-            FServices->OpenDialogToUserId(Local(file.SenderID), Local(file.SenderName));
-        else
-            FServices->OpenDialogToUserId(Local(file.RecvID), Local(file.RecvName));
-    }
+    const std::optional<TRowPeople> people = SelectedRowPeople();
+    if (!people)
+        return;
+    if (people->Many)
+        FServices->OpenDialogToUserIds(people->Ids);
+    else
+        FServices->OpenDialogToUserId(people->Ids, people->Names);
 }
 
 // --- Delete ---

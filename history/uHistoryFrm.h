@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DialogListModel;
 class DialogTranscript;
@@ -350,6 +351,14 @@ private:
 
     // HistoryFrmActions.cpp
     QList<int> SelectedRows(QTreeView *list) const;
+    // Whom the selected row's note or chat goes to: one person, or the blank-separated ids and
+    // names of a note's recipients or a chat's people; none for a legacy or unaddressable row.
+    struct TRowPeople
+    {
+        QString Ids, Names;
+        bool Many = false;
+    };
+    std::optional<TRowPeople> SelectedRowPeople() const;
     void SendRMC(const QString &Text);
     void DeleteNotes(const QList<int> &rows);
     void DeleteOthers(int page, const QList<int> &rows);
