@@ -4,7 +4,7 @@
 // window leaves the session. A note goes whole (also above one frame's 4096 bytes), is
 // confirmed and noticed; reading a received note sends the read confirmation byte for byte.
 #include "BareClient.h"
-#include "LoginRoadFixture.h"
+#include "ChatLoopbackFixture.h"
 #include "client/UnavailableServices.h"
 #include "conversations/Conversations.h"
 #include "conversations/uDialogFrm.h"
@@ -22,48 +22,33 @@
 
 namespace {
 
-class ConversationsOnLoopback : public LoginRoadFixture
+class ConversationsOnLoopback : public ChatLoopbackFixture
 {
 protected:
     ConversationsOnLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.220"))
+        : ChatLoopbackFixture(QStringLiteral("127.0.0.220"))
     {}
 
     void SetUp() override
     {
         LoginRoadFixture::SetUp();
-        testserver::MessageServer::Options messages;
-        messages.Address = address;
-        messages.IdentificationText = Identification;
-        messageServer = std::make_unique<testserver::MessageServer>(directory, messages);
-        ASSERT_TRUE(messageServer->Listen()) << messageServer->Error().toStdString();
-        adjustEnvironment = [this, road = adjustEnvironment](TMainWindowEnvironment &env) {
-            if (road)
-                road(env);
-            env.Conversations = &windows;
-        };
-        Create();
-        window->recordOpeners = false;
-        windows.SetMainWindow(window.get(), nullptr);
-        windows.SetHistorySource([this] { return window->DmHistory(); });
+        StartWindow();
+        if (HasFatalFailure())
+            return;
         windows.Context().Inform = [this](QWidget *, const QString &text) {
             boxes << text;
         };
-        windows.Context().Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) {
-            return QMessageBox::Yes;
-        };
-        TypeLogin(QStringLiteral("lee"), QStringLiteral("orlin1234"));
-        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
+        SignIn(QStringLiteral("lee"));
+        if (HasFatalFailure())
+            return;
         kim = std::make_unique<BareClient>(QStringLiteral("CERT-KIM-0001"));
         ASSERT_TRUE(kim->Login(address));
     }
     void TearDown() override
     {
-        for (TFrm_Dialog *d : std::vector<TFrm_Dialog *>(TFrm_Dialog::Dialogs()))
-            delete d;
+        CloseChats();
         kim.reset();
-        LoginRoadFixture::TearDown();
-        messageServer.reset();
+        ChatLoopbackFixture::TearDown();
     }
     bool ServerHeard(const QByteArray &prefix)
     {
@@ -82,10 +67,7 @@ protected:
         return kim ? *kim : TBuddyInfo();
     }
 
-    UnavailableConversations popups;
-    TConversations windows{popups};
     QStringList boxes;
-    std::unique_ptr<testserver::MessageServer> messageServer;
     std::unique_ptr<BareClient> kim;
 };
 

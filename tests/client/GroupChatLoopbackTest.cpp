@@ -5,7 +5,7 @@
 // only.
 #include "../testserver/MessageServerHarness.h"
 #include "BareClient.h"
-#include "LoginRoadFixture.h"
+#include "ChatLoopbackFixture.h"
 #include "client/UnavailableServices.h"
 #include "conversations/ChatLines.h"
 #include "conversations/Conversations.h"
@@ -35,35 +35,22 @@ struct Member
     MSClient ms;
 };
 
-class GroupChatOnLoopback : public LoginRoadFixture
+class GroupChatOnLoopback : public ChatLoopbackFixture
 {
 protected:
     GroupChatOnLoopback()
-        : LoginRoadFixture(QStringLiteral("127.1.35.1"))
+        : ChatLoopbackFixture(QStringLiteral("127.1.35.1"))
     {}
 
     void SetUp() override
     {
         LoginRoadFixture::SetUp();
-        testserver::MessageServer::Options messages;
-        messages.Address = address;
-        messages.IdentificationText = Identification;
-        messageServer = std::make_unique<testserver::MessageServer>(directory, messages);
-        ASSERT_TRUE(messageServer->Listen()) << messageServer->Error().toStdString();
-        adjustEnvironment = [this, road = adjustEnvironment](TMainWindowEnvironment &env) {
-            if (road)
-                road(env);
-            env.Conversations = &windows;
-        };
-        Create();
-        window->recordOpeners = false;
-        windows.SetMainWindow(window.get(), nullptr);
-        windows.SetHistorySource([this] { return window->DmHistory(); });
-        windows.Context().Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) {
-            return QMessageBox::Yes;
-        };
-        TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
-        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
+        StartWindow();
+        if (HasFatalFailure())
+            return;
+        SignIn(QStringLiteral("kim"));
+        if (HasFatalFailure())
+            return;
         for (auto *m : {&lee, &park}) {
             ASSERT_TRUE((*m)->link.Login(address));
             (*m)->ms.Pool.TrustServer(address, TCSocket_CT_MS::DefaultPort);
@@ -71,12 +58,10 @@ protected:
     }
     void TearDown() override
     {
-        for (TFrm_Dialog *d : std::vector<TFrm_Dialog *>(TFrm_Dialog::Dialogs()))
-            delete d;
+        CloseChats();
         lee.reset();
         park.reset();
-        LoginRoadFixture::TearDown();
-        messageServer.reset();
+        ChatLoopbackFixture::TearDown();
     }
 
     TBuddyInfo Buddy(const QByteArray &id) const
@@ -108,9 +93,6 @@ protected:
         return bodies;
     }
 
-    UnavailableConversations popups;
-    TConversations windows{popups};
-    std::unique_ptr<testserver::MessageServer> messageServer;
     std::unique_ptr<Member> lee = std::make_unique<Member>(QStringLiteral("lee"));
     std::unique_ptr<Member> park = std::make_unique<Member>(QStringLiteral("park"));
 };

@@ -1,0 +1,62 @@
+#pragma once
+// A signed-in main window with real conversation windows against the test service's session and
+// message servers on a loopback address of the test's own.
+#include "LoginRoadFixture.h"
+#include "client/UnavailableServices.h"
+#include "conversations/Conversations.h"
+#include "conversations/uDialogFrm.h"
+#include "testserver/MessageServer.h"
+
+#include <memory>
+#include <vector>
+
+class ChatLoopbackFixture : public LoginRoadFixture
+{
+protected:
+    explicit ChatLoopbackFixture(const QString &address)
+        : LoginRoadFixture(address)
+    {}
+
+    // Starts the message server and creates the window with the conversations; questions are
+    // answered yes. The caller signs in (SignIn) after setting its own hooks.
+    void StartWindow()
+    {
+        testserver::MessageServer::Options messages;
+        messages.Address = address;
+        messages.IdentificationText = Identification;
+        messageServer = std::make_unique<testserver::MessageServer>(directory, messages);
+        ASSERT_TRUE(messageServer->Listen()) << messageServer->Error().toStdString();
+        adjustEnvironment = [this, road = adjustEnvironment](TMainWindowEnvironment &env) {
+            if (road)
+                road(env);
+            env.Conversations = &windows;
+        };
+        Create();
+        window->recordOpeners = false;
+        windows.SetMainWindow(window.get(), nullptr);
+        windows.SetHistorySource([this] { return window->DmHistory(); });
+        windows.Context().Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) {
+            return QMessageBox::Yes;
+        };
+    }
+    void SignIn(const QString &login)
+    {
+        TypeLogin(login, QStringLiteral("orlin1234"));
+        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
+    }
+    static void CloseChats()
+    {
+        for (TFrm_Dialog *d : std::vector<TFrm_Dialog *>(TFrm_Dialog::Dialogs()))
+            delete d;
+    }
+    // After the test's own clients are gone.
+    void TearDown() override
+    {
+        LoginRoadFixture::TearDown();
+        messageServer.reset();
+    }
+
+    UnavailableConversations popups;
+    TConversations windows{popups};
+    std::unique_ptr<testserver::MessageServer> messageServer;
+};
