@@ -66,11 +66,13 @@ public:
     }
     int ReadFormByKey(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode) override
     {
-        return FMain.Conversations().ReadRecvMsgByKey(SenderID.toUtf8(), SessionCode.toUtf8(), UniqueCode.toUtf8());
+        return FMain.Conversations().ReadRecvMsgByKey(Cp949::fromUnicode(SenderID), SessionCode.toUtf8(),
+                                                      UniqueCode.toUtf8());
     }
     bool ShowRecvMsgByKey(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode) override
     {
-        return FMain.Conversations().ShowRecvMsgByKey(SenderID.toUtf8(), SessionCode.toUtf8(), UniqueCode.toUtf8());
+        return FMain.Conversations().ShowRecvMsgByKey(Cp949::fromUnicode(SenderID), SessionCode.toUtf8(),
+                                                      UniqueCode.toUtf8());
     }
     void OpenStoredRecvMsg(const TMsgPacketRecv &note, const QDateTime &recvTime, bool isProtected,
                            bool important) override

@@ -279,15 +279,8 @@ void TFrm_RecvMsg::StartDownload(const QStringList &urls, const QStringList &tar
     FResolving = false;
     if (Closing)
         return;
-    const auto proxy = THttpDownloadThread::CurrentProxy();
-    SiteAccount account;
-    try {
-        account = SiteSettings::process().webServerAccount();
-    } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_RecvMsg.StartDownload > ") + e.what());
-    }
-    FThread = new THttpDownloadThread(this, account.User, account.Password, QString(), QString(), proxy.Host,
-                                      proxy.Port, proxy.UseProxy, TFrm_FileDownload::WebServerPort, false);
+    FThread = THttpDownloadThread::ForWebServer(this, TFrm_FileDownload::WebServerPort,
+                                                QStringLiteral("TFrm_RecvMsg.StartDownload"));
     FThread->SetDecryptInfo(QString::fromUtf8(Msg->UniqueCode), AppInfo.DataDir + QStringLiteral("temp/attach/recv"));
     for (qsizetype i = 0; i < urls.size(); ++i) {
         if (urls[i].isEmpty()) {

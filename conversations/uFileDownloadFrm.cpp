@@ -261,15 +261,7 @@ void TFrm_FileDownload::Tm_StartTimer()
         close();
         return;
     }
-    const auto proxy = THttpDownloadThread::CurrentProxy();
-    SiteAccount account;
-    try {
-        account = SiteSettings::process().webServerAccount();
-    } catch (const std::exception &e) {
-        Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_FileDownload.Tm_StartTimer > ") + e.what());
-    }
-    FThread = new THttpDownloadThread(this, account.User, account.Password, QString(), QString(), proxy.Host,
-                                      proxy.Port, proxy.UseProxy, WebServerPort, false);
+    FThread = THttpDownloadThread::ForWebServer(this, WebServerPort, QStringLiteral("TFrm_FileDownload.Tm_StartTimer"));
     FTargets.clear();
     for (qsizetype i = 0; i < FURLs.size(); ++i) {
         const QString &url = FURLs.at(i);

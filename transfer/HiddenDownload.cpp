@@ -37,15 +37,7 @@ void TFrm_HiddenDownload::StartTimer()
     if (FThread || FDone)
         return;
     TCommonClass::ForceDir(AppInfo.DataDir + QStringLiteral("temp/picture"));
-    const auto proxy = THttpDownloadThread::CurrentProxy();
-    SiteAccount account;
-    try {
-        account = SiteSettings::process().webServerAccount();
-    } catch (const SiteSettingsError &e) {
-        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_HiddenDownload.Tm_Start > ") + e.what());
-    }
-    FThread = new THttpDownloadThread(this, account.User, account.Password, QString(), QString(), proxy.Host,
-                                      proxy.Port, proxy.UseProxy, WebServerPort, false);
+    FThread = THttpDownloadThread::ForWebServer(this, WebServerPort, QStringLiteral("TFrm_HiddenDownload.Tm_Start"));
     FThread->AddFile(FURL, FLocalPath);
     FThread->OnConnected = [](THttpThread *) {
         TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("OnHttpThreadConnected"));

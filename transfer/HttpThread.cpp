@@ -1,6 +1,7 @@
 #include "transfer/HttpThread.h"
 
 #include "core/LogThread.h"
+#include "core/SiteSettings.h"
 #include "transfer/DmFileEncrypt.h"
 #include "transfer/TransferQueue.h"
 
@@ -145,6 +146,19 @@ THttpDownloadThread::ProxySetting THttpDownloadThread::CurrentProxy()
     TCommonClass::TProxyConfig config;
     const bool read = TCommonClass::GetIEProxyConfig(config);
     return ProxyFrom(read, config);
+}
+
+THttpDownloadThread *THttpDownloadThread::ForWebServer(QObject *owner, int port, const QString &logWhere)
+{
+    const ProxySetting proxy = CurrentProxy();
+    SiteAccount account;
+    try {
+        account = SiteSettings::process().webServerAccount();
+    } catch (const std::exception &e) {
+        TLogThread::Log(QStringLiteral("ERROR"), logWhere + QStringLiteral(" > ") + e.what());
+    }
+    return new THttpDownloadThread(owner, account.User, account.Password, QString(), QString(), proxy.Host, proxy.Port,
+                                   proxy.UseProxy, port, false);
 }
 
 void THttpDownloadThread::run()

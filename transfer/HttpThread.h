@@ -108,6 +108,11 @@ public:
     static ProxySetting ProxyFrom(bool configRead, const TCommonClass::TProxyConfig &config);
     static ProxySetting CurrentProxy();
 
+    // A download from the organisation's web server: the web account of the site settings (an
+    // unreadable setting is logged under logWhere and the download goes without one), the current
+    // proxy and the server's port; names are kept as given.
+    static THttpDownloadThread *ForWebServer(QObject *owner, int port, const QString &logWhere);
+
 protected:
     void run() override;
 
