@@ -5,6 +5,7 @@
 #include "client/MainCenterPages.h"
 #include "client/MessageBoxHost.h"
 #include "client/MessageBoxTab.h"
+#include "core/Cp949.h"
 #include "fakes/RecordingHistory.h"
 #include "history/MessageBoxServices.h"
 #include "protocol/RmcPacket.h"
@@ -187,6 +188,13 @@ TEST_F(MessageBoxTabWindows, TheMessageBoxReachesTheNoteWindowsAndPopupsThroughT
     EXPECT_EQ(WindowCalls(), QStringList({"ReadRecvMsgByKey org.kim S5 U5", "ShowRecvMsgByKey org.kim S5 U5",
                                           "CloseNoticePopup N1 1012", "ProtectRecvMsgByKey org.kim S5 U5 true",
                                           "ImportantRecvMsgByKey org.kim S5 U5 false"}));
+
+    // A received-note window keeps its sender id as the wire carries it (CP949): a sender with a
+    // Korean id is found by the box as well.
+    const QString korean = QStringLiteral("org.김");
+    conversations.RecvWindows.insert(Cp949::fromUnicode(korean) + " S8 U8");
+    EXPECT_EQ(context.Services->ReadFormByKey(korean, QStringLiteral("S8"), QStringLiteral("U8")), 0);
+    EXPECT_TRUE(context.Services->ShowRecvMsgByKey(korean, QStringLiteral("S8"), QStringLiteral("U8")));
 
     // Answers from the box fill the composer through the conversations: the mode picks the kind,
     // the copies go to their own lists.
