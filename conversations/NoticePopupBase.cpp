@@ -206,14 +206,7 @@ void TNoticePopupBase::Tm_GrowTimer()
     int phase = FGrowPhase;
     const TNotifyGrowTick tick = NotifyGrowTick(phase, FFrame, FFullHeight, FAutoClose, FDisplayTime, GrowInterval);
     FGrowPhase = TGrowPhase(phase);
-    if (tick.Interval)
-        Tm_Grow->setInterval(tick.Interval);
-    if (tick.Stop)
-        Tm_Grow->stop();
-    if (tick.Place)
-        ApplyFrame();
-    if (tick.Close)
-        close();
+    ApplyNotifyGrowTick(tick, *Tm_Grow, *this, [this] { ApplyFrame(); });
 }
 
 void TNoticePopupBase::MarkRead()

@@ -295,14 +295,7 @@ void TFrm_NotifyPopup::Tm_GrowTimer()
     int phase = FGrowPhase;
     const TNotifyGrowTick tick = NotifyGrowTick(phase, FFrame, FFullHeight, FAutoClose, ShowInterval, GrowInterval);
     FGrowPhase = TGrowPhase(phase);
-    if (tick.Interval)
-        Tm_Grow->setInterval(tick.Interval);
-    if (tick.Stop)
-        Tm_Grow->stop();
-    if (tick.Place)
-        ApplyFrame();
-    if (tick.Close)
-        close();
+    ApplyNotifyGrowTick(tick, *Tm_Grow, *this, [this] { ApplyFrame(); });
 }
 
 void TFrm_NotifyPopup::Lbl_MessageClick()

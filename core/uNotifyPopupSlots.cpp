@@ -1,5 +1,7 @@
 #include "core/uNotifyPopupSlots.h"
 
+#include <QTimer>
+#include <QWidget>
 #include <algorithm>
 
 TNotifySlotChoice ChooseNotifySlot(int workAreaBottom, int fullHeight, const std::vector<int> &otherSlots)
@@ -81,4 +83,16 @@ TNotifyGrowTick NotifyGrowTick(int &phase, TNotifyFrame &frame, int fullHeight, 
         break;
     }
     return tick;
+}
+
+void ApplyNotifyGrowTick(const TNotifyGrowTick &tick, QTimer &timer, QWidget &popup, const std::function<void()> &place)
+{
+    if (tick.Interval)
+        timer.setInterval(tick.Interval);
+    if (tick.Stop)
+        timer.stop();
+    if (tick.Place)
+        place();
+    if (tick.Close)
+        popup.close();
 }

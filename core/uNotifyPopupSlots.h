@@ -3,7 +3,11 @@
 // takes and how one grows and shrinks. Coordinates follow the desktop's convention that a
 // rectangle's bottom is one past its last row.
 
+#include <functional>
 #include <vector>
+
+class QTimer;
+class QWidget;
 
 struct TNotifySlotChoice
 {
@@ -43,3 +47,6 @@ struct TNotifyGrowTick
 // then stay for shownInterval, then shrink away at growInterval when autoClose (else stay).
 TNotifyGrowTick NotifyGrowTick(int &phase, TNotifyFrame &frame, int fullHeight, bool autoClose, int shownInterval,
                                int growInterval);
+// Carries a tick out on the pop-up's timer and window; place moves the window to its frame.
+void ApplyNotifyGrowTick(const TNotifyGrowTick &tick, QTimer &timer, QWidget &popup,
+                         const std::function<void()> &place);
