@@ -246,6 +246,8 @@ private:
     void WriteNameHeader(const QString &Text);
     QString TreeCaption(const TBuddyInfo &Buddy) const;
     TRcvUserInfoList MembersForHistory() const;
+    // A received chat line into the history, before the view shows it.
+    void StoreReceivedLine(const TMsgPacketData &Msg, const QString &Header);
     void StoreLine(const QString &Session, const QByteArray &Sender, const QString &Contents, const QString &Title,
                    const QString &SenderInfo, const QByteArray &Packet, const QString &Kind, bool Members);
 

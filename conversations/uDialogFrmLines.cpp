@@ -289,6 +289,8 @@ void TFrm_Dialog::SaveInDialog(const TMsgPacketData &Msg)
                 : (member->LastLineTime() > 0 ? QDateTime::fromSecsSinceEpoch(qint64(member->LastLineTime()))
                                               : QDateTime());
         header = chatlines::NameHeader(caption, serverTime);
+        // Stored before it is laid out, so a line that is slow to show is kept all the same.
+        StoreReceivedLine(Msg, header);
         if (chatlines::NeedsNameHeader(LastSenderId, sender, previous, now))
             WriteNameHeader(header);
         if (own)
@@ -335,10 +337,17 @@ void TFrm_Dialog::SaveInDialog(const TMsgPacketData &Msg)
         FContext.Main->SendAWY("1", FieldIds({sender}), "2", QByteArray(), SessionCode, UserInfo->AwayStatus.toUtf8());
     }
 
+    if (!own && !member)
+        StoreReceivedLine(Msg, header);
+}
+
+void TFrm_Dialog::StoreReceivedLine(const TMsgPacketData &Msg, const QString &Header)
+{
     try {
-        const QString plain = body.isEmpty() ? Msg.Header.PlainMessage : Rtf::PlainText(Msg.BodyText);
-        StoreLine(QString::fromUtf8(Msg.SessionCode), sender, plain, plain, header, Msg.Packet, QStringLiteral("P"),
-                  true);
+        const QString plain =
+            Msg.BodyText.isEmpty() ? Msg.Header.PlainMessage : Rtf::PlainText(Msg.BodyText);
+        StoreLine(QString::fromUtf8(Msg.SessionCode), Msg.SenderID, plain, plain, Header, Msg.Packet,
+                  QStringLiteral("P"), true);
     } catch (const std::exception &e) {
         TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Dialog.SaveInDialog > ") + e.what());
     }

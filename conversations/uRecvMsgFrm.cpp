@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -385,7 +386,7 @@ int TFrm_RecvMsg::AddPeople(const QByteArray &Ids, const QByteArray &Names, cons
     return counted;
 }
 
-void TFrm_RecvMsg::ShowHeader(const QString &RecvTimeText, bool FileNamesOnly)
+void TFrm_RecvMsg::ShowHeader(const QString &RecvTimeText, bool FileNamesOnly, bool WithBody)
 {
     const TMsgHeader &h = Msg->Header;
     Recipients.clear();
@@ -405,20 +406,8 @@ void TFrm_RecvMsg::ShowHeader(const QString &RecvTimeText, bool FileNamesOnly)
         ->setText(QLatin1Char(' ') + (sent.isValid() ? sent.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : h.Date));
     Value("Pnl_RecvDate")->setText(QLatin1Char(' ') + RecvTimeText);
 
-    // Content in the sender's font; rich text keeps its own.
-    MREdt_Contents->clear();
-    QTextCharFormat format;
-    format.setFontFamilies({h.Font.Name.isEmpty() ? QStringLiteral("굴림") : h.Font.Name});
-    format.setFontPointSize(h.Font.Size > 0 ? h.Font.Size : 9);
-    format.setForeground(ColorText::ToQColor(h.Font.Color));
-    format.setFontWeight(h.Font.Style & FontBold ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(h.Font.Style & FontItalic);
-    format.setFontUnderline(h.Font.Style & FontUnderline);
-    format.setFontStrikeOut(h.Font.Style & FontStrikeOut);
-    QTextCursor cursor(MREdt_Contents->document());
-    const QString body = QString::fromUtf8(Msg->BodyText);
-    TEmoticon::CodesToPictures(cursor, format, body.isEmpty() && !h.PlainMessage.isEmpty() ? h.PlainMessage : body);
-    MREdt_Contents->moveCursor(QTextCursor::Start);
+    if (WithBody)
+        ShowBody();
 
     // Attachment rows: only when the name and server lists agree.
     AttachRows.clear();
@@ -453,6 +442,39 @@ void TFrm_RecvMsg::ShowHeader(const QString &RecvTimeText, bool FileNamesOnly)
     FRows[3]->setVisible(!ref.isEmpty());
 }
 
+void TFrm_RecvMsg::FillBody(QTextCursor &cursor) const
+{
+    // Content in the sender's font; rich text keeps its own.
+    const TMsgHeader &h = Msg->Header;
+    QTextCharFormat format;
+    format.setFontFamilies({h.Font.Name.isEmpty() ? QStringLiteral("굴림") : h.Font.Name});
+    format.setFontPointSize(h.Font.Size > 0 ? h.Font.Size : 9);
+    format.setForeground(ColorText::ToQColor(h.Font.Color));
+    format.setFontWeight(h.Font.Style & FontBold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(h.Font.Style & FontItalic);
+    format.setFontUnderline(h.Font.Style & FontUnderline);
+    format.setFontStrikeOut(h.Font.Style & FontStrikeOut);
+    const QString body = QString::fromUtf8(Msg->BodyText);
+    TEmoticon::CodesToPictures(cursor, format, body.isEmpty() && !h.PlainMessage.isEmpty() ? h.PlainMessage : body);
+}
+
+void TFrm_RecvMsg::ShowBody()
+{
+    MREdt_Contents->clear();
+    QTextCursor cursor(MREdt_Contents->document());
+    FillBody(cursor);
+    MREdt_Contents->moveCursor(QTextCursor::Start);
+}
+
+QString TFrm_RecvMsg::BodyPlainText() const
+{
+    // A document of its own, shown nowhere, so nothing is laid out.
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    FillBody(cursor);
+    return TRichEdit::TextOf(&document);
+}
+
 void TFrm_RecvMsg::ColourAsNew(bool New)
 {
     MREdt_Contents->setStyleSheet(QStringLiteral("border: 1px solid #BBBBBB;") + (New ? NewColour : PlainColour));
@@ -463,8 +485,10 @@ bool TFrm_RecvMsg::ViewMsg(bool CloseAfterStore, bool Show)
     KeepHidden = true;
     ShowSender();
     const QString recvTime = FContext.Main->GetServerTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    ShowHeader(recvTime, false);
-    const QString plain = MREdt_Contents->PlainText();
+    // Stored first, and the main window acknowledges it, before the body is laid out: however long
+    // a note takes to show, it cannot hold back its own acknowledgement.
+    ShowHeader(recvTime, false, false);
+    const QString plain = BodyPlainText();
     if (HistoryServices *history = FContext.History) {
         const QString title = Msg->Header.Title.trimmed();
         int count = 50;
@@ -483,6 +507,8 @@ bool TFrm_RecvMsg::ViewMsg(bool CloseAfterStore, bool Show)
     if (Kind == 1)
         ColourAsNew(true);
     const bool instruction = Msg->Header.InstructionMSG == QLatin1String("1");
+    if (instruction || !CloseAfterStore)
+        QTimer::singleShot(0, this, &TFrm_RecvMsg::ShowBody);
     if (!instruction && CloseAfterStore) {
         Closing = true;
         deleteLater();

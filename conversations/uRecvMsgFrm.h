@@ -21,6 +21,7 @@ class QMenu;
 class QPrinter;
 class QProgressBar;
 class QPushButton;
+class QTextCursor;
 class QTreeWidgetItem;
 class THttpDownloadThread;
 class QTimer;
@@ -185,7 +186,11 @@ private:
     void PlaceAtCreation();
     // askStatus: a sender outside the buddy list has the session server asked for his presence.
     void ShowSender(bool askStatus = true);
-    void ShowHeader(const QString &RecvTimeText, bool FileNamesOnly);
+    void ShowHeader(const QString &RecvTimeText, bool FileNamesOnly, bool WithBody = true);
+    // The note's body as it shows, into a cursor's document.
+    void FillBody(QTextCursor &cursor) const;
+    void ShowBody();
+    QString BodyPlainText() const;
     void ColourAsNew(bool New);
     int AddPeople(const QByteArray &Ids, const QByteArray &Names, const QString &Kind, QStringList &Shown);
     QLabel *Value(const char *Name) const;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -61,15 +62,53 @@ int CodeAt(const QString &text, int at, int &length)
     return -1;
 }
 
-// Inserts the picture of slot into the cursor's document; false when its file cannot be read.
-bool InsertPicture(QTextCursor &cursor, const QTextCharFormat &format, int slot, const QString &dataDir)
+// The pictures of one conversion: each slot's file is read once and stored in the document once.
+// A text may turn at most MaxPicturesPerText codes into pictures; the rest stay as text, so a
+// note of nothing but codes costs no more than its text.
+class PictureSource
 {
-    const QImage image(TEmoticon::PictureFile(slot, dataDir));
-    if (image.isNull())
-        return false;
-    TRichEdit::InsertPicture(cursor, image, PictureUrl(slot).toString(), slot, format);
-    return true;
-}
+public:
+    PictureSource(QTextDocument *document, const QString &dataDir)
+        : FDocument(document)
+        , FDataDir(dataDir)
+    {
+    }
+
+    bool HasRoom() const { return FMade < TEmoticon::MaxPicturesPerText; }
+
+    // True when slot's picture can be read and the text may still have another picture.
+    bool Available(int slot)
+    {
+        if (!HasRoom())
+            return false;
+        auto it = FLoaded.find(slot);
+        if (it == FLoaded.end()) {
+            const QImage image(TEmoticon::PictureFile(slot, FDataDir));
+            // Stored under its name again for each text: a picture renewed on disk shows anew.
+            if (!image.isNull())
+                FDocument->addResource(QTextDocument::ImageResource, PictureUrl(slot), image);
+            it = FLoaded.insert(slot, image.size());
+        }
+        return !it->isEmpty();
+    }
+
+    // Inserts the picture of slot at the cursor; false, and nothing inserted, when it is not
+    // available.
+    bool Insert(QTextCursor &cursor, const QTextCharFormat &format, int slot)
+    {
+        if (!Available(slot))
+            return false;
+        cursor.insertImage(TRichEdit::PictureFormat(FLoaded.value(slot), PictureUrl(slot).toString(), slot, format));
+        ++FMade;
+        return true;
+    }
+
+private:
+    QTextDocument *FDocument;
+    QString FDataDir;
+    QHash<int, QSize> FLoaded; // an empty size: the file could not be read
+    int FMade = 0;
+};
 
 // Turns the codes in [from, to) of a document into pictures, each in the format of its code's
 // text; returns where the range ends afterwards.
@@ -80,9 +119,13 @@ int CodesInRange(QTextDocument *document, int from, int to, const QString &dataD
         int At, Length, Slot;
     };
     QList<Found> found;
-    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+    for (QTextBlock block = document->findBlock(from);
+         block.isValid() && block.position() < to && found.size() < TEmoticon::MaxPicturesPerText;
+         block = block.next()) {
         const QString text = block.text();
-        for (int at = int(text.indexOf(QLatin1Char('('))); at >= 0; at = int(text.indexOf(QLatin1Char('('), at))) {
+        for (int at = int(text.indexOf(QLatin1Char('(')));
+             at >= 0 && found.size() < TEmoticon::MaxPicturesPerText;
+             at = int(text.indexOf(QLatin1Char('('), at))) {
             int length = 0;
             const int slot = CodeAt(text, at, length);
             const int position = block.position() + at;
@@ -94,20 +137,22 @@ int CodesInRange(QTextDocument *document, int from, int to, const QString &dataD
             }
         }
     }
+    PictureSource pictures(document, dataDir);
+    QTextCursor code(document);
+    code.beginEditBlock();
     // From the back, so the places found before stay where they are.
     for (auto it = found.crbegin(); it != found.crend(); ++it) {
-        QTextCursor code(document);
         code.setPosition(it->At + 1);
         const QTextCharFormat format = TRichEdit::TextFormatOf(code.charFormat());
         code.setPosition(it->At);
         code.setPosition(it->At + it->Length, QTextCursor::KeepAnchor);
-        const QImage image(TEmoticon::PictureFile(it->Slot, dataDir));
-        if (image.isNull())
+        if (!pictures.Available(it->Slot))
             continue;
         code.removeSelectedText();
-        TRichEdit::InsertPicture(code, image, PictureUrl(it->Slot).toString(), it->Slot, format);
+        pictures.Insert(code, format, it->Slot);
         to -= it->Length - 1;
     }
+    code.endEditBlock();
     return to;
 }
 
@@ -170,32 +215,39 @@ int TEmoticon::InstallPictures(const QString &dataDir)
 void TEmoticon::CodesToPictures(QTextCursor &cursor, const QTextCharFormat &attributes, const QString &text,
                                 const QString &dataDir)
 {
+    // One edit block: the document is laid out and highlighted once for the whole text.
+    cursor.beginEditBlock();
     if (text.trimmed().startsWith(QLatin1String("{\\rtf"))) {
         // Rich text keeps its own formatting; its codes become pictures all the same.
         cursor.removeSelectedText();
         const int from = cursor.position();
         Rtf::Read(cursor, text.toUtf8(), Rtf::Mode::Selection);
         cursor.setPosition(CodesInRange(cursor.document(), from, cursor.position(), dataDir));
+        cursor.endEditBlock();
         return;
     }
     const QString line = NormaliseLineBreaks(text);
     const QTextCharFormat format = TRichEdit::TextFormatOf(attributes);
+    PictureSource pictures(cursor.document(), dataDir);
     int plainFrom = 0; // start of the text not placed yet
-    for (int at = line.indexOf(QLatin1Char('(')); at >= 0; at = line.indexOf(QLatin1Char('('), at)) {
+    for (int at = line.indexOf(QLatin1Char('(')); at >= 0 && pictures.HasRoom();
+         at = line.indexOf(QLatin1Char('('), at)) {
         int length = 0;
         const int slot = CodeAt(line, at, length);
-        if (slot < 0) {
+        // Without its picture the code stays in the text to be placed, so it remains readable.
+        if (slot < 0 || !pictures.Available(slot)) {
             ++at;
             continue;
         }
         if (at > plainFrom)
             cursor.insertText(line.mid(plainFrom, at - plainFrom), format);
-        // Without its picture the code stays in the text to be placed, so it remains readable.
-        plainFrom = InsertPicture(cursor, format, slot, dataDir) ? at + length : at;
+        pictures.Insert(cursor, format, slot);
+        plainFrom = at + length;
         at += length;
     }
     if (plainFrom < line.size())
         cursor.insertText(line.mid(plainFrom), format);
+    cursor.endEditBlock();
 }
 
 void TEmoticon::CodesToPictures(QTextEdit *Target, QTextEdit *Attributes, const QString &Text, const QString &dataDir)
@@ -225,7 +277,8 @@ bool TEmoticon::InsertEmoticonByCode(QTextEdit *edit, const QString &code, const
     if (!edit || slot < 0)
         return false;
     QTextCursor cursor = edit->textCursor();
-    if (!InsertPicture(cursor, TRichEdit::TextFormatOf(cursor.charFormat()), slot, dataDir))
+    PictureSource pictures(edit->document(), dataDir);
+    if (!pictures.Insert(cursor, TRichEdit::TextFormatOf(cursor.charFormat()), slot))
         return false;
     edit->setTextCursor(cursor);
     return true;

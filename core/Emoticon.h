@@ -28,6 +28,8 @@ public:
     static constexpr int SlotCount = 100; // slots past the last code are empty and match nothing
     static constexpr int CodeCount = 56;
     static constexpr int PictureSize = 22;
+    // Codes turned into pictures in one text at most; the codes past it stay as text.
+    static constexpr int MaxPicturesPerText = 300;
     // The image-format property that carries the slot of an emoticon picture: the picture tag of
     // the rich edit and of its RTF.
     static constexpr int SlotProperty = Rtf::PictureTagProperty;
@@ -45,7 +47,7 @@ public:
     static int InstallPictures(const QString &dataDir = AppInfo.DataDir);
 
     // Inserts text at Target's caret with the character format of Attributes' caret, every code
-    // replaced by its picture; the caret ends behind what was inserted. Text in RTF keeps its own
+    // replaced by its picture (up to MaxPicturesPerText); the caret ends behind what was inserted. Text in RTF keeps its own
     // formatting (its paragraph marks break lines) and its codes become pictures too. A code whose
     // picture file is missing stays in the text as it was written.
     static void CodesToPictures(QTextEdit *Target, QTextEdit *Attributes, const QString &Text,

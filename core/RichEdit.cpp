@@ -89,6 +89,10 @@ TRichEdit::TRichEdit(QWidget *parent)
     : QTextEdit(parent)
 {
     setAcceptRichText(false);
+    // Lines break between words only: breaking a word anywhere costs the layout time that grows
+    // with the square of an unbroken run, and one note of a megabyte of brackets would freeze the
+    // window. A longer word runs past the edge and the view scrolls.
+    setWordWrapMode(QTextOption::WordWrap);
     viewport()->setMouseTracking(true);
     new LinkHighlighter(document());
 }
@@ -228,15 +232,21 @@ void TRichEdit::InsertPicture(QTextCursor &cursor, const QImage &picture, const 
 {
     // Stored under its name again each time: a picture renewed under the same name shows anew.
     cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), picture);
+    cursor.insertImage(PictureFormat(picture.size(), name, tag, format));
+}
+
+QTextImageFormat TRichEdit::PictureFormat(const QSize &size, const QString &name, int tag,
+                                          const QTextCharFormat &format)
+{
     QTextImageFormat image;
     image.merge(format);
     image.setObjectType(QTextFormat::ImageObject);
     image.setName(name);
-    image.setWidth(picture.width());
-    image.setHeight(picture.height());
+    image.setWidth(size.width());
+    image.setHeight(size.height());
     if (tag >= 0)
         image.setProperty(Rtf::PictureTagProperty, tag);
-    cursor.insertImage(image);
+    return image;
 }
 
 int TRichEdit::PictureTag(const QTextFormat &format)
@@ -278,14 +288,23 @@ QList<TRichEdit::TLink> TRichEdit::FindLinks(const QString &text)
         const QRegularExpressionMatch match = it.next();
         QString url = match.captured(0);
         // Sentence punctuation and an unopened closing bracket behind an address are not part of it.
-        while (!url.isEmpty()) {
-            const QChar last = url.back();
-            const bool unopened = (last == QLatin1Char(')') && url.count(QLatin1Char('(')) < url.count(last)) ||
-                                  (last == QLatin1Char(']') && url.count(QLatin1Char('[')) < url.count(last));
+        // The brackets are counted once and followed as the end moves back, so a long tail stays cheap.
+        qsizetype opened = url.count(QLatin1Char('(')), closed = url.count(QLatin1Char(')'));
+        qsizetype squareOpened = url.count(QLatin1Char('[')), squareClosed = url.count(QLatin1Char(']'));
+        qsizetype end = url.size();
+        while (end > 0) {
+            const QChar last = url.at(end - 1);
+            const bool unopened = (last == QLatin1Char(')') && opened < closed) ||
+                                  (last == QLatin1Char(']') && squareOpened < squareClosed);
             if (!QStringLiteral(".,;:!?'\"").contains(last) && !unopened)
                 break;
-            url.chop(1);
+            if (last == QLatin1Char(')'))
+                --closed;
+            else if (last == QLatin1Char(']'))
+                --squareClosed;
+            --end;
         }
+        url.truncate(end);
         if (url.size() <= match.capturedLength(1))
             continue;
         TLink link;

@@ -6,9 +6,8 @@
 
 #include <QColor>
 #include <QTextEdit>
+#include <QTextImageFormat>
 #include <functional>
-
-class QTextImageFormat;
 
 // Character attributes as the windows set and read them.
 struct TTextAttributes
@@ -58,6 +57,9 @@ public:
     // A picture object into any document: the image is stored under name in the document.
     static void InsertPicture(QTextCursor &cursor, const QImage &picture, const QString &name, int tag,
                               const QTextCharFormat &format);
+    // The format of a picture object of that size, stored in its document under name.
+    static QTextImageFormat PictureFormat(const QSize &size, const QString &name, int tag,
+                                          const QTextCharFormat &format);
     // The tag of a picture object, or -1.
     static int PictureTag(const QTextFormat &format);
     // A character format with a picture's own properties taken out, so text written in it

@@ -126,6 +126,22 @@ TEST_F(ReceivedNoteTest, ANoteIsStoredBeforeItShowsAndAFailedStoreShowsNothing)
     EXPECT_TRUE(shown->isVisible());
 }
 
+TEST_F(ReceivedNoteTest, TheNoteIsStoredWithItsTextBeforeItsBodyIsLaidOut)
+{
+    TNote n;
+    n.Body = "{\\rtf1\\ansi first line\\par second line\\par}";
+    QPointer<TFrm_RecvMsg> w = new TFrm_RecvMsg(nullptr, context, *Note(n), 1);
+    ASSERT_TRUE(w->ViewMsg(false));
+    const QStringList stored = history.Calls.filter(QStringLiteral("SaveInRecvMSG"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored.first().contains(QStringLiteral("first line\r\nsecond line"))) << stored.first().toStdString();
+    EXPECT_TRUE(w->MREdt_Contents->document()->isEmpty());
+
+    QApplication::processEvents();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->MREdt_Contents->PlainText().startsWith(QStringLiteral("first line\r\nsecond line")));
+}
+
 TEST_F(ReceivedNoteTest, ReadingSendsTheConfirmationOnlyWhereItIsWanted)
 {
     const struct
@@ -197,6 +213,7 @@ TEST_F(ReceivedNoteTest, PeerRichTextWithKoreanColourAndEmoticonCodeIsShownRight
              "\\pard\\cf1\\f0\\fs20 \\'be\\'c8\\'b3\\'e7\\'c7\\'cf\\'bc\\'bc\\'bf\\'e4 (\\'b9\\'e6\\'b1\\'df)\\par}";
     auto *w = new TFrm_RecvMsg(nullptr, context, *Note(n), 1);
     ASSERT_TRUE(w->ViewMsg(false));
+    QApplication::processEvents();
     QTextDocument *content = w->MREdt_Contents->document();
     EXPECT_TRUE(content->toPlainText().contains(QStringLiteral("안녕하세요")));
     bool blue = false, emoticon = false;
