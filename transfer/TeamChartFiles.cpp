@@ -113,12 +113,21 @@ bool IsElement(const QXmlStreamReader &reader, QLatin1StringView name)
            !reader.attributes().isEmpty();
 }
 
+// The next token; a document type declaration makes the chart damaged. The chart files have no
+// use for one, and its entities could make a few kilobytes expand into gigabytes.
+void ReadNext(QXmlStreamReader &reader)
+{
+    reader.readNext();
+    if (reader.tokenType() == QXmlStreamReader::DTD)
+        reader.raiseError(QStringLiteral("damaged chart: a document type declaration"));
+}
+
 // Moves to the next start element called name; false at the end, when stop answers true, or past
 // the element limit (the reader then carries the error).
 bool NextElement(QXmlStreamReader &reader, QLatin1StringView name, int &elements, TStop stop, void *context)
 {
     while (!reader.atEnd()) {
-        reader.readNext();
+        ReadNext(reader);
         if (reader.tokenType() != QXmlStreamReader::StartElement)
             continue;
         if (++elements > MaxElements) {
@@ -209,7 +218,7 @@ TUnits ParseUnits(const QByteArray &xml, const TScopeUser &given, TStop stop, vo
     QXmlStreamReader reader(xml);
     // The user's own unit first: its names decide the user's key.
     while (!reader.atEnd()) {
-        reader.readNext();
+        ReadNext(reader);
         if (!user.DeptCodes.isEmpty() && IsElement(reader, QLatin1StringView("Group")) &&
             reader.attributes().value(QLatin1StringView("CODE")) == user.DeptCodes) {
             const auto a = reader.attributes();

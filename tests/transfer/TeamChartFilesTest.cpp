@@ -232,6 +232,30 @@ TEST(TeamChartFiles, BrokenXmlKeepsNothing)
     EXPECT_TRUE(members.Members.empty());
 }
 
+// Entities of a document type declaration would let a small file expand without bound; a chart
+// that carries one is refused whole, entity used or not.
+TEST(TeamChartFiles, ADocumentTypeDeclarationMakesTheChartDamaged)
+{
+    const QByteArray bomb = "<!DOCTYPE GroupList [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+                            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                            "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>";
+    TScopeUser user;
+    user.Scope = 15;
+    user.DeptCodes = "A";
+    for (const QByteArray &use : {QByteArray("&c;"), QByteArray("plain")}) {
+        const TUnits units = ParseUnits(
+            "<?xml version=\"1.0\"?>" + bomb + "<GroupList><Group CODE=\"A\" NAME=\"" + use + "\"/></GroupList>", user);
+        EXPECT_TRUE(units.Error.startsWith(QStringLiteral("damaged chart"))) << units.Error.toStdString();
+        EXPECT_TRUE(units.Units.empty());
+        EXPECT_FALSE(units.OwnUnitFound);
+        const TMembers members = ParseMembers(bomb + "<MemberList><Member UID=\"u\" CLASS_CODE=\"A\" NAME=\"" +
+                                                  use + "\"/></MemberList>",
+                                              user);
+        EXPECT_TRUE(members.Error.startsWith(QStringLiteral("damaged chart"))) << members.Error.toStdString();
+        EXPECT_TRUE(members.Members.empty());
+    }
+}
+
 // Tens of thousands of members go into the lists over several main-thread turns; a load that is
 // no longer wanted (logout, another organisation) stops adding in the middle.
 TEST(TeamChartLoader, MembersArriveInSlicesAndADroppedLoadStopsAdding)
