@@ -203,6 +203,7 @@ public:
         if (!window)
             return;
         window->SetDecryptInfo(QString(), job.DecryptFolder);
+        window->SetNoteCode(job.NoteCode);
         if (job.OnFile)
             window->SetOnFileTarget(job.OnFile);
         for (const TAttachDownloadFile &file : job.Files)

@@ -22,6 +22,9 @@ public:
                         const QString &proxyUser, const QString &proxyPassword) = 0;
     // Kept for the callers: the password always comes from the first ".enc1" URL.
     virtual void SetDecryptInfo(const QString &password, const QString &tempFolder) = 0;
+    // The note's unique code, the key of its ".enc1" files, for a caller that knows the note: a
+    // file's name need not carry the code where the name rule finds it.
+    virtual void SetNoteCode(const QString &uniqueCode) = 0;
     // The download starts when the window is shown.
     virtual void Download() = 0;
     virtual void SetOnFileTarget(FileTargetEvent event) = 0;

@@ -275,7 +275,7 @@ void TFrm_FileDownload::Tm_StartTimer()
         if (FOnFileTarget)
             FOnFileTarget(file, target);
         if (FPassword.isEmpty())
-            FPassword = TDmFileEncrypt::GetPasswordFromFileName(urlName);
+            FPassword = FNoteCode.isEmpty() ? TDmFileEncrypt::GetPasswordFromFileName(urlName) : FNoteCode;
         FThread->SetDecryptInfo(FPassword, FHooks.TempFolder);
         const QString targetName = QFileInfo(target).fileName();
         Lbl_File->setText(FShowURLName ? QStringLiteral("파일명: ") + urlName + QStringLiteral(" -> ") + targetName

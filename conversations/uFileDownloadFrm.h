@@ -45,6 +45,7 @@ public:
     int AddFile(const QString &AURL, const QString &AFileName, const QString &AUser, const QString &APassword,
                 const QString &AProxyUser, const QString &AProxyPassword) override;
     void SetDecryptInfo(const QString &APassword, const QString &ATempFolder) override;
+    void SetNoteCode(const QString &uniqueCode) override { FNoteCode = uniqueCode; }
     void Download() override;
     void SetOnFileTarget(FileTargetEvent event) override { FOnFileTarget = std::move(event); }
     int ShowModal() override { return exec(); }
@@ -103,6 +104,7 @@ private:
     bool FStartRequested = false;
     bool FClosing = false;
     QString FPassword;
+    QString FNoteCode;
     QString FFileToOpen;
     qint64 FWorkMax = 0;
     int FIndex = -1;

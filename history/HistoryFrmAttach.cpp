@@ -185,6 +185,7 @@ void TFrm_History::DownloadAttachments(QTreeWidget *list, const QString &folder,
     pending->Job.Owner = this;
     pending->Job.At = geometry().topLeft() + QPoint(10, 30);
     pending->Job.DecryptFolder = tempFolder;
+    pending->Job.NoteCode = QString::fromLatin1(FSelNote.Packet.UniqueCode);
     const SiteAccount account = SiteSettings::process().webServerAccount();
     pending->Job.User = account.User;
     pending->Job.Password = account.Password;
@@ -267,6 +268,7 @@ void TFrm_History::OpenAttachment(QTreeWidget *list, const QString &tempFolder)
     job->Owner = this;
     job->At = geometry().topLeft() + QPoint(10, 30);
     job->DecryptFolder = tempFolder;
+    job->NoteCode = QString::fromLatin1(FSelNote.Packet.UniqueCode);
     // The download window opens the file through the platform's opener, which asks before
     // running anything.
     job->OpenWhenDone = true;

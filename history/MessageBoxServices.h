@@ -41,6 +41,7 @@ struct TAttachDownload
     QString DecryptFolder; // the pane's temporary folder for decrypting
     bool OpenWhenDone = false;
     QString User, Password; // the attachment account
+    QString NoteCode; // the note's unique code, the key of its encrypted attachments
     QList<TAttachDownloadFile> Files;
     // Called once per file as the download window starts it, with the queued and the final path.
     std::function<void(const QString &queued, const QString &final)> OnFile;

@@ -262,8 +262,15 @@ QString TDmFileEncrypt::GetPasswordFromFileName(const QString &fileName)
 {
     if (GetEncryptTypeByFileExt(fileName) == etNone)
         return {};
-    const QStringList pieces = fileName.split(QLatin1Char('_'));
-    if (pieces.size() < 2)
+    // "<id>_<code>(<n>).enc1", the composer's "<id>_<code>(<random>_<n>).enc1" too: the code
+    // stands between the last "_" before the last "(" and that "(".
+    const qsizetype open = fileName.lastIndexOf(QLatin1Char('('));
+    if (open < 0) {
+        const qsizetype underscore = fileName.lastIndexOf(QLatin1Char('_'));
+        return underscore < 0 ? QString() : fileName.mid(underscore + 1);
+    }
+    const qsizetype underscore = open > 0 ? fileName.lastIndexOf(QLatin1Char('_'), open - 1) : -1;
+    if (underscore < 0)
         return {};
-    return pieces.last().split(QLatin1Char('(')).first();
+    return fileName.mid(underscore + 1, open - underscore - 1);
 }

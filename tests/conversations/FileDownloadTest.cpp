@@ -135,6 +135,21 @@ TEST_F(FileDownload, RedirectedAndEncryptedFilesArriveDecryptedWithTheGaugeAt200
     EXPECT_TRUE(posted.isEmpty());
 }
 
+// A name need not carry the note's code where the name rule finds it: the code the caller gives
+// decrypts the file.
+TEST_F(FileDownload, TheNotesCodeDecryptsAFileWhoseNameHidesIt)
+{
+    const QByteArray plain = Pattern(1000);
+    const QString at = Serve(QStringLiteral("attachment(1).enc1"), plain, QStringLiteral("N42"));
+    TFrm_FileDownload *window = Make();
+    window->SetDecryptInfo(QString(), path(QStringLiteral("elsewhere")));
+    window->SetNoteCode(QStringLiteral("N42"));
+    EXPECT_EQ(Add(*window, at, path(QStringLiteral("recv/forwarded.bin"))), 1);
+    RunUntilEnd(*window);
+    EXPECT_EQ(window->Password(), QStringLiteral("N42"));
+    EXPECT_EQ(ReadFile(path(QStringLiteral("recv/forwarded.bin"))), plain);
+}
+
 TEST_F(FileDownload, TheGaugeRoundsHalvesToEvenAndAddsAHundredPerFileBefore)
 {
     const struct

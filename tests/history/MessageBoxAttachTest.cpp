@@ -237,6 +237,27 @@ TEST_F(MessageBoxAttachTest, DownloadsGoToTheChosenFolderUnderSafeNames)
     EXPECT_EQ(shown, first);
 }
 
+// The files of a note are encrypted under the note's unique code; their names need not carry it
+// where the name rule finds it (a file added to a forwarded note), so the code goes along.
+TEST_F(MessageBoxAttachTest, DownloadsCarryThePreviewedNotesUniqueCode)
+{
+    QTemporaryDir folder;
+    user->FileFolder = folder.path();
+    user->FileFolderDefault = true;
+    TFrm_History *form = OpenSentNotes({{"%20a.txt", "%20r1"}, {"%20b.txt", "%20r2"}});
+    ASSERT_TRUE(form);
+    for (const int row : {0, 1}) {
+        Select(form->LV_List_MSG, row);
+        services->Downloads.clear();
+        form->Lv_AttachFile_SendMSG->selectAll();
+        emit form->MImg_RecvFile_SendMSG->clicked();
+        ASSERT_EQ(services->Downloads.size(), 1u);
+        const QString unique = QString::fromLatin1(form->NoteModel()->At(row).UniqueCode);
+        EXPECT_FALSE(unique.isEmpty());
+        EXPECT_EQ(services->Downloads.front().NoteCode, unique);
+    }
+}
+
 TEST_F(MessageBoxAttachTest, WithoutADefaultFolderThePickerAsksAndNothingSelectedIsRefused)
 {
     QTemporaryDir folder;
