@@ -3,6 +3,7 @@
 #include "client/NamedTimer.h"
 #include "client/UserInfoPanel.h"
 #include "contacts/UserPicture.h"
+#include "core/AccountHosts.h"
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "core/SiteSettings.h"
@@ -158,7 +159,7 @@ void TUserPictures::SendQuery(const QString &userId, bool mine)
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         const SiteAccount account = SiteSettings::process().webServerAccount();
-        if (!account.User.isEmpty())
+        if (!account.User.isEmpty() && AccountHosts::MayReceive(request.url()))
             request.setRawHeader("Authorization",
                                  "Basic " + (account.User + QLatin1Char(':') + account.Password).toUtf8().toBase64());
         QNetworkReply *reply = self->FNetwork->get(request);

@@ -1,5 +1,6 @@
 #include "contacts/UserPicture.h"
 
+#include "core/AccountHosts.h"
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "core/SiteSettings.h"
@@ -17,8 +18,11 @@
 
 namespace {
 
-// The query carries the web server's account; redirects are not followed, so the account never
-// reaches another host.
+// The answer names one picture file; anything longer is no answer.
+constexpr qint64 MaxAnswerBytes = 4096;
+
+// The query carries the web server's account, to the deployment's own hosts only (the resolver of
+// another organisation may name any host); redirects are not followed.
 QNetworkRequest Request(const QUrl &url)
 {
     QNetworkRequest request(url);
@@ -26,7 +30,7 @@ QNetworkRequest Request(const QUrl &url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     try {
         const SiteAccount account = SiteSettings::process().webServerAccount();
-        if (!account.User.isEmpty())
+        if (!account.User.isEmpty() && AccountHosts::MayReceive(url))
             request.setRawHeader("Authorization",
                                  "Basic " + (account.User + QLatin1Char(':') + account.Password).toUtf8().toBase64());
     } catch (const SiteSettingsError &e) {

@@ -1,5 +1,6 @@
 #include "core/CommonClass.h"
 
+#include "core/AccountHosts.h"
 #include "core/Cp949.h"
 #include "core/LogThread.h"
 #include "platform/Http.h"
@@ -107,7 +108,7 @@ QString TCommonClass::ResolveRedirectURL(const QString &url, const QString &user
     };
     for (int redirects = 0;; ++redirects) {
         asked.insert(current);
-        const bool withAccount = sameOrigin(QUrl(current));
+        const bool withAccount = sameOrigin(QUrl(current)) && AccountHosts::MayReceive(QUrl(current));
         platform::HttpRequest request =
             baseRequest(current, withAccount ? user : QString(), withAccount ? password : QString());
         request.Method = "HEAD";

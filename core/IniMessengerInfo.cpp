@@ -1,5 +1,6 @@
 #include "core/IniMessengerInfo.h"
 
+#include "core/AccountHosts.h"
 #include "core/CommonClass.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
@@ -94,6 +95,7 @@ int TIniMessengerInfo::Load()
         return lrTFSListFailed;
 
     LoadPaths(ini);
+    RegisterAccountHosts();
     LoadSettings(ini);
     LoadOrganizations(ini);
     return lrOk;
@@ -164,6 +166,17 @@ void TIniMessengerInfo::LoadPaths(const IniFile &ini)
     links.Handy = path(LinkPathSection, "Handy");
     links.Human = path(LinkPathSection, "Human");
     links.HumanMail = path(LinkPathSection, "HumanMail");
+}
+
+void TIniMessengerInfo::RegisterAccountHosts() const
+{
+    QStringList hosts = DSList + SSList + MSList + GSList + FSList + TFSList;
+    const TRootPathInfo &root = FUser.RootPathInfo;
+    hosts << root.Update << root.Plugin << root.Skin << root.Etc << root.Certification;
+    const TFilePathInfo &files = FUser.FilePathInfo;
+    hosts << files.Dynamic << files.Xml << files.Attach << files.Picture << files.History << files.Banner
+          << files.Sound;
+    AccountHosts::SetServiceHosts(hosts);
 }
 
 void TIniMessengerInfo::LoadSettings(const IniFile &ini)

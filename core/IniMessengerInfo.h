@@ -69,6 +69,8 @@ private:
     bool ServiceOpen(const IniFile &ini);
     bool LoadList(const IniFile &ini, const QString &prefix, QStringList &list) const;
     void LoadPaths(const IniFile &ini);
+    // The servers and paths just read are the deployment's: the web server account may go there.
+    void RegisterAccountHosts() const;
     void LoadSettings(const IniFile &ini);
     void LoadOrganizations(const IniFile &ini);
 

@@ -1,5 +1,6 @@
 #include "transfer/HttpThread.h"
 
+#include "core/AccountHosts.h"
 #include "core/LogThread.h"
 #include "core/SiteSettings.h"
 #include "transfer/DmFileEncrypt.h"
@@ -243,6 +244,11 @@ bool THttpDownloadThread::Fetch(const QString &url, const QString &downloadPath)
     request.Url = QUrl(url);
     if (request.Url.port() < 0 && FPort > 0)
         request.Url.setPort(FPort);
+    // A host learnt from a redirect or another organisation's resolver gets no account.
+    if (!AccountHosts::MayReceive(request.Url)) {
+        request.User.clear();
+        request.Password.clear();
+    }
     bool connected = false;
     bool writeFailed = false;
     platform::HttpTransfer::Callbacks callbacks;

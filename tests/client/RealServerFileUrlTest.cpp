@@ -2,6 +2,7 @@
 // order on port 6957 with HEAD requests that follow redirects, the account only for the TFS
 // hosts, and every failure logged without the account.
 #include "client/RealServerFileUrl.h"
+#include "core/AccountHosts.h"
 #include "MainWindowFixture.h"
 #include "core/IniMessengerInfo.h"
 #include "core/SiteSettings.h"
@@ -24,6 +25,8 @@ public:
         LogIn();
         UserInfo->OrgCode = QStringLiteral("org");
         window->IniMessengerInfo()->TFSList = {First, Second};
+        // As the service INI that names them would: the TFS hosts are the deployment's own.
+        AccountHosts::SetServiceHosts({First, Second});
         account = SiteSettings::process().webServerAccount();
         for (testserver::TfsServer *server : {&first, &second, &elsewhere})
             ASSERT_TRUE(server->Listen()) << server->Error().toStdString();

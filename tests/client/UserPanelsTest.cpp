@@ -2,6 +2,7 @@
 // menu with recording openers.
 
 #include "client/UserPanels.h"
+#include "core/AccountHosts.h"
 #include "MainWindowFixture.h"
 #include "client/QuickMenu.h"
 #include "client/SchoolGroupPanel.h"
@@ -70,6 +71,7 @@ protected:
         const QString base = QStringLiteral("http://%1:6935/orlin/").arg(Address);
         UserInfo->FilePathInfo.Dynamic = base + QStringLiteral("dynamic/");
         UserInfo->FilePathInfo.Picture = base + QStringLiteral("picture/");
+        AccountHosts::SetServiceHosts({base}); // as the service INI naming these paths would
         panels = window->UserPanels();
         ASSERT_NE(panels, nullptr);
         pictures = panels->Pictures();

@@ -28,6 +28,7 @@ protected:
     void SetUp() override
     {
         TransferTest::SetUp();
+        AccountHosts::SetServiceHosts({Address});
         server.SetAccount(web.User, web.Password);
         ASSERT_TRUE(server.Listen()) << server.Error().toStdString();
         hooks.PostShowMessage = [this](const QString &caption, const QString &text) {

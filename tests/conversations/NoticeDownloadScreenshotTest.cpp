@@ -3,6 +3,7 @@
 // way through its second file.
 
 #include "NoticePopupFixture.h"
+#include "core/AccountHosts.h"
 #include "client/Screenshot.h"
 #include "conversations/uFileDownloadFrm.h"
 #include "testserver/WebServer.h"
@@ -48,6 +49,7 @@ class DownloadScreenshot : public TransferTest
 TEST_F(DownloadScreenshot, TheDownloadWindowHalfWayThroughTheSecondFile)
 {
     testserver::WebServer server{{QStringLiteral("127.0.0.251"), testserver::WebServer::DefaultPort}};
+    AccountHosts::SetServiceHosts({QStringLiteral("127.0.0.251")});
     server.SetAccount(web.User, web.Password);
     ASSERT_TRUE(server.Listen()) << server.Error().toStdString();
     server.SetFile(QStringLiteral("/orlin/attach/first.pdf"), Pattern(4000));

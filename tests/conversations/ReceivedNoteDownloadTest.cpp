@@ -2,6 +2,7 @@
 // kim's two attachments, decrypted with the note's unique code, with the overwrite question,
 // names kept inside the folder, the gauge, and the failures.
 #include "ReceivedNoteFixture.h"
+#include "core/AccountHosts.h"
 
 #include "client/Screenshot.h"
 #include "conversations/uFileDownloadFrm.h"
@@ -46,6 +47,7 @@ protected:
             questions << text;
             return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
         };
+        AccountHosts::SetServiceHosts({Address});
         server.SetAccount(web.User, web.Password);
         ASSERT_TRUE(server.Listen()) << server.Error().toStdString();
         first = Pattern(5000);

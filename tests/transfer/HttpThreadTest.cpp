@@ -26,6 +26,7 @@ protected:
     void SetUp() override
     {
         TransferTest::SetUp();
+        AccountHosts::SetServiceHosts({url(QStringLiteral("/orlin/"))});
         server.SetAccount(web.User, web.Password);
         ASSERT_TRUE(server.Listen()) << server.Error().toStdString();
     }
@@ -82,6 +83,32 @@ TEST_F(Download, StopsAtTheFirstMissingFileAndKeepsWhatArrivedBefore)
     EXPECT_EQ(owner.Of(Thread::WM_HTTP_FILE).size(), 2);
     for (const auto &m : owner.Messages)
         EXPECT_EQ(m.LParam, 1); // the download thread's kind
+}
+
+// The account goes to the deployment's own hosts only: a host that came from a redirect or another
+// organisation's resolver is asked without it (and this server then refuses).
+TEST_F(Download, TheAccountGoesOnlyToTheDeploymentsHosts)
+{
+    server.SetFile(QStringLiteral("/orlin/attach/one.txt"), "first file");
+    const struct
+    {
+        QStringList hosts;
+        qintptr state;
+    } cases[] = {
+        {{url(QStringLiteral("/orlin/"))}, Thread::stDone},
+        {{Address + QStringLiteral(":6935")}, Thread::stDone},
+        {{QStringLiteral("http://127.0.0.141:6935/"), QStringLiteral("other.example")}, Thread::stStopped},
+        {{}, Thread::stStopped},
+    };
+    for (const auto &c : cases) {
+        AccountHosts::SetServiceHosts(c.hosts);
+        owner.Messages.clear();
+        auto thread = MakeThread();
+        thread->AddFile(url(QStringLiteral("/orlin/attach/one.txt")), path(QStringLiteral("recv/one.txt")));
+        EXPECT_EQ(Run(*thread), c.state) << c.hosts.join(QLatin1Char(' ')).toStdString();
+        QFile::remove(path(QStringLiteral("recv/one.txt")));
+    }
+    EXPECT_TRUE(Errors().last().contains(QStringLiteral("401"))) << Errors().last().toStdString();
 }
 
 TEST_F(Download, AnEnc1UrlInAnyCaseIsDecryptedIntoPlaceWithNothingLeftBehind)

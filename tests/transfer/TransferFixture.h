@@ -2,6 +2,7 @@
 // What the transfer tests share: an owner that records the threads' posted messages, the site's
 // accounts, and a check that no log line of a test holds either account's password.
 
+#include "core/AccountHosts.h"
 #include "core/AppInfo.h"
 #include "core/CommonClass.h"
 #include "core/LogThread.h"
@@ -113,6 +114,7 @@ protected:
         EXPECT_FALSE(logs.contains(web.Password.toUtf8()));
         EXPECT_FALSE(logs.contains(files.Password.toUtf8()));
         DmFileEncrypt = nullptr;
+        AccountHosts::SetServiceHosts({});
         ClearAppInfo();
         AppInfo = TAppInfo();
     }
