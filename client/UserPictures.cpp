@@ -8,6 +8,7 @@
 #include "core/LogThread.h"
 #include "core/SiteSettings.h"
 #include "core/UserInfo.h"
+#include "platform/Http.h"
 #include "transfer/HiddenDownload.h"
 
 #include <QDir>
@@ -163,6 +164,7 @@ void TUserPictures::SendQuery(const QString &userId, bool mine)
             request.setRawHeader("Authorization",
                                  "Basic " + (account.User + QLatin1Char(':') + account.Password).toUtf8().toBase64());
         QNetworkReply *reply = self->FNetwork->get(request);
+        platform::boundReply(reply, MaxAnswerBytes);
         (mine ? self->FMeReply : self->FYouReply) = reply;
         connect(reply, &QNetworkReply::finished, self, [self, reply, mine] {
             reply->deleteLater();

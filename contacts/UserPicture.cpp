@@ -5,6 +5,7 @@
 #include "core/LogThread.h"
 #include "core/SiteSettings.h"
 #include "core/UserInfo.h"
+#include "platform/Http.h"
 #include "protocol/MainWindowServices.h"
 #include "transfer/HiddenDownload.h"
 
@@ -110,6 +111,7 @@ void TUserPictureFetch::Resolve(const QString &url, void (TUserPictureFetch::*ne
 void TUserPictureFetch::Query(const QString &url)
 {
     FReply = FNetwork->get(Request(QUrl(url, QUrl::StrictMode)));
+    platform::boundReply(FReply, MaxAnswerBytes);
     connect(FReply, &QNetworkReply::finished, this, &TUserPictureFetch::QueryFinished);
 }
 
@@ -137,7 +139,7 @@ void TUserPictureFetch::QueryFinished()
         emit Done(QString());
         return;
     }
-    const QString name = PictureNameFromAnswer(reply->read(4096), FUserId);
+    const QString name = PictureNameFromAnswer(reply->read(MaxAnswerBytes), FUserId);
     if (name.isEmpty()) {
         emit Done(QString());
         return;

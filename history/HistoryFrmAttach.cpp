@@ -11,6 +11,7 @@
 #include "history/HistoryPictures.h"
 #include "history/MessageBoxServices.h"
 #include "history/uHistoryFrm.h"
+#include "platform/Http.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,9 @@
 #include <memory>
 
 namespace {
+
+// An answer of the status check is three short lines; a longer one is cut off and refused.
+constexpr qint64 MaxAttachStatusBytes = 16 * 1024;
 
 const QString NothingSelected = QStringLiteral("다운받을 파일을 선택 후 파일받기를 클릭하세요.");
 
@@ -345,6 +349,7 @@ void TFrm_History::Tm_CheckAttachStatusTimer()
         request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Mozilla/4.0"));
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         QNetworkReply *reply = self->FHttp->get(request);
+        platform::boundReply(reply, MaxAttachStatusBytes);
         self->FStatusReply = reply;
         connect(reply, &QNetworkReply::finished, self,
                 [self, generation, reply] { self->AttachStatusAnswered(generation, reply); });
@@ -363,7 +368,7 @@ void TFrm_History::AttachStatusAnswered(int generation, QNetworkReply *reply)
         return;
     }
     // Both pages read the answer as UTF-8.
-    const QString answer = QString::fromUtf8(reply->readAll());
+    const QString answer = QString::fromUtf8(reply->read(MaxAttachStatusBytes));
     const int i = FStatusTag - 1;
     const int page = PC_Contents->currentIndex();
     QTreeWidget *list = page == 0 ? Lv_AttachFile_SendMSG : page == 1 ? Lv_AttachFile : nullptr;

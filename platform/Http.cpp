@@ -204,4 +204,16 @@ bool HttpTransfer::Aborted() const
     return m_aborted;
 }
 
+void boundReply(QNetworkReply *reply, qint64 maxBytes)
+{
+    if (!reply)
+        return;
+    // One byte more than allowed fits, so an oversized body shows itself and is cut off.
+    reply->setReadBufferSize(maxBytes + 1);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
+        if (received > maxBytes || total > maxBytes)
+            reply->abort();
+    });
+}
+
 } // namespace platform

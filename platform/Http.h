@@ -79,6 +79,11 @@ private:
     bool m_aborted = false;
 };
 
+// Keeps a reply of QNetworkAccessManager small: at most maxBytes of its body are held, and a body
+// that grows past them aborts the reply (it then finishes with OperationCanceledError). Call right
+// after the request is made.
+void boundReply(QNetworkReply *reply, qint64 maxBytes);
+
 // A URL fit for a log line: without user, password, query and fragment.
 QString urlForLog(const QUrl &url);
 QString urlForLog(const QString &url);

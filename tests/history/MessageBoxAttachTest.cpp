@@ -174,6 +174,21 @@ TEST_F(MessageBoxAttachTest, ALateAnswerLeavesTheNextPreviewAlone)
     EXPECT_EQ(Validity(form->Lv_AttachFile_SendMSG), QStringList({"-"}));
 }
 
+// A status answer is a few short lines: a body past the limit is cut off and refused, not taken
+// whole into memory, and the check goes on with the next file.
+TEST_F(MessageBoxAttachTest, AnOversizedStatusAnswerIsCutOffAndRefused)
+{
+    testserver::WebServer web({WebAddress, 6935});
+    ASSERT_TRUE(web.Listen()) << web.Error().toStdString();
+    web.SetAttachStatus(QStringLiteral("big"), "big\r\nERROR\r\n" + QByteArray(1024 * 1024, 'x'));
+    web.SetAttachStatus(QStringLiteral("small"), "small\r\nERROR\r\n-");
+    TFrm_History *form = OpenSentNotes({{"%20a%20b", "%20big%20small"}});
+    ASSERT_TRUE(form);
+    Select(form->LV_List_MSG, 0);
+    WaitFor([&] { return Validity(form->Lv_AttachFile_SendMSG).last() != QLatin1String("-"); }, 15000);
+    EXPECT_EQ(Validity(form->Lv_AttachFile_SendMSG), QStringList({QStringLiteral("-"), QStringLiteral("<삭제됨>")}));
+}
+
 TEST_F(MessageBoxAttachTest, DownloadsGoToTheChosenFolderUnderSafeNames)
 {
     QTemporaryDir folder;
