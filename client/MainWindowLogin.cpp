@@ -130,6 +130,8 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
     }
     if (auto *history = dynamic_cast<TDmHistory *>(FDmHistory.get()))
         history->Logout();
+    // Files received for opening do not outlive the session.
+    TCommonClass::EmptyOpenedFilesDir();
 }
 
 void TFrm_Main_Orlin::UpdateFormsForLoginState(bool ShowLoginForm)

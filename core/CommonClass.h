@@ -87,6 +87,11 @@ public:
     // Empties dir (and removes it when removeDir); symbolic links are removed, never followed.
     static void DeleteFolder(const QString &dir, bool removeDir);
     static QString GetTempDir();    // std::runtime_error when no temporary folder can be made
+    // "<data root>temp/open/": where received files are put to be opened. Only the owner may enter
+    // it (0700, a link or a folder of another owner in its place is refused); files written into
+    // it are the owner's alone. std::runtime_error when it cannot be made so. Emptied at logout.
+    static QString GetOpenedFilesDir();
+    static void EmptyOpenedFilesDir();
     static QString GetWindowsDir(); // the system's root folder
     static QString ExtractRootPath(const QString &path);
     static bool GetDiskSpace(const QString &root, qint64 &totalBytes, qint64 &freeBytes);

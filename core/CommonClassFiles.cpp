@@ -1,4 +1,5 @@
 #include "core/CommonClass.h"
+#include "core/AppInfo.h"
 
 #include "platform/Programs.h"
 #include "platform/Shell.h"
@@ -187,6 +188,26 @@ void TCommonClass::DeleteFolder(const QString &dir, bool removeDir)
     }
     if (removeDir)
         QDir().rmdir(dir);
+}
+
+QString TCommonClass::GetOpenedFilesDir()
+{
+    const QString dir = withSlash(DataRoot(AppInfo)) + QStringLiteral("temp/open/");
+    const QFileInfo info(QDir::cleanPath(dir));
+    if (info.isSymLink() || (info.exists() && (!info.isDir() || info.ownerId() != ::getuid())))
+        throw std::runtime_error("the folder of opened files is not the user's own");
+    if (!info.exists() && !QDir().mkpath(dir))
+        throw std::runtime_error("the folder of opened files cannot be created");
+    if (!QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw std::runtime_error("the folder of opened files cannot be made private");
+    return dir;
+}
+
+void TCommonClass::EmptyOpenedFilesDir()
+{
+    const QString dir = withSlash(DataRoot(AppInfo)) + QStringLiteral("temp/open/");
+    if (!QFileInfo(QDir::cleanPath(dir)).isSymLink())
+        DeleteFolder(dir, false);
 }
 
 QString TCommonClass::GetTempDir()

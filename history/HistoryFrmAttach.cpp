@@ -258,7 +258,7 @@ void TFrm_History::OpenAttachment(QTreeWidget *list, const QString &tempFolder)
         return;
     QString temp;
     try {
-        temp = TCommonClass::GetTempDir();
+        temp = TCommonClass::GetOpenedFilesDir();
     } catch (const std::exception &error) {
         TLogThread::Log(QStringLiteral("ERROR"),
                         QStringLiteral("TFrm_History.Lv_AttachFileDblClick > ") + QString::fromUtf8(error.what()));

@@ -97,6 +97,19 @@ void THttpThread::WorkEvent(qint64 count)
         OnWork(this, wmRead, count);
 }
 
+namespace {
+
+// A file written into an owner-only folder (the folder of opened files) is the owner's alone too.
+void KeepPrivateIn(const QString &path)
+{
+    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+    if (!(QFileInfo(QFileInfo(path).absolutePath()).permissions() & others))
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+} // namespace
+
 THttpDownloadThread::THttpDownloadThread(QObject *owner, const QString &user, const QString &password,
                                          const QString &proxyUser, const QString &proxyPassword,
                                          const QString &proxyHost, int proxyPort, bool useProxy, int port,
@@ -228,6 +241,7 @@ void THttpDownloadThread::DownloadOne()
         Post(WM_HTTP_DECRYPT, 3);
         Post(WM_HTTP_DECRYPT, 0);
     }
+    KeepPrivateIn(FCurrentTarget);
     ++FIndex;
 }
 

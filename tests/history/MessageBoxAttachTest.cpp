@@ -1,12 +1,15 @@
 // The attachment panes of the message box: the status check against the test service's web
 // server, the answer reader, and downloads handed to a recording download window.
 #include "MessageBoxWindowFixture.h"
+#include "core/AppInfo.h"
+#include "core/CommonClass.h"
 #include "core/SiteSettings.h"
 #include "history/AttachStatus.h"
 #include "testserver/WebServer.h"
 
 #include "core/MButtonImage.h"
 #include <QFile>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -271,6 +274,38 @@ TEST_F(MessageBoxAttachTest, DownloadsCarryThePreviewedNotesUniqueCode)
         EXPECT_FALSE(unique.isEmpty());
         EXPECT_EQ(services->Downloads.front().NoteCode, unique);
     }
+}
+
+// An attachment opened from the message box goes into a folder of the data root that only the
+// owner may enter, not into the shared temporary folder; logout empties it.
+TEST_F(MessageBoxAttachTest, OpenedFilesGoToAnOwnerOnlyFolderEmptiedAtLogout)
+{
+    const TAppInfo before = AppInfo;
+    AppInfo.DataDir = AppInfo.AppDir = data.path() + QStringLiteral("/root/");
+    const auto restore = qScopeGuard([&] { AppInfo = before; });
+    TFrm_History *form = OpenSentNotes({{"%20a.txt", "%20r1"}});
+    ASSERT_TRUE(form);
+    Select(form->LV_List_MSG, 0);
+    form->Lv_AttachFile_SendMSG->selectAll();
+    form->Lv_AttachFile_SendMSGDblClick();
+    WaitFor([&] { return !services->Downloads.empty(); });
+    ASSERT_EQ(services->Downloads.size(), 1u);
+    const TAttachDownload &job = services->Downloads.front();
+    EXPECT_TRUE(job.OpenWhenDone);
+    const QString target = job.Files.value(0).Target;
+    const QString folder = DataRoot(AppInfo) + QStringLiteral("temp/open");
+    EXPECT_EQ(QFileInfo(target).absolutePath(), folder);
+    constexpr QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(folder).permissions() & (owner | others), owner)
+        << std::hex << int(QFileInfo(folder).permissions());
+
+    QFile opened(target);
+    ASSERT_TRUE(opened.open(QIODevice::WriteOnly));
+    opened.close();
+    TCommonClass::EmptyOpenedFilesDir();
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 TEST_F(MessageBoxAttachTest, WithoutADefaultFolderThePickerAsksAndNothingSelectedIsRefused)

@@ -111,6 +111,26 @@ TEST_F(Download, TheAccountGoesOnlyToTheDeploymentsHosts)
     EXPECT_TRUE(Errors().last().contains(QStringLiteral("401"))) << Errors().last().toStdString();
 }
 
+// A file received into an owner-only folder (the folder of files opened from the message box)
+// is readable by its owner alone; elsewhere the usual mode stays.
+TEST_F(Download, AFileInAnOwnerOnlyFolderIsTheOwnersAlone)
+{
+    server.SetFile(QStringLiteral("/orlin/attach/one.txt"), "first file");
+    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::ReadOther;
+    for (const bool ownerOnly : {true, false}) {
+        const QString folder = path(ownerOnly ? QStringLiteral("open") : QStringLiteral("shared"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (ownerOnly)
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        auto thread = MakeThread();
+        thread->AddFile(url(QStringLiteral("/orlin/attach/one.txt")), folder + QStringLiteral("/one.txt"));
+        owner.Messages.clear();
+        ASSERT_EQ(Run(*thread), Thread::stDone);
+        const QFile::Permissions mode = QFileInfo(folder + QStringLiteral("/one.txt")).permissions();
+        EXPECT_EQ(bool(mode & others), !ownerOnly) << std::hex << int(mode);
+    }
+}
+
 TEST_F(Download, AnEnc1UrlInAnyCaseIsDecryptedIntoPlaceWithNothingLeftBehind)
 {
     const QByteArray plain = Pattern(20000);
