@@ -49,6 +49,13 @@ bool TDmHistory::SaveNote(const NoteSave &note)
             " where FSenderID=:SenderID and FSessionCode=:SessionCode  and FUniqueCode=:UniqueCode ";
 
         platform::SqliteTransaction transaction(db, platform::SqliteTransaction::Mode::Immediate);
+        // A received note delivered again (its acknowledgement was lost) is stored already: it
+        // counts as stored, so the server gets its answer, and the kept note, its marks and its
+        // text stay as they are; a sender cannot rewrite a note in the recipient's history.
+        if (!note.Sent && HistoryQuery::GetTable(db, "select 1 from RECVMSG7" + keyWhere, key).RowCount() > 0) {
+            transaction.commit();
+            return true;
+        }
         HistoryQuery::ExecSQL(db, "delete from " + table + keyWhere, key);
         const HistoryQuery::Params values =
             key + HistoryQuery::Params{note.Title, note.Date, note.Reserved, note.SenderName, note.FuncOption};

@@ -81,18 +81,24 @@ const NoteCase Cases[] = {
        {"6100|4100|5200", "6300|4300|4800", "6200|4200|4600"}},
       {"select count(*) from INSTRUCTION7", {"0"}}}},
 
-    {"StoringANoteAgainReplacesItAndItsRecipients",
+    // Delivered again after a lost acknowledgement: stored already, so the answer is true and
+    // nothing changes, neither the text nor the recipients nor the read mark.
+    {"ANoteDeliveredAgainCountsAsStoredAndChangesNothing",
      [](NoteFixture &t) {
          Note n;
          n.recipients = "a:R b:R";
          const bool first = t.Receive(n);
+         t.history.ReadInRecvMSG(QStringLiteral("org.kim"), QStringLiteral("S1"), QStringLiteral("U1"));
          n.recipients = "c:F";
          n.title = QStringLiteral("second");
+         n.contents = QStringLiteral("rewritten");
          return QStringList{Answer(first), Answer(t.Receive(n))};
      },
      {"true", "true"},
-     {{"select " + P("FTitle") + " from RECVMSG7", {"second"}},
-      {"select " + P("FRecvID") + ", " + P("FRecvType") + " from RECVMSG7_RECVINFO", {"c|F"}}}},
+     {{"select hex(FTitle), FUnRead from RECVMSG7", {"41B0A100|1"}},
+      {"select hex(FContents) from RECVMSG7_PACKET", {"BABBB9AE20626F647900"}},
+      {"select " + P("FRecvID") + ", " + P("FRecvType") + " from RECVMSG7_RECVINFO order by rowid",
+       {"b|R", "a|R"}}}},
 
     {"WithAutoSaveTwoAReceivedNoteIsNotKeptAndASentNoteIsNotStored",
      [](NoteFixture &t) {
