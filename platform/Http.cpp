@@ -88,7 +88,17 @@ QString urlForLog(const QUrl &url)
 {
     if (!url.isValid())
         return QStringLiteral("(invalid URL)");
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    const QUrl shown = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    const QString name = shown.fileName();
+    if (!name.endsWith(QLatin1String(".enc1"), Qt::CaseInsensitive))
+        return shown.toString();
+    // An encrypted attachment's name carries its key ("<id>_<code>(...).enc1"): only the host
+    // and the id before the key are shown.
+    const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+    const qsizetype underscore = name.lastIndexOf(QLatin1Char('_'), open > 0 ? open - 1 : name.size() - 1);
+    const QString id = underscore > 0 ? name.left(underscore) : QString();
+    return shown.adjusted(QUrl::RemovePath).toString() + QStringLiteral("/(a file of ") +
+           (id.isEmpty() ? QStringLiteral("?") : id) + QLatin1Char(')');
 }
 
 QString urlForLog(const QString &url)

@@ -262,4 +262,22 @@ TEST_F(FileDownload, TheLogNamesTheQueuedFileButNoPassword)
     // The web account's password is looked for by the fixture at the end.
 }
 
+// An encrypted file's name carries its key, the note's unique code: the log shows the host and the
+// id in front of it, never the name, also when the file is missing or its address is refused.
+TEST_F(FileDownload, TheLogCarriesNoKeyOfAnEncryptedFile)
+{
+    const QString at = Serve(QStringLiteral("org.kim_SECRETKEY7(1).enc1"), Pattern(100), QStringLiteral("SECRETKEY7"));
+    TFrm_FileDownload *window = Make();
+    Add(*window, at, path(QStringLiteral("recv/one.bin")));
+    Add(*window, QStringLiteral("/orlin/attach/org.kim_SECRETKEY7(2).enc1"), path(QStringLiteral("recv/two.bin")));
+    RunUntilEnd(*window);
+    TLogThread::Flush();
+    QByteArray logs;
+    for (const QString &f : FilesUnder(path(QStringLiteral("data/LOG"))))
+        logs += ReadFile(path(QStringLiteral("data/LOG/") + f));
+    EXPECT_TRUE(logs.contains(Address.toUtf8())) << logs.constData();
+    EXPECT_TRUE(logs.contains("org.kim")) << logs.constData();
+    EXPECT_FALSE(logs.contains("SECRETKEY7")) << logs.constData();
+}
+
 } // namespace
