@@ -205,17 +205,8 @@ int TFrm_FileDownload::AddFile(const QString &AURL, const QString &AFileName, co
     Log(QStringLiteral("EVENT"), QStringLiteral("AProxyUser : ") + AProxyUser);
     Log(QStringLiteral("EVENT"), QStringLiteral("AProxyPassword : ") + hidden(AProxyPassword));
 
-    const auto proxy = THttpDownloadThread::CurrentProxy();
-    QString error;
-    const QString finalURL = TCommonClass::ResolveRedirectURL(AURL, AUser, APassword, AProxyUser, AProxyPassword,
-                                                              proxy.Host, proxy.Port, proxy.UseProxy, error);
-    if (finalURL.isEmpty() || !error.isEmpty()) {
-        ++FDropped;
-        Log(QStringLiteral("ERROR"),
-            QStringLiteral("TFrm_FileDownload.AddFile > ") + platform::urlForLog(AURL) + QStringLiteral(" : ") + error);
-        return int(FURLs.size());
-    }
-    FURLs.append(finalURL);
+    // Redirects are followed by the download thread, never here on the window's thread.
+    FURLs.append(AURL);
     FFiles.append(AFileName);
     FUsers.append(AUser);
     FPasswords.append(APassword);
@@ -236,7 +227,7 @@ void TFrm_FileDownload::Download()
 void TFrm_FileDownload::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (FStartRequested && !FURLs.isEmpty() && FDropped == 0) {
+    if (FStartRequested && !FURLs.isEmpty()) {
         FStartRequested = false;
         PB_Download->setRange(0, 100 * int(FURLs.size()));
         PB_Download->setValue(0);
@@ -244,9 +235,14 @@ void TFrm_FileDownload::showEvent(QShowEvent *e)
         Tm_Start->start();
         return;
     }
+    RefuseAndClose();
+}
+
+void TFrm_FileDownload::RefuseAndClose()
+{
     if (FClosing || Tm_Close->isActive())
         return;
-    // Nothing to fetch, or a file was dropped: say so and go.
+    // Nothing to fetch, or an address could not be resolved: say so and go.
     move(-1000, y());
     QTimer::singleShot(0, this, [this] {
         FHooks.Inform(this, NoFilesText);
@@ -282,6 +278,7 @@ void TFrm_FileDownload::Tm_StartTimer()
                                        : QStringLiteral("파일명: ") + targetName);
         FThread->AddFile(url, target);
     }
+    FThread->SetResolveRedirects(true);
     FThread->OnConnected = [](THttpThread *) {
         Log(QStringLiteral("ERROR"), QStringLiteral("OnHttpThreadConnected"));
     };
@@ -343,7 +340,16 @@ bool TFrm_FileDownload::event(QEvent *e)
     const auto *m = static_cast<platform::WindowMessageEvent *>(e);
     if (m->LParam != DownloadThreadKind)
         return true;
-    if (m->Msg == THttpThread::WM_HTTP_FILE) {
+    if (m->Msg == THttpThread::WM_HTTP_RESOLVED) {
+        if (FThread && m->WParam == 1) {
+            FURLs = m->Payload.toStringList();
+            for (qsizetype i = 0; i < FURLs.size() && FPassword.isEmpty(); ++i)
+                FPassword = TDmFileEncrypt::GetPasswordFromFileName(URLName(FURLs[i]));
+        } else if (FThread) {
+            StopThread();
+            RefuseAndClose();
+        }
+    } else if (m->Msg == THttpThread::WM_HTTP_FILE) {
         ++FIndex; // one per file, before its first piece
     } else if (m->Msg == THttpThread::WM_HTTP_DECRYPT) {
         if (FThread) {

@@ -91,6 +91,8 @@ private:
     void Progress(qint64 count);
     void StateMessage(int state);
     void StopThread();
+    // Tells the person there is nothing to fetch and closes.
+    void RefuseAndClose();
     void OpenDownloaded();
     void ShowCaption(const QString &text, bool failed = false);
 
@@ -100,7 +102,6 @@ private:
     TFileDownloadHooks FHooks;
     QStringList FURLs, FFiles, FUsers, FPasswords;
     QStringList FTargets;
-    int FDropped = 0;
     bool FStartRequested = false;
     bool FClosing = false;
     QString FPassword;

@@ -51,6 +51,13 @@ QString THttpThread::QueueEntry(int index) const
     return FQueue.value(index);
 }
 
+void THttpThread::SetQueueEntry(int index, const QString &entry)
+{
+    QMutexLocker lock(&FLock);
+    if (index >= 0 && index < FQueue.size())
+        FQueue[index] = entry;
+}
+
 int THttpThread::State() const
 {
     QMutexLocker lock(&FLock);
@@ -175,8 +182,40 @@ THttpDownloadThread *THttpDownloadThread::ForWebServer(QObject *owner, int port,
                                    proxy.UseProxy, port, false);
 }
 
+bool THttpDownloadThread::ResolveAll()
+{
+    // Here on the worker: the owner's thread never waits on a redirect.
+    QStringList finals;
+    const platform::HttpProxy &proxy = FRequestTemplate.Proxy;
+    for (int i = 0; i < GetFileCount(); ++i) {
+        QString url, localPath;
+        TransferQueue::SplitEntry(QueueEntry(i), url, localPath);
+        QString error;
+        const QString final =
+            TCommonClass::ResolveRedirectURL(url, FRequestTemplate.User, FRequestTemplate.Password, proxy.User,
+                                             proxy.Password, proxy.Host, proxy.Port, proxy.isSet(), error);
+        if (State() != stRunning)
+            return false;
+        if (final.isEmpty() || !error.isEmpty()) {
+            TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("THttpDownloadThread.Resolve > ") +
+                                                         platform::urlForLog(url) + QStringLiteral(" : ") + error);
+            Post(WM_HTTP_RESOLVED, 0);
+            SetState(stStopped);
+            return false;
+        }
+        SetQueueEntry(i, TransferQueue::MakeEntry(final, localPath));
+        finals << final;
+    }
+    for (qsizetype i = 0; i < finals.size() && FDecryptPassword.isEmpty(); ++i)
+        FDecryptPassword = TDmFileEncrypt::GetPasswordFromFileName(TCommonClass::ExtractURLFileName(finals[i]));
+    Post(WM_HTTP_RESOLVED, 1, finals);
+    return true;
+}
+
 void THttpDownloadThread::run()
 {
+    if (FResolveRedirects && !ResolveAll())
+        return;
     for (;;) {
         if (State() != stRunning)
             break; // cancelled: the state went out with the cancel

@@ -32,6 +32,8 @@ public:
     static constexpr quint32 WM_HTTP_FILE = platform::WM_APP + 5902;    // payload {queued path, final path}
     static constexpr quint32 WM_HTTP_DECRYPT = platform::WM_APP + 5903; // wParam 1, 2 failed, 3 done, 0 over
     static constexpr quint32 WM_HTTP_ERROR = platform::WM_APP + 5904;   // payload error text, lParam Kind
+    // wParam 1 with the final URLs as payload, 0 when one could not be resolved (nothing fetched)
+    static constexpr quint32 WM_HTTP_RESOLVED = platform::WM_APP + 5905;
 
     enum : int { stRunning = 0, stStopped = 1, stDone = 2 };
     static constexpr int SleepEvery = 2;
@@ -67,6 +69,7 @@ protected:
     // The throttle and the termination check of every piece that arrives.
     void WorkEvent(qint64 count);
     QString QueueEntry(int index) const;
+    void SetQueueEntry(int index, const QString &entry);
 
     QPointer<QObject> FOwner;
     platform::HttpTransfer FHttp;
@@ -93,6 +96,10 @@ public:
     ~THttpDownloadThread() override;
 
     void SetDecryptInfo(const QString &password, const QString &tempFolder);
+    // Before Resume only: the thread first follows each URL's redirects and reports the final
+    // URLs (WM_HTTP_RESOLVED); a URL that cannot be resolved ends the run before anything is
+    // fetched. Without a decrypt password the first ".enc1" name among the final URLs gives it.
+    void SetResolveRedirects(bool value) { FResolveRedirects = value; }
     // The module that decrypts ".enc1" downloads: the program's instance unless set otherwise.
     const TDmFileEncrypt *Encrypt;
 
@@ -119,6 +126,7 @@ protected:
 private:
     // One queue entry; false when the loop must stop.
     void DownloadOne();
+    bool ResolveAll();
     bool Fetch(const QString &url, const QString &downloadPath);
 
     const int FPort;
@@ -127,4 +135,5 @@ private:
     QString FTempFolder;
     QString FCurrentTarget;
     quint8 FCurrentEncryptType = 0;
+    bool FResolveRedirects = false;
 };

@@ -114,11 +114,12 @@ TEST_F(FileDownload, RedirectedAndEncryptedFilesArriveDecryptedWithTheGaugeAt200
     window->SetDecryptInfo(QStringLiteral("ignored"), path(QStringLiteral("elsewhere")));
     EXPECT_EQ(Add(*window, QStringLiteral("/orlin/attach/moved"), path(QStringLiteral("recv/one.bin"))), 1);
     EXPECT_EQ(Add(*window, QStringLiteral("/orlin/attach/org.kim_CODE7(2).enc1"), target2), 2);
-    EXPECT_EQ(window->URLs().first(), url(QStringLiteral("/orlin/attach/org.kim_CODE7(1).enc1")));
 
     QList<int> gauge;
     QObject::connect(window->PB_Download, &QProgressBar::valueChanged, [&](int v) { gauge << v; });
     RunUntilEnd(*window);
+    // The download thread followed the redirect.
+    EXPECT_EQ(window->URLs().first(), url(QStringLiteral("/orlin/attach/org.kim_CODE7(1).enc1")));
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->result(), 1);
     EXPECT_EQ(window->Password(), QStringLiteral("CODE7"));
@@ -151,6 +152,22 @@ TEST_F(FileDownload, TheNotesCodeDecryptsAFileWhoseNameHidesIt)
     EXPECT_EQ(ReadFile(path(QStringLiteral("recv/forwarded.bin"))), plain);
 }
 
+// Adding a file asks nothing of the network: the window's thread never waits on a redirect, the
+// download thread follows it.
+TEST_F(FileDownload, RedirectsAreFollowedOnTheDownloadThreadNotWhenAFileIsAdded)
+{
+    server.SetFile(QStringLiteral("/orlin/attach/a.txt"), "a");
+    server.SetRedirect(QStringLiteral("/orlin/attach/moved"), "/orlin/attach/a.txt");
+    TFrm_FileDownload *window = Make();
+    EXPECT_EQ(Add(*window, QStringLiteral("/orlin/attach/moved"), path(QStringLiteral("recv/a.txt"))), 1);
+    EXPECT_TRUE(server.Requests().isEmpty()) << server.Requests().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(window->URLs(), QStringList{url(QStringLiteral("/orlin/attach/moved"))});
+    RunUntilEnd(*window);
+    EXPECT_EQ(window->result(), 1);
+    EXPECT_EQ(window->URLs(), QStringList{url(QStringLiteral("/orlin/attach/a.txt"))});
+    EXPECT_EQ(ReadFile(path(QStringLiteral("recv/a.txt"))), QByteArray("a"));
+}
+
 TEST_F(FileDownload, TheGaugeRoundsHalvesToEvenAndAddsAHundredPerFileBefore)
 {
     const struct
@@ -168,7 +185,8 @@ TEST_F(FileDownload, AnUnresolvableUrlFailsTheWindowAndNothingIsFetched)
     server.SetFile(QStringLiteral("/orlin/attach/a.txt"), "a");
     TFrm_FileDownload *window = Make();
     EXPECT_EQ(Add(*window, QStringLiteral("/orlin/attach/a.txt"), path(QStringLiteral("recv/a.txt"))), 1);
-    EXPECT_EQ(Add(*window, QStringLiteral("/orlin/attach/gone.txt"), path(QStringLiteral("recv/gone.txt"))), 1);
+    // Queued as given: its address is resolved by the download thread, which then finds it gone.
+    EXPECT_EQ(Add(*window, QStringLiteral("/orlin/attach/gone.txt"), path(QStringLiteral("recv/gone.txt"))), 2);
     window->Download();
     window->show();
     ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 5000));
