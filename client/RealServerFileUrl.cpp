@@ -4,6 +4,7 @@
 #include "core/LogThread.h"
 #include "platform/Http.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QThreadPool>
@@ -83,10 +84,10 @@ void ResolveAsync(const TRealServerFileUrlRequest &request, QObject *context, st
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([request, guard, done = std::move(done)] {
         const QString result = Resolve(request);
-        if (!guard)
-            return;
+        // The context is looked at on the main thread only, where it is deleted; the answer goes
+        // through the application object, which outlives every resolution.
         QMetaObject::invokeMethod(
-            guard.data(),
+            QCoreApplication::instance(),
             [guard, done, result] {
                 if (guard)
                     done(result);

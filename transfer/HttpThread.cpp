@@ -6,6 +6,7 @@
 #include "transfer/DmFileEncrypt.h"
 #include "transfer/TransferQueue.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -79,7 +80,18 @@ void THttpThread::SetState(int value)
 
 void THttpThread::Post(quint32 msg, qintptr wParam, const QVariant &payload)
 {
-    platform::PostMessage(FOwner.data(), msg, wParam, FKind, payload);
+    // The owner may be deleted while this thread runs (a cancelled run's relay): whether it still
+    // lives is asked on the main thread, where it is deleted, never here. The application object
+    // outlives every run.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [owner = FOwner, msg, wParam, kind = FKind, payload] {
+            if (!owner)
+                return;
+            platform::WindowMessageEvent message(msg, wParam, kind, payload);
+            QCoreApplication::sendEvent(owner.data(), &message);
+        },
+        Qt::QueuedConnection);
 }
 
 void THttpThread::ExceptionPath(const QString &operation, const QString &message)

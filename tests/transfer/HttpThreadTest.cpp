@@ -237,6 +237,28 @@ TEST_F(Download, ACancelDuringASlowBodyEndsAtOnceAndLeavesNoPartialFile)
     EXPECT_EQ(FilesUnder(path(QStringLiteral("recv"))), QStringList());
 }
 
+// The owner of a run may be deleted while its thread still posts (a cancelled organisation chart
+// fetch drops its relay): the messages find it gone on the main thread and go nowhere.
+TEST_F(Download, AnOwnerDeletedWhileTheThreadPostsGetsNothingAndNothingBreaks)
+{
+    server.SetSlowFile(QStringLiteral("/orlin/attach/slow.bin"), Pattern(40000), 1000, 5);
+    auto relay = std::make_unique<RecordingOwner>();
+    THttpDownloadThread thread(relay.get(), web.User, web.Password, QString(), QString(), QString(), 80, false, 6935,
+                               false);
+    std::atomic<qint64> received{0};
+    thread.OnWork = [&](Thread *, int, qint64 count) {
+        received = count;
+    };
+    thread.AddFile(url(QStringLiteral("/orlin/attach/slow.bin")), path(QStringLiteral("recv/slow.bin")));
+    thread.Resume();
+    ASSERT_TRUE(WaitUntil([&] { return received > 0; }, 5000));
+    relay.reset(); // the thread goes on posting file, progress and state messages
+    EXPECT_TRUE(WaitUntil([&] { return thread.isFinished(); }, 10000));
+    thread.wait();
+    Serve(50);
+    EXPECT_EQ(ReadFile(path(QStringLiteral("recv/slow.bin"))).size(), 40000);
+}
+
 TEST(DownloadProxy, OnlyAReadConfigurationWithoutAutoDetectAndWithAPortSeparatorSetsAProxy)
 {
     const struct
