@@ -337,8 +337,7 @@ void TFrm_Dialog::SaveInDialog(const TMsgPacketData &Msg)
         FContext.Main->SendAWY("1", FieldIds({sender}), "2", QByteArray(), SessionCode, UserInfo->AwayStatus.toUtf8());
     }
 
-    if (!own && !member)
-        StoreReceivedLine(Msg, header);
+    // A line of someone outside the session is neither shown nor stored.
 }
 
 void TFrm_Dialog::StoreReceivedLine(const TMsgPacketData &Msg, const QString &Header)

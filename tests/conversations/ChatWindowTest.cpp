@@ -230,11 +230,14 @@ TEST_F(ChatWindowTest, LinesShowTheirHeaderOnlyAfterAnotherSenderOrFiftySeconds)
     EXPECT_TRUE(stored[0].startsWith(QStringLiteral("SaveInDialog S1 lee P ")));
     EXPECT_TRUE(stored[0].endsWith(QStringLiteral(" 2 hello")));
 
-    // A sender who is no participant is stored, not shown; staging with another setting.
+    // A sender who is no participant is neither shown nor stored; with another setting a
+    // participant's line is staged.
     user->AutoSaveHistoryDialog3 = 2;
     d->SaveInDialog(*Line("stranger", QStringLiteral("낯선"), "S1", body));
     EXPECT_EQ(ViewText(d), text);
-    EXPECT_EQ(history.Calls.filter(QStringLiteral("SaveInDialogTemp S1 stranger P")).size(), 1);
+    EXPECT_TRUE(history.Calls.filter(QStringLiteral("stranger")).isEmpty());
+    d->SaveInDialog(*Line("lee", QStringLiteral("이영희"), "S1", body));
+    EXPECT_EQ(history.Calls.filter(QStringLiteral("SaveInDialogTemp S1 lee P")).size(), 1);
 }
 
 TEST_F(ChatWindowTest, PeerRtfWithKoreanColourAndEmoticonCodeIsShownRight)
