@@ -186,6 +186,8 @@ void FileServer::Finish(Connection &c, QTcpSocket *socket)
     case AnswerMode::CloseInstead:
         socket->disconnectFromHost();
         break;
+    case AnswerMode::Silent: // stores the file and never answers
+        break;
     }
 }
 

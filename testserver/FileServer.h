@@ -37,7 +37,7 @@ public:
         QString Account;
         QString Password;
     };
-    enum class AnswerMode { Whole, Split, ForeignFirst, CloseInstead };
+    enum class AnswerMode { Whole, Split, ForeignFirst, CloseInstead, Silent };
 
     struct Upload
     {

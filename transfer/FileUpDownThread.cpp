@@ -168,8 +168,9 @@ void TFileUpDownThread::SendAll(const QByteArray &bytes)
 QByteArray TFileUpDownThread::ReadRecord(qint64 sent)
 {
     QByteArray record;
-    QElapsedTimer turn;
+    QElapsedTimer turn, waiting;
     turn.start();
+    waiting.start();
     while (record.size() < TFileUpDownRecord::Bytes) {
         if (FSocket->bytesAvailable() > 0) {
             record += FSocket->read(TFileUpDownRecord::Bytes - record.size());
@@ -181,6 +182,10 @@ QByteArray TFileUpDownThread::ReadRecord(qint64 sent)
         }
         if (!SocketOpen())
             throw UploadError(ClosedByServer);
+        if (waiting.elapsed() >= FAnswerTimeoutMs) {
+            CloseSocket();
+            throw UploadError(QStringLiteral("Socket timeout: no answer from the file server"));
+        }
         if (turn.elapsed() >= AnswerWaitMs) {
             ProgressStep(sent);
             turn.restart();

@@ -35,6 +35,8 @@ public:
     static constexpr int PieceBytes = 4096;
     static constexpr int AnswerWaitMs = 10000; // a progress turn while the answer is awaited
     static constexpr int StreamTimeoutMs = 60000;
+    // The file server's answer to a whole file: past this without it, the upload fails.
+    static constexpr int AnswerTimeoutMs = 120000;
     static constexpr int FileGapMs = 100;
 
     ~TFileUpDownThread() override;
@@ -43,6 +45,8 @@ public:
     void AddFile(const QString &remoteName, const QString &localPath);
     int GetFileCount() const;
     void Resume() { start(); }
+    // Before Resume only: how long the answer to a file may take (tests shorten it).
+    void SetAnswerTimeout(int ms) { FAnswerTimeoutMs = ms; }
 
     // Any thread. Leaves the running state once: sets value, has the socket closed and posts
     // WM_FILEUPDOWN_STATE; does nothing once the state is 1 or 2.
@@ -83,6 +87,7 @@ protected:
     const int FPort;
     QTcpSocket *FSocket = nullptr; // worker thread only
     int FIndex = 0;
+    int FAnswerTimeoutMs = AnswerTimeoutMs;
     bool FFailed = false;
 
 private:

@@ -173,6 +173,26 @@ TEST_F(Upload, EveryFailureEndsInStateOneWithItsReason)
         EXPECT_NE(u.Name, QByteArray("never.txt"));
 }
 
+// A file server that takes the file and never answers: the upload fails after its time-out
+// instead of waiting for ever, and no later file goes.
+TEST_F(Upload, AnAnswerThatNeverComesFailsTheUploadAfterItsTimeOut)
+{
+    WriteFile(path(QStringLiteral("a.txt")), "hello");
+    server->SetAnswerMode(FileServer::AnswerMode::Silent);
+    auto thread = MakeThread();
+    thread->SetAnswerTimeout(300);
+    thread->AddFile(QStringLiteral("attach\\a.txt"), path(QStringLiteral("a.txt")));
+    thread->AddFile(QStringLiteral("attach\\never.txt"), path(QStringLiteral("a.txt")));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Run(*thread), Thread::stStopped);
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(Events().filter(QStringLiteral("error ")),
+              QStringList{QStringLiteral("error Socket timeout: no answer from the file server")});
+    for (const auto &u : server->Uploads())
+        EXPECT_NE(u.Name, QByteArray("never.txt"));
+}
+
 TEST_F(Upload, AnErrorWhileHandlingTheAnswerIsReportedAndTheNextFileStillGoes)
 {
     WriteFile(path(QStringLiteral("a.txt")), "hello");
