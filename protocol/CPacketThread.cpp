@@ -254,9 +254,15 @@ void TCPacketThread::run()
             step = QStringLiteral("7");
             FlushLines();
         } catch (const std::exception &e) {
-            pending_.clear();
             log_(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".Execute - ") + QString::fromUtf8(e.what()) +
                                               QStringLiteral(" - ") + step);
+            // The lines of the frames before the failing one still run, as they would have
+            // before it.
+            try {
+                FlushLines();
+            } catch (const std::exception &) {
+                pending_.clear();
+            }
         }
     }
 }
