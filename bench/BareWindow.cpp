@@ -7,7 +7,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("bare window"));
+    // A title of the caller's choosing lets the script's timing be checked on this program alone.
+    window.setWindowTitle(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("bare window"));
     window.resize(300, 440);
     window.show();
     return app.exec();

@@ -26,8 +26,9 @@ time_to_window() {
     "$@" >/dev/null 2>&1 &
     pid=$!
     until xwininfo -name "$title" 2>/dev/null | grep -q 'IsViewable'; do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            echo "cold_start: $1 ended before showing \"$title\"" >&2
+        if ! kill -0 "$pid" 2>/dev/null || (($(date +%s%N) - start > 30000000000)); then
+            echo "cold_start: $1 did not show \"$title\" within 30 s" >&2
+            kill "$pid" 2>/dev/null || true
             exit 1
         fi
         sleep 0.002
