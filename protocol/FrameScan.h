@@ -60,7 +60,8 @@ void TakeFrames(QByteArray &buffer, Progress &progress, Take &&take);
 bool FindFrame(QByteArrayView buffer, qsizetype &start, qsizetype &length);
 // Whether progress says buffer cannot hold a new frame since the last scan (and notes the scan).
 bool UnchangedHeader(const QByteArray &buffer, Progress &progress);
-// progress after a scan that dropped the first start bytes of buffer and found (or missed) a frame.
+// Notes in progress how the scan of what buffer now holds ended: at a frame taken (found), or
+// with no complete frame left.
 void NoteScan(const QByteArray &buffer, Progress &progress, bool found);
 
 template <typename Take>
