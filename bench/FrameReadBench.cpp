@@ -60,14 +60,15 @@ const Stream &TheStream()
 qint64 ReadFrames(const QByteArray &bytes, bool asList)
 {
     qint64 fields = 0;
-    QByteArray buffer, frame, scratch;
+    QByteArray buffer, scratch;
     FrameScan::Progress progress; // as a receive thread keeps it for its buffer
     QByteArrayList segments;
     std::vector<QByteArrayView> views;
     for (qsizetype at = 0; at < bytes.size(); at += ReadSize) {
         buffer += QByteArrayView(bytes).sliced(at, std::min(ReadSize, bytes.size() - at));
-        while (FrameScan::TakeFrame(buffer, frame, progress)) {
-            const TBasPacketRecv packet(frame, true);
+        // Frames read in place, and only the plain text kept, as the receive threads read them.
+        FrameScan::TakeFrames(buffer, progress, [&](QByteArrayView frame) {
+            const TBasPacketRecv packet(frame, true, TBasPacketRecv::Keep::TextOnly);
             const QByteArrayView text = packet.Text;
             for (qsizetype from = 0;;) {
                 const qsizetype end = IndexOfLineEnd(text, from);
@@ -87,7 +88,8 @@ qint64 ReadFrames(const QByteArray &bytes, bool asList)
                 }
                 from = end + 2;
             }
-        }
+            return true;
+        });
     }
     return fields;
 }

@@ -91,6 +91,22 @@ void BM_ReadNote1MiB(benchmark::State &state)
             state.SkipWithError("the note was refused");
     }
     Report(state, note.size(), spent, rounds);
+    // The same document given to Qt's own HTML reader in the same run: the reader should be at
+    // least as fast (a figure of 1 or more).
+    QTextDocument shown;
+    QTextCursor shownCursor(&shown);
+    Rtf::Read(shownCursor, note, Rtf::Mode::Document);
+    const QString html = shown.toHtml();
+    qint64 htmlSpent = 0, htmlRounds = 0;
+    while (htmlRounds < rounds || htmlRounds < 3) {
+        QElapsedTimer timer;
+        timer.start();
+        QTextDocument document;
+        document.setHtml(html);
+        htmlSpent += timer.nsecsElapsed();
+        ++htmlRounds;
+    }
+    state.counters["ratio_to_setHtml"] = (double(htmlSpent) / htmlRounds) / (double(spent) / rounds);
 }
 BENCHMARK(BM_ReadNote1MiB)->Unit(benchmark::kMillisecond);
 

@@ -1,15 +1,24 @@
 #include "core/Cipher128.h"
 
 #include <nettle/aes.h>
+#include <nettle/cbc.h>
 #include <nettle/twofish.h>
 
 #include <algorithm>
+#include <cstring>
 
 void WipeBytes(void *data, size_t size)
 {
+#if defined(__GNUC__) || defined(__clang__)
+    // memset at full speed; the empty asm that may read the bytes keeps the compiler from
+    // dropping it as a dead store.
+    std::memset(data, 0, size);
+    asm volatile("" : : "r"(data) : "memory");
+#else
     volatile auto *p = static_cast<volatile quint8 *>(data);
     while (size--)
         *p++ = 0;
+#endif
 }
 
 struct AesCipher::Schedules
@@ -49,6 +58,26 @@ void AesCipher::decrypt(quint8 *b)
     m_256 ? aes256_decrypt(&m_ctx->d256, BlockBytes, b, b) : aes192_decrypt(&m_ctx->d192, BlockBytes, b, b);
 }
 
+void AesCipher::cbcEncrypt(quint8 *chain, qsizetype size, quint8 *dst, const quint8 *src)
+{
+    if (m_256)
+        cbc_encrypt(&m_ctx->e256, reinterpret_cast<nettle_cipher_func *>(aes256_encrypt), BlockBytes, chain,
+                    size_t(size), dst, src);
+    else
+        cbc_encrypt(&m_ctx->e192, reinterpret_cast<nettle_cipher_func *>(aes192_encrypt), BlockBytes, chain,
+                    size_t(size), dst, src);
+}
+
+void AesCipher::cbcDecrypt(quint8 *chain, qsizetype size, quint8 *dst, const quint8 *src)
+{
+    if (m_256)
+        cbc_decrypt(&m_ctx->d256, reinterpret_cast<nettle_cipher_func *>(aes256_decrypt), BlockBytes, chain,
+                    size_t(size), dst, src);
+    else
+        cbc_decrypt(&m_ctx->d192, reinterpret_cast<nettle_cipher_func *>(aes192_decrypt), BlockBytes, chain,
+                    size_t(size), dst, src);
+}
+
 struct TwofishCipher::Schedule
 {
     twofish_ctx ctx;
@@ -76,6 +105,18 @@ void TwofishCipher::decrypt(quint8 *b)
     twofish_decrypt(&m_ctx->ctx, BlockBytes, b, b);
 }
 
+void TwofishCipher::cbcEncrypt(quint8 *chain, qsizetype size, quint8 *dst, const quint8 *src)
+{
+    cbc_encrypt(&m_ctx->ctx, reinterpret_cast<nettle_cipher_func *>(twofish_encrypt), BlockBytes, chain,
+                size_t(size), dst, src);
+}
+
+void TwofishCipher::cbcDecrypt(quint8 *chain, qsizetype size, quint8 *dst, const quint8 *src)
+{
+    cbc_decrypt(&m_ctx->ctx, reinterpret_cast<nettle_cipher_func *>(twofish_decrypt), BlockBytes, chain,
+                size_t(size), dst, src);
+}
+
 CbcChain::CbcChain(Cipher128 &cipher, const Cipher128::Block &iv)
     : m_cipher(cipher)
     , m_chain(iv)
@@ -88,28 +129,23 @@ CbcChain::~CbcChain()
 
 void CbcChain::Encrypt(quint8 *p, qsizetype size)
 {
-    constexpr int n = Cipher128::BlockBytes;
-    for (; size >= n; size -= n, p += n) {
-        for (int j = 0; j < n; ++j)
-            p[j] ^= m_chain[j];
-        m_cipher.encrypt(p);
-        std::copy(p, p + n, m_chain.begin());
-    }
-    MaskTail(p, size);
+    Encrypt(p, p, size);
+}
+
+void CbcChain::Encrypt(const quint8 *src, quint8 *dst, qsizetype size)
+{
+    const qsizetype whole = size - size % Cipher128::BlockBytes;
+    m_cipher.cbcEncrypt(m_chain.data(), whole, dst, src);
+    if (src != dst)
+        std::copy(src + whole, src + size, dst + whole);
+    MaskTail(dst + whole, size - whole);
 }
 
 void CbcChain::Decrypt(quint8 *p, qsizetype size)
 {
-    constexpr int n = Cipher128::BlockBytes;
-    for (; size >= n; size -= n, p += n) {
-        Cipher128::Block c;
-        std::copy(p, p + n, c.begin());
-        m_cipher.decrypt(p);
-        for (int j = 0; j < n; ++j)
-            p[j] ^= m_chain[j];
-        m_chain = c;
-    }
-    MaskTail(p, size);
+    const qsizetype whole = size - size % Cipher128::BlockBytes;
+    m_cipher.cbcDecrypt(m_chain.data(), whole, p, p);
+    MaskTail(p + whole, size - whole);
 }
 
 void CbcChain::MaskTail(quint8 *p, qsizetype size)

@@ -22,6 +22,11 @@ public:
     virtual ~Cipher128() = default;
     virtual void encrypt(quint8 *block) = 0;
     virtual void decrypt(quint8 *block) = 0;
+    // CBC over size bytes of whole blocks from src to dst (they may be the same), chain holding
+    // the chaining value before and after: one call for a whole text lets the cipher work on
+    // many blocks at once.
+    virtual void cbcEncrypt(quint8 *chain, qsizetype size, quint8 *dst, const quint8 *src) = 0;
+    virtual void cbcDecrypt(quint8 *chain, qsizetype size, quint8 *dst, const quint8 *src) = 0;
 };
 
 // AES-256 for a 32-byte key, AES-192 for a 24-byte key.
@@ -32,6 +37,8 @@ public:
     ~AesCipher() override;
     void encrypt(quint8 *block) override;
     void decrypt(quint8 *block) override;
+    void cbcEncrypt(quint8 *chain, qsizetype size, quint8 *dst, const quint8 *src) override;
+    void cbcDecrypt(quint8 *chain, qsizetype size, quint8 *dst, const quint8 *src) override;
 
 private:
     struct Schedules;
@@ -46,6 +53,8 @@ public:
     ~TwofishCipher() override;
     void encrypt(quint8 *block) override;
     void decrypt(quint8 *block) override;
+    void cbcEncrypt(quint8 *chain, qsizetype size, quint8 *dst, const quint8 *src) override;
+    void cbcDecrypt(quint8 *chain, qsizetype size, quint8 *dst, const quint8 *src) override;
 
 private:
     struct Schedule;
@@ -65,6 +74,8 @@ public:
 
     void Encrypt(quint8 *data, qsizetype size);
     void Decrypt(quint8 *data, qsizetype size);
+    // The same from src into dst, which holds size bytes and may not overlap src.
+    void Encrypt(const quint8 *src, quint8 *dst, qsizetype size);
 
 private:
     void MaskTail(quint8 *data, qsizetype size);

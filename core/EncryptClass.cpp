@@ -11,8 +11,10 @@
 #include <nettle/sha1.h>
 #include <nettle/sha2.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -114,21 +116,32 @@ QByteArray cbcCrypt(const QByteArray &text, const QByteArray &keyString, Algorit
     const std::unique_ptr<Cipher128> cipher = makeCipher(algorithm, key);
     wipe(key.data(), key.size());
 
-    QByteArray data = encrypt ? text : base64Decode(text);
-    auto *p = reinterpret_cast<quint8 *>(data.data());
     Cipher128::Block iv{}; // C0 = E(0)
     cipher->encrypt(iv.data());
-    {
-        CbcChain chain(*cipher, iv);
-        encrypt ? chain.Encrypt(p, data.size()) : chain.Decrypt(p, data.size());
-    }
+    CbcChain chain(*cipher, iv);
     wipe(iv.data(), iv.size());
-
-    if (!encrypt)
+    if (!encrypt) {
+        // Decryption works in place on the decoded bytes.
+        QByteArray data = base64Decode(text);
+        chain.Decrypt(reinterpret_cast<quint8 *>(data.data()), data.size());
         return data;
-    const QByteArray result = base64Encode(data);
-    wipe(data.data(), data.size());
-    return result;
+    }
+    // Encryption goes through a small buffer straight into the Base64 text: pieces of whole
+    // blocks and whole Base64 groups, so only the last piece has a tail or padding.
+    QByteArray out(BASE64_ENCODE_RAW_LENGTH(text.size()), Qt::Uninitialized);
+    // A piece that stays in the cache: large enough that the calls per piece cost nothing.
+    std::vector<quint8> piece(size_t(std::min<qsizetype>(1024 * 3 * Cipher128::BlockBytes, text.size())));
+    const auto *in = reinterpret_cast<const quint8 *>(text.constData());
+    char *at = out.data();
+    for (qsizetype done = 0; done < text.size();) {
+        const qsizetype n = std::min<qsizetype>(qsizetype(piece.size()), text.size() - done);
+        chain.Encrypt(in + done, piece.data(), n);
+        base64_encode_raw(at, size_t(n), piece.data());
+        at += BASE64_ENCODE_RAW_LENGTH(n);
+        done += n;
+    }
+    wipe(piece.data(), piece.size());
+    return out;
 }
 
 } // namespace

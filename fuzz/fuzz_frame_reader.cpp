@@ -60,6 +60,8 @@ struct Receiver
         if (kind == "BAS") {
             const TBasPacketRecv bas(frame, true);
             FUZZ_CHECK(bas.Frame == frame);
+            const TBasPacketRecv text(frame, true, TBasPacketRecv::Keep::TextOnly);
+            FUZZ_CHECK(text.FrameLength == frame.size() && text.Text == bas.Text);
             if (bas.Text.startsWith("RMC"))
                 TRMCPacketRecv rmc(bas.Text);
         } else if (kind == "BOT") {
@@ -103,12 +105,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray stream(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     Receiver receiver;
     QByteArray buffer, frame;
+    // The receive threads' way, in place with the scan remembered, must find the same frames.
+    QByteArray inPlace;
+    FrameScan::Progress progress;
+    QByteArrayList frames, framesInPlace;
     for (qsizetype pos = 0; pos < stream.size(); pos += readSize) {
         buffer += stream.mid(pos, readSize);
+        inPlace += stream.mid(pos, readSize);
         receiver.now += 1000;
-        while (FrameScan::TakeFrame(buffer, frame))
+        while (FrameScan::TakeFrame(buffer, frame)) {
+            frames.append(frame);
             receiver.handle(frame);
-        FUZZ_CHECK(buffer.size() <= stream.size());
+        }
+        FrameScan::TakeFrames(inPlace, progress, [&](QByteArrayView found) {
+            framesInPlace.append(found.toByteArray());
+            return true;
+        });
+        FUZZ_CHECK(buffer.size() <= stream.size() && inPlace.size() <= stream.size());
     }
+    FUZZ_CHECK(framesInPlace == frames);
     return 0;
 }

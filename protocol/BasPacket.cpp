@@ -12,14 +12,23 @@ TBasPacketSend::TBasPacketSend(const QByteArray &text, qint32 cipherType)
     Frame = Build("BAS", {QByteArray::number(KeyIndex), QByteArray::number(CipherType)}, Body);
 }
 
-TBasPacketRecv::TBasPacketRecv(QByteArrayView input, bool decrypt)
+TBasPacketRecv::TBasPacketRecv(QByteArrayView input, bool decrypt, TBasPacketRecv::Keep keep)
 {
-    Parts parts;
-    if (Read(input, "BAS", PacketKinds::BasTokens, parts) != ReadResult::Complete)
+    PartViews parts;
+    if (ReadViews(input, "BAS", PacketKinds::BasTokens, parts) != ReadResult::Complete)
         return;
-    KeyIndex = TokenToInt(DecodeDOP(parts.Tokens[1]));
-    CipherType = TokenToInt(DecodeDOP(parts.Tokens[2]));
-    Body = std::move(parts.Body);
+    // Number tokens hold no escape as a rule: only one that does is decoded first.
+    auto number = [](QByteArrayView token) {
+        return token.contains('%') ? TokenToInt(DecodeDOPFrom(token)) : TokenToInt(token);
+    };
+    KeyIndex = number(parts.Tokens[1]);
+    CipherType = number(parts.Tokens[2]);
+    FrameLength = parts.FrameLength;
+    if (keep == Keep::TextOnly) {
+        Text = decrypt ? DecryptBodyView(parts.Body, KeyIndex, CipherType) : parts.Body.toByteArray();
+        return;
+    }
+    Body = parts.Body.toByteArray();
     if (decrypt)
         Text = DecryptBody(Body, KeyIndex, CipherType);
     Frame = input.first(parts.FrameLength).toByteArray();

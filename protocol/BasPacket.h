@@ -23,8 +23,13 @@ public:
 class TBasPacketRecv : public TBasPacketBase
 {
 public:
+    // What a reader keeps of the frame: all of it, or only the plain Text (Body and Frame stay
+    // empty), for a reader that is done with the frame once its lines are read.
+    enum class Keep { Frame, TextOnly };
     // Reads the frame at the start of input; decrypt deciphers the body into Text.
-    TBasPacketRecv(QByteArrayView input, bool decrypt);
+    TBasPacketRecv(QByteArrayView input, bool decrypt, Keep keep = Keep::Frame);
+
+    qsizetype FrameLength = 0; // bytes the frame occupied in input; 0: no frame
 };
 
 // Fields shared by the two envelopes; ids are local text.

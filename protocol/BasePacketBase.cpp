@@ -66,6 +66,14 @@ QByteArray TBasePacketBase::DecryptBody(const QByteArray &body, qint32 keyIndex,
     return TEncryptClass::CryptText(body, index, quint8(cipherType), false, false);
 }
 
+QByteArray TBasePacketBase::DecryptBodyView(QByteArrayView body, qint32 keyIndex, qint32 cipherType)
+{
+    if (cipherType < 0 || cipherType > LastCipherType)
+        return body.toByteArray();
+    // Every known cipher writes its result into bytes of its own, so the borrowed body is only read.
+    return DecryptBody(QByteArray::fromRawData(body.data(), body.size()), keyIndex, cipherType);
+}
+
 QByteArray TBasePacketBase::GetIDList(const QByteArray &listText, const QByteArray &separator)
 {
     return joinDecodedItems(listText, separator);
@@ -231,16 +239,33 @@ ReadResult Scan(QByteArrayView input, QByteArrayView kind, int tokenCount, qsize
     return result;
 }
 
-ReadResult Read(QByteArrayView input, QByteArrayView kind, int tokenCount, Parts &parts)
+ReadResult ReadViews(QByteArrayView input, QByteArrayView kind, int tokenCount, PartViews &parts)
 {
-    parts = Parts();
+    parts.Tokens.clear();
+    parts.Body = {};
+    parts.FrameLength = 0;
     qsizetype headerEnd = 0, length = 0;
     const ReadResult result = scan(input, kind, tokenCount, headerEnd, length);
     if (result != ReadResult::Complete)
         return result;
-    SplitToList(input.first(headerEnd).toByteArray(), " ", parts.Tokens);
-    parts.Body = input.sliced(headerEnd + 4, length - 2).toByteArray();
+    SplitToViews(input.first(headerEnd), " ", parts.Tokens);
+    parts.Body = input.sliced(headerEnd + 4, length - 2);
     parts.FrameLength = headerEnd + 2 + length;
+    return result;
+}
+
+ReadResult Read(QByteArrayView input, QByteArrayView kind, int tokenCount, Parts &parts)
+{
+    parts = Parts();
+    PartViews views;
+    const ReadResult result = ReadViews(input, kind, tokenCount, views);
+    if (result != ReadResult::Complete)
+        return result;
+    parts.Tokens.reserve(qsizetype(views.Tokens.size()));
+    for (QByteArrayView token : views.Tokens)
+        parts.Tokens.append(token.toByteArray());
+    parts.Body = views.Body.toByteArray();
+    parts.FrameLength = views.FrameLength;
     return result;
 }
 

@@ -10,6 +10,8 @@
 #include <QByteArrayList>
 #include <QByteArrayView>
 
+#include <vector>
+
 namespace PacketLimits {
 // Fixed record strings hold at most this many bytes.
 inline constexpr int FixedStringSize = 255;
@@ -33,6 +35,8 @@ public:
     // Deciphers body; a cipher type outside 0..4 leaves it unchanged, a block cipher with a key
     // index outside the table gives an empty text.
     static QByteArray DecryptBody(const QByteArray &body, qint32 keyIndex, qint32 cipherType);
+    // The same for a body that is read in place; the result never refers to body's bytes.
+    static QByteArray DecryptBodyView(QByteArrayView body, qint32 keyIndex, qint32 cipherType);
 
     // Turns a space-separated list of escaped items (a note header's id or name list) into one
     // text of the decoded items joined by separator; "," inside an item becomes separator.
@@ -61,6 +65,14 @@ struct Parts
 // Reads the frame of kind with exactly tokenCount header tokens at the start of input.
 // Incomplete: it may still become a frame when more bytes arrive; Invalid: it never will.
 ReadResult Read(QByteArrayView input, QByteArrayView kind, int tokenCount, Parts &parts);
+// The same parts as views into input, for a reader that keeps none of them.
+struct PartViews
+{
+    std::vector<QByteArrayView> Tokens;
+    QByteArrayView Body;
+    qsizetype FrameLength = 0;
+};
+ReadResult ReadViews(QByteArrayView input, QByteArrayView kind, int tokenCount, PartViews &parts);
 // The same check without copying anything; frameLength is set when the frame is complete.
 ReadResult Scan(QByteArrayView input, QByteArrayView kind, int tokenCount, qsizetype &frameLength);
 

@@ -9,6 +9,8 @@
 #include "protocol/RmcPacket.h"
 #include "protocol/uMsgPacket.h"
 
+#include <QElapsedTimer>
+
 #include <exception>
 
 namespace {
@@ -236,20 +238,31 @@ void TCPacketThread::run()
         QString step = QStringLiteral("2");
         try {
             buffer_.append(text);
-            QByteArray frame;
             step = QStringLiteral("5");
-            // A frame taken from the buffer is gone from it before it is handled, so an error
-            // in its handling never makes it run twice.
-            while (!Terminated() && FrameScan::TakeFrame(buffer_, frame, scanProgress_)) {
+            // Frames are read in place; a frame handed over is gone from the buffer even when its
+            // handling fails, so it never runs twice.
+            FrameScan::TakeFrames(buffer_, scanProgress_, [&](QByteArrayView frame) {
+                if (Terminated())
+                    return false;
                 if (traffic)
-                    traffic->Write(trafficKind, frame, 1);
+                    traffic->Write(trafficKind, frame.toByteArray(), 1);
                 step = QStringLiteral("6");
                 ParsePacket(frame, 0);
                 step = QStringLiteral("5");
-            }
+                return true;
+            });
+            step = QStringLiteral("7");
+            FlushLines();
         } catch (const std::exception &e) {
             log_(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".Execute - ") + QString::fromUtf8(e.what()) +
                                               QStringLiteral(" - ") + step);
+            // The lines of the frames before the failing one still run, as they would have
+            // before it.
+            try {
+                FlushLines();
+            } catch (const std::exception &) {
+                pending_.clear();
+            }
         }
     }
 }
@@ -257,6 +270,10 @@ void TCPacketThread::run()
 void TCPacketThread::CountWork()
 {
     ++workCount_;
+    // The wall clock costs a time zone look-up: a burst of frames asks it once a second at most.
+    if (workCheck_.isValid() && workCheck_.elapsed() < 1000)
+        return;
+    workCheck_.start();
     const QDateTime now = clock_();
     if (lastWorkLogTime_.isValid() && lastWorkLogTime_.secsTo(now) <= WorkLogIntervalSec)
         return;
@@ -266,11 +283,29 @@ void TCPacketThread::CountWork()
     workCount_ = 0;
 }
 
-void TCPacketThread::ParsePacket(const QByteArray &Frame, int depth)
+void TCPacketThread::ParsePacket(QByteArrayView Frame, int depth)
 {
     if (Terminated() || Frame.size() < 4)
         return;
-    const QByteArray kind = Frame.left(3).toUpper();
+    const QByteArrayView kind = Frame.first(3);
+    if (kind.compare("BAS", Qt::CaseInsensitive) == 0) {
+        TBasPacketRecv packet(Frame, decryptBAS_, TBasPacketRecv::Keep::TextOnly);
+        if (packet.FrameLength == 0)
+            return;
+        if (QByteArrayView(packet.Text).first(std::min<qsizetype>(3, packet.Text.size()))
+                .compare("RMC", Qt::CaseInsensitive) == 0) {
+            FlushLines();
+            TRMCPacketRecv rmc(packet.Text);
+            if (!rmc.Frame.isEmpty())
+                PerformRMC(rmc);
+        } else {
+            QueueLines(packet.Text);
+        }
+        CountWork();
+        return;
+    }
+    // Every other kind is handled on this thread: the lines before it run first.
+    FlushLines();
     // Envelopes carry whole frames; what they carry is handled like a frame of the stream.
     auto parseInner = [this, depth](QByteArray inner) {
         if (depth + 1 >= FrameScan::MaxEnvelopeDepth)
@@ -279,53 +314,34 @@ void TCPacketThread::ParsePacket(const QByteArray &Frame, int depth)
         while (!Terminated() && FrameScan::TakeFrame(inner, frame))
             ParsePacket(frame, depth + 1);
     };
-    if (kind == "BAS") {
-        TBasPacketRecv packet(Frame, decryptBAS_);
-        if (packet.Frame.isEmpty())
-            return;
-        if (packet.Text.left(3).toUpper() == "RMC") {
-            TRMCPacketRecv rmc(packet.Text);
-            if (!rmc.Frame.isEmpty())
-                PerformRMC(rmc);
-        } else {
-            PerformTemplate(protocols_, packet.Text, [this](int index) {
-                const bool notice = qstrcmp(protocols_.at(size_t(index)).Command, "INF") == 0;
-                Synchronize([this, index, notice] {
-                    if (notice)
-                        PerformINF();
-                    else
-                        PerformCommand(index);
-                });
-            });
-        }
-    } else if (kind == "MES") {
+    if (kind.compare("MES", Qt::CaseInsensitive) == 0) {
         TMsgPacketRecv packet(Frame, decryptMES_);
         if (packet.Frame.isEmpty())
             return;
         PerformMSG(packet);
-    } else if (kind == "DAT") {
+    } else if (kind.compare("DAT", Qt::CaseInsensitive) == 0) {
         TDatPacketRecv packet(Frame, decryptDAT_);
         if (packet.Frame.isEmpty())
             return;
         PerformDAT(packet);
-    } else if (kind == "BOT") {
+    } else if (kind.compare("BOT", Qt::CaseInsensitive) == 0) {
         TBotPacketRecv packet(Frame, decryptBOT_);
         if (packet.Frame.isEmpty())
             return;
         PerformBOT(packet);
-    } else if (kind == "ISP") {
+    } else if (kind.compare("ISP", Qt::CaseInsensitive) == 0) {
         TIspPacketRecv packet(Frame, decryptISP_);
         if (packet.Frame.isEmpty())
             return;
         if (PerformISP(packet))
             parseInner(packet.Text);
-    } else if (kind == "ICP") {
+    } else if (kind.compare("ICP", Qt::CaseInsensitive) == 0) {
         TIcpPacketRecv packet(Frame, decryptICP_);
         if (packet.Frame.isEmpty())
             return;
         if (PerformICP(packet))
             parseInner(packet.Text);
-    } else if (kind == "RMC") {
+    } else if (kind.compare("RMC", Qt::CaseInsensitive) == 0) {
         TRMCPacketRecv packet(Frame);
         if (packet.Frame.isEmpty())
             return;
@@ -341,6 +357,22 @@ bool TCPacketThread::CheckSegmentCount(const QByteArrayList &Segments, int Count
     return Segments.size() == Count && !Segments.first().isEmpty();
 }
 
+int TCPacketThread::MatchLine(const TProtocols &Table, QByteArrayView line, QByteArrayList &segments)
+{
+    // The line is read in place: only its fields are copied, for the handlers.
+    fields_.clear();
+    SplitToViews(line, " ", fields_);
+    segments.clear();
+    segments.reserve(qsizetype(fields_.size()));
+    for (QByteArrayView field : fields_)
+        segments.append(field.toByteArray());
+    for (size_t i = 0; i < Table.size(); ++i) {
+        if (line.first(std::min<qsizetype>(3, line.size())) == QByteArrayView(Table[i].Command, 3))
+            return CheckSegmentCount(segments, Table[i].SegmentCount) ? int(i) : -1;
+    }
+    return -1;
+}
+
 void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &Text,
                                      const std::function<void(int)> &Handler)
 {
@@ -349,22 +381,8 @@ void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &
         const qsizetype end = IndexOfLineEnd(Text, from);
         if (end < 0)
             return; // a line without its CR LF is not handled
-        // The line is read in place: only its fields are copied, for the handlers.
-        const QByteArrayView line = QByteArrayView(Text).sliced(from, end - from);
-        fields_.clear();
-        SplitToViews(line, " ", fields_);
-        segments_.clear();
-        segments_.reserve(qsizetype(fields_.size()));
-        for (QByteArrayView field : fields_)
-            segments_.append(field.toByteArray());
-        int index = -1;
-        for (size_t i = 0; i < Table.size(); ++i) {
-            if (line.first(std::min<qsizetype>(3, line.size())) == QByteArrayView(Table[i].Command, 3)) {
-                index = int(i);
-                break;
-            }
-        }
-        if (index < 0 || !CheckSegmentCount(segments_, Table[size_t(index)].SegmentCount))
+        const int index = MatchLine(Table, QByteArrayView(Text).sliced(from, end - from), segments_);
+        if (index < 0)
             return; // an unknown line ends the body
         try {
             Handler(index);
@@ -374,6 +392,56 @@ void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &
                                               QString::number(index));
         }
         from = end + 2;
+    }
+}
+
+void TCPacketThread::QueueLines(const QByteArray &Text)
+{
+    for (qsizetype from = 0; !Terminated();) {
+        const qsizetype end = IndexOfLineEnd(Text, from);
+        if (end < 0)
+            return; // a line without its CR LF is not handled
+        PendingLine line;
+        line.Index = MatchLine(protocols_, QByteArrayView(Text).sliced(from, end - from), line.Segments);
+        if (line.Index < 0)
+            return; // an unknown line ends the body
+        line.Notice = qstrcmp(protocols_.at(size_t(line.Index)).Command, "INF") == 0;
+        pending_.push_back(std::move(line));
+        if (pending_.size() >= MaxPendingLines)
+            FlushLines();
+        from = end + 2;
+    }
+}
+
+void TCPacketThread::FlushLines()
+{
+    // The step owns the lines: when a handler ends this thread, the thread leaves while the step
+    // still runs on the main thread.
+    auto lines = std::make_shared<std::vector<PendingLine>>(std::move(pending_));
+    pending_.clear();
+    auto next = std::make_shared<size_t>(0);
+    while (*next < lines->size() && !Terminated()) {
+        const bool ran = sync_.Run([this, lines, next] {
+            QElapsedTimer slice;
+            slice.start();
+            inMainStep_ = true;
+            while (*next < lines->size() && !Terminated()) {
+                PendingLine &line = (*lines)[(*next)++];
+                segments_ = std::move(line.Segments);
+                try {
+                    line.Notice ? PerformINF() : PerformCommand(line.Index);
+                } catch (const std::exception &e) {
+                    log_(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".PerformTemplate > ") +
+                                                      QString::fromUtf8(e.what()) + QStringLiteral(" - ") +
+                                                      QString::number(line.Index));
+                }
+                if (slice.elapsed() >= StepSliceMs)
+                    break; // the main thread serves its events before the rest
+            }
+            inMainStep_ = false;
+        });
+        if (!ran)
+            return;
     }
 }
 

@@ -2,8 +2,10 @@
 // The receive thread of one server connection. The connection's read event pushes every text it
 // reads; the thread joins them into a buffer, takes the complete frames from its start in order
 // (skipping what can never be a frame), hands each to the operation of its kind, and runs the
-// handler of every known command line of a BAS frame on the main thread, one at a time. The
-// server links derive from it and supply their command table and handlers.
+// handlers of the known command lines of BAS frames on the main thread, each line whole and in
+// order: the lines of one read go over in one main-thread step, so a burst of small frames costs
+// one wait instead of one per line. The server links derive from it and supply their command
+// table and handlers.
 
 #include "core/uType.h"
 #include "protocol/FrameScan.h"
@@ -12,6 +14,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
@@ -88,6 +91,11 @@ public:
     void PerformTemplate(const TProtocols &Table, const QByteArray &Text, const std::function<void(int)> &Handler);
     static bool CheckSegmentCount(const QByteArrayList &Segments, int Count);
 
+    // Lines waiting for their main-thread step: at most this many, and a step hands the main
+    // thread back after about StepSliceMs, the rest following in the next step.
+    static constexpr size_t MaxPendingLines = 2048;
+    static constexpr int StepSliceMs = 20;
+
     // The segments of the line being handled (still escaped).
     const QByteArrayList &Segments() const { return segments_; }
 
@@ -115,8 +123,21 @@ protected:
     void Log(const QString &kind, const QString &text) const { log_(kind, text); }
 
 private:
+    struct PendingLine
+    {
+        int Index = -1;
+        bool Notice = false;
+        QByteArrayList Segments;
+    };
     // Handles one complete frame; depth counts envelopes around it.
-    void ParsePacket(const QByteArray &Frame, int depth);
+    void ParsePacket(QByteArrayView Frame, int depth);
+    // The table entry of line, with its fields split into segments; -1 when the line is unknown
+    // or has the wrong segment count.
+    int MatchLine(const TProtocols &Table, QByteArrayView line, QByteArrayList &segments);
+    // Adds the command lines of a BAS text to the lines waiting for the main thread.
+    void QueueLines(const QByteArray &Text);
+    // Runs the waiting lines on the main thread, in order.
+    void FlushLines();
     void CountWork();
     QByteArray TakeText(bool &drained);
 
@@ -146,7 +167,9 @@ private:
     QByteArray buffer_;
     FrameScan::Progress scanProgress_;
     QByteArrayList segments_;
+    std::vector<PendingLine> pending_;
     std::vector<QByteArrayView> fields_; // views into the line being read
     int workCount_ = 0;
     QDateTime lastWorkLogTime_;
+    QElapsedTimer workCheck_; // when the clock was last asked
 };

@@ -98,7 +98,7 @@ bool holdsLineEnd(QByteArrayView bytes)
 
 } // namespace
 
-bool TakeFrame(QByteArray &buffer, QByteArray &frame, Progress &progress)
+bool UnchangedHeader(const QByteArray &buffer, Progress &progress)
 {
     // An open header line that only grew by token bytes is still incomplete, until it outgrows
     // the longest header allowed.
@@ -106,31 +106,50 @@ bool TakeFrame(QByteArray &buffer, QByteArray &frame, Progress &progress)
         buffer.size() <= PacketLimits::MaxEnvelopeHeaderLine &&
         !holdsSeparator(QByteArrayView(buffer).sliced(progress.Scanned))) {
         progress.Scanned = buffer.size();
-        return false;
+        return true;
     }
-    const bool found = TakeFrame(buffer, frame);
+    return false;
+}
+
+void NoteScan(const QByteArray &buffer, Progress &progress, bool found)
+{
     progress.Scanned = found ? 0 : buffer.size();
     // The name and its space are there and no line has ended: a header line still arriving.
     progress.HeaderOpen = !found && buffer.size() >= 4 && !holdsLineEnd(buffer);
+}
+
+bool TakeFrame(QByteArray &buffer, QByteArray &frame, Progress &progress)
+{
+    if (UnchangedHeader(buffer, progress))
+        return false;
+    const bool found = TakeFrame(buffer, frame);
+    NoteScan(buffer, progress, found);
     return found;
+}
+
+bool FindFrame(QByteArrayView buffer, qsizetype &start, qsizetype &length)
+{
+    while (start < buffer.size()) {
+        const QByteArrayView rest = buffer.sliced(start);
+        const Probe probe = ProbeFrame(rest);
+        if (probe.State == ReadResult::Complete) {
+            length = probe.Length;
+            return true;
+        }
+        if (probe.State == ReadResult::Incomplete)
+            return false;
+        start += ResyncSkip(rest);
+    }
+    return false;
 }
 
 bool TakeFrame(QByteArray &buffer, QByteArray &frame)
 {
-    qsizetype start = 0;
-    bool found = false;
-    while (start < buffer.size()) {
-        const QByteArrayView rest = QByteArrayView(buffer).sliced(start);
-        const Probe probe = ProbeFrame(rest);
-        if (probe.State == ReadResult::Complete) {
-            frame = rest.first(probe.Length).toByteArray();
-            start += probe.Length;
-            found = true;
-            break;
-        }
-        if (probe.State == ReadResult::Incomplete)
-            break;
-        start += ResyncSkip(rest);
+    qsizetype start = 0, length = 0;
+    const bool found = FindFrame(buffer, start, length);
+    if (found) {
+        frame = QByteArrayView(buffer).sliced(start, length).toByteArray();
+        start += length;
     }
     buffer.remove(0, start);
     return found;

@@ -47,4 +47,50 @@ struct Progress
 bool TakeFrame(QByteArray &buffer, QByteArray &frame, Progress &progress);
 bool TakeFrame(QByteArray &buffer, QByteArray &frame);
 
+// Hands every complete frame at the front of buffer to take, in order, as a view into buffer that
+// is valid during the call, then drops the frames and the garbage between them from buffer in one
+// step: a read of many small frames costs one move of the rest, not one per frame, and no frame is
+// copied. take returns false to stop; what it has been handed is dropped even when it throws, so a
+// frame never runs twice.
+template <typename Take>
+void TakeFrames(QByteArray &buffer, Progress &progress, Take &&take);
+
+// The next complete frame of buffer at or after start: start moves to it (past the garbage before
+// it), length is its size. False when none is complete yet; start then points where one may begin.
+bool FindFrame(QByteArrayView buffer, qsizetype &start, qsizetype &length);
+// Whether progress says buffer cannot hold a new frame since the last scan (and notes the scan).
+bool UnchangedHeader(const QByteArray &buffer, Progress &progress);
+// Notes in progress how the scan of what buffer now holds ended: at a frame taken (found), or
+// with no complete frame left.
+void NoteScan(const QByteArray &buffer, Progress &progress, bool found);
+
+template <typename Take>
+void TakeFrames(QByteArray &buffer, Progress &progress, Take &&take)
+{
+    if (UnchangedHeader(buffer, progress))
+        return;
+    qsizetype start = 0, length = 0;
+    bool stopped = false;
+    struct Drop
+    {
+        QByteArray &buffer;
+        Progress &progress;
+        qsizetype &start;
+        bool &stopped;
+        ~Drop()
+        {
+            buffer.remove(0, start);
+            NoteScan(buffer, progress, stopped);
+        }
+    } drop{buffer, progress, start, stopped};
+    while (FindFrame(buffer, start, length)) {
+        const QByteArrayView frame = QByteArrayView(buffer).sliced(start, length);
+        start += length;
+        stopped = true; // until take returns: a throw leaves the state of a frame taken
+        if (!take(frame))
+            return;
+        stopped = false;
+    }
+}
+
 } // namespace FrameScan

@@ -93,13 +93,14 @@ QByteArray sampleText(int length)
 TEST(EncryptClassCryptText, MatchesIndependentConstructionForEveryTailLength)
 {
     for (quint8 method : {1, 2, 3, 4}) {
-        for (int length : {0, 1, 15, 16, 17, 32, 33}) {
+        // Long texts are enciphered in pieces of 48 KiB: lengths around and past a piece too.
+        for (int length : {0, 1, 15, 16, 17, 32, 33, 49151, 49152, 49153, 2 * 49152 + 21}) {
             SCOPED_TRACE(testing::Message() << "method " << int(method) << " length " << length);
             const QByteArray plain = sampleText(length);
             int keyIndex = 137 + method;
             const QByteArray cipher = TEncryptClass::CryptText(plain, keyIndex, method, true, true);
             EXPECT_EQ(keyIndex, 137 + method);
-            EXPECT_EQ(QByteArray::fromBase64(cipher), referenceCipherText(method, keyIndex, plain));
+            EXPECT_EQ(cipher, referenceCipherText(method, keyIndex, plain).toBase64());
             EXPECT_EQ(QByteArray::fromBase64(cipher).size(), length); // no padding
             EXPECT_EQ(TEncryptClass::CryptText(cipher, keyIndex, method, false, false), plain);
         }

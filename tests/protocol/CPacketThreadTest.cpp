@@ -37,6 +37,8 @@ protected:
     {
         EXPECT_EQ(QThread::currentThread(), qApp->thread()) << "handlers run on the main thread";
         Add(QStringLiteral("ECH ") + QString::fromUtf8(Segments().at(1)));
+        if (Segments().at(1) == "stop")
+            Shutdown(); // as a handler that drops the connection
     }
     void PerformMSG(TMsgPacketRecv &) override { Add(QStringLiteral("MES")); }
     void PerformDAT(TDatPacketRecv &packet) override
@@ -114,6 +116,22 @@ TEST(ReceiveThread, ShutdownEndsAThreadThatWaitsForItsHandlerStep)
     EXPECT_TRUE(thread.Seen().isEmpty());
     thread.PushRecvText(Bas("ECH c\r\n"));
     EXPECT_EQ(thread.RecvTextCount(), 0) << "nothing is taken after the end";
+}
+
+TEST(ReceiveThread, TheLinesOfOneReadRunInOrderUntilAHandlerEndsTheThread)
+{
+    RecordingThread thread;
+    QByteArray read;
+    for (int i = 0; i < 50; ++i)
+        read += Bas("ECH " + QByteArray::number(i) + "\r\n");
+    read += Bas("ECH stop\r\nECH after\r\n") + Bas("ECH later\r\n");
+    thread.PushRecvText(read);
+    ASSERT_TRUE(WaitUntil([&] { return thread.Seen().size() >= 51; }));
+    Serve(20);
+    const QStringList seen = thread.Seen();
+    ASSERT_EQ(seen.size(), 51) << "nothing after the line that ended the thread";
+    EXPECT_EQ(seen.first(), "ECH 0");
+    EXPECT_EQ(seen.last(), "ECH stop");
 }
 
 TEST(ReceiveThread, TheUnreadBacklogIsCappedPerConnection)

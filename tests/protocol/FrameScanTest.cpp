@@ -30,6 +30,17 @@ QByteArrayList takeAll(QByteArray &buffer, FrameScan::Progress &progress)
     return frames;
 }
 
+// As the receive threads take them: every frame of a read at once, read in place.
+QByteArrayList takeAllInPlace(QByteArray &buffer, FrameScan::Progress &progress)
+{
+    QByteArrayList frames;
+    FrameScan::TakeFrames(buffer, progress, [&](QByteArrayView frame) {
+        frames.append(frame.toByteArray());
+        return true;
+    });
+    return frames;
+}
+
 TEST(FrameScan, StreamsGiveTheirFramesAndKeepWhatIsStillArriving)
 {
     const struct
@@ -57,6 +68,10 @@ TEST(FrameScan, StreamsGiveTheirFramesAndKeepWhatIsStillArriving)
         QByteArray buffer = c.stream;
         EXPECT_EQ(takeAll(buffer), c.frames) << c.name;
         EXPECT_EQ(buffer, c.left) << c.name;
+        buffer = c.stream;
+        FrameScan::Progress progress;
+        EXPECT_EQ(takeAllInPlace(buffer, progress), c.frames) << c.name << " (in place)";
+        EXPECT_EQ(buffer, c.left) << c.name << " (in place)";
     }
 }
 
@@ -64,17 +79,35 @@ TEST(FrameScan, ByteByByteArrivalGivesTheSameFrames)
 {
     const QByteArray stream =
         "junk" + Ping + Rmc + "BAS 9 0 x\r\n\r\n" + "BAS 1 2 3 4 5 6 7\r\n" + Ping + "BAS 1 0 10\rx" + Ping + "MES";
-    for (const bool remembering : {false, true}) {
+    for (const int way : {0, 1, 2}) {
         QByteArray buffer;
         QByteArrayList frames;
         FrameScan::Progress progress;
         for (const char c : stream) {
             buffer.append(c);
-            frames += remembering ? takeAll(buffer, progress) : takeAll(buffer);
+            frames += way == 0 ? takeAll(buffer) : way == 1 ? takeAll(buffer, progress) : takeAllInPlace(buffer, progress);
         }
-        EXPECT_EQ(frames, (QByteArrayList{Ping, Rmc, Ping, Ping})) << remembering;
+        EXPECT_EQ(frames, (QByteArrayList{Ping, Rmc, Ping, Ping})) << way;
         EXPECT_EQ(buffer, "MES");
     }
+}
+
+TEST(FrameScan, AFrameHandedOverIsGoneEvenWhenItsHandlingFailsOrStops)
+{
+    FrameScan::Progress progress;
+    QByteArray buffer = "xx" + Ping + Rmc + Ping;
+    int seen = 0;
+    EXPECT_THROW(FrameScan::TakeFrames(buffer, progress,
+                                       [&](QByteArrayView) -> bool {
+                                           ++seen;
+                                           throw std::runtime_error("handler failed");
+                                       }),
+                 std::runtime_error);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(buffer, Rmc + Ping) << "the failed frame and the garbage before it are dropped";
+    FrameScan::TakeFrames(buffer, progress, [&](QByteArrayView frame) { return frame != Rmc; });
+    EXPECT_EQ(buffer, Ping) << "a stop keeps the frames after the one it stopped at";
+    EXPECT_EQ(takeAllInPlace(buffer, progress), QByteArrayList{Ping});
 }
 
 TEST(FrameScan, AHeaderDrippedByteByByteIsScannedInLinearTime)
