@@ -131,13 +131,20 @@ QString SocketErrorDescription(int code)
 QString TNullUDPSocket::SelectErrorMessage(SelectEvent event)
 {
     switch (event) {
-    case SelectEvent::Read: return QStringLiteral("+Error while receiving.");
-    case SelectEvent::Write: return QStringLiteral("+Error while sending.");
-    case SelectEvent::OutOfBand: return QStringLiteral("+Error OOB.");
-    case SelectEvent::Accept: return QStringLiteral("+Error while accepting incoming connection.");
-    case SelectEvent::Connect: return QStringLiteral("+Error while connecting.");
-    case SelectEvent::Close: return QStringLiteral("+Error while disconnecting.");
-    case SelectEvent::Other: break;
+    case SelectEvent::Read:
+        return QStringLiteral("+Error while receiving.");
+    case SelectEvent::Write:
+        return QStringLiteral("+Error while sending.");
+    case SelectEvent::OutOfBand:
+        return QStringLiteral("+Error OOB.");
+    case SelectEvent::Accept:
+        return QStringLiteral("+Error while accepting incoming connection.");
+    case SelectEvent::Connect:
+        return QStringLiteral("+Error while connecting.");
+    case SelectEvent::Close:
+        return QStringLiteral("+Error while disconnecting.");
+    case SelectEvent::Other:
+        break;
     }
     return QStringLiteral("+Undefined error.");
 }
@@ -430,8 +437,8 @@ void TNullUDPSocket::ResolveHost(ThostAbout &about) const
             peer.sin_family = AF_INET;
             peer.sin_addr = address;
             char name[NI_MAXHOST];
-            about.Name = ::getnameinfo(reinterpret_cast<sockaddr *>(&peer), sizeof peer, name, sizeof name, nullptr,
-                                       0, NI_NAMEREQD) == 0
+            about.Name = ::getnameinfo(reinterpret_cast<sockaddr *>(&peer), sizeof peer, name, sizeof name, nullptr, 0,
+                                       NI_NAMEREQD) == 0
                              ? QString::fromLocal8Bit(name)
                              : QStringLiteral("reverse dns lookup error");
         }

@@ -211,22 +211,27 @@ void TLZWCompressor::Decompress()
     FlushOutput();
 }
 
-QByteArray TLZWCompressor::CompressBytes(const QByteArray &data)
+namespace {
+
+QByteArray RunOnBytes(const QByteArray &data, void (TLZWCompressor::*run)())
 {
     QByteArray in = data, out;
     QBuffer input(&in), output(&out);
     input.open(QIODevice::ReadOnly);
     output.open(QIODevice::WriteOnly);
-    TLZWCompressor(&input, &output).Compress();
+    TLZWCompressor compressor(&input, &output);
+    (compressor.*run)();
     return out;
+}
+
+} // namespace
+
+QByteArray TLZWCompressor::CompressBytes(const QByteArray &data)
+{
+    return RunOnBytes(data, &TLZWCompressor::Compress);
 }
 
 QByteArray TLZWCompressor::DecompressBytes(const QByteArray &data)
 {
-    QByteArray in = data, out;
-    QBuffer input(&in), output(&out);
-    input.open(QIODevice::ReadOnly);
-    output.open(QIODevice::WriteOnly);
-    TLZWCompressor(&input, &output).Decompress();
-    return out;
+    return RunOnBytes(data, &TLZWCompressor::Decompress);
 }

@@ -22,8 +22,12 @@ TUDPP2PSocket::TUDPP2PSocket(QObject *parent)
     connect(handshakeTimer_, &QTimer::timeout, this, &TUDPP2PSocket::OnHandshakeTimer);
     connect(keepAliveTimer_, &QTimer::timeout, this, &TUDPP2PSocket::OnKeepAliveTimer);
     connect(resendTimer_, &QTimer::timeout, this, &TUDPP2PSocket::OnResendTimer);
-    socket_->OnReceive = [this](platform::TNullUDPSocket &) { OnSocketReceive(); };
-    socket_->OnError = [this](const QString &text, int code) { OnSocketError(text, code); };
+    socket_->OnReceive = [this](platform::TNullUDPSocket &) {
+        OnSocketReceive();
+    };
+    socket_->OnError = [this](const QString &text, int code) {
+        OnSocketError(text, code);
+    };
 }
 
 TUDPP2PSocket::~TUDPP2PSocket()

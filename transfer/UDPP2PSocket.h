@@ -55,9 +55,9 @@ public:
         Dg_PublicReplyA = 1007,
         Dg_PublicProbeB = 1009,
         Dg_PublicReplyB = 2010,
-        Dg_Router = 3001,   // request (empty) or answer (address 4 bytes, port 2 bytes)
-        Dg_Data = 3002,     // sequence, length, data
-        Dg_Relayed = 3003,  // peer public address and port, then a data frame
+        Dg_Router = 3001,  // request (empty) or answer (address 4 bytes, port 2 bytes)
+        Dg_Data = 3002,    // sequence, length, data
+        Dg_Relayed = 3003, // peer public address and port, then a data frame
         Dg_KeepAlive = 3004,
         Dg_Ack = 3005,
         Dg_RelayedAck = 3006, // peer public address and port

@@ -61,8 +61,8 @@ void TUDPP2PSocket::OnSocketReceive()
     const QByteArray code = datagram.left(4);
     // Data frames stay on the polling thread; everything else belongs to the owner's thread.
     if (socket_->ThreadEvent && code != "3002" && code != "3003") {
-        QMetaObject::invokeMethod(this, [this, datagram, from] { HandleDatagram(datagram, from); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, datagram, from] { HandleDatagram(datagram, from); }, Qt::QueuedConnection);
         return;
     }
     HandleDatagram(datagram, from);

@@ -24,7 +24,9 @@ struct UdpSocketTest : ::testing::Test
     void SetUp() override
     {
         socket.BindAddress = Own;
-        socket.OnError = [this](const QString &text, int code) { errors << QStringLiteral("%1 %2").arg(code).arg(text); };
+        socket.OnError = [this](const QString &text, int code) {
+            errors << QStringLiteral("%1 %2").arg(code).arg(text);
+        };
         ASSERT_TRUE(plain.bind(QHostAddress(Plain), 0));
     }
 
@@ -41,7 +43,9 @@ TEST_F(UdpSocketTest, PortValuesAreTheSwappedPortNumbers)
 
     QByteArray received;
     ThostAbout about;
-    socket.OnReceive = [&](TNullUDPSocket &s) { received = s.ReceiveText(about); };
+    socket.OnReceive = [&](TNullUDPSocket &s) {
+        received = s.ReceiveText(about);
+    };
     plain.writeDatagram("ping", QHostAddress(Own), 18465);
     ASSERT_TRUE(WaitUntil([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received, "ping");
@@ -114,7 +118,9 @@ TEST(UdpSocketErrors, TextsOfTheErrorPath)
     TNullUDPSocket socket;
     QString text;
     int code = 0;
-    socket.OnError = [&](const QString &t, int c) { text = t, code = c; };
+    socket.OnError = [&](const QString &t, int c) {
+        text = t, code = c;
+    };
     for (const Case &c : cases) {
         socket.ReportError(c.Code, c.Message);
         EXPECT_EQ(text, c.Text);

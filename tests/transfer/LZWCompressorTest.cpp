@@ -36,10 +36,10 @@ TEST(LZWCompressor, RoundTrips)
 {
     const QByteArray cases[] = {
         "x",
-        "abababababababababab",                  // a string defined and used at once
-        randomBytes(10000, 1),                   // random data fills the table and freezes it
-        QByteArray(100000, 'z'),                 // long runs reuse long strings
-        randomBytes(300, 2).repeated(400),       // more than 4095 strings, many of them repeated
+        "abababababababababab",            // a string defined and used at once
+        randomBytes(10000, 1),             // random data fills the table and freezes it
+        QByteArray(100000, 'z'),           // long runs reuse long strings
+        randomBytes(300, 2).repeated(400), // more than 4095 strings, many of them repeated
     };
     for (const QByteArray &data : cases) {
         const QByteArray packed = TLZWCompressor::CompressBytes(data);
@@ -69,7 +69,9 @@ TEST(LZWCompressor, ReportsProgressThroughTheBaseEvents)
     output.open(QIODevice::WriteOnly);
     TLZWCompressor compressor(&input, &output);
     int progress = 0;
-    compressor.OnProgress = [&](TCustomCompressor &) { ++progress; };
+    compressor.OnProgress = [&](TCustomCompressor &) {
+        ++progress;
+    };
     compressor.Compress();
     EXPECT_EQ(progress, 3); // one per input buffer of 4096 bytes
     EXPECT_EQ(TLZWCompressor::DecompressBytes(out), in);

@@ -46,12 +46,21 @@ struct UDPP2PLoopbackTest : ::testing::Test
         c.SetErrorHandler([&side](const QString &text, int) { side.Events << "error " + text; });
         c.OnSendCommand = [&side, &other](TUDPP2PSocket &, const QString &command, const QString &data) {
             side.Sent << command;
-            QTimer::singleShot(5, &other.Channel, [&other, command, data] { other.Channel.ReceiveCommand(command, data); });
+            QTimer::singleShot(5, &other.Channel,
+                               [&other, command, data] { other.Channel.ReceiveCommand(command, data); });
         };
-        c.OnConnect = [&side](TUDPP2PSocket &s) { side.Events << QStringLiteral("connect %1").arg(s.ConnectionMode()); };
-        c.OnCannot = [&side](TUDPP2PSocket &) { side.Events << "cannot"; };
-        c.OnDisconnect = [&side](TUDPP2PSocket &) { side.Events << "disconnect"; };
-        c.OnData = [&side](const platform::ThostAbout &, const QByteArray &data) { side.Data << data; };
+        c.OnConnect = [&side](TUDPP2PSocket &s) {
+            side.Events << QStringLiteral("connect %1").arg(s.ConnectionMode());
+        };
+        c.OnCannot = [&side](TUDPP2PSocket &) {
+            side.Events << "cannot";
+        };
+        c.OnDisconnect = [&side](TUDPP2PSocket &) {
+            side.Events << "disconnect";
+        };
+        c.OnData = [&side](const platform::ThostAbout &, const QByteArray &data) {
+            side.Data << data;
+        };
     }
 
     bool BothSee(const QString &event, int timeoutMs = 5000)

@@ -32,10 +32,18 @@ struct UDPP2PWireTest : ::testing::Test
         channel.RouterAddress = PeerAddress;
         channel.RouterPort = peerRaw;
         channel.SetTiming({200, 20, 5, 100});
-        channel.OnSendCommand = [this](TUDPP2PSocket &, const QString &c, const QString &d) { sent << c + ' ' + d; };
-        channel.OnData = [this](const platform::ThostAbout &, const QByteArray &data) { received << data; };
-        channel.OnDisconnect = [this](TUDPP2PSocket &) { events << "disconnect"; };
-        channel.OnConnect = [this](TUDPP2PSocket &) { events << "connect"; };
+        channel.OnSendCommand = [this](TUDPP2PSocket &, const QString &c, const QString &d) {
+            sent << c + ' ' + d;
+        };
+        channel.OnData = [this](const platform::ThostAbout &, const QByteArray &data) {
+            received << data;
+        };
+        channel.OnDisconnect = [this](TUDPP2PSocket &) {
+            events << "disconnect";
+        };
+        channel.OnConnect = [this](TUDPP2PSocket &) {
+            events << "connect";
+        };
         channel.SetErrorHandler([](const QString &, int) {});
     }
 
