@@ -143,6 +143,13 @@ TEST_F(UdpSocketTest, ResolvesNamesAndDottedAddresses)
     socket.ResolveHost(about);
     EXPECT_EQ(about.Location, QStringLiteral("error"));
     EXPECT_TRUE(about.IPText.isEmpty() && about.Name.isEmpty() && about.IP == 0);
+    // A reverse lookup that finds nothing says so.
+    socket.ReverseDNS = true;
+    about = {};
+    about.Location = QStringLiteral("127.0.0.42");
+    socket.ResolveHost(about);
+    EXPECT_EQ(about.Name, QStringLiteral("reverse dns lookup error"));
+    socket.ReverseDNS = false;
     socket.SetLocation(QStringLiteral("10.1.2.3"));
     EXPECT_EQ(socket.Location(), QStringLiteral("10.1.2.3"));
     EXPECT_EQ(socket.Host().Name, QStringLiteral("NO REVERSE DNS!"));
