@@ -8,6 +8,7 @@
 #include "testserver/OrganisationFiles.h"
 #include "testserver/ScriptedServer.h"
 #include "testserver/TfsServer.h"
+#include "testserver/UdpRouter.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
 
@@ -87,6 +88,12 @@ int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QStr
     tfs.SetAccount(webAccount.User, webAccount.Password);
     if (!tfs.Listen()) {
         std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(tfs.Error()));
+        return 1;
+    }
+    // The router of the UDP call paths.
+    testserver::UdpRouter router(address);
+    if (!router.Listen()) {
+        std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(router.Error()));
         return 1;
     }
     return app.exec();
