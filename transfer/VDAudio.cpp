@@ -94,3 +94,11 @@ bool TVDAudio::MixerSetVolume(platform::AudioDirection direction, quint32 value)
     }
     return true;
 }
+
+void TVDAudio::WaitFailed(TVDEvent::TWaitResult result, const char *operation)
+{
+    const int code = VDWaitErrorCode(result);
+    SetErrorOnce(code);
+    const char *name = code == VDERR_ABANDONED ? "VDERR_ABANDONED" : code == VDERR_TIMEOUT ? "VDERR_TIMEOUT" : "VDERR_WAIT_ERROR";
+    VDTraceFmt("%s Error=%s", operation, name);
+}

@@ -50,6 +50,10 @@ protected:
     // Level 0..10 as the high byte of a 16-bit volume, 25 steps a level, at most 255.
     static quint32 LevelToVolume(int level);
     static int VolumeToLevel(quint32 volume) { return int((volume >> 8) & 0xFF) / 25; }
+    static QString NameAt(const QStringList &names, int index) { return names.value(index); }
+    // Stores the code of a failed device wait and traces it under the operation's name.
+    void WaitFailed(TVDEvent::TWaitResult result, const char *operation);
+    int BlockWaitMs() const { return FStreams ? FStreams->blockWaitMs() : 10000; }
 
     platform::AudioStreams *FStreams;
 };

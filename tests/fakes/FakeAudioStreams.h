@@ -10,7 +10,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
+#include <QtEndian>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -77,7 +79,7 @@ public:
     Sink sink = Sink::Record;
     int waitMs = 300;
     bool refuseOpen = false;              // the device exists but will not open
-    quint32 deviceVolume = 0xFFFFFFFFu;   // what a new playback stream starts with
+    std::atomic<quint32> deviceVolume{0xFFFFFFFFu}; // the playback device's left (low) and right (high) words
     quint16 playbackLine = 0xFFFF, captureLine = 0xFFFF;
     bool lineFails = false;
 
@@ -147,7 +149,6 @@ private:
     {
         Playback(FakeAudioStreams &machine, platform::PlaybackEvents events) : machine(machine), events(std::move(events))
         {
-            volumeValue = machine.deviceVolume;
         }
         bool write(int tag, const QByteArray &block) override
         {
@@ -180,12 +181,12 @@ private:
         }
         bool volume(quint32 &leftRight) const override
         {
-            leftRight = volumeValue;
+            leftRight = machine.deviceVolume;
             return true;
         }
         bool setVolume(quint32 leftRight) override
         {
-            volumeValue = leftRight;
+            machine.deviceVolume = leftRight;
             return true;
         }
 
@@ -193,7 +194,6 @@ private:
         platform::PlaybackEvents events;
         QMutex mutex;
         QList<int> stalled;
-        std::atomic<quint32> volumeValue;
         FakeDeviceThread device; // last: its jobs stop before the members they use go
     };
 
