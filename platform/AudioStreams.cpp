@@ -364,23 +364,14 @@ public:
 
     std::unique_ptr<PlaybackStream> openPlayback(const PcmFormat &pcm, int index, PlaybackEvents events) override
     {
-        QAudioFormat format;
-        const QAudioDevice device =
-            pickDevice(QMediaDevices::audioOutputs(), QMediaDevices::defaultAudioOutput(), index);
-        if (device.isNull() || !toQtFormat(pcm, format))
-            return nullptr;
-        auto stream = std::make_unique<QtPlaybackStream>(std::move(events), playbackLine_);
-        return stream->start(device, format) ? std::move(stream) : nullptr;
+        return open<QtPlaybackStream>(QMediaDevices::audioOutputs(), QMediaDevices::defaultAudioOutput(), index, pcm,
+                                      std::move(events), playbackLine_);
     }
 
     std::unique_ptr<CaptureStream> openCapture(const PcmFormat &pcm, int index, CaptureEvents events) override
     {
-        QAudioFormat format;
-        const QAudioDevice device = pickDevice(QMediaDevices::audioInputs(), QMediaDevices::defaultAudioInput(), index);
-        if (device.isNull() || !toQtFormat(pcm, format))
-            return nullptr;
-        auto stream = std::make_unique<QtCaptureStream>(std::move(events), captureLine_);
-        return stream->start(device, format) ? std::move(stream) : nullptr;
+        return open<QtCaptureStream>(QMediaDevices::audioInputs(), QMediaDevices::defaultAudioInput(), index, pcm,
+                                     std::move(events), captureLine_);
     }
 
     bool lineVolume(AudioDirection direction, quint16 &level) const override
@@ -397,6 +388,18 @@ public:
     }
 
 private:
+    template <class Stream, class Events>
+    static std::unique_ptr<Stream> open(const QList<QAudioDevice> &devices, const QAudioDevice &fallback, int index,
+                                        const PcmFormat &pcm, Events events, const std::atomic<quint16> &line)
+    {
+        QAudioFormat format;
+        const QAudioDevice device = pickDevice(devices, fallback, index);
+        if (device.isNull() || !toQtFormat(pcm, format))
+            return nullptr;
+        auto stream = std::make_unique<Stream>(std::move(events), line);
+        return stream->start(device, format) ? std::move(stream) : nullptr;
+    }
+
     quint16 line(AudioDirection direction) const
     {
         return direction == AudioDirection::Playback ? playbackLine_.load() : captureLine_.load();

@@ -102,3 +102,24 @@ void TVDAudio::WaitFailed(TVDEvent::TWaitResult result, const char *operation)
     const char *name = code == VDERR_ABANDONED ? "VDERR_ABANDONED" : code == VDERR_TIMEOUT ? "VDERR_TIMEOUT" : "VDERR_WAIT_ERROR";
     VDTraceFmt("%s Error=%s", operation, name);
 }
+
+bool TVDAudio::CloseDevice(const std::function<bool()> &reset, const std::function<bool()> &close, TVDEvent &closed,
+                           const TDeviceClose &names)
+{
+    if (!reset()) {
+        SetErrorOnce(names.ResetCode);
+        VDTraceFmt("%s %d", names.ResetText, names.ResetCode);
+        return false;
+    }
+    if (!close()) {
+        SetErrorOnce(names.CloseCode);
+        VDTraceFmt("%s %d", names.CloseText, names.CloseCode);
+        return false;
+    }
+    const TVDEvent::TWaitResult result = closed.WaitFor(BlockWaitMs());
+    if (result != TVDEvent::wrSignaled) {
+        WaitFailed(result, names.Operation);
+        return false;
+    }
+    return true;
+}

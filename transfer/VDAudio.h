@@ -6,6 +6,8 @@
 #include "platform/Audio.h"
 #include "transfer/VDObject.h"
 
+#include <functional>
+
 class TVDAudioFormat
 {
 public:
@@ -54,6 +56,20 @@ protected:
     // Stores the code of a failed device wait and traces it under the operation's name.
     void WaitFailed(TVDEvent::TWaitResult result, const char *operation);
     int BlockWaitMs() const { return FStreams ? FStreams->blockWaitMs() : 10000; }
+
+    // What letting a device go may fail with, as each device names it.
+    struct TDeviceClose
+    {
+        int ResetCode;
+        const char *ResetText;
+        int CloseCode;
+        const char *CloseText;
+        const char *Operation; // trace prefix of the wait failures
+    };
+    // Resets and closes a device and waits for its closed event; false (code stored, traced) on
+    // the first step that fails.
+    bool CloseDevice(const std::function<bool()> &reset, const std::function<bool()> &close, TVDEvent &closed,
+                     const TDeviceClose &names);
 
     platform::AudioStreams *FStreams;
 };

@@ -208,23 +208,10 @@ bool TVDAudioIn::DoClose()
         ReleaseSlots();
         return true;
     }
-    bool ok = true;
-    if (!FDevice->reset()) {
-        SetErrorOnce(VDERR_ERROR_IN_WAVEINRESET);
-        VDTraceFmt("[VDAudioIn] TVDAudioIn.DoClose Error=VDERR_ERROR_IN_WAVEINRESET %d", VDERR_ERROR_IN_WAVEINRESET);
-        ok = false;
-    } else if (!FDevice->close()) {
-        SetErrorOnce(VDERR_ERROR_IN_WAVEINCLOSE);
-        VDTraceFmt("[VDAudioIn] TVDAudioIn.DoClose Error=VDERR_ERROR_IN_WAVEINCLOSE %d", VDERR_ERROR_IN_WAVEINCLOSE);
-        ok = false;
-    } else {
-        const TVDEvent::TWaitResult result = FClosedEvent.WaitFor(BlockWaitMs());
-        if (result != TVDEvent::wrSignaled) {
-            WaitFailed(result, "[VDAudioIn] TVDAudioIn.DoClose");
-            ok = false;
-        }
-    }
-    if (!ok)
+    static const TDeviceClose names{VDERR_ERROR_IN_WAVEINRESET, "[VDAudioIn] TVDAudioIn.DoClose Error=VDERR_ERROR_IN_WAVEINRESET",
+                                    VDERR_ERROR_IN_WAVEINCLOSE, "[VDAudioIn] TVDAudioIn.DoClose Error=VDERR_ERROR_IN_WAVEINCLOSE",
+                                    "[VDAudioIn] TVDAudioIn.DoClose"};
+    if (!CloseDevice([this] { return FDevice->reset(); }, [this] { return FDevice->close(); }, FClosedEvent, names))
         return false;
     ReleaseSlots();
     return true;

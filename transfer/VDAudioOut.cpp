@@ -163,23 +163,10 @@ bool TVDAudioOut::DoClose()
         ReleaseSlots();
         return true;
     }
-    bool ok = true;
-    if (!FDevice->reset()) {
-        SetErrorOnce(VDERR_ERROR_IN_WAVEOUTRESET);
-        ok = false;
-    }
-    if (!FDevice->close()) {
-        SetErrorOnce(VDERR_ERROR_IN_WAVEOUTCLOSE);
-        VDTraceFmt("[VDAudioOut] TVDAudioOut.DoClose Error=VDERR_ERROR_IN_WAVEOUTCLOSE %d", VDERR_ERROR_IN_WAVEOUTCLOSE);
-        ok = false;
-    } else {
-        const TVDEvent::TWaitResult result = FClosedEvent.WaitFor(BlockWaitMs());
-        if (result != TVDEvent::wrSignaled) {
-            WaitFailed(result, "[VDAudioOut] TVDAudioOut.DoClose");
-            ok = false;
-        }
-    }
-    if (!ok) {
+    static const TDeviceClose names{VDERR_ERROR_IN_WAVEOUTRESET, "[VDAudioOut] TVDAudioOut.DoClose Error=VDERR_ERROR_IN_WAVEOUTRESET",
+                                    VDERR_ERROR_IN_WAVEOUTCLOSE, "[VDAudioOut] TVDAudioOut.DoClose Error=VDERR_ERROR_IN_WAVEOUTCLOSE",
+                                    "[VDAudioOut] TVDAudioOut.DoClose"};
+    if (!CloseDevice([this] { return FDevice->reset(); }, [this] { return FDevice->close(); }, FClosedEvent, names)) {
         VDTrace(QStringLiteral("[VDAudioOut] TVDAudioOut.DoClose failed"));
         return false;
     }
