@@ -1,8 +1,6 @@
 #include "platform/Audio.h"
 
-#include <QAudioDevice>
 #include <QFileInfo>
-#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -36,21 +34,6 @@ private:
     std::unique_ptr<QSoundEffect> effect_;
 };
 
-QStringList namesOf(const QList<QAudioDevice> &devices)
-{
-    QStringList names;
-    for (const QAudioDevice &device : devices)
-        names << device.description().left(AudioDeviceNameLength);
-    return names;
-}
-
-class QtAudioDevices final : public AudioDevices
-{
-public:
-    QStringList inputNames() const override { return namesOf(QMediaDevices::audioInputs()); }
-    QStringList outputNames() const override { return namesOf(QMediaDevices::audioOutputs()); }
-};
-
 } // namespace
 
 std::unique_ptr<SoundPlayer> createSoundPlayer()
@@ -60,7 +43,7 @@ std::unique_ptr<SoundPlayer> createSoundPlayer()
 
 std::unique_ptr<AudioDevices> createAudioDevices()
 {
-    return std::make_unique<QtAudioDevices>();
+    return createAudioStreams();
 }
 
 } // namespace platform

@@ -17,6 +17,7 @@ targets=(
     fuzz_enc_password
     fuzz_udp_channel
     fuzz_call_packing
+    fuzz_wave_header
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
