@@ -52,7 +52,7 @@ const Derived &TRmtScalarOf<Derived, T, K>::SameClass(const TRmtValueObject &sou
     return *same;
 }
 
-class TRmtBooleanValue final : public TRmtScalarOf<TRmtBooleanValue, bool, TRmtValueKind::Boolean>
+class TRmtBooleanValue : public TRmtScalarOf<TRmtBooleanValue, bool, TRmtValueKind::Boolean>
 {
 public:
     using TRmtScalarOf::TRmtScalarOf;
@@ -104,7 +104,7 @@ public:
     }
 };
 
-class TRmtIntegerValue final : public TRmtIntegerOf<TRmtIntegerValue, std::int32_t, TRmtValueKind::Integer>
+class TRmtIntegerValue : public TRmtIntegerOf<TRmtIntegerValue, std::int32_t, TRmtValueKind::Integer>
 {
 public:
     using TRmtIntegerOf::TRmtIntegerOf;
@@ -112,7 +112,7 @@ public:
     TRmtVariant GetVariant() const override { return TRmtVariant::Integer(TRmtVariant::VT_I4, Value); }
 };
 
-class TRmtCardinalValue final : public TRmtIntegerOf<TRmtCardinalValue, std::uint32_t, TRmtValueKind::Cardinal>
+class TRmtCardinalValue : public TRmtIntegerOf<TRmtCardinalValue, std::uint32_t, TRmtValueKind::Cardinal>
 {
 public:
     using TRmtIntegerOf::TRmtIntegerOf;
@@ -121,7 +121,7 @@ public:
     TRmtVariant GetVariant() const override { return TRmtVariant::Integer(TRmtVariant::VT_UI4, Value); }
 };
 
-class TRmtLargeIntValue final : public TRmtIntegerOf<TRmtLargeIntValue, std::int64_t, TRmtValueKind::LargeInt>
+class TRmtLargeIntValue : public TRmtIntegerOf<TRmtLargeIntValue, std::int64_t, TRmtValueKind::LargeInt>
 {
 public:
     using TRmtIntegerOf::TRmtIntegerOf;
@@ -130,7 +130,7 @@ public:
 };
 
 // The ID of a linked object.
-class TRmtOIDValue final : public TRmtIntegerOf<TRmtOIDValue, std::int64_t, TRmtValueKind::OID>
+class TRmtOIDValue : public TRmtIntegerOf<TRmtOIDValue, std::int64_t, TRmtValueKind::OID>
 {
 public:
     using TRmtIntegerOf::TRmtIntegerOf;
@@ -138,7 +138,7 @@ public:
     TRmtVariant GetVariant() const override { return TRmtVariant::Integer(TRmtVariant::VT_I8, Value); }
 };
 
-class TRmtFloatValue final : public TRmtScalarOf<TRmtFloatValue, double, TRmtValueKind::Float>
+class TRmtFloatValue : public TRmtScalarOf<TRmtFloatValue, double, TRmtValueKind::Float>
 {
 public:
     using TRmtScalarOf::TRmtScalarOf;
@@ -160,7 +160,7 @@ public:
     bool SetVariant(const TRmtVariant &value) override;
 };
 
-class TRmtCurrencyValue final : public TRmtScalarOf<TRmtCurrencyValue, TRmtCurrency, TRmtValueKind::Currency>
+class TRmtCurrencyValue : public TRmtScalarOf<TRmtCurrencyValue, TRmtCurrency, TRmtValueKind::Currency>
 {
 public:
     using TRmtScalarOf::TRmtScalarOf;
@@ -182,7 +182,7 @@ public:
     bool SetVariant(const TRmtVariant &value) override;
 };
 
-class TRmtDateTimeValue final : public TRmtScalarOf<TRmtDateTimeValue, TDateTime, TRmtValueKind::DateTime>
+class TRmtDateTimeValue : public TRmtScalarOf<TRmtDateTimeValue, TDateTime, TRmtValueKind::DateTime>
 {
 public:
     using TRmtScalarOf::TRmtScalarOf;
@@ -218,7 +218,7 @@ public:
 };
 
 // 8-bit bytes, stored unchanged.
-class TRmtStringValue final : public TRmtScalarOf<TRmtStringValue, QByteArray, TRmtValueKind::String>
+class TRmtStringValue : public TRmtScalarOf<TRmtStringValue, QByteArray, TRmtValueKind::String>
 {
 public:
     using TRmtScalarOf::TRmtScalarOf;
@@ -268,7 +268,7 @@ public:
     bool SetVariant(const TRmtVariant &value) override;
 };
 
-class TRmtWideStringValue final : public TRmtWideTextOf<TRmtWideStringValue, TRmtValueKind::WideString>
+class TRmtWideStringValue : public TRmtWideTextOf<TRmtWideStringValue, TRmtValueKind::WideString>
 {
 public:
     using TRmtWideTextOf::TRmtWideTextOf;
@@ -277,7 +277,7 @@ public:
     void to_Code(QByteArray &buffer) const override;
 };
 
-class TRmtTextValue final : public TRmtWideTextOf<TRmtTextValue, TRmtValueKind::Text>
+class TRmtTextValue : public TRmtWideTextOf<TRmtTextValue, TRmtValueKind::Text>
 {
 public:
     using TRmtWideTextOf::TRmtWideTextOf;
@@ -304,7 +304,7 @@ public:
     bool SetVariant(const TRmtVariant &) override { return false; }
 };
 
-class TRmtExceptionValue final : public TRmtNamedTextOf<TRmtExceptionValue, TRmtValueKind::Exception>
+class TRmtExceptionValue : public TRmtNamedTextOf<TRmtExceptionValue, TRmtValueKind::Exception>
 {
 public:
     using TRmtNamedTextOf::TRmtNamedTextOf;
@@ -313,7 +313,7 @@ public:
     void SetException(const QString &value) override { Value = value; }
 };
 
-class TRmtVariableName final : public TRmtNamedTextOf<TRmtVariableName, TRmtValueKind::Variable>
+class TRmtVariableName : public TRmtNamedTextOf<TRmtVariableName, TRmtValueKind::Variable>
 {
 public:
     using TRmtNamedTextOf::TRmtNamedTextOf;
@@ -323,7 +323,7 @@ public:
 };
 
 // An owned in-memory stream, absent until first needed.
-class TRmtByteStream final : public TRmtSimpleValue
+class TRmtByteStream : public TRmtSimpleValue
 {
 public:
     static constexpr TRmtValueKind Kind = TRmtValueKind::ByteStream;

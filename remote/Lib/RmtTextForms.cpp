@@ -3,6 +3,7 @@
 #include "remote/Lib/RmtErrors.h"
 
 #include <QDate>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -233,8 +234,48 @@ double ParseFloatDot(QByteArrayView text)
     return value;
 }
 
+namespace {
+
+// Sign, digits and up to any number of decimals without exponent, read exactly (a double would
+// lose the last decimals of large amounts); the fifth decimal and beyond round half to even.
+bool parseCurrencyExactly(QByteArrayView text, TRmtCurrency &out)
+{
+    if (!isDecimalText(text) || text.contains('E') || text.contains('e'))
+        return false;
+    const bool negative = text.front() == '-';
+    if (text.front() == '-' || text.front() == '+')
+        text = text.sliced(1);
+    const qsizetype dot = text.indexOf('.');
+    const QByteArrayView whole = dot < 0 ? text : text.first(dot);
+    const QByteArrayView fraction = dot < 0 ? QByteArrayView() : text.sliced(dot + 1);
+    unsigned __int128 scaled = 0;
+    for (const char c : whole) {
+        scaled = scaled * 10 + unsigned(c - '0');
+        if (scaled > (unsigned __int128)(1) << 64)
+            return false;
+    }
+    for (qsizetype i = 0; i < 4; ++i)
+        scaled = scaled * 10 + (i < fraction.size() ? unsigned(fraction[i] - '0') : 0u);
+    if (fraction.size() > 4) {
+        const char first = fraction[4];
+        const bool rest = std::any_of(fraction.begin() + 5, fraction.end(), [](char c) { return c != '0'; });
+        if (first > '5' || (first == '5' && (rest || scaled % 2 == 1)))
+            ++scaled;
+    }
+    const unsigned __int128 limit = negative ? (unsigned __int128)(1) << 63 : ((unsigned __int128)(1) << 63) - 1;
+    if (scaled > limit)
+        return false;
+    out.Scaled = negative ? std::int64_t(0 - std::uint64_t(scaled)) : std::int64_t(scaled);
+    return true;
+}
+
+} // namespace
+
 TRmtCurrency ParseCurrencyDot(QByteArrayView text)
 {
+    TRmtCurrency exact;
+    if (parseCurrencyExactly(trimSpaces(text), exact))
+        return exact;
     return TRmtCurrency::FromDouble(ParseFloatDot(text));
 }
 
