@@ -127,8 +127,8 @@ void TRmtValue::Store(const V &value)
         nested->Store<Scalar>(value);
         return;
     }
-    if (FObject && typeid(*FObject) == typeid(Scalar))
-        static_cast<Scalar &>(*FObject).Value = value;
+    if (TRmtValueObject *held = FObject.get(); held && typeid(*held) == typeid(Scalar))
+        static_cast<Scalar &>(*held).Value = value;
     else
         SetObject(std::make_unique<Scalar>(value));
 }
