@@ -178,6 +178,22 @@ QByteArrayView TRmtCodeReader::ReadUpTo(char mark, const char *missingText)
     return text;
 }
 
+QString TRmtCodeReader::ReadName()
+{
+    const QByteArrayView bytes = ReadUpTo(':', "END-MARK missing.");
+    if (bytes.size() > 64)
+        return RmtText::Utf8DecodeText(bytes);
+    const std::size_t slot = (std::size_t(bytes.size()) * 31
+                              + (bytes.isEmpty() ? 0 : std::size_t(uchar(bytes.front())) * 7 + uchar(bytes.back())))
+        % FNames.size();
+    CachedName &cached = FNames[slot];
+    if (cached.bytes != bytes) {
+        cached.bytes = bytes.toByteArray();
+        cached.name = RmtText::Utf8DecodeText(bytes);
+    }
+    return cached.name;
+}
+
 qsizetype TRmtCodeReader::ReadCount(QByteArrayView specifier, const char *missingText)
 {
     const QByteArrayView payload = ReadPlain(specifier);

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
+#include <array>
 
 namespace RmtCode {
 
@@ -49,6 +51,9 @@ public:
     QByteArrayView ReadPrefixed(QByteArrayView specifier, bool ansiString);
     // The bytes up to the next end mark, which is consumed; ERmtInfo missingText when there is none.
     QByteArrayView ReadUpTo(char mark, const char *missingText);
+    // A field name up to ":", decoded from UTF-8. Names repeat from row to row, so recent ones are
+    // kept and shared instead of decoded again.
+    QString ReadName();
     // The count of a composite head: empty is 0; ERmtInfo missingText when it is no integer.
     qsizetype ReadCount(QByteArrayView specifier, const char *missingText);
     // The type specifier at the position, without moving.
@@ -72,9 +77,16 @@ public:
 private:
     void CheckHead(QByteArrayView specifier, qsizetype extra, bool ansiString) const;
 
+    struct CachedName
+    {
+        QByteArray bytes;
+        QString name;
+    };
+
     QByteArrayView FData;
     qsizetype FAt;
     int FDepth = 0;
+    std::array<CachedName, 64> FNames;
 };
 
 #include "remote/Lib/RmtErrors.h"

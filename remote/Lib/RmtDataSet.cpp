@@ -237,7 +237,7 @@ void TRmtDataSet::from_Code(TRmtCodeReader &reader)
     try {
         const qsizetype fields = reader.ReadCount("DS", "TRmtDataSet.from_Code: Field Count missing.");
         for (qsizetype i = 0; i < fields; ++i) {
-            const QString name = RmtText::Utf8DecodeText(reader.ReadUpTo(':', "END-MARK missing."));
+            const QString name = reader.ReadName();
             const QByteArrayView letters = reader.ReadUpTo(',', "MID-MARK missing.");
             const QByteArrayView size = reader.ReadUpTo(',', "MID-MARK missing.");
             const QByteArrayView required = reader.ReadUpTo(';', "END-MARK missing.");

@@ -40,11 +40,38 @@ QByteArrayView Letters(std::uint8_t code)
 
 std::optional<TRmtValueKind> FromLetters(QByteArrayView letters)
 {
-    if (letters.isEmpty() || letters.size() > 2)
-        return std::nullopt;
-    for (std::uint8_t code = 0; code < 19; ++code) {
-        if (letters == QByteArrayView(Kinds[code].letters))
-            return TRmtValueKind(code);
+    using K = TRmtValueKind;
+    // Read for every value of every message: a switch, not a table scan.
+    if (letters.size() == 1) {
+        switch (letters[0]) {
+        case 'X': return K::Null;
+        case 'V': return K::Variable;
+        case 'E': return K::Exception;
+        case 'T': return K::Text;
+        case 'S': return K::String;
+        case 'W': return K::WideString;
+        case 'B': return K::Boolean;
+        case 'I': return K::Integer;
+        case 'K': return K::Cardinal;
+        case 'L': return K::LargeInt;
+        case 'F': return K::Float;
+        case 'C': return K::Currency;
+        case 'D': return K::DateTime;
+        case 'O': return K::OID;
+        default: return std::nullopt;
+        }
+    }
+    if (letters.size() == 2) {
+        if (letters == "FC")
+            return K::FunctionCall;
+        if (letters == "AR")
+            return K::Array;
+        if (letters == "RE")
+            return K::Record;
+        if (letters == "DS")
+            return K::DataSet;
+        if (letters == "BS")
+            return K::ByteStream;
     }
     return std::nullopt;
 }

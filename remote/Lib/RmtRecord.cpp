@@ -104,7 +104,7 @@ void TRmtRecord::ReadFields(TRmtCodeReader &reader)
     FNames.Reserve(reader.ReserveFor(count));
     FObjects.reserve(std::size_t(reader.ReserveFor(count)));
     for (qsizetype i = 0; i < count; ++i) {
-        const QString name = RmtText::Utf8DecodeText(reader.ReadUpTo(':', "END-MARK missing."));
+        const QString name = reader.ReadName();
         TRmtValuePtr obj = reader.ReadObject();
         FNames.Append(name);
         FObjects.push_back(std::move(obj));

@@ -422,6 +422,8 @@ QString Utf8DecodeText(QByteArrayView bytes)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype size = bytes.size();
+    if (std::all_of(data, data + size, [](unsigned char b) { return b < 0x80; }))
+        return QString::fromLatin1(bytes);
     QString out(size, Qt::Uninitialized);
     char16_t *units = reinterpret_cast<char16_t *>(out.data());
     qsizetype count = 0;
