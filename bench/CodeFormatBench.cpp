@@ -104,9 +104,12 @@ int main(int argc, char **argv)
         sink = sink + std::size_t(target[std::size_t(sink % target.size())]);
     });
     const double codeWrite = secondsPerRun([&] { sink = sink + std::size_t(tree->ToCodeString().size()); });
-    const double codeRead = secondsPerRun([&] { sink = sink + std::size_t(TRmtDataSet::FromCode(code)->GetRowCount()); });
-    const double jsonWrite = secondsPerRun([&] { sink = sink + std::size_t(jsonTree.toJson(QJsonDocument::Compact).size()); });
-    const double jsonRead = secondsPerRun([&] { sink = sink + std::size_t(QJsonDocument::fromJson(json).array().size()); });
+    const double codeRead =
+        secondsPerRun([&] { sink = sink + std::size_t(TRmtDataSet::FromCode(code)->GetRowCount()); });
+    const double jsonWrite =
+        secondsPerRun([&] { sink = sink + std::size_t(jsonTree.toJson(QJsonDocument::Compact).size()); });
+    const double jsonRead =
+        secondsPerRun([&] { sink = sink + std::size_t(QJsonDocument::fromJson(json).array().size()); });
 
     const double codeMB = code.size() / MB;
     const double jsonMB = json.size() / MB;

@@ -20,8 +20,7 @@ const TRmtSimpleValue &scalar(const TRmtValueObject &obj, const char *prefix, co
     return *simple;
 }
 
-template <class Container>
-Container *container(TRmtValueObject *obj, const char *prefix, const char *ending)
+template<class Container> Container *container(TRmtValueObject *obj, const char *prefix, const char *ending)
 {
     TRmtValueObject *content = RmtAccess::Content(obj);
     if (!content)
@@ -193,26 +192,46 @@ void CheckVariantTarget(const TRmtValueObject *obj)
 TRmtValuePtr ObjectFromType(std::uint8_t code)
 {
     switch (TRmtValueKind(code)) {
-    case TRmtValueKind::Null: return nullptr;
-    case TRmtValueKind::Variable: return std::make_unique<TRmtVariableName>();
-    case TRmtValueKind::FunctionCall: return std::make_unique<TRmtFunctionInfo>();
-    case TRmtValueKind::Exception: return std::make_unique<TRmtExceptionValue>();
-    case TRmtValueKind::Array: return std::make_unique<TRmtArray>();
-    case TRmtValueKind::Record: return std::make_unique<TRmtRecord>();
-    case TRmtValueKind::DataSet: return std::make_unique<TRmtDataSet>();
-    case TRmtValueKind::Text: return std::make_unique<TRmtTextValue>();
-    case TRmtValueKind::String: return std::make_unique<TRmtStringValue>();
-    case TRmtValueKind::WideString: return std::make_unique<TRmtWideStringValue>();
-    case TRmtValueKind::Boolean: return std::make_unique<TRmtBooleanValue>();
-    case TRmtValueKind::Integer: return std::make_unique<TRmtIntegerValue>();
-    case TRmtValueKind::Cardinal: return std::make_unique<TRmtCardinalValue>();
-    case TRmtValueKind::LargeInt: return std::make_unique<TRmtLargeIntValue>();
-    case TRmtValueKind::Float: return std::make_unique<TRmtFloatValue>();
-    case TRmtValueKind::Currency: return std::make_unique<TRmtCurrencyValue>();
-    case TRmtValueKind::DateTime: return std::make_unique<TRmtDateTimeValue>();
-    case TRmtValueKind::ByteStream: return std::make_unique<TRmtByteStream>();
-    case TRmtValueKind::OID: return std::make_unique<TRmtOIDValue>();
-    case TRmtValueKind::Variant: return std::make_unique<TRmtValue>();
+    case TRmtValueKind::Null:
+        return nullptr;
+    case TRmtValueKind::Variable:
+        return std::make_unique<TRmtVariableName>();
+    case TRmtValueKind::FunctionCall:
+        return std::make_unique<TRmtFunctionInfo>();
+    case TRmtValueKind::Exception:
+        return std::make_unique<TRmtExceptionValue>();
+    case TRmtValueKind::Array:
+        return std::make_unique<TRmtArray>();
+    case TRmtValueKind::Record:
+        return std::make_unique<TRmtRecord>();
+    case TRmtValueKind::DataSet:
+        return std::make_unique<TRmtDataSet>();
+    case TRmtValueKind::Text:
+        return std::make_unique<TRmtTextValue>();
+    case TRmtValueKind::String:
+        return std::make_unique<TRmtStringValue>();
+    case TRmtValueKind::WideString:
+        return std::make_unique<TRmtWideStringValue>();
+    case TRmtValueKind::Boolean:
+        return std::make_unique<TRmtBooleanValue>();
+    case TRmtValueKind::Integer:
+        return std::make_unique<TRmtIntegerValue>();
+    case TRmtValueKind::Cardinal:
+        return std::make_unique<TRmtCardinalValue>();
+    case TRmtValueKind::LargeInt:
+        return std::make_unique<TRmtLargeIntValue>();
+    case TRmtValueKind::Float:
+        return std::make_unique<TRmtFloatValue>();
+    case TRmtValueKind::Currency:
+        return std::make_unique<TRmtCurrencyValue>();
+    case TRmtValueKind::DateTime:
+        return std::make_unique<TRmtDateTimeValue>();
+    case TRmtValueKind::ByteStream:
+        return std::make_unique<TRmtByteStream>();
+    case TRmtValueKind::OID:
+        return std::make_unique<TRmtOIDValue>();
+    case TRmtValueKind::Variant:
+        return std::make_unique<TRmtValue>();
     }
     throw ERmtInfo(QStringLiteral("Unsupported object type in function ObjectFromType."));
 }
@@ -222,23 +241,41 @@ TRmtValuePtr ObjectFromVariant(const TRmtVariant &value)
     std::unique_ptr<TRmtSimpleValue> made;
     switch (value.GetTag()) {
     case TRmtVariant::VT_EMPTY:
-    case TRmtVariant::VT_NULL: return nullptr;
+    case TRmtVariant::VT_NULL:
+        return nullptr;
     case TRmtVariant::VT_I2:
     case TRmtVariant::VT_I4:
     case TRmtVariant::VT_I1:
     case TRmtVariant::VT_UI1:
-    case TRmtVariant::VT_UI2: made = std::make_unique<TRmtIntegerValue>(); break;
+    case TRmtVariant::VT_UI2:
+        made = std::make_unique<TRmtIntegerValue>();
+        break;
     case TRmtVariant::VT_R4:
-    case TRmtVariant::VT_R8: made = std::make_unique<TRmtFloatValue>(); break;
-    case TRmtVariant::VT_CY: made = std::make_unique<TRmtCurrencyValue>(); break;
-    case TRmtVariant::VT_DATE: made = std::make_unique<TRmtDateTimeValue>(); break;
-    case TRmtVariant::VT_BSTR: made = std::make_unique<TRmtWideStringValue>(); break;
-    case TRmtVariant::VT_BOOL: made = std::make_unique<TRmtBooleanValue>(); break;
+    case TRmtVariant::VT_R8:
+        made = std::make_unique<TRmtFloatValue>();
+        break;
+    case TRmtVariant::VT_CY:
+        made = std::make_unique<TRmtCurrencyValue>();
+        break;
+    case TRmtVariant::VT_DATE:
+        made = std::make_unique<TRmtDateTimeValue>();
+        break;
+    case TRmtVariant::VT_BSTR:
+        made = std::make_unique<TRmtWideStringValue>();
+        break;
+    case TRmtVariant::VT_BOOL:
+        made = std::make_unique<TRmtBooleanValue>();
+        break;
     case TRmtVariant::VT_UI4:
-    case TRmtVariant::VT_I8: made = std::make_unique<TRmtLargeIntValue>(); break;
+    case TRmtVariant::VT_I8:
+        made = std::make_unique<TRmtLargeIntValue>();
+        break;
     case TRmtVariant::VT_STRARG:
-    case TRmtVariant::VT_ANSISTRING: made = std::make_unique<TRmtStringValue>(); break;
-    default: throw EConvertError(QStringLiteral("Unsupported Variant type."));
+    case TRmtVariant::VT_ANSISTRING:
+        made = std::make_unique<TRmtStringValue>();
+        break;
+    default:
+        throw EConvertError(QStringLiteral("Unsupported Variant type."));
     }
     made->SetVariant(value);
     return made;

@@ -80,6 +80,14 @@ void TRmtValueObject::ReadCodeAt(QByteArrayView data, qsizetype &at)
     at = reader.At();
 }
 
+TRmtValuePtr ObjectFromCode(QByteArrayView data, qsizetype &at)
+{
+    TRmtCodeReader reader(data, at);
+    TRmtValuePtr object = reader.ReadObject();
+    at = reader.At();
+    return object;
+}
+
 TRmtCodeReader::Nesting::Nesting(TRmtCodeReader &reader)
     : FReader(reader)
 {
@@ -183,9 +191,9 @@ QString TRmtCodeReader::ReadName()
     const QByteArrayView bytes = ReadUpTo(':', "END-MARK missing.");
     if (bytes.size() > 64)
         return RmtText::Utf8DecodeText(bytes);
-    const std::size_t slot = (std::size_t(bytes.size()) * 31
-                              + (bytes.isEmpty() ? 0 : std::size_t(uchar(bytes.front())) * 7 + uchar(bytes.back())))
-        % FNames.size();
+    const std::size_t slot = (std::size_t(bytes.size()) * 31 +
+                              (bytes.isEmpty() ? 0 : std::size_t(uchar(bytes.front())) * 7 + uchar(bytes.back()))) %
+                             FNames.size();
     CachedName &cached = FNames[slot];
     if (cached.bytes != bytes) {
         cached.bytes = bytes.toByteArray();

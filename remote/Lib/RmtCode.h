@@ -24,10 +24,13 @@ void WriteName(QByteArray &buffer, QByteArrayView name);
 // The member's code, or "X=;" for a null member.
 void WriteMember(QByteArray &buffer, const TRmtValueObject *member);
 // Runs write for member index; a failure becomes ERmtInfo "<prefix><index><separator-less class>: <text>".
-template <class Write>
-void WriteGuarded(const char *prefix, qsizetype index, const char *separator, Write &&write);
+template<class Write> void WriteGuarded(const char *prefix, qsizetype index, const char *separator, Write &&write);
 
 } // namespace RmtCode
+
+// A new object of the kind found at at, filled (none for "X"); at moves past it, and stays where it
+// was when the read fails.
+TRmtValuePtr ObjectFromCode(QByteArrayView data, qsizetype &at);
 
 // Reads values from one input text at a position; keeps the nesting depth.
 class TRmtCodeReader
@@ -36,8 +39,7 @@ public:
     TRmtCodeReader(QByteArrayView data, qsizetype at)
         : FData(data)
         , FAt(at)
-    {
-    }
+    {}
 
     QByteArrayView Data() const { return FData; }
     qsizetype At() const { return FAt; }
@@ -91,7 +93,7 @@ private:
 
 #include "remote/Lib/RmtErrors.h"
 
-template <class Write>
+template<class Write>
 void RmtCode::WriteGuarded(const char *prefix, qsizetype index, const char *separator, Write &&write)
 {
     try {

@@ -28,8 +28,7 @@ public:
     TRmtValue() = default;
     explicit TRmtValue(TRmtValuePtr obj)
         : FObject(std::move(obj))
-    {
-    }
+    {}
     const char *ClassName() const override { return "TRmtValue"; }
     // The held object's kind; Null when empty.
     TRmtValueKind GetType() const override;
@@ -84,10 +83,8 @@ public:
     TRmtDataSet *NewDataSet();
 
 private:
-    template <class Scalar, class V>
-    void Store(const V &value);
-    template <class Container>
-    Container *StoreNew(std::unique_ptr<Container> made);
+    template<class Scalar, class V> void Store(const V &value);
+    template<class Container> Container *StoreNew(std::unique_ptr<Container> made);
 
     TRmtValuePtr FObject;
 };
@@ -155,8 +152,7 @@ public:
     TRmtFunctionInfo() = default;
     explicit TRmtFunctionInfo(const QString &functionName)
         : FunctionName(functionName)
-    {
-    }
+    {}
     const char *ClassName() const override { return "TRmtFunctionInfo"; }
     TRmtValueKind GetType() const override { return TRmtValueKind::FunctionCall; }
     void CopyFrom(const TRmtValueObject &source) override;

@@ -12,15 +12,13 @@ namespace {
 
 const std::vector<TRmtValuePtr> NoItems;
 
-template <class T>
-T parallel(const std::vector<T> &values, qsizetype index, T missing)
+template<class T> T parallel(const std::vector<T> &values, qsizetype index, T missing)
 {
     return index >= 0 && std::size_t(index) < values.size() ? values[std::size_t(index)] : missing;
 }
 
 // Lengthens a definition array one element at a time until it reaches index, then stores value.
-template <class T>
-void setParallel(std::vector<T> &values, qsizetype index, T missing, T value)
+template<class T> void setParallel(std::vector<T> &values, qsizetype index, T missing, T value)
 {
     while (values.size() <= std::size_t(index))
         values.push_back(missing);
@@ -34,13 +32,34 @@ void TRmtDataRow::NotAvailable(const char *operation) const
     throw ERmtInfo(QStringLiteral("%1 method not available for TRmtDataRow").arg(QLatin1StringView(operation)));
 }
 
-void TRmtDataRow::CopyFrom(const TRmtValueObject &) { NotAvailable("CopyFrom"); }
-TRmtValueKind TRmtDataRow::GetType() const { NotAvailable("GetType"); }
-bool TRmtDataRow::TypeCheck(std::uint8_t) const { NotAvailable("TypeCheck"); }
-void TRmtDataRow::from_Code(TRmtCodeReader &) { NotAvailable("from_Code"); }
-TRmtValuePtr TRmtDataRow::copyOf() const { NotAvailable("copyOf"); }
-void TRmtDataRow::to_Code(QByteArray &) const { NotAvailable("to_Code"); }
-void TRmtDataRow::Clear() { NotAvailable("Clear"); }
+void TRmtDataRow::CopyFrom(const TRmtValueObject &)
+{
+    NotAvailable("CopyFrom");
+}
+TRmtValueKind TRmtDataRow::GetType() const
+{
+    NotAvailable("GetType");
+}
+bool TRmtDataRow::TypeCheck(std::uint8_t) const
+{
+    NotAvailable("TypeCheck");
+}
+void TRmtDataRow::from_Code(TRmtCodeReader &)
+{
+    NotAvailable("from_Code");
+}
+TRmtValuePtr TRmtDataRow::copyOf() const
+{
+    NotAvailable("copyOf");
+}
+void TRmtDataRow::to_Code(QByteArray &) const
+{
+    NotAvailable("to_Code");
+}
+void TRmtDataRow::Clear()
+{
+    NotAvailable("Clear");
+}
 
 TRmtValueObject *TRmtDataRow::GetObject(const QString &name) const
 {
@@ -76,7 +95,8 @@ void TRmtDataRow::SetObject(const QString &name, TRmtValuePtr obj)
         row = std::make_unique<TRmtArray>();
     const TRmtValueKind kind = obj ? obj->GetType() : TRmtValueKind::Null;
     row->SetObject(field, std::move(obj));
-    if (kind != TRmtValueKind::Null && parallel(FTypes, field, TRmtFieldTypes::ft_Unknown) == TRmtFieldTypes::ft_Unknown)
+    if (kind != TRmtValueKind::Null &&
+        parallel(FTypes, field, TRmtFieldTypes::ft_Unknown) == TRmtFieldTypes::ft_Unknown)
         setParallel(FTypes, field, TRmtFieldTypes::ft_Unknown, RmtFieldTypes::ForValueKind(kind));
 }
 
@@ -210,8 +230,8 @@ void TRmtDataSet::CopyFrom(const TRmtValueObject &source)
     }
     copy.FRows.reserve(dataSet->FRows.size());
     for (const auto &row : dataSet->FRows) {
-        copy.FRows.push_back(
-            row ? std::unique_ptr<TRmtArray>(static_cast<TRmtArray *>(row->copyOf().release())) : nullptr);
+        copy.FRows.push_back(row ? std::unique_ptr<TRmtArray>(static_cast<TRmtArray *>(row->copyOf().release()))
+                                 : nullptr);
     }
     FFields = std::move(copy.FFields);
     FTypes = std::move(copy.FTypes);

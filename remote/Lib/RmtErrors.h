@@ -11,8 +11,7 @@ public:
     explicit ERmtError(const QString &message)
         : std::runtime_error(message.toStdString())
         , FMessage(message)
-    {
-    }
+    {}
     const QString &Message() const { return FMessage; }
     // The class name, as a composite's write error quotes it.
     virtual const char *ClassName() const = 0;

@@ -11,11 +11,10 @@ struct KindRow
 };
 
 constexpr std::array<KindRow, 20> Kinds{{
-    {"Null", "X"},         {"Variable", "V"},    {"FunctionCall", "FC"}, {"Exception", "E"},
-    {"Array", "AR"},       {"Record", "RE"},     {"DataSet", "DS"},      {"Text", "T"},
-    {"String", "S"},       {"WideString", "W"},  {"Boolean", "B"},       {"Integer", "I"},
-    {"Cardinal", "K"},     {"LargeInt", "L"},    {"Float", "F"},         {"Currency", "C"},
-    {"DateTime", "D"},     {"ByteStream", "BS"}, {"OID", "O"},           {"Variant", ""},
+    {"Null", "X"},     {"Variable", "V"}, {"FunctionCall", "FC"}, {"Exception", "E"}, {"Array", "AR"},
+    {"Record", "RE"},  {"DataSet", "DS"}, {"Text", "T"},          {"String", "S"},    {"WideString", "W"},
+    {"Boolean", "B"},  {"Integer", "I"},  {"Cardinal", "K"},      {"LargeInt", "L"},  {"Float", "F"},
+    {"Currency", "C"}, {"DateTime", "D"}, {"ByteStream", "BS"},   {"OID", "O"},       {"Variant", ""},
 }};
 
 constexpr std::array<const char *, RmtFieldTypes::Count> FieldLetters{
@@ -44,21 +43,36 @@ std::optional<TRmtValueKind> FromLetters(QByteArrayView letters)
     // Read for every value of every message: a switch, not a table scan.
     if (letters.size() == 1) {
         switch (letters[0]) {
-        case 'X': return K::Null;
-        case 'V': return K::Variable;
-        case 'E': return K::Exception;
-        case 'T': return K::Text;
-        case 'S': return K::String;
-        case 'W': return K::WideString;
-        case 'B': return K::Boolean;
-        case 'I': return K::Integer;
-        case 'K': return K::Cardinal;
-        case 'L': return K::LargeInt;
-        case 'F': return K::Float;
-        case 'C': return K::Currency;
-        case 'D': return K::DateTime;
-        case 'O': return K::OID;
-        default: return std::nullopt;
+        case 'X':
+            return K::Null;
+        case 'V':
+            return K::Variable;
+        case 'E':
+            return K::Exception;
+        case 'T':
+            return K::Text;
+        case 'S':
+            return K::String;
+        case 'W':
+            return K::WideString;
+        case 'B':
+            return K::Boolean;
+        case 'I':
+            return K::Integer;
+        case 'K':
+            return K::Cardinal;
+        case 'L':
+            return K::LargeInt;
+        case 'F':
+            return K::Float;
+        case 'C':
+            return K::Currency;
+        case 'D':
+            return K::DateTime;
+        case 'O':
+            return K::OID;
+        default:
+            return std::nullopt;
         }
     }
     if (letters.size() == 2) {
@@ -109,21 +123,34 @@ TRmtFieldTypes ForValueKind(TRmtValueKind kind)
     switch (kind) {
     case K::Exception:
     case K::Text:
-    case K::String: return F::ft_String;
-    case K::Array: return F::ft_Array;
-    case K::Record: return F::ft_ADT;
-    case K::DataSet: return F::ft_DataSet;
-    case K::WideString: return F::ft_WideString;
-    case K::Boolean: return F::ft_Boolean;
-    case K::Integer: return F::ft_Integer;
+    case K::String:
+        return F::ft_String;
+    case K::Array:
+        return F::ft_Array;
+    case K::Record:
+        return F::ft_ADT;
+    case K::DataSet:
+        return F::ft_DataSet;
+    case K::WideString:
+        return F::ft_WideString;
+    case K::Boolean:
+        return F::ft_Boolean;
+    case K::Integer:
+        return F::ft_Integer;
     case K::Cardinal:
     case K::LargeInt:
-    case K::OID: return F::ft_Largeint;
-    case K::Float: return F::ft_Float;
-    case K::Currency: return F::ft_Currency;
-    case K::DateTime: return F::ft_DateTime;
-    case K::ByteStream: return F::ft_Blob;
-    default: return F::ft_Unknown;
+    case K::OID:
+        return F::ft_Largeint;
+    case K::Float:
+        return F::ft_Float;
+    case K::Currency:
+        return F::ft_Currency;
+    case K::DateTime:
+        return F::ft_DateTime;
+    case K::ByteStream:
+        return F::ft_Blob;
+    default:
+        return F::ft_Unknown;
     }
 }
 

@@ -49,8 +49,7 @@ bool TRmtBooleanValue::SetVariant(const TRmtVariant &value)
     return true;
 }
 
-template <class Derived, class T, TRmtValueKind K>
-void TRmtIntegerOf<Derived, T, K>::from_Code(TRmtCodeReader &reader)
+template<class Derived, class T, TRmtValueKind K> void TRmtIntegerOf<Derived, T, K>::from_Code(TRmtCodeReader &reader)
 {
     const QByteArrayView payload = reader.ReadPlain(letters(K));
     if (payload.isEmpty())
@@ -61,8 +60,7 @@ void TRmtIntegerOf<Derived, T, K>::from_Code(TRmtCodeReader &reader)
         Value = T(RmtText::ParseInt64(payload));
 }
 
-template <class Derived, class T, TRmtValueKind K>
-void TRmtIntegerOf<Derived, T, K>::to_Code(QByteArray &buffer) const
+template<class Derived, class T, TRmtValueKind K> void TRmtIntegerOf<Derived, T, K>::to_Code(QByteArray &buffer) const
 {
     RmtCode::WritePlain(buffer, letters(K), Value == 0 ? QByteArray() : RmtText::FormatInteger(std::int64_t(Value)));
 }

@@ -31,8 +31,7 @@ void TRmtObjectLink::Release()
 
 TRmtObjectManager::TRmtObjectManager(bool serverSide)
     : FServerSide(serverSide)
-{
-}
+{}
 
 TRmtObjectManager::~TRmtObjectManager()
 {
@@ -58,7 +57,7 @@ void TRmtObjectManager::ReleaseLinks()
             throw ERmtObjectLinks(QStringLiteral("TRmtObjectManager.FLinks corrupt"));
         first->second->Release();
         // A link that did not take itself out would be met again for ever.
-        if (FLinks.count(key) && FLinks.begin()->first == key)
+        if (FLinks.count(key))
             throw ERmtObjectLinks(QStringLiteral("TRmtObjectManager.FLinks corrupt"));
     }
 }

@@ -25,8 +25,7 @@ public:
         : FManager(manager)
         , FOwner(owner)
         , FID(id)
-    {
-    }
+    {}
     virtual ~TRmtObjectLink() = default;
 
     TRmtObject *Owner() const { return FOwner; }

@@ -143,7 +143,7 @@ void TRmtRecord::to_Code(QByteArray &buffer) const
 namespace {
 
 // "(name=text; name=text)" over the non-null fields.
-template <class Text, class NameOf, class ValueOf>
+template<class Text, class NameOf, class ValueOf>
 Text recordForm(qsizetype count, NameOf &&nameOf, ValueOf &&valueOf, const std::vector<TRmtValuePtr> &objects)
 {
     Text out("(");

@@ -11,8 +11,7 @@
 class TRmtCodeReader;
 
 // One value of type T, the kind K, and the copy operations every scalar shares.
-template <class Derived, class T, TRmtValueKind K>
-class TRmtScalarOf : public TRmtSimpleValue
+template<class Derived, class T, TRmtValueKind K> class TRmtScalarOf : public TRmtSimpleValue
 {
 public:
     using ValueType = T;
@@ -22,8 +21,7 @@ public:
     // The value given at creation.
     explicit TRmtScalarOf(T value)
         : Value(std::move(value))
-    {
-    }
+    {}
 
     T Value{};
 
@@ -43,7 +41,7 @@ protected:
 // Raised by CopyFrom from an object of another class.
 [[noreturn]] void RmtCopyMismatch(const TRmtObject &target, const TRmtObject &source);
 
-template <class Derived, class T, TRmtValueKind K>
+template<class Derived, class T, TRmtValueKind K>
 const Derived &TRmtScalarOf<Derived, T, K>::SameClass(const TRmtValueObject &source) const
 {
     const auto *same = dynamic_cast<const Derived *>(&source);
@@ -74,8 +72,7 @@ public:
 
 // Integer, Cardinal, LargeInt and OID: one integer of T's width. Integer takes the low 32 bits,
 // LargeInt sign- or zero-extends as T does.
-template <class Derived, class T, TRmtValueKind K>
-class TRmtIntegerOf : public TRmtScalarOf<Derived, T, K>
+template<class Derived, class T, TRmtValueKind K> class TRmtIntegerOf : public TRmtScalarOf<Derived, T, K>
 {
 public:
     using TRmtScalarOf<Derived, T, K>::TRmtScalarOf;
@@ -138,23 +135,35 @@ public:
     TRmtVariant GetVariant() const override { return TRmtVariant::Integer(TRmtVariant::VT_I8, Value); }
 };
 
-class TRmtFloatValue : public TRmtScalarOf<TRmtFloatValue, double, TRmtValueKind::Float>
+// Float and DateTime: one double, read the same way by every number getter; they differ in how
+// they round to integers and in their text.
+template <class Derived, TRmtValueKind K>
+class TRmtRealOf : public TRmtScalarOf<Derived, double, K>
 {
 public:
-    using TRmtScalarOf::TRmtScalarOf;
+    using TRmtScalarOf<Derived, double, K>::TRmtScalarOf;
+    using TRmtScalarOf<Derived, double, K>::Value;
+
+    bool GetBoolean() const override { return Value != 0; }
+    std::int32_t GetInteger() const override { return std::int32_t(this->GetLargeInt()); }
+    double GetFloat() const override { return Value; }
+    TRmtCurrency GetCurrency() const override { return TRmtCurrency::FromDouble(Value); }
+    TDateTime GetDateTime() const override { return Value; }
+    QString GetWideString() const override { return QString::fromLatin1(this->GetString()); }
+    QString GetText() const override { return GetWideString(); }
+};
+
+class TRmtFloatValue : public TRmtRealOf<TRmtFloatValue, TRmtValueKind::Float>
+{
+public:
+    using TRmtRealOf::TRmtRealOf;
     const char *ClassName() const override { return "TRmtFloatValue"; }
     void from_Code(TRmtCodeReader &reader) override;
     void to_Code(QByteArray &buffer) const override;
 
-    bool GetBoolean() const override { return Value != 0; }
-    std::int32_t GetInteger() const override { return std::int32_t(GetLargeInt()); }
+    // Rounded, halves to the even one.
     std::int64_t GetLargeInt() const override;
-    double GetFloat() const override { return Value; }
-    TRmtCurrency GetCurrency() const override { return TRmtCurrency::FromDouble(Value); }
-    TDateTime GetDateTime() const override { return Value; }
     QByteArray GetString() const override { return RmtText::FormatFloatDot(Value); }
-    QString GetWideString() const override { return QString::fromLatin1(GetString()); }
-    QString GetText() const override { return GetWideString(); }
     void SetFloat(double value) override { Value = value; }
     TRmtVariant GetVariant() const override { return TRmtVariant::Float(TRmtVariant::VT_R8, Value); }
     bool SetVariant(const TRmtVariant &value) override;
@@ -182,23 +191,17 @@ public:
     bool SetVariant(const TRmtVariant &value) override;
 };
 
-class TRmtDateTimeValue : public TRmtScalarOf<TRmtDateTimeValue, TDateTime, TRmtValueKind::DateTime>
+class TRmtDateTimeValue : public TRmtRealOf<TRmtDateTimeValue, TRmtValueKind::DateTime>
 {
 public:
-    using TRmtScalarOf::TRmtScalarOf;
+    using TRmtRealOf::TRmtRealOf;
     const char *ClassName() const override { return "TRmtDateTimeValue"; }
     void from_Code(TRmtCodeReader &reader) override;
     void to_Code(QByteArray &buffer) const override;
 
-    bool GetBoolean() const override { return Value != 0; }
-    std::int32_t GetInteger() const override { return std::int32_t(GetLargeInt()); }
+    // Whole days, truncated toward zero.
     std::int64_t GetLargeInt() const override;
-    double GetFloat() const override { return Value; }
-    TRmtCurrency GetCurrency() const override { return TRmtCurrency::FromDouble(Value); }
-    TDateTime GetDateTime() const override { return Value; }
     QByteArray GetString() const override { return RmtText::FormatDateTimeText(Value); }
-    QString GetWideString() const override { return QString::fromLatin1(GetString()); }
-    QString GetText() const override { return GetWideString(); }
     void SetDateTime(TDateTime value) override { Value = value; }
     TRmtVariant GetVariant() const override { return TRmtVariant::Float(TRmtVariant::VT_DATE, Value); }
     bool SetVariant(const TRmtVariant &value) override;
@@ -244,8 +247,7 @@ public:
 
 // UTF-16 text: WideString and Text differ only in their kind and how the code format carries them.
 // GetString gives code page 949; SetString reads UTF-8.
-template <class Derived, TRmtValueKind K>
-class TRmtWideTextOf : public TRmtScalarOf<Derived, QString, K>
+template<class Derived, TRmtValueKind K> class TRmtWideTextOf : public TRmtScalarOf<Derived, QString, K>
 {
 public:
     using TRmtScalarOf<Derived, QString, K>::TRmtScalarOf;
@@ -288,8 +290,7 @@ public:
 
 // A wide text with a kind of its own (exception message, variable name): readable as text,
 // settable only through its own setter.
-template <class Derived, TRmtValueKind K>
-class TRmtNamedTextOf : public TRmtScalarOf<Derived, QString, K>
+template<class Derived, TRmtValueKind K> class TRmtNamedTextOf : public TRmtScalarOf<Derived, QString, K>
 {
 public:
     using TRmtScalarOf<Derived, QString, K>::TRmtScalarOf;

@@ -12,14 +12,18 @@ int family(std::uint8_t code)
     case TRmtValueKind::Integer:
     case TRmtValueKind::Cardinal:
     case TRmtValueKind::LargeInt:
-    case TRmtValueKind::OID: return 1;
+    case TRmtValueKind::OID:
+        return 1;
     case TRmtValueKind::Float:
     case TRmtValueKind::Currency:
-    case TRmtValueKind::DateTime: return 2;
+    case TRmtValueKind::DateTime:
+        return 2;
     case TRmtValueKind::Text:
     case TRmtValueKind::String:
-    case TRmtValueKind::WideString: return 3;
-    default: return 100 + code;
+    case TRmtValueKind::WideString:
+        return 3;
+    default:
+        return 100 + code;
     }
 }
 
@@ -44,28 +48,64 @@ bool TRmtSimpleValue::TypeCheck(std::uint8_t code) const
 
 void TRmtSimpleValue::CannotGet(const char *target) const
 {
-    throw EConvertError(QStringLiteral("Can not convert %1 to %2.")
-                            .arg(QLatin1StringView(ClassName()), QLatin1StringView(target)));
+    throw EConvertError(
+        QStringLiteral("Can not convert %1 to %2.").arg(QLatin1StringView(ClassName()), QLatin1StringView(target)));
 }
 
 void TRmtSimpleValue::CannotSet(const char *source) const
 {
-    throw EConvertError(QStringLiteral("Can not convert %1 to %2.")
-                            .arg(QLatin1StringView(source), QLatin1StringView(ClassName())));
+    throw EConvertError(
+        QStringLiteral("Can not convert %1 to %2.").arg(QLatin1StringView(source), QLatin1StringView(ClassName())));
 }
 
-bool TRmtSimpleValue::GetBoolean() const { CannotGet("Boolean"); }
-TRmtCurrency TRmtSimpleValue::GetCurrency() const { CannotGet("Currency"); }
-TDateTime TRmtSimpleValue::GetDateTime() const { CannotGet("TDateTime"); }
-QString TRmtSimpleValue::GetException() const { CannotGet("TRmtExceptionValue"); }
-QString TRmtSimpleValue::GetVarName() const { CannotGet("TRmtVariableName"); }
-std::int32_t TRmtSimpleValue::GetInteger() const { CannotGet("Integer"); }
-double TRmtSimpleValue::GetFloat() const { CannotGet("Float"); }
-QByteArray TRmtSimpleValue::GetString() const { CannotGet("AnsiString"); }
-QString TRmtSimpleValue::GetWideString() const { CannotGet("WideString"); }
-QString TRmtSimpleValue::GetText() const { CannotGet("Text"); }
-TRmtStreamPtr TRmtSimpleValue::GetByteStream() { CannotGet("TStream"); }
-TRmtVariant TRmtSimpleValue::GetVariant() const { CannotGet("Variant"); }
+bool TRmtSimpleValue::GetBoolean() const
+{
+    CannotGet("Boolean");
+}
+TRmtCurrency TRmtSimpleValue::GetCurrency() const
+{
+    CannotGet("Currency");
+}
+TDateTime TRmtSimpleValue::GetDateTime() const
+{
+    CannotGet("TDateTime");
+}
+QString TRmtSimpleValue::GetException() const
+{
+    CannotGet("TRmtExceptionValue");
+}
+QString TRmtSimpleValue::GetVarName() const
+{
+    CannotGet("TRmtVariableName");
+}
+std::int32_t TRmtSimpleValue::GetInteger() const
+{
+    CannotGet("Integer");
+}
+double TRmtSimpleValue::GetFloat() const
+{
+    CannotGet("Float");
+}
+QByteArray TRmtSimpleValue::GetString() const
+{
+    CannotGet("AnsiString");
+}
+QString TRmtSimpleValue::GetWideString() const
+{
+    CannotGet("WideString");
+}
+QString TRmtSimpleValue::GetText() const
+{
+    CannotGet("Text");
+}
+TRmtStreamPtr TRmtSimpleValue::GetByteStream()
+{
+    CannotGet("TStream");
+}
+TRmtVariant TRmtSimpleValue::GetVariant() const
+{
+    CannotGet("Variant");
+}
 
 std::int64_t TRmtSimpleValue::GetLargeInt() const
 {
@@ -93,16 +133,46 @@ void TRmtSimpleValue::SetNull(bool value)
     throw ERmtInfo(QStringLiteral("Can not re-set %1 to NULL.").arg(QLatin1StringView(ClassName())));
 }
 
-void TRmtSimpleValue::SetBoolean(bool) { CannotSet("Boolean"); }
-void TRmtSimpleValue::SetCurrency(TRmtCurrency) { CannotSet("Currency"); }
-void TRmtSimpleValue::SetDateTime(TDateTime) { CannotSet("TDateTime"); }
-void TRmtSimpleValue::SetException(const QString &) { CannotSet("TRmtExceptionValue"); }
-void TRmtSimpleValue::SetVarName(const QString &) { CannotSet("TRmtVariableName"); }
-void TRmtSimpleValue::SetInteger(std::int32_t) { CannotSet("Integer"); }
-void TRmtSimpleValue::SetFloat(double) { CannotSet("Float"); }
-void TRmtSimpleValue::SetString(const QByteArray &) { CannotSet("AnsiString"); }
-void TRmtSimpleValue::SetByteStream(const TRmtStream *) { CannotSet("TStream"); }
-bool TRmtSimpleValue::SetVariant(const TRmtVariant &) { CannotSet("Variant"); }
+void TRmtSimpleValue::SetBoolean(bool)
+{
+    CannotSet("Boolean");
+}
+void TRmtSimpleValue::SetCurrency(TRmtCurrency)
+{
+    CannotSet("Currency");
+}
+void TRmtSimpleValue::SetDateTime(TDateTime)
+{
+    CannotSet("TDateTime");
+}
+void TRmtSimpleValue::SetException(const QString &)
+{
+    CannotSet("TRmtExceptionValue");
+}
+void TRmtSimpleValue::SetVarName(const QString &)
+{
+    CannotSet("TRmtVariableName");
+}
+void TRmtSimpleValue::SetInteger(std::int32_t)
+{
+    CannotSet("Integer");
+}
+void TRmtSimpleValue::SetFloat(double)
+{
+    CannotSet("Float");
+}
+void TRmtSimpleValue::SetString(const QByteArray &)
+{
+    CannotSet("AnsiString");
+}
+void TRmtSimpleValue::SetByteStream(const TRmtStream *)
+{
+    CannotSet("TStream");
+}
+bool TRmtSimpleValue::SetVariant(const TRmtVariant &)
+{
+    CannotSet("Variant");
+}
 
 void TRmtSimpleValue::SetCardinal(std::uint32_t value)
 {

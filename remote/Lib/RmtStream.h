@@ -12,8 +12,7 @@ public:
     TRmtStream() = default;
     explicit TRmtStream(QByteArray bytes)
         : FData(std::move(bytes))
-    {
-    }
+    {}
 
     const QByteArray &Bytes() const { return FData; }
     qsizetype Size() const { return FData.size(); }

@@ -145,8 +145,8 @@ std::int64_t ParseInt64(QByteArrayView text)
 std::int32_t ParseInt32(QByteArrayView text)
 {
     std::int64_t value = 0;
-    if (!TryParseInt64(text, value) || value < std::numeric_limits<std::int32_t>::min()
-        || value > std::numeric_limits<std::int32_t>::max())
+    if (!TryParseInt64(text, value) || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
         notInteger(text);
     return std::int32_t(value);
 }
@@ -289,8 +289,8 @@ TDateTime EncodeDate(int year, int month, int day)
 
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond)
 {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0
-        || millisecond > 999)
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
+        millisecond > 999)
         throw EConvertError(QStringLiteral("Invalid argument to time encode"));
     return double(((hour * 60 + minute) * 60 + second) * 1000 + millisecond) / double(MsPerDay);
 }
@@ -306,8 +306,8 @@ QByteArray FormatDateTimeText(TDateTime value)
 
     QByteArray time;
     if (ms != 0) {
-        time = FormatInteger(ms / 3600000) + ':' + FormatInteger(ms / 60000 % 60) + ':'
-            + FormatInteger(ms / 1000 % 60) + '.' + FormatInteger(ms % 1000);
+        time = FormatInteger(ms / 3600000) + ':' + FormatInteger(ms / 60000 % 60) + ':' +
+               FormatInteger(ms / 1000 % 60) + '.' + FormatInteger(ms % 1000);
     }
     if (whole == 0 || whole < double(FirstDay) || whole > double(LastDay))
         return time;
@@ -326,8 +326,7 @@ class DateTimeFields
 public:
     explicit DateTimeFields(QByteArrayView text)
         : FRest(trimSpaces(text))
-    {
-    }
+    {}
     QByteArrayView Rest() const { return FRest; }
 
     int Take(qsizetype maxLength, char separator, bool emptyIsZero = false)
@@ -443,8 +442,8 @@ QString Utf8DecodeText(QByteArrayView bytes)
         } else if ((b0 & 0xF8) == 0xF0) {
             if (!follows(i, 4))
                 return {};
-            const char32_t code = (char32_t(b0 & 0x07) << 18) | (char32_t(data[i + 1] & 0x3F) << 12)
-                | (char32_t(data[i + 2] & 0x3F) << 6) | char32_t(data[i + 3] & 0x3F);
+            const char32_t code = (char32_t(b0 & 0x07) << 18) | (char32_t(data[i + 1] & 0x3F) << 12) |
+                                  (char32_t(data[i + 2] & 0x3F) << 6) | char32_t(data[i + 3] & 0x3F);
             if (code < 0x10000 || code > 0x10FFFF)
                 return {};
             units[count++] = char16_t(0xD800 + ((code - 0x10000) >> 10));
@@ -491,8 +490,8 @@ bool TextToBoolean(QByteArrayView text)
     if (text.size() > 5)
         return true;
     const QByteArray folded = FoldAscii(text);
-    return !(folded.isEmpty() || folded == "0" || folded == "F" || folded == "N" || folded == "FALSE"
-             || folded == "NO");
+    return !(folded.isEmpty() || folded == "0" || folded == "F" || folded == "N" || folded == "FALSE" ||
+             folded == "NO");
 }
 
 } // namespace RmtText

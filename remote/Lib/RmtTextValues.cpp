@@ -62,14 +62,12 @@ bool TRmtStringValue::SetVariant(const TRmtVariant &value)
     return true;
 }
 
-template <class Derived, TRmtValueKind K>
-QByteArray TRmtWideTextOf<Derived, K>::GetString() const
+template<class Derived, TRmtValueKind K> QByteArray TRmtWideTextOf<Derived, K>::GetString() const
 {
     return Cp949::fromUnicode(Value);
 }
 
-template <class Derived, TRmtValueKind K>
-bool TRmtWideTextOf<Derived, K>::SetVariant(const TRmtVariant &value)
+template<class Derived, TRmtValueKind K> bool TRmtWideTextOf<Derived, K>::SetVariant(const TRmtVariant &value)
 {
     const auto tag = value.GetTag();
     if (tag != TRmtVariant::VT_BSTR && tag != TRmtVariant::VT_STRARG && tag != TRmtVariant::VT_ANSISTRING)
@@ -109,20 +107,17 @@ void TRmtTextValue::to_Code(QByteArray &buffer) const
     RmtCode::WritePrefixed(buffer, "T", RmtText::Utf8EncodeText(Value));
 }
 
-template <class Derived, TRmtValueKind K>
-void TRmtNamedTextOf<Derived, K>::from_Code(TRmtCodeReader &reader)
+template<class Derived, TRmtValueKind K> void TRmtNamedTextOf<Derived, K>::from_Code(TRmtCodeReader &reader)
 {
     Value = RmtText::Utf8DecodeText(reader.ReadPrefixed(RmtKinds::Letters(std::uint8_t(K)), true));
 }
 
-template <class Derived, TRmtValueKind K>
-void TRmtNamedTextOf<Derived, K>::to_Code(QByteArray &buffer) const
+template<class Derived, TRmtValueKind K> void TRmtNamedTextOf<Derived, K>::to_Code(QByteArray &buffer) const
 {
     RmtCode::WritePrefixed(buffer, RmtKinds::Letters(std::uint8_t(K)), RmtText::Utf8EncodeText(Value));
 }
 
-template <class Derived, TRmtValueKind K>
-QByteArray TRmtNamedTextOf<Derived, K>::GetString() const
+template<class Derived, TRmtValueKind K> QByteArray TRmtNamedTextOf<Derived, K>::GetString() const
 {
     return Cp949::fromUnicode(Value);
 }

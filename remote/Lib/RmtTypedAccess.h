@@ -6,9 +6,9 @@
 #include "remote/Lib/RmtScalars.h"
 #include "remote/Lib/RmtVariant.h"
 
+#include "remote/Lib/RmtErrors.h"
 #include <QByteArray>
 #include <QString>
-#include "remote/Lib/RmtErrors.h"
 
 #include <typeinfo>
 
@@ -48,8 +48,7 @@ void CheckVariantTarget(const TRmtValueObject *obj);
 // The replace rule of a record field or array slot: the same object does nothing, none frees the
 // old object, a scalar or null is replaced, a TRmtValue takes the new object itself, any other
 // composite refuses with ERmtInfo assigned().
-template <class Message>
-void ReplaceSlot(TRmtValuePtr &slot, TRmtValuePtr obj, Message &&assigned);
+template<class Message> void ReplaceSlot(TRmtValuePtr &slot, TRmtValuePtr obj, Message &&assigned);
 // When held is a TRmtValue, it takes obj through its own SetObject.
 bool PassToValue(TRmtValueObject &held, TRmtValuePtr &obj);
 bool IsScalar(const TRmtValueObject *obj);
@@ -59,8 +58,7 @@ constexpr const char *ValuePrefix = "Unable to convert ";
 
 } // namespace RmtAccess
 
-template <class Message>
-void RmtAccess::ReplaceSlot(TRmtValuePtr &slot, TRmtValuePtr obj, Message &&assigned)
+template<class Message> void RmtAccess::ReplaceSlot(TRmtValuePtr &slot, TRmtValuePtr obj, Message &&assigned)
 {
     if (obj.get() == slot.get()) {
         // Handed what the slot owns already: nothing changes, and it stays owned once.
@@ -76,8 +74,7 @@ void RmtAccess::ReplaceSlot(TRmtValuePtr &slot, TRmtValuePtr obj, Message &&assi
 }
 
 // Derived provides GetObject (Key), SetObject (Key, TRmtValuePtr) and AutoCreate.
-template <class Derived, class Key>
-class TRmtTypedAccess
+template<class Derived, class Key> class TRmtTypedAccess
 {
 public:
     bool GetBoolean(const Key &key) const { return RmtAccess::Boolean(Stored(key), Prefix); }
@@ -132,8 +129,7 @@ private:
     Derived &Self() { return static_cast<Derived &>(*this); }
     const TRmtValueObject *Stored(const Key &key) const { return Self().GetObject(key); }
 
-    template <class Scalar, class V>
-    void Store(const Key &key, const V &value)
+    template<class Scalar, class V> void Store(const Key &key, const V &value)
     {
         TRmtValueObject *stored = Self().GetObject(key);
         if (stored && typeid(*stored) == typeid(Scalar))
@@ -141,6 +137,5 @@ private:
         else
             Self().SetObject(key, std::make_unique<Scalar>(value));
     }
-    template <class Container>
-    Container *StoreNew(const Key &key, std::unique_ptr<Container> made);
+    template<class Container> Container *StoreNew(const Key &key, std::unique_ptr<Container> made);
 };

@@ -70,16 +70,14 @@ void TRmtValue::to_Code(QByteArray &buffer) const
 namespace {
 
 // Reads one object of class T at at; at moves only on success.
-template <class T>
-std::unique_ptr<T> readAt(QByteArrayView data, qsizetype &at)
+template<class T> std::unique_ptr<T> readAt(QByteArrayView data, qsizetype &at)
 {
     auto made = std::make_unique<T>();
     made->ReadCodeAt(data, at);
     return made;
 }
 
-template <class T>
-std::unique_ptr<T> readWhole(QByteArrayView data)
+template<class T> std::unique_ptr<T> readWhole(QByteArrayView data)
 {
     qsizetype at = 0;
     auto made = readAt<T>(data, at);
@@ -120,8 +118,7 @@ std::unique_ptr<TRmtDataSet> TRmtDataSet::FromCode(QByteArrayView data)
     return readWhole<TRmtDataSet>(data);
 }
 
-template <class Scalar, class V>
-void TRmtValue::Store(const V &value)
+template<class Scalar, class V> void TRmtValue::Store(const V &value)
 {
     if (auto *nested = dynamic_cast<TRmtValue *>(FObject.get())) {
         nested->Store<Scalar>(value);
@@ -137,8 +134,7 @@ template void TRmtValue::Store<TRmtBooleanValue>(const bool &);
 template void TRmtValue::Store<TRmtTextValue>(const QString &);
 template void TRmtValue::Store<TRmtExceptionValue>(const QString &);
 
-template <class Container>
-Container *TRmtValue::StoreNew(std::unique_ptr<Container> made)
+template<class Container> Container *TRmtValue::StoreNew(std::unique_ptr<Container> made)
 {
     made->AutoCreate = AutoCreate;
     Container *raw = made.get();

@@ -13,13 +13,27 @@ TRmtVariant TRmtVariant::Integer(Tag tag, std::int64_t value)
 {
     TRmtVariant v(tag);
     switch (tag) {
-    case VT_I1: v.FInteger = std::int8_t(value); break;
-    case VT_I2: v.FInteger = std::int16_t(value); break;
-    case VT_I4: v.FInteger = std::int32_t(value); break;
-    case VT_UI1: v.FInteger = std::uint8_t(value); break;
-    case VT_UI2: v.FInteger = std::uint16_t(value); break;
-    case VT_UI4: v.FInteger = std::uint32_t(value); break;
-    default: v.FInteger = value; break;
+    case VT_I1:
+        v.FInteger = std::int8_t(value);
+        break;
+    case VT_I2:
+        v.FInteger = std::int16_t(value);
+        break;
+    case VT_I4:
+        v.FInteger = std::int32_t(value);
+        break;
+    case VT_UI1:
+        v.FInteger = std::uint8_t(value);
+        break;
+    case VT_UI2:
+        v.FInteger = std::uint16_t(value);
+        break;
+    case VT_UI4:
+        v.FInteger = std::uint32_t(value);
+        break;
+    default:
+        v.FInteger = value;
+        break;
     }
     return v;
 }
@@ -61,8 +75,10 @@ bool TRmtVariant::IsInteger() const
     case VT_UI1:
     case VT_UI2:
     case VT_UI4:
-    case VT_I8: return true;
-    default: return false;
+    case VT_I8:
+        return true;
+    default:
+        return false;
     }
 }
 

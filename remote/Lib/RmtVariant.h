@@ -63,8 +63,7 @@ public:
 private:
     explicit TRmtVariant(std::uint16_t tag)
         : FTag(tag)
-    {
-    }
+    {}
 
     std::uint16_t FTag = VT_EMPTY;
     std::int64_t FInteger = 0;

@@ -1,10 +1,10 @@
 // The code format against bytes written out by hand: the worked examples, the forms of every kind,
 // the reader's error texts, and the reader's bounds on nesting and lengths.
 
+#include "RmtTestSupport.h"
 #include "remote/Lib/RmtCode.h"
 #include "remote/Lib/RmtContainers.h"
 #include "remote/Lib/RmtErrors.h"
-#include "RmtTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +93,7 @@ TEST(CodeFormat, FormsOfEveryKind)
         {"currency", [] { return std::make_unique<TRmtCurrencyValue>(TRmtCurrency{-1}); }, "C=-0.0001;"},
         {"date-time", [] { return std::make_unique<TRmtDateTimeValue>(40244.75); }, "D=2010-3-7 18:0:0.0;"},
         {"empty string", [] { return std::make_unique<TRmtStringValue>(); }, "S=;"},
-        {"string with marks", [] { return std::make_unique<TRmtStringValue>(QByteArray("a\";=:")); },
-         "S=5\"a\";=:\";"},
+        {"string with marks", [] { return std::make_unique<TRmtStringValue>(QByteArray("a\";=:")); }, "S=5\"a\";=:\";"},
         {"text", [=] { return std::make_unique<TRmtTextValue>(hangul); }, "T=3\"\xED\x95\x9C\";"},
         {"wide string", [=] { return std::make_unique<TRmtWideStringValue>(hangul); }, "W=2\"\x5C\xD5\";"},
         {"exception", [] { return std::make_unique<TRmtExceptionValue>(QStringLiteral("bad")); }, "E=3\"bad\";"},
@@ -110,7 +109,8 @@ TEST(CodeFormat, FormsOfEveryKind)
     for (const Case &c : cases) {
         const TRmtValuePtr value = c.make();
         EXPECT_EQ(value->ToCodeString(), c.code) << c.name;
-        TRmtValuePtr read = ObjectFromType(value->GetType() == TRmtValueKind::Null ? 19 : std::uint8_t(value->GetType()));
+        TRmtValuePtr read =
+            ObjectFromType(value->GetType() == TRmtValueKind::Null ? 19 : std::uint8_t(value->GetType()));
         qsizetype at = 0;
         read->ReadCodeAt(c.code, at);
         EXPECT_EQ(at, c.code.size()) << c.name;

@@ -1,9 +1,9 @@
 // Records, arrays, data sets and value holders: ownership, the replace rules and their texts, name
 // folding, the typed accessors with their null defaults, copies and text forms.
 
+#include "RmtTestSupport.h"
 #include "remote/Lib/RmtContainers.h"
 #include "remote/Lib/RmtErrors.h"
-#include "RmtTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +46,9 @@ TEST(Containers, ReplaceRulesAndTheirMessages)
              record.SetAsObject(QStringLiteral("v"), std::move(value));
              record.SetInteger(QStringLiteral("v"), 1);
          },
-         QStringLiteral("Value of type TRmtRecord allready assigned.\r\nSet to NULL before assigning a different object.")},
-        {"record without a name",
-         [] { TRmtRecord().SetInteger(QString(), 1); },
+         QStringLiteral(
+             "Value of type TRmtRecord allready assigned.\r\nSet to NULL before assigning a different object.")},
+        {"record without a name", [] { TRmtRecord().SetInteger(QString(), 1); },
          QStringLiteral("TRmtRecord.SetObject: Fields without a name not allowed.")},
         {"extract without a name", [] { TRmtRecord().Extract(QString()); },
          QStringLiteral("TRmtRecord.Extract: Fields without a name not allowed.")},

@@ -1,9 +1,9 @@
 // The linked-object manager base: IDs by side, finding objects and IDs, update nesting, the
 // per-thread active manager and the constructor registry.
 
+#include "RmtTestSupport.h"
 #include "remote/Lib/RmtErrors.h"
 #include "remote/Lib/RmtObjectLinks.h"
-#include "RmtTestSupport.h"
 
 #include <gtest/gtest.h>
 

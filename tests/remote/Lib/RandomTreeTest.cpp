@@ -1,8 +1,8 @@
 // Random value trees of every kind, nested, written and read back: the reader takes everything the
 // writer gives, and reading does not change a value.
 
-#include "remote/Lib/RmtContainers.h"
 #include "RmtTestSupport.h"
+#include "remote/Lib/RmtContainers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,39 +15,58 @@ class TreeMaker
 public:
     explicit TreeMaker(unsigned seed)
         : FRandom(seed)
-    {
-    }
+    {}
 
     TRmtValuePtr Make(int depth)
     {
         const int kind = Pick(depth > 0 ? 22 : 17);
         switch (kind) {
-        case 0: return nullptr;
-        case 1: return std::make_unique<TRmtBooleanValue>(Pick(2) == 1);
-        case 2: return std::make_unique<TRmtIntegerValue>(std::int32_t(FRandom()));
-        case 3: return std::make_unique<TRmtCardinalValue>(std::uint32_t(FRandom()));
-        case 4: return std::make_unique<TRmtLargeIntValue>(std::int64_t(Wide()));
-        case 5: return std::make_unique<TRmtOIDValue>(-std::int64_t(Pick(1000)));
+        case 0:
+            return nullptr;
+        case 1:
+            return std::make_unique<TRmtBooleanValue>(Pick(2) == 1);
+        case 2:
+            return std::make_unique<TRmtIntegerValue>(std::int32_t(FRandom()));
+        case 3:
+            return std::make_unique<TRmtCardinalValue>(std::uint32_t(FRandom()));
+        case 4:
+            return std::make_unique<TRmtLargeIntValue>(std::int64_t(Wide()));
+        case 5:
+            return std::make_unique<TRmtOIDValue>(-std::int64_t(Pick(1000)));
         // Values with at most 15 significant digits, as the float text keeps them.
-        case 6: return std::make_unique<TRmtFloatValue>(double(std::int32_t(FRandom())) / 1024.0);
-        case 7: return std::make_unique<TRmtCurrencyValue>(TRmtCurrency{std::int64_t(Wide())});
-        case 8: return std::make_unique<TRmtDateTimeValue>(double(Pick(3000000)) - 693593 + double(Pick(86400000)) / 86400000.0);
-        case 9: return std::make_unique<TRmtStringValue>(Bytes());
-        case 10: return std::make_unique<TRmtTextValue>(Units());
-        case 11: return std::make_unique<TRmtWideStringValue>(Units());
-        case 12: return std::make_unique<TRmtExceptionValue>(Units());
-        case 13: return std::make_unique<TRmtVariableName>(Units());
+        case 6:
+            return std::make_unique<TRmtFloatValue>(double(std::int32_t(FRandom())) / 1024.0);
+        case 7:
+            return std::make_unique<TRmtCurrencyValue>(TRmtCurrency{std::int64_t(Wide())});
+        case 8:
+            return std::make_unique<TRmtDateTimeValue>(double(Pick(3000000)) - 693593 +
+                                                       double(Pick(86400000)) / 86400000.0);
+        case 9:
+            return std::make_unique<TRmtStringValue>(Bytes());
+        case 10:
+            return std::make_unique<TRmtTextValue>(Units());
+        case 11:
+            return std::make_unique<TRmtWideStringValue>(Units());
+        case 12:
+            return std::make_unique<TRmtExceptionValue>(Units());
+        case 13:
+            return std::make_unique<TRmtVariableName>(Units());
         case 14: {
             auto stream = std::make_unique<TRmtByteStream>();
             if (Pick(4) > 0)
                 stream->GetByteStream()->Assign(Bytes());
             return stream;
         }
-        case 15: return std::make_unique<TRmtIntegerValue>(0);
-        case 16: return std::make_unique<TRmtStringValue>();
-        case 17: case 18: return Record(std::make_unique<TRmtRecord>(), depth);
+        case 15:
+            return std::make_unique<TRmtIntegerValue>(0);
+        case 16:
+            return std::make_unique<TRmtStringValue>();
+        case 17:
+        case 18:
+            return Record(std::make_unique<TRmtRecord>(), depth);
         // Function names cannot hold ";" either.
-        case 19: return Record(std::make_unique<TRmtFunctionInfo>(Units().remove(QLatin1Char(';'))), depth);
+        case 19:
+            return Record(std::make_unique<TRmtFunctionInfo>(Units().remove(QLatin1Char(';'))), depth);
         case 20: {
             auto array = std::make_unique<TRmtArray>();
             const int count = Pick(6);
@@ -91,7 +110,8 @@ private:
     // Any UTF-16 units, lone surrogates and marks included.
     QString Units()
     {
-        static const char16_t pool[] = {u'a', u'=', u';', u':', u'"', u'\u00E9', u'\uD55C', char16_t(0xD83D), char16_t(0xDE00), 0};
+        static const char16_t pool[] = {
+            u'a', u'=', u';', u':', u'"', u'\u00E9', u'\uD55C', char16_t(0xD83D), char16_t(0xDE00), 0};
         QString out;
         for (int i = Pick(8); i > 0; --i)
             out += QChar(Pick(3) == 0 ? char16_t(Pick(0x10000)) : pool[Pick(sizeof pool / sizeof *pool)]);

@@ -21,14 +21,14 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *out)
         if (c >= 0x20 && c < 0x7F)
             *out << c;
         else
-            *out << "\\x" << "0123456789ABCDEF"[(c >> 4) & 0xF] << "0123456789ABCDEF"[c & 0xF];
+            *out << "\\x"
+                 << "0123456789ABCDEF"[(c >> 4) & 0xF] << "0123456789ABCDEF"[c & 0xF];
     }
     *out << '"';
 }
 
 // The message of the E that run raises, "<no error>" when it raises none.
-template <class E = ERmtError>
-QString messageOf(const std::function<void()> &run)
+template<class E = ERmtError> QString messageOf(const std::function<void()> &run)
 {
     try {
         run();

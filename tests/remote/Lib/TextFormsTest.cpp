@@ -1,8 +1,8 @@
 // Text forms of numbers and dates, and the UTF-8 codec the encodings share.
 
+#include "RmtTestSupport.h"
 #include "remote/Lib/RmtErrors.h"
 #include "remote/Lib/RmtTextForms.h"
-#include "RmtTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ TEST(TextForms, Utf8AsPeersWriteIt)
     EXPECT_EQ(Utf8DecodeText("a\xF0\x9F\x98\x80z"), QStringLiteral("a") + pair + QStringLiteral("z"));
 
     for (const QByteArray &malformed : {QByteArray("\xC3\x28"), QByteArray("ab\xC3"), QByteArray("\xE1\x80"),
-                                       QByteArray("\xF0\x9F\x98"), QByteArray("\xF4\x90\x80\x80")})
+                                        QByteArray("\xF0\x9F\x98"), QByteArray("\xF4\x90\x80\x80")})
         EXPECT_TRUE(Utf8DecodeText(malformed).isEmpty()) << malformed.toHex().constData();
     EXPECT_EQ(Utf8DecodeText("plain"), QStringLiteral("plain"));
 }
@@ -114,7 +114,8 @@ TEST(TextForms, IntegerTexts)
     EXPECT_EQ(ParseInt32("-2147483648"), std::numeric_limits<std::int32_t>::min());
     EXPECT_THROW(ParseInt32("2147483648"), EConvertError);
     EXPECT_EQ(ParseInt64("+5"), 5);
-    for (const QByteArray &bad : {QByteArray(""), QByteArray("-"), QByteArray("+-1"), QByteArray("1 "), QByteArray("0x1")})
+    for (const QByteArray &bad :
+         {QByteArray(""), QByteArray("-"), QByteArray("+-1"), QByteArray("1 "), QByteArray("0x1")})
         EXPECT_THROW(ParseInt64(bad), EConvertError) << bad.constData();
     EXPECT_EQ(FormatPadded(7, 3), "007");
     EXPECT_EQ(FormatPadded(12345, 3), "12345");

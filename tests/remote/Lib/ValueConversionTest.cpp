@@ -1,10 +1,10 @@
 // Conversions between the scalar values: the getter and setter tables, the default chains and
 // their refusal texts, the Variant bridge and the factories.
 
+#include "RmtTestSupport.h"
 #include "remote/Lib/RmtContainers.h"
 #include "remote/Lib/RmtErrors.h"
 #include "remote/Lib/RmtObjectLinks.h"
-#include "RmtTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,9 @@ TEST(ValueConversion, GettersFollowTheirClassRow)
 TEST(ValueConversion, TextsToBooleanByTheTextRule)
 {
     const std::vector<std::pair<QByteArray, bool>> cases{
-        {"", false},   {"0", false},    {"F", false},  {"f", false},  {"N", false},  {"no", false},
-        {"No", false}, {"FALSE", false}, {"false", false}, {"yes", true}, {"-1", true}, {" ", true},
-        {"T", true},   {"00", true},    {"NOPE", true},
+        {"", false},   {"0", false},  {"F", false},     {"f", false},     {"N", false},
+        {"no", false}, {"No", false}, {"FALSE", false}, {"false", false}, {"yes", true},
+        {"-1", true},  {" ", true},   {"T", true},      {"00", true},     {"NOPE", true},
     };
     for (const auto &[text, expected] : cases) {
         EXPECT_EQ(TRmtStringValue(text).GetBoolean(), expected) << text.constData();
@@ -68,14 +68,16 @@ TEST(ValueConversion, RefusalsNameClassAndTarget)
 {
     const std::vector<std::pair<std::function<void()>, QString>> cases{
         {[] { TRmtExceptionValue().GetBoolean(); }, QStringLiteral("Can not convert TRmtExceptionValue to Boolean.")},
-        {[] { TRmtStringValue("x").GetVarName(); }, QStringLiteral("Can not convert TRmtStringValue to TRmtVariableName.")},
+        {[] { TRmtStringValue("x").GetVarName(); },
+         QStringLiteral("Can not convert TRmtStringValue to TRmtVariableName.")},
         {[] { TRmtBooleanValue().GetDateTime(); }, QStringLiteral("Can not convert TRmtBooleanValue to TDateTime.")},
         {[] { TRmtFloatValue().SetInteger(1); }, QStringLiteral("Can not convert Integer to TRmtFloatValue.")},
         {[] { TRmtByteStream().GetLargeInt(); }, QStringLiteral("Can not convert TRmtByteStream to Integer.")},
         {[] { TRmtExceptionValue().SetText(QStringLiteral("x")); },
          QStringLiteral("Can not convert AnsiString to TRmtExceptionValue.")},
         {[] { TRmtBooleanValue().SetCardinal(1); }, QStringLiteral("Can not convert Integer to TRmtBooleanValue.")},
-        {[] { TRmtIntegerValue().GetException(); }, QStringLiteral("Can not convert TRmtIntegerValue to TRmtExceptionValue.")},
+        {[] { TRmtIntegerValue().GetException(); },
+         QStringLiteral("Can not convert TRmtIntegerValue to TRmtExceptionValue.")},
         {[] { TRmtTextValue().GetVarName(); }, QStringLiteral("Can not convert TRmtTextValue to TRmtVariableName.")},
         {[] { TRmtIntegerValue().GetByteStream(); }, QStringLiteral("Can not convert TRmtIntegerValue to TStream.")},
         {[] { TRmtByteStream().SetVariant(TRmtVariant::Boolean(true)); },
