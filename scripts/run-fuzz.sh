@@ -18,6 +18,7 @@ targets=(
     fuzz_udp_channel
     fuzz_call_packing
     fuzz_wave_header
+    fuzz_code_format
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
