@@ -21,3 +21,6 @@ set(ORLIN_LAYER_conversations platform core protocol history transfer conversati
 set(ORLIN_LAYER_client        platform core protocol history transfer contacts conversations client)
 # The stand-in servers speak the protocol; they know nothing of the windows.
 set(ORLIN_LAYER_testserver    platform core protocol testserver)
+# The sticky-note program stands on core alone.
+list(APPEND ORLIN_LAYER_FOLDERS notes)
+set(ORLIN_LAYER_notes         platform core notes)
