@@ -333,6 +333,9 @@ void TFrm_NewNote::OnStart()
         Unfold();
     if (FNoteInfo.IsHide)
         hide();
+    // Moves and resizes of the window's own making are behind it: the next one is the user's.
+    Tm_AutoSave_FormRect->stop();
+    FFormRectTag = 2;
 }
 
 void TFrm_NewNote::OnContentsChanged()

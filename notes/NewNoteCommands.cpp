@@ -255,7 +255,7 @@ void TFrm_NewNote::LoadTextFile()
         ShowInfo(QString::fromUtf8("해당 파일은 존재하지 않습니다."));
         return;
     }
-    MREdt_Contents->setPlainText(Cp949::toUnicode(file.readAll()));
+    MREdt_Contents->setPlainText(Cp949::toUnicode(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     MREdt_Contents->verticalScrollBar()->setValue(0);
 }
 

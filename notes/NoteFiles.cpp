@@ -114,7 +114,9 @@ QByteArray DecodeNoteFile(const QByteArray &file, const QString &key)
 {
     QByteArray joined = file;
     joined.replace("\r", "").replace("\n", "");
-    return TrimRichText(TEncryptClass::TwofishSHA256(joined, keyOf(key), false));
+    const QByteArray rtf = TrimRichText(TEncryptClass::TwofishSHA256(joined, keyOf(key), false));
+    // The cipher carries no check of its own: another key yields noise, which is no RTF.
+    return rtf.startsWith("{\\rtf") ? rtf : QByteArray();
 }
 
 bool WriteNoteFile(const QString &path, const QByteArray &rtf, const QString &key)

@@ -43,7 +43,7 @@ bool IsValidUserId(const QString &userId);
 QByteArray TrimRichText(const QByteArray &rtf);
 // The file's bytes for rtf keyed with the user id.
 QByteArray EncodeNoteFile(const QByteArray &rtf, const QString &key);
-// The RTF of a file's bytes; empty when it does not decipher.
+// The RTF of a file's bytes; empty when it does not decipher to RTF (a wrong key, a broken file).
 QByteArray DecodeNoteFile(const QByteArray &file, const QString &key);
 // Writes (replacing, owner-only) / reads a note file; false / empty on failure.
 bool WriteNoteFile(const QString &path, const QByteArray &rtf, const QString &key);
