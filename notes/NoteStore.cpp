@@ -4,6 +4,7 @@
 #include "notes/CommonClassLite.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <QVariant>
@@ -114,6 +115,7 @@ bool TDm_History::OpenDatabase(const QString &path)
 {
     CloseDatabase();
     try {
+        TCommonClassLite::ForceFolder(QFileInfo(path).path());
         const bool existed = QFile::exists(path);
         FDatabase.open(path);
         if (!existed)
