@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QToolButton>
 
 using namespace memvo;
@@ -335,4 +336,54 @@ TEST_F(NoteWindow, TheMenusCarryTheirTexts)
     TNoteInfo row;
     ASSERT_TRUE(RowOf(note->Code(), row));
     EXPECT_EQ(row.Title, QString::fromUtf8("새 제목"));
+}
+
+TEST_F(NoteWindow, TheBordersResizeByTheirPlaceAndNotWhileFolded)
+{
+    TFrm_NewNote *note = Open();
+    auto *bottom = note->findChild<QLabel *>("Lbl_BorderBottom");
+    auto *left = note->findChild<QLabel *>("Lbl_BorderLeft");
+    auto *right = note->findChild<QLabel *>("Lbl_BorderRight");
+    auto *corner = note->findChild<QLabel *>("Img_RightCorner_Mini");
+    const auto cursorAt = [](QWidget *border, QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, border->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(border, &move);
+        return border->cursor().shape();
+    };
+    struct Case
+    {
+        QWidget *border;
+        QPoint at;
+        Qt::CursorShape shape;
+    } cases[] = {
+        {bottom, {2, 0}, Qt::SizeBDiagCursor},
+        {bottom, {bottom->width() / 2, 0}, Qt::SizeVerCursor},
+        {bottom, {bottom->width() - 3, 0}, Qt::SizeFDiagCursor},
+        {left, {0, 10}, Qt::SizeHorCursor},
+        {left, {0, left->height() - 2}, Qt::SizeBDiagCursor},
+        {right, {0, 10}, Qt::SizeHorCursor},
+        {right, {0, right->height() - 2}, Qt::SizeFDiagCursor},
+        {corner, {5, 5}, Qt::SizeFDiagCursor},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cursorAt(c.border, c.at), c.shape) << c.border->objectName().toStdString() << c.at.x();
+    note->Fold();
+    EXPECT_EQ(cursorAt(bottom, {bottom->width() / 2, 0}), Qt::ArrowCursor);
+}
+
+TEST_F(NoteWindow, AShakeEndsWhereItBegan)
+{
+    TFrm_NewNote *note = Open();
+    const QPoint origin = note->pos();
+    note->Shake(false);
+    ASSERT_TRUE(note->IsShaking());
+    QList<QPoint> seen;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        seen << note->pos() - origin;
+        return !note->IsShaking();
+    }));
+    EXPECT_EQ(note->pos(), origin);
+    for (const QPoint &offset : seen)
+        EXPECT_TRUE(offset.isNull() || (qAbs(offset.x()) == 3 && qAbs(offset.y()) == 3));
+    EXPECT_EQ(note->NoteInfo().FormRect.Left, origin.x()); // shaking records no bounds
 }
