@@ -16,16 +16,16 @@ TMFontComboBox::TMFontComboBox(QWidget *parent)
 const QStringList &TMFontComboBox::FixedFontNames()
 {
     static const QStringList names = {
-        QString::fromUtf8("굴림"),       QString::fromUtf8("굴림체"),        QString::fromUtf8("궁서"),
-        QString::fromUtf8("궁서체"),     QString::fromUtf8("돋움"),          QString::fromUtf8("돋움체"),
-        QString::fromUtf8("바탕"),       QString::fromUtf8("바탕체"),        QString::fromUtf8("맑은 고딕"),
-        QString::fromUtf8("나눔고딕"),   QString::fromUtf8("나눔명조"),      QStringLiteral("Arial"),
-        QStringLiteral("Arial Black"),   QStringLiteral("Comic Sans MS"),    QStringLiteral("Courier New"),
-        QStringLiteral("DejaVu Sans"),   QStringLiteral("DejaVu Sans Mono"), QStringLiteral("DejaVu Serif"),
-        QStringLiteral("Georgia"),       QStringLiteral("Impact"),           QStringLiteral("Liberation Mono"),
-        QStringLiteral("Liberation Sans"), QStringLiteral("Liberation Serif"), QStringLiteral("Lucida Console"),
-        QStringLiteral("Noto Sans CJK KR"), QStringLiteral("Tahoma"),        QStringLiteral("Times New Roman"),
-        QStringLiteral("Trebuchet MS"),  QStringLiteral("Verdana"),
+        QString::fromUtf8("굴림"),          QString::fromUtf8("굴림체"),        QString::fromUtf8("궁서"),
+        QString::fromUtf8("궁서체"),        QString::fromUtf8("돋움"),          QString::fromUtf8("돋움체"),
+        QString::fromUtf8("바탕"),          QString::fromUtf8("바탕체"),        QString::fromUtf8("맑은 고딕"),
+        QString::fromUtf8("나눔고딕"),      QString::fromUtf8("나눔명조"),      QStringLiteral("Arial"),
+        QStringLiteral("Arial Black"),      QStringLiteral("Comic Sans MS"),    QStringLiteral("Courier New"),
+        QStringLiteral("DejaVu Sans"),      QStringLiteral("DejaVu Sans Mono"), QStringLiteral("DejaVu Serif"),
+        QStringLiteral("Georgia"),          QStringLiteral("Impact"),           QStringLiteral("Liberation Mono"),
+        QStringLiteral("Liberation Sans"),  QStringLiteral("Liberation Serif"), QStringLiteral("Lucida Console"),
+        QStringLiteral("Noto Sans CJK KR"), QStringLiteral("Tahoma"),           QStringLiteral("Times New Roman"),
+        QStringLiteral("Trebuchet MS"),     QStringLiteral("Verdana"),
     };
     return names;
 }

@@ -25,8 +25,8 @@ public:
     // The names the dialogs offer, the Korean default first.
     static const QStringList &FixedFontNames();
     // The system's names filtered and sorted as the device and style ask.
-    static QStringList FontNames(const QStringList &screenFonts, const QStringList &printerFonts,
-                                 TMFontDevice device, TMFontStyle style);
+    static QStringList FontNames(const QStringList &screenFonts, const QStringList &printerFonts, TMFontDevice device,
+                                 TMFontStyle style);
 
 private:
     void Reload();

@@ -130,8 +130,8 @@ void TFrm_NewNote::BuildControls()
     FImgTransparentGrip->setCursor(Qt::PointingHandCursor);
     MBDeleteItem = captionButton(Pnl_Mini_Caption, "MBDeleteItem", QString::fromUtf8("삭제"), "BMP_BTN_DELETE");
     MImg_Alarm = captionButton(Pnl_Mini_Caption, "MImg_Alarm", QString::fromUtf8("알림"), "BMP_BTN_ALARM");
-    MImg_StayOnTop = captionButton(Pnl_Mini_Caption, "MImg_StayOnTop", QString::fromUtf8("항상 위 설정"),
-                                   "BMP_BTN_STAYONTOP_OFF");
+    MImg_StayOnTop =
+        captionButton(Pnl_Mini_Caption, "MImg_StayOnTop", QString::fromUtf8("항상 위 설정"), "BMP_BTN_STAYONTOP_OFF");
     MImg_StayOnTop->setProperty("Tag", 0);
     MImg_Minimized = captionButton(Pnl_Mini_Caption, "MImg_Minimized", QString::fromUtf8("최소화"), "BMP_BTN_MINI");
     BImg_Mini_Close = captionButton(Pnl_Mini_Caption, "BImg_Mini_Close", QString::fromUtf8("닫기"), "BMP_BTN_CLOSE");
@@ -404,8 +404,8 @@ void TFrm_NewNote::SaveNote(bool stateOnly)
 
 void TFrm_NewNote::ShowLastModify()
 {
-    Lbl_LastModifyDate->setText(QString::fromUtf8("최종 수정: %1")
-                                    .arg(TCommonClassLite::FormatDateTimeShort(FNoteInfo.LastModifyDate)));
+    Lbl_LastModifyDate->setText(
+        QString::fromUtf8("최종 수정: %1").arg(TCommonClassLite::FormatDateTimeShort(FNoteInfo.LastModifyDate)));
 }
 
 void TFrm_NewNote::SetRichText(const QByteArray &rtf)

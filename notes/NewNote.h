@@ -172,8 +172,7 @@ private:
     QToolButton *MImg_Minimized = nullptr;
     QToolButton *BImg_Mini_Close = nullptr;
     QFrame *Pnl_Main = nullptr;
-    QLabel *Lbl_BorderLeft = nullptr, *Lbl_BorderRight = nullptr, *Lbl_BorderTop = nullptr,
-           *Lbl_BorderBottom = nullptr;
+    QLabel *Lbl_BorderLeft = nullptr, *Lbl_BorderRight = nullptr, *Lbl_BorderTop = nullptr, *Lbl_BorderBottom = nullptr;
     TRichEdit *MREdt_Contents = nullptr;
     QFrame *Pnl_Bottom = nullptr;
     QLabel *Lbl_LastModifyDate = nullptr;

@@ -1,6 +1,6 @@
 // What the program and the dialogs do with all notes at once, and finding a note by its code.
-#include "notes/NewNote.h"
 #include "notes/CommonClassLite.h"
+#include "notes/NewNote.h"
 
 #include <QToolButton>
 

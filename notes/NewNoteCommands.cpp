@@ -1,11 +1,11 @@
 // A note's commands: its menus, showing and hiding, the alarm, printing, text files and sending
 // the text to the messenger.
-#include "notes/NewNote.h"
 #include "core/Cp949.h"
 #include "core/RichEdit.h"
 #include "core/uMyDialogs.h"
 #include "core/uType.h"
 #include "notes/CommonClassLite.h"
+#include "notes/NewNote.h"
 #include "platform/Audio.h"
 
 #include <QFile>
@@ -255,14 +255,15 @@ void TFrm_NewNote::LoadTextFile()
         ShowInfo(QString::fromUtf8("해당 파일은 존재하지 않습니다."));
         return;
     }
-    MREdt_Contents->setPlainText(Cp949::toUnicode(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    MREdt_Contents->setPlainText(
+        Cp949::toUnicode(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     MREdt_Contents->verticalScrollBar()->setValue(0);
 }
 
 void TFrm_NewNote::SaveTextFile()
 {
-    const QString proposed = QString::fromUtf8("메모장_") + FContext.UserId + QLatin1Char('_') + FCode +
-                             QStringLiteral(".txt");
+    const QString proposed =
+        QString::fromUtf8("메모장_") + FContext.UserId + QLatin1Char('_') + FCode + QStringLiteral(".txt");
     QString path;
     if (FContext.ChooseTextFile) {
         path = FContext.ChooseTextFile(true, proposed);

@@ -1,9 +1,9 @@
 // A note's shape and place: folding, the title, bounds tracking, dragging and resizing by the
 // borders, always on top, the transparency slider and shaking.
-#include "notes/NewNote.h"
 #include "core/CommonClass.h"
 #include "core/RichEdit.h"
 #include "notes/CommonClassLite.h"
+#include "notes/NewNote.h"
 #include "notes/NotePictures.h"
 
 #include <QAction>
@@ -149,8 +149,8 @@ bool TFrm_NewNote::BorderMouse(QWidget *border, QEvent *event)
         if (!(mouse->buttons() & Qt::LeftButton) || !FResizeEdges) {
             const Qt::Edges edges = ResizeEdgesAt(border, mouse->position().toPoint());
             const bool diagonal = (edges & Qt::BottomEdge) && (edges & (Qt::LeftEdge | Qt::RightEdge));
-            border->setCursor(!edges      ? Qt::ArrowCursor
-                              : diagonal  ? ((edges & Qt::LeftEdge) ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor)
+            border->setCursor(!edges     ? Qt::ArrowCursor
+                              : diagonal ? ((edges & Qt::LeftEdge) ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor)
                               : (edges & Qt::BottomEdge) ? Qt::SizeVerCursor
                                                          : Qt::SizeHorCursor);
             return false;
@@ -286,7 +286,8 @@ void TFrm_NewNote::PlaceGrip()
 {
     const int l0 = FImgTransparent->x() - FImgTransparentGrip->width() / 2;
     const int left = FTransparencyLevel == 0 ? l0 + SliderRange : l0 + qRound(FTransparencyLevel / 5.0) - 13;
-    FImgTransparentGrip->move(left, FImgTransparent->y() + (FImgTransparent->height() - FImgTransparentGrip->height()) / 2);
+    FImgTransparentGrip->move(left,
+                              FImgTransparent->y() + (FImgTransparent->height() - FImgTransparentGrip->height()) / 2);
 }
 
 void TFrm_NewNote::SetupTransparency(int level)

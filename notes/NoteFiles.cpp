@@ -80,8 +80,7 @@ QString TNotePaths::DefaultDataDir()
     const QString local = LocalAppDataFolder();
     if (local.isEmpty())
         return {};
-    return (local.endsWith(QLatin1Char('/')) ? local : local + QLatin1Char('/')) + AppDataName() +
-           QLatin1Char('/');
+    return (local.endsWith(QLatin1Char('/')) ? local : local + QLatin1Char('/')) + AppDataName() + QLatin1Char('/');
 }
 
 QString TNotePaths::NoteFile(const QString &code) const

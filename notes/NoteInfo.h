@@ -19,18 +19,18 @@ struct TNoteRect
 
 struct TNoteInfo
 {
-    QFont Font;              // family and point size
-    quint32 FontColor = 0;   // 0x00BBGGRR
-    qint32 ColorIndex = 0;   // note colour 0..9
+    QFont Font;            // family and point size
+    quint32 FontColor = 0; // 0x00BBGGRR
+    qint32 ColorIndex = 0; // note colour 0..9
     bool StayOnTop = false, IsFold = false, IsHide = false;
-    TNoteRect FormRect;      // the unfolded window in screen pixels
+    TNoteRect FormRect; // the unfolded window in screen pixels
     QDateTime LastModifyDate;
     QString Title;
-    QString Contents;        // the plain text
+    QString Contents; // the plain text
     bool IsAlarm = false;
     QDateTime AlarmTime;
     bool IsAlarmOK = false;
-    QByteArray RichText;     // the note's RTF (kept in the note file only)
+    QByteArray RichText; // the note's RTF (kept in the note file only)
 
     static QColor ColorOf(quint32 colorRef)
     {

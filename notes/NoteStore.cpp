@@ -46,8 +46,7 @@ const QByteArray SelectAll = "select * from NOTEDATA ";
 const QByteArray DeleteOne = "delete from NOTEDATA where UID=:UID and Code=:Code";
 const QByteArray DeleteAll = "delete from NOTEDATA where UID=:UID";
 
-const QStringList TextColumns = {"UID",   "Code",     "FontName", "LastModifyDate",
-                                 "Title", "Contents", "AlarmTime"};
+const QStringList TextColumns = {"UID", "Code", "FontName", "LastModifyDate", "Title", "Contents", "AlarmTime"};
 
 // Binds values to the ":Name" parameters of sql; SQLite numbers named parameters in the order
 // they first appear.
@@ -197,13 +196,13 @@ void TDm_History::ConvertLegacyTexts()
 {
     try {
         platform::SqliteTransaction transaction(FDatabase, platform::SqliteTransaction::Mode::Immediate);
-        platform::SqliteStatement rows = FDatabase.prepare("select rowid, " + TextColumns.join(", ").toLatin1() +
-                                                           " from NOTEDATA");
+        platform::SqliteStatement rows =
+            FDatabase.prepare("select rowid, " + TextColumns.join(", ").toLatin1() + " from NOTEDATA");
         QByteArray assignments;
         for (int i = 0; i < TextColumns.size(); ++i)
             assignments += (i ? ", " : "") + TextColumns[i].toLatin1() + "=?" + QByteArray::number(i + 1);
-        platform::SqliteStatement update = FDatabase.prepare(
-            "update NOTEDATA set " + assignments + " where rowid=?" + QByteArray::number(TextColumns.size() + 1));
+        platform::SqliteStatement update = FDatabase.prepare("update NOTEDATA set " + assignments + " where rowid=?" +
+                                                             QByteArray::number(TextColumns.size() + 1));
         while (rows.step()) {
             for (int i = 0; i < TextColumns.size(); ++i) {
                 if (rows.columnIsNull(i + 1))

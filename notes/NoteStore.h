@@ -64,7 +64,7 @@ private:
     struct TOpenStore
     {
         platform::SqliteDb *Db = nullptr;
-        bool Legacy = false;       // texts in code page 949
+        bool Legacy = false;         // texts in code page 949
         QHash<QString, int> Columns; // NOTEDATA's columns in table order (what "select *" gives)
     };
     bool Prepare(TOpenStore &store);

@@ -1,7 +1,7 @@
 // The sticky-note helpers: cutting Korean text by bytes, reading dates, note codes, the ids that
 // may name a store and the hand-over to a window that is not there.
-#include "core/Cp949.h"
 #include "notes/CommonClassLite.h"
+#include "core/Cp949.h"
 #include "notes/NoteFiles.h"
 
 #include <QFontMetrics>
@@ -17,12 +17,11 @@ TEST(CommonClassLite, CutTextNeverSplitsADoubleByteCharacter)
         QByteArray text;
         int count, keptBytes, countAfter;
     } cases[] = {
-        {hangul, 3, 4, 4},        // inside the second character: it is taken whole
-        {hangul, 4, 4, 4},        // on a boundary
-        {hangul, 1, 2, 2},
-        {hangul, 6, 6, 6},        // not below the length: whole, count unchanged
-        {"abc", 5, 3, 5},         // a short Latin text comes back whole
-        {"ab" + hangul, 3, 4, 4}, // mixed: byte 3 leads "가"
+        {hangul, 3, 4, 4},                           // inside the second character: it is taken whole
+        {hangul, 4, 4, 4},                           // on a boundary
+        {hangul, 1, 2, 2},        {hangul, 6, 6, 6}, // not below the length: whole, count unchanged
+        {"abc", 5, 3, 5},                            // a short Latin text comes back whole
+        {"ab" + hangul, 3, 4, 4},                    // mixed: byte 3 leads "가"
     };
     for (const Case &c : cases) {
         int count = c.count;
@@ -48,8 +47,8 @@ TEST(CommonClassLite, DatesOfNineteenCharacters)
     const QDateTime july(QDate(2012, 7, 1), QTime(9, 5, 0));
     EXPECT_EQ(TCommonClassLite::ParseDateTime19("2012-07-01 09:05:00"), july);
     EXPECT_EQ(TCommonClassLite::ParseDateTime19("2012/07/01T09.05.00"), july); // any separators
-    for (const char *zero : {"2012-07-01 09:05:0", "", "2012-07-01 09:05:000", "2012-xx-01 09:05:00",
-                             "2012-13-01 09:05:00"})
+    for (const char *zero :
+         {"2012-07-01 09:05:0", "", "2012-07-01 09:05:000", "2012-xx-01 09:05:00", "2012-13-01 09:05:00"})
         EXPECT_FALSE(TCommonClassLite::ParseDateTime19(QString::fromLatin1(zero)).isValid()) << zero;
     EXPECT_EQ(TCommonClassLite::ReadDateTime("2012-07-01 09:05:00"), july);
     EXPECT_FALSE(TCommonClassLite::ReadDateTime("no date").isValid());
@@ -69,7 +68,8 @@ TEST(CommonClassLite, NoteCodesUseTheAlphabetWithoutLookAlikes)
         seen.insert(code);
     }
     EXPECT_EQ(seen.size(), 2000);
-    for (const char *bad : {"2026121403000000AB", "2026121403000000ABCI", "../../../etc/passwd0", "20261214030000000ab"})
+    for (const char *bad :
+         {"2026121403000000AB", "2026121403000000ABCI", "../../../etc/passwd0", "20261214030000000ab"})
         EXPECT_FALSE(TCommonClassLite::IsNoteCode(QString::fromLatin1(bad))) << bad;
 }
 

@@ -22,7 +22,8 @@ TEST_F(NoteWindowFixture, ThreeNotesOnADesktop)
     translucent->setGeometry(200, 140, 230, 200);
     folded->move(470, 60);
     plain->ChangeTitle(QString::fromUtf8("오늘 할 일"));
-    plain->Editor()->setPlainText(QString::fromUtf8("- 주간 보고서 제출\n- 3시 회의 (2층 회의실)\n- 택배 찾기\n\nhttps://intra.example.org"));
+    plain->Editor()->setPlainText(
+        QString::fromUtf8("- 주간 보고서 제출\n- 3시 회의 (2층 회의실)\n- 택배 찾기\n\nhttps://intra.example.org"));
     translucent->ChangeTitle(QString::fromUtf8("전화번호"));
     translucent->Editor()->setPlainText(QString::fromUtf8("총무팀 내선 2041\n전산실 내선 3300"));
     translucent->SetupTransparency(120);

@@ -34,10 +34,10 @@ protected:
     {
         platform::SqliteDb db(path);
         db.exec(OldNoteTable);
-        platform::SqliteStatement insert = db.prepare(
-            "insert into NOTEDATA (UID, Code, FontName, FontSize, FormLeft, FormTop, FormRight, FormBottom, "
-            "LastModifyDate, Title, Contents, StayOnTop) values (?1, ?2, ?3, 11, 10, 20, ?4, 480, "
-            "'2012-07-01 09:05:00', ?5, ?6, 0)");
+        platform::SqliteStatement insert =
+            db.prepare("insert into NOTEDATA (UID, Code, FontName, FontSize, FormLeft, FormTop, FormRight, FormBottom, "
+                       "LastModifyDate, Title, Contents, StayOnTop) values (?1, ?2, ?3, 11, 10, 20, ?4, 480, "
+                       "'2012-07-01 09:05:00', ?5, ?6, 0)");
         insert.bindText(1, Cp949::fromUnicode(uid));
         insert.bindText(2, code.toLatin1());
         insert.bindText(3, Cp949::fromUnicode(QString::fromUtf8("굴림")));

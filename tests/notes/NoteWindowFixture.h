@@ -9,8 +9,8 @@
 
 #include <QMenu>
 #include <QPointer>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <deque>
 
 class NoteWindowFixture : public NoteStoreFixture
@@ -27,8 +27,12 @@ protected:
         context.Store = &store;
         context.Sound = &sound;
         context.TimerScale = 0.02; // 100 ms -> 2 ms, 500 ms -> 10 ms, 10 s -> 200 ms
-        context.RefreshManager = [this] { ++refreshes; };
-        context.StoreTransparency = [this](int level) { storedLevels << level; };
+        context.RefreshManager = [this] {
+            ++refreshes;
+        };
+        context.StoreTransparency = [this](int level) {
+            storedLevels << level;
+        };
         context.AskYesNo = [this](const QString &title, const QString &text) {
             questions << title + QLatin1Char('|') + text;
             const bool yes = answers.empty() || answers.front();
@@ -65,10 +69,7 @@ protected:
         return info;
     }
     bool RowOf(const QString &code, memvo::TNoteInfo &info) { return store.LoadNote(context.UserId, code, info); }
-    static void Type(memvo::TFrm_NewNote *note, const QString &text)
-    {
-        QTest::keyClicks(note->Editor(), text);
-    }
+    static void Type(memvo::TFrm_NewNote *note, const QString &text) { QTest::keyClicks(note->Editor(), text); }
 
     memvo::TDm_History store;
     memvo::TMemvoContext context;

@@ -323,11 +323,14 @@ TEST_F(NoteWindow, TheMenusCarryTheirTexts)
     for (QAction *action : note->MainMenu()->actions())
         if (!action->isSeparator())
             texts << action->text();
-    EXPECT_EQ(texts.join('|'), QString::fromUtf8("새 메모|삭제|접기|숨기기|글꼴/메모색 설정...|제목 변경...|항상 위|인쇄|"
-                                                 "알람 설정...|쪽지로 보내기|텍스트파일 읽어오기|텍스트파일 저장하기|"
-                                                 "메모 위치|메모 정렬|메모장 관리 보기|환경 설정..."));
+    EXPECT_EQ(texts.join('|'),
+              QString::fromUtf8("새 메모|삭제|접기|숨기기|글꼴/메모색 설정...|제목 변경...|항상 위|인쇄|"
+                                "알람 설정...|쪽지로 보내기|텍스트파일 읽어오기|텍스트파일 저장하기|"
+                                "메모 위치|메모 정렬|메모장 관리 보기|환경 설정..."));
     QStringList asked;
-    context.ShowTitleDialog = [&](const QString &code) { asked << code; };
+    context.ShowTitleDialog = [&](const QString &code) {
+        asked << code;
+    };
     for (QAction *action : note->MainMenu()->actions())
         if (action->text() == QString::fromUtf8("제목 변경..."))
             action->trigger();
