@@ -25,3 +25,6 @@ set(ORLIN_LAYER_testserver    platform core protocol testserver)
 # path starts with.
 list(APPEND ORLIN_LAYER_FOLDERS remote/Lib)
 set(ORLIN_LAYER_remote/Lib    platform core remote/Lib)
+# The sticky-note program stands on core alone.
+list(APPEND ORLIN_LAYER_FOLDERS notes)
+set(ORLIN_LAYER_notes         platform core notes)

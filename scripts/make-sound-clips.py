@@ -24,6 +24,12 @@ CLIPS = {
     "NEW_EMAIL": [(1046.50, 0.08), (0, 0.03), (1046.50, 0.08), (0, 0.03), (1318.51, 0.14)],
 }
 
+# The sticky-note program's clips land in notes/resources/sounds/.
+NOTE_OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "notes", "resources", "sounds")
+NOTE_CLIPS = {
+    "WAV_ALARM": [(987.77, 0.12), (0, 0.06), (987.77, 0.12), (0, 0.06), (1174.66, 0.12), (0, 0.06), (1318.51, 0.24)],
+}
+
 
 def note(freq, seconds, volume=0.35):
     count = int(RATE * seconds)
@@ -39,10 +45,15 @@ def note(freq, seconds, volume=0.35):
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
-    for name, notes in CLIPS.items():
+    for out, clips in ((OUT, CLIPS), (NOTE_OUT, NOTE_CLIPS)):
+        write_clips(out, clips)
+
+
+def write_clips(out, clips):
+    os.makedirs(out, exist_ok=True)
+    for name, notes in clips.items():
         samples = [s for f, d in notes for s in note(f, d)]
-        with wave.open(os.path.join(OUT, name + ".wav"), "wb") as clip:
+        with wave.open(os.path.join(out, name + ".wav"), "wb") as clip:
             clip.setnchannels(1)
             clip.setsampwidth(2)
             clip.setframerate(RATE)

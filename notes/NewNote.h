@@ -1,0 +1,196 @@
+#pragma once
+// TFrm_NewNote: one sticky note, a borderless tool window with a caption bar (menu icon, title,
+// transparency slider and small buttons), a rich-text editor and a status line. A note saves
+// itself: its window state shortly after every change, its text about a second after typing
+// stops. All open notes stand in one class-wide list through which the program and the dialogs
+// find a note by its code and act on all notes at once.
+// Implementation files: NewNote.cpp (creation, layout, saving, closing), NewNoteMotion.cpp (fold,
+// title, bounds, resizing, on top, transparency, shaking), NewNoteCommands.cpp (alarm, print,
+// text files, sending, menus), NewNoteAll.cpp (the class-wide operations).
+
+#include "notes/NoteContext.h"
+#include "notes/NoteInfo.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolButton;
+class TRichEdit;
+
+namespace memvo {
+
+class TFrm_NewNote : public QWidget
+{
+    Q_OBJECT
+public:
+    // code empty: a new code is drawn. The window deletes itself when closed.
+    TFrm_NewNote(TMemvoContext &context, int transparencyLevel, bool isNew, const QString &code = QString());
+    ~TFrm_NewNote() override;
+
+    // The colours of a note: window, caption bar and borders (0x00BBGGRR).
+    struct TNoteColors
+    {
+        quint32 Window, Caption, Border;
+    };
+    static const TNoteColors NoteColors[10];
+
+    QString Code() const { return FCode; }
+    bool IsNew() const { return FIsNew; }
+    bool Stored() const { return FStored; }
+    bool Deleted() const { return FDeleted; }
+    bool DeleteRequested() const { return FDeleteRequested; }
+    const TNoteInfo &NoteInfo() const { return FNoteInfo; }
+    int TransparencyLevel() const { return FTransparencyLevel; }
+    bool IsShaking() const;
+    // Visible and not hidden by the user.
+    bool IsActiveNote() const;
+
+    void ShowNote();
+    void HideNote();
+    void SaveNote(bool stateOnly);
+    void DeleteNote();
+    // Saves what the debounce timers still hold.
+    void FlushPendingSaves();
+    void SetRichText(const QByteArray &rtf);
+    void ChangeTitle(const QString &title);
+    void SetAlarm(bool isAlarm, const QDateTime &alarmTime);
+    void ApplyNoteInfo(const QFont &font, quint32 fontColor, int colorIndex);
+    void Fold();
+    void Unfold();
+    void ToggleFold();
+    void ToggleStayOnTop();
+    bool IsStayOnTop() const;
+    void SetupTransparency(int level);
+    // The slider's grip dragged to left (in caption coordinates); the level reaches every note.
+    void DragTransparencyGrip(int left);
+    void Shake(bool withPanel);
+    void CheckAlarm(const QDateTime &time);
+    void AcknowledgeAlarm();
+    void PrintNote();
+    void LoadTextFile();
+    void SaveTextFile();
+    void SendToMessenger();
+    // The text "쪽지로 보내기" hands to the messenger.
+    QString SendMsgText() const;
+    void RequestDelete();
+    void RecordBounds(bool moveOnly);
+    void FitTitle();
+    // The menu of the caption bar.
+    QMenu *MainMenu() const { return Pmu_MainMenu; }
+    TRichEdit *Editor() const { return MREdt_Contents; }
+
+    // --- All notes ---
+    static const QList<TFrm_NewNote *> &NoteWindows();
+    static TFrm_NewNote *FindNote(const QString &code);
+    static void SetTitleOfNote(const QString &code, const QString &title);
+    static void SetAlarmOfNote(const QString &code, bool isAlarm, const QDateTime &alarmTime);
+    static void ApplyFontBgToNote(const QString &code, const QFont &font, quint32 fontColor, int colorIndex);
+    static void CheckAlarms(const QDateTime &time);
+    static void StayOnTopAll();
+    static void NormalStateAll();
+    static void ShowAll();
+    static void HideAll();
+    static void FoldAll();
+    static void UnfoldAll();
+    static void AlignAll();
+    static void TileAll();
+    static void DeleteAllNoteWindows();
+    // Every note's pending saves; the program's exits call it.
+    static void FlushAllPendingSaves();
+    // Opens the listed notes in order: an open one is brought to the front and the rest still open.
+    static void OpenNotes(TMemvoContext &context, const QStringList &codes);
+    // Where and in which colour the last new note opened (-1: none yet).
+    static int LastNewLeft, LastNewTop, LastNewColor;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void LayoutControls();
+    void LoadNote();
+    // The row and the file go; the window stays until it closes.
+    void RemoveFromStore();
+    void PlaceWindow();
+    void ApplyColors();
+    void ApplyTransparency();
+    void PlaceGrip();
+    void SetFoldedControlsVisible(bool visible);
+    void OnStart();
+    void OnContentsChanged();
+    void OnAutoSaveContents();
+    void OnAutoSaveFormRect();
+    void OnShakeTick();
+    void FireAlarm();
+    void ShowLastModify();
+    void ShowMainMenu();
+    bool CaptionMouse(QWidget *target, QEvent *event);
+    bool BorderMouse(QWidget *border, QEvent *event);
+    Qt::Edges ResizeEdgesAt(QWidget *border, const QPoint &pos) const;
+    void ShowEditMenu(const QPoint &pos);
+    bool AskYesNo(const QString &text);
+    void ShowInfo(const QString &text);
+    void SetStayOnTopState(bool onTop);
+
+    TMemvoContext &FContext;
+    QString FCode;
+    bool FIsNew;
+    bool FStored;
+    bool FDeleted = false;
+    bool FDeleteRequested = false;
+    TNoteInfo FNoteInfo;
+    QString FLastText;
+    int FTransparencyLevel = 0;
+    QPoint FShakeOrigin;
+    int FShakeStep = 0, FShakeSteps = 0;
+    // Caption and border dragging.
+    QPoint FPressGlobal, FPressWindowPos;
+    QRect FPressGeometry;
+    Qt::Edges FResizeEdges;
+    bool FCaptionPressed = false, FCaptionDragged = false;
+    int FGripPressX = -1;
+
+    // Controls, named as the form names them.
+    QFrame *Pnl_Mini_Caption = nullptr;
+    QLabel *Img_Caption = nullptr;
+    QLabel *Lbl_Title = nullptr;
+    QLabel *FImgTransparent = nullptr;
+    QLabel *FImgTransparentGrip = nullptr;
+    QToolButton *MBDeleteItem = nullptr;
+    QToolButton *MImg_Alarm = nullptr;
+    QToolButton *MImg_StayOnTop = nullptr;
+    QToolButton *MImg_Minimized = nullptr;
+    QToolButton *BImg_Mini_Close = nullptr;
+    QFrame *Pnl_Main = nullptr;
+    QLabel *Lbl_BorderLeft = nullptr, *Lbl_BorderRight = nullptr, *Lbl_BorderTop = nullptr, *Lbl_BorderBottom = nullptr;
+    TRichEdit *MREdt_Contents = nullptr;
+    QFrame *Pnl_Bottom = nullptr;
+    QLabel *Lbl_LastModifyDate = nullptr;
+    QLabel *Img_RightCorner_Mini = nullptr;
+    QFrame *Pnl_AlarmOk = nullptr;
+    QToolButton *MImg_AlarmOK = nullptr;
+    QMenu *Pmu_MainMenu = nullptr;
+    QMenu *Pmu_Edit_Write = nullptr;
+    QAction *Mi_Fold = nullptr;
+    QAction *Mi_StayOnTop = nullptr;
+    QTimer *Tm_Start = nullptr;
+    QTimer *Tm_AutoSave_Contents = nullptr;
+    QTimer *Tm_AutoSave_FormRect = nullptr;
+    QTimer *Tm_Shake = nullptr;
+    QTimer *Tm_CheckAlarmOK = nullptr;
+    // The debounce counters of the two auto-save timers.
+    int FContentsTag = 0;
+    int FFormRectTag = 0;
+};
+
+} // namespace memvo

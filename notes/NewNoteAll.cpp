@@ -1,0 +1,164 @@
+// What the program and the dialogs do with all notes at once, and finding a note by its code.
+#include "notes/CommonClassLite.h"
+#include "notes/NewNote.h"
+
+#include <QToolButton>
+
+namespace memvo {
+
+namespace {
+
+QList<TFrm_NewNote *> activeNotes()
+{
+    QList<TFrm_NewNote *> notes;
+    for (TFrm_NewNote *note : TFrm_NewNote::NoteWindows())
+        if (note->IsActiveNote())
+            notes << note;
+    return notes;
+}
+
+// The work area holds a point; its right and bottom edges lie outside it.
+bool inArea(const QRect &area, int x, int y)
+{
+    return x >= area.x() && x < area.x() + area.width() && y >= area.y() && y < area.y() + area.height();
+}
+
+} // namespace
+
+TFrm_NewNote *TFrm_NewNote::FindNote(const QString &code)
+{
+    for (TFrm_NewNote *note : NoteWindows())
+        if (note->Code() == code)
+            return note;
+    return nullptr;
+}
+
+void TFrm_NewNote::SetTitleOfNote(const QString &code, const QString &title)
+{
+    if (TFrm_NewNote *note = FindNote(code))
+        note->ChangeTitle(title);
+}
+
+void TFrm_NewNote::SetAlarmOfNote(const QString &code, bool isAlarm, const QDateTime &alarmTime)
+{
+    if (TFrm_NewNote *note = FindNote(code))
+        note->SetAlarm(isAlarm, alarmTime);
+}
+
+void TFrm_NewNote::ApplyFontBgToNote(const QString &code, const QFont &font, quint32 fontColor, int colorIndex)
+{
+    if (TFrm_NewNote *note = FindNote(code))
+        note->ApplyNoteInfo(font, fontColor, colorIndex);
+}
+
+void TFrm_NewNote::CheckAlarms(const QDateTime &time)
+{
+    for (TFrm_NewNote *note : QList<TFrm_NewNote *>(NoteWindows()))
+        note->CheckAlarm(time);
+}
+
+void TFrm_NewNote::StayOnTopAll()
+{
+    for (TFrm_NewNote *note : activeNotes()) {
+        note->MImg_StayOnTop->setProperty("Tag", 0);
+        note->ToggleStayOnTop();
+    }
+}
+
+void TFrm_NewNote::NormalStateAll()
+{
+    for (TFrm_NewNote *note : activeNotes()) {
+        note->MImg_StayOnTop->setProperty("Tag", 1);
+        note->ToggleStayOnTop();
+    }
+}
+
+void TFrm_NewNote::ShowAll()
+{
+    for (TFrm_NewNote *note : QList<TFrm_NewNote *>(NoteWindows()))
+        note->ShowNote();
+}
+
+void TFrm_NewNote::HideAll()
+{
+    for (TFrm_NewNote *note : QList<TFrm_NewNote *>(NoteWindows()))
+        note->HideNote();
+}
+
+void TFrm_NewNote::FoldAll()
+{
+    for (TFrm_NewNote *note : activeNotes()) {
+        note->ShowNote();
+        note->Fold();
+    }
+}
+
+void TFrm_NewNote::UnfoldAll()
+{
+    for (TFrm_NewNote *note : activeNotes()) {
+        note->ShowNote();
+        note->Unfold();
+    }
+}
+
+void TFrm_NewNote::AlignAll()
+{
+    const QRect area = TCommonClassLite::GetWorkArea();
+    int y = 0;
+    for (TFrm_NewNote *note : activeNotes()) {
+        if (y + note->height() > area.y() + area.height())
+            y = 0;
+        note->move(area.x() + area.width() - note->width(), y);
+        y += 20;
+    }
+}
+
+void TFrm_NewNote::TileAll()
+{
+    const QRect area = TCommonClassLite::GetWorkArea();
+    TFrm_NewNote *previous = nullptr;
+    for (TFrm_NewNote *note : activeNotes()) {
+        if (!note->FNoteInfo.IsFold)
+            note->resize(note->FContext.SizeW, note->FContext.SizeH);
+        QPoint at(0, 0);
+        if (previous) {
+            const int x = previous->x() + previous->width();
+            const int y = previous->y();
+            const int h = note->height();
+            if (inArea(area, x + note->width() - 1, y))
+                at = QPoint(x, y);
+            else if (inArea(area, x, y + h) && inArea(area, x, y + 2 * h))
+                at = QPoint(0, y + h);
+        }
+        note->move(at);
+        previous = note;
+    }
+}
+
+void TFrm_NewNote::DeleteAllNoteWindows()
+{
+    const QList<TFrm_NewNote *> notes = NoteWindows();
+    for (auto it = notes.crbegin(); it != notes.crend(); ++it)
+        (*it)->DeleteNote();
+}
+
+void TFrm_NewNote::FlushAllPendingSaves()
+{
+    for (TFrm_NewNote *note : NoteWindows())
+        note->FlushPendingSaves();
+}
+
+void TFrm_NewNote::OpenNotes(TMemvoContext &context, const QStringList &codes)
+{
+    for (const QString &code : codes) {
+        if (TFrm_NewNote *open = FindNote(code)) {
+            open->ShowNote();
+            continue;
+        }
+        auto *note = new TFrm_NewNote(context, context.TransparencyLevel, false, code);
+        note->show();
+        note->activateWindow();
+    }
+}
+
+} // namespace memvo

@@ -1,0 +1,45 @@
+#pragma once
+// TNoteInfo: one note as the note window and the store hand it to each other.
+
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QString>
+
+namespace memvo {
+
+struct TNoteRect
+{
+    qint32 Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool operator==(const TNoteRect &) const = default;
+};
+
+struct TNoteInfo
+{
+    QFont Font;            // family and point size
+    quint32 FontColor = 0; // 0x00BBGGRR
+    qint32 ColorIndex = 0; // note colour 0..9
+    bool StayOnTop = false, IsFold = false, IsHide = false;
+    TNoteRect FormRect; // the unfolded window in screen pixels
+    QDateTime LastModifyDate;
+    QString Title;
+    QString Contents; // the plain text
+    bool IsAlarm = false;
+    QDateTime AlarmTime;
+    bool IsAlarmOK = false;
+    QByteArray RichText; // the note's RTF (kept in the note file only)
+
+    static QColor ColorOf(quint32 colorRef)
+    {
+        return QColor(int(colorRef & 0xFF), int((colorRef >> 8) & 0xFF), int((colorRef >> 16) & 0xFF));
+    }
+    static quint32 ColorRefOf(const QColor &color)
+    {
+        return quint32(color.red()) | quint32(color.green()) << 8 | quint32(color.blue()) << 16;
+    }
+};
+
+} // namespace memvo

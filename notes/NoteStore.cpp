@@ -1,0 +1,384 @@
+#include "notes/NoteStore.h"
+#include "core/Cp949.h"
+#include "core/LogThread.h"
+#include "notes/CommonClassLite.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTreeWidget>
+#include <QVariant>
+
+namespace memvo {
+
+namespace {
+
+using TLite = TCommonClassLite;
+
+const QByteArray CreateTable =
+    "create table NOTEDATA (UID varchar(30) not null, Code varchar(20) not null, FontName varchar(100), "
+    "FontSize integer, FontColor integer, ColorIndex integer, StayOnTop integer, IsFold integer, IsHide integer, "
+    "FormLeft integer, FormTop integer, FormRight integer, FormBottom integer, LastModifyDate varchar(30), "
+    "Title varchar(500), Contents varchar(1000), IsAlarm integer, AlarmTime varchar(30), IsAlarmOK integer, "
+    "RegDate date default CURRENT_TIMESTAMP, constraint PK_NOTEDATA primary key (UID, Code))";
+// The manager lists a user's notes newest first.
+const QByteArray CreateListIndex = "create index if not exists IX_NOTEDATA_REGDATE on NOTEDATA (UID, RegDate)";
+
+const QByteArray SelectExists = "select UID from NOTEDATA where UID=:UID and Code=:Code";
+const QByteArray UpdateState =
+    "update NOTEDATA set FontName=:FontName, FontSize=:FontSize, FontColor=:FontColor, ColorIndex=:ColorIndex, "
+    "StayOnTop=:StayOnTop, IsFold=:IsFold, IsHide=:IsHide, FormLeft=:FormLeft, FormTop=:FormTop, "
+    "FormRight=:FormRight, FormBottom=:FormBottom, IsAlarm=:IsAlarm, AlarmTime=:AlarmTime, IsAlarmOK=:IsAlarmOK "
+    "where UID=:UID and Code=:Code";
+const QByteArray Insert =
+    "insert into NOTEDATA (UID, Code, FontName, FontSize, FontColor, ColorIndex, StayOnTop, IsFold, IsHide, "
+    "FormLeft, FormTop, FormRight, FormBottom, LastModifyDate, Title, Contents, IsAlarm, AlarmTime, IsAlarmOK) "
+    "values (:UID, :Code, :FontName, :FontSize, :FontColor, :ColorIndex, :StayOnTop, :IsFold, :IsHide, :FormLeft, "
+    ":FormTop, :FormRight, :FormBottom, :LastModifyDate, :Title, :Contents, :IsAlarm, :AlarmTime, :IsAlarmOK)";
+const QByteArray UpdateFull =
+    "update NOTEDATA set FontName=:FontName, FontSize=:FontSize, FontColor=:FontColor, ColorIndex=:ColorIndex, "
+    "StayOnTop=:StayOnTop, IsFold=:IsFold, IsHide=:IsHide, FormLeft=:FormLeft, FormTop=:FormTop, "
+    "FormRight=:FormRight, FormBottom=:FormBottom, LastModifyDate=:LastModifyDate, Title=:Title, "
+    "Contents=:Contents, IsAlarm=:IsAlarm, AlarmTime=:AlarmTime, IsAlarmOK=:IsAlarmOK where UID=:UID and Code=:Code";
+const QByteArray SelectNote = "select * from NOTEDATA where UID=:UID and Code=:Code";
+const QByteArray SelectList = "select * from NOTEDATA where UID=:UID order by RegDate desc";
+const QByteArray SelectAll = "select * from NOTEDATA ";
+const QByteArray DeleteOne = "delete from NOTEDATA where UID=:UID and Code=:Code";
+const QByteArray DeleteAll = "delete from NOTEDATA where UID=:UID";
+
+const QStringList TextColumns = {"UID", "Code", "FontName", "LastModifyDate", "Title", "Contents", "AlarmTime"};
+
+// Binds values to the ":Name" parameters of sql; SQLite numbers named parameters in the order
+// they first appear.
+platform::SqliteStatement prepareNamed(platform::SqliteDb &db, const QByteArray &sql,
+                                       const QHash<QString, QVariant> &values)
+{
+    platform::SqliteStatement statement = db.prepare(sql);
+    static const QRegularExpression parameter(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    QStringList seen;
+    auto it = parameter.globalMatch(QString::fromLatin1(sql));
+    while (it.hasNext()) {
+        const QString name = it.next().captured(1);
+        if (seen.contains(name))
+            continue;
+        seen << name;
+        const int index = int(seen.size());
+        const QVariant value = values.value(name);
+        if (value.typeId() == QMetaType::QString)
+            statement.bind(index, value.toString());
+        else if (value.isValid())
+            statement.bind(index, std::int64_t(value.toLongLong()));
+        else
+            statement.bindNull(index);
+    }
+    return statement;
+}
+
+QHash<QString, QVariant> keyValues(const QString &uid, const QString &code)
+{
+    return {{QStringLiteral("UID"), uid}, {QStringLiteral("Code"), code}};
+}
+
+QHash<QString, QVariant> noteValues(const QString &uid, const QString &code, const TNoteInfo &info)
+{
+    QHash<QString, QVariant> v = keyValues(uid, code);
+    v[QStringLiteral("FontName")] = info.Font.family();
+    v[QStringLiteral("FontSize")] = qlonglong(qRound(info.Font.pointSizeF() > 0 ? info.Font.pointSizeF() : 9));
+    v[QStringLiteral("FontColor")] = qlonglong(info.FontColor);
+    v[QStringLiteral("ColorIndex")] = qlonglong(info.ColorIndex);
+    v[QStringLiteral("StayOnTop")] = qlonglong(TLite::BoolToInt(info.StayOnTop));
+    v[QStringLiteral("IsFold")] = qlonglong(TLite::BoolToInt(info.IsFold));
+    v[QStringLiteral("IsHide")] = qlonglong(TLite::BoolToInt(info.IsHide));
+    v[QStringLiteral("FormLeft")] = qlonglong(info.FormRect.Left);
+    v[QStringLiteral("FormTop")] = qlonglong(info.FormRect.Top);
+    v[QStringLiteral("FormRight")] = qlonglong(info.FormRect.Right);
+    v[QStringLiteral("FormBottom")] = qlonglong(info.FormRect.Bottom);
+    v[QStringLiteral("LastModifyDate")] = TLite::FormatDateTimeLong(info.LastModifyDate);
+    v[QStringLiteral("Title")] = info.Title;
+    v[QStringLiteral("Contents")] = TLite::CutToCodePageLength(info.Contents, TDm_History::ContentsBytes);
+    v[QStringLiteral("IsAlarm")] = qlonglong(TLite::BoolToInt(info.IsAlarm));
+    v[QStringLiteral("AlarmTime")] = TLite::FormatDateTimeLong(info.AlarmTime);
+    v[QStringLiteral("IsAlarmOK")] = qlonglong(TLite::BoolToInt(info.IsAlarmOK));
+    return v;
+}
+
+} // namespace
+
+void TDm_History::Log(const char *operation, const QString &message)
+{
+    TLogThread::Log(QStringLiteral("ERROR"),
+                    QStringLiteral("TDm_History.%1 > %2").arg(QLatin1String(operation), message));
+}
+
+bool TDm_History::OpenDatabase(const QString &path)
+{
+    CloseDatabase();
+    try {
+        TCommonClassLite::ForceFolder(QFileInfo(path).path());
+        const bool existed = QFile::exists(path);
+        FDatabase.open(path);
+        if (!existed)
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        FStore.Db = &FDatabase;
+        if (!Prepare(FStore))
+            return true; // the table is made again at the next operation
+        if (FStore.Legacy)
+            ConvertLegacyTexts();
+        return true;
+    } catch (const std::exception &e) {
+        Log("OpenDatabase", QString::fromUtf8(e.what()));
+        CloseDatabase();
+        return false;
+    }
+}
+
+void TDm_History::CloseDatabase()
+{
+    FDatabase.close();
+    FStore = TOpenStore();
+}
+
+bool TDm_History::TableExists(const QString &name)
+{
+    if (!FDatabase.isOpen())
+        return false;
+    try {
+        platform::SqliteStatement q =
+            FDatabase.prepare("select 1 from sqlite_master where type='table' and upper(name)=?1");
+        q.bind(1, name.toUpper());
+        return q.step();
+    } catch (const std::exception &e) {
+        Log("TableExists", QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool TDm_History::EnsureTable()
+{
+    return FDatabase.isOpen() && Prepare(FStore);
+}
+
+// Makes the table when missing and learns its columns and text form; false on error.
+bool TDm_History::Prepare(TOpenStore &store)
+{
+    if (!store.Columns.isEmpty())
+        return true;
+    try {
+        platform::SqliteDb &db = *store.Db;
+        platform::SqliteStatement version = db.prepare("pragma user_version");
+        const int mark = version.step() ? version.columnInt(0) : 0;
+        platform::SqliteStatement exists =
+            db.prepare("select 1 from sqlite_master where type='table' and upper(name)='NOTEDATA'");
+        if (!exists.step()) {
+            if (store.Db != &FDatabase)
+                return false; // an old store is only read
+            db.exec(CreateTable);
+            db.exec("pragma user_version = 1");
+            store.Legacy = false;
+        } else {
+            store.Legacy = mark == 0;
+        }
+        if (store.Db == &FDatabase)
+            db.exec(CreateListIndex);
+        platform::SqliteStatement info = db.prepare("pragma table_info(NOTEDATA)");
+        while (info.step())
+            store.Columns.insert(info.columnText(1).toUpper(), info.columnInt(0));
+        return !store.Columns.isEmpty();
+    } catch (const std::exception &e) {
+        Log("EnsureTable", QString::fromUtf8(e.what()));
+        store.Columns.clear();
+        return false;
+    }
+}
+
+// Rewrites the code-page-949 texts of an older build's store as UTF-8, once.
+void TDm_History::ConvertLegacyTexts()
+{
+    try {
+        platform::SqliteTransaction transaction(FDatabase, platform::SqliteTransaction::Mode::Immediate);
+        platform::SqliteStatement rows =
+            FDatabase.prepare("select rowid, " + TextColumns.join(", ").toLatin1() + " from NOTEDATA");
+        QByteArray assignments;
+        for (int i = 0; i < TextColumns.size(); ++i)
+            assignments += (i ? ", " : "") + TextColumns[i].toLatin1() + "=?" + QByteArray::number(i + 1);
+        platform::SqliteStatement update = FDatabase.prepare("update NOTEDATA set " + assignments + " where rowid=?" +
+                                                             QByteArray::number(TextColumns.size() + 1));
+        while (rows.step()) {
+            for (int i = 0; i < TextColumns.size(); ++i) {
+                if (rows.columnIsNull(i + 1))
+                    update.bindNull(i + 1);
+                else
+                    update.bind(i + 1, Cp949::toUnicode(rows.columnBlob(i + 1)));
+            }
+            update.bind(int(TextColumns.size()) + 1, rows.columnInt64(0));
+            update.run();
+            update.reset();
+        }
+        FDatabase.exec("pragma user_version = 1");
+        transaction.commit();
+        FStore.Legacy = false;
+    } catch (const std::exception &e) {
+        Log("ConvertLegacyTexts", QString::fromUtf8(e.what()));
+    }
+}
+
+int TDm_History::SaveNote(const QString &uid, const QString &code, bool stateOnly, const TNoteInfo &info)
+{
+    if (!EnsureTable())
+        return NothingWritten;
+    try {
+        const bool exists = prepareNamed(FDatabase, SelectExists, keyValues(uid, code)).step();
+        const QHash<QString, QVariant> values = noteValues(uid, code, info);
+        if (stateOnly) {
+            if (!exists)
+                return NothingWritten; // a state save never creates a row
+            prepareNamed(FDatabase, UpdateState, values).run();
+            return Updated;
+        }
+        prepareNamed(FDatabase, exists ? UpdateFull : Insert, values).run();
+        return exists ? Updated : Inserted;
+    } catch (const std::exception &e) {
+        Log("SaveNote", QString::fromUtf8(e.what()));
+        return NothingWritten;
+    }
+}
+
+bool TDm_History::ReadRow(const TOpenStore &store, const platform::SqliteStatement &row, TNoteInfo &info)
+{
+    const auto bytes = [&](const char *name) {
+        const int column = store.Columns.value(QString::fromLatin1(name), -1);
+        return column < 0 || row.columnIsNull(column) ? QByteArray() : row.columnBlob(column);
+    };
+    const auto text = [&](const char *name) {
+        const QByteArray raw = bytes(name);
+        return store.Legacy ? Cp949::toUnicode(raw) : QString::fromUtf8(raw);
+    };
+    const auto number = [&](const char *name, qint64 fallback) {
+        bool ok = false;
+        const qint64 value = bytes(name).trimmed().toLongLong(&ok);
+        return ok ? value : fallback;
+    };
+    info.Font.setFamily(text("FONTNAME"));
+    const qint64 size = number("FONTSIZE", 9);
+    info.Font.setPointSize(size > 0 && size < 1000 ? int(size) : 9);
+    info.FontColor = quint32(number("FONTCOLOR", 0));
+    info.ColorIndex = qBound<qint32>(0, qint32(number("COLORINDEX", 0)), 9);
+    info.StayOnTop = TLite::IntToBool(number("STAYONTOP", 1));
+    info.IsFold = TLite::IntToBool(number("ISFOLD", 0));
+    info.IsHide = TLite::IntToBool(number("ISHIDE", 0));
+    info.FormRect.Left = qint32(number("FORMLEFT", 0));
+    info.FormRect.Top = qint32(number("FORMTOP", 0));
+    info.FormRect.Right = qint32(number("FORMRIGHT", 200));
+    info.FormRect.Bottom = qint32(number("FORMBOTTOM", 200));
+    info.LastModifyDate = TLite::ReadDateTime(text("LASTMODIFYDATE"));
+    info.Title = text("TITLE");
+    info.Contents = text("CONTENTS");
+    info.IsAlarm = TLite::IntToBool(number("ISALARM", 0));
+    info.AlarmTime = TLite::ReadDateTime(text("ALARMTIME"));
+    info.IsAlarmOK = TLite::IntToBool(number("ISALARMOK", 0));
+    return true;
+}
+
+bool TDm_History::LoadNote(const QString &uid, const QString &code, TNoteInfo &info)
+{
+    if (!EnsureTable())
+        return false;
+    try {
+        platform::SqliteStatement row = prepareNamed(FDatabase, SelectNote, keyValues(uid, code));
+        return row.step() && ReadRow(FStore, row, info);
+    } catch (const std::exception &e) {
+        Log("LoadNote", QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+QList<TNoteListItem> TDm_History::LoadList(const QString &uid)
+{
+    QList<TNoteListItem> items;
+    if (!EnsureTable())
+        return items;
+    try {
+        platform::SqliteStatement rows = prepareNamed(FDatabase, SelectList, {{QStringLiteral("UID"), uid}});
+        const int title = FStore.Columns.value(QStringLiteral("TITLE"));
+        const int contents = FStore.Columns.value(QStringLiteral("CONTENTS"));
+        const int modified = FStore.Columns.value(QStringLiteral("LASTMODIFYDATE"));
+        const int code = FStore.Columns.value(QStringLiteral("CODE"));
+        while (rows.step()) {
+            TNoteListItem item;
+            item.Title = rows.columnText(title);
+            item.Contents = rows.columnText(contents).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            item.LastModifyDate = TLite::FormatDateTimeShort(TLite::ReadDateTime(rows.columnText(modified)));
+            item.Code = rows.columnText(code);
+            items << item;
+        }
+    } catch (const std::exception &e) {
+        Log("LoadList", QString::fromUtf8(e.what()));
+    }
+    return items;
+}
+
+void TDm_History::FillListView(QTreeWidget *view, const QList<TNoteListItem> &items)
+{
+    view->setUpdatesEnabled(false);
+    view->clear();
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(items.size());
+    for (const TNoteListItem &item : items) {
+        auto *row = new QTreeWidgetItem({item.Title, item.Contents, item.LastModifyDate});
+        row->setData(0, Qt::UserRole, item.Code);
+        rows << row;
+    }
+    view->addTopLevelItems(rows);
+    view->setUpdatesEnabled(true);
+}
+
+void TDm_History::DeleteNote(const QString &uid, const QString &code)
+{
+    if (!EnsureTable())
+        return;
+    try {
+        prepareNamed(FDatabase, DeleteOne, keyValues(uid, code)).run();
+    } catch (const std::exception &e) {
+        Log("DeleteNote", QString::fromUtf8(e.what()));
+    }
+}
+
+void TDm_History::DeleteAllNotes(const QString &uid)
+{
+    if (!EnsureTable())
+        return;
+    try {
+        prepareNamed(FDatabase, DeleteAll, {{QStringLiteral("UID"), uid}}).run();
+    } catch (const std::exception &e) {
+        Log("DeleteAllNotes", QString::fromUtf8(e.what()));
+    }
+}
+
+bool TDm_History::ImportOldNotes(const QString &uid, const QString &oldPath)
+{
+    if (!EnsureTable())
+        return false;
+    try {
+        platform::SqliteDb old(oldPath, platform::SqliteDb::OpenMode::ReadOnly);
+        TOpenStore store;
+        store.Db = &old;
+        if (!Prepare(store))
+            return false;
+        platform::SqliteStatement rows = old.prepare(SelectAll);
+        const int code = store.Columns.value(QStringLiteral("CODE"));
+        platform::SqliteTransaction transaction(FDatabase, platform::SqliteTransaction::Mode::Immediate);
+        while (rows.step()) {
+            TNoteInfo info;
+            ReadRow(store, rows, info);
+            const QByteArray rawCode = rows.columnBlob(code);
+            SaveNote(uid, store.Legacy ? Cp949::toUnicode(rawCode) : QString::fromUtf8(rawCode), false, info);
+        }
+        transaction.commit();
+        return true;
+    } catch (const std::exception &e) {
+        Log("ImportOldNotes", QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+} // namespace memvo

@@ -1,0 +1,79 @@
+#pragma once
+// TDm_History: the sticky notes' table NOTEDATA in the user's notes database, the only code that
+// touches it. One row per note: window state, font, colour, title, the first 500 code-page-949
+// bytes of the plain text and the alarm; the note's rich text lives in its note file.
+//
+// Texts are stored as UTF-8; a database marked with user_version 1 is such a store. Stores of
+// older builds (no mark) kept code page 949: the main store is converted once when opened, and
+// an old store that is only imported is read as code page 949.
+//
+// No error reaches the caller: a failed operation is logged and answers 0, false or nothing; a
+// store that could not be opened makes every operation a no-op. Main thread only.
+
+#include "notes/NoteInfo.h"
+#include "platform/SqliteDb.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class QTreeWidget;
+
+namespace memvo {
+
+// One line of the note manager's list.
+struct TNoteListItem
+{
+    QString Title;
+    QString Contents;       // CR LF as one blank
+    QString LastModifyDate; // "yyyy-mm-dd hh:nn"
+    QString Code;
+};
+
+class TDm_History
+{
+public:
+    TDm_History() = default;
+
+    // Opens (creating) the database file; false, with the store closed, on any error.
+    bool OpenDatabase(const QString &path);
+    void CloseDatabase();
+    bool IsOpen() const { return FDatabase.isOpen(); }
+
+    bool TableExists(const QString &name);
+    bool EnsureTable();
+
+    enum TSaveResult { NothingWritten = 0, Inserted = 1, Updated = 2 };
+    // stateOnly writes the window state of an existing row only, never creating one.
+    int SaveNote(const QString &uid, const QString &code, bool stateOnly, const TNoteInfo &info);
+    // True when the row exists; info is filled with its values (defaults for empty ones).
+    bool LoadNote(const QString &uid, const QString &code, TNoteInfo &info);
+    // The user's notes, newest first.
+    QList<TNoteListItem> LoadList(const QString &uid);
+    // Fills a list view (caption, two sub-items, the Code as the item's data) in one update.
+    static void FillListView(QTreeWidget *view, const QList<TNoteListItem> &items);
+    void DeleteNote(const QString &uid, const QString &code);
+    void DeleteAllNotes(const QString &uid);
+    // Copies every row of the database at oldPath to uid; false when nothing could be read.
+    bool ImportOldNotes(const QString &uid, const QString &oldPath);
+
+    // Contents keeps this many code-page-949 bytes of the plain text.
+    static constexpr int ContentsBytes = 500;
+
+private:
+    struct TOpenStore
+    {
+        platform::SqliteDb *Db = nullptr;
+        bool Legacy = false;         // texts in code page 949
+        QHash<QString, int> Columns; // NOTEDATA's columns in table order (what "select *" gives)
+    };
+    bool Prepare(TOpenStore &store);
+    void ConvertLegacyTexts();
+    static bool ReadRow(const TOpenStore &store, const platform::SqliteStatement &row, TNoteInfo &info);
+    static void Log(const char *operation, const QString &message);
+
+    platform::SqliteDb FDatabase;
+    TOpenStore FStore;
+};
+
+} // namespace memvo
