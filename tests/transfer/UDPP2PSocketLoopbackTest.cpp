@@ -136,6 +136,15 @@ TEST_F(UDPP2PLoopbackTest, AnAnswererWithoutAPortEndsTheCall)
     EXPECT_TRUE(caller.Channel.SettingUp() == false && caller.Channel.Connected() == false);
 }
 
+TEST_F(UDPP2PLoopbackTest, AnInitiatorWithoutAPortReportsItAtOnce)
+{
+    caller.Channel.SrcPort = 65520;
+    caller.Channel.SetActive(true);
+    EXPECT_EQ(caller.Events.last(), "cannot");
+    EXPECT_EQ(caller.Events.filter("error").size(), 1) << "one report for the whole search";
+    EXPECT_TRUE(caller.Sent.isEmpty()) << "nothing is offered";
+}
+
 TEST_F(UDPP2PLoopbackTest, NoRouterAnswerEndsInCannotOnBothSides)
 {
     router.SetAnswering(false);
