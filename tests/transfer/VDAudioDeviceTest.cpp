@@ -106,6 +106,12 @@ TEST(VDAudioDevice, MachineWithoutDevicesOrAFailingOne)
     EXPECT_EQ(out2.GetLastError(), VDERR_ERROR_IN_WAVEOUTOPEN);
     EXPECT_FALSE(in2.Open());
     EXPECT_EQ(in2.GetLastError(), VDERR_ERROR_IN_WAVEINOPEN);
+
+    FakeAudioStreams machine;
+    TVDAudioIn noBlocks(machine);
+    noBlocks.CaptureCount = 0;
+    EXPECT_FALSE(noBlocks.Open());
+    EXPECT_EQ(noBlocks.GetLastError(), VDERR_SIZE_MUST_BE_OVER_ZERO);
 }
 
 TEST(VDAudioOut, PlaysBlocksInOrderAndReportsEachOnTheDeviceThread)

@@ -91,6 +91,17 @@ TEST(VDSpeex, FullOrShortBuffersFailWithTheirCodes)
     TVDEncodeSpeex unsized;
     EXPECT_FALSE(unsized.Open());
     EXPECT_EQ(unsized.GetLastError(), VDERR_SIZE_MUST_BE_OVER_ZERO);
+    // A 24-bit frame has no conversion; refused at open rather than never consumed.
+    TVDEncodeSpeex wide;
+    wide.EncodeMemorySize = 100;
+    wide.AudioFormat.SetFormat(8000, 24, 1);
+    EXPECT_FALSE(wide.Open());
+    EXPECT_EQ(wide.GetLastError(), VDERR_SIZE_MUST_BE_OVER_ZERO);
+    TVDDecodeSpeex unknownMode;
+    unknownMode.Mode = 5;
+    unknownMode.DecodeMemorySize = 100;
+    EXPECT_FALSE(unknownMode.Open());
+    EXPECT_EQ(unknownMode.GetLastError(), VDERR_ERROR_IN_INITIALIZE);
 
     TVDEncodeSpeex small;
     small.EncodeMemorySize = 25; // one narrowband frame at quality 3 is 20 bytes
