@@ -1,13 +1,9 @@
 // The Orlin messenger program.
 #include "client/MainWindow.h"
 #include "client/ProgramEntry.h"
-#include "contacts/ContactsWindows.h"
-#include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "core/RegInfoSecretStore.h"
 #include "core/SiteSettings.h"
-#include "core/UserInfo.h"
-#include "history/DmHistory.h"
 #include "platform/Audio.h"
 #include "platform/Programs.h"
 #include "protocol/CSocket.h"
@@ -129,31 +125,12 @@ int main(int argc, char **argv)
     environment.Idle = std::make_unique<XScreenSaverIdleSource>();
     environment.Secrets = secrets.get();
     environment.AudioDevices = audioDevices.get();
-    environment.MakeHistory = [] {
-        auto history = std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
-                                                    TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
-        history->SetNoteAutoSave([] { return UserInfo ? int(UserInfo->AutoSaveHistoryMsg3) : 1; });
-        history->SetDialogAutoSave([] { return UserInfo ? int(UserInfo->AutoSaveHistoryDialog3) : 1; });
-        DmHistory = history.get();
-        return history;
-    };
-    environment.MakeFileEncrypt = [] {
-        auto module = std::make_unique<TDmFileEncrypt>();
-        ::DmFileEncrypt = module.get();
-        return module;
-    };
-
-    // The contacts windows outlive the main window that reaches them.
-    ContactsWindows contacts;
-    environment.Contacts = &contacts;
-    const std::unique_ptr<ProgramEntry::Conversations> conversations = ProgramEntry::MakeConversations();
-    environment.Conversations = &conversations->Windows;
+    // The windows of the other subsystems outlive the main window that reaches them.
+    ProgramEntry::Program program;
 
     int result = 0;
     {
-        auto window = std::make_unique<TFrm_Main_Orlin>(std::move(environment));
-        contacts.SetMainWindow(window.get());
-        ProgramEntry::AttachConversations(*conversations, *window);
+        auto window = ProgramEntry::MakeMainWindow<TFrm_Main_Orlin>(program, std::move(environment));
         app.MainWindow = window.get();
         for (const QString &note : startNotes)
             TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("ProgramEntry > ") + note);
