@@ -1,10 +1,6 @@
 #include "client/ProgramEntry.h"
 #include "client/MainWindow.h"
-#include "core/AppInfo.h"
-#include "core/UserInfo.h"
-#include "history/DmHistory.h"
 #include "platform/Programs.h"
-#include "transfer/DmFileEncrypt.h"
 
 namespace ProgramEntry {
 
@@ -38,21 +34,6 @@ void Program::Provide(TMainWindowEnvironment &environment)
         environment.Contacts = &Contacts;
     if (!environment.Transfer)
         environment.Transfer = &UnbuiltTransfer;
-    if (!environment.MakeHistory)
-        environment.MakeHistory = [] {
-            auto history = std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
-                                                        TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
-            history->SetNoteAutoSave([] { return UserInfo ? int(UserInfo->AutoSaveHistoryMsg3) : 1; });
-            history->SetDialogAutoSave([] { return UserInfo ? int(UserInfo->AutoSaveHistoryDialog3) : 1; });
-            DmHistory = history.get();
-            return history;
-        };
-    if (!environment.MakeFileEncrypt)
-        environment.MakeFileEncrypt = [] {
-            auto module = std::make_unique<TDmFileEncrypt>();
-            ::DmFileEncrypt = module.get();
-            return module;
-        };
 }
 
 void Program::Attach(TFrm_Main_Orlin &window)

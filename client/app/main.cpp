@@ -1,9 +1,12 @@
 // The Orlin messenger program.
 #include "client/MainWindow.h"
 #include "client/ProgramEntry.h"
+#include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "core/RegInfoSecretStore.h"
 #include "core/SiteSettings.h"
+#include "core/UserInfo.h"
+#include "history/DmHistory.h"
 #include "platform/Audio.h"
 #include "platform/Programs.h"
 #include "protocol/CSocket.h"
@@ -125,6 +128,20 @@ int main(int argc, char **argv)
     environment.Idle = std::make_unique<XScreenSaverIdleSource>();
     environment.Secrets = secrets.get();
     environment.AudioDevices = audioDevices.get();
+    environment.MakeHistory = [] {
+        auto history = std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
+                                                    TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
+        history->SetNoteAutoSave([] { return UserInfo ? int(UserInfo->AutoSaveHistoryMsg3) : 1; });
+        history->SetDialogAutoSave([] { return UserInfo ? int(UserInfo->AutoSaveHistoryDialog3) : 1; });
+        DmHistory = history.get();
+        return history;
+    };
+    environment.MakeFileEncrypt = [] {
+        auto module = std::make_unique<TDmFileEncrypt>();
+        ::DmFileEncrypt = module.get();
+        return module;
+    };
+
     // The windows of the other subsystems outlive the main window that reaches them.
     ProgramEntry::Program program;
 

@@ -415,7 +415,9 @@ TEST_F(BuddyTabWithChartTest, MembersDraggedFromTheChartAreAddedToABuddyGroup)
 // switches to its page after half a second, and the drop on a group adds the member there.
 TEST_F(BuddyTabWithChartTest, AMemberDraggedOverTheBuddyTabSwitchesToItAndDropsOnAGroup)
 {
-    ShowTeamPage();
+    // On the chart by its own tab, as a person gets there.
+    window->OnMsgBox_TabMenuClick(window->CenterPages()->TabButtonByTag(TMainCenterPages::TeamTab));
+    ASSERT_EQ(window->CenterPageIndex(), TMainCenterPages::TS_Team);
     std::unique_ptr<QMimeData> data(chart->TV_Team()->DragData({Member("kang")}, QPoint(4, 4)));
     ASSERT_NE(data, nullptr);
     const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;

@@ -147,14 +147,15 @@ TEST_F(ConversationsOnLoopback, EachShowingOfAChatSendsSFSAndTheAwayQueryOnce)
     const qsizetype sfsBefore = sfsCount(), awyBefore = awyCount();
 
     chat->show();
+    // Delivered as the window system's own (sendEvent would mark it ours).
     QShowEvent mapped;
     QSpontaneKeyEvent::setSpontaneous(&mapped);
-    QCoreApplication::sendEvent(chat, &mapped);
+    QCoreApplication::instance()->notify(chat, &mapped);
     ASSERT_TRUE(spinUntil([&] { return sfsCount() > sfsBefore && awyCount() > awyBefore; }, 5000))
         << service->RelayedBodies().join('|').constData();
     QTest::qWait(300);
-    EXPECT_EQ(sfsCount(), sfsBefore + 1);
-    EXPECT_EQ(awyCount(), awyBefore + 1);
+    EXPECT_EQ(sfsCount(), sfsBefore + 1) << messageServer->ReceivedLines().join('|').constData();
+    EXPECT_EQ(awyCount(), awyBefore + 1) << (service->RelayedBodies() + service->SsBodies()).join('|').constData();
 }
 
 TEST_F(ConversationsOnLoopback, ANoteGoesWholeIsConfirmedAndNoticed)

@@ -150,6 +150,8 @@ QString ReadmeDoesNotDo()
 
 TEST_F(ProgramComposition, WhatReachesAStandInIsOnTheReadmesList)
 {
+    // The conversations' MakeConfirmText stays with the stand-in too, but nothing calls it: the
+    // main window writes the read-receipt pop-up's text itself.
     const QString list = ReadmeDoesNotDo();
     ASSERT_FALSE(list.isEmpty());
     const TBuddyInfo someone;
@@ -159,11 +161,6 @@ TEST_F(ProgramComposition, WhatReachesAStandInIsOnTheReadmesList)
         const char *readme; // the README's words for what the person cannot do
         std::function<void()> call;
     } standIns[] = {
-        {"MakeConfirmText", "No pop-up of read receipts",
-         [&] {
-             QString title, text;
-             Conversations().MakeConfirmText("receipt", title, text);
-         }},
         {"ReceiveSearchResult", "no member search",
          [&] {
              Contacts().ReceiveSearchResult("member", 0, 1, TSearchBuddyInfo(), "k", "c", 0);
