@@ -39,8 +39,8 @@ struct Program
     std::unique_ptr<TMainRecvMsgHost> NoteHost; // made with the main window
 
     Program();
-    // Fills in the services and data modules the caller left empty: the conversation and
-    // contacts windows, the transfer stand-in, the message history and the file encryption.
+    // Fills in the services the caller left empty: the conversation and contacts windows and the
+    // transfer stand-in. The caller gives the message history and the file encryption.
     void Provide(TMainWindowEnvironment &environment);
     // Hands the new main window to the windows made before it: its connections, its history,
     // its notice pop-ups and its message boxes.
