@@ -39,8 +39,9 @@ if ! kill -0 "$server_pid" 2>/dev/null; then
 fi
 echo "run.sh: test service on $address (its log: $run_dir/testserver.log while the messenger runs)"
 
-# ORLIN_SECOND_USER names a demo user for a second messenger beside the first; its login form
-# opens with that id filled in. It keeps its settings, data and runtime folders in the run's
+# ORLIN_SECOND_USER names a demo user for a second messenger beside the first; it opens its
+# login form, where that user signs in (no "/login": a web login of the id alone would be
+# refused by the test service). It keeps its settings, data and runtime folders in the run's
 # folder, so the two programs do not meet as one instance.
 second_pid=""
 if [ -n "${ORLIN_SECOND_USER:-}" ]; then
@@ -49,9 +50,9 @@ if [ -n "${ORLIN_SECOND_USER:-}" ]; then
     chmod 700 "$second" "$second/runtime"
     XDG_CONFIG_HOME="$second/config" XDG_DATA_HOME="$second/data" XDG_CACHE_HOME="$second/cache" \
         XDG_RUNTIME_DIR="$second/runtime" ORLIN_SITE_SETTINGS="$run_dir/orlin.conf" \
-        "$bin/Orlin" /login "$ORLIN_SECOND_USER" "" W &
+        "$bin/Orlin" &
     second_pid=$!
-    echo "run.sh: a second messenger for $ORLIN_SECOND_USER (its folders: $second)"
+    echo "run.sh: a second messenger: sign in there as $ORLIN_SECOND_USER (its folders: $second)"
 fi
 
 ORLIN_SITE_SETTINGS="$run_dir/orlin.conf" "$bin/Orlin" "$@" &

@@ -1,6 +1,7 @@
 #include "client/MainCenterPages.h"
 
 #include "client/MainTabPictures.h"
+#include "client/TabDragSwitch.h"
 #include "core/MButtonImage.h"
 
 #include <QStackedWidget>
@@ -57,6 +58,14 @@ TMainCenterPages::TMainCenterPages(QWidget *parent)
                 OnTabClick(button);
         });
     }
+    // A member dragged from the chart reaches a buddy group through the buddy tab.
+    auto *dragSwitch = new TTabDragSwitch(this, [this](QWidget *hovered) {
+        auto *button = static_cast<TMButtonImage *>(hovered);
+        if (TabClickable(button) && OnTabClick)
+            OnTabClick(button);
+    });
+    for (TMButtonImage *button : FTabs)
+        dragSwitch->Watch(button);
     FTabs[4]->hide(); // until the school-group directory asks for it
     ResetTabImages();
     FTabBar->setFixedHeight(FTabs[0]->height());

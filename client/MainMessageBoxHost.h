@@ -5,7 +5,12 @@
 
 #include "client/MessageBoxTabHost.h"
 
+class ConversationServices;
 class TFrm_Main_Orlin;
+
+// Puts the copies and hidden copies into a composer and shows them, without the count limit.
+void AddCopyRecipients(ConversationServices &conversations, QWidget *composer, const TArrBuddyInfo &refs,
+                       const TArrBuddyInfo &hrefs);
 
 class TMainMessageBoxHost final : public MessageBoxTabHost
 {

@@ -804,6 +804,11 @@ private:
     std::unique_ptr<ConversationServices> FOwnConversations;
     // The e-mail and groupware notice pop-ups (MainWindowNoticePopups.cpp).
     void CreateNoticePopups();
+
+public:
+    TNoticePopups *NoticePopups() const { return FNoticePopups.get(); }
+
+private:
     std::unique_ptr<NoticePopupServices> FNoticeServices;
     std::unique_ptr<TNoticePopups> FNoticePopups;
     std::unique_ptr<ContactsServices> FOwnContacts;

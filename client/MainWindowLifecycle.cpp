@@ -100,13 +100,10 @@ TFrm_Main_Orlin::~TFrm_Main_Orlin()
 
 void TFrm_Main_Orlin::BindServices()
 {
+    // Given by the program's composition; a window made without it gets only stand-ins.
+    CreateNoticePopups();
     if (!FEnv.Conversations) {
-        CreateNoticePopups();
-        TFileDownloadHooks downloadHooks;
-        downloadHooks.PostShowMessage = [this](const QString &caption, const QString &text) {
-            PostShowMessage(caption, text);
-        };
-        FOwnConversations = std::make_unique<UnavailableConversations>(FNoticePopups.get(), downloadHooks);
+        FOwnConversations = std::make_unique<UnavailableConversations>();
         FEnv.Conversations = FOwnConversations.get();
     }
     if (!FEnv.Contacts) {

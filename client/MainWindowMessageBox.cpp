@@ -12,7 +12,7 @@
 #include "client/MessageBoxTab.h"
 #include "client/RealServerFileUrl.h"
 #include "client/SessionCommandLine.h"
-#include "client/UnavailableServices.h"
+#include "conversations/ConversationServices.h"
 #include "core/BuddyInfoList.h"
 #include "core/CommonClass.h"
 #include "core/IniMessengerInfo.h"
@@ -23,6 +23,7 @@
 #include "history/HistoryServices.h"
 #include "protocol/RmcPacket.h"
 #include "protocol/SessionTextReaders.h"
+#include "protocol/uMsgPacket.h"
 
 #include <QLineEdit>
 #include <QUrl>
@@ -228,13 +229,6 @@ void TFrm_Main_Orlin::GetRealServerFileUrl(const QString &url, const QString &us
 
 // --- The message-box page's view of the window ---
 
-namespace {
-void Unavailable(const char *operation)
-{
-    LogUnavailable("MessageBoxTab", operation);
-}
-} // namespace
-
 HistoryServices *TMainMessageBoxHost::History()
 {
     return FWindow.DmHistory();
@@ -331,10 +325,28 @@ void TMainMessageBoxHost::OpenStoredRecvNote(const TMsgPacketRecv &packet, const
                                               row.Protect, row.Important);
 }
 
-void TMainMessageBoxHost::OpenResendComposer(const TArrBuddyInfo &, const TArrBuddyInfo &, const TArrBuddyInfo &,
-                                             const TMsgPacketRecv &)
+void AddCopyRecipients(ConversationServices &conversations, QWidget *composer, const TArrBuddyInfo &refs,
+                       const TArrBuddyInfo &hrefs)
 {
-    Unavailable("OpenResendComposer");
+    for (const TBuddyInfo &buddy : refs)
+        conversations.AddRefBuddy(composer, buddy, false);
+    conversations.DisplayRefBuddies(composer);
+    for (const TBuddyInfo &buddy : hrefs)
+        conversations.AddHRefBuddy(composer, buddy, false);
+    conversations.DisplayHRefBuddies(composer);
+}
+
+void TMainMessageBoxHost::OpenResendComposer(const TArrBuddyInfo &recipients, const TArrBuddyInfo &refRecipients,
+                                             const TArrBuddyInfo &hrefRecipients, const TMsgPacketRecv &packet)
+{
+    QWidget *composer = FWindow.OpenSendMsgWindow(recipients, true);
+    if (!composer)
+        return;
+    ConversationServices &conversations = FWindow.Conversations();
+    // The re-send mode: title, text, font and attachments as sent, no quoting labels.
+    conversations.LoadOriginalMsg(composer, packet.Packet, packet.Header, QString::fromUtf8(packet.BodyText), false,
+                                  false, true, {});
+    AddCopyRecipients(conversations, composer, refRecipients, hrefRecipients);
 }
 
 void TMainMessageBoxHost::CloseNoteWindows(const QByteArray &senderId, const QByteArray &sessionCode,

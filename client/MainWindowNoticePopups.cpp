@@ -1,7 +1,6 @@
 // The e-mail and groupware notice pop-ups as the main window serves them: the stored notice,
 // the pages they open, and the user's sounds and skin.
 #include "client/MainWindow.h"
-#include "client/UnavailableServices.h"
 #include "conversations/NoticePopupServices.h"
 #include "conversations/NoticePopups.h"
 #include "core/CommonClass.h"
@@ -23,13 +22,13 @@ public:
         if (HistoryServices *history = FWindow.DmHistory())
             history->ReadInNotify(code, notifyType);
     }
-    // Neither the message-history window nor the main window's notice list is in this build.
-    void MarkNotifyRead(const QString &, const QString &) override
+    void MarkNotifyRead(const QString &code, const QString &notifyType) override
     {
-        LogUnavailable("TFrm_History", "MarkNotifyRead");
-        LogUnavailable("TFrm_Main_Orlin", "MsgBox_SetNotifyRead");
+        if (HistoryServices *history = FWindow.DmHistory())
+            history->MarkNotifyRead(code, notifyType);
+        FWindow.MsgBox_SetNotifyRead(code, notifyType);
     }
-    void RefreshNotifyList() override { LogUnavailable("TFrm_Main_Orlin", "RefreshNotifyList"); }
+    void RefreshNotifyList() override { FWindow.RefreshNotifyList(); }
     void OpenLink(const QString &url) override { FWindow.BackgroundBrowser().Navigate(url); }
     // The main window has no browser of its own here: the page goes to the user's browser.
     void OpenMailPage(const QString &url) override { FWindow.BackgroundBrowser().Navigate(url); }

@@ -197,7 +197,9 @@ void TFrm_Main_Orlin::ShowMailNotice(const TBotPacket &packet)
     notice.Title = data.Title;
     notice.SendDate = data.Date;
     notice.RecvDate = Now();
-    notice.LinkURL = WebLinkOnly(data.DocNo, QStringLiteral("HandleThreadRecvBotPacket"));
+    // Kept as it came: the message box builds the mail system's page from it, where it is
+    // form-encoded into the query.
+    notice.LinkURL = data.DocNo;
     // Kept at once: a logout during the wait must not lose it.
     if (DmHistory())
         DmHistory()->SaveInNotify(notice);

@@ -1,4 +1,5 @@
 #include "client/MessageBoxHost.h"
+#include "client/MainMessageBoxHost.h"
 
 #include "client/EditPaneMenus.h"
 #include "client/MainWindow.h"
@@ -139,13 +140,7 @@ public:
     void OpenDialogToUserIds(const QString &Ids) override { FMain.OpenDialogToUserIds(Ids.toUtf8()); }
     void AddCopyRecipients(QWidget *composer, const TArrBuddyInfo &refs, const TArrBuddyInfo &hrefs) override
     {
-        ConversationServices &conversations = FMain.Conversations();
-        for (const TBuddyInfo &buddy : refs)
-            conversations.AddRefBuddy(composer, buddy, false);
-        conversations.DisplayRefBuddies(composer);
-        for (const TBuddyInfo &buddy : hrefs)
-            conversations.AddHRefBuddy(composer, buddy, false);
-        conversations.DisplayHRefBuddies(composer);
+        ::AddCopyRecipients(FMain.Conversations(), composer, refs, hrefs);
     }
     void LoadOriginalMsg(QWidget *composer, const TMsgPacket &packet, const TMsgHeader &header, const QByteArray &body,
                          TOriginalMsgMode mode, const TOriginalMsgTexts &texts) override

@@ -21,18 +21,35 @@ bool HandOver(const QStringList &commandLine)
     return platform::SendCopyData(window, TFrm_Main_Orlin::CopyDataCommand, CommandText(commandLine), reply);
 }
 
-std::unique_ptr<Conversations> MakeConversations()
+Program::Program()
 {
-    return std::make_unique<Conversations>();
+    Contacts.SetUnbuilt(&UnbuiltContacts);
 }
 
-void AttachConversations(Conversations &conversations, TFrm_Main_Orlin &window)
+void Program::Provide(TMainWindowEnvironment &environment)
 {
-    conversations.Windows.SetMainWindow(&window, &window);
-    conversations.Windows.SetHistorySource([&window] { return window.DmHistory(); });
-    conversations.Windows.SetContacts(&window.Contacts());
-    conversations.NoteHost = std::make_unique<TMainRecvMsgHost>(window);
-    conversations.Windows.SetRecvMsgServices(conversations.NoteHost.get());
+    if (!environment.Conversations)
+        environment.Conversations = &Conversations;
+    if (!environment.Contacts)
+        environment.Contacts = &Contacts;
+    if (!environment.Transfer)
+        environment.Transfer = &UnbuiltTransfer;
+}
+
+void Program::Attach(TFrm_Main_Orlin &window)
+{
+    Contacts.SetMainWindow(&window);
+    Conversations.SetMainWindow(&window, &window);
+    Conversations.SetHistorySource([&window] { return window.DmHistory(); });
+    Conversations.SetContacts(&window.Contacts());
+    NoteHost = std::make_unique<TMainRecvMsgHost>(window);
+    Conversations.SetRecvMsgServices(NoteHost.get());
+    Conversations.SetNoticePopups(window.NoticePopups());
+    TFileDownloadHooks downloadHooks;
+    downloadHooks.PostShowMessage = [&window](const QString &caption, const QString &text) {
+        window.PostShowMessage(caption, text);
+    };
+    Conversations.SetDownloadHooks(std::move(downloadHooks));
 }
 
 } // namespace ProgramEntry

@@ -1,16 +1,18 @@
 #pragma once
-// The program's single-instance rule: the first start holds the named mutex and runs the main
-// window; a later start hands its command line to the running window and ends.
+// The messenger program as one object graph: the single-instance rule (the first start holds the
+// named mutex and runs the main window; a later start hands its command line to the running
+// window and ends) and the composition of the main window with the windows of the other
+// subsystems. The program's main and its integration tests make the window the same way.
 
+#include "client/MainWindow.h"
 #include "client/MainWindowRecvMsgHost.h"
 #include "client/UnavailableServices.h"
+#include "contacts/ContactsWindows.h"
 #include "conversations/Conversations.h"
 
 #include <QByteArray>
 #include <QStringList>
 #include <memory>
-
-class TFrm_Main_Orlin;
 
 namespace ProgramEntry {
 
@@ -24,16 +26,34 @@ QByteArray CommandText(const QStringList &commandLine);
 // first start may not have made it yet) or it did not take the text; the reply is not used.
 bool HandOver(const QStringList &commandLine);
 
-// The conversation windows of the program. They are made before the main window, which gets
-// them in its environment, and learn of the main window and its history store once it exists;
-// they outlive it. The notice pop-ups are not among them yet.
-struct Conversations
+// The windows of the conversations and contacts subsystems and the stand-ins for what no window
+// of this build does. They are made before the main window, which reaches them through its
+// environment, learn of it once it exists, and outlive it.
+struct Program
 {
-    UnavailableConversations Popups;
-    TConversations Windows{Popups};
+    UnavailableConversations UnbuiltConversations;
+    UnavailableContacts UnbuiltContacts;
+    UnavailableTransfer UnbuiltTransfer;
+    TConversations Conversations{UnbuiltConversations};
+    ContactsWindows Contacts;
     std::unique_ptr<TMainRecvMsgHost> NoteHost; // made with the main window
+
+    Program();
+    // Fills in the services the caller left empty: the conversation and contacts windows and the
+    // transfer stand-in. The caller gives the message history and the file encryption.
+    void Provide(TMainWindowEnvironment &environment);
+    // Hands the new main window to the windows made before it: its connections, its history,
+    // its notice pop-ups and its message boxes.
+    void Attach(TFrm_Main_Orlin &window);
 };
-std::unique_ptr<Conversations> MakeConversations();
-void AttachConversations(Conversations &conversations, TFrm_Main_Orlin &window);
+
+// The main window of the program (or of a test's subclass of it) with its services from program.
+template<class Window> std::unique_ptr<Window> MakeMainWindow(Program &program, TMainWindowEnvironment environment)
+{
+    program.Provide(environment);
+    auto window = std::make_unique<Window>(std::move(environment));
+    program.Attach(*window);
+    return window;
+}
 
 } // namespace ProgramEntry

@@ -1,6 +1,4 @@
 #include "client/UnavailableServices.h"
-#include "conversations/NoticePopups.h"
-#include "conversations/uNotifyPopupGroupware.h"
 #include "core/LogThread.h"
 
 #include <QMutex>
@@ -22,636 +20,639 @@ void LogUnavailable(const char *className, const char *operation)
                     QStringLiteral("%1 > not available in this build").arg(QString::fromLatin1(key)));
 }
 
-namespace {
-void contacts(const char *operation)
+void UnavailableConversations::Unbuilt(const char *operation)
 {
+    ++FCalls;
+    LogUnavailable("ConversationServices", operation);
+}
+void UnavailableContacts::Unbuilt(const char *operation)
+{
+    ++FCalls;
     LogUnavailable("ContactsServices", operation);
 }
-} // namespace
+void UnavailableTransfer::Unbuilt(const char *operation)
+{
+    ++FCalls;
+    LogUnavailable("TransferServices", operation);
+}
 
 int UnavailableConversations::SendMsgFormCount()
 {
-    LogUnavailable("ConversationServices", "SendMsgFormCount");
+    Unbuilt("SendMsgFormCount");
     return 0;
 }
 QWidget *UnavailableConversations::CreateSendMsg(QWidget *)
 {
-    LogUnavailable("ConversationServices", "CreateSendMsg");
+    Unbuilt("CreateSendMsg");
     return nullptr;
 }
 int UnavailableConversations::AddRecvBuddy(QWidget *, const TBuddyInfo &, bool)
 {
-    LogUnavailable("ConversationServices", "AddRecvBuddy");
+    Unbuilt("AddRecvBuddy");
     return -1;
 }
 int UnavailableConversations::AddRefBuddy(QWidget *, const TBuddyInfo &, bool)
 {
-    LogUnavailable("ConversationServices", "AddRefBuddy");
+    Unbuilt("AddRefBuddy");
     return -1;
 }
 int UnavailableConversations::AddHRefBuddy(QWidget *, const TBuddyInfo &, bool)
 {
-    LogUnavailable("ConversationServices", "AddHRefBuddy");
+    Unbuilt("AddHRefBuddy");
     return -1;
 }
 void UnavailableConversations::DisplayHRefBuddies(QWidget *)
 {
-    LogUnavailable("ConversationServices", "DisplayHRefBuddies");
+    Unbuilt("DisplayHRefBuddies");
 }
 void UnavailableConversations::DisplayRecvBuddies(QWidget *)
 {
-    LogUnavailable("ConversationServices", "DisplayRecvBuddies");
+    Unbuilt("DisplayRecvBuddies");
 }
 void UnavailableConversations::DisplayRefBuddies(QWidget *)
 {
-    LogUnavailable("ConversationServices", "DisplayRefBuddies");
+    Unbuilt("DisplayRefBuddies");
 }
 int UnavailableConversations::RecvBuddyCount(QWidget *)
 {
-    LogUnavailable("ConversationServices", "RecvBuddyCount");
+    Unbuilt("RecvBuddyCount");
     return 0;
 }
 QWidget *UnavailableConversations::FindSendMsgByKey(const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "FindSendMsgByKey");
+    Unbuilt("FindSendMsgByKey");
     return nullptr;
 }
 QWidget *UnavailableConversations::FindSendMsgBySession(const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "FindSendMsgBySession");
+    Unbuilt("FindSendMsgBySession");
     return nullptr;
 }
 void UnavailableConversations::RequestMKR(QWidget *, quint8, const QByteArray &, const QString &)
 {
-    LogUnavailable("ConversationServices", "RequestMKR");
+    Unbuilt("RequestMKR");
 }
 void UnavailableConversations::SaveInSendMSG(QWidget *, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "SaveInSendMSG");
+    Unbuilt("SaveInSendMSG");
 }
 void UnavailableConversations::ReceiveMSA(QWidget *, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ReceiveMSA");
+    Unbuilt("ReceiveMSA");
 }
 QWidget *UnavailableConversations::OpenSendMsgTo(QWidget *, const TArrBuddyInfo &, int, bool, const QStringList &,
                                                  const QString &)
 {
-    LogUnavailable("ConversationServices", "OpenSendMsgTo");
+    Unbuilt("OpenSendMsgTo");
     return nullptr;
 }
 void UnavailableConversations::ShowForeground(QWidget *)
 {
-    LogUnavailable("ConversationServices", "ShowForeground");
+    Unbuilt("ShowForeground");
 }
 int UnavailableConversations::DialogCount()
 {
-    LogUnavailable("ConversationServices", "DialogCount");
+    Unbuilt("DialogCount");
     return 0;
 }
 QWidget *UnavailableConversations::CreateDialog(QWidget *, bool, bool)
 {
-    LogUnavailable("ConversationServices", "CreateDialog");
+    Unbuilt("CreateDialog");
     return nullptr;
 }
 int UnavailableConversations::AddRequestBuddy(QWidget *, const TBuddyInfo &, bool)
 {
-    LogUnavailable("ConversationServices", "AddRequestBuddy");
+    Unbuilt("AddRequestBuddy");
     return -1;
 }
 QWidget *UnavailableConversations::ExistDialogSession(const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ExistDialogSession");
+    Unbuilt("ExistDialogSession");
     return nullptr;
 }
 QWidget *UnavailableConversations::FindDialogBySession(const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "FindDialogBySession");
+    Unbuilt("FindDialogBySession");
     return nullptr;
 }
 QWidget *UnavailableConversations::FindDialogByKey(const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "FindDialogByKey");
+    Unbuilt("FindDialogByKey");
     return nullptr;
 }
 TDialogInfo UnavailableConversations::DialogInfo(QWidget *)
 {
-    LogUnavailable("ConversationServices", "DialogInfo");
+    Unbuilt("DialogInfo");
     return {};
 }
 void UnavailableConversations::SetMiniMode(QWidget *, bool)
 {
-    LogUnavailable("ConversationServices", "SetMiniMode");
+    Unbuilt("SetMiniMode");
 }
 void UnavailableConversations::MakeSession(QWidget *, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "MakeSession");
+    Unbuilt("MakeSession");
 }
 void UnavailableConversations::MImg_AudioChatClick(QWidget *)
 {
-    LogUnavailable("ConversationServices", "MImg_AudioChatClick");
+    Unbuilt("MImg_AudioChatClick");
 }
 int UnavailableConversations::ChangeSession(QWidget *, const TBuddyInfo &, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ChangeSession");
+    Unbuilt("ChangeSession");
     return -1;
 }
 void UnavailableConversations::CloseByBuddySession(const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "CloseByBuddySession");
+    Unbuilt("CloseByBuddySession");
 }
 void UnavailableConversations::RequestMKS(QWidget *, quint8, const QByteArray &, const QString &)
 {
-    LogUnavailable("ConversationServices", "RequestMKS");
+    Unbuilt("RequestMKS");
 }
 void UnavailableConversations::RequestERS(QWidget *, const QString &)
 {
-    LogUnavailable("ConversationServices", "RequestERS");
+    Unbuilt("RequestERS");
 }
 void UnavailableConversations::ReceiveAWY(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
                                           const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ReceiveAWY");
+    Unbuilt("ReceiveAWY");
 }
 void UnavailableConversations::ReceivePFC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
                                           const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ReceivePFC");
+    Unbuilt("ReceivePFC");
 }
 void UnavailableConversations::ReceiveSHK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
                                           const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ReceiveSHK");
+    Unbuilt("ReceiveSHK");
 }
 void UnavailableConversations::ReceiveINK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
                                           const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ReceiveINK");
+    Unbuilt("ReceiveINK");
 }
 void UnavailableConversations::ReceiveAUC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
                                           const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ReceiveAUC");
+    Unbuilt("ReceiveAUC");
 }
 void UnavailableConversations::ReceiveACI(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
                                           const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ReceiveACI");
+    Unbuilt("ReceiveACI");
 }
 void UnavailableConversations::ReceiveP2PCommand(QWidget *, const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ReceiveP2PCommand");
+    Unbuilt("ReceiveP2PCommand");
 }
 void UnavailableConversations::ReceiveIPI(QWidget *, bool, const QByteArray &, int, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ReceiveIPI");
+    Unbuilt("ReceiveIPI");
 }
 void UnavailableConversations::AudioChatStep(QWidget *, TAudioChatStep, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "AudioChatStep");
+    Unbuilt("AudioChatStep");
 }
 bool UnavailableConversations::AudioChatCSPResult(QWidget *, QTcpSocket *)
 {
-    LogUnavailable("ConversationServices", "AudioChatCSPResult");
+    Unbuilt("AudioChatCSPResult");
     return false;
 }
 void UnavailableConversations::ReceiveMKS(QWidget *, const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ReceiveMKS");
+    Unbuilt("ReceiveMKS");
 }
 void UnavailableConversations::ReceiveEXS(QWidget *, const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ReceiveEXS");
+    Unbuilt("ReceiveEXS");
 }
 void UnavailableConversations::ReceiveERS(QWidget *, const QByteArray &, const QByteArray &, const TBuddyInfo &)
 {
-    LogUnavailable("ConversationServices", "ReceiveERS");
+    Unbuilt("ReceiveERS");
 }
 void UnavailableConversations::ReceiveSMB(QWidget *, const QByteArray &, const TBuddyInfo &)
 {
-    LogUnavailable("ConversationServices", "ReceiveSMB");
+    Unbuilt("ReceiveSMB");
 }
 void UnavailableConversations::DialogReceiveMSA(QWidget *)
 {
-    LogUnavailable("ConversationServices", "DialogReceiveMSA");
+    Unbuilt("DialogReceiveMSA");
 }
 void UnavailableConversations::ReceiveTYP(QWidget *, const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ReceiveTYP");
+    Unbuilt("ReceiveTYP");
 }
 void UnavailableConversations::ReceiveCFS(QWidget *, const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ReceiveCFS");
+    Unbuilt("ReceiveCFS");
 }
 void UnavailableConversations::ReceiveMKSRefused(QWidget *)
 {
-    LogUnavailable("ConversationServices", "ReceiveMKSRefused");
+    Unbuilt("ReceiveMKSRefused");
 }
 
 void UnavailableConversations::LoadOriginalMsg(QWidget *, const TMsgPacket &, const TMsgHeader &, const QString &, bool,
                                                bool, bool, const TQuoteTexts &)
 {
-    LogUnavailable("ConversationServices", "LoadOriginalMsg");
+    Unbuilt("LoadOriginalMsg");
 }
 
 void UnavailableConversations::ProtectRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &, bool)
 {
-    LogUnavailable("ConversationServices", "ProtectRecvMsgByKey");
+    Unbuilt("ProtectRecvMsgByKey");
 }
 
 void UnavailableConversations::ImportantRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &, bool)
 {
-    LogUnavailable("ConversationServices", "ImportantRecvMsgByKey");
+    Unbuilt("ImportantRecvMsgByKey");
 }
 
 void UnavailableConversations::ReceivePICAll(const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ReceivePICAll");
+    Unbuilt("ReceivePICAll");
 }
 
 void UnavailableConversations::ReceiveSFS(QWidget *)
 {
-    LogUnavailable("ConversationServices", "ReceiveSFS");
+    Unbuilt("ReceiveSFS");
 }
 void UnavailableConversations::OpenUnreadMsgForms(int, int)
 {
-    LogUnavailable("ConversationServices", "OpenUnreadMsgForms");
+    Unbuilt("OpenUnreadMsgForms");
 }
 int UnavailableConversations::ReadAllForms(int)
 {
-    LogUnavailable("ConversationServices", "ReadAllForms");
+    Unbuilt("ReadAllForms");
     return -1;
 }
 bool UnavailableConversations::ShowRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "ShowRecvMsgByKey");
+    Unbuilt("ShowRecvMsgByKey");
     return false;
 }
 void UnavailableConversations::OpenStoredRecvMsg(const TMsgPacketRecv &, const QDateTime &, bool, bool)
 {
-    LogUnavailable("ConversationServices", "OpenStoredRecvMsg");
+    Unbuilt("OpenStoredRecvMsg");
 }
 void UnavailableConversations::CloseRecvMsgByKey(const QByteArray &, const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "CloseRecvMsgByKey");
+    Unbuilt("CloseRecvMsgByKey");
 }
 void UnavailableConversations::CloseRecvMsgBySession(const QByteArray &)
 {
-    LogUnavailable("ConversationServices", "CloseRecvMsgBySession");
+    Unbuilt("CloseRecvMsgBySession");
 }
-bool UnavailableConversations::CloseNoticePopup(const QString &code, const QString &notifyType)
+bool UnavailableConversations::CloseNoticePopup(const QString &, const QString &)
 {
-    if (FNotices)
-        return TFrm_NotifyPopupGroupware::CloseByNotice(code, notifyType);
-    LogUnavailable("ConversationServices", "CloseNoticePopup");
+    Unbuilt("CloseNoticePopup");
     return false;
 }
 void UnavailableConversations::MakeConfirmText(const QByteArray &, QString &, QString &)
 {
-    LogUnavailable("ConversationServices", "MakeConfirmText");
+    Unbuilt("MakeConfirmText");
 }
 // Not stored, so not acknowledged: the server keeps the note for a build that can show it.
 bool UnavailableConversations::ViewRecvMsg(const TMsgPacketData &, bool, bool)
 {
-    LogUnavailable("ConversationServices", "ViewRecvMsg");
+    Unbuilt("ViewRecvMsg");
     return false;
 }
 bool UnavailableConversations::SaveInDialog(const TMsgPacketData &)
 {
-    LogUnavailable("ConversationServices", "SaveInDialog");
+    Unbuilt("SaveInDialog");
     return false;
 }
-void UnavailableConversations::ShowNotifyPopupMail(const TNotifyPopupMailData &data, bool playSound, bool autoClose,
-                                                   bool show)
+void UnavailableConversations::ShowNotifyPopupMail(const TNotifyPopupMailData &, bool, bool, bool)
 {
-    if (FNotices)
-        FNotices->ShowMail(data, playSound, autoClose, show);
-    else
-        LogUnavailable("ConversationServices", "ShowNotifyPopupMail");
+    Unbuilt("ShowNotifyPopupMail");
 }
-void UnavailableConversations::ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &data, bool playSound,
-                                                        bool autoClose, bool show)
+void UnavailableConversations::ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &, bool, bool, bool)
 {
-    if (FNotices)
-        FNotices->ShowGroupware(data, playSound, autoClose, show);
-    else
-        LogUnavailable("ConversationServices", "ShowNotifyPopupGroupware");
+    Unbuilt("ShowNotifyPopupGroupware");
 }
-FileDownloadWindow *UnavailableConversations::CreateFileDownload(QWidget *owner, int left, int top, bool uniqueName,
-                                                                 bool showURLName, bool openAfterDownload)
+FileDownloadWindow *UnavailableConversations::CreateFileDownload(QWidget *, int, int, bool, bool, bool)
 {
-    return new TFrm_FileDownload(owner, left, top, uniqueName, showURLName, openAfterDownload, {}, FDownloadHooks);
+    Unbuilt("CreateFileDownload");
+    return nullptr;
 }
 int UnavailableConversations::ConnectedDialogCount()
 {
-    LogUnavailable("ConversationServices", "ConnectedDialogCount");
+    Unbuilt("ConnectedDialogCount");
     return 0;
 }
 int UnavailableConversations::ConnectedFormCount()
 {
-    LogUnavailable("ConversationServices", "ConnectedFormCount");
+    Unbuilt("ConnectedFormCount");
     return 0;
 }
 bool UnavailableConversations::IsMSInUse(const QString &, quint16)
 {
-    LogUnavailable("ConversationServices", "IsMSInUse");
+    Unbuilt("IsMSInUse");
     return false;
 }
 int UnavailableConversations::FormCountOfMS(const QString &, quint16)
 {
-    LogUnavailable("ConversationServices", "FormCountOfMS");
+    Unbuilt("FormCountOfMS");
     return 0;
 }
 int UnavailableConversations::DialogCountOfMS(const QString &, quint16)
 {
-    LogUnavailable("ConversationServices", "DialogCountOfMS");
+    Unbuilt("DialogCountOfMS");
     return 0;
 }
 
 void UnavailableContacts::OpenFloating(TBuddyInfo &, const QPoint &, bool)
 {
-    contacts("OpenFloating");
+    Unbuilt("OpenFloating");
 }
 void UnavailableContacts::SaveAllFloatingPositions()
 {
-    contacts("SaveAllFloatingPositions");
+    Unbuilt("SaveAllFloatingPositions");
 }
 void UnavailableContacts::ShowViewBuddyInfo(const TViewBuddyInfo &)
 {
-    contacts("ShowViewBuddyInfo");
+    Unbuilt("ShowViewBuddyInfo");
 }
 void UnavailableContacts::ReceiveSearchResult(const QByteArray &, int, int, const TSearchBuddyInfo &,
                                               const QByteArray &, const QByteArray &, int)
 {
-    contacts("ReceiveSearchResult");
+    Unbuilt("ReceiveSearchResult");
 }
 void UnavailableContacts::ReceiveRBD(int, int, int, const QByteArray &, const TBuddyInfo &)
 {
-    contacts("ReceiveRBD");
+    Unbuilt("ReceiveRBD");
 }
 void UnavailableContacts::ReceiveRBB(int, int, int, const QByteArray &, const TBuddyInfo &)
 {
-    contacts("ReceiveRBB");
+    Unbuilt("ReceiveRBB");
 }
 void UnavailableContacts::EditMyListAddBuddy(const TBuddyInfo &)
 {
-    contacts("EditMyListAddBuddy");
+    Unbuilt("EditMyListAddBuddy");
 }
 void UnavailableContacts::EditMyListDeleteBuddy(const QByteArray &, const QByteArray &)
 {
-    contacts("EditMyListDeleteBuddy");
+    Unbuilt("EditMyListDeleteBuddy");
 }
 void UnavailableContacts::EditMyListAddGroup(const TGroupInfo &)
 {
-    contacts("EditMyListAddGroup");
+    Unbuilt("EditMyListAddGroup");
 }
 void UnavailableContacts::EditMyListDeleteGroup(const QByteArray &, int)
 {
-    contacts("EditMyListDeleteGroup");
+    Unbuilt("EditMyListDeleteGroup");
 }
 void UnavailableContacts::ShowRequestBuddyState(const QByteArray &, const QByteArray &, const QByteArray &,
                                                 const QByteArray &)
 {
-    contacts("ShowRequestBuddyState");
+    Unbuilt("ShowRequestBuddyState");
 }
 void UnavailableContacts::ShowRecvBuddy(const TDatPacketData &)
 {
-    contacts("ShowRecvBuddy");
+    Unbuilt("ShowRecvBuddy");
 }
 void UnavailableContacts::ShowLockPrompt(std::function<bool(const QString &)>)
 {
-    contacts("ShowLockPrompt");
+    Unbuilt("ShowLockPrompt");
 }
 void UnavailableContacts::ShowChangePassword()
 {
-    contacts("ShowChangePassword");
+    Unbuilt("ShowChangePassword");
 }
 void UnavailableContacts::OpenUserSearch(const QString &)
 {
-    contacts("OpenUserSearch");
+    Unbuilt("OpenUserSearch");
 }
 void UnavailableContacts::ShowMyInfoViewer()
 {
-    contacts("ShowMyInfoViewer");
+    Unbuilt("ShowMyInfoViewer");
 }
 void UnavailableContacts::ShowAddBuddyForm(QWidget *)
 {
-    contacts("ShowAddBuddyForm");
+    Unbuilt("ShowAddBuddyForm");
 }
 void UnavailableContacts::ShowAboutForm(QWidget *)
 {
-    contacts("ShowAboutForm");
+    Unbuilt("ShowAboutForm");
 }
 void UnavailableContacts::ShowDeleteBuddy(const QByteArray &, const QByteArray &, const QByteArray &,
                                           const QByteArray &)
 {
-    contacts("ShowDeleteBuddy");
+    Unbuilt("ShowDeleteBuddy");
 }
 void UnavailableContacts::ShowAddGroupForm(const QByteArray &, const TArrBuddyInfo &, const QByteArray &)
 {
-    contacts("ShowAddGroupForm");
+    Unbuilt("ShowAddGroupForm");
 }
 void UnavailableContacts::ShowReplaceGroup(const QByteArray &, const QByteArray &, const QByteArray &)
 {
-    contacts("ShowReplaceGroup");
+    Unbuilt("ShowReplaceGroup");
 }
 void UnavailableContacts::ShowAddLinkGroup(quint8)
 {
-    contacts("ShowAddLinkGroup");
+    Unbuilt("ShowAddLinkGroup");
 }
 void UnavailableContacts::ShowAddLinkUrl(const QByteArray &, const QByteArray &, quint8)
 {
-    contacts("ShowAddLinkUrl");
+    Unbuilt("ShowAddLinkUrl");
 }
 void UnavailableContacts::ShowReplaceLinkUrl(const QByteArray &, const QByteArray &, const QByteArray &,
                                              const QByteArray &, const QByteArray &, quint8)
 {
-    contacts("ShowReplaceLinkUrl");
+    Unbuilt("ShowReplaceLinkUrl");
 }
 void UnavailableContacts::UpdatePublicCheck()
 {
-    contacts("UpdatePublicCheck");
+    Unbuilt("UpdatePublicCheck");
 }
 void UnavailableContacts::ShowChangeNick(const QByteArray &, const QByteArray &)
 {
-    contacts("ShowChangeNick");
+    Unbuilt("ShowChangeNick");
 }
 void UnavailableContacts::ShowSelectDefaultService(QWidget *, std::function<void(QWidget *)>)
 {
-    contacts("ShowSelectDefaultService");
+    Unbuilt("ShowSelectDefaultService");
 }
 
 void UnavailableContacts::ShowSelectBuddy(const QString &, int, std::function<void(const TArrBuddyInfo &)>)
 {
-    contacts("ShowSelectBuddy");
+    Unbuilt("ShowSelectBuddy");
 }
 
 void UnavailableContacts::ShowChooseBuddy(const QString &, int, bool, const TArrBuddyInfo &,
                                           std::function<void(const TArrBuddyInfo &)>)
 {
-    contacts("ShowChooseBuddy");
+    Unbuilt("ShowChooseBuddy");
 }
 
 void UnavailableContacts::ShowViewPicture(QWidget *, const QString &)
 {
-    contacts("ShowViewPicture");
+    Unbuilt("ShowViewPicture");
 }
 
 int UnavailableTransfer::SendFileWindowCount()
 {
-    LogUnavailable("TransferServices", "SendFileWindowCount");
+    Unbuilt("SendFileWindowCount");
     return 0;
 }
 QWidget *UnavailableTransfer::CreateSendFile(QWidget *, const QByteArray &)
 {
-    LogUnavailable("TransferServices", "CreateSendFile");
+    Unbuilt("CreateSendFile");
     return nullptr;
 }
 int UnavailableTransfer::SendFileAddReceiver(QWidget *, const TBuddyInfo &)
 {
-    LogUnavailable("TransferServices", "SendFileAddReceiver");
+    Unbuilt("SendFileAddReceiver");
     return -1;
 }
 void UnavailableTransfer::SendFileRefreshReceivers(QWidget *)
 {
-    LogUnavailable("TransferServices", "SendFileRefreshReceivers");
+    Unbuilt("SendFileRefreshReceivers");
 }
 QWidget *UnavailableTransfer::CreateSendFile1N(QWidget *)
 {
-    LogUnavailable("TransferServices", "CreateSendFile1N");
+    Unbuilt("CreateSendFile1N");
     return nullptr;
 }
 int UnavailableTransfer::SendFile1NAddReceiver(QWidget *, const TBuddyInfo &, bool)
 {
-    LogUnavailable("TransferServices", "SendFile1NAddReceiver");
+    Unbuilt("SendFile1NAddReceiver");
     return -1;
 }
 void UnavailableTransfer::SendFile1NRefreshReceivers(QWidget *)
 {
-    LogUnavailable("TransferServices", "SendFile1NRefreshReceivers");
+    Unbuilt("SendFile1NRefreshReceivers");
 }
 QWidget *UnavailableTransfer::CreateRecvFile(QWidget *, const QByteArray &)
 {
-    LogUnavailable("TransferServices", "CreateRecvFile");
+    Unbuilt("CreateRecvFile");
     return nullptr;
 }
 void UnavailableTransfer::RecvFileSetSender(QWidget *, const TBuddyInfo &)
 {
-    LogUnavailable("TransferServices", "RecvFileSetSender");
+    Unbuilt("RecvFileSetSender");
 }
 void UnavailableTransfer::SendFileShowStored(QWidget *, const QString &, const QStringList &)
 {
-    LogUnavailable("TransferServices", "SendFileShowStored");
+    Unbuilt("SendFileShowStored");
 }
 void UnavailableTransfer::RecvFileShowStored(QWidget *, const QString &, const QList<TFileTransferInfo> &)
 {
-    LogUnavailable("TransferServices", "RecvFileShowStored");
+    Unbuilt("RecvFileShowStored");
 }
 void UnavailableTransfer::ShowForeground(QWidget *)
 {
-    LogUnavailable("TransferServices", "ShowForeground");
+    Unbuilt("ShowForeground");
 }
 void UnavailableTransfer::ShowNoActivate(QWidget *)
 {
-    LogUnavailable("TransferServices", "ShowNoActivate");
+    Unbuilt("ShowNoActivate");
 }
 QWidget *UnavailableTransfer::SendFileFindBySessionCode(const QByteArray &)
 {
-    LogUnavailable("TransferServices", "SendFileFindBySessionCode");
+    Unbuilt("SendFileFindBySessionCode");
     return nullptr;
 }
 QWidget *UnavailableTransfer::RecvFileFindBySessionCode(const QByteArray &)
 {
-    LogUnavailable("TransferServices", "RecvFileFindBySessionCode");
+    Unbuilt("RecvFileFindBySessionCode");
     return nullptr;
 }
 QWidget *UnavailableTransfer::SendFileFindByKey(const QByteArray &)
 {
-    LogUnavailable("TransferServices", "SendFileFindByKey");
+    Unbuilt("SendFileFindByKey");
     return nullptr;
 }
 QString UnavailableTransfer::SendFileMSAddress(QWidget *)
 {
-    LogUnavailable("TransferServices", "SendFileMSAddress");
+    Unbuilt("SendFileMSAddress");
     return {};
 }
 void UnavailableTransfer::FileStep(QWidget *, TFileStep)
 {
-    LogUnavailable("TransferServices", "FileStep");
+    Unbuilt("FileStep");
 }
 void UnavailableTransfer::TryDirectConnect(QWidget *, const QByteArray &, const QByteArray &, int)
 {
-    LogUnavailable("TransferServices", "TryDirectConnect");
+    Unbuilt("TryDirectConnect");
 }
 bool UnavailableTransfer::StartAsServer(QWidget *, QTcpSocket *)
 {
-    LogUnavailable("TransferServices", "StartAsServer");
+    Unbuilt("StartAsServer");
     return false;
 }
 void UnavailableTransfer::SendFileConnectRelayServer(QWidget *, const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("TransferServices", "SendFileConnectRelayServer");
+    Unbuilt("SendFileConnectRelayServer");
 }
 void UnavailableTransfer::StartSendByRelay(QWidget *, const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("TransferServices", "StartSendByRelay");
+    Unbuilt("StartSendByRelay");
 }
 void UnavailableTransfer::RecvFileConnectRelayServer(QWidget *, const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("TransferServices", "RecvFileConnectRelayServer");
+    Unbuilt("RecvFileConnectRelayServer");
 }
 void UnavailableTransfer::StartReceiveByRelay(QWidget *, const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("TransferServices", "StartReceiveByRelay");
+    Unbuilt("StartReceiveByRelay");
 }
 void UnavailableTransfer::MakeFileSession(QWidget *, quint8, const QByteArray &, const QString &)
 {
-    LogUnavailable("TransferServices", "MakeFileSession");
+    Unbuilt("MakeFileSession");
 }
 void UnavailableTransfer::EnterFileSession(QWidget *, const QString &)
 {
-    LogUnavailable("TransferServices", "EnterFileSession");
+    Unbuilt("EnterFileSession");
 }
 void UnavailableTransfer::ReceiveMKF(QWidget *, const QByteArray &)
 {
-    LogUnavailable("TransferServices", "ReceiveMKF");
+    Unbuilt("ReceiveMKF");
 }
 void UnavailableTransfer::ReceiveSMF(QWidget *)
 {
-    LogUnavailable("TransferServices", "ReceiveSMF");
+    Unbuilt("ReceiveSMF");
 }
 void UnavailableTransfer::ReceiveSLF(QWidget *, qint64)
 {
-    LogUnavailable("TransferServices", "ReceiveSLF");
+    Unbuilt("ReceiveSLF");
 }
 void UnavailableTransfer::ReceiveERF(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &)
 {
-    LogUnavailable("TransferServices", "ReceiveERF");
+    Unbuilt("ReceiveERF");
 }
 void UnavailableTransfer::ReceiveRMF(QWidget *, const QByteArray &)
 {
-    LogUnavailable("TransferServices", "ReceiveRMF");
+    Unbuilt("ReceiveRMF");
 }
 void UnavailableTransfer::ReceiveRLF(QWidget *, const QByteArray &, const TFileTransferInfo &, qint64, int, int)
 {
-    LogUnavailable("TransferServices", "ReceiveRLF");
+    Unbuilt("ReceiveRLF");
 }
 int UnavailableTransfer::SendFileActiveSessionCount()
 {
-    LogUnavailable("TransferServices", "SendFileActiveSessionCount");
+    Unbuilt("SendFileActiveSessionCount");
     return 0;
 }
 int UnavailableTransfer::RecvFileActiveSessionCount()
 {
-    LogUnavailable("TransferServices", "RecvFileActiveSessionCount");
+    Unbuilt("RecvFileActiveSessionCount");
     return 0;
 }
 int UnavailableTransfer::SendFileCloseByMSConnection(const QString &, quint16)
 {
-    LogUnavailable("TransferServices", "SendFileCloseByMSConnection");
+    Unbuilt("SendFileCloseByMSConnection");
     return 0;
 }
 int UnavailableTransfer::RecvFileCloseByMSConnection(const QString &, quint16)
 {
-    LogUnavailable("TransferServices", "RecvFileCloseByMSConnection");
+    Unbuilt("RecvFileCloseByMSConnection");
     return 0;
+}
+void UnavailableContacts::ShowNotePicker(QWidget *, const TNotePickerArgs &)
+{
+    Unbuilt("ShowNotePicker");
 }

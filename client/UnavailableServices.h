@@ -1,26 +1,19 @@
 #pragma once
-// Stand-ins for the windows of subsystems that are not in this build (conversations, contacts,
-// file transfer); the conversation windows that are built (the notice pop-ups, the download
-// window) are handed through. Each operation says once in the error log that it is not available and
-// answers "nothing done": no window, no result, never a false success.
+// Stand-ins for what no window of this build does (conversations, contacts, file transfer). Each
+// operation says once in the error log that it is not available, counts the call and answers
+// "nothing done": no window, no result, never a false success. The program's composition hands
+// them only the operations that no built window serves; the README lists what that leaves out.
 
 #include "contacts/ContactsServices.h"
 #include "conversations/ConversationServices.h"
-#include "conversations/uFileDownloadFrm.h"
 #include "transfer/TransferServices.h"
 
 // Logs "<Class>.<operation> > not available in this build" the first time only.
 void LogUnavailable(const char *className, const char *operation);
 
-class TNoticePopups;
-
 class UnavailableConversations final : public ConversationServices
 {
 public:
-    explicit UnavailableConversations(TNoticePopups *notices = nullptr, TFileDownloadHooks downloadHooks = {})
-        : FNotices(notices)
-        , FDownloadHooks(std::move(downloadHooks))
-    {}
     int SendMsgFormCount() override;
     QWidget *CreateSendMsg(QWidget *) override;
     int AddRecvBuddy(QWidget *, const TBuddyInfo &, bool) override;
@@ -92,17 +85,20 @@ public:
     bool SaveInDialog(const TMsgPacketData &) override;
     void ShowNotifyPopupMail(const TNotifyPopupMailData &, bool, bool, bool) override;
     void ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &, bool, bool, bool) override;
-    FileDownloadWindow *CreateFileDownload(QWidget *owner, int left, int top, bool uniqueName, bool showURLName,
-                                           bool openAfterDownload) override;
+    FileDownloadWindow *CreateFileDownload(QWidget *, int, int, bool, bool, bool) override;
     int ConnectedDialogCount() override;
     int ConnectedFormCount() override;
     bool IsMSInUse(const QString &, quint16) override;
     int FormCountOfMS(const QString &, quint16) override;
     int DialogCountOfMS(const QString &, quint16) override;
 
+    // How many operations reached this stand-in.
+    int Calls() const { return FCalls; }
+
 private:
-    TNoticePopups *FNotices;
-    TFileDownloadHooks FDownloadHooks;
+    void Unbuilt(const char *operation);
+
+    int FCalls = 0;
 };
 
 class UnavailableContacts final : public ContactsServices
@@ -142,6 +138,15 @@ public:
     void ShowChooseBuddy(const QString &, int, bool, const TArrBuddyInfo &,
                          std::function<void(const TArrBuddyInfo &)>) override;
     void ShowViewPicture(QWidget *, const QString &) override;
+    void ShowNotePicker(QWidget *, const TNotePickerArgs &) override;
+
+    // How many operations reached this stand-in.
+    int Calls() const { return FCalls; }
+
+private:
+    void Unbuilt(const char *operation);
+
+    int FCalls = 0;
 };
 
 class UnavailableTransfer final : public TransferServices
@@ -183,4 +188,12 @@ public:
     int RecvFileActiveSessionCount() override;
     int SendFileCloseByMSConnection(const QString &, quint16) override;
     int RecvFileCloseByMSConnection(const QString &, quint16) override;
+
+    // How many operations reached this stand-in.
+    int Calls() const { return FCalls; }
+
+private:
+    void Unbuilt(const char *operation);
+
+    int FCalls = 0;
 };

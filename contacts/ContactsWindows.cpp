@@ -223,38 +223,62 @@ void ContactsWindows::ReceiveSearchResult(const QByteArray &target, int a, int b
 {
     // "" is the user search; the member-search windows are not in this build.
     if (!target.isEmpty()) {
-        NotAvailable("ReceiveSearchResult");
+        if (FUnbuilt)
+            FUnbuilt->ReceiveSearchResult(target, a, b, found, key, code, c);
+        else
+            NotAvailable("ReceiveSearchResult");
         return;
     }
     TFrm_AddBuddy::ReceiveSearchResult(a, b, found.Buddy, key, code, c);
 }
-void ContactsWindows::ReceiveRBD(int, int, int, const QByteArray &, const TBuddyInfo &)
+void ContactsWindows::ReceiveRBD(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user)
 {
-    NotAvailable("ReceiveRBD");
+    if (FUnbuilt)
+        FUnbuilt->ReceiveRBD(a, b, c, code, user);
+    else
+        NotAvailable("ReceiveRBD");
 }
-void ContactsWindows::ReceiveRBB(int, int, int, const QByteArray &, const TBuddyInfo &)
+void ContactsWindows::ReceiveRBB(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user)
 {
-    NotAvailable("ReceiveRBB");
+    if (FUnbuilt)
+        FUnbuilt->ReceiveRBB(a, b, c, code, user);
+    else
+        NotAvailable("ReceiveRBB");
 }
-void ContactsWindows::EditMyListAddBuddy(const TBuddyInfo &)
+void ContactsWindows::EditMyListAddBuddy(const TBuddyInfo &buddy)
 {
-    NotAvailable("EditMyListAddBuddy");
+    if (FUnbuilt)
+        FUnbuilt->EditMyListAddBuddy(buddy);
+    else
+        NotAvailable("EditMyListAddBuddy");
 }
-void ContactsWindows::EditMyListDeleteBuddy(const QByteArray &, const QByteArray &)
+void ContactsWindows::EditMyListDeleteBuddy(const QByteArray &id, const QByteArray &groupId)
 {
-    NotAvailable("EditMyListDeleteBuddy");
+    if (FUnbuilt)
+        FUnbuilt->EditMyListDeleteBuddy(id, groupId);
+    else
+        NotAvailable("EditMyListDeleteBuddy");
 }
-void ContactsWindows::EditMyListAddGroup(const TGroupInfo &)
+void ContactsWindows::EditMyListAddGroup(const TGroupInfo &group)
 {
-    NotAvailable("EditMyListAddGroup");
+    if (FUnbuilt)
+        FUnbuilt->EditMyListAddGroup(group);
+    else
+        NotAvailable("EditMyListAddGroup");
 }
-void ContactsWindows::EditMyListDeleteGroup(const QByteArray &, int)
+void ContactsWindows::EditMyListDeleteGroup(const QByteArray &groupId, int kind)
 {
-    NotAvailable("EditMyListDeleteGroup");
+    if (FUnbuilt)
+        FUnbuilt->EditMyListDeleteGroup(groupId, kind);
+    else
+        NotAvailable("EditMyListDeleteGroup");
 }
-void ContactsWindows::ShowRecvBuddy(const TDatPacketData &)
+void ContactsWindows::ShowRecvBuddy(const TDatPacketData &data)
 {
-    NotAvailable("ShowRecvBuddy");
+    if (FUnbuilt)
+        FUnbuilt->ShowRecvBuddy(data);
+    else
+        NotAvailable("ShowRecvBuddy");
 }
 void ContactsWindows::ShowChangePassword()
 {
@@ -302,4 +326,10 @@ void ContactsWindows::ShowAboutForm(QWidget *owner)
 void ContactsWindows::ShowViewPicture(QWidget *owner, const QString &pictureFile)
 {
     (new TFrm_ViewPicture(owner ? owner : Owner(), pictureFile))->ShowForeground();
+}
+
+void ContactsWindows::ShowUserList(const QString &title, const QByteArray &ids, const QByteArray &names, int kind)
+{
+    (new TFrm_BuddyList(Owner(), title, QString::fromUtf8(ids), QString::fromUtf8(names), quint8(kind)))
+        ->ShowForeground();
 }

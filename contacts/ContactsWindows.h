@@ -1,7 +1,7 @@
 #pragma once
 // The contacts windows as the main window reaches them: opens (or shows again) the small buddy,
-// group and unlock dialogs. Operations whose windows are not in this build say so once in the
-// error log and do nothing.
+// group and unlock dialogs. Operations whose windows are not in this build go to the stand-in
+// given for them, or say so once in the error log and do nothing.
 
 #include "contacts/ContactsContext.h"
 #include "contacts/ContactsServices.h"
@@ -13,6 +13,9 @@ public:
     explicit ContactsWindows(TContactsContext context = {});
 
     void SetMainWindow(MainWindowServices *main);
+    // Takes the operations whose windows are not built (it must outlive this object); without
+    // one they only say so in the error log.
+    void SetUnbuilt(ContactsServices *unbuilt) { FUnbuilt = unbuilt; }
     const TContactsContext &Context() const { return FContext; }
 
     void OpenFloating(TBuddyInfo &buddy, const QPoint &position, bool atPosition) override;
@@ -52,9 +55,11 @@ public:
     void ShowChooseBuddy(const QString &title, int maxCount, bool singleFlag, const TArrBuddyInfo &choices,
                          std::function<void(const TArrBuddyInfo &picked)> onSelect) override;
     void ShowViewPicture(QWidget *owner, const QString &pictureFile) override;
+    void ShowUserList(const QString &title, const QByteArray &ids, const QByteArray &names, int kind) override;
 
 private:
     QWidget *Owner() const;
 
     TContactsContext FContext;
+    ContactsServices *FUnbuilt = nullptr;
 };

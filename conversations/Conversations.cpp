@@ -1,6 +1,8 @@
 #include "conversations/Conversations.h"
 
+#include "conversations/NoticePopups.h"
 #include "conversations/uDialogFrm.h"
+#include "conversations/uNotifyPopupGroupware.h"
 #include "conversations/uRecvMsgFrm.h"
 #include "conversations/uSendMsgFrm.h"
 #include "protocol/MainWindowServices.h"
@@ -416,6 +418,8 @@ int TConversations::ReadRecvMsgByKey(const QByteArray &senderId, const QByteArra
 
 bool TConversations::CloseNoticePopup(const QString &code, const QString &notifyType)
 {
+    if (FNotices)
+        return TFrm_NotifyPopupGroupware::CloseByNotice(code, notifyType);
     return FPopups.CloseNoticePopup(code, notifyType);
 }
 
@@ -437,19 +441,27 @@ bool TConversations::SaveInDialog(const TMsgPacketData &line)
 
 void TConversations::ShowNotifyPopupMail(const TNotifyPopupMailData &data, bool playSound, bool autoClose, bool show)
 {
-    FPopups.ShowNotifyPopupMail(data, playSound, autoClose, show);
+    if (FNotices)
+        FNotices->ShowMail(data, playSound, autoClose, show);
+    else
+        FPopups.ShowNotifyPopupMail(data, playSound, autoClose, show);
 }
 
 void TConversations::ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &data, bool playSound, bool autoClose,
                                               bool show)
 {
-    FPopups.ShowNotifyPopupGroupware(data, playSound, autoClose, show);
+    if (FNotices)
+        FNotices->ShowGroupware(data, playSound, autoClose, show);
+    else
+        FPopups.ShowNotifyPopupGroupware(data, playSound, autoClose, show);
 }
 
 FileDownloadWindow *TConversations::CreateFileDownload(QWidget *owner, int left, int top, bool uniqueName,
                                                        bool showURLName, bool openAfterDownload)
 {
-    return FPopups.CreateFileDownload(owner, left, top, uniqueName, showURLName, openAfterDownload);
+    if (!FDownloadHooks)
+        return FPopups.CreateFileDownload(owner, left, top, uniqueName, showURLName, openAfterDownload);
+    return new TFrm_FileDownload(owner, left, top, uniqueName, showURLName, openAfterDownload, {}, *FDownloadHooks);
 }
 
 int TConversations::ConnectedDialogCount()

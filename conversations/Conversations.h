@@ -1,18 +1,23 @@
 #pragma once
 // The conversation windows as the main window and the protocol handlers reach them: one object
 // that creates chat windows, composers and received-note windows, finds them by key or session
-// and hands each call to the window it names. The notice pop-ups are not its work: it passes
-// those to the object given for them.
+// and hands each call to the window it names. The notice pop-ups and the download window are
+// the main window's: it hands them over once it exists; until then, and for what no window of
+// this build does, calls go to the object given for them.
 
 #include "conversations/ConversationContext.h"
 #include "conversations/ConversationServices.h"
+#include "conversations/uFileDownloadFrm.h"
 
 #include <functional>
+#include <optional>
+
+class TNoticePopups;
 
 class TConversations final : public ConversationServices
 {
 public:
-    // popups takes the e-mail and groupware pop-ups; it must outlive this object.
+    // popups takes what no window here does; it must outlive this object.
     explicit TConversations(ConversationServices &popups);
 
     // The main window is made after this object: it is handed over once it exists. history
@@ -23,6 +28,9 @@ public:
     void SetContacts(ContactsServices *contacts) { FContext.Contacts = contacts; }
     // What the received-note window's commands ask of the main window.
     void SetRecvMsgServices(RecvMsgServices *notes) { FContext.Notes = notes; }
+    // The e-mail and groupware pop-ups (null: back to the stand-in) and the download window's hooks.
+    void SetNoticePopups(TNoticePopups *notices) { FNotices = notices; }
+    void SetDownloadHooks(TFileDownloadHooks hooks) { FDownloadHooks = std::move(hooks); }
     TConversationContext &Context();
 
     // --- Note composers ---
@@ -129,6 +137,8 @@ private:
     TConversationContext &Fresh();
 
     ConversationServices &FPopups;
+    TNoticePopups *FNotices = nullptr;
+    std::optional<TFileDownloadHooks> FDownloadHooks;
     TConversationContext FContext;
     std::function<HistoryServices *()> FHistory;
     QWidget *FOwner = nullptr;

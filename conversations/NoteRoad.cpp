@@ -47,7 +47,8 @@ TAddressees Addressees(const TArrBuddyInfo &recv, const TArrBuddyInfo &ref, cons
 
 QList<QByteArray> NoticeBatches(const QByteArray &recvIds, const QByteArray &refIds, const QByteArray &hrefIds)
 {
-    const QByteArrayList entries = (recvIds + ',' + refIds + ',' + hrefIds).trimmed().split(',');
+    const QByteArray joined = (recvIds + ',' + refIds + ',' + hrefIds).trimmed();
+    const QByteArrayList entries = joined.split(',');
     qsizetype listText = 0;
     QByteArrayList ids;
     for (const QByteArray &entry : entries) {
@@ -58,8 +59,10 @@ QList<QByteArray> NoticeBatches(const QByteArray &recvIds, const QByteArray &ref
     QList<QByteArray> batches;
     if (ids.isEmpty())
         return batches;
+    // Short lists go out as the joined text, empty parts included: the session server splits
+    // the target itself and peers rely on that form.
     if (listText <= NoticeBatchChars) {
-        batches << ids.join(',');
+        batches << joined;
         return batches;
     }
     QByteArray batch;

@@ -33,8 +33,8 @@ struct TAddressees
 TAddressees Addressees(const TArrBuddyInfo &recv, const TArrBuddyInfo &ref, const TArrBuddyInfo &href,
                        bool sendToOffline);
 
-// The recipient lists of the NMS notices: one list when the ids are short, else batches sent as
-// soon as they reach NoticeBatchChars. Empty ids between commas are never addressed.
+// The recipient lists of the NMS notices: the joined id text as it stands when the ids are
+// short, else batches of non-empty ids sent as soon as they reach NoticeBatchChars.
 QList<QByteArray> NoticeBatches(const QByteArray &recvIds, const QByteArray &refIds, const QByteArray &hrefIds);
 // The notice line: the message server and the note session, UTF-8 and escaped.
 QByteArray NMSLine(const QString &msAddress, const QByteArray &sessionCode);

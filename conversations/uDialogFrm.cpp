@@ -355,6 +355,10 @@ int TFrm_Dialog::DialogCountOfMS(const QString &Address, quint16 Port)
 void TFrm_Dialog::showEvent(QShowEvent *event)
 {
     TListFormBase::showEvent(event);
+    // The window system's own show (mapping, restoring from the task bar) follows ours a moment
+    // later: it is not a new showing, so the server hears SFS and the away query once.
+    if (event->spontaneous())
+        return;
     KeepHidden = false;
     if (!MSAddress.isEmpty() && !SessionCode.isEmpty())
         FContext.Main->SendTextByBasToMS(MSAddress, MSPort, chatlines::SessionLine("SFS", SessionCode));

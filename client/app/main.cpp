@@ -1,7 +1,6 @@
 // The Orlin messenger program.
 #include "client/MainWindow.h"
 #include "client/ProgramEntry.h"
-#include "contacts/ContactsWindows.h"
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "core/RegInfoSecretStore.h"
@@ -143,17 +142,12 @@ int main(int argc, char **argv)
         return module;
     };
 
-    // The contacts windows outlive the main window that reaches them.
-    ContactsWindows contacts;
-    environment.Contacts = &contacts;
-    const std::unique_ptr<ProgramEntry::Conversations> conversations = ProgramEntry::MakeConversations();
-    environment.Conversations = &conversations->Windows;
+    // The windows of the other subsystems outlive the main window that reaches them.
+    ProgramEntry::Program program;
 
     int result = 0;
     {
-        auto window = std::make_unique<TFrm_Main_Orlin>(std::move(environment));
-        contacts.SetMainWindow(window.get());
-        ProgramEntry::AttachConversations(*conversations, *window);
+        auto window = ProgramEntry::MakeMainWindow<TFrm_Main_Orlin>(program, std::move(environment));
         app.MainWindow = window.get();
         for (const QString &note : startNotes)
             TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("ProgramEntry > ") + note);

@@ -9,11 +9,13 @@
 #include "client/MainCenterPages.h"
 #include "client/MainWindowChrome.h"
 #include "client/TeamChart.h"
+#include "core/MButtonImage.h"
 #include "fakes/RecordingHistory.h"
 #include "transfer/TeamChartLoader.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
@@ -407,6 +409,58 @@ TEST_F(BuddyTabWithChartTest, MembersDraggedFromTheChartAreAddedToABuddyGroup)
     EXPECT_FALSE(teamDrag->Dragging());
     // Nothing is dropped onto the chart.
     EXPECT_FALSE(chart->TV_Team()->DropAt(data.get(), At(chart->TV_Team(), Member("lee")), true, false));
+}
+
+// The drag as Qt hands it to the widgets under the mouse: a hover on the buddy tab's button
+// switches to its page after half a second, and the drop on a group adds the member there.
+TEST_F(BuddyTabWithChartTest, AMemberDraggedOverTheBuddyTabSwitchesToItAndDropsOnAGroup)
+{
+    // On the chart by its own tab, as a person gets there.
+    window->OnMsgBox_TabMenuClick(window->CenterPages()->TabButtonByTag(TMainCenterPages::TeamTab));
+    ASSERT_EQ(window->CenterPageIndex(), TMainCenterPages::TS_Team);
+    std::unique_ptr<QMimeData> data(chart->TV_Team()->DragData({Member("kang")}, QPoint(4, 4)));
+    ASSERT_NE(data, nullptr);
+    const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
+    TMButtonImage *userTab = window->CenterPages()->TabButtonByTag(TMainCenterPages::UserTab);
+    const QPoint onTab = userTab->rect().center();
+    const auto hoverTab = [&] {
+        QDragEnterEvent enter(onTab, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(userTab, &enter);
+        QDragMoveEvent move(onTab, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(userTab, &move);
+        return move.isAccepted();
+    };
+    const auto leaveTab = [&] {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(userTab, &leave);
+    };
+
+    // Passing over the button does not switch, and the button takes no drop.
+    EXPECT_FALSE(hoverTab());
+    leaveTab();
+    QTest::qWait(700);
+    EXPECT_EQ(window->CenterPageIndex(), TMainCenterPages::TS_Team);
+
+    EXPECT_FALSE(hoverTab());
+    QTest::qWait(200);
+    EXPECT_EQ(window->CenterPageIndex(), TMainCenterPages::TS_Team);
+    EXPECT_TRUE(spinUntil([&] { return window->CenterPageIndex() == TMainCenterPages::TS_Buddy; }, 2000));
+    leaveTab();
+
+    auto *buddies = window->findChild<QAbstractItemView *>(QStringLiteral("TV_Buddy"));
+    QApplication::processEvents();
+    const QModelIndex g2 = window->BuddyModel()->IndexOfHandle(UserInfo->GroupList().FindGroup("G2", 1)->TreeItem());
+    const QPoint onGroup = At(buddies, g2);
+    QDragEnterEvent enter(onGroup, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(buddies->viewport(), &enter);
+    QDragMoveEvent move(onGroup, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(buddies->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(onGroup), actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(buddies->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(window->Calls.filter(QStringLiteral("SendBAD")), QStringList{"SendBAD kang G2 1"});
+    chart->TV_Team()->DragEnded();
 }
 
 TEST_F(BuddyTabWithChartTest, FilesDroppedOnTheChartGoToTheMemberOnlyWhileItShows)

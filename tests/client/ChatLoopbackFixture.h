@@ -1,8 +1,7 @@
 #pragma once
-// A signed-in main window with real conversation windows against the test service's session and
+// A signed-in main window with the program's conversation windows against the test service's session and
 // message servers on a loopback address of the test's own.
 #include "LoginRoadFixture.h"
-#include "client/UnavailableServices.h"
 #include "conversations/Conversations.h"
 #include "conversations/uDialogFrm.h"
 #include "testserver/MessageServer.h"
@@ -26,16 +25,9 @@ protected:
         messages.IdentificationText = Identification;
         messageServer = std::make_unique<testserver::MessageServer>(directory, messages);
         ASSERT_TRUE(messageServer->Listen()) << messageServer->Error().toStdString();
-        adjustEnvironment = [this, road = adjustEnvironment](TMainWindowEnvironment &env) {
-            if (road)
-                road(env);
-            env.Conversations = &windows;
-        };
         Create();
         window->recordOpeners = false;
-        windows.SetMainWindow(window.get(), nullptr);
-        windows.SetHistorySource([this] { return window->DmHistory(); });
-        windows.Context().Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) {
+        Windows().Context().Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) {
             return QMessageBox::Yes;
         };
     }
@@ -56,7 +48,7 @@ protected:
         messageServer.reset();
     }
 
-    UnavailableConversations popups;
-    TConversations windows{popups};
+    // The program's conversation windows.
+    TConversations &Windows() { return program->Conversations; }
     std::unique_ptr<testserver::MessageServer> messageServer;
 };

@@ -19,6 +19,8 @@
 #include "testserver/SessionCommandService.h"
 
 #include <QPointer>
+#include <QShowEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 
@@ -35,7 +37,7 @@ protected:
         StartWindow();
         if (HasFatalFailure())
             return;
-        windows.Context().Inform = [this](QWidget *, const QString &text) {
+        Windows().Context().Inform = [this](QWidget *, const QString &text) {
             boxes << text;
         };
         SignIn(QStringLiteral("lee"));
@@ -120,11 +122,47 @@ TEST_F(ConversationsOnLoopback, AChatMakesItsSessionInvitesAndShowsEachLineOnceT
     EXPECT_TRUE(alive.isNull());
 }
 
+// The window system shows a window once more after we do (mapping, restoring): that is no new
+// showing, and the servers hear SFS and the away query once per showing.
+TEST_F(ConversationsOnLoopback, EachShowingOfAChatSendsSFSAndTheAwayQueryOnce)
+{
+    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Kim().StatusCode()); }, 5000));
+    QPointer<QWidget> opened = window->OpenDialogWindow({Kim()}).Window;
+    auto *chat = qobject_cast<TFrm_Dialog *>(opened.data());
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !chat->SessionCode.isEmpty(); }, 5000));
+    chat->ReceiveSMB(chat->SessionCode, Kim());
+    const QByteArray sfs = "SFS " + chat->SessionCode;
+    const auto sfsCount = [&] {
+        return messageServer->ReceivedLines().count(sfs);
+    };
+    const auto awyCount = [&] {
+        qsizetype n = 0;
+        for (const QByteArray &body : service->RelayedBodies() + service->SsBodies())
+            n += body.contains("AWY 0 ") ? 1 : 0;
+        return n;
+    };
+    chat->hide();
+    QTest::qWait(100);
+    const qsizetype sfsBefore = sfsCount(), awyBefore = awyCount();
+
+    chat->show();
+    // Delivered as the window system's own (sendEvent would mark it ours).
+    QShowEvent mapped;
+    QSpontaneKeyEvent::setSpontaneous(&mapped);
+    QCoreApplication::instance()->notify(chat, &mapped);
+    ASSERT_TRUE(spinUntil([&] { return sfsCount() > sfsBefore && awyCount() > awyBefore; }, 5000))
+        << service->RelayedBodies().join('|').constData();
+    QTest::qWait(300);
+    EXPECT_EQ(sfsCount(), sfsBefore + 1) << messageServer->ReceivedLines().join('|').constData();
+    EXPECT_EQ(awyCount(), awyBefore + 1) << (service->RelayedBodies() + service->SsBodies()).join('|').constData();
+}
+
 TEST_F(ConversationsOnLoopback, ANoteGoesWholeIsConfirmedAndNoticed)
 {
     for (const int length : {20, 5000}) {
         boxes.clear();
-        QPointer<QWidget> composer = windows.CreateSendMsg(nullptr);
+        QPointer<QWidget> composer = Windows().CreateSendMsg(nullptr);
         auto *c = qobject_cast<TFrm_SendMsg *>(composer.data());
         ASSERT_EQ(c->AddRecvBuddy(Kim(), true), 1);
         const QString text = QString(length, QChar(0xAC00 + length % 7));
@@ -143,7 +181,8 @@ TEST_F(ConversationsOnLoopback, ANoteGoesWholeIsConfirmedAndNoticed)
         QByteArray headers, body;
         ASSERT_TRUE(SplitMsgText(joined, headers, body));
         EXPECT_EQ(Rtf::PlainText(body).trimmed(), text);
-        const QByteArray notice = "lee>kim NMS " + address.toUtf8() + ' ' + EncodeDOP(note.SessionCode) + "\r\n";
+        // Addressed to the joined id text as built: recipients, copies and hidden copies.
+        const QByteArray notice = "lee>kim,, NMS " + address.toUtf8() + ' ' + EncodeDOP(note.SessionCode) + "\r\n";
         EXPECT_TRUE(spinUntil([&] { return service->RelayedBodies().contains(notice); }, 5000))
             << service->RelayedBodies().join('|').constData();
     }
@@ -161,7 +200,7 @@ TEST_F(ConversationsOnLoopback, ReadingAReceivedNoteSendsTheConfirmationAsWritte
     TMsgPacket chunk = TMsgPacketRecv(send.Frame, true).Packet;
     note.AddPacket(chunk);
     ASSERT_TRUE(note.Combine(true, false));
-    ASSERT_TRUE(windows.ViewRecvMsg(note, false, true));
+    ASSERT_TRUE(Windows().ViewRecvMsg(note, false, true));
     ASSERT_FALSE(TFrm_RecvMsg::Forms().empty());
     TFrm_RecvMsg::Forms().back()->MarkRead(false);
     auto &commands = service->Commands();
@@ -190,7 +229,7 @@ TEST_F(ConversationsOnLoopback, ANoteToOneselfArrivesWholeAndIsStoredBeforeItIsA
         storedAtAcknowledgement << !packet.isEmpty();
     });
     const QString text = QString(5000, QChar(0xB098));
-    QPointer<QWidget> composer = windows.CreateSendMsg(nullptr);
+    QPointer<QWidget> composer = Windows().CreateSendMsg(nullptr);
     auto *c = qobject_cast<TFrm_SendMsg *>(composer.data());
     ASSERT_EQ(c->AddRecvBuddy(self, true), 1);
     c->MREdt_Contents->setPlainText(text);

@@ -5,6 +5,7 @@
 
 #include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
+#include "client/ProgramEntry.h"
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
@@ -12,6 +13,7 @@
 #include "fakes/RecordingCalls.h"
 #include "fakes/RecordingContacts.h"
 #include "fakes/RecordingConversations.h"
+#include "fakes/RecordingHistory.h"
 #include "fakes/RecordingTransfer.h"
 #include "platform/Messages.h"
 #include "platform/Programs.h"
@@ -275,6 +277,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        program.reset();
         TLogThread::Flush();
         ClearAppInfo();
         platform::setProgramsFolder(QString());
@@ -330,7 +333,22 @@ protected:
         }
         if (adjustEnvironment)
             adjustEnvironment(env);
-        window = std::make_unique<RecordingOrlin>(std::move(env));
+        // Made as the program makes it; what the test gave above stays.
+        window.reset();
+        program = std::make_unique<ProgramEntry::Program>();
+        window = ProgramEntry::MakeMainWindow<RecordingOrlin>(*program, std::move(env));
+    }
+
+    // The window made next keeps its history in a recording fake (recordedHistory).
+    void RecordHistory()
+    {
+        adjustEnvironment = [this](TMainWindowEnvironment &env) {
+            env.MakeHistory = [this] {
+                auto fake = std::make_unique<RecordingHistory>();
+                recordedHistory = fake.get();
+                return fake;
+            };
+        };
     }
 
     // Hides what the program shows: the main window and, before a login, the login form.
@@ -381,12 +399,15 @@ protected:
     QStringList notices;
     QStringList captions;
     // With recordServices the window's chat, contacts and transfer windows are these recording
-    // fakes (the recording contacts offer an unlock window); otherwise the build's stand-ins.
+    // fakes (the recording contacts offer an unlock window); otherwise the program's own.
     bool recordServices = false;
     RecordingConversations conversations;
     RecordingContacts contacts;
     RecordingTransfer transfer;
     // Changes a test makes to the environment before the window is built.
     std::function<void(TMainWindowEnvironment &)> adjustEnvironment;
+    RecordingHistory *recordedHistory = nullptr;
+    // The program's other windows and stand-ins; they outlive the main window.
+    std::unique_ptr<ProgramEntry::Program> program;
     std::unique_ptr<RecordingOrlin> window;
 };

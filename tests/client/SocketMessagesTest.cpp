@@ -421,24 +421,27 @@ TEST_F(SocketMessages, WhileLockedNoticesAreStoredButTheirPopUpsStayHidden)
     EXPECT_EQ(NoticeRows().size(), 2);
 }
 
-TEST_F(SocketMessages, NoticeLinksOtherThanWebAddressesAreRefused)
+TEST_F(SocketMessages, GroupwareLinksOtherThanWebAddressesAreRefusedMailDocumentNumbersKept)
 {
     window->MailPopupWaitMs = 0;
     PostBot("MAIL", "", Fields({"org.lee", "", "file:///etc/passwd", "", "20260401093000"}));
     PostBot("OrlinWebNotice", "", Fields({"t", "javascript:alert(1)"}));
     PostBot("OrlinWebNotice", "", Fields({"u", "HTTPS://gw.example/ok"}));
     ASSERT_TRUE(spinUntil([&] { return conversations.MailPopups.size() == 1; }));
-    // The mail's field is its document number, carried as it came: the pop-up form-encodes it
-    // into the alarm page's query; only the stored link is filtered.
+    // The mail's field is its document number, not an address: pop-up and store keep it as it
+    // came, and the alarm page's query form-encodes it where the page is opened.
     EXPECT_EQ(conversations.MailPopups[0].DocNo, QStringLiteral("file:///etc/passwd"));
     ASSERT_EQ(conversations.GroupwarePopups.size(), 2);
     EXPECT_TRUE(conversations.GroupwarePopups[0].LinkURL.isEmpty());
     EXPECT_EQ(conversations.GroupwarePopups[1].LinkURL, QStringLiteral("HTTPS://gw.example/ok"));
     const QStringList rows = NoticeRows();
     EXPECT_EQ(rows.filter(QStringLiteral("FLinkURL=HTTPS://gw.example/ok")).size(), 1);
-    EXPECT_EQ(rows.filter(QRegularExpression(QStringLiteral("FLinkURL=$"))).size(), 2);
+    EXPECT_EQ(
+        rows.filter(QStringLiteral("FNotifyType=1001|")).filter(QStringLiteral("FLinkURL=file:///etc/passwd")).size(),
+        1);
+    EXPECT_EQ(rows.filter(QRegularExpression(QStringLiteral("FLinkURL=$"))).size(), 1);
     const QString errors = ReadLog(QStringLiteral("ERROR"));
-    EXPECT_TRUE(errors.contains(QStringLiteral("refused a notice link of the scheme \"file\"")));
+    EXPECT_FALSE(errors.contains(QStringLiteral("refused a notice link of the scheme \"file\"")));
     EXPECT_TRUE(errors.contains(QStringLiteral("refused a notice link of the scheme \"javascript\"")));
     EXPECT_FALSE(errors.contains(QStringLiteral("passwd")));
 }

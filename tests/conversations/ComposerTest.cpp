@@ -103,7 +103,7 @@ TEST_F(ComposerTest, NoteGoesToItsSessionIsStoredAndNoticedAfterDelivery)
 
     c->ReceiveMSA("N7");
     EXPECT_EQ(history.Calls.filter(QStringLiteral("DoneInSendMSG")), QStringList{QStringLiteral("DoneInSendMSG N7")});
-    EXPECT_EQ(main.Matching("SendToUsers"), QStringList{"SendToUsers lee,park NMS 127.0.0.220 N7\r\n"});
+    EXPECT_EQ(main.Matching("SendToUsers"), QStringList{"SendToUsers lee,park, NMS 127.0.0.220 N7\r\n"});
     EXPECT_EQ(main.Matching("DeleteMSByAddress"), QStringList{"DeleteMSByAddress 127.0.0.220 6932"});
     Gone(c, true);
 }

@@ -51,17 +51,27 @@ TEST(NoteRoad, EachPersonIsAddressedOnceInTheFirstListThatNamesThem)
     EXPECT_EQ(Addressees({Person("x", "OFF"), Person("y", "ONL", "Y")}, {}, {}, false).Count(), 0);
 }
 
-TEST(NoteRoad, NoticesGoInBatchesOfTwoHundredCharactersWithoutEmptyIds)
+TEST(NoteRoad, ShortNoticeListsGoAsTheJoinedTextLongOnesInBatchesWithoutEmptyIds)
 {
+    const struct
+    {
+        QByteArray recv, ref, href;
+        QList<QByteArray> batches;
+    } shortLists[] = {
+        {"EXT.demo2", "", "", {"EXT.demo2,,"}},
+        {"a,b", "", "c", {"a,b,,c"}},
+        {"", "c", "", {",c,"}},
+        {"", "", "", {}},
+    };
+    for (const auto &c : shortLists)
+        EXPECT_EQ(NoticeBatches(c.recv, c.ref, c.href), c.batches) << c.recv.constData();
+
     const struct
     {
         QByteArray recv, ref, href;
         QList<int> idsPerBatch;
     } cases[] = {
         {Ids(30, 10), "", "", {19, 11}},
-        {"a,b", "", "", {2}},
-        {"", "c", "", {1}},
-        {"", "", "", {}},
         {Ids(10, 10), Ids(10, 10), Ids(10, 10), {19, 11}},
     };
     for (const auto &c : cases) {

@@ -1,0 +1,217 @@
+// The program as main makes it: every operation that a built window serves reaches that window
+// and never a stand-in, and what still reaches a stand-in is what the README says the program
+// does not do.
+#include "MainWindowFixture.h"
+#include "contacts/ContactsServices.h"
+#include "conversations/NotifyPopupData.h"
+#include "conversations/uFileDownloadFrm.h"
+#include "conversations/uNotifyPopupGroupware.h"
+#include "conversations/uNotifyPopupMail.h"
+#include "core/GroupInfoRecord.h"
+#include "protocol/BuddyAnswerRecord.h"
+#include "protocol/DatPacketInfo.h"
+#include "protocol/uMsgPacketInfo.h"
+#include "transfer/TransferServices.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+namespace {
+
+class ProgramComposition : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        Create();
+        LogIn();
+    }
+    void TearDown() override
+    {
+        for (auto *popup : std::vector<TFrm_NotifyPopupMail *>(TFrm_NotifyPopupMail::Popups()))
+            delete popup;
+        for (auto *popup : std::vector<TFrm_NotifyPopupGroupware *>(TFrm_NotifyPopupGroupware::Popups()))
+            delete popup;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != window.get() && w->isWindow() && w->testAttribute(Qt::WA_DeleteOnClose))
+                w->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MainWindowFixture::TearDown();
+    }
+    int StandInCalls() const
+    {
+        return program->UnbuiltConversations.Calls() + program->UnbuiltContacts.Calls() +
+               program->UnbuiltTransfer.Calls();
+    }
+    ConversationServices &Conversations() { return window->Conversations(); }
+    ContactsServices &Contacts() { return window->Contacts(); }
+    TransferServices &Transfer() { return window->Transfer(); }
+};
+
+TEST_F(ProgramComposition, WhatBuiltWindowsServeReachesNoStandIn)
+{
+    TNotifyPopupMailData mail;
+    mail.Code = QStringLiteral("M-1");
+    mail.NotifyType = QStringLiteral("1001");
+    TNotifyPopupGroupwareData alert;
+    alert.UniqueCode = QStringLiteral("G-1");
+    alert.NotifyType = QStringLiteral("1012");
+    QPointer<QWidget> composer;
+
+    const struct
+    {
+        const char *name;
+        std::function<bool()> call; // true when the built window answered
+    } built[] = {
+        {"ShowNotifyPopupMail",
+         [&] {
+             Conversations().ShowNotifyPopupMail(mail, false, false, false);
+             return TFrm_NotifyPopupMail::Popups().size() == 1;
+         }},
+        {"ShowNotifyPopupGroupware",
+         [&] {
+             Conversations().ShowNotifyPopupGroupware(alert, false, false, false);
+             return TFrm_NotifyPopupGroupware::Popups().size() == 1;
+         }},
+        {"CloseNoticePopup",
+         [&] {
+             return Conversations().CloseNoticePopup(alert.UniqueCode, alert.NotifyType);
+         }},
+        {"CreateFileDownload",
+         [&] {
+             FileDownloadWindow *download = Conversations().CreateFileDownload(nullptr, 0, 0, false, false, false);
+             delete dynamic_cast<QWidget *>(download);
+             return download != nullptr;
+         }},
+        {"CreateSendMsg",
+         [&] {
+             composer = Conversations().CreateSendMsg(nullptr);
+             return composer != nullptr;
+         }},
+        {"LoadOriginalMsg",
+         [&] {
+             TMsgPacket packet;
+             TMsgHeader header;
+             header.Title = QStringLiteral("hello");
+             Conversations().LoadOriginalMsg(composer, packet, header, QString(), false, false, true, {});
+             return Conversations().SendMsgFormCount() == 1;
+         }},
+        {"ShowNotePicker",
+         [&] {
+             TNotePickerArgs args;
+             args.Title = QStringLiteral("받는 사람");
+             Contacts().ShowNotePicker(composer, args);
+             return true;
+         }},
+        {"CreateDialog",
+         [&] {
+             QWidget *chat = Conversations().CreateDialog(nullptr, false, false);
+             const bool made = chat && Conversations().DialogCount() == 1;
+             delete chat;
+             return made;
+         }},
+        {"ShowSelectBuddy",
+         [&] {
+             Contacts().ShowSelectBuddy(QStringLiteral("대화상대 선택"), 5, [](const TArrBuddyInfo &) {});
+             return true;
+         }},
+        {"ShowUserList",
+         [&] {
+             Contacts().ShowUserList(QStringLiteral("받는 사람 목록"), "kim lee", "kim lee", 0);
+             return true;
+         }},
+        {"ShowHistoryForm",
+         [&] {
+             window->ShowHistoryForm(0);
+             return true;
+         }},
+    };
+    for (const auto &c : built) {
+        EXPECT_TRUE(c.call()) << c.name;
+        EXPECT_EQ(StandInCalls(), 0) << c.name;
+    }
+    delete composer.data();
+}
+
+// Read as the person reads it.
+QString ReadmeDoesNotDo()
+{
+    QFile file(QStringLiteral(ORLIN_README));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype at = text.indexOf(QStringLiteral("## What it does not do yet"));
+    return at < 0 ? QString() : text.mid(at).simplified();
+}
+
+TEST_F(ProgramComposition, WhatReachesAStandInIsOnTheReadmesList)
+{
+    // The conversations' MakeConfirmText stays with the stand-in too, but nothing calls it: the
+    // main window writes the read-receipt pop-up's text itself.
+    const QString list = ReadmeDoesNotDo();
+    ASSERT_FALSE(list.isEmpty());
+    const TBuddyInfo someone;
+    const struct
+    {
+        const char *name;
+        const char *readme; // the README's words for what the person cannot do
+        std::function<void()> call;
+    } standIns[] = {
+        {"ReceiveSearchResult", "no member search",
+         [&] {
+             Contacts().ReceiveSearchResult("member", 0, 1, TSearchBuddyInfo(), "k", "c", 0);
+         }},
+        {"ReceiveRBD", "member-list exchange",
+         [&] {
+             Contacts().ReceiveRBD(0, 1, 0, "c", someone);
+         }},
+        {"ReceiveRBB", "member-list exchange",
+         [&] {
+             Contacts().ReceiveRBB(0, 1, 0, "c", someone);
+         }},
+        {"ShowRecvBuddy", "member-list exchange",
+         [&] {
+             Contacts().ShowRecvBuddy(TDatPacketData());
+         }},
+        {"EditMyListAddBuddy", "personal groups editor",
+         [&] {
+             Contacts().EditMyListAddBuddy(someone);
+         }},
+        {"EditMyListDeleteBuddy", "personal groups editor",
+         [&] {
+             Contacts().EditMyListDeleteBuddy("kim", "g");
+         }},
+        {"EditMyListAddGroup", "personal groups editor",
+         [&] {
+             Contacts().EditMyListAddGroup(TGroupInfo());
+         }},
+        {"EditMyListDeleteGroup", "personal groups editor",
+         [&] {
+             Contacts().EditMyListDeleteGroup("g", 1);
+         }},
+        {"CreateSendFile", "No peer file transfer",
+         [&] {
+             Transfer().CreateSendFile(nullptr, "kim");
+         }},
+        {"CreateRecvFile", "No peer file transfer",
+         [&] {
+             Transfer().CreateRecvFile(nullptr, "S-1");
+         }},
+        {"CreateSendFile1N", "No peer file transfer",
+         [&] {
+             Transfer().CreateSendFile1N(nullptr);
+         }},
+    };
+    for (const auto &c : standIns) {
+        const int before = StandInCalls();
+        c.call();
+        EXPECT_EQ(StandInCalls(), before + 1) << c.name;
+        EXPECT_TRUE(list.contains(QLatin1String(c.readme))) << c.name << ": " << c.readme;
+    }
+}
+
+} // namespace
