@@ -369,3 +369,23 @@ TEST(Containers, InfoObjectsByFoldedName)
     EXPECT_EQ(alive, 0);
     EXPECT_EQ(info.GetCount(), 0);
 }
+
+TEST(Containers, DataRowStateIsNeverWrittenOrCopiedByItself)
+{
+    struct Row : TRmtDataRow
+    {
+    };
+    Row row;
+    row.Append();
+    row.SetInteger(QStringLiteral("n"), 1);
+    EXPECT_EQ(row.GetInteger(QStringLiteral("N")), 1);
+    EXPECT_EQ(messageOf([&] { row.ToCodeString(); }), QStringLiteral("to_Code method not available for TRmtDataRow"));
+    EXPECT_EQ(messageOf([&] { row.CopyFrom(TRmtDataSet()); }),
+              QStringLiteral("CopyFrom method not available for TRmtDataRow"));
+    EXPECT_EQ(messageOf([&] { row.Clear(); }), QStringLiteral("Clear method not available for TRmtDataRow"));
+    EXPECT_EQ(messageOf([&] {
+                  qsizetype at = 0;
+                  row.ReadCodeAt("DS=0;ROWS=0;", at);
+              }),
+              QStringLiteral("from_Code method not available for TRmtDataRow"));
+}
