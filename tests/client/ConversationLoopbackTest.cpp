@@ -237,6 +237,7 @@ TEST_F(ConversationsOnLoopback, ANoteToOneselfArrivesWholeAndIsStoredBeforeItIsA
     c->Btn_SendClick();
     ASSERT_TRUE(spinUntil([&] { return !TFrm_RecvMsg::Forms().empty(); }, 8000)) << ReadLog("ERROR").toStdString();
     TFrm_RecvMsg *note = TFrm_RecvMsg::Forms().back();
+    QCoreApplication::processEvents(); // the body is laid out after the note is stored
     EXPECT_EQ(note->MREdt_Contents->PlainText().trimmed(), text);
     ASSERT_TRUE(spinUntil([&] { return !storedAtAcknowledgement.isEmpty(); }, 5000));
     EXPECT_EQ(storedAtAcknowledgement, QList<bool>{true});
