@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-30}"
 build="${ORLIN_FUZZ_BUILD:-build-fuzz}"
 targets=(fuzz_frame_reader fuzz_mes_reader fuzz_rtf_reader fuzz_stored_note fuzz_attach_status fuzz_team_chart
-    fuzz_session_lists)
+    fuzz_session_lists fuzz_peer_records)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORLIN_FUZZ=ON -DORLIN_BUILD_TESTS=OFF -DORLIN_SANITIZE=ON >/dev/null

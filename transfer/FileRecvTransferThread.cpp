@@ -108,6 +108,12 @@ void TFileRecvTransferThread::ProcessPacketData(const TPeerRecord &record)
 void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
 {
     TFileTransferInfo &entry = FFileList[index];
+    if (entry.Path.isEmpty() && (letter == "F" || letter == "D" || letter == "Z")) {
+        // An entry whose name was refused gets nothing written.
+        PostLog(QStringLiteral("EVENT"), QStringLiteral("Skipped - %1").arg(index));
+        RequestNext(index);
+        return;
+    }
     if (letter == "F") {
         FAskedOffset = 0;
         const bool mayResume = FResume && FEncryptType == 0;

@@ -219,6 +219,8 @@ public:
     // Before start, or until the first request went out.
     void SetRenameOnConflict(bool value);
     void SetResume(bool resume, const QString &resumeFolder);
+    // The entries with their target paths, before start.
+    void SetTargets(const QList<TFileTransferInfo> &files) { FFileList = files; }
     // Any file's CRC did not match, or a decryption failed.
     bool HadFailures() const { return FFailures > 0; }
 
