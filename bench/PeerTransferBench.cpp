@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <algorithm>
 #include <thread>
 #include <unistd.h>
 
@@ -144,9 +145,18 @@ int main(int argc, char **argv)
             gen.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
             f.write(block);
         }
+        f.flush();
+        ::fsync(f.handle());
     }
-    const double plain = Plain(source, dir.filePath(QStringLiteral("plain.bin")), size);
-    QFile::remove(dir.filePath(QStringLiteral("plain.bin")));
+    // The limit is the better of two plain runs, one before and one after the threads, so that
+    // neither side pays alone for the page cache the other left behind.
+    auto plainRun = [&] {
+        const double figure = Plain(source, dir.filePath(QStringLiteral("plain.bin")), size);
+        QFile::remove(dir.filePath(QStringLiteral("plain.bin")));
+        ::sync();
+        return figure;
+    };
+    double plain = plainRun();
 
     QObject owner;
     QElapsedTimer listing;
@@ -156,6 +166,7 @@ int main(int argc, char **argv)
 
     int a, b;
     TcpPair(a, b);
+    ::sync();
     QElapsedTimer timer;
     timer.start();
     const bool ok = RunThreads(Stream(a), Stream(b), false, 0, 0, source, dir.filePath(QStringLiteral("direct.bin")),
@@ -163,6 +174,8 @@ int main(int argc, char **argv)
     const double directSeconds = timer.nsecsElapsed() / 1e9;
     const double direct = double(mib) / directSeconds;
     QFile::remove(dir.filePath(QStringLiteral("direct.bin")));
+    ::sync();
+    plain = std::max(plain, plainRun());
 
     double relayed = 0;
     testserver::FileRelayServer standard(QStringLiteral("127.0.0.1"));
@@ -179,7 +192,7 @@ int main(int argc, char **argv)
         }
     }
     std::printf("file %lld MiB\n", static_cast<long long>(mib));
-    std::printf("plain TCP copy:              %8.1f MiB/s (the limit)\n", plain);
+    std::printf("plain TCP copy:              %8.1f MiB/s (the limit, better of two runs)\n", plain);
     std::printf("transfer threads, direct:    %8.1f MiB/s, verified %s\n", direct, ok ? "yes" : "NO");
     std::printf("ratio direct / plain:        %8.3f (at least 0.7)\n", direct / plain);
     std::printf("  with the listing CRC too:  %8.3f (%.2f s of CRC at listing)\n",

@@ -87,6 +87,16 @@ protected:
         Serve(20);
     }
 
+    // Every log line written so far.
+    QByteArray AllLogs()
+    {
+        TLogThread::Flush();
+        QByteArray logs;
+        for (const QString &f : FilesUnder(path(QStringLiteral("data/LOG"))))
+            logs += ReadFile(path(QStringLiteral("data/LOG/")) + f);
+        return logs;
+    }
+
     // The final states posted by each side.
     QList<qintptr> States(quint8 side) const
     {

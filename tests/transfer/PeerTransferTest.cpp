@@ -101,6 +101,31 @@ TEST_F(PeerTransferTest, EncryptedTransferRestartsAndLeavesNoTemporary)
     EXPECT_EQ(fileStates, (QList<QPair<int, int>>{{0, 1}, {0, 3}, {0, 4}, {0, 6}, {0, 0}}));
     EXPECT_TRUE(FilesUnder(path("recvtmp")).isEmpty());
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
+    EXPECT_FALSE(AllLogs().contains(password.toUtf8()));
+}
+
+TEST_F(PeerTransferTest, AFailedDecryptionEndsTheTransferAfterItsReport)
+{
+    const QString password = QStringLiteral("right-password");
+    WriteFile(src() + "/one.bin", "plain bytes");
+    bool failed = true;
+    QString result;
+    encrypt.EncryptFile(1, password, src() + "/one.bin", path("sendtmp/one.bin"), failed, result);
+    ASSERT_FALSE(failed);
+    Run(
+        {{"one.bin", "plain bytes"}, {"two.bin", "never asked"}}, false,
+        [&](TFileRecvTransferThread &t) {
+            // A type the module does not know: its decryption fails.
+            t.SetEncryptInfo(2, QStringLiteral("wrong-password"), path("recvtmp"));
+            t.SetEncryptModule(&encrypt);
+        },
+        [&](TFileSendTransferThread &t) { t.SetEncryptInfo(1, password, path("sendtmp")); });
+    EXPECT_TRUE(fileStates.contains(qMakePair(0, 2)));
+    EXPECT_EQ(owner.Of(TFileTransferThread::WM_FILETRANSFER_CRYPTFAIL).size(), 1);
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stStopped});
+    EXPECT_FALSE(QFileInfo::exists(dst() + "/two.bin"));
+    EXPECT_TRUE(FilesUnder(path("recvtmp")).isEmpty());
+    EXPECT_FALSE(AllLogs().contains("wrong-password"));
 }
 
 TEST_F(PeerTransferTest, RenameOnConflictKeepsTheOldFile)
