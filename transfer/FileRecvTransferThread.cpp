@@ -21,6 +21,7 @@ TFileRecvTransferThread::~TFileRecvTransferThread()
         FConnection->Shutdown();
     requestInterruption();
     wait();
+    FWriter.Drain();
     if (FStream && FEncryptType != 0) {
         FStream.reset();
         QFile::remove(FDestPath);
@@ -128,6 +129,7 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
         }
         entry.Reserved1 = 0;
         entry.TransferSize = entry.Size;
+        FWriter.Drain();
         FStream.reset();
         FInFile = true;
         SendPacketData("RDF", index, mayResume ? QByteArray::number(FAskedOffset) : QByteArray());
@@ -150,6 +152,7 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
 
 bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
 {
+    FWriter.Drain(); // nothing may still be writing to a file this replaces
     const TFileTransferInfo &entry = FFileList.at(index);
     FSrcPath = entry.Path;
     const bool keepExisting = FResume && createEmptyOnly && QFileInfo(FSrcPath).isFile();
@@ -202,6 +205,7 @@ bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
         return false;
     }
     FStream = std::move(file);
+    FWriter.Begin(FStream.get(), FCrc);
     return true;
 }
 
@@ -218,13 +222,11 @@ void TFileRecvTransferThread::WriteBlock(const TPeerRecord &record)
     // The block is in memory: the next one may travel while this one is written.
     if (more)
         SendPacketData("RVF", index, QByteArray());
-    if (n > 0) {
-        if (FStream->write(record.Data(), n) != n) {
-            Fail(QStringLiteral("Cannot write - %1 - %2").arg(FDestPath, FStream->errorString()));
-            FEnded = true;
-            return;
-        }
-        FCrc.Add(record.Data(), n);
+    // Written and summed on the writer's thread while the next block travels.
+    if (n > 0 && !FWriter.Add(record.Data(), n)) {
+        Fail(QStringLiteral("Cannot write - %1 - %2").arg(FDestPath, FWriter.ErrorText()));
+        FEnded = true;
+        return;
     }
     FPosition += n;
     FBlockSize = n;
@@ -260,7 +262,9 @@ bool TFileRecvTransferThread::CheckCrc(qint32 index, const QString &path, bool u
 
 void TFileRecvTransferThread::FinishFile(qint32 index)
 {
-    if (!FStream->flush()) {
+    const bool written = FWriter.Drain();
+    FCrc = FWriter.Crc();
+    if (!written || !FStream->flush()) {
         Fail(QStringLiteral("Cannot write - %1 - %2").arg(FDestPath, FStream->errorString()));
         FEnded = true;
         return;

@@ -16,6 +16,7 @@
 
 #include "platform/Messages.h"
 #include "protocol/FileTransferInfo.h"
+#include "transfer/BlockWriter.h"
 #include "transfer/PeerRecords.h"
 
 #include <QList>
@@ -249,6 +250,7 @@ private:
     qint64 FPosition = 0;
     qint64 FAskedOffset = 0;
     TCrc32 FCrc;
+    TBlockWriter FWriter;
     int FFailures = 0;
     bool FEnded = false;
     bool FInFile = false; // from RDF until the file's last block
