@@ -175,7 +175,7 @@ public:
     void DeleteUserLog();
     void GetSystemInfoToString();
     QString SystemInfoText() const { return FSystemInfoText; }
-    QString LocalIPText() const { return FLocalIPText; }
+    QString LocalIPText() const override { return FLocalIPText; }
     // Three lines per organisation of the service INI: name, code, server number.
     const QStringList &OrgList() const { return FOrgList; }
 
@@ -361,7 +361,7 @@ public:
                  const QByteArray &plugInId, const QByteArray &data);
     void SendIPI(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
                  const QByteArray &session, const QByteArray &addresses, const QByteArray &outsideAddress,
-                 const QByteArray &port, bool isSenderSide);
+                 const QByteArray &port, bool isSenderSide) override;
     void SendMSI(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
                  const QByteArray &session, const QByteArray &msAddress);
     void SendAWY(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
@@ -387,20 +387,22 @@ public:
     void SendSHK(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
                  const QByteArray &session) override;
     void SendCSP(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
-                 const QByteArray &session, const QByteArray &address, const QByteArray &port, bool isSenderSide)
+                 const QByteArray &session, const QByteArray &address, const QByteArray &port,
+                 bool isSenderSide) override
     {
         SendConnectStep("CSP", code, to, kind, service, session, address, port, isSenderSide);
     }
     void SendCGS(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
-                 const QByteArray &session, const QByteArray &address, const QByteArray &port, bool isSenderSide)
+                 const QByteArray &session, const QByteArray &address, const QByteArray &port,
+                 bool isSenderSide) override
     {
         SendConnectStep("CGS", code, to, kind, service, session, address, port, isSenderSide);
     }
     // A relay server for a transfer (kind 1) or a voice chat (kind 2), asked of the session server.
-    void SendRGS(quint8 kind, const QByteArray &key);
+    void SendRGS(quint8 kind, const QByteArray &key) override;
     // The local servers of direct transfers (LocalListeners.h): the port once open, else 0; the
     // accepted connection from exactly that peer, handed over.
-    quint16 ActiveInIdTCPServer_TransferFile();
+    quint16 ActiveInIdTCPServer_TransferFile() override;
     quint16 ActiveInIdTCPServer_TransferAudioChat();
     QTcpSocket *FindTransferFileConnection(const QString &peerAddress, quint16 peerPort);
     QTcpSocket *FindAudioChatConnection(const QString &peerAddress, quint16 peerPort);

@@ -272,6 +272,13 @@ void TCSocket_CT_MS::ReceiveRLF(const QByteArrayList &s)
     const qint64 last = NumberOr(Decoded(s, 3), 0);
     const qint64 count = NumberOr(Decoded(s, 4), 0);
     const qint64 next = NumberOr(Decoded(s, 5), 0);
+    const QByteArray session = Decoded(s, 2);
+    if (code == "21" && (last == -1 || count <= 0)) {
+        // The end of a list that ended on a full page carries no entries: the window learns
+        // the end all the same.
+        main_.ReceiveRLF(code, session, TFileTransferInfo(), next, 0, -1);
+        return;
+    }
     if (last == -1 || count == -1)
         return;
     const QByteArrayList columns[] = {Column(s, 6), Column(s, 7), Column(s, 8), Column(s, 9), Column(s, 10)};
@@ -279,7 +286,6 @@ void TCSocket_CT_MS::ReceiveRLF(const QByteArrayList &s)
     for (const QByteArrayList &column : columns)
         if (column.size() != rows)
             return;
-    const QByteArray session = Decoded(s, 2);
     for (qsizetype i = 0; i < rows; ++i) {
         TFileTransferInfo row;
         row.Index = Int32Or0(columns[0].at(i));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 // One entry of a transfer session's file list, as the list rows carry it.
@@ -12,4 +13,12 @@ struct TFileTransferInfo
     QByteArray FileName; // at most 261 bytes
     qint64 Size = 0;
     qint64 TransferSize = 0;
+    // What a transfer between two messengers keeps per entry: the full local path (the sender's
+    // source, the receiver's target), the state shown in the lists, the CRC text the sender
+    // gave, and two values the transfer keeps for the windows.
+    QString Path;
+    qint32 FileState = 0;
+    QByteArray CRC;
+    qint32 Reserved1 = 0;
+    qint32 Reserved2 = 0;
 };

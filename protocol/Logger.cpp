@@ -14,7 +14,8 @@ namespace {
 // Command lines whose arguments hold a password or a key.
 bool IsSecretLine(const QByteArray &line)
 {
-    static const char *const words[] = {"LGN", "CON", "CPW", "MKF"};
+    // The ERF answer carries a transfer's password.
+    static const char *const words[] = {"LGN", "CON", "CPW", "MKF", "ERF"};
     for (const char *word : words)
         if (line.startsWith(word) && (line.size() == 3 || line.at(3) == ' '))
             return true;

@@ -384,4 +384,23 @@ public:
     virtual QPixmap IL_Dot() = 0;
     // The message server refused the chat session asked for under that window key.
     virtual void ReceiveMKSRefused(const QByteArray &windowKey) = 0;
+
+    // --- What the file-transfer set-up asks of the main window ---
+    // Relayed connection steps of a transfer; isSenderSide false marks the line for the peer's
+    // send-file window. The fields are UTF-8 texts.
+    virtual void SendIPI(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
+                         const QByteArray &service, const QByteArray &session, const QByteArray &addresses,
+                         const QByteArray &outsideAddress, const QByteArray &port, bool isSenderSide) = 0;
+    virtual void SendCSP(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
+                         const QByteArray &service, const QByteArray &session, const QByteArray &address,
+                         const QByteArray &port, bool isSenderSide) = 0;
+    virtual void SendCGS(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
+                         const QByteArray &service, const QByteArray &session, const QByteArray &address,
+                         const QByteArray &port, bool isSenderSide) = 0;
+    // A relay server for a transfer (kind 1) or a voice chat (kind 2), asked of the session server.
+    virtual void SendRGS(quint8 kind, const QByteArray &key) = 0;
+    // The local file-transfer server: its port once open, else 0.
+    virtual quint16 ActiveInIdTCPServer_TransferFile() = 0;
+    // The computer's local IPv4 addresses, one a line (CR LF).
+    virtual QString LocalIPText() const = 0;
 };

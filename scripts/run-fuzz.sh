@@ -19,6 +19,7 @@ targets=(
     fuzz_call_packing
     fuzz_wave_header
     fuzz_code_format
+    fuzz_peer_records
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

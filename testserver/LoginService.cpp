@@ -1,4 +1,5 @@
 #include "testserver/LoginService.h"
+#include "testserver/FileRelayServer.h"
 
 #include "core/uType.h"
 #include "protocol/BasPacket.h"
@@ -76,6 +77,10 @@ bool LoginService::Listen()
         ds_->close();
         return false;
     }
+    // The relay is an extra: logins work without it.
+    fileRelay_ = std::make_unique<FileRelayServer>(options_.Address);
+    if (!fileRelay_->Listen())
+        fileRelay_.reset();
     return true;
 }
 

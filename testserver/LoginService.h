@@ -20,6 +20,7 @@ class QTcpSocket;
 namespace testserver {
 
 class SessionCommandService;
+class FileRelayServer;
 
 class LoginService : public QObject
 {
@@ -59,6 +60,9 @@ public:
     void PushRaw(const QString &uid, const QByteArray &bytes);
     // The session server's commands after login (buddies, groups, search, links, notices).
     SessionCommandService &Commands() { return *commands_; }
+    // The file-transfer relay on port 6950 of the same address, which RGS answers name; null
+    // when its port could not be bound.
+    FileRelayServer *FileRelay() const { return fileRelay_.get(); }
 
 signals:
     // 'D' or 'S', and the line without CR LF.
@@ -88,6 +92,7 @@ private:
     QByteArrayList relayedBodies_;
     QString error_;
     std::unique_ptr<SessionCommandService> commands_;
+    std::unique_ptr<FileRelayServer> fileRelay_;
 };
 
 } // namespace testserver

@@ -79,6 +79,7 @@ private:
         QString OwnerUid;
         QByteArray Memo;
         QByteArray EncryptType;
+        QByteArray Password;
         QList<QByteArrayList> Rows; // index, parent, type, name, size
     };
     struct PendingMessage

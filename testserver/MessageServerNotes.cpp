@@ -140,7 +140,7 @@ void MessageServer::HandleFile(Client *client, const QByteArrayList &s)
     const QString uid = client->User->Uid;
     if (word == "MKF" && s.size() == 4) {
         const QByteArray session = "FS" + QByteArray::number(++serial_);
-        files_.insert(session, FileSession{uid, {}, D(s, 2), {}});
+        files_.insert(session, FileSession{uid, {}, D(s, 2), D(s, 3), {}});
         Send(client, "MKF 10 " + s.value(1) + ' ' + E(session) + "\r\n");
         return;
     }
@@ -172,8 +172,8 @@ void MessageServer::HandleFile(Client *client, const QByteArrayList &s)
             Send(client, "ERF 20 " + code + " - - -\r\n");
             return;
         }
-        Send(client, "ERF 10 " + code + ' ' + E(file->EncryptType) + ' ' + QByteArray::number(file->Rows.size()) + ' ' +
-                         QByteArray::number(file->Memo.size()) + "\r\n");
+        // Code, session code, a field the clients do not read, type and password.
+        Send(client, "ERF 10 " + code + " - " + E(file->EncryptType) + ' ' + E(file->Password) + "\r\n");
     } else if (word == "RMF" && s.size() == 2) {
         Send(client, found ? "RMF 10 " + code + ' ' + E(file->Memo) + "\r\n" : "RMF 20 " + code + " -\r\n");
     } else if (word == "RLF" && s.size() == 3) {
@@ -187,8 +187,8 @@ void MessageServer::HandleFile(Client *client, const QByteArrayList &s)
         for (qsizetype r = from; r < from + count; ++r)
             for (int c = 0; c < 5; ++c)
                 columns[c] << file->Rows.at(r).value(c);
-        const bool more = from + count < file->Rows.size();
-        QByteArray line = QByteArray("RLF ") + (more ? "10 " : "21 ") + code + ' ' +
+        // "21" only past the end, so a list that ends on a full page is asked once more.
+        QByteArray line = QByteArray("RLF ") + (count > 0 ? "10 " : "21 ") + code + ' ' +
                           QByteArray::number(from + count - 1) + ' ' + QByteArray::number(count) + ' ' +
                           QByteArray::number(from + count);
         for (const QByteArrayList &column : columns)

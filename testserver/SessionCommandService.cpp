@@ -218,7 +218,7 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         else
             answer({"RMS", "20", s[1], s[2], ""});
     } else if (word == "RGS" && n == 3) {
-        answer({"RGS", "10", s[1], s[2], E(relay_)});
+        answer({"RGS", relayCode_, s[1], s[2], relayCode_ == "10" ? E(relay_) : QByteArray()});
     } else if (word == "NFS" && n == 3) {
         acknowledged_ << D(s, 2);
     } else {

@@ -38,6 +38,9 @@ public:
         relay_ = relay;
     }
 
+    // The code of RGS answers ("10" by default); another code names no relay.
+    void SetRelayAnswerCode(const QByteArray &code) { relayCode_ = code; }
+
     // Presence as the login completes ("ONL" ...) or the session ends ("OFF"); pushed to the
     // users who hold this one as a buddy.
     void SetPresence(const QString &uid, const QByteArray &status, const QByteArray &message);
@@ -135,6 +138,7 @@ private:
     int nextGroup_ = 100;
     QString messageServer_ = QStringLiteral("127.0.0.1");
     QString relay_ = QStringLiteral("127.0.0.1");
+    QByteArray relayCode_ = "10";
 };
 
 } // namespace testserver

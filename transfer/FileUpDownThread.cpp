@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpSocket>
+#include <QUuid>
 
 #include <stdexcept>
 
@@ -276,7 +277,9 @@ void TFileUpDownUploadThread::UploadOne()
 
     QString uploadPath = localPath;
     if (FEncryptType != 0) {
-        uploadPath = QDir(FTempFolder).filePath(remoteFile);
+        // A name of its own: two uploads of one remote name must not share a copy.
+        uploadPath = QDir(FTempFolder).filePath(QUuid::createUuid().toString(QUuid::Id128) +
+                                                TDmFileEncrypt::GetFileExtByEncryptType(FEncryptType));
         Post(WM_FILEUPDOWN_ENCRYPT, 1);
         bool failed = true;
         QString result = QStringLiteral("No encryption module");

@@ -684,4 +684,33 @@ public:
         dot.fill(Qt::blue);
         return dot;
     }
+
+    // The file-transfer set-up.
+    void SendIPI(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &addresses, const QByteArray &outsideAddress,
+                 const QByteArray &port, bool isSenderSide) override
+    {
+        Record("SendIPI", code, to, kind, service, session, addresses, outsideAddress, port, isSenderSide);
+    }
+    void SendCSP(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &address, const QByteArray &port,
+                 bool isSenderSide) override
+    {
+        Record("SendCSP", code, to, kind, service, session, address, port, isSenderSide);
+    }
+    void SendCGS(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &address, const QByteArray &port,
+                 bool isSenderSide) override
+    {
+        Record("SendCGS", code, to, kind, service, session, address, port, isSenderSide);
+    }
+    void SendRGS(quint8 kind, const QByteArray &key) override { Record("SendRGS", int(kind), key); }
+    quint16 ActiveInIdTCPServer_TransferFile() override
+    {
+        Record("ActiveInIdTCPServer_TransferFile");
+        return quint16(TransferFilePort);
+    }
+    QString LocalIPText() const override { return LocalAddresses; }
+    int TransferFilePort = 6990;
+    QString LocalAddresses = QStringLiteral("127.0.0.1");
 };

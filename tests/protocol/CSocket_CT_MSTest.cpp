@@ -43,10 +43,14 @@ class CapturingMainWindow : public RecordingMainWindow
 public:
     QList<TFileTransferInfo> Rows;
     QList<TBuddyInfo> Members;
+    int EmptyPages = 0;
     void ReceiveRLF(const QByteArray &code, const QByteArray &sessionCode, const TFileTransferInfo &row,
                     qint64 nextIndex, int rowCount, int rowIndex) override
     {
-        Rows << row;
+        if (rowCount == 0)
+            ++EmptyPages;
+        else
+            Rows << row;
         RecordingMainWindow::ReceiveRLF(code, sessionCode, row, nextIndex, rowCount, rowIndex);
     }
     void ReceiveERS(const QByteArray &code, const QByteArray &sessionCode, const TBuddyInfo &buddy) override
@@ -350,6 +354,7 @@ TEST_F(MSHandlerTest, FileListPageGivesOneCallPerRow)
 {
     Handle("RLF 21 FS1 -1 0 0 - - - - -");
     EXPECT_TRUE(main.Rows.isEmpty());
+    EXPECT_EQ(main.EmptyPages, 1) << "the end of a list that ended on a full page is told";
     Handle("RLF 10 FS1 2 3 3 1|x|2 0|0|-7 D|FFF|F dir|a.txt|b%20c 0|5000000000|y");
     Handle("RLF 20 FS1 0 0 0 - - - - -");
     ASSERT_EQ(main.Rows.size(), 3);

@@ -40,7 +40,7 @@ TEST(TrafficRecord, PasswordLinesAreMaskedInTheCopy)
     EXPECT_TRUE(masked.endsWith("\r\n\r\nLGN * * *\r\nPNG\r\ntail"));
 
     // Inside an envelope, and for each secret command word.
-    for (const QByteArray word : {"CON", "CPW", "MKF"}) {
+    for (const QByteArray word : {"CON", "CPW", "MKF", "ERF"}) {
         const QByteArray inner = TBasPacketSend(word + " old new\r\n", 0).Frame;
         const QByteArray envelope = TIcpPacketSend("kim", "lee", inner, 0).Frame;
         const QByteArray copy = TLogger::MaskSecrets(envelope);

@@ -196,13 +196,20 @@ TEST_F(MessageServerTest, StoredFileSessionCarriesMemoAndListPages)
 
     lee->Acquire(address, TCSocket_CT_MS::SessionLine("ERF", session));
     ASSERT_TRUE(WaitUntil([&] { return lee->CallsOf(QStringLiteral("ReceiveERF")).size() == 1; }));
+    // Code, session, an unused field, type and the password given with MKF.
+    EXPECT_EQ(lee->CallsOf(QStringLiteral("ReceiveERF")).first(),
+              QStringLiteral("ReceiveERF ") + QString::fromUtf8(session) + QStringLiteral(" - 1 file-pw"));
     lee->Pool.SendTextByBas(address, 6932, TCSocket_CT_MS::SessionLine("RMF", session));
     ASSERT_TRUE(WaitUntil([&] { return lee->CallsOf(QStringLiteral("ReceiveRMF")).size() == 1; }));
     EXPECT_EQ(lee->CallsOf(QStringLiteral("ReceiveRMF")).first(),
               QStringLiteral("ReceiveRMF ") + QString::fromUtf8(session) + QStringLiteral(" 메모"));
     lee->Pool.SendTextByBas(address, 6932, TCSocket_CT_MS::RLFLine(session, 0));
     ASSERT_TRUE(WaitUntil([&] { return lee->CallsOf(QStringLiteral("ReceiveRLF")).size() == 3; }));
-    EXPECT_TRUE(lee->CallsOf(QStringLiteral("ReceiveRLF")).first().startsWith(QStringLiteral("ReceiveRLF 21 ")));
+    EXPECT_TRUE(lee->CallsOf(QStringLiteral("ReceiveRLF")).first().startsWith(QStringLiteral("ReceiveRLF 10 ")));
+    // Past the end the server answers "21" with no entries.
+    lee->Pool.SendTextByBas(address, 6932, TCSocket_CT_MS::RLFLine(session, 3));
+    ASSERT_TRUE(WaitUntil([&] { return lee->CallsOf(QStringLiteral("ReceiveRLF")).size() == 4; }));
+    EXPECT_TRUE(lee->CallsOf(QStringLiteral("ReceiveRLF")).last().startsWith(QStringLiteral("ReceiveRLF 21 ")));
 
     // A session that does not exist is reported and the use released.
     lee->Pool.SendTextByBas(address, 6932, TCSocket_CT_MS::SessionLine("RMF", "NO-SUCH"));

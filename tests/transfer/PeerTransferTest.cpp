@@ -1,0 +1,268 @@
+// Two transfer threads over one connection: every shape of entry arrives identical, resume
+// continues or skips what is there, and a sender that breaks the rules is stopped.
+#include "PeerTransferFixture.h"
+
+namespace {
+
+QList<ListedEntry> EveryShape(int dataSize)
+{
+    return {
+        {QStringLiteral("dir"), QByteArray(), true},
+        {QStringLiteral("dir/empty.txt"), QByteArray()},
+        {QStringLiteral("dir/one.bin"), QByteArray("x")},
+        {QStringLiteral("exact.bin"), RandomBytes(3 * qint64(dataSize), 7)},
+        {QStringLiteral("random.bin"), RandomBytes(5 * 1024 * 1024, 11)},
+    };
+}
+
+} // namespace
+
+class EveryShapeTest : public PeerTransferTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(EveryShapeTest, ArrivesIdenticalWithCheckedCrcs)
+{
+    const bool relay = GetParam();
+    const auto entries = EveryShape(relay ? TDataBuf_GW::DataSize : TDataBuf::DataSize);
+    Run(entries, relay);
+    EXPECT_EQ(States(TFileTransferThread::SideSend), QList<qintptr>{TFileTransferThread::stDone});
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
+    for (const ListedEntry &e : entries) {
+        if (e.Folder)
+            EXPECT_TRUE(QFileInfo(dst() + "/" + e.Name).isDir());
+        else
+            EXPECT_EQ(ReadFile(dst() + "/" + e.Name), e.Bytes) << qPrintable(e.Name);
+    }
+    EXPECT_EQ(FilesUnder(dst()), FilesUnder(src()));
+    // Every non-empty file was checked; an exact multiple of the block ends with a full block.
+    EXPECT_EQ(fileStates, (QList<QPair<int, int>>{{2, 6}, {3, 6}, {4, 6}}));
+    const auto blocks = std::count_if(sendProgress.begin(), sendProgress.end(),
+                                      [](const TTransferProgress &p) { return p.CurrentIndex == 3; });
+    EXPECT_EQ(blocks, 3);
+    EXPECT_TRUE(recv->Files().at(4).CRC == GetFileCRCText(src() + "/random.bin").toLatin1());
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectAndRelayRecords, EveryShapeTest, ::testing::Bool());
+
+TEST_F(PeerTransferTest, AnEmptyListEndsAtOnce)
+{
+    Run({}, false);
+    EXPECT_EQ(States(TFileTransferThread::SideSend), QList<qintptr>{TFileTransferThread::stDone});
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
+}
+
+TEST_F(PeerTransferTest, ResumeSkipsContinuesOrRewrites)
+{
+    const QByteArray body = RandomBytes(300000, 3);
+    const QList<ListedEntry> entries = {{"equal.bin", body}, {"smaller.bin", body}, {"larger.bin", body},
+                                        {"empty.bin", QByteArray()}};
+    WriteFile(dst() + "/equal.bin", body);
+    WriteFile(dst() + "/smaller.bin", body.left(123456));
+    WriteFile(dst() + "/larger.bin", body + "tail");
+    WriteFile(dst() + "/empty.bin", "kept");
+    Run(entries, false, [&](TFileRecvTransferThread &t) { t.SetResume(true, dst()); });
+    for (const char *name : {"equal.bin", "smaller.bin", "larger.bin"})
+        EXPECT_EQ(ReadFile(dst() + "/" + name), body) << name;
+    EXPECT_EQ(ReadFile(dst() + "/empty.bin"), "kept");
+    QMap<int, qint64> resumedAt;
+    for (const auto &p : sendProgress)
+        resumedAt.insert(p.CurrentIndex, p.ResumeOffset);
+    EXPECT_FALSE(resumedAt.contains(0)); // skipped: nothing was sent
+    EXPECT_EQ(resumedAt.value(1), 123456);
+    EXPECT_EQ(resumedAt.value(2), 0);
+    // The continued file's CRC covers the whole file.
+    EXPECT_TRUE(fileStates.contains(qMakePair(1, 6)));
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
+}
+
+TEST_F(PeerTransferTest, EncryptedTransferRestartsAndLeavesNoTemporary)
+{
+    const QByteArray body = RandomBytes(250000, 5);
+    const QString password = QStringLiteral("transfer-secret-1234");
+    const QList<ListedEntry> entries = {{"secret.bin", body}};
+    // The sending window's encrypted copy.
+    WriteFile(src() + "/secret.bin", body);
+    bool failed = true;
+    QString result;
+    encrypt.EncryptFile(1, password, src() + "/secret.bin", path("sendtmp/secret.bin"), failed, result);
+    ASSERT_FALSE(failed) << qPrintable(result);
+    WriteFile(dst() + "/secret.bin", body.left(1000));
+    Run(
+        entries, false,
+        [&](TFileRecvTransferThread &t) {
+            t.SetResume(true, dst());
+            t.SetEncryptInfo(1, password, path("recvtmp"));
+            t.SetEncryptModule(&encrypt);
+        },
+        [&](TFileSendTransferThread &t) { t.SetEncryptInfo(1, password, path("sendtmp")); });
+    EXPECT_EQ(ReadFile(dst() + "/secret.bin"), body);
+    ASSERT_FALSE(sendProgress.isEmpty());
+    EXPECT_EQ(sendProgress.first().ResumeOffset, 0);
+    EXPECT_EQ(fileStates, (QList<QPair<int, int>>{{0, 1}, {0, 3}, {0, 4}, {0, 6}, {0, 0}}));
+    EXPECT_TRUE(FilesUnder(path("recvtmp")).isEmpty());
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
+    EXPECT_FALSE(AllLogs().contains(password.toUtf8()));
+}
+
+TEST_F(PeerTransferTest, AFailedDecryptionEndsTheTransferAfterItsReport)
+{
+    const QString password = QStringLiteral("right-password");
+    WriteFile(src() + "/one.bin", "plain bytes");
+    bool failed = true;
+    QString result;
+    encrypt.EncryptFile(1, password, src() + "/one.bin", path("sendtmp/one.bin"), failed, result);
+    ASSERT_FALSE(failed);
+    Run(
+        {{"one.bin", "plain bytes"}, {"two.bin", "never asked"}}, false,
+        [&](TFileRecvTransferThread &t) {
+            // A type the module does not know: its decryption fails.
+            t.SetEncryptInfo(2, QStringLiteral("wrong-password"), path("recvtmp"));
+            t.SetEncryptModule(&encrypt);
+        },
+        [&](TFileSendTransferThread &t) { t.SetEncryptInfo(1, password, path("sendtmp")); });
+    EXPECT_TRUE(fileStates.contains(qMakePair(0, 2)));
+    EXPECT_EQ(owner.Of(TFileTransferThread::WM_FILETRANSFER_CRYPTFAIL).size(), 1);
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stStopped});
+    EXPECT_FALSE(QFileInfo::exists(dst() + "/two.bin"));
+    EXPECT_TRUE(FilesUnder(path("recvtmp")).isEmpty());
+    EXPECT_FALSE(AllLogs().contains("wrong-password"));
+}
+
+TEST_F(PeerTransferTest, RenameOnConflictKeepsTheOldFile)
+{
+    WriteFile(dst() + "/report.txt", "old");
+    Run({{"report.txt", "new"}}, false);
+    EXPECT_EQ(ReadFile(dst() + "/report.txt"), "old");
+    EXPECT_EQ(ReadFile(dst() + "/report(1).txt"), "new");
+    const auto paths = owner.Of(TFileTransferThread::WM_FILETRANSFER_FILEPATH);
+    ASSERT_EQ(paths.size(), 1);
+    EXPECT_EQ(paths.first().Payload.toStringList(),
+              (QStringList{dst() + "/report.txt", dst() + "/report(1).txt"}));
+}
+
+// What a hostile or broken sender may do, and what must come of it.
+struct HostileCase
+{
+    const char *Name;
+    std::function<void(ScriptedSender &)> Script;
+    int EndState;
+    bool FileWritten;
+    int FileStateSeen; // -1: none expected
+};
+
+class HostileSenderTest : public PeerTransferTest, public ::testing::WithParamInterface<HostileCase>
+{};
+
+TEST_P(HostileSenderTest, IsRefusedOrDetected)
+{
+    const HostileCase &c = GetParam();
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    recv = std::make_unique<TFileRecvTransferThread>(&owner, List({{"a.bin", "hello"}, {"b.bin", "world"}}, true),
+                                                     false, false, StreamOfDescriptor(fds[1]));
+    recv->OnFileState = [this](int state, int index) { fileStates.append({index, state}); };
+    ScriptedSender sender(false, fds[0]);
+    recv->start();
+    c.Script(sender);
+    ASSERT_TRUE(WaitUntil([&] { return recv->isFinished(); }, 5000));
+    Serve(20);
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{c.EndState});
+    EXPECT_EQ(QFileInfo::exists(dst() + "/a.bin"), c.FileWritten);
+    if (c.FileStateSeen >= 0)
+        EXPECT_TRUE(fileStates.contains(qMakePair(0, c.FileStateSeen)));
+}
+
+namespace {
+
+void AskAndAnswer(ScriptedSender &s, const char *letter, qint32 index)
+{
+    TPeerRecord r(false);
+    ASSERT_TRUE(s.Read(r));
+    ASSERT_EQ(r.Command(), "RQF");
+    s.Write("RSF", index, letter);
+}
+
+void SendFile(ScriptedSender &s, qint32 index, const QByteArray &size, const QByteArray &crc, const QByteArray &data)
+{
+    TPeerRecord r(false);
+    ASSERT_TRUE(s.Read(r));
+    ASSERT_EQ(r.Command(), "RDF");
+    s.Write("SZF", index, size);
+    s.Write("SCF", index, crc);
+    s.Write("SDF", index, data);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileSenderTest,
+    ::testing::Values(
+        HostileCase{"AnswerForAnotherIndex", [](ScriptedSender &s) { AskAndAnswer(s, "F", 1); },
+                    TFileTransferThread::stStopped, false, -1},
+        HostileCase{"IndexOutsideTheList", [](ScriptedSender &s) { AskAndAnswer(s, "F", 7); },
+                    TFileTransferThread::stStopped, false, -1},
+        HostileCase{"SizeAboveTheListed",
+                    [](ScriptedSender &s) {
+                        AskAndAnswer(s, "F", 0);
+                        SendFile(s, 0, "1000000", "3610A686", "hello");
+                    },
+                    TFileTransferThread::stStopped, false, -1},
+        HostileCase{"DataForAnotherIndex",
+                    [](ScriptedSender &s) {
+                        AskAndAnswer(s, "F", 0);
+                        TPeerRecord r(false);
+                        ASSERT_TRUE(s.Read(r));
+                        s.Write("SZF", 0, "5");
+                        s.Write("SDF", 1, "hello");
+                    },
+                    TFileTransferThread::stStopped, false, -1},
+        HostileCase{"WrongCrcIsKeptAndReported",
+                    [](ScriptedSender &s) {
+                        AskAndAnswer(s, "F", 0);
+                        SendFile(s, 0, "5", "DEADBEEF", "hello");
+                        AskAndAnswer(s, "N", 1);
+                        TPeerRecord r(false);
+                        ASSERT_TRUE(s.Read(r));
+                        EXPECT_EQ(r.Command(), "FSF");
+                    },
+                    TFileTransferThread::stStopped, true, 5},
+        HostileCase{"RightCrcAsPaddedText",
+                    [](ScriptedSender &s) {
+                        AskAndAnswer(s, "F", 0);
+                        SendFile(s, 0, "5", "3610A686", "hello");
+                        AskAndAnswer(s, "N", 1);
+                    },
+                    TFileTransferThread::stDone, true, 6},
+        HostileCase{"OutOfRangeEndsTheTransfer", [](ScriptedSender &s) { AskAndAnswer(s, "O", 0); },
+                    TFileTransferThread::stStopped, false, -1}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(PeerTransferTest, StopEndsABlockedReadAndSilenceEndsAFile)
+{
+    // A stop while the thread waits for an answer on a connection it did not open.
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ScriptedSender quiet(false, fds[0]);
+    recv = std::make_unique<TFileRecvTransferThread>(&owner, List({{"a.bin", "hello"}}, true), false, false,
+                                                     StreamOfDescriptor(fds[1]));
+    recv->start();
+    Serve(50);
+    recv->SetState(TFileTransferThread::stStopped);
+    EXPECT_TRUE(recv->wait(2000));
+
+    // A sender that goes silent in the middle of a file: pings, then the transfer ends.
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ScriptedSender silent(false, fds[0]);
+    auto waiting = std::make_unique<TFileRecvTransferThread>(&owner, List({{"b.bin", "hello"}}, true), false, false,
+                                                             StreamOfDescriptor(fds[1]));
+    waiting->SetTimeouts(50, 400);
+    waiting->start();
+    AskAndAnswer(silent, "F", 0);
+    TPeerRecord r(false);
+    ASSERT_TRUE(silent.Read(r));
+    EXPECT_EQ(r.Command(), "RDF");
+    ASSERT_TRUE(silent.Read(r));
+    EXPECT_EQ(r.Command(), "PNG");
+    EXPECT_TRUE(waiting->wait(3000));
+    EXPECT_EQ(waiting->State(), TFileTransferThread::stStopped);
+}

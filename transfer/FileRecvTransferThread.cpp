@@ -1,0 +1,311 @@
+// The receiving side: asks for each entry, resumes what is already there, writes the blocks and
+// checks each file against the sender's CRC. A record about another entry than the one asked
+// for, or a size above the listed one, fails the transfer: nothing is written for it.
+#include "core/CommonClass.h"
+#include "transfer/DmFileEncrypt.h"
+#include "transfer/FileTransferThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+TFileRecvTransferThread::TFileRecvTransferThread(QObject *owner, const QList<TFileTransferInfo> &files,
+                                                 bool isRelay, bool isClient, std::unique_ptr<TPeerStream> connection)
+    : TFileTransferThread(owner, files, isRelay, isClient, std::move(connection), SideRecv)
+{}
+
+TFileRecvTransferThread::~TFileRecvTransferThread()
+{
+    if (FConnection)
+        FConnection->Shutdown();
+    requestInterruption();
+    wait();
+    FWriter.Drain();
+    if (FStream && FEncryptType != 0) {
+        FStream.reset();
+        QFile::remove(FDestPath);
+    }
+}
+
+void TFileRecvTransferThread::SetRenameOnConflict(bool value)
+{
+    if (FFirstRequest)
+        FRenameOnConflict = value;
+}
+
+void TFileRecvTransferThread::SetResume(bool resume, const QString &resumeFolder)
+{
+    FResume = resume;
+    FResumeFolder = resumeFolder;
+}
+
+bool TFileRecvTransferThread::BeforeRead()
+{
+    if (FFirstRequest) {
+        FFirstRequest = false;
+        FCurrentIndex = 0;
+        SendPacketData("RQF", FCurrentIndex, QByteArray());
+    }
+    if (FCurrentIndex >= FFileList.size()) {
+        SetState(FFailures > 0 ? stStopped : stDone);
+        return false;
+    }
+    return !FEnded;
+}
+
+bool TFileRecvTransferThread::CheckIndex(const TPeerRecord &record, bool mustBeCurrent)
+{
+    const qint32 index = record.Index();
+    if (index >= 0 && index < FFileList.size() && (!mustBeCurrent || index == FCurrentIndex))
+        return true;
+    Fail(QStringLiteral("%1 for index %2 while %3 was asked for")
+             .arg(QString::fromLatin1(record.Command()))
+             .arg(index)
+             .arg(FCurrentIndex));
+    FEnded = true;
+    return false;
+}
+
+void TFileRecvTransferThread::ProcessPacketData(const TPeerRecord &record)
+{
+    if (FEnded)
+        return;
+    const QByteArray command = record.Command();
+    if (command == "RSF") {
+        const QByteArray letter = record.Text();
+        if (letter == "O") {
+            PostLog(QStringLiteral("EVENT"), QStringLiteral("Out Of Range - %1").arg(record.Index()));
+            Fail(QStringLiteral("The sender has no entry %1").arg(record.Index()));
+            FEnded = true;
+            return;
+        }
+        if (CheckIndex(record, true))
+            AnswerRSF(record.Index(), letter);
+    } else if (command == "SZF") {
+        if (!CheckIndex(record, true))
+            return;
+        TFileTransferInfo &entry = FFileList[record.Index()];
+        bool ok = false;
+        qint64 size = record.Text().toLongLong(&ok);
+        if (!ok || size < 0)
+            size = 0;
+        const qint64 limit = entry.Size + (FEncryptType != 0 ? TDmFileEncrypt::HeaderBytes : 0);
+        if (size > limit || size < FAskedOffset) {
+            Fail(QStringLiteral("Size %1 of index %2 does not fit the listed %3").arg(size).arg(record.Index()).arg(entry.Size));
+            FEnded = true;
+            return;
+        }
+        entry.TransferSize = size;
+    } else if (command == "SCF") {
+        if (CheckIndex(record, true))
+            FFileList[record.Index()].CRC = record.Text().left(8);
+    } else if (command == "SDF") {
+        if (CheckIndex(record, true))
+            WriteBlock(record);
+    }
+}
+
+void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
+{
+    TFileTransferInfo &entry = FFileList[index];
+    if (entry.Path.isEmpty() && (letter == "F" || letter == "D" || letter == "Z")) {
+        // An entry whose name was refused gets nothing written.
+        PostLog(QStringLiteral("EVENT"), QStringLiteral("Skipped - %1").arg(index));
+        RequestNext(index);
+        return;
+    }
+    if (letter == "F") {
+        FAskedOffset = 0;
+        const bool mayResume = FResume && FEncryptType == 0;
+        const QFileInfo local(entry.Path);
+        if (mayResume && local.isFile()) {
+            if (local.size() == entry.Size) {
+                RequestNext(index);
+                return;
+            }
+            if (local.size() < entry.Size)
+                FAskedOffset = local.size();
+        }
+        entry.Reserved1 = 0;
+        entry.TransferSize = entry.Size;
+        FWriter.Drain();
+        FStream.reset();
+        FInFile = true;
+        SendPacketData("RDF", index, mayResume ? QByteArray::number(FAskedOffset) : QByteArray());
+    } else if (letter == "D") {
+        QDir().mkpath(entry.Path);
+        Post(WM_FILETRANSFER_FILEPATH, 0, QStringList{entry.Path, entry.Path});
+        RequestNext(index);
+    } else if (letter == "N") {
+        PostLog(QStringLiteral("EVENT"), QStringLiteral("Not find Info - %1").arg(index));
+        RequestNext(index);
+    } else if (letter == "Z") {
+        PostLog(QStringLiteral("EVENT"), QStringLiteral("FileSize 0 - %1 - %2").arg(index).arg(entry.Path));
+        if (OpenTarget(index, true))
+            RequestNext(index);
+    } else {
+        Fail(QStringLiteral("Unknown status %1 for index %2").arg(QString::fromLatin1(letter)).arg(index));
+        FEnded = true;
+    }
+}
+
+bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
+{
+    FWriter.Drain(); // nothing may still be writing to a file this replaces
+    const TFileTransferInfo &entry = FFileList.at(index);
+    FSrcPath = entry.Path;
+    const bool keepExisting = FResume && createEmptyOnly && QFileInfo(FSrcPath).isFile();
+    if (!FResume && FRenameOnConflict)
+        FSrcPath = TCommonClass::GetUniqueFileName(FSrcPath);
+    Post(WM_FILETRANSFER_FILEPATH, 0, QStringList{entry.Path, FSrcPath});
+    FDestPath = FSrcPath;
+    QDir().mkpath(QFileInfo(FDestPath).absolutePath());
+    if (createEmptyOnly) {
+        if (keepExisting)
+            return true;
+        QFile empty(FDestPath);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            Fail(QStringLiteral("Cannot create - %1 - %2").arg(FDestPath, empty.errorString()));
+            return false;
+        }
+        return true;
+    }
+    if (FEncryptType != 0) {
+        // The encrypted copy gets a name of its own, never the password.
+        QDir().mkpath(FTempFolder);
+        FDestPath = QDir(FTempFolder).filePath(QUuid::createUuid().toString(QUuid::Id128) +
+                                               TDmFileEncrypt::GetFileExtByEncryptType(FEncryptType));
+    }
+    auto file = std::make_unique<QFile>(FDestPath);
+    FCrc = TCrc32();
+    FPosition = 0;
+    const bool resume = FResume && FEncryptType == 0 && FAskedOffset > 0;
+    if (resume) {
+        if (!file->open(QIODevice::ReadWrite)) {
+            Fail(QStringLiteral("Cannot open - %1 - %2").arg(FDestPath, file->errorString()));
+            return false;
+        }
+        // The CRC covers the whole file: what was there counts first.
+        QByteArray block(1 << 20, '\0');
+        while (FPosition < FAskedOffset) {
+            const qint64 n = file->read(block.data(), qMin<qint64>(block.size(), FAskedOffset - FPosition));
+            if (n <= 0)
+                break;
+            FCrc.Add(block.constData(), n);
+            FPosition += n;
+        }
+        if (FPosition != FAskedOffset || !file->resize(FAskedOffset) || !file->seek(FAskedOffset)) {
+            Fail(QStringLiteral("Cannot continue - %1").arg(FDestPath));
+            return false;
+        }
+        FResumeOffset = FAskedOffset;
+    } else if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Fail(QStringLiteral("Cannot create - %1 - %2").arg(FDestPath, file->errorString()));
+        return false;
+    }
+    FStream = std::move(file);
+    FWriter.Begin(FStream.get(), FCrc);
+    return true;
+}
+
+void TFileRecvTransferThread::WriteBlock(const TPeerRecord &record)
+{
+    const qint32 index = record.Index();
+    if (!FStream && !OpenTarget(index, false)) {
+        FEnded = true;
+        return;
+    }
+    const qint64 transferSize = FFileList.at(index).TransferSize;
+    const int n = int(qMin<qint64>(transferSize - FPosition, record.DataSize()));
+    const bool more = FPosition + n < transferSize;
+    // The block is in memory: the next one may travel while this one is written.
+    if (more)
+        SendPacketData("RVF", index, QByteArray());
+    // Written and summed on the writer's thread while the next block travels.
+    if (n > 0 && !FWriter.Add(record.Data(), n)) {
+        Fail(QStringLiteral("Cannot write - %1 - %2").arg(FDestPath, FWriter.ErrorText()));
+        FEnded = true;
+        return;
+    }
+    FPosition += n;
+    FBlockSize = n;
+    DoProgress(FPosition, transferSize);
+    if (!more)
+        FinishFile(index);
+}
+
+bool TFileRecvTransferThread::CheckCrc(qint32 index, const QString &path, bool useRunning)
+{
+    TFileTransferInfo &entry = FFileList[index];
+    quint32 expected = 0;
+    QString actualText;
+    if (useRunning) {
+        actualText = CrcText(FCrc.Value());
+    } else {
+        DoFileState(fsCrcCheck);
+        actualText = GetFileCRCText(path);
+    }
+    quint32 actual = 0;
+    ParseCrcText(actualText.toLatin1(), actual);
+    if (ParseCrcText(entry.CRC, expected) && expected == actual) {
+        DoFileState(fsCrcOk);
+        return true;
+    }
+    ++FFailures;
+    DoFileState(fsCrcFailed);
+    const QString text = QStringLiteral("%1 (%2 / %3)").arg(path, QString::fromLatin1(entry.CRC), actualText);
+    PostLog(QStringLiteral("ERROR"), QStringLiteral("CRC - ") + text);
+    Post(WM_FILETRANSFER_CRCFAIL, 0, text);
+    return false;
+}
+
+void TFileRecvTransferThread::FinishFile(qint32 index)
+{
+    const bool written = FWriter.Drain();
+    FCrc = FWriter.Crc();
+    if (!written || !FStream->flush()) {
+        Fail(QStringLiteral("Cannot write - %1 - %2").arg(FDestPath, FStream->errorString()));
+        FEnded = true;
+        return;
+    }
+    FStream.reset();
+    if (FEncryptType == 0) {
+        CheckCrc(index, FDestPath, true);
+        RequestNext(index);
+        return;
+    }
+    DoFileState(fsDecrypting);
+    bool failed = true;
+    QString result = QStringLiteral("No encryption module");
+    if (const TDmFileEncrypt *module = Encrypt())
+        module->DecryptFile(FEncryptType, FPassword, FDestPath, FSrcPath, failed, result);
+    QFile::remove(FDestPath);
+    if (failed) {
+        ++FFailures;
+        DoFileState(fsDecryptFailed);
+        Post(WM_FILETRANSFER_CRYPTFAIL, 0, result);
+        Fail(QStringLiteral("Decrypt - ") + result);
+        FEnded = true;
+        return;
+    }
+    DoFileState(fsDecrypted);
+    CheckCrc(index, FSrcPath, false);
+    DoFileState(fsNone);
+    RequestNext(index);
+}
+
+void TFileRecvTransferThread::RequestNext(qint32 index)
+{
+    FInFile = false;
+    FBlockSize = 0;
+    FAskedOffset = 0;
+    FResumeOffset = 0;
+    if (index + 1 != FFileList.size()) {
+        FCurrentIndex = index == FCurrentIndex ? index + 1 : index;
+        SendPacketData("RQF", FCurrentIndex, QByteArray());
+    } else {
+        SendPacketData("FSF", 0, QByteArray());
+        FCurrentIndex = FCurrentIndex + 1;
+    }
+}

@@ -1,0 +1,152 @@
+// The sending side: answers the receiver's requests with status letters, sizes, CRC texts and
+// data blocks, reading each next block ahead while the current one travels.
+#include "transfer/FileTransferThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TFileSendTransferThread::TFileSendTransferThread(QObject *owner, const QList<TFileTransferInfo> &files, bool isRelay,
+                                                 bool isClient, std::unique_ptr<TPeerStream> connection)
+    : TFileTransferThread(owner, files, isRelay, isClient, std::move(connection), SideSend)
+    , FBlocks{TPeerRecord(isRelay), TPeerRecord(isRelay)}
+{}
+
+TFileSendTransferThread::~TFileSendTransferThread()
+{
+    // The thread must be gone before the file it reads.
+    if (FConnection)
+        FConnection->Shutdown();
+    requestInterruption();
+    wait();
+}
+
+bool TFileSendTransferThread::BeforeRead()
+{
+    if (FCurrentIndex == FFileList.size()) {
+        CloseFile();
+        SetState(stDone);
+        return false;
+    }
+    return true;
+}
+
+void TFileSendTransferThread::ProcessPacketData(const TPeerRecord &record)
+{
+    const QByteArray command = record.Command();
+    if (command == "RQF") {
+        AnswerRQF(record.Index());
+    } else if (command == "RDF") {
+        StartFile(record.Index(), record.Text());
+    } else if (command == "RVF") {
+        // Only the acknowledgement of the block just sent moves on.
+        if (FStream && record.Index() == FCurrentIndex)
+            SendNextBlock();
+    } else if (command == "FSF") {
+        CloseFile();
+        FCurrentIndex = int(FFileList.size());
+    }
+}
+
+void TFileSendTransferThread::AnswerRQF(qint32 index)
+{
+    if (index < 0 || index >= FFileList.size()) {
+        SendPacketData("RSF", index, "O");
+        return;
+    }
+    const TFileTransferInfo &entry = FFileList.at(index);
+    const QFileInfo info(entry.Path);
+    QByteArray letter;
+    if (entry.Type == "D")
+        letter = info.isDir() ? "D" : "N";
+    else if (entry.Type.isEmpty() || entry.Type.at(0) == '\0')
+        letter = !info.isFile() ? "N" : (info.size() > 0 ? "F" : "Z");
+    else
+        letter = "N"; // a kind this side does not know: the receiver goes on with the next entry
+    SendPacketData("RSF", index, letter);
+}
+
+void TFileSendTransferThread::CloseFile()
+{
+    FStream.reset();
+    FAheadReady = false;
+}
+
+void TFileSendTransferThread::StartFile(qint32 index, const QByteArray &offsetText)
+{
+    CloseFile();
+    if (index < 0 || index >= FFileList.size()) {
+        Fail(QStringLiteral("RDF for an index outside the list - %1").arg(index));
+        return;
+    }
+    FCurrentIndex = index;
+    FBlockSize = 0;
+    TFileTransferInfo &entry = FFileList[index];
+    FSrcPath = entry.Path;
+    FDestPath = FSrcPath;
+    if (FEncryptType != 0)
+        FDestPath = QDir(FTempFolder).filePath(QFileInfo(FSrcPath).fileName());
+    auto file = std::make_unique<QFile>(FDestPath);
+    if (!file->open(QIODevice::ReadOnly)) {
+        Fail(QStringLiteral("Cannot open - %1 - %2").arg(FDestPath, file->errorString()));
+        return;
+    }
+    FFileSize = file->size();
+    entry.TransferSize = FFileSize;
+    // The CRC of the listed source, computed when the file was listed, else now.
+    if (entry.CRC.isEmpty())
+        entry.CRC = GetFileCRCText(FSrcPath).toLatin1();
+    SendPacketData("SZF", index, QByteArray::number(FFileSize));
+    SendPacketData("SCF", index, entry.CRC);
+    bool ok = false;
+    const qint64 offset = offsetText.toLongLong(&ok);
+    FResumeOffset = 0;
+    FSentTo = 0;
+    if (ok && offset > 0 && offset <= FFileSize) {
+        FResumeOffset = offset;
+        FSentTo = offset;
+        file->seek(offset);
+    }
+    FStream = std::move(file);
+    if (ReadAhead())
+        SendNextBlock();
+}
+
+bool TFileSendTransferThread::ReadAhead()
+{
+    TPeerRecord &block = FBlocks[FAhead];
+    const qint64 want = qMin<qint64>(block.DataSize(), FFileSize - FSentTo);
+    const qint64 got = want > 0 ? FStream->read(block.Data(), want) : 0;
+    if (got != want) {
+        Fail(QStringLiteral("The file changed while it was sent - %1").arg(FDestPath));
+        return false;
+    }
+    block.ZeroDataFrom(int(got));
+    FAheadBytes = int(got);
+    FAheadReady = true;
+    return true;
+}
+
+void TFileSendTransferThread::SendNextBlock()
+{
+    if (!FAheadReady)
+        return;
+    TPeerRecord &block = FBlocks[FAhead];
+    block.SetHeader(FPeerRelayNo, "SDF", FCurrentIndex);
+    FAheadReady = false;
+    if (!WriteRecord(block))
+        return;
+    FBlockSize = FAheadBytes;
+    FSentTo += FAheadBytes;
+    DoProgress(FSentTo, FFileSize);
+    FAhead ^= 1;
+    if (FSentTo < FFileSize) {
+        ReadAhead();
+        return;
+    }
+    // All sent: the file must still be what was listed.
+    const qint64 now = QFileInfo(FDestPath).size();
+    CloseFile();
+    if (now != FFileSize)
+        Fail(QStringLiteral("The file changed size while it was sent - %1").arg(FDestPath));
+}

@@ -1,0 +1,227 @@
+#pragma once
+// Setting up a transfer between two messengers, without widgets: the send and receive windows
+// drive a controller each. The controllers meet through relayed commands of the session server
+// (LAU, MSI, IPI, CSP, CGS, RGS; kind "3", the transfer's session code), hold the file session
+// on a message server (MKF, SMF, SLF, EXF / ERF, RMF, RLF), find one TCP connection (one side
+// listens on the local file-transfer server, the other connects; else both join the relay
+// server on port 6950) and run a transfer thread over it.
+//
+// Commands are acted on only when they come from the session's peer. Every step that waits for
+// the peer or a server has a time-out that ends in the error status.
+
+#include "protocol/FileTransferInfo.h"
+#include "transfer/FileTransferThread.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class MainWindowServices;
+class QTcpSocket;
+class QTimer;
+class TCheckIdTCPConnectThread;
+class TRelayJoin;
+
+class FileTransferController : public QObject
+{
+public:
+    enum class Status { Idle, FileSession, Invited, Connecting, Relay, Waiting, Transferring, Completed, Error,
+                        Cancelled };
+    static constexpr int ConnectTimeoutMs = 2000;
+    static constexpr int DefaultStepTimeoutMs = 60000;
+    static constexpr int PageEntries = 100;
+
+    ~FileTransferController() override;
+
+    bool IsSendSide() const { return FSendSide; }
+    QByteArray SessionCode() const { return FSessionCode; }
+    QByteArray PeerId() const { return FPeerId; }
+    Status CurrentStatus() const { return FStatus; }
+    QString ErrorText() const { return FErrorText; }
+    QList<TFileTransferInfo> Entries() const { return FEntries; }
+    TFileTransferThread *Thread() const { return FThread.get(); }
+
+    // How long a step may wait for its answer (tests shorten it).
+    void SetStepTimeoutMs(int ms);
+
+    // The window follows the course and the thread: the status after each change, the thread
+    // once made (to set its events), and the thread's window messages.
+    std::function<void(Status)> OnStatus;
+    std::function<void(TFileTransferThread *)> OnThreadCreated;
+    std::function<void(quint32 msg, qintptr wParam, qintptr lParam, const QVariant &payload)> OnThreadMessage;
+
+    // Relayed commands from senderId; ignored unless senderId is the session's peer.
+    void ReceiveLAU(const QByteArray &senderId, const QByteArray &code);
+    void ReceiveIPI(const QByteArray &senderId, const QByteArray &code, const QByteArray &addresses,
+                    const QByteArray &extraAddress, const QByteArray &port);
+    void ReceiveCSP(const QByteArray &senderId, const QByteArray &code);
+    void ReceiveCGS(const QByteArray &senderId, const QByteArray &code, const QByteArray &relayAddress,
+                    const QByteArray &relayNumber);
+    // A connection the local file-transfer server accepted from the peer (CSP 0 matched it);
+    // false when this controller has already started or ended (the caller keeps it).
+    bool StartAsServer(QTcpSocket *connection);
+    // The peer's CSP 0 matched no accepted connection here.
+    virtual void ConnectionNotAccepted() = 0;
+
+    // The window closes or resets: a transfer not completed is cancelled towards the peer.
+    void Cancel();
+
+protected:
+    FileTransferController(MainWindowServices &main, bool sendSide, QObject *parent);
+    bool event(QEvent *e) override;
+
+    void SetStatus(Status status);
+    void Fail(const QString &text);
+    bool Ended() const;
+    bool FromPeer(const QByteArray &senderId) const;
+    // A step now waits for its answer (restarts the time-out); Settled stops it.
+    void Expect();
+    void Settled();
+
+    // The listening side: IPI 2 with the port of the local server, or IPI 4 (false).
+    bool Listen();
+    void TryDirectConnect(const QByteArray &addresses, const QByteArray &extraAddress, int port);
+    // The own direct connects failed (or the timer fired first).
+    virtual void DirectConnectFailed() = 0;
+    virtual void OnIPI(const QByteArray &code) = 0;
+    virtual void OnCSP(const QByteArray &code) = 0;
+    virtual void OnCGS(const QByteArray &code, const QByteArray &relayAddress, qint32 relayNumber,
+                       bool numberValid) = 0;
+    // Joins the relay; done gets the number, or fails the course with CGS 21.
+    void JoinRelay(const QString &address, std::function<void(qint32 number)> done);
+    // Stops a running thread to switch paths, and waits for it.
+    void StopThreadForRelay();
+    void CreateThread(std::unique_ptr<TPeerStream> stream, bool relay, bool isClient, qint32 peerRelayNo);
+    virtual std::unique_ptr<TFileTransferThread> MakeThread(std::unique_ptr<TPeerStream> stream, bool relay,
+                                                            bool isClient) = 0;
+    virtual void ThreadReady() = 0;
+    void SendIPI(const QByteArray &code, const QByteArray &addresses, const QByteArray &extraAddress,
+                 const QByteArray &port);
+    void SendCSP(const QByteArray &code, const QByteArray &address, const QByteArray &port);
+    void SendCGS(const QByteArray &code, const QByteArray &address, const QByteArray &number);
+    QByteArray OwnAddresses() const;
+    QByteArray ExtraAddress() const;
+
+    MainWindowServices &FMain;
+    const bool FSendSide;
+    QByteArray FSessionCode;
+    QByteArray FPeerId;
+    QString FMSAddress;
+    QList<TFileTransferInfo> FEntries;
+    std::unique_ptr<TFileTransferThread> FThread;
+    QPointer<QTcpSocket> FDataClient;
+    QString FRelayAddress;
+    qint32 FMyRelayNo = 0;
+    qint32 FPeerRelayNo = 0;
+    std::unique_ptr<TPeerStream> FRelayStream;
+
+private:
+    void ProbeSucceeded(TCheckIdTCPConnectThread *probe);
+    void ConnectOwnClient(const QString &host, quint16 port);
+
+    Status FStatus = Status::Idle;
+    QString FErrorText;
+    QTimer *FStepTimer;
+    QTimer *FConnectTimer;
+    bool FTriedDirect = false;
+    QByteArray FPeerAddresses, FPeerExtra;
+    int FPeerPort = 0;
+    std::vector<std::unique_ptr<TCheckIdTCPConnectThread>> FProbes;
+    TRelayJoin *FRelayJoin = nullptr;
+};
+
+// The sending side.
+class FileSendController final : public FileTransferController
+{
+public:
+    FileSendController(MainWindowServices &main, const QByteArray &receiverId, QObject *parent = nullptr);
+
+    // Lists files and folders (a folder with everything below it); each file's CRC is computed
+    // in the background as it is listed.
+    void AddPaths(const QStringList &paths);
+    // Opens the file session on that message server and carries on by itself.
+    void Start(const QString &msAddress, const QByteArray &windowKey, const QString &memo, quint8 encryptType,
+               const QByteArray &password);
+
+    // The file session's answers, routed by window key or session code.
+    void ReceiveMKF(const QByteArray &sessionCode);
+    void ReceiveSMF();
+    void ReceiveSLF(qint64 nextIndex);
+    // The session server's relay answer.
+    void ReceiveRGS(const QByteArray &code, const QByteArray &address);
+    void ConnectionNotAccepted() override;
+
+    // The entries as they go into the file session's pages.
+    static QByteArray ListPageLine(const QByteArray &session, const QList<TFileTransferInfo> &entries, int from);
+
+private:
+    void SendListPage(int from);
+    void StartRelay();
+    void BecomeListener();
+    void DirectConnectFailed() override;
+    void OnIPI(const QByteArray &code) override;
+    void OnCSP(const QByteArray &code) override;
+    void OnCGS(const QByteArray &code, const QByteArray &relayAddress, qint32 relayNumber, bool numberValid) override;
+    std::unique_ptr<TFileTransferThread> MakeThread(std::unique_ptr<TPeerStream> stream, bool relay,
+                                                    bool isClient) override;
+    void ThreadReady() override;
+    void AddEntry(const QString &path, qint64 parent);
+
+    QString FMemo;
+    quint8 FEncryptType = 0;
+    bool FLeftSession = false;
+    bool FRelayAsked = false;
+    std::shared_ptr<struct ListedCrcs> FCrcs;
+};
+
+// The receiving side.
+class FileRecvController final : public FileTransferController
+{
+public:
+    FileRecvController(MainWindowServices &main, const QByteArray &sessionCode, const QByteArray &senderId,
+                       QObject *parent = nullptr);
+
+    // MSI 1 named the file session's message server.
+    void EnterFileSession(const QString &msAddress);
+    void ReceiveERF(const QByteArray &unused, const QByteArray &encryptType, const QByteArray &password);
+    void ReceiveRMF(const QByteArray &memo);
+    // One entry of a list page (rowCount 0: a page without entries).
+    void ReceiveRLF(const QByteArray &code, const TFileTransferInfo &row, qint64 nextIndex, int rowCount,
+                    int rowIndex);
+    QString Memo() const { return FMemo; }
+    bool ListComplete() const { return FListComplete; }
+
+    // The person chose the target folder: the transfer may start.
+    void SetTargetFolder(const QString &folder, bool resume, bool renameOnConflict, const QString &tempFolder);
+    void ConnectionNotAccepted() override {}
+
+    // The full target path of every entry under folder, by its chain of parents; an entry whose
+    // name is not one safe file name, or whose parent is unknown, gets an empty path.
+    static QList<TFileTransferInfo> TargetPaths(const QList<TFileTransferInfo> &entries, const QString &folder);
+    static bool IsSafeName(const QString &name);
+
+private:
+    void DirectConnectFailed() override;
+    void OnIPI(const QByteArray &code) override;
+    void OnCSP(const QByteArray &code) override;
+    void OnCGS(const QByteArray &code, const QByteArray &relayAddress, qint32 relayNumber, bool numberValid) override;
+    std::unique_ptr<TFileTransferThread> MakeThread(std::unique_ptr<TPeerStream> stream, bool relay,
+                                                    bool isClient) override;
+    void ThreadReady() override;
+    void StartThreadWhenReady();
+
+    quint8 FEncryptType = 0;
+    QByteArray FPassword;
+    QString FMemo;
+    bool FListComplete = false;
+    bool FFolderChosen = false;
+    bool FResume = false;
+    bool FRenameOnConflict = true;
+    QString FFolder, FTempFolder;
+};

@@ -1,0 +1,257 @@
+#pragma once
+// The data path of a transfer between two messengers: one thread on each side of one TCP
+// connection (direct, or through a relay server), exchanging fixed records (PeerRecords.h).
+//
+// The receiving thread drives: it asks for each entry (RQF), tells the sender where to start a
+// file (RDF, resume), and acknowledges every data block (RVF). The sending thread answers with a
+// status letter (RSF), the size (SZF), the CRC text (SCF) and the data blocks (SDF). One data
+// record is in flight at a time; to keep the line busy the receiver acknowledges a block once
+// it is in memory and writes it while the next one travels, and the sender reads its next block
+// ahead while it waits. CRCs are computed in the same pass as the data.
+//
+// The threads never touch the owner's objects: their progress and file-state events reach the
+// owner as queued calls carrying a snapshot, and their window messages as posted events. A stop
+// (SetState) shuts the connection down, which ends a read the thread is blocked in, whoever
+// opened the connection.
+
+#include "platform/Messages.h"
+#include "protocol/FileTransferInfo.h"
+#include "transfer/BlockWriter.h"
+#include "transfer/PeerRecords.h"
+
+#include <QList>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QFile;
+class TDmFileEncrypt;
+namespace platform {
+class BlockingStream;
+}
+
+// The connection a transfer thread works on.
+class TPeerStream
+{
+public:
+    enum class Result { Ok, Timeout, Closed, Error };
+    virtual ~TPeerStream() = default;
+    // What has arrived, at most max bytes, waiting up to timeoutMs for the first one.
+    virtual Result ReadSome(char *buffer, qint64 max, int timeoutMs, qint64 &got) = 0;
+    virtual Result WriteAll(const char *data, qint64 n, int timeoutMs) = 0;
+    // Any thread: ends the connection; blocked calls return.
+    virtual void Shutdown() = 0;
+    virtual QString ErrorText() const { return QString(); }
+};
+
+// A TCP connection handed over by a main-thread socket.
+class TSocketPeerStream final : public TPeerStream
+{
+public:
+    explicit TSocketPeerStream(std::unique_ptr<platform::BlockingStream> stream);
+    ~TSocketPeerStream() override;
+    // Null when the socket is not connected (the socket is deleted either way).
+    static std::unique_ptr<TPeerStream> FromSocket(class QTcpSocket *socket);
+    Result ReadSome(char *buffer, qint64 max, int timeoutMs, qint64 &got) override;
+    Result WriteAll(const char *data, qint64 n, int timeoutMs) override;
+    void Shutdown() override;
+    QString ErrorText() const override;
+
+private:
+    std::unique_ptr<platform::BlockingStream> FStream;
+};
+
+// What the owner reads after a data block.
+struct TTransferProgress
+{
+    int CurrentIndex = 0;
+    int BlockSize = 0;
+    qint64 ResumeOffset = 0;
+    qint64 Position = 0;     // bytes of the current file done
+    qint64 TransferSize = 0; // bytes of the current file that travel
+};
+
+class TFileTransferThread : public QThread
+{
+public:
+    static constexpr quint32 WM_FILETRANSFER_STATE = 0x96A9;     // wParam state, lParam side
+    static constexpr quint32 WM_FILETRANSFER_FILEPATH = 0x96AA;  // payload QStringList{listed, actual}
+    static constexpr quint32 WM_FILETRANSFER_CRCFAIL = 0x96AB;   // payload text, lParam side
+    static constexpr quint32 WM_FILETRANSFER_CRYPTFAIL = 0x96AC; // payload text, lParam side
+    static constexpr quint32 WM_FILETRANSFER_LOG = 0x96B2;       // payload QStringList{kind, text}
+
+    enum : int { stRunning = 0, stStopped = 1, stDone = 2, stToRelay = 3 };
+    enum : int {
+        fsNone = 0,
+        fsDecrypting = 1,
+        fsDecryptFailed = 2,
+        fsDecrypted = 3,
+        fsCrcCheck = 4,
+        fsCrcFailed = 5,
+        fsCrcOk = 6
+    };
+    enum : quint8 { SideSend = 0, SideRecv = 1 };
+
+    // A side that waits sends PNG this often; a file under way with no record for IdleLimitMs
+    // ends the transfer.
+    static constexpr int PingIntervalMs = 15000;
+    static constexpr int IdleLimitMs = 60000;
+    static constexpr int WriteTimeoutMs = 60000;
+
+    ~TFileTransferThread() override;
+
+    // Before start.
+    void SetEncryptInfo(quint8 encryptType, const QString &password, const QString &tempFolder);
+    void SetRelayNumbers(qint32 myRelayNo, qint32 peerRelayNo);
+    void SetTimeouts(int pingIntervalMs, int idleLimitMs);
+    // The module that decrypts: the program's instance unless set.
+    void SetEncryptModule(const TDmFileEncrypt *module) { FEncrypt = module; }
+
+    // Any thread. Leaves the running state once: the connection is shut down (ending any read)
+    // and WM_FILETRANSFER_STATE is posted.
+    void SetState(int newState);
+    int State() const;
+    bool IsRelay() const { return FIsRelay; }
+    quint8 Side() const { return FSide; }
+    // The entries with what the thread learnt (TransferSize, CRC, FileState); read it once the
+    // thread has finished.
+    QList<TFileTransferInfo> Files() const { return FFileList; }
+
+    // Called on the owner's thread, queued, with a snapshot.
+    std::function<void(const TTransferProgress &)> OnProgress;
+    std::function<void(int fileState, int index)> OnFileState;
+    std::function<void()> OnDisconnected;
+
+protected:
+    TFileTransferThread(QObject *owner, const QList<TFileTransferInfo> &files, bool isRelay, bool isClient,
+                        std::unique_ptr<TPeerStream> connection, quint8 side);
+
+    void run() override;
+    // One turn before each read; false ends the loop.
+    virtual bool BeforeRead() = 0;
+    virtual void ProcessPacketData(const TPeerRecord &record) = 0;
+    // True while a file is under way (a silent peer then ends the transfer).
+    virtual bool FileUnderWay() const = 0;
+
+    // Writes record (header set by the caller); false when the connection failed.
+    bool WriteRecord(TPeerRecord &record);
+    bool SendPacketData(const char *command, qint32 index, const QByteArray &text);
+    bool ResendLast();
+    void PostLog(const QString &kind, const QString &text);
+    void Post(quint32 msg, qintptr wParam, const QVariant &payload);
+    void DoProgress(qint64 position, qint64 transferSize);
+    void DoFileState(int fileState);
+    // Ends the transfer as failed, with an error line.
+    void Fail(const QString &text);
+    QString LogPrefix() const { return FIsRelay ? QStringLiteral("(GW) ") : QString(); }
+    const TDmFileEncrypt *Encrypt() const;
+
+    QPointer<QObject> FOwner;
+    QList<TFileTransferInfo> FFileList;
+    const bool FIsRelay;
+    const bool FIsClient;
+    const quint8 FSide;
+    std::unique_ptr<TPeerStream> FConnection;
+    int FCurrentIndex = 0;
+    int FBlockSize = 0;
+    qint64 FResumeOffset = 0;
+    qint32 FMyRelayNo = 0;
+    qint32 FPeerRelayNo = 0;
+    quint8 FEncryptType = 0;
+    QString FPassword;
+    QString FTempFolder;
+    QString FSrcPath, FDestPath;
+    int FFileState = fsNone;
+    TPeerRecord FTextRecord;
+    TPeerRecord *FLastWritten = nullptr;
+
+private:
+    // Collects the next record; false when the loop must end.
+    bool ReadNextRecord();
+
+    mutable QMutex FLock;
+    std::atomic<int> FState{stRunning};
+    int FPingIntervalMs = PingIntervalMs;
+    int FIdleLimitMs = IdleLimitMs;
+    bool FPingOutstanding = false;
+    TPeerRecord FReadRecord;
+    const TDmFileEncrypt *FEncrypt = nullptr;
+};
+
+class TFileSendTransferThread final : public TFileTransferThread
+{
+public:
+    TFileSendTransferThread(QObject *owner, const QList<TFileTransferInfo> &files, bool isRelay, bool isClient,
+                            std::unique_ptr<TPeerStream> connection);
+    ~TFileSendTransferThread() override;
+
+protected:
+    bool BeforeRead() override;
+    void ProcessPacketData(const TPeerRecord &record) override;
+    bool FileUnderWay() const override { return FStream != nullptr; }
+
+private:
+    void AnswerRQF(qint32 index);
+    void StartFile(qint32 index, const QByteArray &offsetText);
+    // Sends the block read ahead and reads the next one.
+    void SendNextBlock();
+    bool ReadAhead();
+    void CloseFile();
+
+    std::unique_ptr<QFile> FStream;
+    qint64 FFileSize = 0;
+    qint64 FSentTo = 0;
+    bool FAheadReady = false;
+    TPeerRecord FBlocks[2];
+    int FAhead = 0; // which of FBlocks holds the block read ahead
+    int FAheadBytes = 0;
+};
+
+class TFileRecvTransferThread final : public TFileTransferThread
+{
+public:
+    TFileRecvTransferThread(QObject *owner, const QList<TFileTransferInfo> &files, bool isRelay, bool isClient,
+                            std::unique_ptr<TPeerStream> connection);
+    ~TFileRecvTransferThread() override;
+
+    // Before start, or until the first request went out.
+    void SetRenameOnConflict(bool value);
+    void SetResume(bool resume, const QString &resumeFolder);
+    // The entries with their target paths, before start.
+    void SetTargets(const QList<TFileTransferInfo> &files) { FFileList = files; }
+    // Any file's CRC did not match, or a decryption failed.
+    bool HadFailures() const { return FFailures > 0; }
+
+    // The receiving side's handling of one record, for tests that drive it without a thread.
+    void HandleRecord(const TPeerRecord &record) { ProcessPacketData(record); }
+
+protected:
+    bool BeforeRead() override;
+    void ProcessPacketData(const TPeerRecord &record) override;
+    bool FileUnderWay() const override { return FInFile; }
+
+private:
+    bool CheckIndex(const TPeerRecord &record, bool mustBeCurrent);
+    void AnswerRSF(qint32 index, const QByteArray &letter);
+    void WriteBlock(const TPeerRecord &record);
+    void FinishFile(qint32 index);
+    bool OpenTarget(qint32 index, bool createEmptyOnly);
+    bool CheckCrc(qint32 index, const QString &path, bool useRunning);
+    void RequestNext(qint32 index);
+
+    bool FRenameOnConflict = true;
+    bool FFirstRequest = true;
+    bool FResume = false;
+    QString FResumeFolder;
+    std::unique_ptr<QFile> FStream;
+    qint64 FPosition = 0;
+    qint64 FAskedOffset = 0;
+    TCrc32 FCrc;
+    TBlockWriter FWriter;
+    int FFailures = 0;
+    bool FEnded = false;
+    bool FInFile = false; // from RDF until the file's last block
+};
