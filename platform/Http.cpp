@@ -224,6 +224,18 @@ void boundReply(QNetworkReply *reply, qint64 maxBytes)
         if (received > maxBytes || total > maxBytes)
             reply->abort();
     });
+    // A full read buffer stops the transfer without further progress reports, so the announced
+    // length and the buffered bytes are checked as they come too.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes] {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > maxBytes)
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes] {
+        if (reply->bytesAvailable() > maxBytes)
+            reply->abort();
+    });
 }
 
 } // namespace platform
