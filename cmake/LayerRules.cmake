@@ -20,7 +20,7 @@ set(ORLIN_LAYER_contacts      platform core protocol history transfer contacts c
 set(ORLIN_LAYER_conversations platform core protocol history transfer conversations contacts/*Services.h)
 set(ORLIN_LAYER_client        platform core protocol history transfer contacts conversations client)
 # The stand-in servers speak the protocol; they know nothing of the windows.
-set(ORLIN_LAYER_testserver    platform core protocol testserver)
+set(ORLIN_LAYER_testserver    platform core protocol testserver remote/Lib)
 # Folders two levels deep are floors of their own; a header belongs to the longest folder its
 # path starts with.
 list(APPEND ORLIN_LAYER_FOLDERS remote/Lib)

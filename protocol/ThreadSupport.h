@@ -3,13 +3,12 @@
 // without ever blocking a main thread that is itself waiting for the worker, and the clock and
 // log call that tests replace.
 
+#include "core/MainThreadSync.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <condition_variable>
 #include <functional>
-#include <memory>
-#include <mutex>
 
 using ClockFn = std::function<QDateTime()>;
 using LogFn = std::function<void(const QString &kind, const QString &text)>;
@@ -20,31 +19,3 @@ ClockFn DefaultClockFn();
 
 // "[yyyy-mm-dd hh:nn:ss:zzz]", the form of times in log lines.
 QString BracketedTime(const QDateTime &time);
-
-// Runs steps on the thread of a main-thread object and waits for each until it has run or until
-// Cancel() is called. Cancel() (main thread) wakes a waiting worker at once and makes every step
-// still queued, or queued later, a no-op, so a main thread that then waits for the worker to end
-// is never waiting on a worker that waits on it.
-class MainThreadSync
-{
-public:
-    explicit MainThreadSync(QObject *mainContext);
-    ~MainThreadSync();
-    MainThreadSync(const MainThreadSync &) = delete;
-    MainThreadSync &operator=(const MainThreadSync &) = delete;
-
-    // True when the step ran. Called on the main thread itself, it runs the step directly.
-    bool Run(const std::function<void()> &step);
-    void Cancel();
-    bool Cancelled() const;
-
-private:
-    struct Shared
-    {
-        std::mutex lock;
-        std::condition_variable done;
-        bool cancelled = false;
-    };
-    QObject *context_;
-    std::shared_ptr<Shared> shared_;
-};

@@ -6,6 +6,7 @@
 #include "testserver/LoginService.h"
 #include "testserver/MessageServer.h"
 #include "testserver/OrganisationFiles.h"
+#include "testserver/RemoteGateway.h"
 #include "testserver/ScriptedServer.h"
 #include "testserver/TfsServer.h"
 #include "testserver/UdpRouter.h"
@@ -96,6 +97,22 @@ int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QStr
         std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(router.Error()));
         return 1;
     }
+    // The remote-control gateway the viewer logs in to.
+    testserver::RemoteGateway gateway({address, testserver::RemoteGateway::DefaultPort});
+    if (!gateway.Listen()) {
+        std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(gateway.Error()));
+        return 1;
+    }
+    return app.exec();
+}
+
+int RunGateway(QCoreApplication &app, const QString &address)
+{
+    testserver::RemoteGateway gateway({address, testserver::RemoteGateway::DefaultPort});
+    if (!gateway.Listen()) {
+        std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(gateway.Error()));
+        return 1;
+    }
     return app.exec();
 }
 
@@ -118,7 +135,8 @@ int main(int argc, char **argv)
     const QCommandLineOption login(
         QStringLiteral("login"),
         QStringLiteral(
-            "Play the dispatch (6930), session (6931), message (6932), file (6934) and web (6935) servers."));
+            "Play the dispatch (6930), session (6931), message (6932), file (6934), web (6935) and "
+            "remote-control gateway (7004) servers."));
     const QCommandLineOption users(QStringLiteral("users"), QStringLiteral("User data file of --login."),
                                    QStringLiteral("file"), QStringLiteral(ORLIN_TESTSERVER_DATA "/demo-users.json"));
     const QCommandLineOption orgSize(QStringLiteral("org-size"),
@@ -130,11 +148,15 @@ int main(int argc, char **argv)
     const QCommandLineOption files(
         QStringLiteral("files"), QStringLiteral("Folder the file server (6934) stores uploads in (--login)."),
         QStringLiteral("folder"), QDir::temp().filePath(QStringLiteral("orlin-testserver-files")));
-    parser.addOptions({listen, port, silent, noVerify, send, login, users, orgSize, site, files});
+    const QCommandLineOption gateway(QStringLiteral("gateway"),
+                                     QStringLiteral("Play the remote-control gateway (7004) alone."));
+    parser.addOptions({listen, port, silent, noVerify, send, login, users, orgSize, site, files, gateway});
     parser.process(app);
 
     if (parser.isSet(login))
         return RunLogin(app, parser, parser.value(listen));
+    if (parser.isSet(gateway))
+        return RunGateway(app, parser.value(listen));
 
     bool portOk = false;
     const uint portNumber = parser.value(port).toUInt(&portOk);

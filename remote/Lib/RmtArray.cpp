@@ -7,6 +7,13 @@ TRmtValueObject *TRmtArray::GetObject(qsizetype index) const
     return index >= 0 && index < GetCount() ? FItems[std::size_t(index)].get() : nullptr;
 }
 
+TRmtValuePtr TRmtArray::Detach(qsizetype index)
+{
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    return std::move(FItems[std::size_t(index)]);
+}
+
 void TRmtArray::SetObject(qsizetype index, TRmtValuePtr obj)
 {
     if (index < 0)

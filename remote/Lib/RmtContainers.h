@@ -225,6 +225,8 @@ public:
     TRmtValueObject *GetObject(qsizetype index) const;
     // Grows with null slots up to index; clearing the last slot removes it.
     void SetObject(qsizetype index, TRmtValuePtr obj);
+    // Takes the item out as it is (no extraction hook) and leaves its slot null.
+    TRmtValuePtr Detach(qsizetype index);
     void Clear();
     qsizetype GetCount() const { return qsizetype(FItems.size()); }
     // The item's code, "X=;" for a null or missing item.

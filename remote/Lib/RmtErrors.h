@@ -43,3 +43,11 @@ public:
     using ERmtError::ERmtError;
     const char *ClassName() const override { return "ERmtObjectLinks"; }
 };
+
+// The class library's plain exception, for errors that have no class of their own.
+class ERmtPlain : public ERmtError
+{
+public:
+    using ERmtError::ERmtError;
+    const char *ClassName() const override { return "Exception"; }
+};

@@ -1,0 +1,205 @@
+#pragma once
+// A client of one server-side module of the remote-control gateway: turns function calls into
+// HTTP requests and replies back into results. A caller fills Data with a call, hands it to Call
+// with a result handler, and later gets the value in the handler's OnReturn. Calls of one batch
+// travel in one request; their results come back in one reply, in the same order.
+
+#include "remote/Lib/RmtHttpClient.h"
+#include "remote/Lib/RmtObjectLinks.h"
+#include "remote/Lib/RmtResult.h"
+#include "remote/Lib/RmtZLib.h"
+
+#include <QObject>
+#include <map>
+#include <thread>
+
+class TRmtFunctionGroup;
+
+enum class TRmtDataFormat : std::uint8_t { fmt_RMT, fmt_XMLRPC };
+
+using TRmtFunctionPrepareEvent = std::function<void(TRmtConnection *sender, TRmtValue *data)>;
+using TRmtResultErrorEvent =
+    std::function<void(TRmtConnection *sender, TRmtValue *data, TRmtValue *result, const QString &error)>;
+
+// Raised by a result handler to have its result delivered again later, on the main thread.
+class EPostInteractive : public ERmtError
+{
+public:
+    EPostInteractive()
+        : ERmtError(QString())
+    {}
+    const char *ClassName() const override { return "EPostInteractive"; }
+};
+
+// The calls of one request; element i is the call value, Results[i] who waits for its result.
+class TRmtClientModuleCallsArray : public TRmtArray
+{
+public:
+    const char *ClassName() const override { return "TRmtClientModuleCallsArray"; }
+    TRmtResult *GetResult(qsizetype index) const;
+    void SetResult(qsizetype index, TRmtResult *handler);
+
+private:
+    std::vector<TRmtResult *> FResults;
+};
+
+// One prepared batch.
+struct TRmtClientModuleData
+{
+    std::unique_ptr<TRmtRequest> Request;
+    std::unique_ptr<TRmtValue> Data;
+    int BatchDepth = 0;
+    std::unique_ptr<TRmtClientModuleCallsArray> Calls;
+};
+
+class TRmtClientModule : public TRmtDataClientLink
+{
+public:
+    // Keys of the request's info and the session.
+    static const QString CallsKey;  // "CLIMOD.CALL$"
+    static const QString LoginKey;  // "CLIMOD.LOGIN$"
+    static const QString WrittenKey; // "ClientModule$"
+    // Bodies below this are never compressed.
+    static constexpr qsizetype MinCompressBytes = 256;
+
+    TRmtClientModule();
+    ~TRmtClientModule() override;
+
+    // --- properties ---
+    TRmtCompressLevel Compression = TRmtCompressLevel::cNone;
+    TRmtDataFormat DataFormat = TRmtDataFormat::fmt_RMT;
+    bool HyperThreading = false;
+    TRmtFunctionGroup *FunctionGroup = nullptr;
+    int AutoRepost = 0; // -1: without limit
+
+    int GetEncryptionKey() const { return FEncryptionKey; }
+    void SetEncryptionKey(int value);
+    QString SecureKey;
+    bool GetForceEncryption() const { return FForceEncryption; }
+    void SetForceEncryption(bool value);
+    bool GetAutoSessions() const { return FAutoSessions; }
+    void SetAutoSessions(bool value);
+    int GetAutoSessionsPing() const { return FAutoSessionsPing; }
+    void SetAutoSessionsPing(int seconds);
+    bool GetAutoLogin() const { return FAutoLogin; }
+    void SetAutoLogin(bool value);
+    QByteArray GetModuleHost() const { return FModuleHost; }
+    void SetModuleHost(const QByteArray &host);
+    QByteArray GetModuleFileName() const { return FModuleFileName; }
+    void SetModuleFileName(const QByteArray &fileName);
+    TRmtObjectLinkSupport GetObjectLinks() const { return FObjectLinks; }
+    void SetObjectLinks(TRmtObjectLinkSupport value) { FObjectLinks = value; }
+    // "<ModuleHost><ModuleFileName>.$CLI-CRYPT$" and "<ModuleHost><ModuleFileName>.$CLI-OBJM$.".
+    QString CryptKey() const { return FCryptKey; }
+    QString ObjectManagerKey() const { return FObjectManagerKey; }
+
+    // --- events ---
+    TRmtNotifyEvent OnBeginRequest, OnResponseDone, OnResponseAbort, OnResponseReject, OnResponseError, OnConnectLost,
+        OnRepostCheck, OnSessionOpen, OnSessionClose, OnSessionExpired, OnEncryptWrongKey, OnEncryptNotSupported,
+        OnEncryptRequired;
+    TRmtFunctionPrepareEvent OnLogin, OnPing;
+    TRmtResultEvent OnLoginResult, OnLoginAborted, OnPingResult, OnPingAborted;
+    TRmtResultErrorEvent OnResultError;
+
+    // --- calls ---
+    // The value being prepared for the next Call (per thread under HyperThreading).
+    TRmtValue *Data();
+    void Call(TRmtResult *resultHandler, bool calledInEvent = false, TRmtConnection *sender = nullptr);
+    virtual void StartCalls();
+    virtual void Post(bool calledInEvent = false, TRmtConnection *sender = nullptr);
+    virtual void CancelCalls();
+    virtual void QueueLoginCall(TRmtResult *resultHandler, TRmtConnection *sender, bool insert);
+    virtual void QueuePingCall(TRmtResult *resultHandler, TRmtConnection *sender);
+    // The next request this module starts first closes the connection's session.
+    void ScheduleSessionReset() { FResetSession = true; }
+
+    // --- the transport's side ---
+    void BeginRequest(TRmtConnection *sender) override;
+    void DataReceived(TRmtConnection *sender) override;
+    void ResponseDone(TRmtConnection *sender) override;
+    void ResponseData(TRmtConnection *sender) override;
+    void ResponseAbort(TRmtConnection *sender) override;
+    void ResponseReject(TRmtConnection *sender) override;
+    void SessionOpen(TRmtConnection *sender) override;
+    void SessionClose(TRmtConnection *sender) override;
+    void ConnectLost(TRmtConnection *sender) override;
+    void RepostCheck(TRmtConnection *sender) override;
+
+    // Interactive results still waiting for the main thread.
+    qsizetype PendingInteractive() const;
+
+protected:
+    // The steps of the call cipher. Without a cipher, bodies go out plain and no handshake runs.
+    // True when the handshake wrote a handshake body or put a handshake request ahead.
+    virtual bool CryptBeginRequest(TRmtConnection *) { return false; }
+    // Appends to the body, enciphered in an encrypted session.
+    virtual void WriteBody(TRmtConnection *, TRmtRequest &request, const QByteArray &bytes) { request.Body += bytes; }
+    // Ends the body (the control-key trailer of an encrypted session).
+    virtual void FinishBody(TRmtConnection *, TRmtRequest &) {}
+    // A handshake reply is handled by the cipher instead of reply handling; true when it was.
+    virtual bool CryptHandlesReply(TRmtConnection *) { return false; }
+    enum class CryptReply { NoCipher, Content, WrongKeyReset, ResponseError };
+    // The content of a reply of an encrypted session.
+    virtual CryptReply DecipherReply(TRmtConnection *, QByteArray &) { return CryptReply::NoCipher; }
+    virtual void PrepareCryptReset(TRmtConnection *) {}
+    // Drops the session's cipher state.
+    virtual void RemoveCrypt(TRmtConnection *sender);
+    // A request re-keying its cipher ("ACTION" = "RESET").
+    virtual void CryptReKey(TRmtConnection *) {}
+
+private:
+    enum class Failure { ResponseError, WrongKeyReset, WrongKey, NotSupported, EncryptRequired, SessionExpired };
+    struct Interactive
+    {
+        TRmtResult *Handler = nullptr;
+        TRmtValuePtr Data;
+        std::unique_ptr<TRmtValue> Result;
+    };
+
+    TRmtClientModuleData *BatchData(bool create);
+    void ReleaseBatchData();
+    std::unique_ptr<TRmtRequest> NewRequest(TRmtConnection *sender) const;
+    std::unique_ptr<TRmtRequest> SingleCallRequest(TRmtResult *handler, TRmtConnection *sender,
+                                                   const TRmtFunctionPrepareEvent &fill, bool syncFill);
+    TRmtConnection *Target(TRmtConnection *sender) const { return sender ? sender : Client(); }
+    void WriteCalls(TRmtConnection *sender, TRmtRequest &request, TRmtClientModuleCallsArray &calls);
+    static TRmtClientModuleCallsArray *CallsOf(TRmtRequest *request);
+    void HandleReply(TRmtConnection *sender);
+    void DeliverValues(TRmtConnection *sender, const QByteArray &body, TRmtClientModuleCallsArray &calls);
+    void Fail(TRmtConnection *sender, Failure failure);
+    void RepostOrAbort(TRmtConnection *sender);
+    void Fire(TRmtConnection *sender, const TRmtNotifyEvent &event, bool sync);
+    void PostInteractive(Interactive item);
+    void DeliverNextInteractive();
+    void ArmPing();
+    void PingTick();
+    void RecomputeKeys();
+
+    int FEncryptionKey = 0;
+    bool FForceEncryption = false;
+    bool FAutoSessions = false;
+    int FAutoSessionsPing = 0;
+    bool FAutoLogin = false;
+    QByteArray FModuleHost;
+    QByteArray FModuleFileName;
+    TRmtObjectLinkSupport FObjectLinks = TRmtObjectLinkSupport::ol_None;
+    QString FCryptKey;
+    QString FObjectManagerKey;
+    std::atomic<bool> FResetSession{false};
+
+    std::mutex FDataLock;
+    TRmtClientModuleData FSharedData;
+    std::map<std::thread::id, std::unique_ptr<TRmtClientModuleData>> FThreadData;
+
+    TRmtResult FLoginHandler;
+    TRmtResult FPingHandler;
+    TRmtResult FObjectLinkHandler;
+
+    mutable std::mutex FInteractiveLock;
+    std::deque<Interactive> FInteractive;
+    bool FInteractiveTimer = false;
+    // Main-thread timers and queued deliveries die with this object.
+    std::unique_ptr<QObject> FMainContext;
+    std::unique_ptr<TRmtTimer> FPingTimer;
+    TRmtConnection *FPingConnection = nullptr;
+};

@@ -1,0 +1,250 @@
+#include "testserver/RemoteGateway.h"
+
+#include "remote/Lib/RmtCode.h"
+#include "remote/Lib/RmtZLib.h"
+
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+namespace testserver {
+
+namespace {
+
+constexpr qsizetype MaxHeadBytes = 64 * 1024;
+
+QByteArray HeaderValue(const QList<QByteArray> &lines, const QByteArray &name)
+{
+    for (const QByteArray &line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return QByteArray();
+}
+
+QByteArray StatusText(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 410:
+        return "Gone";
+    case 412:
+        return "Precondition Failed";
+    case 417:
+        return "Expectation Failed";
+    default:
+        return "Internal Server Error";
+    }
+}
+
+} // namespace
+
+RemoteGateway::RemoteGateway(Options options, QObject *parent)
+    : QObject(parent)
+    , options_(std::move(options))
+    , server_(new QTcpServer(this))
+{
+    connect(server_, &QTcpServer::newConnection, this, &RemoteGateway::Accept);
+    // Any user but an empty one logs in; the session remembers who.
+    RegisterFunction(QStringLiteral("Login"), [](const TRmtFunctionInfo &call, Session *session) -> TRmtValuePtr {
+        const QString user = call.GetText(QStringLiteral("User"));
+        if (user.isEmpty())
+            return std::make_unique<TRmtExceptionValue>(QStringLiteral("Login failed."));
+        if (session) {
+            session->LoggedIn = true;
+            session->User = user;
+        }
+        return std::make_unique<TRmtBooleanValue>(true);
+    });
+    RegisterFunction(QStringLiteral("Echo"), [](const TRmtFunctionInfo &call, Session *) -> TRmtValuePtr {
+        const TRmtValueObject *value = call.GetObject(QStringLiteral("Value"));
+        return value ? value->copyOf() : nullptr;
+    });
+    RegisterFunction(QStringLiteral("Fail"), [](const TRmtFunctionInfo &, Session *) -> TRmtValuePtr {
+        return std::make_unique<TRmtExceptionValue>(QStringLiteral("Failed on purpose."));
+    });
+}
+
+RemoteGateway::~RemoteGateway() = default;
+
+bool RemoteGateway::Listen()
+{
+    if (server_->listen(QHostAddress(options_.Address), options_.Port))
+        return true;
+    error_ = QStringLiteral("remote gateway on %1:%2: %3")
+                 .arg(options_.Address)
+                 .arg(options_.Port)
+                 .arg(server_->errorString());
+    return false;
+}
+
+void RemoteGateway::Accept()
+{
+    while (QTcpSocket *socket = server_->nextPendingConnection()) {
+        ++connections_;
+        buffers_.insert(socket, QByteArray());
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            buffers_.remove(socket);
+            socket->deleteLater();
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+    }
+}
+
+void RemoteGateway::Read(QTcpSocket *socket)
+{
+    auto found = buffers_.find(socket);
+    if (found == buffers_.end())
+        return;
+    found.value() += socket->readAll();
+    // Several requests may wait in one read; each is served in turn.
+    while (buffers_.contains(socket) && Serve(socket, buffers_[socket])) {
+    }
+}
+
+bool RemoteGateway::Serve(QTcpSocket *socket, QByteArray &buffer)
+{
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        if (buffer.size() > MaxHeadBytes)
+            socket->abort();
+        return false;
+    }
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    bool ok = false;
+    const qint64 length = HeaderValue(lines, "Content-Length").toLongLong(&ok);
+    if (!ok || length < 0 || length > MaxRequestBytes) {
+        socket->abort();
+        return false;
+    }
+    if (buffer.size() < headEnd + 4 + length)
+        return false;
+    const QByteArray body = buffer.mid(headEnd + 4, qsizetype(length));
+    buffer.remove(0, headEnd + 4 + qsizetype(length));
+
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    const QByteArray target = requestLine.value(1);
+    const QByteArray path = target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
+    const QUrlQuery query(QString::fromLatin1(target.mid(path.size() + 1)));
+    Received received;
+    received.Path = path;
+    received.Id = query.queryItemValue(QStringLiteral("ID"), QUrl::FullyDecoded).toLatin1();
+    received.Body = body;
+    received.Packed = !body.isEmpty() && body.back() == '\0';
+
+    if (drops_ > 0) {
+        --drops_;
+        received_.append(received);
+        emit requestReceived();
+        socket->abort();
+        return false;
+    }
+    if (!failures_.isEmpty()) {
+        const int status = failures_.first().Status;
+        if (--failures_.first().Count <= 0)
+            failures_.removeFirst();
+        received_.append(received);
+        emit requestReceived();
+        Reply(socket, status, QByteArray(), QByteArray());
+        return true;
+    }
+    if (requestLine.value(0) != "POST" || (path != "/$rmtgate" && !path.endsWith("/gate"))) {
+        received_.append(received);
+        Reply(socket, 404, QByteArray(), QByteArray());
+        return true;
+    }
+    QByteArray cookie;
+    Session *session = nullptr;
+    if (received.Id == "NEW") {
+        QByteArray id = QByteArray::number(QRandomGenerator::global()->generate64(), 16).toUpper();
+        sessions_.insert(id, Session{id, false, QString()});
+        session = &sessions_[id];
+        cookie = id;
+    } else if (!received.Id.isEmpty()) {
+        auto known = sessions_.find(received.Id);
+        if (known == sessions_.end()) {
+            received_.append(received);
+            emit requestReceived();
+            Reply(socket, 410, QByteArray(), QByteArray());
+            return true;
+        }
+        session = &known.value();
+    }
+    QByteArray reply;
+    int status = 200;
+    try {
+        reply = Answer(body, session, received);
+    } catch (const ERmtError &e) {
+        status = 400;
+        reply = e.Message().toUtf8();
+    }
+    if (status == 200 && closeSession_ && session) {
+        closeSession_ = false;
+        cookie = '-' + session->Id;
+        sessions_.remove(session->Id);
+    }
+    received_.append(received);
+    emit requestReceived();
+    Reply(socket, status, reply, cookie);
+    return true;
+}
+
+QByteArray RemoteGateway::Answer(const QByteArray &body, Session *session, Received &received)
+{
+    const QByteArray code =
+        received.Packed ? ZDecompress_str(body, std::int32_t(body.size() - 1), RmtZLib::MaxExpansion) : body;
+    QByteArray results;
+    qsizetype at = 0;
+    while (at < code.size()) {
+        const TRmtValuePtr value = ObjectFromCode(code, at);
+        const auto *call = dynamic_cast<const TRmtFunctionInfo *>(value.get());
+        received.Calls.append(call ? call->FunctionName : QString());
+        TRmtValuePtr result;
+        if (!call) {
+            result = std::make_unique<TRmtBooleanValue>(true);
+        } else if (auto function = functions_.find(call->FunctionName); function != functions_.end()) {
+            result = function.value()(*call, session);
+        } else {
+            result = std::make_unique<TRmtExceptionValue>(
+                QStringLiteral("Function \"%1\" not found.").arg(call->FunctionName));
+        }
+        RmtCode::WriteMember(results, result.get());
+    }
+    if (extraValue_) {
+        extraValue_ = false;
+        TRmtTextValue(QStringLiteral("extra")).to_Code(results);
+    }
+    return ReplyBody(results);
+}
+
+QByteArray RemoteGateway::ReplyBody(const QByteArray &code)
+{
+    if (code.size() >= MinPackBytes) {
+        const QByteArray packed = ZCompress_str(code, TRmtCompressLevel::cDefault);
+        if (packed.size() <= code.size() - 2)
+            return packed + QByteArray(1, '\0');
+    }
+    return code;
+}
+
+void RemoteGateway::Reply(QTcpSocket *socket, int status, const QByteArray &body, const QByteArray &cookie)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + StatusText(status) +
+                      "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n";
+    if (!cookie.isEmpty())
+        head += "Set-Cookie: ID=" + cookie + "; path=/\r\n";
+    socket->write(head + "\r\n" + body);
+}
+
+} // namespace testserver

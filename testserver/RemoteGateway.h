@@ -1,0 +1,112 @@
+#pragma once
+// The remote-control gateway of the test service (port 7004): remote calls in the code format over
+// HTTP POST to "/$rmtgate" or "<path>/gate", on kept-alive connections. Sessions are named by the
+// query "ID" ("NEW" opens one and sets the cookie "ID"; an unknown one gets 410). Calls go to
+// functions a test registers; "Login", "Echo" and "Fail" are there from the start. Knobs make the
+// next replies fail in the ways a gateway may fail.
+
+#include "remote/Lib/RmtContainers.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace testserver {
+
+class RemoteGateway : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 DefaultPort = 7004;
+    static constexpr qsizetype MaxRequestBytes = qsizetype(64) * 1024 * 1024;
+    // Replies from this size on are packed when that saves at least two bytes.
+    static constexpr qsizetype MinPackBytes = 256;
+
+    struct Options
+    {
+        QString Address = QStringLiteral("127.0.0.1");
+        quint16 Port = DefaultPort;
+    };
+
+    struct Session
+    {
+        QByteArray Id;
+        bool LoggedIn = false;
+        QString User;
+    };
+
+    // One request as it arrived.
+    struct Received
+    {
+        QByteArray Path;
+        QByteArray Id;      // the query "ID" as sent, empty without one
+        QByteArray Body;    // as on the wire
+        bool Packed = false; // zlib data followed by a byte 0
+        QStringList Calls;  // the function names, "" for a null call
+    };
+
+    // The result of a call; none answers a null value.
+    using Function = std::function<TRmtValuePtr(const TRmtFunctionInfo &call, Session *session)>;
+
+    explicit RemoteGateway(Options options, QObject *parent = nullptr);
+    ~RemoteGateway() override;
+
+    bool Listen();
+    QString Error() const { return error_; }
+
+    void RegisterFunction(const QString &name, Function function) { functions_.insert(name, std::move(function)); }
+
+    // The next count requests are answered with status and an empty body.
+    void FailNext(int status, int count = 1) { failures_.append({status, count}); }
+    // The next count requests are read and their connection closed without a reply.
+    void DropNext(int count = 1) { drops_ += count; }
+    // The next reply carries one value more than the request had calls.
+    void ExtraValueNext() { extraValue_ = true; }
+    // The next reply closes its session with the cookie "-"+id.
+    void CloseSessionNext() { closeSession_ = true; }
+
+    QList<Received> Requests() const { return received_; }
+    QList<QByteArray> SessionIds() const { return sessions_.keys(); }
+    int Connections() const { return connections_; }
+
+    // The reply body for calls: each result's code one after the other, packed when large.
+    static QByteArray ReplyBody(const QByteArray &code);
+
+signals:
+    void requestReceived();
+
+private:
+    void Accept();
+    void Read(QTcpSocket *socket);
+    // False when the buffer does not hold a whole request yet.
+    bool Serve(QTcpSocket *socket, QByteArray &buffer);
+    void Reply(QTcpSocket *socket, int status, const QByteArray &body, const QByteArray &cookie);
+    QByteArray Answer(const QByteArray &body, Session *session, Received &received);
+
+    const Options options_;
+    QTcpServer *server_;
+    QHash<QTcpSocket *, QByteArray> buffers_;
+    QHash<QString, Function> functions_;
+    QHash<QByteArray, Session> sessions_;
+    QList<Received> received_;
+    struct Failure
+    {
+        int Status;
+        int Count;
+    };
+    QList<Failure> failures_;
+    int drops_ = 0;
+    bool extraValue_ = false;
+    bool closeSession_ = false;
+    int connections_ = 0;
+    QString error_;
+};
+
+} // namespace testserver
