@@ -88,6 +88,11 @@ bool RemoteGateway::Listen()
     return false;
 }
 
+void RemoteGateway::Close()
+{
+    server_->close();
+}
+
 void RemoteGateway::Accept()
 {
     while (QTcpSocket *socket = server_->nextPendingConnection()) {

@@ -60,6 +60,8 @@ public:
 
     bool Listen();
     QString Error() const { return error_; }
+    // Stops listening; connections already made stay.
+    void Close();
 
     void RegisterFunction(const QString &name, Function function) { functions_.insert(name, std::move(function)); }
 
