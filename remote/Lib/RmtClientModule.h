@@ -71,6 +71,8 @@ public:
     bool HyperThreading = false;
     TRmtFunctionGroup *FunctionGroup = nullptr;
     int AutoRepost = 0; // -1: without limit
+    // A packed reply expanding past this is a response error.
+    qsizetype MaxReplyExpansion = RmtZLib::MaxExpansion;
 
     int GetEncryptionKey() const { return FEncryptionKey; }
     void SetEncryptionKey(int value);

@@ -82,7 +82,7 @@ void TRmtClientModule::HandleReply(TRmtConnection *sender)
                 if (FForceEncryption && FEncryptionKey > 0)
                     return Fail(sender, Failure::NotSupported);
                 if (!body.isEmpty() && body.back() == '\0')
-                    body = ZDecompress_str(body, std::int32_t(body.size() - 1), RmtZLib::MaxExpansion);
+                    body = ZDecompress_str(body, std::int32_t(body.size() - 1), MaxReplyExpansion);
                 break;
             }
         }

@@ -25,6 +25,8 @@ int ZLibLevel(TRmtCompressLevel level)
 void GiveBlock(z_stream &stream, QByteArray &out)
 {
     const qsizetype used = qsizetype(stream.total_out);
+    if (out.capacity() < used + BlockSize)
+        out.reserve(qMax(out.capacity() * 2, used + BlockSize));
     out.resize(used + BlockSize);
     stream.next_out = reinterpret_cast<Bytef *>(out.data() + used);
     stream.avail_out = BlockSize;

@@ -323,3 +323,42 @@ TEST_F(ClientModuleTest, PingFollowsIdleSessions)
     EXPECT_EQ(gateway.Requests().last().Calls, QStringList({""}));
     EXPECT_EQ(gateway.Requests().last().Id, pinged.Session()->ID);
 }
+
+// A reply body longer than the connection's bound is read no further and fails as a whole.
+TEST_F(ClientModuleTest, OverlongReplyIsAResponseError)
+{
+    EXPECT_EQ(ConnectionOptions().MaxResponseBytes, 64 * 1024 * 1024);
+    TRmtConnection::Options options = ConnectionOptions();
+    options.MaxResponseBytes = 1000;
+    TRmtConnection bounded(options);
+    module.SetClient(&bounded);
+    QByteArray noise(2000, '\0');
+    for (char &c : noise)
+        c = char(QRandomGenerator::global()->bounded(256));
+    LoggingHandler handler(log, "echo");
+    module.Data()->NewFunction(QStringLiteral("Echo"))->SetString(QStringLiteral("Value"), noise);
+    module.Call(&handler);
+    ASSERT_TRUE(log.WaitFor("echo abort"));
+    EXPECT_EQ(log.Entries(), QStringList({"response error", "response abort", "echo abort"}));
+    module.SetClient(&connection);
+}
+
+// Under HyperThreading a worker thread's calls form a batch of their own.
+TEST_F(ClientModuleTest, WorkerThreadsBatchApart)
+{
+    module.HyperThreading = true;
+    LoggingHandler main(log, "main"), worker(log, "worker");
+    module.StartCalls();
+    PrepareEcho(module, QStringLiteral("m"));
+    module.Call(&main);
+    std::thread([&] {
+        PrepareEcho(module, QStringLiteral("w"));
+        module.Call(&worker);
+    }).join();
+    ASSERT_TRUE(log.WaitFor("worker return"));
+    module.Post();
+    ASSERT_TRUE(log.WaitFor("main return"));
+    ASSERT_EQ(gateway.Requests().size(), 2);
+    EXPECT_EQ(gateway.Requests()[0].Body, "FC=Echo;RE=1;Value:T=1\"w\";");
+    EXPECT_EQ(gateway.Requests()[1].Body, "FC=Echo;RE=1;Value:T=1\"m\";");
+}

@@ -18,6 +18,11 @@ public:
         std::lock_guard guard(lock_);
         entries_ << entry;
     }
+    void Clear()
+    {
+        std::lock_guard guard(lock_);
+        entries_.clear();
+    }
     QStringList Entries() const
     {
         std::lock_guard guard(lock_);
