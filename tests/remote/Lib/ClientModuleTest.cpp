@@ -1,7 +1,9 @@
 #include "ClientTestSupport.h"
 #include "remote/Lib/RmtZLib.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <thread>
@@ -273,6 +275,24 @@ TEST_F(ClientModuleTest, SessionClosedByCookieAsksForANewOne)
     EXPECT_EQ(Ids(), QList<QByteArray>({"NEW", first, "NEW"}));
     ASSERT_NE(connection.Session(), nullptr);
     EXPECT_NE(connection.Session()->ID, first);
+    // A reset asked for by the owner (a new user) also starts over with a new session.
+    module.ScheduleSessionReset();
+    EchoAndWait(handler, QStringLiteral("d"), "echo return T=1\"d\"");
+    EXPECT_EQ(Ids().last(), "NEW");
+}
+
+// With synchronised events, replies are handled and results delivered on the main thread.
+TEST_F(ClientModuleTest, SynchronisedEventsRunOnTheMainThread)
+{
+    module.AutoSyncEvents = true;
+    bool onMain = false;
+    LoggingHandler handler(log, "echo");
+    handler.OnReturn = [&](TRmtConnection *, TRmtValue *, TRmtValue *) {
+        onMain = QThread::currentThread() == qApp->thread();
+        log.Add(QStringLiteral("echo return"));
+    };
+    EchoAndWait(handler, QStringLiteral("x"), "echo return");
+    EXPECT_TRUE(onMain);
 }
 
 // A worker waiting for the main thread in a synchronised event returns at once when the main
