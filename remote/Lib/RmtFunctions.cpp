@@ -20,38 +20,33 @@ void TRmtAbsFunction::CheckNoCircle(TRmtFunctionGroup *group) const
     }
 }
 
-void TRmtAbsFunction::SetParentGroup(TRmtFunctionGroup *group)
+void TRmtAbsFunction::Relink(TRmtFunctionGroup *TRmtAbsFunction::*link, TRmtFunctionList TRmtFunctionGroup::*list,
+                             TRmtFunctionGroup *group)
 {
-    if (group == FParentGroup)
+    TRmtFunctionGroup *&current = this->*link;
+    if (group == current)
         return;
-    if (FParentGroup) {
-        FParentGroup->FMembers.Remove(this);
-        FParentGroup = nullptr;
+    if (current) {
+        (current->*list).Remove(this);
+        current = nullptr;
     }
     if (!group)
         return;
-    if (group == FHelperGroup)
+    if (group == FParentGroup || group == FHelperGroup)
         throw ERmtInfo(QStringLiteral("Can not use same Group as ParentGroup and HelperGroup."));
     CheckNoCircle(group);
-    FParentGroup = group;
-    group->FMembers.Add(this);
+    current = group;
+    (group->*list).Add(this);
+}
+
+void TRmtAbsFunction::SetParentGroup(TRmtFunctionGroup *group)
+{
+    Relink(&TRmtAbsFunction::FParentGroup, &TRmtFunctionGroup::FMembers, group);
 }
 
 void TRmtAbsFunction::SetHelperGroup(TRmtFunctionGroup *group)
 {
-    if (group == FHelperGroup)
-        return;
-    if (FHelperGroup) {
-        FHelperGroup->FUsers.Remove(this);
-        FHelperGroup = nullptr;
-    }
-    if (!group)
-        return;
-    if (group == FParentGroup)
-        throw ERmtInfo(QStringLiteral("Can not use same Group as ParentGroup and HelperGroup."));
-    CheckNoCircle(group);
-    FHelperGroup = group;
-    group->FUsers.Add(this);
+    Relink(&TRmtAbsFunction::FHelperGroup, &TRmtFunctionGroup::FUsers, group);
 }
 
 void TRmtFunctionList::Add(TRmtAbsFunction *f)

@@ -13,6 +13,7 @@
 class TRmtConnection;
 class TRmtFunctionGroup;
 class TRmtAbsCommand;
+class TRmtFunctionList;
 
 // The context of one execution.
 struct TRmtCommandInfo
@@ -46,6 +47,9 @@ public:
 private:
     friend class TRmtFunctionGroup;
     void CheckNoCircle(TRmtFunctionGroup *group) const;
+    // Leaves the group held in link (and its list), then joins group through the same link.
+    void Relink(TRmtFunctionGroup *TRmtAbsFunction::*link, TRmtFunctionList TRmtFunctionGroup::*list,
+                TRmtFunctionGroup *group);
 
     TRmtFunctionGroup *FParentGroup = nullptr;
     TRmtFunctionGroup *FHelperGroup = nullptr;
