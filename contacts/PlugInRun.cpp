@@ -383,7 +383,6 @@ intptr_t TPlugInInfo::RunLibrary(RunContext &run)
         args.CancelNotify = true;
         args.Mode = 3;
         auto *picker = new TFrm_SelectBuddy(FEnv.MainForm, FEnv.Contacts, std::move(args));
-        picker->setObjectName(QStringLiteral("Frm_SelectBuddy_PlugIn"));
         picker->show();
         return 0;
     }
