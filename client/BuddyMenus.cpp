@@ -8,6 +8,7 @@
 #include "client/TeamChart.h"
 #include "client/UnavailableServices.h"
 #include "contacts/ContactsServices.h"
+#include "contacts/PlugInHostServices.h"
 #include "core/CommonClass.h"
 #include "core/UserInfo.h"
 
@@ -190,6 +191,10 @@ template<class Set> void TBuddyMenus::WithOptions(Set &&set)
     };
     hooks.BuildTeamTree = [this] {
         FWindow.BuildTeamTree(true);
+    };
+    hooks.BroadcastDisplay = [this] {
+        if (PlugInHostServices *host = FWindow.PlugInHost())
+            host->SendDisplayChangeToAll();
     };
     hooks.ScrollToTop = [this] {
         if (auto *tree = FWindow.findChild<QAbstractItemView *>(QStringLiteral("TV_Buddy")))

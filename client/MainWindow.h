@@ -78,6 +78,7 @@ class ProgramWindow;
 } // namespace platform
 
 // What the program hands the main window; tests hand fakes.
+class TFrm_Main_Orlin;
 struct TMainWindowEnvironment
 {
     // The program path, then the arguments of this start.
@@ -114,6 +115,8 @@ struct TMainWindowEnvironment
     ConversationServices *Conversations = nullptr;
     ContactsServices *Contacts = nullptr;
     TransferServices *Transfer = nullptr;
+    // The plug-in host the user record owns; made once the record exists. Null: no plug-ins.
+    std::function<std::unique_ptr<PlugInHostServices>(TFrm_Main_Orlin &window)> MakePlugInHost;
 };
 
 class TServiceOpeners;
@@ -358,7 +361,7 @@ public:
     // the line for the peer's send-file window.
     void SendMEM(int index, int count, const QByteArray &to, const QByteArray &memberId, const QByteArray &memberName,
                  const QByteArray &memberStatus, const QByteArray &memberMessage, const QByteArray &ninth,
-                 const QByteArray &plugInId, const QByteArray &data);
+                 const QByteArray &plugInId, const QByteArray &data) override;
     void SendIPI(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
                  const QByteArray &session, const QByteArray &addresses, const QByteArray &outsideAddress,
                  const QByteArray &port, bool isSenderSide) override;
@@ -409,6 +412,15 @@ public:
     TLocalListeners *LocalListeners() const { return FLocalListeners; }
     TransferServices &Transfer() const { return *FTransfer; }
     PlugInHostServices *PlugInHost() const;
+    TRegInfoContext RegContext() const;
+
+    // --- What the plug-in host asks (MainWindowPlugIns.cpp) ---
+    bool SendSessionFrame(const QByteArray &frame) override;
+    void ShowMainWindow(int showCommand) override;
+    void StartPlugInCleanup(int plugInId) override;
+    QString GetServerNoOfUser(const QString &userId) override;
+    void WriteRemoteProgramRegistry(int serverNo) override;
+    void BeginRemoteSetupCheck(const QString &program, const QString &sessionCode, int kind) override;
 
     // --- What the conversation windows ask (MainWindowConversationLinks.cpp) ---
     void SendMCF(const QByteArray &mode, const QByteArray &readerId, const QByteArray &senderId,
@@ -723,7 +735,6 @@ private:
     void FormCreate();
     void BindServices();
     void EndApplication();
-    TRegInfoContext RegContext() const;
     void BuildTrayMenu();
     void PrepareControls();
     void TellRegistryRecoveries();
@@ -834,6 +845,9 @@ private:
     QTimer *FTm_ConnectSS = nullptr;
     // The periodic buddy-state refresh of the service INI; its tag says whether it is in use.
     QTimer *FTm_Refresh_Game = nullptr;
+    // Started when plug-ins 100 and 101 close.
+    QTimer *FTm_TormavixFree = nullptr;
+    QTimer *FTm_RemoteControl = nullptr;
     int FRefreshGameTag = 0;
     TReLoginCountdown *FReLogin = nullptr;
     TBackgroundBrowser FBackgroundBrowser;

@@ -151,6 +151,9 @@ void TFrm_Main_Orlin::FormCreate()
     UserInfo->SetSkinInfo(std::make_unique<TSkinInfo>(AppInfo.AppDir, FEnv.IdentificationText));
     // The links, saved notes and the notes and data packets being put together by the receive
     // threads belong to the login.
+    // The plug-in host goes first: at logout plug-ins close before the stores they may read.
+    if (FEnv.MakePlugInHost)
+        UserInfo->InstallStore(FEnv.MakePlugInHost(*this));
     InstallUserStores(*UserInfo);
 
     QString id, password, kind;
@@ -323,7 +326,9 @@ bool TFrm_Main_Orlin::event(QEvent *e)
             return true;
         }
         if (m->Msg == WM_PLUGIN_UNLOAD) {
-            // The plug-in host unloads its own libraries when a plug-in ends.
+            // Posted by a plug-in that closed; its call into the host has returned by now.
+            if (PlugInHostServices *host = PlugInHost())
+                host->UnloadPlugIn(quintptr(m->WParam));
             return true;
         }
     }

@@ -269,8 +269,6 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
     TRegInfo::GetUserAutorunPlugin(RegContext(), [this](int plugInId, const QString &name) {
         if (PlugInHostServices *host = PlugInHost())
             host->RunPlugIn(this, plugInId, {}, {}, name, 0);
-        else
-            Pending("RunPlugIn");
     });
 }
 

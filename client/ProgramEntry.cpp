@@ -1,4 +1,5 @@
 #include "client/ProgramEntry.h"
+#include "client/PlugInHostFactory.h"
 #include "client/MainWindow.h"
 #include "platform/Programs.h"
 
@@ -34,6 +35,10 @@ void Program::Provide(TMainWindowEnvironment &environment)
         environment.Contacts = &Contacts;
     if (!environment.Transfer)
         environment.Transfer = &UnbuiltTransfer;
+    if (!environment.MakePlugInHost)
+        environment.MakePlugInHost = [this, ident = environment.IdentificationText](TFrm_Main_Orlin &window) {
+            return std::make_unique<TPlugInInfo>(PlugInHostEnvFor(window, Contacts.Context(), ident));
+        };
 }
 
 void Program::Attach(TFrm_Main_Orlin &window)

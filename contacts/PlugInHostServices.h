@@ -27,6 +27,17 @@ struct TPlugInMessage
     std::optional<TBotPacket> Bot;  // the BOT record of type 11
 };
 
+// One entry of the service catalogue ("plugin.ini") the web server publishes.
+struct TPlugInWebInfo
+{
+    qint32 ServiceNo = 0;
+    quint8 Type = 0; // 0 the add-on tree, 1 the game tree
+    qint32 Level = 0;
+    bool Charge = false;
+    bool ManToMan = false;
+    QString Order, Name, UnzipName, UnzipPath;
+};
+
 class PlugInHostServices : public LoginScopedStore
 {
 public:
@@ -57,4 +68,17 @@ public:
     virtual void CancelPlugIn(int plugInId) = 0;
     // Plug-ins loaded and started.
     virtual int RunningPlugInCount() = 0;
+
+    // The catalogue of one plug-in tree (type 0 add-ons, 1 games): LoadWebInfo adds the entries
+    // of "plugin.ini" contents the user may see (0), or answers 1 when there are none (null);
+    // ClearWebInfo drops that tree's entries first.
+    virtual int LoadWebInfo(quint8 type, const QByteArray *contents) = 0;
+    virtual void ClearWebInfo(quint8 type) = 0;
+    virtual const TPlugInWebInfo *FindWebInfo(int serviceNo) const = 0;
+    QString GetWebInfoName(const TPlugInWebInfo *info) const { return info ? info->Name : QString(); }
+    // Plug-in message 9 (the buddy display changed) to every loaded plug-in.
+    virtual void SendDisplayChangeToAll() = 0;
+    // Unloads the library of that module: the main window calls it from its message loop once a
+    // plug-in reported that it closed, so the plug-in's own call has returned by then.
+    virtual void UnloadPlugIn(quintptr module) = 0;
 };

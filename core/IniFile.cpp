@@ -133,6 +133,15 @@ qint64 IniFile::ReadInt64(const QString &section, const QString &key, qint64 def
     return ToInt64(ReadString(section, key, QString())).value_or(defaultValue);
 }
 
+QStringList IniFile::Sections() const
+{
+    QStringList names;
+    for (const Section &section : FSections)
+        if (!section.Values.isEmpty())
+            names << section.Name;
+    return names;
+}
+
 QStringList IniFile::ReadSection(const QString &section) const
 {
     QStringList keys;

@@ -38,6 +38,8 @@ public:
     // The value as a whole number, or defaultValue when it is missing or no whole number.
     qint32 ReadInteger(const QString &section, const QString &key, qint32 defaultValue) const;
     qint64 ReadInt64(const QString &section, const QString &key, qint64 defaultValue) const;
+    // The names of the sections that hold keys, in file order, each once.
+    QStringList Sections() const;
     // The key names of a section in file order, each once.
     QStringList ReadSection(const QString &section) const;
     // The key=value pairs of a section in file order, each key once.

@@ -403,4 +403,39 @@ public:
     virtual quint16 ActiveInIdTCPServer_TransferFile() = 0;
     // The computer's local IPv4 addresses, one a line (CR LF).
     virtual QString LocalIPText() const = 0;
+
+    // --- What the plug-in host asks of the main window ---
+    // A frame (DAT, BOT) sent as it stands on the session connection; false when there is none.
+    virtual bool SendSessionFrame(const QByteArray &frame)
+    {
+        (void)frame;
+        return false;
+    }
+    // One MEM line to the ids in to through the session server; the fields are UTF-8 texts.
+    virtual void SendMEM(int index, int count, const QByteArray &to, const QByteArray &memberId,
+                         const QByteArray &memberName, const QByteArray &memberStatus,
+                         const QByteArray &memberMessage, const QByteArray &ninth, const QByteArray &plugInId,
+                         const QByteArray &data)
+    {
+        (void)index, (void)count, (void)to, (void)memberId, (void)memberName, (void)memberStatus,
+            (void)memberMessage, (void)ninth, (void)plugInId, (void)data;
+    }
+    // Shows, hides, minimises or restores the main window by a show command (0 hide, 1 normal,
+    // 2 minimised, 3 maximised, 5 show, 6 minimise, 9 restore).
+    virtual void ShowMainWindow(int showCommand) { (void)showCommand; }
+    // A plug-in with a clean-up of its own closed: starts the main window's timer for it.
+    virtual void StartPlugInCleanup(int plugInId) { (void)plugInId; }
+    // The remote-control services: the server number of a user ("1", "2", else empty), the
+    // settings of the remote-control programs for that server, and the start of a program once
+    // its set-up has finished (kind 1 the host side, 2 the viewer side).
+    virtual QString GetServerNoOfUser(const QString &userId)
+    {
+        (void)userId;
+        return {};
+    }
+    virtual void WriteRemoteProgramRegistry(int serverNo) { (void)serverNo; }
+    virtual void BeginRemoteSetupCheck(const QString &program, const QString &sessionCode, int kind)
+    {
+        (void)program, (void)sessionCode, (void)kind;
+    }
 };

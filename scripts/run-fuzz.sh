@@ -21,6 +21,8 @@ targets=(
     fuzz_code_format
     fuzz_peer_records
     fuzz_client_reply
+    fuzz_plugin_package
+    fuzz_plugin_catalogue
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

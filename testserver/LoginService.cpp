@@ -1,9 +1,11 @@
 #include "testserver/LoginService.h"
 #include "testserver/FileRelayServer.h"
 
+#include "core/Cp949.h"
 #include "core/uType.h"
 #include "protocol/BasPacket.h"
 #include "protocol/BotPacket.h"
+#include "protocol/DatPacket.h"
 #include "protocol/FrameScan.h"
 #include "testserver/LoginAnswers.h"
 #include "testserver/SessionCommandService.h"
@@ -156,8 +158,15 @@ void LoginService::Read(Client *client)
             Relay(client, frame);
             continue;
         }
+        if (kind == "DAT" && client->Session && client->User) {
+            DeliverData(client, frame);
+            continue;
+        }
         if (kind == "BOT" && client->Session && client->User) {
             const TBotPacketRecv packet(frame, true);
+            if (!packet.Frame.isEmpty() && !packet.Packet.PlugInID.isEmpty())
+                plugInBots_ << client->User->Uid.toUtf8() + ' ' + packet.Packet.PlugInID + ' ' + packet.Packet.Service +
+                                   ' ' + packet.Packet.Text;
             if (!packet.Frame.isEmpty())
                 emit serviceReceived(packet.Packet.Service, packet.Packet.UserID, packet.Packet.Text);
             if (!packet.Frame.isEmpty())
@@ -184,6 +193,17 @@ void LoginService::Read(Client *client)
             return;
         HandleLine(client, line);
     }
+}
+
+void LoginService::DeliverData(Client *client, const QByteArray &frame)
+{
+    // The server vouches for the sender: a frame naming anyone but its signed-in sender is dropped.
+    const TDatPacketRecv packet(frame, false);
+    if (packet.Frame.isEmpty() || Cp949::toUnicode(packet.Packet.SenderID) != client->User->Uid)
+        return;
+    for (const QByteArray &id : packet.Packet.RecvIDs.split(','))
+        if (!id.isEmpty())
+            PushRaw(Cp949::toUnicode(id), frame);
 }
 
 void LoginService::HandleLine(Client *client, const QByteArray &line)

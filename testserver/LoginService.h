@@ -50,6 +50,8 @@ public:
     // The command lines users sent each other through the server ("from>to " and the lines
     // exactly as sent), in order.
     QByteArrayList RelayedBodies() const { return relayedBodies_; }
+    // Service packets that belonged to a plug-in: "<user> <plug-in id> <service> <text>", in order.
+    QByteArrayList PlugInServicePackets() const { return plugInBots_; }
     // Ids whose login the session server completed (LOK 10).
     QStringList LoggedIn() const;
     int OpenSessions() const;
@@ -79,6 +81,7 @@ private:
     void HandleSession(Client *client, const QByteArrayList &s);
     void HandleLogin(Client *client, const QByteArrayList &s);
     void Relay(Client *client, const QByteArray &frame);
+    void DeliverData(Client *client, const QByteArray &frame);
     void Send(Client *client, const QByteArray &lines);
     void Drop(Client *client);
 
@@ -90,6 +93,7 @@ private:
     QByteArrayList dsBodies_;
     QByteArrayList ssBodies_;
     QByteArrayList relayedBodies_;
+    QByteArrayList plugInBots_;
     QString error_;
     std::unique_ptr<SessionCommandService> commands_;
     std::unique_ptr<FileRelayServer> fileRelay_;

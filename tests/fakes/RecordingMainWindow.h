@@ -710,6 +710,32 @@ public:
         Record("ActiveInIdTCPServer_TransferFile");
         return quint16(TransferFilePort);
     }
+    bool SendSessionFrame(const QByteArray &frame) override
+    {
+        Record("SendSessionFrame", frame);
+        Frames.append(frame);
+        return true;
+    }
+    void SendMEM(int index, int count, const QByteArray &to, const QByteArray &memberId, const QByteArray &memberName,
+                 const QByteArray &memberStatus, const QByteArray &memberMessage, const QByteArray &ninth,
+                 const QByteArray &plugInId, const QByteArray &data) override
+    {
+        Record("SendMEM", index, count, to, memberId, memberName, memberStatus, memberMessage, ninth, plugInId, data);
+    }
+    void ShowMainWindow(int showCommand) override { Record("ShowMainWindow", showCommand); }
+    void StartPlugInCleanup(int plugInId) override { Record("StartPlugInCleanup", plugInId); }
+    QString GetServerNoOfUser(const QString &userId) override
+    {
+        Record("GetServerNoOfUser", userId);
+        return ServerNo;
+    }
+    void WriteRemoteProgramRegistry(int serverNo) override { Record("WriteRemoteProgramRegistry", serverNo); }
+    void BeginRemoteSetupCheck(const QString &program, const QString &sessionCode, int kind) override
+    {
+        Record("BeginRemoteSetupCheck", program, sessionCode, kind);
+    }
+    QByteArrayList Frames;
+    QString ServerNo;
     QString LocalIPText() const override { return LocalAddresses; }
     int TransferFilePort = 6990;
     QString LocalAddresses = QStringLiteral("127.0.0.1");

@@ -37,6 +37,22 @@ public:
     QByteArrayList LastPeerTexts;
     void SendLockStateToAll(bool locked) override { Record("SendLockStateToAll", locked); }
     void CancelPlugIn(int plugInId) override { Record("CancelPlugIn", plugInId); }
+    int LoadWebInfo(quint8 type, const QByteArray *contents) override
+    {
+        Record("LoadWebInfo", int(type), contents ? *contents : QByteArray());
+        return contents ? 0 : 1;
+    }
+    void ClearWebInfo(quint8 type) override { Record("ClearWebInfo", int(type)); }
+    const TPlugInWebInfo *FindWebInfo(int serviceNo) const override
+    {
+        for (const TPlugInWebInfo &info : WebInfos)
+            if (info.ServiceNo == serviceNo)
+                return &info;
+        return nullptr;
+    }
+    QList<TPlugInWebInfo> WebInfos;
+    void SendDisplayChangeToAll() override { Record("SendDisplayChangeToAll"); }
+    void UnloadPlugIn(quintptr module) override { Record("UnloadPlugIn", module); }
     int RunningPlugInCount() override
     {
         Record("RunningPlugInCount");
