@@ -143,6 +143,9 @@ TfrmVChatMain::TfrmVChatMain(QWidget *owner, const QByteArray &sessionCode, cons
 TfrmVChatMain::~TfrmVChatMain()
 {
     OpenWindows().removeAll(this);
+    // The call ends before the controls it reports to go.
+    disconnect(call_, nullptr, this, nullptr);
+    delete call_;
 }
 
 void TfrmVChatMain::BuildControls()
@@ -298,7 +301,7 @@ void TfrmVChatMain::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     const QImage back = BackgroundPicture();
-    const QBitmap shape = QBitmap::fromImage(back.createMaskFromColor(back.pixel(0, 0), Qt::MaskOutColor));
+    const QBitmap shape = QBitmap::fromImage(back.createMaskFromColor(back.pixel(0, 0), Qt::MaskInColor));
     setMask(QRegion(shape));
     raise();
     activateWindow();
@@ -312,13 +315,14 @@ void TfrmVChatMain::closeEvent(QCloseEvent *event)
 
 bool TfrmVChatMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == img_BackMain) {
+    const bool press = event->type() == QEvent::MouseButtonPress, moving = event->type() == QEvent::MouseMove;
+    if (watched == img_BackMain && (press || moving)) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        if (press && mouse->button() == Qt::LeftButton) {
             dragOffset_ = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
             return true;
         }
-        if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)) {
+        if (moving && (mouse->buttons() & Qt::LeftButton)) {
             move(mouse->globalPosition().toPoint() - dragOffset_);
             return true;
         }
