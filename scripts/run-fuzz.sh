@@ -20,6 +20,9 @@ targets=(
     fuzz_wave_header
     fuzz_code_format
     fuzz_peer_records
+    fuzz_av_protocol
+    fuzz_xvid_decode
+    fuzz_speex_decode
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

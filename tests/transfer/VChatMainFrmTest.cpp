@@ -2,6 +2,7 @@
 // what its buttons do, without a partner on the line.
 
 #include "transfer/VChatMainFrm.h"
+#include "transfer/VChatWindows.h"
 
 #include "fakes/FakeAudioStreams.h"
 #include "fakes/FakeCameras.h"
@@ -67,6 +68,7 @@ TEST_F(VChatMainFrmTest, ControlsTextsAndShape)
 
     window->ibtn_ScreenClick();
     EXPECT_EQ(Child<QLabel>(window, "Label_Your")->text(), "대기중");
+    EXPECT_EQ(TVChatWindows::OwnAddress("10.1.2.3\r\n192.168.0.7"), "10.1.2.3") << "the first local address";
 
     window->show();
     const QImage back = TfrmVChatMain::BackgroundPicture();
