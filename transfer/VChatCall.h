@@ -98,6 +98,7 @@ public:
     int SpeakerPosition() const { return speakerPosition_; }
     int MicrophonePosition() const { return microphonePosition_; }
     int PartnerFramesDecoded() const { return partnerFrames_; }
+    int DroppedVoicePieces() const { return droppedPieces_; }
 
     TUDPP2PSocket &VideoChannel() { return video_; }
     TUDPP2PSocket &VoiceChannel() { return voice_; }
@@ -175,6 +176,7 @@ private:
     int receivedPieces_ = 0;
     bool dropping_ = false;
     int dropPoint_ = 0;
+    std::atomic<int> droppedPieces_{0};
     std::unique_ptr<platform::PlaybackStream> playback_;
     std::atomic<int> playbackQueued_{0};
     std::thread decodeThread_;

@@ -165,6 +165,7 @@ void TVChatCall::OnVoiceData(const QByteArray &data)
         }
         if (dropping_ && receivedPieces_ % dropPoint_ == 0) {
             dropping_ = false;
+            ++droppedPieces_;
             continue; // one piece less keeps the playback delay bounded
         }
         ring_.Push(data.constData() + at, VoicePiece);

@@ -16,7 +16,10 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -133,6 +136,34 @@ TEST_F(VChatMainFrmTest, ButtonsSwitchDevicesAndCloseGoesThroughTheChatWindow)
     Child<QToolButton>(window, "btn_Close")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull()) << "alone, the window closes and frees itself";
+}
+
+// The partner's voice piles up in a speaker that plays nothing: once more than 15 blocks wait,
+// the 25th piece after is thrown away, and pieces are cut at 110 bytes.
+TEST_F(VChatMainFrmTest, VoiceBacklogLosesOnePieceAfterTheQueueOverflows)
+{
+    TfrmVChatMain *window = Open("S-11");
+    audio.sink = FakeAudioStreams::Sink::Stall;
+    window->Call().ToggleSpeaker();
+    ASSERT_TRUE(window->Call().SpeakerActive());
+
+    TSpeexCodec encoder;
+    ASSERT_TRUE(encoder.OpenEncoder());
+    QByteArray piece;
+    encoder.OnEncodeData = [&piece](const void *data, int size) { piece = QByteArray(static_cast<const char *>(data), size); };
+    std::vector<qint16> tone(640);
+    for (int i = 0; i < 640; ++i)
+        tone[i] = qint16(9000 * std::sin(i * 0.09));
+    encoder.EncodeFrame(tone.data(), 1280);
+    ASSERT_EQ(piece.size(), TVChatCall::VoicePiece);
+
+    platform::ThostAbout from;
+    auto &deliver = window->Call().VoiceChannel().OnData;
+    deliver(from, piece.repeated(20) + "tail"); // the 4 bytes after the last whole piece are ignored
+    QThread::msleep(300);                        // the decode thread queues all 20 in the stalled speaker
+    for (int i = 0; i < 40; ++i)
+        deliver(from, piece);
+    EXPECT_EQ(window->Call().DroppedVoicePieces(), 1) << "piece 46 of 60: 25 after the overflow was seen";
 }
 
 } // namespace
