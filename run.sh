@@ -25,7 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-sed "s/^WebServer=.*/WebServer=$address/" "$bin/orlin.conf" >"$run_dir/orlin.conf"
+sed -e "s/^WebServer=.*/WebServer=$address/" -e "s/^CallRouter=.*/CallRouter=$address/" "$bin/orlin.conf" >"$run_dir/orlin.conf"
 chmod 600 "$run_dir/orlin.conf"
 
 "$bin/orlin-testserver" --login --listen "$address" --site "$run_dir/orlin.conf" --files "$run_dir/files" \

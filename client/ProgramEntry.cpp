@@ -55,6 +55,7 @@ void Program::Attach(TFrm_Main_Orlin &window)
         window.PostShowMessage(caption, text);
     };
     Conversations.SetDownloadHooks(std::move(downloadHooks));
+    Calls.SetLocalAddresses([&window] { return window.LocalIPText(); });
 }
 
 } // namespace ProgramEntry

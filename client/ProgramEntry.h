@@ -9,6 +9,7 @@
 #include "client/UnavailableServices.h"
 #include "contacts/ContactsWindows.h"
 #include "conversations/Conversations.h"
+#include "transfer/VChatWindows.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -37,6 +38,8 @@ struct Program
     TConversations Conversations{UnbuiltConversations};
     ContactsWindows Contacts;
     std::unique_ptr<TMainRecvMsgHost> NoteHost; // made with the main window
+    // Call windows: the caller gives the devices and the relay, the main window its addresses.
+    TVChatWindows Calls;
 
     Program();
     // Fills in the services the caller left empty: the conversation and contacts windows and the

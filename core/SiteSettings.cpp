@@ -124,6 +124,11 @@ SiteSettings SiteSettings::parse(const QByteArray &contents, const QString &file
         fail(fileName, lineOf[QStringLiteral("WebServer")],
              QStringLiteral("WebServer must be a host name or address without blanks"));
 
+    s.m_callRouter = s.m_values.value(QStringLiteral("CallRouter"), QStringLiteral("127.0.0.1"));
+    if (!isToken(s.m_callRouter))
+        fail(fileName, lineOf[QStringLiteral("CallRouter")],
+             QStringLiteral("CallRouter must be a host name or address without blanks"));
+
     auto account = [&](const QString &prefix, int maxUser, int maxPassword) {
         SiteAccount a;
         const QString userName = prefix + QStringLiteral("User");

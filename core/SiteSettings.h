@@ -50,6 +50,8 @@ public:
     QByteArray registryKey() const { return m_registryKey; }
     QByteArray identificationText() const { return m_identificationText; }
     QString webServer() const { return m_webServer; }
+    // CallRouter: the relay of the UDP call paths (port value 8522 there).
+    QString callRouter() const { return m_callRouter; }
     // WebServerUser / WebServerPassword: basic authentication of downloads from the web server.
     SiteAccount webServerAccount() const { return m_webAccount; }
     // FileServerUser / FileServerPassword: the login record of uploads to the file server; the
@@ -68,6 +70,7 @@ private:
     QByteArray m_registryKey;
     QByteArray m_identificationText;
     QString m_webServer;
+    QString m_callRouter;
     SiteAccount m_webAccount;
     SiteAccount m_fileAccount;
 };

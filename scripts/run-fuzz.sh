@@ -23,6 +23,9 @@ targets=(
     fuzz_client_reply
     fuzz_plugin_package
     fuzz_plugin_catalogue
+    fuzz_av_protocol
+    fuzz_xvid_decode
+    fuzz_speex_decode
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -118,6 +118,8 @@ public:
     // acknowledgement in order.
     void SendData(const QByteArray &data);
     void SendData(const char *buffer, int length) { SendData(QByteArray(buffer, length)); }
+    // With UseDataSync: a frame still waits for its acknowledgement, or frames wait behind it.
+    bool SendPending() const { return UseDataSync && (!ready_ || !queued_.isEmpty()); }
 
     // One datagram as the socket delivered it (the socket calls it; fuzz tests feed it too).
     void HandleDatagram(const QByteArray &datagram, const platform::ThostAbout &from);

@@ -8,6 +8,7 @@
 #include "core/UserInfo.h"
 #include "history/DmHistory.h"
 #include "platform/Audio.h"
+#include "platform/Camera.h"
 #include "platform/Programs.h"
 #include "protocol/CSocket.h"
 #include "protocol/Logger.h"
@@ -144,6 +145,9 @@ int main(int argc, char **argv)
 
     // The windows of the other subsystems outlive the main window that reaches them.
     ProgramEntry::Program program;
+    std::unique_ptr<platform::Cameras> cameras = platform::createCameras();
+    program.Calls.SetSources({dynamic_cast<platform::AudioStreams *>(audioDevices.get()), cameras.get(),
+                              site->callRouter(), QString()});
 
     int result = 0;
     {

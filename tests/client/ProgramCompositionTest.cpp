@@ -12,6 +12,9 @@
 #include "protocol/DatPacketInfo.h"
 #include "protocol/uMsgPacketInfo.h"
 #include "transfer/TransferServices.h"
+#include "transfer/VChatWindows.h"
+#include "fakes/FakeAudioStreams.h"
+#include "fakes/FakeCameras.h"
 
 #include <QApplication>
 #include <QFile>
@@ -215,3 +218,20 @@ TEST_F(ProgramComposition, WhatReachesAStandInIsOnTheReadmesList)
 }
 
 } // namespace
+
+// Call windows open through the program with its devices, its relay and the main window's first
+// local address (the chat window's video-call signalling is what opens them in use).
+TEST_F(ProgramComposition, CallWindowsOpenWithTheProgramsDevicesAndAddresses)
+{
+    FakeAudioStreams audio;
+    FakeCameras cameras;
+    program->Calls.SetSources({&audio, &cameras, QStringLiteral("127.0.0.94"), QStringLiteral("127.0.0.95")});
+    QPointer<TfrmVChatMain> call = program->Calls.Open(nullptr, "S-42", QStringLiteral("상대"));
+    ASSERT_TRUE(call);
+    EXPECT_EQ(TfrmVChatMain::FindBySessionCode("S-42"), call.data());
+    EXPECT_EQ(call->Call().VideoChannel().SrcAddress, TVChatWindows::OwnAddress(window->LocalIPText()));
+    EXPECT_EQ(call->Call().VoiceChannel().RouterAddress, QStringLiteral("127.0.0.94"));
+    EXPECT_EQ(call->Call().PartnerNote(), QStringLiteral("대기중"));
+    EXPECT_TRUE(call->isVisible());
+    delete call.data();
+}

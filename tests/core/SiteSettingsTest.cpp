@@ -65,6 +65,7 @@ TEST(SiteSettings, ReadsEntriesCommentsAndLineEndings)
     QList<QByteArray> lines = validLines();
     lines[1] = "  # indented comment\r";
     lines.append("  WebServer =  msg.example.org \r");
+    lines.append("CallRouter=10.20.30.40");
     lines.append("Relay.Address=10.1.2.3:6940");
     lines.append("EmptyValue=");
     lines.append("Text=a=b");
@@ -76,6 +77,7 @@ TEST(SiteSettings, ReadsEntriesCommentsAndLineEndings)
     EXPECT_EQ(s.registryKey(), QByteArray::fromHex("0011223344556677"));
     EXPECT_EQ(s.identificationText(), Ident);
     EXPECT_EQ(s.webServer(), QStringLiteral("msg.example.org"));
+    EXPECT_EQ(s.callRouter(), QStringLiteral("10.20.30.40"));
     EXPECT_EQ(s.value(QStringLiteral("Relay.Address")), QStringLiteral("10.1.2.3:6940"));
     EXPECT_EQ(s.value(QStringLiteral("Text")), QStringLiteral("a=b"));
     EXPECT_TRUE(s.contains(QStringLiteral("EmptyValue")));
@@ -110,6 +112,7 @@ TEST(SiteSettings, BadFilesNameFileAndLineButNeverTheValue)
         {3, "IdentificationText=" + Ident.left(16) + " " + Ident.mid(17),
          "test.conf:3: IdentificationText must be 34 printable ASCII characters without blanks"},
         {2, "WebServer=", "test.conf:2: WebServer must be a host name or address without blanks"},
+        {2, "CallRouter=10.0.0.1 x", "test.conf:2: CallRouter must be a host name or address without blanks"},
         {2, "Bad Name=1", "test.conf:2: invalid entry name"},
         {2, "=1", "test.conf:2: invalid entry name"},
         {2, "FileServerUser=" + QByteArray(31, 'u'),

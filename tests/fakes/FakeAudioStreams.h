@@ -79,6 +79,7 @@ public:
     Sink sink = Sink::Record;
     int waitMs = 300;
     bool refuseOpen = false;              // the device exists but will not open
+    bool realTimeCapture = false;         // a block is handed back after the time it holds
     std::atomic<quint32> deviceVolume{0xFFFFFFFFu}; // the playback device's left (low) and right (high) words
     quint16 playbackLine = 0xFFFF, captureLine = 0xFFFF;
     bool lineFails = false;
@@ -211,7 +212,12 @@ private:
                 return true;
             }
             const QByteArray pcm = fill(size);
-            device.post([this, tag, pcm] { events.recorded(tag, pcm); });
+            const int holdsMs = machine.realTimeCapture ? size * 1000 / format.bytesPerSecond() : 0;
+            device.post([this, tag, pcm, holdsMs] {
+                if (holdsMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(holdsMs));
+                events.recorded(tag, pcm);
+            });
             return true;
         }
         bool reset() override
