@@ -33,7 +33,7 @@ void Program::Provide(TMainWindowEnvironment &environment)
     if (!environment.Contacts)
         environment.Contacts = &Contacts;
     if (!environment.Transfer)
-        environment.Transfer = &UnbuiltTransfer;
+        environment.Transfer = &Transfer;
 }
 
 void Program::Attach(TFrm_Main_Orlin &window)
@@ -50,6 +50,8 @@ void Program::Attach(TFrm_Main_Orlin &window)
         window.PostShowMessage(caption, text);
     };
     Conversations.SetDownloadHooks(std::move(downloadHooks));
+    Transfer.SetMainWindow(&window);
+    Transfer.SetHistorySource([&window] { return window.DmHistory(); });
 }
 
 } // namespace ProgramEntry

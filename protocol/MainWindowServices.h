@@ -403,4 +403,6 @@ public:
     virtual quint16 ActiveInIdTCPServer_TransferFile() = 0;
     // The computer's local IPv4 addresses, one a line (CR LF).
     virtual QString LocalIPText() const = 0;
+    // The icon of a file type as the main window's lists show it (a folder's for isFolder).
+    virtual QIcon FileTypeIcon(bool isFolder, const QString &fileName) = 0;
 };
