@@ -10,6 +10,7 @@
 #include "core/RegInfo.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
+#include "protocol/CSocket_CT_MS.h"
 #include "protocol/MainWindowServices.h"
 #include "transfer/TransferFileTree.h"
 #include "transfer/TransferMeter.h"
@@ -45,22 +46,12 @@ QPushButton *Button(QWidget *parent, const char *name, const QString &text)
 } // namespace
 
 TFrm_RecvFile::TFrm_RecvFile(QWidget *AOwner, const QByteArray &SessionCode, TTransferWindowContext Context)
-    : TListFormBase(AOwner, false, false, true, true, true, 0)
-    , FContext(std::move(Context))
+    : TFileTransferForm(AOwner, std::move(Context), QStringLiteral("#4E5A66"))
     , FSessionCode(SessionCode)
 {
     List().push_back(this);
-    setAttribute(Qt::WA_DeleteOnClose);
     BuildControls();
-    TRegInfo::GetFormPosition(*this, ClientWidth, ClientHeight);
-    const auto &list = List();
-    if (list.size() >= 2)
-        move(list[list.size() - 2]->pos() + QPoint(10, 10));
-    QRect workArea;
-    TCommonClass::GetWorkArea(workArea);
-    const QRect frame = frameGeometry();
-    if (frame.left() < 0 || frame.top() < 0 || frame.right() > workArea.right() || frame.bottom() > workArea.bottom())
-        move(10, 10);
+    PlaceCascaded(ClientWidth, ClientHeight, List().size() >= 2 ? List()[List().size() - 2] : nullptr);
     FTempFolder = (FContext.DataDir.isEmpty() ? AppInfo.DataDir : FContext.DataDir) + QStringLiteral("temp/ft/recv");
     SetBusy(true);
 }
@@ -117,16 +108,10 @@ void TFrm_RecvFile::BuildControls()
     checks->addWidget(Chk_Append);
     checks->addWidget(Chb_FileFormClose, 1);
     root->addLayout(checks);
-    FMeter = new TTransferMeter(this);
     FMeter->LayOut(root);
     FMeter->Measuring = [this] { return FController && FController->Thread() && !FCompleted; };
-    Pnl_Waiting = new QLabel(QStringLiteral("연결 중입니다."), this);
-    Pnl_Waiting->setObjectName(QStringLiteral("Pnl_Waiting"));
-    Pnl_Waiting->setAlignment(Qt::AlignCenter);
     root->addWidget(Pnl_Waiting);
-    Lbl_ContentsInfo = new QLabel(QStringLiteral("파일 수신"), this);
-    Lbl_ContentsInfo->setObjectName(QStringLiteral("Lbl_ContentsInfo"));
-    Lbl_ContentsInfo->setWordWrap(true);
+    Lbl_ContentsInfo->setText(QStringLiteral("파일 수신"));
     root->addWidget(Lbl_ContentsInfo);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -226,7 +211,7 @@ int TFrm_RecvFile::SetSender(const TBuddyInfo &Buddy)
         ShowStatus(QStringLiteral("파일 정보를 보여줍니다."));
         ShowFileList(FController->Entries());
     };
-    FController->OnThreadCreated = [this](TFileTransferThread *t) { ThreadCreated(t); };
+    FController->OnThreadCreated = [this](TFileTransferThread *t) { WatchThread(t); };
     FController->OnThreadMessage = [this](quint32 msg, qintptr wParam, qintptr lParam, const QVariant &payload) {
         ThreadMessage(msg, wParam, lParam, payload);
     };
@@ -360,7 +345,7 @@ void TFrm_RecvFile::keyPressEvent(QKeyEvent *e)
         close();
         return;
     }
-    TListFormBase::keyPressEvent(e);
+    TFileTransferForm::keyPressEvent(e);
 }
 
 void TFrm_RecvFile::closeEvent(QCloseEvent *e)
@@ -369,13 +354,13 @@ void TFrm_RecvFile::closeEvent(QCloseEvent *e)
     TRegInfo::SetFormPosition(*this);
     if (FController && FContext.Main) {
         if (!FController->MSAddress().isEmpty() && !FController->ListComplete())
-            FContext.Main->DeleteMSByAddress(FController->MSAddress(), 6932);
+            FContext.Main->DeleteMSByAddress(FController->MSAddress(), TCSocket_CT_MS::DefaultPort);
         // A transfer that did not complete is cancelled at the sender, even after the sender ended it.
         if (!FCompleted && !FHistoryView && !SenderId().isEmpty())
             FContext.Main->SendLAU("3", SenderId(), "3", QByteArray(), FSessionCode, QByteArray(), QByteArray());
     }
     FController.reset();
-    TListFormBase::closeEvent(e);
+    TFileTransferForm::closeEvent(e);
 }
 
 void TFrm_RecvFile::ChangeMyStatus()

@@ -6,9 +6,8 @@
 // history, without a transfer.
 
 #include "core/BuddyInfoRecord.h"
-#include "core/uListFormBase.h"
+#include "transfer/FileTransferForm.h"
 #include "transfer/FileTransferSetup.h"
-#include "transfer/TransferWindowContext.h"
 
 #include <memory>
 #include <vector>
@@ -20,7 +19,7 @@ class QTextEdit;
 class TTransferFileTree;
 class TTransferMeter;
 
-class TFrm_RecvFile : public TListFormBase
+class TFrm_RecvFile : public TFileTransferForm
 {
     Q_OBJECT
 public:
@@ -64,15 +63,13 @@ public:
     QByteArray SenderId() const;
     FileRecvController *Controller() const { return FController.get(); }
     bool Completed() const { return FCompleted; }
-    QString StatusText() const;
     QString TargetFolder() const { return FTargetFolder; }
     qint64 TotalSize() const { return FTotalSize; }
-    TTransferMeter *Meter() const { return FMeter; }
     TTransferFileTree *Tree() const { return VST_File; }
     void SetBusy(bool Busy);
 
     // Controls.
-    QLabel *Lbl_ContentsInfo, *Pnl_SendID, *Lbl_FileInfo, *Pnl_Waiting;
+    QLabel *Pnl_SendID, *Lbl_FileInfo;
     QTextEdit *MREdt_Contents;
     TTransferFileTree *VST_File;
     QCheckBox *Chk_Append, *Chb_FileFormClose;
@@ -94,22 +91,18 @@ protected:
 private:
     void BuildControls();
     void ShowFileList(const QList<TFileTransferInfo> &Entries);
-    void ShowStatus(const QString &Text);
-    void NotifyMessage(const QString &Text, bool Sticky);
     void Fail(const QString &Text);
     void ControllerStatus(FileTransferController::Status Status);
-    void ThreadCreated(TFileTransferThread *Thread);
     void ThreadMessage(quint32 Msg, qintptr WParam, qintptr LParam, const QVariant &Payload);
     void TransferStarted();
-    void OnTransferProgress(const TTransferProgress &Progress);
-    void OnTransferFileState(int State, int Index);
-    void OnTransferDisconnected();
+    void OnTransferProgress(const TTransferProgress &Progress) override;
+    void OnTransferFileState(int State, int Index) override;
+    void OnTransferDisconnected() override;
     void HandleFileTransferThreadCompletion(int State);
     void SaveHistory(const QString &State);
     void OpenExplorer();
     void CaptionFromSender();
 
-    TTransferWindowContext FContext;
     QByteArray FSessionCode;
     std::vector<TBuddyInfo> FSender;
     std::unique_ptr<FileRecvController> FController;
@@ -119,7 +112,6 @@ private:
     QString FTempFolder;
     QString FTargetFolder;
     QString FFirstPath;
-    bool FCompleted = false, FClosing = false, FCancelled = false, FStickyError = false;
+    bool FCompleted = false, FClosing = false, FCancelled = false;
     bool FHistoryView = false;
-    TTransferMeter *FMeter = nullptr;
 };

@@ -20,32 +20,6 @@
 #include <QTimer>
 #include <cmath>
 
-QString TFrm_RecvFile::StatusText() const
-{
-    return Lbl_ContentsInfo->text();
-}
-
-void TFrm_RecvFile::ShowStatus(const QString &Text)
-{
-    if (FStickyError)
-        return;
-    Lbl_ContentsInfo->setStyleSheet(QStringLiteral("color: #4E5A66"));
-    Lbl_ContentsInfo->setText(Text);
-}
-
-void TFrm_RecvFile::NotifyMessage(const QString &Text, bool Sticky)
-{
-    if (FStickyError)
-        return;
-    FStickyError = Sticky;
-    QApplication::beep();
-    QApplication::alert(this);
-    Lbl_ContentsInfo->setStyleSheet(QStringLiteral("color: red"));
-    Lbl_ContentsInfo->setText(Text);
-    FMeter->StopSpeed();
-    Pnl_Waiting->hide();
-}
-
 void TFrm_RecvFile::Fail(const QString &Text)
 {
     NotifyMessage(Text, true);
@@ -224,18 +198,6 @@ void TFrm_RecvFile::ControllerStatus(FileTransferController::Status Status)
     }
 }
 
-void TFrm_RecvFile::ThreadCreated(TFileTransferThread *Thread)
-{
-    Thread->OnProgress = [this](const TTransferProgress &p) { OnTransferProgress(p); };
-    Thread->OnFileState = [this](int state, int index) { OnTransferFileState(state, index); };
-    QPointer<TFrm_RecvFile> self(this);
-    Thread->OnDisconnected = [self] {
-        if (self)
-            QMetaObject::invokeMethod(self.data(), [self] { if (self) self->OnTransferDisconnected(); },
-                                      Qt::QueuedConnection);
-    };
-}
-
 void TFrm_RecvFile::TransferStarted()
 {
     if (FMeter->ScopeActive())
@@ -320,10 +282,7 @@ void TFrm_RecvFile::ThreadMessage(quint32 Msg, qintptr WParam, qintptr LParam, c
         FMeter->SetStateImage(8);
         TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_RecvFile.HandleFileTransferCrcFileFail - ") + text);
     } else if (Msg == TFileTransferThread::WM_FILETRANSFER_LOG) {
-        const QStringList log = Payload.toStringList();
-        if (log.size() == 2)
-            TLogThread::Log(log[0] == QLatin1String("ERROR") ? log[0] : QStringLiteral("EVENT"),
-                            QStringLiteral("TFrm_RecvFile.HandleFileTransferLog - ") + log[1]);
+        LogThreadLine(Payload);
     }
 }
 
@@ -380,8 +339,7 @@ void TFrm_RecvFile::SaveHistory(const QString &State)
     // The thread's entries carry the sizes and CRC texts it learnt.
     save.Files = FController->Thread() && FController->Thread()->isFinished() ? FController->Thread()->Files()
                                                                                : FController->Entries();
-    const QDateTime now = FContext.Main ? FContext.Main->GetServerTime() : QDateTime();
-    save.SendDate = (now.isValid() ? now : QDateTime::currentDateTime()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    save.SendDate = ServerTimeText();
     save.State = State;
     save.Contents = FMemo;
     save.Title = Cp949::toUnicode(Cp949::fromUnicode(FMemo, 50));

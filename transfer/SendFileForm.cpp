@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -54,14 +55,12 @@ const QString Placeholder = QStringLiteral("메시지를 입력하세요.");
 } // namespace
 
 TFrm_SendFile::TFrm_SendFile(QWidget *AOwner, const QByteArray &SessionCode, TTransferWindowContext Context)
-    : TListFormBase(AOwner, false, false, true, true, true, 0)
-    , FContext(std::move(Context))
+    : TFileTransferForm(AOwner, std::move(Context), QStringLiteral("#555555"))
     , FSessionCode(SessionCode)
 {
     List().push_back(this);
-    setAttribute(Qt::WA_DeleteOnClose);
     BuildControls();
-    PlaceAtCreation();
+    PlaceCascaded(ClientWidth, ClientHeight, List().size() >= 2 ? List()[List().size() - 2] : nullptr);
     FEncrypt = false;
     FPassword = TCommonClass::RandomCode(20);
     FTempFolder = (FContext.DataDir.isEmpty() ? AppInfo.DataDir : FContext.DataDir) + QStringLiteral("temp/ft/send");
@@ -127,7 +126,6 @@ void TFrm_SendFile::BuildControls()
     connect(Chk_Encrypt, &QCheckBox::toggled, this, [this](bool on) { FEncrypt = on; });
     root->addWidget(Chk_Encrypt);
 
-    FMeter = new TTransferMeter(this);
     FMeter->LayOut(root);
     FMeter->Measuring = [this] { return FController && FController->Thread() && !FCompleted; };
     FMeter->OnSpeed = [this](int speed, const QString &times) {
@@ -137,14 +135,8 @@ void TFrm_SendFile::BuildControls()
         }
     };
 
-    Pnl_Waiting = new QLabel(QStringLiteral("연결 중입니다."), this);
-    Pnl_Waiting->setObjectName(QStringLiteral("Pnl_Waiting"));
-    Pnl_Waiting->setAlignment(Qt::AlignCenter);
     Pnl_Waiting->hide();
     root->addWidget(Pnl_Waiting);
-    Lbl_ContentsInfo = new QLabel(this);
-    Lbl_ContentsInfo->setObjectName(QStringLiteral("Lbl_ContentsInfo"));
-    Lbl_ContentsInfo->setWordWrap(true);
     root->addWidget(Lbl_ContentsInfo);
 
     auto *bottom = new QHBoxLayout;
@@ -199,19 +191,6 @@ void TFrm_SendFile::BuildControls()
         });
         menu.exec(TV_Buddy->viewport()->mapToGlobal(at));
     });
-}
-
-void TFrm_SendFile::PlaceAtCreation()
-{
-    TRegInfo::GetFormPosition(*this, ClientWidth, ClientHeight);
-    const auto &list = List();
-    if (list.size() >= 2)
-        move(list[list.size() - 2]->pos() + QPoint(10, 10));
-    QRect workArea;
-    TCommonClass::GetWorkArea(workArea);
-    const QRect frame = frameGeometry();
-    if (frame.left() < 0 || frame.top() < 0 || frame.right() > workArea.right() || frame.bottom() > workArea.bottom())
-        move(10, 10);
 }
 
 // --- Class list ---
@@ -485,8 +464,11 @@ void TFrm_SendFile::MImg_DeleteFileClick()
 
 void TFrm_SendFile::ShowStored(const QString &Memo, const QStringList &Paths)
 {
-    ClearPlaceholder();
-    MREdt_Contents->setPlainText(Memo.left(MaxMemo));
+    // Without a memo the box keeps its placeholder.
+    if (!Memo.isEmpty()) {
+        ClearPlaceholder();
+        MREdt_Contents->setPlainText(Memo.left(MaxMemo));
+    }
     AddFiles(Paths);
 }
 
@@ -538,7 +520,7 @@ bool TFrm_SendFile::eventFilter(QObject *watched, QEvent *e)
             return true;
         }
     }
-    return TListFormBase::eventFilter(watched, e);
+    return TFileTransferForm::eventFilter(watched, e);
 }
 
 void TFrm_SendFile::dragEnterEvent(QDragEnterEvent *e)
@@ -568,7 +550,7 @@ void TFrm_SendFile::keyPressEvent(QKeyEvent *e)
         MImg_DeleteFileClick();
         return;
     }
-    TListFormBase::keyPressEvent(e);
+    TFileTransferForm::keyPressEvent(e);
 }
 
 void TFrm_SendFile::closeEvent(QCloseEvent *e)
@@ -580,7 +562,11 @@ void TFrm_SendFile::closeEvent(QCloseEvent *e)
     if (FContext.Main && !FMSAddress.isEmpty() && FFileSessionOpen)
         FContext.Main->DeleteMSByAddress(FMSAddress, FMSPort);
     SetFormInit();
-    TListFormBase::closeEvent(e);
+    // A standalone window's encrypted copies go with it; hidden windows use their owner's.
+    if (FEncrypt && !FLink)
+        for (const QString &path : std::as_const(FNameList))
+            QFile::remove(EncryptedCopyPath(FTempFolder, path));
+    TFileTransferForm::closeEvent(e);
 }
 
 // --- Presence ---
@@ -611,7 +597,7 @@ void TFrm_SendFile::ChangeBuddyStatus(TBuddyStatus &Status)
         FMeter->SetStateImage(8);
         SetBusy(true);
     } else if (!wasOnline && online) {
-        FStickyError = false;
+        ClearStickyError();
         NotifyMessage(QStringLiteral("[재전송 가능] 상대방이 온라인이 되었습니다."), true);
         FMeter->SetStateImage(15);
         SetBusy(false);

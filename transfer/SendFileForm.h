@@ -6,9 +6,8 @@
 // drives hidden instances, one per receiver, through TSendFile1NLink and WM_SF_RESEND/CANCEL.
 
 #include "core/BuddyInfoRecord.h"
-#include "core/uListFormBase.h"
+#include "transfer/FileTransferForm.h"
 #include "transfer/FileTransferSetup.h"
-#include "transfer/TransferWindowContext.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -26,7 +25,7 @@ class TSendFile1NLink;
 class TTransferFileTree;
 class TTransferMeter;
 
-class TFrm_SendFile : public TListFormBase
+class TFrm_SendFile : public TFileTransferForm
 {
     Q_OBJECT
 public:
@@ -85,11 +84,8 @@ public:
     FileSendController *Controller() const { return FController.get(); }
     QStringList NameList() const { return FNameList; }
     qint64 TotalSize() const { return FTotalSize; }
-    QString StatusText() const;
-    bool StickyError() const { return FStickyError; }
     QString Password() const { return FPassword; }
     QString TempFolder() const { return FTempFolder; }
-    TTransferMeter *Meter() const { return FMeter; }
     // The memo as it goes: empty while the placeholder shows.
     QString MemoText() const;
 
@@ -97,7 +93,7 @@ public:
     TTransferFileTree *VST_File;
     QTreeWidget *TV_Buddy;
     QTextEdit *MREdt_Contents;
-    QLabel *Lbl_ContentsInfo, *Lbl_FileInfo, *Pnl_Waiting;
+    QLabel *Lbl_FileInfo;
     QCheckBox *Chk_Encrypt;
     QPushButton *MImg_Send, *MImg_Close, *MImg_AddFile, *MImg_DeleteFile;
     QTimer *Tm_CheckConnectTimeOut;
@@ -124,32 +120,27 @@ protected:
 
 private:
     void BuildControls();
-    void PlaceAtCreation();
     void SetFormInit();
     void SetBusy(bool Busy);
     void UpdateSendButton();
     void UpdateFileInfo();
-    void ShowStatus(const QString &Text);
-    void NotifyMessage(const QString &Text, bool Sticky);
     void ClearPlaceholder();
     bool CheckBannedWords();
     void StartFileSession();
     void AddPath(const QString &Path, int ParentNode, qint64 ParentIndex, bool &Refused, bool &Full);
     void MakeController();
     void ControllerStatus(FileTransferController::Status Status);
-    void ThreadCreated(TFileTransferThread *Thread);
     void ThreadMessage(quint32 Msg, qintptr WParam, const QVariant &Payload);
     void TransferStarted();
-    void OnTransferProgress(const TTransferProgress &Progress);
-    void OnTransferFileState(int State, int Index);
-    void OnTransferDisconnected();
+    void OnTransferProgress(const TTransferProgress &Progress) override;
+    void OnTransferFileState(int State, int Index) override;
+    void OnTransferDisconnected() override;
     void HandleFileTransferThreadCompletion(int State);
     void HandleFileTransferEncryptFileFail(const QString &Reason);
     void SaveHistory(const QString &State);
     void Report(int Status);
     bool DropBuddies(const TNodeDragObject *Chain);
 
-    TTransferWindowContext FContext;
     std::vector<TBuddyInfo> FReceivers;
     int FNextIndex = 0;
     QStringList FNameList; // sorted, case-insensitive
@@ -166,12 +157,10 @@ private:
     QString FTempFolder;
     std::unique_ptr<TEncryptThread> FEncryptThread;
     bool FCompleted = false, FClosing = false, FCancelled = false, FInFormInit = false, FSelfCancel = false;
-    bool FStickyError = false;
     bool FPlaceholder = true;
     bool FConnected = false;
     qint64 FResumeOffset = 0;
     TSendFile1NLink *FLink = nullptr;
     int FRow = -1;
     bool FCancelledByOwner = false;
-    TTransferMeter *FMeter = nullptr;
 };

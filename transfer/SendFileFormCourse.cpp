@@ -31,32 +31,6 @@ namespace {
 const QByteArray FileKind = "3";
 }
 
-QString TFrm_SendFile::StatusText() const
-{
-    return Lbl_ContentsInfo->text();
-}
-
-void TFrm_SendFile::ShowStatus(const QString &Text)
-{
-    if (FStickyError)
-        return;
-    Lbl_ContentsInfo->setStyleSheet(QStringLiteral("color: #555555"));
-    Lbl_ContentsInfo->setText(Text);
-}
-
-void TFrm_SendFile::NotifyMessage(const QString &Text, bool Sticky)
-{
-    if (FStickyError)
-        return;
-    FStickyError = Sticky;
-    QApplication::beep();
-    QApplication::alert(this);
-    Lbl_ContentsInfo->setStyleSheet(QStringLiteral("color: red"));
-    Lbl_ContentsInfo->setText(Text);
-    FMeter->StopSpeed();
-    Pnl_Waiting->hide();
-}
-
 void TFrm_SendFile::SetBusy(bool Busy)
 {
     MImg_Send->setEnabled(!Busy && VST_File->Count() > 0 && !FReceivers.empty());
@@ -116,7 +90,7 @@ void TFrm_SendFile::SetFormInit()
     FMSAddress.clear();
     FMSPort = 0;
     FSessionCode.clear();
-    FStickyError = false;
+    ClearStickyError();
     Pnl_Waiting->hide();
     FConnected = false;
     FResumeOffset = 0;
@@ -221,7 +195,7 @@ void TFrm_SendFile::MakeController()
         entries << VST_File->Node(node).Info;
     FController->SetEntries(entries);
     FController->OnStatus = [this](FileTransferController::Status s) { ControllerStatus(s); };
-    FController->OnThreadCreated = [this](TFileTransferThread *t) { ThreadCreated(t); };
+    FController->OnThreadCreated = [this](TFileTransferThread *t) { WatchThread(t); };
     FController->OnThreadMessage = [this](quint32 msg, qintptr wParam, qintptr, const QVariant &payload) {
         ThreadMessage(msg, wParam, payload);
     };
@@ -405,18 +379,6 @@ void TFrm_SendFile::ControllerStatus(FileTransferController::Status Status)
     }
 }
 
-void TFrm_SendFile::ThreadCreated(TFileTransferThread *Thread)
-{
-    Thread->OnProgress = [this](const TTransferProgress &p) { OnTransferProgress(p); };
-    Thread->OnFileState = [this](int state, int index) { OnTransferFileState(state, index); };
-    QPointer<TFrm_SendFile> self(this);
-    Thread->OnDisconnected = [self] {
-        if (self)
-            QMetaObject::invokeMethod(self.data(), [self] { if (self) self->OnTransferDisconnected(); },
-                                      Qt::QueuedConnection);
-    };
-}
-
 void TFrm_SendFile::TransferStarted()
 {
     if (FMeter->ScopeActive())
@@ -488,10 +450,7 @@ void TFrm_SendFile::ThreadMessage(quint32 Msg, qintptr WParam, const QVariant &P
     } else if (Msg == TFileTransferThread::WM_FILETRANSFER_CRYPTFAIL) {
         HandleFileTransferEncryptFileFail(Payload.toString());
     } else if (Msg == TFileTransferThread::WM_FILETRANSFER_LOG) {
-        const QStringList log = Payload.toStringList();
-        if (log.size() == 2)
-            TLogThread::Log(log[0] == QLatin1String("ERROR") ? log[0] : QStringLiteral("EVENT"),
-                            QStringLiteral("TFrm_SendFile.HandleFileTransferLog - ") + log[1]);
+        LogThreadLine(Payload);
     }
 }
 
@@ -551,8 +510,7 @@ void TFrm_SendFile::SaveHistory(const QString &State)
     save.TotalFileSize = FTotalSize;
     for (int node : FSendOrder)
         save.Files << VST_File->Node(node).Info;
-    const QDateTime now = FContext.Main ? FContext.Main->GetServerTime() : QDateTime();
-    save.SendDate = (now.isValid() ? now : QDateTime::currentDateTime()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    save.SendDate = ServerTimeText();
     save.State = State;
     save.Contents = MemoText();
     save.Title = Cp949::toUnicode(Cp949::fromUnicode(save.Contents, 50));
@@ -579,5 +537,5 @@ bool TFrm_SendFile::event(QEvent *e)
             return true;
         }
     }
-    return TListFormBase::event(e);
+    return TFileTransferForm::event(e);
 }

@@ -48,8 +48,20 @@ public:
     }
     void ReceiveMKF(const QByteArray &, const QByteArray &session) override
     {
-        if (SendWindow)
+        if (SendWindow) {
+            Track(SendWindow->Controller());
             SendWindow->ReceiveMKF(session);
+        }
+    }
+    // The hub reaches the send window's controller of the moment, until it is gone.
+    void Track(FileSendController *controller)
+    {
+        Send = controller;
+        if (controller)
+            QObject::connect(controller, &QObject::destroyed, &Host, [this, controller] {
+                if (Send == controller)
+                    Send = nullptr;
+            });
     }
     void ReceiveSMF(const QByteArray &) override
     {
@@ -136,14 +148,10 @@ protected:
     void PressSend(TFrm_SendFile *window)
     {
         window->MImg_SendClick();
-        FileSendController *controller = window->Controller();
-        kim.Send = controller;
-        if (controller)
-            QObject::connect(controller, &QObject::destroyed, &kim.Host, [this, controller] {
-                if (kim.Send == controller)
-                    kim.Send = nullptr;
-            });
+        TrackSend(window);
     }
+    // The hub reaches the send window's controller of the moment.
+    void TrackSend(TFrm_SendFile *window) { kim.Track(window->Controller()); }
     bool RecvReady() const
     {
         return lee.RecvWindow && lee.RecvWindow->Controller() &&

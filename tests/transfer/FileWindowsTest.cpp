@@ -2,10 +2,12 @@
 // and relayed; a cancel from either side and a send again; the drive check, resume and the
 // close after completion; the receiver's presence and the user going offline.
 #include "FileWindowsFixture.h"
+#include "transfer/EncryptThread.h"
 #include "transfer/TransferFileTree.h"
 #include "transfer/TransferMeter.h"
 
 #include <QCheckBox>
+#include <QProgressBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -171,4 +173,83 @@ TEST_F(FileWindowsTest, TheReceiverGoingOfflineStopsTheInputsAndTheUserGoingOffl
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(send);
     EXPECT_FALSE(recv);
+}
+
+TEST_F(FileWindowsTest, AnEncryptedSendMakesItsCopiesFirstAndTwoFilesOfOneNameKeepTheirOwn)
+{
+    const QList<ListedEntry> entries = {{QStringLiteral("a"), QByteArray(), true},
+                                        {QStringLiteral("a/same.bin"), RandomBytes(70000, 3)},
+                                        {QStringLiteral("b"), QByteArray(), true},
+                                        {QStringLiteral("b/same.bin"), RandomBytes(90000, 4)}};
+    List(entries, false);
+    QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/a"), src() + QStringLiteral("/b")});
+    send->SetEncrypt(true);
+    send->SetTempFolder(path(QStringLiteral("sendtmp")));
+    PressSend(send);
+    // The copies are made on a worker before the file session opens.
+    EXPECT_EQ(send->StatusText(), QStringLiteral("암호화 중입니다."));
+    EXPECT_EQ(send->Controller(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return send->Controller() != nullptr; }, 10000));
+    TrackSend(send);
+    for (const QString &name : {QStringLiteral("/a/same.bin"), QStringLiteral("/b/same.bin")})
+        EXPECT_TRUE(QFileInfo::exists(EncryptedCopyPath(send->TempFolder(), src() + name))) << qPrintable(name);
+    // MKF carries the encryption flag and a fresh password, not the window key.
+    const QByteArrayList mkf = Lines(kim, "MKF");
+    ASSERT_EQ(mkf.size(), 1);
+    const QByteArrayList fields = mkf[0].trimmed().split(' ');
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields[2], QByteArray("1"));
+    EXPECT_EQ(fields[3], send->Password().toUtf8());
+    EXPECT_NE(fields[3], fields[1]);
+    EXPECT_EQ(fields[3].size(), 20);
+
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000)) << qPrintable(send->StatusText());
+    QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+    ASSERT_TRUE(recv->StartReceive(dst()));
+    ASSERT_TRUE(WaitUntil([&] { return recv->Completed(); }, 20000)) << qPrintable(recv->StatusText());
+    for (const ListedEntry &e : entries)
+        if (!e.Folder)
+            EXPECT_EQ(ReadFile(dst() + QLatin1Char('/') + e.Name), e.Bytes) << qPrintable(e.Name);
+}
+
+// Pictures for a person to look at (only with ORLIN_SCREENSHOT_DIR): the send window while the
+// data flows.
+TEST_F(FileWindowsTest, PictureOfTheSendWindowMidTransfer)
+{
+    const QString folder = qEnvironmentVariable("ORLIN_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "no screenshot folder";
+    List({{QStringLiteral("docs"), QByteArray(), true},
+          {QStringLiteral("docs/report.pdf"), RandomBytes(300000, 5)},
+          {QStringLiteral("docs/slides.pptx"), RandomBytes(200000, 6)},
+          {QStringLiteral("video.mp4"), RandomBytes(80000000, 7)}},
+         false);
+    const QString memo = QStringLiteral("자료 보내드립니다.");
+    QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/docs"), src() + QStringLiteral("/video.mp4")}, &memo);
+    send->show();
+    PressSend(send);
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000));
+    ASSERT_TRUE(lee.RecvWindow->StartReceive(dst()));
+    ASSERT_TRUE(WaitUntil([&] { return !send || send->Meter()->gageTotal->value() >= 70; }, 60000));
+    ASSERT_TRUE(send);
+    send->Meter()->Tm_GetBPSTimer();
+    send->Meter()->Tm_ScopeTimer();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(send->grab().save(QDir(folder).filePath(QStringLiteral("send-file-mid-transfer.png"))));
+}
+
+TEST_F(FileWindowsTest, AFileThatFailsItsCrcEndsTheTransferAsFailedWithTheBox)
+{
+    kim.CanListen = lee.CanListen = false;
+    relay->FlipByteInDataRecord(2);
+    List({{QStringLiteral("flip.bin"), RandomBytes(400000, 8)}}, false);
+    QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/flip.bin")});
+    PressSend(send);
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000)) << qPrintable(send->StatusText());
+    QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+    ASSERT_TRUE(recv->StartReceive(dst()));
+    ASSERT_TRUE(WaitUntil([&] { return !HistoryRows(lee, "SaveInRecvFile").isEmpty(); }, 20000));
+    EXPECT_TRUE(HistoryRows(lee, "SaveInRecvFile")[0].endsWith(QStringLiteral(" F 1")))
+        << qPrintable(HistoryRows(lee, "SaveInRecvFile")[0]);
+    EXPECT_TRUE(lee.CallsOf(QStringLiteral("PostShowMessage")).join('\n').contains(QStringLiteral("파일 CRC")));
 }

@@ -3,9 +3,12 @@
 #include "TransferFixture.h"
 #include "core/UserInfo.h"
 #include "fakes/RecordingMainWindow.h"
+#include "platform/Messages.h"
+#include "transfer/SendFile1NLink.h"
 #include "transfer/SendFileForm.h"
 #include "transfer/TransferFileTree.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -103,6 +106,25 @@ TEST_F(SendFileFormTest, TheFileFilterRefusesFilesInsideFoldersTooAndRepeatsAreS
     EXPECT_TRUE(window->NameList().isEmpty());
     EXPECT_EQ(window->TotalSize(), 0);
     EXPECT_TRUE(FileInfo().startsWith(QStringLiteral("파일: 0개, ")));
+}
+
+// The one-to-many window drives a hidden window by messages and hears its reports.
+TEST_F(SendFileFormTest, TheOwnersCancelClosesTheWindowAndIsReportedOnce)
+{
+    struct Link : TSendFile1NLink
+    {
+        QStringList Reports;
+        void SendFileProgress(int row, int percent) override { Reports << QStringLiteral("progress %1 %2").arg(row).arg(percent); }
+        void SendFileSpeed(int row, int speed) override { Reports << QStringLiteral("speed %1 %2").arg(row).arg(speed); }
+        void SendFileTime(int row, const QString &times) override { Reports << QStringLiteral("time %1 ") .arg(row) + times; }
+        void SendFileStatus(int row, int status) override { Reports << QStringLiteral("status %1 %2").arg(row).arg(status); }
+    } link;
+    window->SetOneToMany(&link, 3);
+    platform::PostMessage(window.data(), TFrm_SendFile::WM_SF_CANCEL, 0, 0, QVariant());
+    QApplication::sendPostedEvents(window.data());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(link.Reports, QStringList{QStringLiteral("status 3 4")});
 }
 
 } // namespace
