@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 
 TFileTransferForm::TFileTransferForm(QWidget *AOwner, TTransferWindowContext Context, const QString &StatusColour)
     : TListFormBase(AOwner, false, false, true, true, true, 0)
@@ -89,6 +90,13 @@ void TFileTransferForm::LogThreadLine(const QVariant &Payload)
         TLogThread::Log(log[0] == QLatin1String("ERROR") ? log[0] : QStringLiteral("EVENT"),
                         QString::fromLatin1(metaObject()->className()) + QStringLiteral(".HandleFileTransferLog - ") +
                             log[1]);
+}
+
+QPushButton *TFileTransferForm::Button(QWidget *Parent, const char *Name, const QString &Text)
+{
+    auto *button = new QPushButton(Text, Parent);
+    button->setObjectName(QLatin1String(Name));
+    return button;
 }
 
 QString TFileTransferForm::ServerTimeText() const

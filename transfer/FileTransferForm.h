@@ -40,6 +40,8 @@ protected:
     virtual void OnTransferDisconnected() = 0;
     // WM_FILETRANSFER_LOG: the thread's line under this window's name.
     void LogThreadLine(const QVariant &Payload);
+    // A push button named name.
+    static class QPushButton *Button(QWidget *Parent, const char *Name, const QString &Text);
     // The server's time as the history stores it.
     QString ServerTimeText() const;
 

@@ -36,13 +36,6 @@ std::vector<TFrm_RecvFile *> &List()
     return list;
 }
 
-QPushButton *Button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
 } // namespace
 
 TFrm_RecvFile::TFrm_RecvFile(QWidget *AOwner, const QByteArray &SessionCode, TTransferWindowContext Context)

@@ -43,13 +43,6 @@ std::vector<TFrm_SendFile *> &List()
     return list;
 }
 
-QPushButton *Button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
 const QString Placeholder = QStringLiteral("메시지를 입력하세요.");
 
 } // namespace

@@ -175,6 +175,7 @@ void TTransferMeter::LayOut(QVBoxLayout *root)
     auto *progress = new QHBoxLayout;
     progress->addWidget(Img_animate);
     progress->addWidget(Pb_FileProgress, 1);
+    Lbl_Current->setMinimumWidth(Lbl_Current->fontMetrics().horizontalAdvance(QStringLiteral("진행률: 100% ")) + 4);
     progress->addWidget(Lbl_Current);
     root->addLayout(progress);
     root->addWidget(Pnl_FileProgress_Info);
