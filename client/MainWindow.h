@@ -246,6 +246,7 @@ public:
     void ShowBuddyFloating(const TArrBuddyInfo &buddies, const QPoint &point);
     // The file-type icon of a name (FileIcons.h): 0 a folder, -1 none.
     int GetFileIconIndex(bool isFolder, const QString &fileName);
+    QIcon FileTypeIcon(bool isFolder, const QString &fileName) override;
     // The organisation list of the session server, which the organisation chart fills; the
     // organisations' names and sort texts by code (GetTopClassName, GetTopClassOrder).
     void SetTeamList(const QByteArrayList &codes, const QByteArrayList &names, const QByteArrayList &orders);
@@ -923,6 +924,9 @@ private:
     QWidget *ChatOfSession(const QByteArray &targets, const QByteArray &kind, const QByteArray &serviceId,
                            const QByteArray &session);
     QWidget *FileWindowOfSession(bool sendSide, const QByteArray &session);
+    // A file window's command is taken only from that window's peer; another sender's is dropped
+    // (and logged) without an answer.
+    bool FromFilePeer(QWidget *window, const QByteArray &senderId, const char *word);
     void SendRelayed(const QByteArray &to, const QByteArray &line);
     QByteArray OwnIdField() const;
     static QByteArray SideMark(bool isSenderSide);

@@ -317,3 +317,8 @@ int TFrm_Main_Orlin::GetFileIconIndex(bool isFolder, const QString &fileName)
 {
     return FFileIcons->GetFileIconIndex(isFolder, fileName);
 }
+
+QIcon TFrm_Main_Orlin::FileTypeIcon(bool isFolder, const QString &fileName)
+{
+    return FFileIcons->Icon(FFileIcons->GetFileIconIndex(isFolder, fileName));
+}

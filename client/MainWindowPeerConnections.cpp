@@ -18,6 +18,16 @@ QWidget *TFrm_Main_Orlin::FileWindowOfSession(bool sendSide, const QByteArray &s
     return sendSide ? Transfer().SendFileFindBySessionCode(session) : Transfer().RecvFileFindBySessionCode(session);
 }
 
+bool TFrm_Main_Orlin::FromFilePeer(QWidget *window, const QByteArray &senderId, const char *word)
+{
+    if (!window || Transfer().FileWindowPeerId(window) == senderId)
+        return true;
+    TLogThread::Log(QStringLiteral("EVENT"), QLatin1String(word) + QStringLiteral(" dropped: not from the peer of the "
+                                                                                  "transfer: ") +
+                                                 QString::fromUtf8(senderId));
+    return false;
+}
+
 void TFrm_Main_Orlin::ReceiveIPI(const QByteArray &code, const QByteArray &senderId, const QByteArray &targets,
                                  const QByteArray &kind, const QByteArray &serviceId, const QByteArray &session,
                                  const QByteArray &addresses, const QByteArray &outsideAddress, const QByteArray &port,
@@ -28,6 +38,8 @@ void TFrm_Main_Orlin::ReceiveIPI(const QByteArray &code, const QByteArray &sende
     const bool toSend = !sideMark.isEmpty();
     const bool file = kind == "3";
     QWidget *window = file ? FileWindowOfSession(toSend, session) : Conversations().FindDialogBySession(session);
+    if (file && !FromFilePeer(window, senderId, "IPI"))
+        return;
     if (code == "2" && window) {
         if (file)
             Transfer().TryDirectConnect(window, addresses, outsideAddress, NumberOr(port, 0));
@@ -64,6 +76,8 @@ void TFrm_Main_Orlin::ReceiveCSP(const QByteArray &code, const QByteArray &sende
     };
     QPointer<QWidget> window =
         file ? FileWindowOfSession(toSend, session) : Conversations().FindDialogBySession(session);
+    if (file && !FromFilePeer(window, senderId, "CSP"))
+        return;
 
     if (code == "0") {
         // The peer connected to our local server from that address and port.
@@ -118,7 +132,7 @@ void TFrm_Main_Orlin::ReceiveCSP(const QByteArray &code, const QByteArray &sende
                                       QByteArray());
 }
 
-void TFrm_Main_Orlin::ReceiveCGS(const QByteArray &code, const QByteArray &, const QByteArray &targets,
+void TFrm_Main_Orlin::ReceiveCGS(const QByteArray &code, const QByteArray &senderId, const QByteArray &targets,
                                  const QByteArray &kind, const QByteArray &serviceId, const QByteArray &session,
                                  const QByteArray &relayAddress, const QByteArray &relayNumber,
                                  const QByteArray &sideMark)
@@ -141,7 +155,7 @@ void TFrm_Main_Orlin::ReceiveCGS(const QByteArray &code, const QByteArray &, con
         return;
     }
     QWidget *window = FileWindowOfSession(toSend, session);
-    if (!window)
+    if (!window || !FromFilePeer(window, senderId, "CGS"))
         return;
     if (code == "10" && toSend)
         Transfer().StartSendByRelay(window, relayAddress, relayNumber);

@@ -73,10 +73,12 @@ void TFrm_Main_Orlin::ReceiveOwnLAU(const QByteArray &code, const QByteArray &se
         if (window)
             files.ShowNoActivate(window);
     } else if (code == "3" && kind == "3") {
-        if (QWidget *window = files.RecvFileFindBySessionCode(session))
-            files.FileStep(window, TFileStep::SenderCancelled);
-        if (QWidget *window = files.SendFileFindBySessionCode(session))
-            files.FileStep(window, TFileStep::ReceiverCancelled);
+        QPointer<QWidget> recv = files.RecvFileFindBySessionCode(session);
+        QPointer<QWidget> send = files.SendFileFindBySessionCode(session);
+        if (recv && FromFilePeer(recv, senderId, "LAU"))
+            files.FileStep(recv, TFileStep::SenderCancelled);
+        if (send && FromFilePeer(send, senderId, "LAU"))
+            files.FileStep(send, TFileStep::ReceiverCancelled);
     } else if (code == "4" && kind == "2") {
         joinChat(nullptr);
     } else if (code == "12" && (kind == "2" || kind == "3")) {
@@ -129,7 +131,7 @@ void TFrm_Main_Orlin::ReceiveMEM(int index, int count, const QByteArray &senderI
     SendToPlugIn(service, message, "ReceiveMEM");
 }
 
-void TFrm_Main_Orlin::ReceiveMSI(const QByteArray &code, const QByteArray &, const QByteArray &targets,
+void TFrm_Main_Orlin::ReceiveMSI(const QByteArray &code, const QByteArray &senderId, const QByteArray &targets,
                                  const QByteArray &kind, const QByteArray &serviceId, const QByteArray &session,
                                  const QByteArray &msAddress)
 {
@@ -149,7 +151,8 @@ void TFrm_Main_Orlin::ReceiveMSI(const QByteArray &code, const QByteArray &, con
         else
             LogDropped("MSI", session);
     } else if (kind == "3") {
-        if (QWidget *window = Transfer().RecvFileFindBySessionCode(session))
+        QWidget *window = Transfer().RecvFileFindBySessionCode(session);
+        if (window && FromFilePeer(window, senderId, "MSI"))
             Transfer().EnterFileSession(window, address);
         else
             LogDropped("MSI", session);

@@ -42,16 +42,13 @@ public:
     }
     void Mui_OpenClick() override { FWindow.Mui_OpenClick(nullptr); }
     void ShowOptionForm() override { FWindow.ShowOptionForm(&FWindow); }
-    // The file windows are not part of this build.
-    TFormBase *FindSendFileBySessionCode(const QString &) override
+    TFormBase *FindSendFileBySessionCode(const QString &code) override
     {
-        LogUnavailable("TransferServices", "FindSendFileForm");
-        return nullptr;
+        return qobject_cast<TFormBase *>(FWindow.Transfer().SendFileFindBySessionCode(code.toUtf8()));
     }
-    TFormBase *FindRecvFileBySessionCode(const QString &) override
+    TFormBase *FindRecvFileBySessionCode(const QString &code) override
     {
-        LogUnavailable("TransferServices", "FindRecvFileForm");
-        return nullptr;
+        return qobject_cast<TFormBase *>(FWindow.Transfer().RecvFileFindBySessionCode(code.toUtf8()));
     }
     void OpenUnreadMsgForms(int maxCount) override { FWindow.Conversations().OpenUnreadMsgForms(0, maxCount); }
     void ReadAllRecvMsgForms(int mode) override { FWindow.Conversations().ReadAllForms(mode); }

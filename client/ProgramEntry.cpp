@@ -34,7 +34,7 @@ void Program::Provide(TMainWindowEnvironment &environment)
     if (!environment.Contacts)
         environment.Contacts = &Contacts;
     if (!environment.Transfer)
-        environment.Transfer = &UnbuiltTransfer;
+        environment.Transfer = &Transfer;
     if (!environment.MakePlugInHost)
         environment.MakePlugInHost = [this, ident = environment.IdentificationText](TFrm_Main_Orlin &window) {
             return std::make_unique<TPlugInInfo>(PlugInHostEnvFor(window, Contacts.Context(), ident));
@@ -56,6 +56,8 @@ void Program::Attach(TFrm_Main_Orlin &window)
     };
     Conversations.SetDownloadHooks(std::move(downloadHooks));
     Calls.SetLocalAddresses([&window] { return window.LocalIPText(); });
+    Transfer.SetMainWindow(&window);
+    Transfer.SetHistorySource([&window] { return window.DmHistory(); });
 }
 
 } // namespace ProgramEntry

@@ -10,6 +10,7 @@
 #include "contacts/ContactsWindows.h"
 #include "conversations/Conversations.h"
 #include "transfer/VChatWindows.h"
+#include "transfer/TransferWindows.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -27,7 +28,7 @@ QByteArray CommandText(const QStringList &commandLine);
 // first start may not have made it yet) or it did not take the text; the reply is not used.
 bool HandOver(const QStringList &commandLine);
 
-// The windows of the conversations and contacts subsystems and the stand-ins for what no window
+// The windows of the conversations, contacts and transfer subsystems and the stand-ins for what no window
 // of this build does. They are made before the main window, which reaches them through its
 // environment, learn of it once it exists, and outlive it.
 struct Program
@@ -37,13 +38,14 @@ struct Program
     UnavailableTransfer UnbuiltTransfer;
     TConversations Conversations{UnbuiltConversations};
     ContactsWindows Contacts;
+    TTransferWindows Transfer{UnbuiltTransfer};
     std::unique_ptr<TMainRecvMsgHost> NoteHost; // made with the main window
     // Call windows: the caller gives the devices and the relay, the main window its addresses.
     TVChatWindows Calls;
 
     Program();
-    // Fills in the services the caller left empty: the conversation and contacts windows and the
-    // transfer stand-in. The caller gives the message history and the file encryption.
+    // Fills in the services the caller left empty: the conversation, contacts and file-transfer
+    // windows. The caller gives the message history and the file encryption.
     void Provide(TMainWindowEnvironment &environment);
     // Hands the new main window to the windows made before it: its connections, its history,
     // its notice pop-ups and its message boxes.

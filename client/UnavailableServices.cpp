@@ -571,6 +571,12 @@ QString UnavailableTransfer::SendFileMSAddress(QWidget *)
     Unbuilt("SendFileMSAddress");
     return {};
 }
+
+QByteArray UnavailableTransfer::FileWindowPeerId(QWidget *)
+{
+    Unbuilt("FileWindowPeerId");
+    return {};
+}
 void UnavailableTransfer::FileStep(QWidget *, TFileStep)
 {
     Unbuilt("FileStep");

@@ -169,6 +169,7 @@ public:
     QWidget *RecvFileFindBySessionCode(const QByteArray &) override;
     QWidget *SendFileFindByKey(const QByteArray &) override;
     QString SendFileMSAddress(QWidget *) override;
+    QByteArray FileWindowPeerId(QWidget *) override;
     void FileStep(QWidget *, TFileStep) override;
     void TryDirectConnect(QWidget *, const QByteArray &, const QByteArray &, int) override;
     bool StartAsServer(QWidget *, QTcpSocket *) override;

@@ -438,4 +438,6 @@ public:
     {
         (void)program, (void)sessionCode, (void)kind;
     }
+    // The icon of a file type as the main window's lists show it (a folder's for isFolder).
+    virtual QIcon FileTypeIcon(bool isFolder, const QString &fileName) = 0;
 };

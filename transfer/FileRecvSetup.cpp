@@ -24,7 +24,7 @@ void FileRecvController::EnterFileSession(const QString &msAddress)
     FMSAddress = msAddress;
     SetStatus(Status::FileSession);
     if (!FMain.GetMSConnection(msAddress, TCSocket_CT_MS::SessionLine("ERF", FSessionCode))) {
-        Fail(QStringLiteral("No message server for the file session"));
+        Fail(Failure::NoMessageServer, QStringLiteral("No message server for the file session"));
         return;
     }
     Expect();
@@ -72,6 +72,14 @@ void FileRecvController::ReceiveRLF(const QByteArray &code, const TFileTransferI
     FListComplete = true;
     Settled();
     FMain.DeleteMSByAddress(FMSAddress, TCSocket_CT_MS::DefaultPort);
+    if (FEntries.isEmpty()) {
+        Fail(Failure::NoFileList, QStringLiteral("The file session holds no entries"));
+        return;
+    }
+    if (OnListComplete)
+        OnListComplete();
+    if (Ended())
+        return;
     Listen();
 }
 
@@ -160,7 +168,8 @@ void FileRecvController::OnCGS(const QByteArray &code, const QByteArray &relayAd
                                bool numberValid)
 {
     if (code == "20" || code == "21") {
-        Fail(code == "20" ? QStringLiteral("No relay server") : QStringLiteral("The peer cannot join the relay"));
+        Fail(code == "20" ? Failure::NoRelayServer : Failure::PeerRelayFailed,
+             code == "20" ? QStringLiteral("No relay server") : QStringLiteral("The peer cannot join the relay"));
         return;
     }
     const QString address = QString::fromUtf8(relayAddress).trimmed();
@@ -169,7 +178,7 @@ void FileRecvController::OnCGS(const QByteArray &code, const QByteArray &relayAd
             return;
         if (!numberValid || address.isEmpty()) {
             SendCGS("21", QByteArray(), QByteArray());
-            Fail(QStringLiteral("The sender named no valid relay"));
+            Fail(Failure::PeerRelayFailed, QStringLiteral("The sender named no valid relay"));
             return;
         }
         FPeerRelayNo = relayNumber;

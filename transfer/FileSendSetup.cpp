@@ -50,6 +50,19 @@ void FileSendController::AddEntry(const QString &path, qint64 parent)
     }
     entry.Size = entry.TransferSize = info.size();
     FEntries.append(entry);
+    ComputeCrc(entry);
+}
+
+void FileSendController::SetEntries(const QList<TFileTransferInfo> &entries)
+{
+    FEntries = entries;
+    for (const TFileTransferInfo &e : entries)
+        if (e.Type != "D")
+            ComputeCrc(e);
+}
+
+void FileSendController::ComputeCrc(const TFileTransferInfo &entry)
+{
     const int index = int(entry.Index);
     const QString file = entry.Path;
     auto crcs = FCrcs;
@@ -73,10 +86,11 @@ void FileSendController::Start(const QString &msAddress, const QByteArray &windo
     FMSAddress = msAddress;
     FMemo = memo;
     FEncryptType = encryptType;
+    FPassword = password;
     SetStatus(Status::FileSession);
     if (!FMain.GetMSConnection(msAddress, TCSocket_CT_MS::MKFLine(windowKey, QByteArray::number(encryptType),
                                                                   password))) {
-        Fail(QStringLiteral("No message server for the file session"));
+        Fail(Failure::NoMessageServer, QStringLiteral("No message server for the file session"));
         return;
     }
     Expect();
@@ -87,7 +101,7 @@ void FileSendController::ReceiveMKF(const QByteArray &sessionCode)
     if (Ended() || !FSessionCode.isEmpty())
         return;
     FSessionCode = sessionCode;
-    if (!FMemo.trimmed().isEmpty()) {
+    if (!FMemo.trimmed().isEmpty() || FSendEmptyMemo) {
         FMain.SendTextByBasToMS(FMSAddress, TCSocket_CT_MS::DefaultPort,
                                 TCSocket_CT_MS::SMFLine(FSessionCode, FMemo.toUtf8()));
         Expect();
@@ -209,7 +223,7 @@ void FileSendController::ReceiveRGS(const QByteArray &code, const QByteArray &ad
     Settled();
     if (code != "10" || address.trimmed().isEmpty()) {
         SendCGS("20", QByteArray(), QByteArray());
-        Fail(QStringLiteral("No relay server (") + QString::fromUtf8(code) + QLatin1Char(')'));
+        Fail(Failure::NoRelayServer, QStringLiteral("No relay server (") + QString::fromUtf8(code) + QLatin1Char(')'));
         return;
     }
     JoinRelay(QString::fromUtf8(address).trimmed(), [this](qint32 number) {
@@ -222,14 +236,14 @@ void FileSendController::OnCGS(const QByteArray &code, const QByteArray &relayAd
                                bool numberValid)
 {
     if (code == "21" || code == "20") {
-        Fail(QStringLiteral("The peer cannot join the relay server"));
+        Fail(Failure::PeerRelayFailed, QStringLiteral("The peer cannot join the relay server"));
         return;
     }
     if (code != "10" || FThread || !FRelayStream || QString::fromUtf8(relayAddress).trimmed() != FRelayAddress)
         return;
     if (!numberValid) {
         SendCGS("21", QByteArray(), QByteArray());
-        Fail(QStringLiteral("The peer sent no relay number"));
+        Fail(Failure::PeerRelayFailed, QStringLiteral("The peer sent no relay number"));
         return;
     }
     FPeerRelayNo = relayNumber;
@@ -246,7 +260,9 @@ std::unique_ptr<TFileTransferThread> FileSendController::MakeThread(std::unique_
         for (TFileTransferInfo &e : entries)
             e.CRC = FCrcs->Texts.value(int(e.Index));
     }
-    return std::make_unique<TFileSendTransferThread>(this, entries, relay, isClient, std::move(stream));
+    auto thread = std::make_unique<TFileSendTransferThread>(this, entries, relay, isClient, std::move(stream));
+    thread->SetEncryptInfo(FEncryptType, QString::fromUtf8(FPassword), FTempFolder);
+    return thread;
 }
 
 void FileSendController::ThreadReady()

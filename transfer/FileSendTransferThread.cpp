@@ -1,5 +1,6 @@
 // The sending side: answers the receiver's requests with status letters, sizes, CRC texts and
 // data blocks, reading each next block ahead while the current one travels.
+#include "transfer/EncryptThread.h"
 #include "transfer/FileTransferThread.h"
 
 #include <QDir>
@@ -85,7 +86,7 @@ void TFileSendTransferThread::StartFile(qint32 index, const QByteArray &offsetTe
     FSrcPath = entry.Path;
     FDestPath = FSrcPath;
     if (FEncryptType != 0)
-        FDestPath = QDir(FTempFolder).filePath(QFileInfo(FSrcPath).fileName());
+        FDestPath = EncryptedCopyPath(FTempFolder, FSrcPath);
     auto file = std::make_unique<QFile>(FDestPath);
     if (!file->open(QIODevice::ReadOnly)) {
         Fail(QStringLiteral("Cannot open - %1 - %2").arg(FDestPath, file->errorString()));

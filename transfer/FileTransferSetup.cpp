@@ -25,7 +25,9 @@ FileTransferController::FileTransferController(MainWindowServices &main, bool se
 {
     FStepTimer->setSingleShot(true);
     FStepTimer->setInterval(DefaultStepTimeoutMs);
-    connect(FStepTimer, &QTimer::timeout, this, [this] { Fail(QStringLiteral("The peer or the server did not answer")); });
+    connect(FStepTimer, &QTimer::timeout, this, [this] {
+        Fail(Failure::NoAnswer, QStringLiteral("The peer or the server did not answer"));
+    });
     FConnectTimer->setSingleShot(true);
     FConnectTimer->setInterval(ConnectTimeoutMs);
     connect(FConnectTimer, &QTimer::timeout, this, [this] {
@@ -60,10 +62,11 @@ bool FileTransferController::Ended() const
     return FStatus == Status::Completed || FStatus == Status::Error || FStatus == Status::Cancelled;
 }
 
-void FileTransferController::Fail(const QString &text)
+void FileTransferController::Fail(Failure reason, const QString &text)
 {
     if (Ended())
         return;
+    FFailure = reason;
     FStepTimer->stop();
     FConnectTimer->stop();
     FErrorText = text;
@@ -149,7 +152,7 @@ void FileTransferController::ReceiveIPI(const QByteArray &senderId, const QByteA
         OnIPI(code);
         TryDirectConnect(addresses, extraAddress, port.toInt());
     } else if (code == "3") {
-        Fail(QStringLiteral("The peer has no window of this transfer"));
+        Fail(Failure::PeerWindowNotFound, QStringLiteral("The peer has no window of this transfer"));
     } else {
         OnIPI(code);
     }
@@ -160,7 +163,7 @@ void FileTransferController::ReceiveCSP(const QByteArray &senderId, const QByteA
     if (!FromPeer(senderId) || Ended())
         return;
     if (code == "3")
-        Fail(QStringLiteral("The peer has no window of this transfer"));
+        Fail(Failure::PeerWindowNotFound, QStringLiteral("The peer has no window of this transfer"));
     else
         OnCSP(code);
 }
@@ -283,7 +286,7 @@ void FileTransferController::JoinRelay(const QString &address, std::function<voi
             FRelayStream = socket ? TSocketPeerStream::FromSocket(socket) : nullptr;
             if (!FRelayStream) {
                 SendCGS("21", QByteArray(), QByteArray());
-                Fail(QStringLiteral("Cannot join the relay server ") + FRelayAddress);
+                Fail(Failure::RelayJoinFailed, QStringLiteral("Cannot join the relay server ") + FRelayAddress);
                 return;
             }
             FMyRelayNo = number;
@@ -324,7 +327,7 @@ bool FileTransferController::event(QEvent *e)
         if (m->WParam == TFileTransferThread::stDone) {
             SetStatus(Status::Completed);
         } else if (m->WParam == TFileTransferThread::stStopped && !Ended()) {
-            Fail(QStringLiteral("The transfer stopped"));
+            Fail(Failure::TransferStopped, QStringLiteral("The transfer stopped"));
         }
     }
     if (OnThreadMessage)

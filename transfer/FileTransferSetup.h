@@ -36,6 +36,9 @@ public:
     static constexpr int ConnectTimeoutMs = 2000;
     static constexpr int DefaultStepTimeoutMs = 60000;
     static constexpr int PageEntries = 100;
+    // Why a course ended in the error status; the windows show their own text for each.
+    enum class Failure { None, NoAnswer, NoMessageServer, NoFileList, PeerWindowNotFound, NoRelayServer,
+                         RelayJoinFailed, PeerRelayFailed, TransferStopped };
 
     ~FileTransferController() override;
 
@@ -44,6 +47,10 @@ public:
     QByteArray PeerId() const { return FPeerId; }
     Status CurrentStatus() const { return FStatus; }
     QString ErrorText() const { return FErrorText; }
+    Failure FailureReason() const { return FFailure; }
+    QString MSAddress() const { return FMSAddress; }
+    // Whether a relay carries the transfer (set once the relay was joined).
+    bool ViaRelay() const { return !FRelayAddress.isEmpty(); }
     QList<TFileTransferInfo> Entries() const { return FEntries; }
     TFileTransferThread *Thread() const { return FThread.get(); }
 
@@ -77,7 +84,7 @@ protected:
     bool event(QEvent *e) override;
 
     void SetStatus(Status status);
-    void Fail(const QString &text);
+    void Fail(Failure reason, const QString &text);
     bool Ended() const;
     bool FromPeer(const QByteArray &senderId) const;
     // A step now waits for its answer (restarts the time-out); Settled stops it.
@@ -127,6 +134,7 @@ private:
 
     Status FStatus = Status::Idle;
     QString FErrorText;
+    Failure FFailure = Failure::None;
     QTimer *FStepTimer;
     QTimer *FConnectTimer;
     bool FTriedDirect = false;
@@ -145,9 +153,15 @@ public:
     // Lists files and folders (a folder with everything below it); each file's CRC is computed
     // in the background as it is listed.
     void AddPaths(const QStringList &paths);
+    // The entries as a window listed them (in the order they are sent); CRCs as AddPaths.
+    void SetEntries(const QList<TFileTransferInfo> &entries);
     // Opens the file session on that message server and carries on by itself.
     void Start(const QString &msAddress, const QByteArray &windowKey, const QString &memo, quint8 encryptType,
                const QByteArray &password);
+    // Where the encrypted copies of an encrypted send wait (EncryptedCopyPath); before Start.
+    void SetTempFolder(const QString &folder) { FTempFolder = folder; }
+    // A memo box that still showed its placeholder sends an empty memo (SMF) all the same.
+    void SetSendEmptyMemo(bool on) { FSendEmptyMemo = on; }
 
     // The file session's answers, routed by window key or session code.
     void ReceiveMKF(const QByteArray &sessionCode);
@@ -172,9 +186,13 @@ private:
                                                     bool isClient) override;
     void ThreadReady() override;
     void AddEntry(const QString &path, qint64 parent);
+    void ComputeCrc(const TFileTransferInfo &entry);
 
     QString FMemo;
     quint8 FEncryptType = 0;
+    QByteArray FPassword;
+    QString FTempFolder;
+    bool FSendEmptyMemo = false;
     bool FLeftSession = false;
     bool FRelayAsked = false;
     std::shared_ptr<struct ListedCrcs> FCrcs;
@@ -196,6 +214,9 @@ public:
                     int rowIndex);
     QString Memo() const { return FMemo; }
     bool ListComplete() const { return FListComplete; }
+    quint8 EncryptType() const { return FEncryptType; }
+    // The whole list arrived (before the connection course starts).
+    std::function<void()> OnListComplete;
 
     // The person chose the target folder: the transfer may start.
     void SetTargetFolder(const QString &folder, bool resume, bool renameOnConflict, const QString &tempFolder);

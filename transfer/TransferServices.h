@@ -70,6 +70,8 @@ public:
     virtual QWidget *SendFileFindByKey(const QByteArray &key) = 0;
     // The message server of a send-file window's session.
     virtual QString SendFileMSAddress(QWidget *window) = 0;
+    // The other person of a send-file or receive-file window: only that person's commands reach it.
+    virtual QByteArray FileWindowPeerId(QWidget *window) = 0;
 
     // The connection course.
     virtual void FileStep(QWidget *window, TFileStep step) = 0;

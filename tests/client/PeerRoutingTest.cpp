@@ -112,7 +112,7 @@ TEST_F(PeerRouting, ConnectStepsAndRelays)
     };
     auto cgs = [&](const char *code, const char *kind, const char *mark) {
         return [=, &w] {
-            w.ReceiveCGS(code, "ignored", "org.kim", kind, "", "S", "10.9.9.9", "77", mark);
+            w.ReceiveCGS(code, "org.lee", "org.kim", kind, "", "S", "10.9.9.9", "77", mark);
         };
     };
     const auto step = [](const char *window, TFileStep s) {
@@ -165,6 +165,31 @@ TEST_F(PeerRouting, ConnectStepsAndRelays)
          {"AudioChatStep TFrm_Dialog#1 10 10.9.9.9"},
          {}},
         {"relay asked for", [&] { w.SendRGS(1, "S"); }, {}, {"RGS 1 S\r\n"}},
+    });
+}
+
+// A transfer's steps count only from its peer: a third user's are dropped without an answer.
+TEST_F(PeerRouting, AFileWindowTakesItsStepsOnlyFromItsPeer)
+{
+    RecordingOrlin &w = *window;
+    const char *park = "org.park";
+    Run({
+        {"addresses",
+         [&] { w.ReceiveIPI("2", park, "org.kim", "3", "", "S", "10.0.0.2", "", "6990", "1"); },
+         {},
+         {}},
+        {"cannot listen", [&] { w.ReceiveIPI("4", park, "org.kim", "3", "", "S", "", "", "0", ""); }, {}, {}},
+        {"connected", [&] { w.ReceiveCSP("1", park, "org.kim", "3", "", "S", "127.0.0.99", "4000", "1"); }, {}, {}},
+        {"relay", [&] { w.ReceiveCGS("10", park, "org.kim", "3", "", "S", "10.9.9.9", "77", ""); }, {}, {}},
+        {"cancel", [&] { w.ReceiveLAU("3", park, "Park", "ONL", "", "org.kim", "3", "", "S", "", ""); }, {}, {}},
+        {"file session",
+         [&] { w.ReceiveMSI("1", park, "org.kim", "3", "", "S", "10.1.1.1"); },
+         {},
+         {}},
+        {"the peer's own cancel", [&] { w.ReceiveLAU("3", "org.lee", "Lee", "ONL", "", "org.kim", "3", "", "S", "", ""); },
+         {QStringLiteral("FileStep TFrm_RecvFile#1 %1").arg(int(TFileStep::SenderCancelled)),
+          QStringLiteral("FileStep TFrm_SendFile#1 %1").arg(int(TFileStep::ReceiverCancelled))},
+         {}},
     });
 }
 

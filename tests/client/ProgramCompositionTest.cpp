@@ -132,6 +132,20 @@ TEST_F(ProgramComposition, WhatBuiltWindowsServeReachesNoStandIn)
              window->ShowHistoryForm(0);
              return true;
          }},
+        {"CreateSendFile",
+         [&] {
+             QWidget *send = Transfer().CreateSendFile(nullptr, QByteArray());
+             const bool made = send && Transfer().SendFileWindowCount() == 1;
+             delete send;
+             return made;
+         }},
+        {"CreateRecvFile",
+         [&] {
+             QWidget *recv = Transfer().CreateRecvFile(nullptr, "S-1");
+             const bool made = recv && Transfer().RecvFileFindBySessionCode("S-1") == recv;
+             delete recv;
+             return made;
+         }},
     };
     for (const auto &c : built) {
         EXPECT_TRUE(c.call()) << c.name;
@@ -196,15 +210,7 @@ TEST_F(ProgramComposition, WhatReachesAStandInIsOnTheReadmesList)
          [&] {
              Contacts().EditMyListDeleteGroup("g", 1);
          }},
-        {"CreateSendFile", "No peer file transfer",
-         [&] {
-             Transfer().CreateSendFile(nullptr, "kim");
-         }},
-        {"CreateRecvFile", "No peer file transfer",
-         [&] {
-             Transfer().CreateRecvFile(nullptr, "S-1");
-         }},
-        {"CreateSendFile1N", "No peer file transfer",
+        {"CreateSendFile1N", "files to several people at once",
          [&] {
              Transfer().CreateSendFile1N(nullptr);
          }},

@@ -739,4 +739,6 @@ public:
     QString LocalIPText() const override { return LocalAddresses; }
     int TransferFilePort = 6990;
     QString LocalAddresses = QStringLiteral("127.0.0.1");
+    // Asked for every listed row: not recorded.
+    QIcon FileTypeIcon(bool, const QString &) override { return {}; }
 };

@@ -82,6 +82,10 @@ public:
     QWidget *RecvFileFindBySessionCode(const QByteArray &code) override { return RecvBySession.value(code); }
     QWidget *SendFileFindByKey(const QByteArray &key) override { return SendByKey.value(key); }
     QString SendFileMSAddress(QWidget *w) override { return MSAddresses.value(w); }
+    // Every recorded file window's peer is DefaultPeer unless Peers names another.
+    QHash<QWidget *, QByteArray> Peers;
+    QByteArray DefaultPeer = "org.lee";
+    QByteArray FileWindowPeerId(QWidget *w) override { return Peers.value(w, DefaultPeer); }
 
     void FileStep(QWidget *w, TFileStep step) override { Record("FileStep", w, step); }
     void TryDirectConnect(QWidget *w, const QByteArray &addresses, const QByteArray &outside, int port) override

@@ -1,6 +1,7 @@
 // Two transfer threads over one connection: every shape of entry arrives identical, resume
 // continues or skips what is there, and a sender that breaks the rules is stopped.
 #include "PeerTransferFixture.h"
+#include "transfer/EncryptThread.h"
 
 namespace {
 
@@ -84,7 +85,8 @@ TEST_F(PeerTransferTest, EncryptedTransferRestartsAndLeavesNoTemporary)
     WriteFile(src() + "/secret.bin", body);
     bool failed = true;
     QString result;
-    encrypt.EncryptFile(1, password, src() + "/secret.bin", path("sendtmp/secret.bin"), failed, result);
+    encrypt.EncryptFile(1, password, src() + "/secret.bin", EncryptedCopyPath(path("sendtmp"), src() + "/secret.bin"),
+                      failed, result);
     ASSERT_FALSE(failed) << qPrintable(result);
     WriteFile(dst() + "/secret.bin", body.left(1000));
     Run(
@@ -110,7 +112,8 @@ TEST_F(PeerTransferTest, AFailedDecryptionEndsTheTransferAfterItsReport)
     WriteFile(src() + "/one.bin", "plain bytes");
     bool failed = true;
     QString result;
-    encrypt.EncryptFile(1, password, src() + "/one.bin", path("sendtmp/one.bin"), failed, result);
+    encrypt.EncryptFile(1, password, src() + "/one.bin", EncryptedCopyPath(path("sendtmp"), src() + "/one.bin"), failed,
+                      result);
     ASSERT_FALSE(failed);
     Run(
         {{"one.bin", "plain bytes"}, {"two.bin", "never asked"}}, false,

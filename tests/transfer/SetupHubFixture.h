@@ -126,7 +126,10 @@ public:
                  const QByteArray &port, bool sender) override
     {
         RecordingMainWindow::SendIPI(code, to, kind, service, session, addresses, extra, port, sender);
-        Later([=, this] { Peer->Controller()->ReceiveIPI(Id, code, addresses, extra, port); });
+        Later([=, this] {
+            if (FileTransferController *c = Peer->Controller())
+                c->ReceiveIPI(Id, code, addresses, extra, port);
+        });
     }
     void SendCSP(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
                  const QByteArray &session, const QByteArray &address, const QByteArray &port, bool sender) override
@@ -138,7 +141,10 @@ public:
                  const QByteArray &session, const QByteArray &address, const QByteArray &number, bool sender) override
     {
         RecordingMainWindow::SendCGS(code, to, kind, service, session, address, number, sender);
-        Later([=, this] { Peer->Controller()->ReceiveCGS(Id, code, address, number); });
+        Later([=, this] {
+            if (FileTransferController *c = Peer->Controller())
+                c->ReceiveCGS(Id, code, address, number);
+        });
     }
     void SendRGS(quint8 kind, const QByteArray &key) override
     {
@@ -172,13 +178,18 @@ public:
             SendLAU("12", sender, "3", QByteArray(), session, QByteArray(), QByteArray());
         } else if (code == "12" && Send) {
             // MSI 1: the file session's message server.
-            Later([=, this] { Peer->Recv->EnterFileSession(HubServerAddress); });
+            Later([=, this] {
+                if (Peer->Recv)
+                    Peer->Recv->EnterFileSession(HubServerAddress);
+            });
         } else if (Controller()) {
             Controller()->ReceiveLAU(sender, code);
         }
     }
     void RouteCSP(const QByteArray &sender, const QByteArray &code, const QByteArray &, const QByteArray &port)
     {
+        if (!Controller())
+            return; // the window of the session is gone
         if (code != "0") {
             Controller()->ReceiveCSP(sender, code);
             return;
@@ -218,7 +229,8 @@ private:
     QList<QTcpSocket *> accepted_;
 };
 
-class SetupHubTest : public PeerTransferTest
+// Side is HubSide or a subclass that routes to windows.
+template <class Side> class HubCourseTest : public PeerTransferTest
 {
 protected:
     void SetUp() override
@@ -265,7 +277,7 @@ protected:
         return ended(sendController.get()) && ended(recvController.get());
     }
     // The file-session lines one side sent with that command word.
-    static QByteArrayList Lines(const HubSide &side, const char *word)
+    static QByteArrayList Lines(const Side &side, const char *word)
     {
         QByteArrayList found;
         for (const QByteArray &line : side.MSLines)
@@ -277,8 +289,11 @@ protected:
     testserver::UserDirectory directory;
     std::unique_ptr<testserver::MessageServer> server;
     std::unique_ptr<testserver::FileRelayServer> relay;
-    HubSide kim{QStringLiteral("kim"), QStringLiteral("127.0.0.72")};
-    HubSide lee{QStringLiteral("lee"), QStringLiteral("127.0.0.73")};
+    Side kim{QStringLiteral("kim"), QStringLiteral("127.0.0.72")};
+    Side lee{QStringLiteral("lee"), QStringLiteral("127.0.0.73")};
     std::unique_ptr<FileSendController> sendController;
     std::unique_ptr<FileRecvController> recvController;
 };
+
+class SetupHubTest : public HubCourseTest<HubSide>
+{};

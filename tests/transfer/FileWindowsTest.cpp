@@ -1,0 +1,255 @@
+// The send-file and receive-file windows end to end over the hub: a folder with a memo, direct
+// and relayed; a cancel from either side and a send again; the drive check, resume and the
+// close after completion; the receiver's presence and the user going offline.
+#include "FileWindowsFixture.h"
+#include "transfer/EncryptThread.h"
+#include "transfer/TransferFileTree.h"
+#include "transfer/TransferMeter.h"
+
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+QList<ListedEntry> Folder(int files)
+{
+    QList<ListedEntry> entries{{QStringLiteral("box"), QByteArray(), true}};
+    for (int i = 0; i < files; ++i)
+        entries.append({QStringLiteral("box/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), RandomBytes(i * 37, i)});
+    return entries;
+}
+
+} // namespace
+
+class FileWindowsCourse : public FileWindowsTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(FileWindowsCourse, AFolderOf250EntriesWithAMemoArrivesIdentical)
+{
+    const bool relayed = GetParam();
+    kim.CanListen = lee.CanListen = !relayed;
+    const QList<ListedEntry> entries = Folder(249);
+    List(entries, false);
+    const QString memo = QStringLiteral("회의 자료입니다");
+    QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/box")}, &memo);
+    EXPECT_EQ(send->Controller(), nullptr);
+    EXPECT_TRUE(send->findChild<QLabel *>(QStringLiteral("Lbl_FileInfo"))->text().startsWith(QStringLiteral("파일: 250개, ")));
+    PressSend(send);
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000)) << qPrintable(send->StatusText());
+    QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+    EXPECT_EQ(recv->findChild<QTextEdit *>(QStringLiteral("MREdt_Contents"))->toPlainText(), memo);
+    EXPECT_EQ(recv->Tree()->Count(), 250);
+    EXPECT_TRUE(recv->findChild<QLabel *>(QStringLiteral("Lbl_FileInfo"))->text().startsWith(
+        QStringLiteral("파일: 250개, Total Size : ")));
+    EXPECT_EQ(recv->StatusText(), QStringLiteral("[연결됨] 파일 받기를 할 수 있습니다."));
+    EXPECT_TRUE(recv->MImg_Recv->isEnabled());
+    ASSERT_TRUE(recv->StartReceive(dst()));
+    ASSERT_TRUE(WaitUntil([&] { return !send && recv->Completed(); }, 30000)) << qPrintable(recv->StatusText());
+    EXPECT_EQ(recv->Controller()->ViaRelay(), relayed);
+    for (const ListedEntry &e : entries)
+        if (!e.Folder)
+            ASSERT_EQ(ReadFile(dst() + QLatin1Char('/') + e.Name), e.Bytes) << qPrintable(e.Name);
+    EXPECT_EQ(recv->StatusText(), QStringLiteral("파일 수신이 완료되었습니다."));
+    EXPECT_FALSE(recv->MImg_Recv->isVisible());
+    EXPECT_EQ(recv->Meter()->StateImage(), 6);
+    const QStringList sent = HistoryRows(kim, "SaveInSendFile");
+    const QStringList received = HistoryRows(lee, "SaveInRecvFile");
+    ASSERT_EQ(sent.size(), 1);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_TRUE(sent[0].endsWith(QStringLiteral(" kim lee S 250"))) << qPrintable(sent[0]);
+    EXPECT_TRUE(received[0].endsWith(QStringLiteral(" S 250"))) << qPrintable(received[0]);
+    SaveScreenshot(*recv, relayed ? QStringLiteral("recv-file-relayed.png") : QStringLiteral("recv-file-tree.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectAndRelayed, FileWindowsCourse, ::testing::Values(false, true));
+
+TEST_F(FileWindowsTest, ACancelFromEitherSideIsStoredAndSendingAgainCancelsTheOldSessionFirst)
+{
+    List({{QStringLiteral("a.bin"), RandomBytes(300000, 1)}}, false);
+    QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/a.bin")});
+    PressSend(send);
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000));
+    // The memo still showed its placeholder: the session got an empty memo.
+    const QByteArrayList smf = Lines(kim, "SMF");
+    ASSERT_EQ(smf.size(), 1);
+    EXPECT_EQ(smf[0].trimmed().split(' ').size(), 2) << smf[0].constData();
+    const QByteArray oldSession = send->SessionCode();
+
+    // The receiver closes before receiving: the sender may send again.
+    lee.RecvWindow->close();
+    ASSERT_TRUE(WaitUntil([&] { return send->StickyError(); }, 10000));
+    EXPECT_EQ(send->StatusText(), QStringLiteral("[재전송 가능] 상대방이 파일 수신을 취소했습니다."));
+    EXPECT_EQ(send->Meter()->StateImage(), 7);
+    ASSERT_TRUE(WaitUntil([&] { return !HistoryRows(kim, "SaveInSendFile").isEmpty(); }, 5000));
+    EXPECT_TRUE(HistoryRows(kim, "SaveInSendFile")[0].contains(QStringLiteral(" C 1"))) << qPrintable(HistoryRows(kim, "SaveInSendFile")[0]);
+    EXPECT_TRUE(send->MImg_Send->isEnabled());
+
+    kim.Calls.clear();
+    PressSend(send);
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000));
+    const QStringList laus = kim.CallsOf(QStringLiteral("SendLAU"));
+    ASSERT_GE(laus.size(), 2);
+    EXPECT_EQ(laus[0], QStringLiteral("SendLAU 3 ") + QString::fromUtf8(oldSession));
+    EXPECT_TRUE(laus[1].startsWith(QStringLiteral("SendLAU 2 "))) << qPrintable(laus[1]);
+    EXPECT_NE(send->SessionCode(), oldSession);
+
+    // Now the sender closes: the receiver shows the cancel and keeps its window.
+    QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+    send->close();
+    ASSERT_TRUE(WaitUntil([&] { return recv && recv->StatusText().startsWith(QStringLiteral("[실패]")); }, 10000));
+    EXPECT_EQ(recv->StatusText(), QStringLiteral("[실패] 상대방이 파일 전송을 취소했습니다."));
+    EXPECT_FALSE(recv->MImg_Recv->isEnabled());
+    EXPECT_EQ(recv->Meter()->StateImage(), 7);
+    ASSERT_TRUE(WaitUntil([&] { return !HistoryRows(lee, "SaveInRecvFile").isEmpty(); }, 5000));
+    const QStringList rows = HistoryRows(lee, "SaveInRecvFile");
+    EXPECT_TRUE(rows.last().contains(QStringLiteral(" C 1"))) << qPrintable(rows.last());
+}
+
+TEST_F(FileWindowsTest, TheDriveIsCheckedAPartialFileContinuesAndTheWindowClosesWhenAsked)
+{
+    const QByteArray body = RandomBytes(400000, 9);
+    List({{QStringLiteral("big.bin"), body}}, false);
+    WriteFile(dst() + QStringLiteral("/big.bin"), body.left(150000));
+    QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/big.bin")});
+    PressSend(send);
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000));
+    QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+    ASSERT_EQ(recv->TotalSize(), body.size());
+
+    lee.DiskReadable = false;
+    EXPECT_FALSE(recv->StartReceive(dst()));
+    lee.DiskReadable = true;
+    lee.FreeSpace = body.size() - 1;
+    EXPECT_FALSE(recv->StartReceive(dst()));
+    EXPECT_EQ(lee.Boxes, QStringList({QStringLiteral("해당 드라이브의 용량을 구하지 못했습니다. 다시 선택해주세요."),
+                                      QStringLiteral("해당 드라이브의 용량이 부족합니다. 다시 선택해주세요.")}));
+    const QByteArray logs = AllLogs();
+    EXPECT_TRUE(logs.contains("GetDriveSize Failed - Drive: "));
+    EXPECT_TRUE(logs.contains("DriveSize Insufficiency - Drive: "));
+    EXPECT_TRUE(logs.contains(", FAttachFileSizeTotal: 400000"));
+
+    lee.FreeSpace = body.size();
+    recv->Chk_Append->setChecked(true);
+    recv->Chb_FileFormClose->setChecked(true);
+    ASSERT_TRUE(recv->StartReceive(dst()));
+    ASSERT_TRUE(WaitUntil([&] { return recv && recv->Completed(); }, 20000)) << qPrintable(recv->StatusText());
+    EXPECT_TRUE(recv->Tm_Close->isActive());
+    EXPECT_EQ(recv->Tm_Close->interval(), 50);
+    // Continued, not written beside it.
+    EXPECT_EQ(FilesUnder(dst()), QStringList({QStringLiteral("big.bin")}));
+    EXPECT_EQ(ReadFile(dst() + QStringLiteral("/big.bin")), body);
+    ASSERT_TRUE(WaitUntil([&] { return !recv; }, 2000));
+}
+
+TEST_F(FileWindowsTest, TheReceiverGoingOfflineStopsTheInputsAndTheUserGoingOfflineClosesEveryWindow)
+{
+    List({{QStringLiteral("a.bin"), RandomBytes(1000, 2)}}, false);
+    QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/a.bin")});
+    PressSend(send);
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady() && send->Controller()->Thread(); }, 20000));
+    QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+
+    TBuddyStatus status;
+    status.SetId("lee");
+    status.SetStatusCode("OFF");
+    send->ChangeBuddyStatus(status);
+    EXPECT_EQ(send->StatusText(), QStringLiteral("[실패] 상대방이 오프라인이 되었습니다."));
+    EXPECT_EQ(send->Meter()->StateImage(), 8);
+    EXPECT_FALSE(send->MImg_Send->isEnabled());
+    EXPECT_FALSE(send->MImg_AddFile->isEnabled());
+    status.SetStatusCode("ONL");
+    send->ChangeBuddyStatus(status);
+    EXPECT_EQ(send->StatusText(), QStringLiteral("[재전송 가능] 상대방이 온라인이 되었습니다."));
+    EXPECT_EQ(send->Meter()->StateImage(), 15);
+    EXPECT_TRUE(send->MImg_Send->isEnabled());
+    EXPECT_TRUE(send->MImg_AddFile->isEnabled());
+
+    kim.User.StatusCode = "OFF";
+    TFormBase::BroadcastMyStatus();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(send);
+    EXPECT_FALSE(recv);
+}
+
+TEST_F(FileWindowsTest, AnEncryptedSendMakesItsCopiesFirstAndTwoFilesOfOneNameKeepTheirOwn)
+{
+    const QList<ListedEntry> entries = {{QStringLiteral("a"), QByteArray(), true},
+                                        {QStringLiteral("a/same.bin"), RandomBytes(70000, 3)},
+                                        {QStringLiteral("b"), QByteArray(), true},
+                                        {QStringLiteral("b/same.bin"), RandomBytes(90000, 4)}};
+    List(entries, false);
+    QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/a"), src() + QStringLiteral("/b")});
+    send->SetEncrypt(true);
+    send->SetTempFolder(path(QStringLiteral("sendtmp")));
+    PressSend(send);
+    // The copies are made on a worker before the file session opens.
+    EXPECT_EQ(send->StatusText(), QStringLiteral("암호화 중입니다."));
+    EXPECT_EQ(send->Controller(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return send->Controller() != nullptr; }, 10000));
+    TrackSend(send);
+    for (const QString &name : {QStringLiteral("/a/same.bin"), QStringLiteral("/b/same.bin")})
+        EXPECT_TRUE(QFileInfo::exists(EncryptedCopyPath(send->TempFolder(), src() + name))) << qPrintable(name);
+    // MKF carries the encryption flag and a fresh password, not the window key.
+    const QByteArrayList mkf = Lines(kim, "MKF");
+    ASSERT_EQ(mkf.size(), 1);
+    const QByteArrayList fields = mkf[0].trimmed().split(' ');
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields[2], QByteArray("1"));
+    EXPECT_EQ(fields[3], send->Password().toUtf8());
+    EXPECT_NE(fields[3], fields[1]);
+    EXPECT_EQ(fields[3].size(), 20);
+
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000)) << qPrintable(send->StatusText());
+    QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+    ASSERT_TRUE(recv->StartReceive(dst()));
+    ASSERT_TRUE(WaitUntil([&] { return recv->Completed(); }, 20000)) << qPrintable(recv->StatusText());
+    for (const ListedEntry &e : entries)
+        if (!e.Folder)
+            EXPECT_EQ(ReadFile(dst() + QLatin1Char('/') + e.Name), e.Bytes) << qPrintable(e.Name);
+}
+
+// Pictures for a person to look at (only with ORLIN_SCREENSHOT_DIR): the send window while the
+// data flows.
+TEST_F(FileWindowsTest, PictureOfTheSendWindowMidTransfer)
+{
+    const QString folder = qEnvironmentVariable("ORLIN_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "no screenshot folder";
+    List({{QStringLiteral("docs"), QByteArray(), true},
+          {QStringLiteral("docs/report.pdf"), RandomBytes(300000, 5)},
+          {QStringLiteral("docs/slides.pptx"), RandomBytes(200000, 6)},
+          {QStringLiteral("video.mp4"), RandomBytes(80000000, 7)}},
+         false);
+    const QString memo = QStringLiteral("자료 보내드립니다.");
+    QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/docs"), src() + QStringLiteral("/video.mp4")}, &memo);
+    send->show();
+    PressSend(send);
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000));
+    ASSERT_TRUE(lee.RecvWindow->StartReceive(dst()));
+    ASSERT_TRUE(WaitUntil([&] { return !send || send->Meter()->gageTotal->value() >= 70; }, 60000));
+    ASSERT_TRUE(send);
+    send->Meter()->Tm_GetBPSTimer();
+    send->Meter()->Tm_ScopeTimer();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(send->grab().save(QDir(folder).filePath(QStringLiteral("send-file-mid-transfer.png"))));
+}
+
+TEST_F(FileWindowsTest, AFileThatFailsItsCrcEndsTheTransferAsFailedWithTheBox)
+{
+    kim.CanListen = lee.CanListen = false;
+    relay->FlipByteInDataRecord(2);
+    List({{QStringLiteral("flip.bin"), RandomBytes(400000, 8)}}, false);
+    QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/flip.bin")});
+    PressSend(send);
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000)) << qPrintable(send->StatusText());
+    QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+    ASSERT_TRUE(recv->StartReceive(dst()));
+    ASSERT_TRUE(WaitUntil([&] { return !HistoryRows(lee, "SaveInRecvFile").isEmpty(); }, 20000));
+    EXPECT_TRUE(HistoryRows(lee, "SaveInRecvFile")[0].endsWith(QStringLiteral(" F 1")))
+        << qPrintable(HistoryRows(lee, "SaveInRecvFile")[0]);
+    EXPECT_TRUE(lee.CallsOf(QStringLiteral("PostShowMessage")).join('\n').contains(QStringLiteral("파일 CRC")));
+}

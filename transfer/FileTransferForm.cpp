@@ -1,0 +1,106 @@
+#include "transfer/FileTransferForm.h"
+
+#include "core/CommonClass.h"
+#include "core/LogThread.h"
+#include "core/RegInfo.h"
+#include "protocol/MainWindowServices.h"
+#include "transfer/FileTransferThread.h"
+#include "transfer/TransferMeter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+TFileTransferForm::TFileTransferForm(QWidget *AOwner, TTransferWindowContext Context, const QString &StatusColour)
+    : TListFormBase(AOwner, false, false, true, true, true, 0)
+    , FContext(std::move(Context))
+    , FStatusColour(StatusColour)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    FMeter = new TTransferMeter(this);
+    Pnl_Waiting = new QLabel(QStringLiteral("연결 중입니다."), this);
+    Pnl_Waiting->setObjectName(QStringLiteral("Pnl_Waiting"));
+    Pnl_Waiting->setAlignment(Qt::AlignCenter);
+    Lbl_ContentsInfo = new QLabel(this);
+    Lbl_ContentsInfo->setObjectName(QStringLiteral("Lbl_ContentsInfo"));
+    Lbl_ContentsInfo->setWordWrap(true);
+}
+
+void TFileTransferForm::PlaceCascaded(int Width, int Height, QWidget *Previous)
+{
+    TRegInfo::GetFormPosition(*this, Width, Height);
+    if (Previous)
+        move(Previous->pos() + QPoint(10, 10));
+    QRect workArea;
+    TCommonClass::GetWorkArea(workArea);
+    const QRect frame = frameGeometry();
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() > workArea.right() || frame.bottom() > workArea.bottom())
+        move(10, 10);
+}
+
+QString TFileTransferForm::StatusText() const
+{
+    return Lbl_ContentsInfo->text();
+}
+
+void TFileTransferForm::ShowStatus(const QString &Text)
+{
+    if (FStickyError)
+        return;
+    Lbl_ContentsInfo->setStyleSheet(QStringLiteral("color: ") + FStatusColour);
+    Lbl_ContentsInfo->setText(Text);
+}
+
+void TFileTransferForm::NotifyMessage(const QString &Text, bool Sticky)
+{
+    if (FStickyError)
+        return;
+    FStickyError = Sticky;
+    QApplication::beep();
+    QApplication::alert(this);
+    Lbl_ContentsInfo->setStyleSheet(QStringLiteral("color: red"));
+    Lbl_ContentsInfo->setText(Text);
+    FMeter->StopSpeed();
+    Pnl_Waiting->hide();
+}
+
+void TFileTransferForm::WatchThread(TFileTransferThread *Thread)
+{
+    Thread->OnProgress = [this](const TTransferProgress &p) { OnTransferProgress(p); };
+    Thread->OnFileState = [this](int state, int index) { OnTransferFileState(state, index); };
+    // Reported from the thread that closed the connection.
+    QPointer<TFileTransferForm> self(this);
+    Thread->OnDisconnected = [self] {
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (self)
+                        self->OnTransferDisconnected();
+                },
+                Qt::QueuedConnection);
+    };
+}
+
+void TFileTransferForm::LogThreadLine(const QVariant &Payload)
+{
+    const QStringList log = Payload.toStringList();
+    if (log.size() == 2)
+        TLogThread::Log(log[0] == QLatin1String("ERROR") ? log[0] : QStringLiteral("EVENT"),
+                        QString::fromLatin1(metaObject()->className()) + QStringLiteral(".HandleFileTransferLog - ") +
+                            log[1]);
+}
+
+QPushButton *TFileTransferForm::Button(QWidget *Parent, const char *Name, const QString &Text)
+{
+    auto *button = new QPushButton(Text, Parent);
+    button->setObjectName(QLatin1String(Name));
+    return button;
+}
+
+QString TFileTransferForm::ServerTimeText() const
+{
+    const QDateTime now = FContext.Main ? FContext.Main->GetServerTime() : QDateTime();
+    return (now.isValid() ? now : QDateTime::currentDateTime()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}

@@ -1,0 +1,54 @@
+#pragma once
+// What the send-file and receive-file windows share: the status line with its sticky errors,
+// the waiting panel, the progress part, the cascade on creation, and the events of a transfer
+// thread.
+
+#include "core/uListFormBase.h"
+#include "transfer/TransferWindowContext.h"
+
+class QLabel;
+class TFileTransferThread;
+class TTransferMeter;
+struct TTransferProgress;
+
+class TFileTransferForm : public TListFormBase
+{
+    Q_OBJECT
+public:
+    QString StatusText() const;
+    bool StickyError() const { return FStickyError; }
+    TTransferMeter *Meter() const { return FMeter; }
+
+    QLabel *Lbl_ContentsInfo, *Pnl_Waiting;
+
+protected:
+    // statusColour: the colour of plain status texts.
+    TFileTransferForm(QWidget *AOwner, TTransferWindowContext Context, const QString &StatusColour);
+
+    // The stored position at that client size; then below and right of previous (the window
+    // opened before this one), or at 10, 10 when that leaves the work area.
+    void PlaceCascaded(int Width, int Height, QWidget *Previous);
+    // A plain status text; none while a sticky error shows.
+    void ShowStatus(const QString &Text);
+    // An error in red (sticky: it stays until the next send); the speed stops, no waiting.
+    void NotifyMessage(const QString &Text, bool Sticky);
+    void ClearStickyError() { FStickyError = false; }
+    // The thread's events reach the window's handlers on the main thread.
+    void WatchThread(TFileTransferThread *Thread);
+    virtual void OnTransferProgress(const TTransferProgress &Progress) = 0;
+    virtual void OnTransferFileState(int State, int Index) = 0;
+    virtual void OnTransferDisconnected() = 0;
+    // WM_FILETRANSFER_LOG: the thread's line under this window's name.
+    void LogThreadLine(const QVariant &Payload);
+    // A push button named name.
+    static class QPushButton *Button(QWidget *Parent, const char *Name, const QString &Text);
+    // The server's time as the history stores it.
+    QString ServerTimeText() const;
+
+    TTransferWindowContext FContext;
+    TTransferMeter *FMeter;
+
+private:
+    QString FStatusColour;
+    bool FStickyError = false;
+};

@@ -1,0 +1,351 @@
+// The receive-file window's course: the file session, the connection steps handed to its
+// controller, progress, completion and the history row.
+#include "core/CommonClass.h"
+#include "core/Cp949.h"
+#include "core/LogThread.h"
+#include "core/UserInfo.h"
+#include "history/HistoryRecords.h"
+#include "history/HistoryServices.h"
+#include "protocol/MainWindowServices.h"
+#include "transfer/RecvFileForm.h"
+#include "transfer/TransferFileTree.h"
+#include "transfer/TransferMeter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <cmath>
+
+void TFrm_RecvFile::Fail(const QString &Text)
+{
+    NotifyMessage(Text, true);
+    if (!FCompleted)
+        FMeter->SetStateImage(8);
+    FMeter->StopAll();
+}
+
+// --- File session ---
+
+void TFrm_RecvFile::EnterFileSession(const QString &Address)
+{
+    if (FController)
+        FController->EnterFileSession(Address);
+}
+
+void TFrm_RecvFile::ReceiveERF(const QByteArray &Field, const QByteArray &EncryptType, const QByteArray &Password)
+{
+    if (!FController)
+        return;
+    ShowStatus(QStringLiteral("메모 정보를 받습니다."));
+    FController->ReceiveERF(Field, EncryptType, Password);
+}
+
+void TFrm_RecvFile::ReceiveRMF(const QByteArray &Memo)
+{
+    if (!FController)
+        return;
+    FMemo = QString::fromUtf8(Memo);
+    MREdt_Contents->setPlainText(FMemo);
+    MREdt_Contents->setVisible(!FMemo.trimmed().isEmpty());
+    ShowStatus(QStringLiteral("파일 정보를 받습니다."));
+    FController->ReceiveRMF(Memo);
+}
+
+void TFrm_RecvFile::ReceiveRLF(const QByteArray &Code, const TFileTransferInfo &Entry, qint64 Next, int Count,
+                               int Position)
+{
+    if (!FController)
+        return;
+    if (Code == "10" && Count == FileTransferController::PageEntries && Position + 1 == Count)
+        ShowStatus(QStringLiteral("파일 정보를 받습니다. (") + QString::number(Next) + QLatin1Char(')'));
+    FController->ReceiveRLF(Code, Entry, Next, Count, Position);
+}
+
+// --- Connection steps, each checked by the controller against the sender's id ---
+
+void TFrm_RecvFile::TryDirectConnect(const QByteArray &Addresses, const QByteArray &Extra, int Port)
+{
+    if (FController)
+        FController->ReceiveIPI(SenderId(), "2", Addresses, Extra, QByteArray::number(Port));
+}
+
+void TFrm_RecvFile::PeerCannotListen()
+{
+    if (FController)
+        FController->ReceiveIPI(SenderId(), "4", QByteArray(), QByteArray(), "0");
+}
+
+void TFrm_RecvFile::PeerConnectFailed()
+{
+    if (FController && !FClosing)
+        FController->ReceiveIPI(SenderId(), "5", QByteArray(), QByteArray(), QByteArray());
+}
+
+void TFrm_RecvFile::PeerRejectedConnection()
+{
+    if (FController && !FClosing)
+        FController->ReceiveCSP(SenderId(), "2");
+}
+
+void TFrm_RecvFile::PeerWindowNotFound()
+{
+    if (FController && !FClosing)
+        FController->ReceiveCSP(SenderId(), "3");
+}
+
+void TFrm_RecvFile::StartReceiveAsClient()
+{
+    if (FController && !FCompleted)
+        FController->ReceiveCSP(SenderId(), "1");
+}
+
+bool TFrm_RecvFile::StartReceiveAsServer(QTcpSocket *Connection)
+{
+    return FController && !FCompleted && FController->StartAsServer(Connection);
+}
+
+void TFrm_RecvFile::ConnectRelayServer(const QByteArray &Address, const QByteArray &Number)
+{
+    if (FController && !FClosing)
+        FController->ReceiveCGS(SenderId(), "10", Address, Number);
+}
+
+void TFrm_RecvFile::StartReceiveByRelay(const QByteArray &Address, const QByteArray &Number)
+{
+    if (FController && !FClosing)
+        FController->ReceiveCGS(SenderId(), "11", Address, Number);
+}
+
+void TFrm_RecvFile::NoRelayServer()
+{
+    if (FController && !FClosing)
+        FController->ReceiveCGS(SenderId(), "20", QByteArray(), QByteArray());
+}
+
+void TFrm_RecvFile::PeerRelayConnectFailed()
+{
+    if (FController && !FClosing)
+        FController->ReceiveCGS(SenderId(), "21", QByteArray(), QByteArray());
+}
+
+void TFrm_RecvFile::SenderCancelled()
+{
+    if (FController && !FClosing)
+        FController->ReceiveLAU(SenderId(), "3");
+}
+
+// --- What the controller reports ---
+
+void TFrm_RecvFile::ControllerStatus(FileTransferController::Status Status)
+{
+    using S = FileTransferController::Status;
+    if (FClosing)
+        return;
+    switch (Status) {
+    case S::FileSession:
+        ShowStatus(QStringLiteral("파일 세션에 입장합니다."));
+        break;
+    case S::Connecting:
+        ShowStatus(QStringLiteral("연결을 시도합니다."));
+        break;
+    case S::Waiting:
+        Pnl_Waiting->show();
+        ShowStatus(QStringLiteral("연결을 기다립니다."));
+        break;
+    case S::Relay:
+        ShowStatus(FController && FController->ViaRelay() ? QStringLiteral("중계 서버에 연결을 시도합니다.")
+                                                          : QStringLiteral("중계 서버를 확인합니다."));
+        break;
+    case S::Transferring:
+        ShowStatus(QStringLiteral("[연결됨] 파일 받기를 할 수 있습니다."));
+        Pnl_Waiting->hide();
+        SetBusy(false);
+        break;
+    case S::Cancelled:
+        FCancelled = true;
+        SetBusy(true);
+        NotifyMessage(QStringLiteral("[실패] 상대방이 파일 전송을 취소했습니다."), true);
+        FMeter->SetStateImage(7);
+        FMeter->StopAll();
+        break;
+    case S::Error: {
+        using F = FileTransferController::Failure;
+        switch (FController ? FController->FailureReason() : F::None) {
+        case F::NoMessageServer:
+            if (FContext.Main)
+                FContext.Main->PostShowMessage(TTransferWindowContext::Caption,
+                                               QStringLiteral("MS 접속 주소가 정확하지 않습니다. 다시 시도해 주세요."));
+            break;
+        case F::NoFileList:
+            SetBusy(true);
+            Fail(QStringLiteral("[실패] 파일 정보가 없습니다."));
+            break;
+        case F::PeerWindowNotFound: Fail(QStringLiteral("[실패] 연결된 창을 찾을 수 없습니다.")); break;
+        case F::NoRelayServer: Fail(QStringLiteral("[실패] 적절한 중계 서버가 존재하지 않습니다.")); break;
+        case F::RelayJoinFailed: Fail(QStringLiteral("[실패] 중계 서버에 연결할 수 없습니다.")); break;
+        case F::PeerRelayFailed: Fail(QStringLiteral("[실패] 상대방이 중계 서버에 연결할 수 없습니다.")); break;
+        case F::TransferStopped: SetBusy(true); break;
+        default: Fail(QStringLiteral("[실패] 상대방이 응답하지 않습니다.")); break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TFrm_RecvFile::TransferStarted()
+{
+    if (FMeter->ScopeActive())
+        return;
+    VST_File->ShowProgressColumn(true);
+    const bool relay = FController && FController->Thread() && FController->Thread()->IsRelay();
+    ShowStatus(relay ? QStringLiteral("파일을 받습니다. (중계 서버 경유)") : QStringLiteral("파일을 받습니다. (P2P)"));
+    FMeter->ShowFileInfo(QString());
+    if (!FMeter->Pnl_Scope->isVisible()) {
+        FMeter->Pnl_Scope->show();
+        resize(width(), height() + FMeter->Pnl_Scope->sizeHint().height());
+    }
+    FMeter->Total = FTotalSize;
+    FMeter->Start();
+}
+
+void TFrm_RecvFile::OnTransferProgress(const TTransferProgress &Progress)
+{
+    TransferStarted();
+    const int count = VST_File->Count();
+    if (Progress.CurrentIndex < 0 || Progress.CurrentIndex >= count)
+        return;
+    FMeter->BytesDone += Progress.BlockSize;
+    TTransferFileTree::TNode &node = VST_File->Node(Progress.CurrentIndex);
+    node.BytesDone += Progress.BlockSize;
+    // What was present before a continued file counts as done.
+    node.Offset = qMax<qint64>(0, Progress.Position - node.BytesDone);
+    VST_File->RefreshRow(Progress.CurrentIndex);
+    qint64 position = qint64(Progress.CurrentIndex) * 100;
+    if (Progress.TransferSize > 0)
+        position += std::llround(double(node.Offset + node.BytesDone) / double(Progress.TransferSize) * 100);
+    FMeter->SetProgress(position, qint64(count) * 100);
+    FMeter->StartAnimation();
+}
+
+void TFrm_RecvFile::OnTransferFileState(int State, int Index)
+{
+    TransferStarted();
+    switch (State) {
+    case 1: FMeter->ShowFileInfo(QStringLiteral("파일 복호화 중")); FMeter->SetStateImage(12); break;
+    case 2: FMeter->ShowFileInfo(QStringLiteral("파일 복호화 실패")); FMeter->SetStateImage(14); break;
+    case 3: FMeter->ShowFileInfo(QStringLiteral("파일 복호화 성공")); FMeter->SetStateImage(13); break;
+    default: FMeter->ShowFileInfo(QString()); break;
+    }
+    if (Index >= 0 && Index < VST_File->Count()) {
+        VST_File->Node(Index).Info.FileState = State;
+        VST_File->RefreshRow(Index);
+    }
+}
+
+void TFrm_RecvFile::OnTransferDisconnected()
+{
+    if (FCompleted)
+        return;
+    SetBusy(true);
+    NotifyMessage(QStringLiteral("연결이 끊어졌습니다."), false);
+    FMeter->StopAll();
+}
+
+void TFrm_RecvFile::ThreadMessage(quint32 Msg, qintptr WParam, qintptr LParam, const QVariant &Payload)
+{
+    if (LParam != TFileTransferThread::SideRecv)
+        return;
+    if (Msg == TFileTransferThread::WM_FILETRANSFER_STATE) {
+        HandleFileTransferThreadCompletion(int(WParam));
+    } else if (Msg == TFileTransferThread::WM_FILETRANSFER_FILEPATH) {
+        const QStringList paths = Payload.toStringList();
+        if (FFirstPath.isEmpty() && paths.size() == 2)
+            FFirstPath = paths[1];
+    } else if (Msg == TFileTransferThread::WM_FILETRANSFER_CRYPTFAIL) {
+        const QString reason = Payload.toString();
+        if (FContext.Main)
+            FContext.Main->PostShowMessage(QStringLiteral("파일 복호화"),
+                                           QStringLiteral("파일 복호화 실패\r\n\r\n실패 이유 : ") + reason);
+        FMeter->SetStateImage(14);
+        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_RecvFile.HandleFileTransferEncryptFileFail - ") + reason);
+    } else if (Msg == TFileTransferThread::WM_FILETRANSFER_CRCFAIL) {
+        const QString text = Payload.toString();
+        if (FContext.Main)
+            FContext.Main->PostShowMessage(QStringLiteral("파일 CRC"),
+                                           QStringLiteral("원본 파일과 CRC 정보가 일치하지 않습니다.\r\n\r\n") + text);
+        FMeter->SetStateImage(8);
+        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_RecvFile.HandleFileTransferCrcFileFail - ") + text);
+    } else if (Msg == TFileTransferThread::WM_FILETRANSFER_LOG) {
+        LogThreadLine(Payload);
+    }
+}
+
+void TFrm_RecvFile::HandleFileTransferThreadCompletion(int State)
+{
+    if (State == TFileTransferThread::stToRelay)
+        return;
+    if (FController && FController->Thread())
+        FController->Thread()->wait(5000);
+    if (State != TFileTransferThread::stDone) {
+        SaveHistory(FCancelled ? QStringLiteral("C") : QStringLiteral("F"));
+        FMeter->StopSpeed();
+        // A cancel by the sender stays on screen with its text.
+        if (!FClosing && !FCancelled)
+            QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    FCompleted = true;
+    FMeter->Fill();
+    for (int i = 0; i < VST_File->Count(); ++i) {
+        TTransferFileTree::TNode &node = VST_File->Node(i);
+        node.Offset = 0;
+        node.BytesDone = node.Info.Size;
+        VST_File->RefreshRow(i);
+    }
+    FMeter->SetStateImage(6);
+    NotifyMessage(QStringLiteral("파일 수신이 완료되었습니다."), true);
+    Lbl_ContentsInfo->setStyleSheet(QStringLiteral("color: #4E5A66"));
+    if (FContext.PlaySound)
+        FContext.PlaySound();
+    if (UserInfo && UserInfo->NotifyCompleteFile && FContext.Main)
+        FContext.Main->ShowNotifyPopup(true, false, 5, QStringLiteral("파일 수신이 완료되었습니다."),
+                                       std::make_shared<QString>(QString::fromUtf8(FSessionCode)), false);
+    SetBusy(false);
+    MImg_Recv->hide();
+    MImg_OpenFolder->show();
+    FMeter->StopAll();
+    SaveHistory(QStringLiteral("S"));
+    if (UserInfo && UserInfo->FileFolderOpen)
+        OpenExplorer();
+    if (Chb_FileFormClose->isChecked())
+        Tm_Close->start(FContext.CloseDelayMs);
+}
+
+void TFrm_RecvFile::SaveHistory(const QString &State)
+{
+    HistoryServices *history = FContext.History ? FContext.History() : nullptr;
+    if (FSessionCode.isEmpty() || FSender.empty() || !history || !FController)
+        return;
+    TFileSave save;
+    save.SessionCode = QString::fromUtf8(FSessionCode);
+    save.UniqueCode = TCommonClass::MakeUniqueCode();
+    save.TotalFileSize = FTotalSize;
+    // The thread's entries carry the sizes and CRC texts it learnt.
+    save.Files = FController->Thread() && FController->Thread()->isFinished() ? FController->Thread()->Files()
+                                                                               : FController->Entries();
+    save.SendDate = ServerTimeText();
+    save.State = State;
+    save.Contents = FMemo;
+    save.Title = Cp949::toUnicode(Cp949::fromUnicode(FMemo, 50));
+    save.RecvName = UserInfo ? UserInfo->UserName : QString();
+    save.RecvID = UserInfo ? UserInfo->UserID : QString();
+    save.SenderName = Cp949::toUnicode(FSender.front().Name());
+    save.SenderID = Cp949::toUnicode(FSender.front().UID());
+    history->SaveInRecvFile(save);
+}

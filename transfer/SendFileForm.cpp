@@ -1,0 +1,617 @@
+// The send-file window: its controls, the class-wide list, the receiver and the files to send.
+#include "transfer/SendFileForm.h"
+
+#include "core/AppInfo.h"
+#include "core/BuddyInfoList.h"
+#include "core/CommonClass.h"
+#include "core/Cp949.h"
+#include "core/LogThread.h"
+#include "core/NodeDragObject.h"
+#include "core/RegInfo.h"
+#include "core/UserInfo.h"
+#include "core/uType.h"
+#include "protocol/MainWindowServices.h"
+#include "transfer/EncryptThread.h"
+#include "transfer/SendFile1NLink.h"
+#include "transfer/TransferFileTree.h"
+#include "transfer/TransferMeter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+std::vector<TFrm_SendFile *> &List()
+{
+    static std::vector<TFrm_SendFile *> list;
+    return list;
+}
+
+const QString Placeholder = QStringLiteral("메시지를 입력하세요.");
+
+} // namespace
+
+TFrm_SendFile::TFrm_SendFile(QWidget *AOwner, const QByteArray &SessionCode, TTransferWindowContext Context)
+    : TFileTransferForm(AOwner, std::move(Context), QStringLiteral("#555555"))
+    , FSessionCode(SessionCode)
+{
+    List().push_back(this);
+    BuildControls();
+    PlaceCascaded(ClientWidth, ClientHeight, List().size() >= 2 ? List()[List().size() - 2] : nullptr);
+    FEncrypt = false;
+    FPassword = TCommonClass::RandomCode(20);
+    FTempFolder = (FContext.DataDir.isEmpty() ? AppInfo.DataDir : FContext.DataDir) + QStringLiteral("temp/ft/send");
+    setAcceptDrops(true);
+    ShowStatus(QStringLiteral("드래그앤드롭으로 편리하게 추가하세요"));
+    SetFormInit();
+    UpdateSendButton();
+}
+
+TFrm_SendFile::~TFrm_SendFile()
+{
+    FEncryptThread.reset();
+    FController.reset();
+    auto &list = List();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void TFrm_SendFile::BuildControls()
+{
+    setObjectName(QStringLiteral("Frm_SendFile"));
+    SetCaptionText(QStringLiteral("파일 보내기"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(8, 8, 8, 8);
+
+    TV_Buddy = new QTreeWidget(this);
+    TV_Buddy->setObjectName(QStringLiteral("TV_Buddy"));
+    TV_Buddy->setHeaderHidden(true);
+    TV_Buddy->setFixedHeight(26);
+    TV_Buddy->setContextMenuPolicy(Qt::CustomContextMenu);
+    TV_Buddy->setAcceptDrops(true);
+    TV_Buddy->viewport()->installEventFilter(this);
+    root->addWidget(TV_Buddy);
+
+    VST_File = new TTransferFileTree(this, QStringLiteral("파일목록"));
+    VST_File->IconFor = [this](bool folder, const QString &name) {
+        return FContext.Main ? FContext.Main->FileTypeIcon(folder, name) : QIcon();
+    };
+    root->addWidget(VST_File, 1);
+    Lbl_FileInfo = new QLabel(QStringLiteral("파일: 0개, 0KB"), this);
+    Lbl_FileInfo->setObjectName(QStringLiteral("Lbl_FileInfo"));
+    auto *fileButtons = new QHBoxLayout;
+    fileButtons->addWidget(Lbl_FileInfo, 1);
+    MImg_AddFile = Button(this, "MImg_AddFile", QStringLiteral("추가"));
+    MImg_DeleteFile = Button(this, "MImg_DeleteFile", QStringLiteral("삭제"));
+    fileButtons->addWidget(MImg_AddFile);
+    fileButtons->addWidget(MImg_DeleteFile);
+    root->addLayout(fileButtons);
+
+    MREdt_Contents = new QTextEdit(this);
+    MREdt_Contents->setObjectName(QStringLiteral("MREdt_Contents"));
+    MREdt_Contents->setAcceptRichText(false);
+    MREdt_Contents->setFixedHeight(48);
+    MREdt_Contents->setContextMenuPolicy(Qt::CustomContextMenu);
+    MREdt_Contents->installEventFilter(this);
+    MREdt_Contents->viewport()->installEventFilter(this);
+    MREdt_Contents->setTextColor(Qt::gray);
+    MREdt_Contents->setPlainText(Placeholder);
+    MREdt_Contents->setProperty("Tag", 0);
+    root->addWidget(MREdt_Contents);
+
+    Chk_Encrypt = new QCheckBox(QStringLiteral("파일 암호화 전송 (파일크기가 작을 경우에만 권장)"), this);
+    Chk_Encrypt->setObjectName(QStringLiteral("Chk_Encrypt"));
+    connect(Chk_Encrypt, &QCheckBox::toggled, this, [this](bool on) { FEncrypt = on; });
+    root->addWidget(Chk_Encrypt);
+
+    FMeter->LayOut(root);
+    FMeter->Measuring = [this] { return FController && FController->Thread() && !FCompleted; };
+    FMeter->OnSpeed = [this](int speed, const QString &times) {
+        if (FLink && FRow >= 0) {
+            FLink->SendFileSpeed(FRow, speed);
+            FLink->SendFileTime(FRow, times);
+        }
+    };
+
+    Pnl_Waiting->hide();
+    root->addWidget(Pnl_Waiting);
+    root->addWidget(Lbl_ContentsInfo);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    MImg_Send = Button(this, "MImg_Send", QStringLiteral("전송"));
+    MImg_Close = Button(this, "MImg_Close", QStringLiteral("닫기"));
+    bottom->addWidget(MImg_Send);
+    bottom->addWidget(MImg_Close);
+    root->addLayout(bottom);
+
+    Tm_CheckConnectTimeOut = new QTimer(this);
+    Tm_CheckConnectTimeOut->setObjectName(QStringLiteral("Tm_CheckConnectTimeOut"));
+    Tm_CheckConnectTimeOut->setInterval(FileTransferController::ConnectTimeoutMs);
+
+    connect(MImg_Send, &QPushButton::clicked, this, &TFrm_SendFile::MImg_SendClick);
+    connect(MImg_Close, &QPushButton::clicked, this, &QWidget::close);
+    connect(MImg_AddFile, &QPushButton::clicked, this, &TFrm_SendFile::MImg_AddFileClick);
+    connect(MImg_DeleteFile, &QPushButton::clicked, this, &TFrm_SendFile::MImg_DeleteFileClick);
+    connect(MREdt_Contents, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (FContext.Main)
+            FContext.Main->PopupEditMenu(MREdt_Contents, true, MREdt_Contents->mapToGlobal(at));
+    });
+    connect(MREdt_Contents, &QTextEdit::textChanged, this, [this] {
+        if (FPlaceholder)
+            return;
+        const QString text = MREdt_Contents->toPlainText();
+        if (text.size() > MaxMemo) {
+            MREdt_Contents->setPlainText(text.left(MaxMemo));
+            MREdt_Contents->moveCursor(QTextCursor::End);
+        }
+    });
+    connect(TV_Buddy, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (FReceivers.empty() || !FContext.Main)
+            return;
+        const TArrBuddyInfo one{FReceivers.front()};
+        const bool online = IsOnlineStatus(FReceivers.front().StatusCode());
+        MainWindowServices *main = FContext.Main;
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("Pmu_Buddy"));
+        auto item = [&](const char *name, const QString &text, bool enabled, std::function<void()> run) {
+            QAction *action = menu.addAction(text);
+            action->setObjectName(QLatin1String(name));
+            action->setEnabled(enabled);
+            connect(action, &QAction::triggered, this, run);
+        };
+        item("Mui_SendMsg", QStringLiteral("쪽지쓰기"), true, [=] { main->OpenSendMsgWindow(one, true); });
+        item("Mui_Dialog", QStringLiteral("대화하기"), online, [=] { main->OpenDialogWindow(one); });
+        item("Mui_SendFile", QStringLiteral("파일전송"), online, [=] { main->OpenSendFileWindow(one); });
+        item("Mui_Remote", QStringLiteral("원격제어"), online, [=] { main->OpenRemoteControl(one); });
+        item("Mui_Info", QStringLiteral("개인정보"), true, [=] {
+            main->SendBIN(one.front().Kind(), QByteArray(), one.front().UID(), QByteArray());
+        });
+        menu.exec(TV_Buddy->viewport()->mapToGlobal(at));
+    });
+}
+
+// --- Class list ---
+
+const std::vector<TFrm_SendFile *> &TFrm_SendFile::Forms()
+{
+    return List();
+}
+
+int TFrm_SendFile::WindowCount()
+{
+    return int(List().size());
+}
+
+int TFrm_SendFile::ActiveSessionCount()
+{
+    return int(std::count_if(List().begin(), List().end(), [](TFrm_SendFile *f) { return f->FFileSessionOpen; }));
+}
+
+TFrm_SendFile *TFrm_SendFile::FindBySessionCode(const QByteArray &Code)
+{
+    if (Code.isEmpty())
+        return nullptr;
+    for (TFrm_SendFile *f : List())
+        if (f->FSessionCode == Code)
+            return f;
+    return nullptr;
+}
+
+TFrm_SendFile *TFrm_SendFile::FindByKey(const QByteArray &WindowKey)
+{
+    if (WindowKey.isEmpty())
+        return nullptr;
+    for (TFrm_SendFile *f : List())
+        if (f->Key.toUtf8() == WindowKey)
+            return f;
+    return nullptr;
+}
+
+int TFrm_SendFile::CloseByMSConnection(const QString &Address, quint16 Port)
+{
+    QList<QPointer<TFrm_SendFile>> closing;
+    for (TFrm_SendFile *f : List())
+        if (f->FFileSessionOpen && f->FMSAddress == Address && f->FMSPort == Port)
+            closing << f;
+    for (const QPointer<TFrm_SendFile> &f : std::as_const(closing)) {
+        if (!f)
+            continue;
+        f->FMSAddress.clear();
+        if (!f->FClosing)
+            f->close();
+    }
+    return int(closing.size());
+}
+
+// --- Receiver ---
+
+QByteArray TFrm_SendFile::ReceiverId() const
+{
+    return FReceivers.empty() ? QByteArray() : FReceivers.front().UID();
+}
+
+int TFrm_SendFile::AddReceiver(const TBuddyInfo &Buddy)
+{
+    if (Buddy.UID().isEmpty())
+        return int(FReceivers.size());
+    if (!FReceivers.empty()) {
+        if (FReceivers.front().UID() == Buddy.UID())
+            return int(FReceivers.size());
+        if (FContext.Inform)
+            FContext.Inform(this, QStringLiteral("1") + QStringLiteral("명만 전송 가능합니다."));
+        return -1;
+    }
+    FReceivers.push_back(Buddy);
+    UpdateSendButton();
+    return int(FReceivers.size());
+}
+
+void TFrm_SendFile::RefreshReceivers()
+{
+    TV_Buddy->clear();
+    for (const TBuddyInfo &b : FReceivers) {
+        auto *item = new QTreeWidgetItem(TV_Buddy, {Cp949::toUnicode(b.Name())});
+        if (FContext.Main)
+            item->setIcon(0, FContext.Main->StatusImage(FContext.Main->GetStatusImageIndex(b)));
+    }
+    if (FReceivers.empty())
+        SetCaptionText(QStringLiteral("파일 보내기"));
+    else if (FReceivers.size() == 1)
+        SetCaptionText(QStringLiteral("파일 보내기 - ") + Cp949::toUnicode(FReceivers.front().Name()));
+    else
+        SetCaptionText(QStringLiteral("파일 보내기 - ") + Cp949::toUnicode(FReceivers.front().Name()) +
+                       QStringLiteral(" 외 ") + QString::number(FReceivers.size() - 1) + QStringLiteral("명"));
+    setWindowTitle(FReceivers.empty() ? QStringLiteral("파일 보내기")
+                                      : QStringLiteral("파일 보내기 - ") + Cp949::toUnicode(FReceivers.front().Name()));
+}
+
+bool TFrm_SendFile::DropBuddies(const TNodeDragObject *Chain)
+{
+    if (!FReceivers.empty())
+        return false;
+    auto confirmed = [](const TBuddyInfo &b) { return !b.UID().isEmpty() && b.RelationState() != 0; };
+    for (const TNodeDragObject *node = Chain; node; node = node->Next()) {
+        if (const TBuddyInfo *b = node->Buddy()) {
+            if (confirmed(*b) && AddReceiver(*b) == -1)
+                break;
+        } else if (const TGroupInfo *g = node->Group(); g && UserInfo) {
+            const TBuddyInfoList &buddies = UserInfo->BuddyList();
+            std::vector<const TBuddyInfo *> members;
+            for (int i = 0; i < buddies.Count(); ++i) {
+                const TBuddyInfo &b = *buddies.Item(i);
+                if (!b.UID().isEmpty() && b.Kind() == g->Kind() &&
+                    (b.GroupID() == g->GroupID() || UserInfo->GroupList().IsSubGroup(b.GroupID(), g->GroupID(), g->Kind())))
+                    members.push_back(&b);
+            }
+            if (members.empty()) {
+                FContext.Inform(this, QStringLiteral("그룹 내 파일전송이 가능한 사용자가 존재하지 않습니다."));
+                break;
+            }
+            if (int(members.size()) > 1 - int(FReceivers.size())) {
+                FContext.Inform(this, QStringLiteral("한번에 파일 전송이 가능한 사용자 수는 ") + QStringLiteral("1") +
+                                          QStringLiteral("명입니다."));
+                break;
+            }
+            for (const TBuddyInfo *b : members)
+                if (AddReceiver(*b) == -1)
+                    break;
+        }
+    }
+    RefreshReceivers();
+    return true;
+}
+
+// --- Files ---
+
+void TFrm_SendFile::AddFiles(const QStringList &Paths)
+{
+    SetBusy(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    VST_File->setUpdatesEnabled(false);
+    bool refused = false, full = false;
+    for (const QString &path : Paths) {
+        if (full)
+            break;
+        AddPath(path, -1, -1, refused, full);
+    }
+    VST_File->setUpdatesEnabled(true);
+    QApplication::restoreOverrideCursor();
+    SetBusy(false);
+    VST_File->sortItems(0, Qt::AscendingOrder);
+    UpdateSendButton();
+    UpdateFileInfo();
+    if (refused && FContext.Inform)
+        FContext.Inform(this, QStringLiteral("확장자가\r\n") + (UserInfo ? UserInfo->FileFilterWord : QString()) +
+                                  QStringLiteral("\r\n") + QStringLiteral("인 파일은 전송할 수 없습니다."));
+}
+
+namespace {
+
+// Whether the user's file filter refuses the path's extension.
+bool Filtered(const QString &path)
+{
+    const QString filter = UserInfo ? UserInfo->FileFilterWord : QString();
+    if (filter.trimmed().isEmpty())
+        return false;
+    const QString suffix = QFileInfo(path).suffix();
+    const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toUpper();
+    for (const QString &item : filter.split(QLatin1Char(','))) {
+        const QString word = item.trimmed().toUpper();
+        if (!word.isEmpty() && TCommonClass::MatchWildcard(extension, QLatin1Char('*') + word + QLatin1Char('*')))
+            return true;
+    }
+    return false;
+}
+
+qsizetype NameListFind(const QStringList &names, const QString &path)
+{
+    const auto at = std::lower_bound(names.begin(), names.end(), path, [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return at != names.end() && at->compare(path, Qt::CaseInsensitive) == 0 ? at - names.begin() : -1;
+}
+
+void NameListInsert(QStringList &names, const QString &path)
+{
+    const auto at = std::lower_bound(names.begin(), names.end(), path, [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    names.insert(at - names.begin(), path);
+}
+
+} // namespace
+
+void TFrm_SendFile::AddPath(const QString &Path, int ParentNode, qint64 ParentIndex, bool &Refused, bool &Full)
+{
+    const QFileInfo info(Path);
+    if (!info.exists() || info.isSymLink())
+        return;
+    const QString path = QDir::cleanPath(info.absoluteFilePath());
+    if (NameListFind(FNameList, path) >= 0)
+        return;
+    // The filter applies to every file, those inside folders too.
+    if (!info.isDir() && Filtered(path)) {
+        Refused = true;
+        return;
+    }
+    if (FNameList.size() >= MaxNames) {
+        Full = true;
+        raise();
+        if (FContext.Inform)
+            FContext.Inform(this, QStringLiteral("가능한 첨부 파일(폴더 포함) 개수 ") + QString::number(MaxNames) +
+                                      QStringLiteral("을 초과했습니다."));
+        return;
+    }
+    TFileTransferInfo entry;
+    entry.Index = FNextIndex++;
+    entry.ParentIndex = ParentIndex;
+    entry.Path = path;
+    entry.FileName = info.fileName().toUtf8();
+    if (info.isDir()) {
+        entry.Type = "D";
+    } else {
+        entry.Size = entry.TransferSize = info.size();
+        FTotalSize += entry.Size;
+    }
+    const int node = VST_File->AddNode(entry, info.fileName(), ParentNode);
+    NameListInsert(FNameList, path);
+    if (!info.isDir())
+        return;
+    const auto children = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                       QDir::NoDotAndDotDot,
+                                                   QDir::Name);
+    for (const QFileInfo &child : children) {
+        if (Full)
+            return;
+        AddPath(child.absoluteFilePath(), node, entry.Index, Refused, Full);
+    }
+}
+
+void TFrm_SendFile::UpdateFileInfo()
+{
+    Lbl_FileInfo->setText(QStringLiteral("파일: %1개, %2").arg(FNameList.size()).arg(TCommonClass::SizeToText(FTotalSize)));
+}
+
+void TFrm_SendFile::UpdateSendButton()
+{
+    MImg_Send->setEnabled(VST_File->Count() > 0 && !FReceivers.empty());
+}
+
+void TFrm_SendFile::MImg_AddFileClick()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("모든 파일 (*.*)"));
+    if (!files.isEmpty())
+        AddFiles(files);
+}
+
+void TFrm_SendFile::MImg_DeleteFileClick()
+{
+    if (!MImg_AddFile->isEnabled())
+        return;
+    for (const TFileTransferInfo &removed : VST_File->RemoveItems(VST_File->selectedItems())) {
+        if (removed.Type != "D")
+            FTotalSize -= removed.Size;
+        const qsizetype at = NameListFind(FNameList, removed.Path);
+        if (at >= 0)
+            FNameList.removeAt(at);
+    }
+    UpdateSendButton();
+    UpdateFileInfo();
+}
+
+void TFrm_SendFile::ShowStored(const QString &Memo, const QStringList &Paths)
+{
+    // Without a memo the box keeps its placeholder.
+    if (!Memo.isEmpty()) {
+        ClearPlaceholder();
+        MREdt_Contents->setPlainText(Memo.left(MaxMemo));
+    }
+    AddFiles(Paths);
+}
+
+QString TFrm_SendFile::MemoText() const
+{
+    return FPlaceholder ? QString() : MREdt_Contents->toPlainText();
+}
+
+void TFrm_SendFile::ClearPlaceholder()
+{
+    if (!FPlaceholder)
+        return;
+    FPlaceholder = false;
+    MREdt_Contents->clear();
+    MREdt_Contents->setTextColor(palette().color(QPalette::Text));
+    MREdt_Contents->setProperty("Tag", 1);
+}
+
+// --- Events ---
+
+bool TFrm_SendFile::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == MREdt_Contents || watched == MREdt_Contents->viewport()) {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress)
+            ClearPlaceholder();
+        if (e->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(e);
+            if (key->matches(QKeySequence::Paste)) {
+                // Only the text of the clipboard.
+                MREdt_Contents->insertPlainText(QApplication::clipboard()->text());
+                return true;
+            }
+        }
+    }
+    if (watched == TV_Buddy->viewport()) {
+        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+            auto *drag = static_cast<QDropEvent *>(e);
+            const bool ok = FReceivers.empty() && TNodeDragMimeData::Chain(drag->mimeData());
+            drag->setAccepted(ok);
+            if (ok)
+                drag->acceptProposedAction();
+            return true;
+        }
+        if (e->type() == QEvent::Drop) {
+            auto *drop = static_cast<QDropEvent *>(e);
+            if (const TNodeDragObject *chain = TNodeDragMimeData::Chain(drop->mimeData()))
+                DropBuddies(chain);
+            drop->acceptProposedAction();
+            return true;
+        }
+    }
+    return TFileTransferForm::eventFilter(watched, e);
+}
+
+void TFrm_SendFile::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (e->mimeData()->hasUrls() && MImg_AddFile->isEnabled())
+        e->acceptProposedAction();
+}
+
+void TFrm_SendFile::dropEvent(QDropEvent *e)
+{
+    QStringList paths;
+    for (const QUrl &url : e->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (!paths.isEmpty())
+        AddFiles(paths);
+    e->acceptProposedAction();
+}
+
+void TFrm_SendFile::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && !FClosing) {
+        close();
+        return;
+    }
+    if (e->key() == Qt::Key_Delete && VST_File->hasFocus()) {
+        MImg_DeleteFileClick();
+        return;
+    }
+    TFileTransferForm::keyPressEvent(e);
+}
+
+void TFrm_SendFile::closeEvent(QCloseEvent *e)
+{
+    FClosing = true;
+    if (FMeter->Pnl_Scope->isVisible())
+        resize(width(), height() - FMeter->Pnl_Scope->height());
+    TRegInfo::SetFormPosition(*this);
+    if (FContext.Main && !FMSAddress.isEmpty() && FFileSessionOpen)
+        FContext.Main->DeleteMSByAddress(FMSAddress, FMSPort);
+    SetFormInit();
+    // A standalone window's encrypted copies go with it; hidden windows use their owner's.
+    if (FEncrypt && !FLink)
+        for (const QString &path : std::as_const(FNameList))
+            QFile::remove(EncryptedCopyPath(FTempFolder, path));
+    TFileTransferForm::closeEvent(e);
+}
+
+// --- Presence ---
+
+void TFrm_SendFile::ChangeMyStatus()
+{
+    if (UserInfo && !IsOnlineStatus(UserInfo->StatusCode) && !FClosing)
+        close();
+}
+
+void TFrm_SendFile::ChangeBuddyStatus(TBuddyStatus &Status)
+{
+    if (!FController || !FController->Thread() || FCompleted || FClosing || FReceivers.empty())
+        return;
+    TBuddyInfo &b = FReceivers.front();
+    if (b.UID() != Status.Id())
+        return;
+    const bool wasOnline = IsOnlineStatus(b.StatusCode());
+    b.SetStatusCode(Status.StatusCode());
+    b.SetStatusMessage(Status.Message());
+    b.SetRelationState(Status.RelationState());
+    b.SetBlockFlag(Status.BlockFlag());
+    b.SetStatusFlag(Status.StatusFlag());
+    b.SetStatusNumber(Status.StatusNumber());
+    const bool online = IsOnlineStatus(b.StatusCode());
+    if (wasOnline && !online) {
+        NotifyMessage(QStringLiteral("[실패] 상대방이 오프라인이 되었습니다."), true);
+        FMeter->SetStateImage(8);
+        SetBusy(true);
+    } else if (!wasOnline && online) {
+        ClearStickyError();
+        NotifyMessage(QStringLiteral("[재전송 가능] 상대방이 온라인이 되었습니다."), true);
+        FMeter->SetStateImage(15);
+        SetBusy(false);
+    } else {
+        RefreshReceivers();
+    }
+}
+
+void TFrm_SendFile::ChangeBuddyDisplay()
+{
+    RefreshReceivers();
+}
+
+void TFrm_SendFile::ChangeBuddyInfo(const QString &Id, const QByteArray &Detail)
+{
+    if (!FReceivers.empty() && Cp949::toUnicode(FReceivers.front().UID()) == Id)
+        FReceivers.front().SetProfileBlock(Detail);
+}
+
+void TFrm_SendFile::ChangeBuddyPicture(const QString &Id, const QByteArray &Picture)
+{
+    if (!FReceivers.empty() && Cp949::toUnicode(FReceivers.front().UID()) == Id)
+        FReceivers.front().SetPictureBlock(Picture);
+}

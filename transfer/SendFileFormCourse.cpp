@@ -1,0 +1,541 @@
+// The send-file window's course: the send button, the file session, the connection steps
+// handed to its controller, progress, completion and the history row.
+#include "core/CommonClass.h"
+#include "core/Cp949.h"
+#include "core/LogThread.h"
+#include "core/UserInfo.h"
+#include "history/HistoryRecords.h"
+#include "history/HistoryServices.h"
+#include "platform/Messages.h"
+#include "protocol/CSocket_CT_MS.h"
+#include "protocol/MainWindowServices.h"
+#include "transfer/EncryptThread.h"
+#include "transfer/SendFile1NLink.h"
+#include "transfer/SendFileForm.h"
+#include "transfer/TransferFileTree.h"
+#include "transfer/TransferMeter.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QApplication>
+#include <cmath>
+
+namespace {
+const QByteArray FileKind = "3";
+}
+
+void TFrm_SendFile::SetBusy(bool Busy)
+{
+    MImg_Send->setEnabled(!Busy && VST_File->Count() > 0 && !FReceivers.empty());
+    MImg_AddFile->setEnabled(!Busy);
+    MImg_DeleteFile->setEnabled(!Busy);
+    MREdt_Contents->setReadOnly(Busy);
+    Chk_Encrypt->setEnabled(!Busy);
+}
+
+void TFrm_SendFile::SetOneToMany(TSendFile1NLink *Link, int Row)
+{
+    FLink = Link;
+    FRow = Row;
+}
+
+void TFrm_SendFile::SetEncrypt(bool Encrypt)
+{
+    FEncrypt = Encrypt;
+    Chk_Encrypt->setChecked(Encrypt);
+}
+
+void TFrm_SendFile::Report(int Status)
+{
+    if (FLink && FRow >= 0 && !FCancelledByOwner)
+        FLink->SendFileStatus(FRow, Status);
+}
+
+// --- Reset ---
+
+void TFrm_SendFile::SetFormInit()
+{
+    if (FInFormInit)
+        return;
+    FInFormInit = true;
+    Tm_CheckConnectTimeOut->stop();
+    FMeter->Reset();
+    FEncryptThread.reset();
+    try {
+        if (FContext.Main && !FMSAddress.isEmpty() && !FSessionCode.isEmpty() && FFileSessionOpen)
+            FContext.Main->SendTextByBasToMS(FMSAddress, FMSPort, "EXF " + FSessionCode);
+        if (!FCompleted && FContext.Main && !FReceivers.empty() && !FSessionCode.isEmpty())
+            FContext.Main->SendLAU("3", ReceiverId(), FileKind, QByteArray(), FSessionCode, QByteArray(),
+                                   QByteArray());
+        // The old course ends here: its thread and data connection go with it.
+        FController.reset();
+    } catch (const std::exception &e) {
+        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_SendFile.SetFormInit - ") + QString::fromUtf8(e.what()));
+    }
+    for (int i = 0; i < VST_File->Count(); ++i) {
+        VST_File->Node(i).BytesDone = 0;
+        VST_File->Node(i).Offset = 0;
+        VST_File->Node(i).Info.FileState = 0;
+        VST_File->RefreshRow(i);
+    }
+    FCompleted = FClosing && FCompleted;
+    FFileSessionOpen = false;
+    FMSAddress.clear();
+    FMSPort = 0;
+    FSessionCode.clear();
+    ClearStickyError();
+    Pnl_Waiting->hide();
+    FConnected = false;
+    FResumeOffset = 0;
+    FCancelled = false;
+    FSelfCancel = false;
+    FInFormInit = false;
+}
+
+// --- Send ---
+
+void TFrm_SendFile::MImg_SendClick()
+{
+    SetFormInit();
+    FSendOrder = VST_File->DisplayOrder();
+    if (FSendOrder.empty()) {
+        FContext.Inform(this, QStringLiteral("전송할 파일이 없습니다."));
+        return;
+    }
+    if (FReceivers.empty()) {
+        FContext.Inform(this, QStringLiteral("파일을 수신 할 상대가 없습니다."));
+        return;
+    }
+    if (!CheckBannedWords())
+        return;
+    SetBusy(true);
+    Pnl_Waiting->show();
+    FPassword = TCommonClass::RandomCode(20);
+    if (!FEncrypt) {
+        StartFileSession();
+        return;
+    }
+    if (FTotalSize > TEncryptThread::AskAboveBytes && FContext.Ask &&
+        FContext.Ask(this,
+                     QStringLiteral("대용량 파일의 암호화전송시 전송시간이 오래걸릴수 있습니다.\r\n계속 진행하시겠습니까?"),
+                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        SetBusy(false);
+        Pnl_Waiting->hide();
+        return;
+    }
+    ShowStatus(QStringLiteral("암호화 중입니다."));
+    FMeter->SetStateImage(9);
+    FEncryptThread = std::make_unique<TEncryptThread>(this, [this](bool ok, const QString &failure) {
+        FEncryptThread.reset();
+        if (ok) {
+            FMeter->SetStateImage(10);
+            StartFileSession();
+        } else {
+            HandleFileTransferEncryptFileFail(failure);
+            SetBusy(false);
+            Pnl_Waiting->hide();
+        }
+    });
+    FEncryptThread->SetEncryptModule(FContext.Encrypt);
+    FEncryptThread->Init(FNameList, FPassword, FTempFolder);
+    FEncryptThread->start(QThread::LowPriority);
+}
+
+bool TFrm_SendFile::CheckBannedWords()
+{
+    const QString banned = UserInfo ? UserInfo->Bannedword : QString();
+    if (banned.trimmed().isEmpty())
+        return true;
+    const QString memo = MemoText().trimmed().toUpper();
+    bool found = false;
+    for (const QString &item : banned.split(QLatin1Char(','))) {
+        const QString word = item.trimmed().toUpper();
+        if (word.isEmpty() || !TCommonClass::MatchWildcard(memo, QLatin1Char('*') + word + QLatin1Char('*')))
+            continue;
+        found = true;
+        // Marks the word in the memo.
+        QTextCursor cursor(MREdt_Contents->document());
+        while (!(cursor = MREdt_Contents->document()->find(item.trimmed(), cursor)).isNull()) {
+            QTextCharFormat mark;
+            mark.setBackground(Qt::yellow);
+            cursor.mergeCharFormat(mark);
+        }
+    }
+    if (found) {
+        raise();
+        FContext.Inform(this, QStringLiteral("내용에 금칙어가 포함되어 전송 할 수 없습니다.\r\n금칙어를 삭제하고, 다시 전송하십시오."));
+    }
+    return !found;
+}
+
+void TFrm_SendFile::StartFileSession()
+{
+    ShowStatus(QStringLiteral("연결 중입니다."));
+    QString address;
+    if (FContext.Main)
+        FContext.Main->SendRMS(7, Key.toUtf8(), address);
+    if (!address.isEmpty())
+        MakeFileSession(7, "10", address);
+}
+
+void TFrm_SendFile::MakeController()
+{
+    FController = std::make_unique<FileSendController>(*FContext.Main, ReceiverId(), this);
+    FController->SetStepTimeoutMs(FContext.StepTimeoutMs);
+    FController->SetTempFolder(FTempFolder);
+    QList<TFileTransferInfo> entries;
+    for (int node : FSendOrder)
+        entries << VST_File->Node(node).Info;
+    FController->SetEntries(entries);
+    FController->OnStatus = [this](FileTransferController::Status s) { ControllerStatus(s); };
+    FController->OnThreadCreated = [this](TFileTransferThread *t) { WatchThread(t); };
+    FController->OnThreadMessage = [this](quint32 msg, qintptr wParam, qintptr, const QVariant &payload) {
+        ThreadMessage(msg, wParam, payload);
+    };
+}
+
+void TFrm_SendFile::MakeFileSession(quint8, const QByteArray &Code, const QString &Address)
+{
+    if (Code != "10") {
+        NotifyMessage(QStringLiteral("[재전송 가능] 유효한 MS 정보가 존재하지 않습니다."), true);
+        SetBusy(false);
+        return;
+    }
+    if (!FContext.Main || FReceivers.empty())
+        return;
+    MakeController();
+    FController->SetSendEmptyMemo(FPlaceholder);
+    FMSAddress = Address;
+    FMSPort = TCSocket_CT_MS::DefaultPort;
+    FFileSessionOpen = true;
+    ShowStatus(QStringLiteral("파일 세션을 만듭니다."));
+    FController->Start(Address, Key.toUtf8(), MemoText(), FEncrypt ? 1 : 0, FPassword.toUtf8());
+}
+
+void TFrm_SendFile::ReceiveMKF(const QByteArray &SessionCode)
+{
+    if (!FController)
+        return;
+    FSessionCode = SessionCode;
+    if (MemoText().trimmed().isEmpty() && !FPlaceholder) {
+        ShowStatus(QStringLiteral("파일 정보를 보냅니다. (") + QStringLiteral("0") + QStringLiteral(")"));
+    } else {
+        ShowStatus(QStringLiteral("메모 정보를 보냅니다."));
+        ClearPlaceholder();
+    }
+    FController->ReceiveMKF(SessionCode);
+}
+
+void TFrm_SendFile::ReceiveSMF()
+{
+    if (FController)
+        FController->ReceiveSMF();
+}
+
+void TFrm_SendFile::ReceiveSLF(qint64 Next)
+{
+    if (FController)
+        FController->ReceiveSLF(Next);
+}
+
+// --- Connection steps, each checked by the controller against the receiver's id ---
+
+void TFrm_SendFile::TryDirectConnect(const QByteArray &Addresses, const QByteArray &Extra, int Port)
+{
+    if (FController)
+        FController->ReceiveIPI(ReceiverId(), "2", Addresses, Extra, QByteArray::number(Port));
+}
+
+void TFrm_SendFile::WaitForConnection()
+{
+    if (FController)
+        FController->ReceiveIPI(ReceiverId(), "4", QByteArray(), QByteArray(), "0");
+}
+
+void TFrm_SendFile::PeerConnectFailed()
+{
+    if (FController && !FClosing)
+        FController->ReceiveIPI(ReceiverId(), "5", QByteArray(), QByteArray(), QByteArray());
+}
+
+void TFrm_SendFile::PeerConnectionNotAccepted()
+{
+    if (FController && !FClosing)
+        FController->ConnectionNotAccepted();
+}
+
+bool TFrm_SendFile::StartSendAsServer(QTcpSocket *Connection)
+{
+    return FController && !FCompleted && FController->StartAsServer(Connection);
+}
+
+void TFrm_SendFile::StartSendAsClient()
+{
+    if (FController && !FCompleted) {
+        FConnected = true;
+        FController->ReceiveCSP(ReceiverId(), "1");
+    }
+}
+
+void TFrm_SendFile::PeerWindowNotFound()
+{
+    if (FController && !FClosing)
+        FController->ReceiveCSP(ReceiverId(), "3");
+}
+
+void TFrm_SendFile::ConnectRelayServer(const QByteArray &Code, const QByteArray &Address)
+{
+    if (!FController)
+        return;
+    if (Code == "10")
+        ShowStatus(QStringLiteral("중계 서버에 연결을 시도합니다."));
+    FController->ReceiveRGS(Code, Address);
+}
+
+void TFrm_SendFile::StartSendByRelay(const QByteArray &Address, const QByteArray &Number)
+{
+    if (FController && !FCompleted)
+        FController->ReceiveCGS(ReceiverId(), "10", Address, Number);
+}
+
+void TFrm_SendFile::PeerRelayConnectFailed()
+{
+    if (FController && !FClosing)
+        FController->ReceiveCGS(ReceiverId(), "21", QByteArray(), QByteArray());
+}
+
+void TFrm_SendFile::ReceiverCancelled()
+{
+    if (FController && !FClosing)
+        FController->ReceiveLAU(ReceiverId(), "3");
+}
+
+// --- What the controller reports ---
+
+void TFrm_SendFile::ControllerStatus(FileTransferController::Status Status)
+{
+    using S = FileTransferController::Status;
+    switch (Status) {
+    case S::Invited:
+        FFileSessionOpen = false;
+        ShowStatus(QStringLiteral("상대방에게 요청 중입니다."));
+        break;
+    case S::Connecting:
+        ShowStatus(QStringLiteral("연결을 시도합니다."));
+        break;
+    case S::Waiting:
+        Pnl_Waiting->show();
+        ShowStatus(QStringLiteral("연결을 기다립니다."));
+        break;
+    case S::Relay:
+        if (FController && FController->ViaRelay()) {
+            FConnected = true;
+            ShowStatus(QStringLiteral("중계 서버에 연결되었습니다."));
+        } else {
+            ShowStatus(QStringLiteral("중계 서버를 확인합니다."));
+        }
+        break;
+    case S::Transferring:
+        ShowStatus(QStringLiteral("[연결됨] 사용자의 응답을 기다립니다."));
+        Pnl_Waiting->hide();
+        break;
+    case S::Cancelled:
+        if (!FSelfCancel && !FClosing) {
+            FCancelled = true;
+            NotifyMessage(QStringLiteral("[재전송 가능] 상대방이 파일 수신을 취소했습니다."), true);
+            Report(TSendFile1NLink::StatusReceiverCancelled);
+            FMeter->SetStateImage(7);
+            SetBusy(false);
+        }
+        break;
+    case S::Error: {
+        using F = FileTransferController::Failure;
+        QString text;
+        switch (FController ? FController->FailureReason() : F::None) {
+        case F::NoMessageServer: text = QStringLiteral("[재전송 가능] MS 접속 주소가 정확하지 않습니다."); break;
+        case F::PeerWindowNotFound: text = QStringLiteral("[재전송 가능] 연결된 창을 찾을 수 없습니다."); break;
+        case F::NoRelayServer: text = QStringLiteral("[재전송 가능] 적절한 중계 서버가 존재하지 않습니다."); break;
+        case F::RelayJoinFailed: text = QStringLiteral("[재전송 가능] 중계 서버에 연결할 수 없습니다."); break;
+        case F::PeerRelayFailed: text = QStringLiteral("[재전송 가능] 상대방이 중계 서버에 연결할 수 없습니다."); break;
+        case F::TransferStopped: text = QStringLiteral("연결이 끊어졌습니다."); break;
+        default: text = QStringLiteral("[재전송 가능] 상대방이 응답하지 않습니다."); break;
+        }
+        if (FController && FController->FailureReason() == F::NoMessageServer)
+            FFileSessionOpen = false;
+        NotifyMessage(text, FController && FController->FailureReason() != F::TransferStopped);
+        FMeter->SetStateImage(8);
+        SetBusy(false);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TFrm_SendFile::TransferStarted()
+{
+    if (FMeter->ScopeActive())
+        return;
+    VST_File->ShowProgressColumn(true);
+    const bool relay = FController && FController->Thread() && FController->Thread()->IsRelay();
+    ShowStatus(relay ? QStringLiteral("파일을 보냅니다. (중계 서버 경유)") : QStringLiteral("파일을 보냅니다. (P2P)"));
+    Report(relay ? TSendFile1NLink::StatusRelay : TSendFile1NLink::StatusDirect);
+    if (!FMeter->Pnl_Scope->isVisible()) {
+        FMeter->Pnl_Scope->show();
+        resize(width(), height() + FMeter->Pnl_Scope->sizeHint().height());
+    }
+    FMeter->Total = FTotalSize;
+    FMeter->Start();
+}
+
+void TFrm_SendFile::OnTransferProgress(const TTransferProgress &Progress)
+{
+    TransferStarted();
+    FMeter->ShowFileInfo(QString());
+    const int count = int(FSendOrder.size());
+    if (Progress.CurrentIndex < 0 || Progress.CurrentIndex >= count)
+        return;
+    FMeter->BytesDone += Progress.BlockSize;
+    TTransferFileTree::TNode &node = VST_File->Node(FSendOrder[size_t(Progress.CurrentIndex)]);
+    node.BytesDone += Progress.BlockSize;
+    if (Progress.ResumeOffset > 0) {
+        FResumeOffset = Progress.ResumeOffset;
+        node.Offset = Progress.ResumeOffset;
+    }
+    VST_File->RefreshRow(FSendOrder[size_t(Progress.CurrentIndex)]);
+    qint64 position = qint64(Progress.CurrentIndex) * 100;
+    if (node.Info.Size > 0)
+        position += std::llround(double(node.Offset + node.BytesDone) / double(node.Info.Size) * 100);
+    FMeter->SetProgress(position, qint64(count) * 100);
+    if (FLink && FRow >= 0)
+        FLink->SendFileProgress(FRow, FMeter->gageTotal->value());
+    FMeter->StartAnimation();
+}
+
+void TFrm_SendFile::OnTransferFileState(int State, int Index)
+{
+    TransferStarted();
+    switch (State) {
+    case 1: FMeter->ShowFileInfo(QStringLiteral("파일 암호화 중")); FMeter->SetStateImage(9); break;
+    case 2: FMeter->ShowFileInfo(QStringLiteral("파일 암호화 실패")); FMeter->SetStateImage(11); break;
+    case 3: FMeter->ShowFileInfo(QStringLiteral("파일 암호화 성공")); FMeter->SetStateImage(10); break;
+    default: FMeter->ShowFileInfo(QString()); break;
+    }
+    if (Index >= 0 && Index < int(FSendOrder.size())) {
+        VST_File->Node(FSendOrder[size_t(Index)]).Info.FileState = State;
+        VST_File->RefreshRow(FSendOrder[size_t(Index)]);
+    }
+}
+
+void TFrm_SendFile::OnTransferDisconnected()
+{
+    if (FCompleted || !FConnected)
+        return;
+    NotifyMessage(QStringLiteral("연결이 끊어졌습니다."), false);
+    FMeter->StopAll();
+    Tm_CheckConnectTimeOut->stop();
+}
+
+void TFrm_SendFile::ThreadMessage(quint32 Msg, qintptr WParam, const QVariant &Payload)
+{
+    if (Msg == TFileTransferThread::WM_FILETRANSFER_STATE) {
+        HandleFileTransferThreadCompletion(int(WParam));
+    } else if (Msg == TFileTransferThread::WM_FILETRANSFER_CRYPTFAIL) {
+        HandleFileTransferEncryptFileFail(Payload.toString());
+    } else if (Msg == TFileTransferThread::WM_FILETRANSFER_LOG) {
+        LogThreadLine(Payload);
+    }
+}
+
+void TFrm_SendFile::HandleFileTransferThreadCompletion(int State)
+{
+    // A stop to change over to the relay is no end.
+    if (State == TFileTransferThread::stToRelay)
+        return;
+    if (FController && FController->Thread())
+        FController->Thread()->wait(5000);
+    const bool done = State == TFileTransferThread::stDone;
+    if (done) {
+        FCompleted = true;
+        FMeter->Fill();
+        FMeter->SetStateImage(6);
+        const QString name = FReceivers.empty() ? QString() : Cp949::toUnicode(FReceivers.front().Name());
+        const QString text = name + QStringLiteral("님에게") + QStringLiteral("\r\n") +
+                             QStringLiteral("파일 전송이 완료되었습니다.");
+        NotifyMessage(text, true);
+        Lbl_ContentsInfo->setStyleSheet(QStringLiteral("color: #555555"));
+        if (FContext.PlaySound)
+            FContext.PlaySound();
+        if (UserInfo && UserInfo->NotifyCompleteFile && FContext.Main)
+            FContext.Main->ShowNotifyPopup(true, false, 4, text,
+                                           std::make_shared<QString>(QString::fromUtf8(FSessionCode)), false);
+        Report(TSendFile1NLink::StatusCompleted);
+        SaveHistory(QStringLiteral("S"));
+        SetBusy(false);
+        FMeter->StopAll();
+        if (!FClosing)
+            QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    FMeter->StopSpeed();
+    SaveHistory(FCancelled ? QStringLiteral("C") : QStringLiteral("F"));
+    SetBusy(false);
+}
+
+void TFrm_SendFile::HandleFileTransferEncryptFileFail(const QString &Reason)
+{
+    if (FContext.Main)
+        FContext.Main->PostShowMessage(QStringLiteral("파일 암호화"),
+                                       QStringLiteral("파일 암호화 실패\r\n\r\n실패 이유 : ") + Reason);
+    FCancelled = true;
+    FMeter->SetStateImage(11);
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_SendFile.HandleFileTransferEncryptFileFail - ") + Reason);
+}
+
+void TFrm_SendFile::SaveHistory(const QString &State)
+{
+    HistoryServices *history = FContext.History ? FContext.History() : nullptr;
+    if (FSessionCode.isEmpty() || FReceivers.empty() || !history)
+        return;
+    TFileSave save;
+    save.SessionCode = QString::fromUtf8(FSessionCode);
+    save.UniqueCode = TCommonClass::MakeUniqueCode();
+    save.TotalFileSize = FTotalSize;
+    for (int node : FSendOrder)
+        save.Files << VST_File->Node(node).Info;
+    save.SendDate = ServerTimeText();
+    save.State = State;
+    save.Contents = MemoText();
+    save.Title = Cp949::toUnicode(Cp949::fromUnicode(save.Contents, 50));
+    save.RecvName = Cp949::toUnicode(FReceivers.front().Name());
+    save.RecvID = Cp949::toUnicode(FReceivers.front().UID());
+    save.SenderName = UserInfo ? UserInfo->UserName : QString();
+    save.SenderID = UserInfo ? UserInfo->UserID : QString();
+    history->SaveInSendFile(save);
+}
+
+bool TFrm_SendFile::event(QEvent *e)
+{
+    if (e->type() == platform::WindowMessageEvent::type()) {
+        const auto *m = static_cast<platform::WindowMessageEvent *>(e);
+        if (m->Msg == WM_SF_RESEND) {
+            MImg_SendClick();
+            return true;
+        }
+        if (m->Msg == WM_SF_CANCEL) {
+            if (FLink && FRow >= 0)
+                FLink->SendFileStatus(FRow, TSendFile1NLink::StatusCancelled);
+            FCancelledByOwner = true;
+            close();
+            return true;
+        }
+    }
+    return TFileTransferForm::event(e);
+}
