@@ -117,7 +117,8 @@ int main(int argc, char **argv)
     TLogger::Instance().SetEnabled(site->value(QStringLiteral("TrafficCopy")) == QLatin1String("1"));
 
     std::unique_ptr<RegSecretStore> secrets = CreateDesktopSecretStore(2000);
-    std::unique_ptr<platform::AudioDevices> audioDevices = platform::createAudioDevices();
+    std::unique_ptr<platform::AudioStreams> audioDevices = platform::createAudioStreams();
+    std::unique_ptr<platform::SoundPlayer> clipPlayer = platform::createSoundPlayer();
 
     TMainWindowEnvironment environment;
     environment.CommandLine = commandLine;
@@ -144,6 +145,7 @@ int main(int argc, char **argv)
 
     // The windows of the other subsystems outlive the main window that reaches them.
     ProgramEntry::Program program;
+    program.Contacts.SetAudio(audioDevices.get(), clipPlayer.get(), QCoreApplication::applicationDirPath());
 
     int result = 0;
     {
