@@ -350,7 +350,10 @@ void SessionCommandService::HandleRefBuddies(const QString &uid, const QByteArra
             holders << user.Uid;
     const QList<QString> shown = holders.mid(qMax(0, page - PageSize), PageSize);
     if (shown.isEmpty()) {
-        reply(Bas(Line({"RBD", "20", "0", "0", s[1]})));
+        QByteArrayList none{"RBD", "20", "0", "0", s[1]};
+        while (none.size() < 50)
+            none << QByteArray();
+        reply(Bas(Line(none)));
         return;
     }
     QByteArray lines;

@@ -36,6 +36,7 @@ TOptionSoundPage::TOptionSoundPage(const TOptionEnvironment &environment, QWidge
     Lv_Sound->setHeaderLabels({QStringLiteral("이벤트"), QStringLiteral("경로")});
     Lv_Sound->setRootIsDecorated(false);
     Lv_Sound->header()->setStretchLastSection(true);
+    Lv_Sound->setColumnWidth(0, 220);
     Column->addWidget(Lv_Sound, 1);
     auto *row = new QHBoxLayout;
     Cb_SoundSelect = new QComboBox(this);
