@@ -293,7 +293,8 @@ public:
     void SetMessengerLock(bool lock, bool keep);
     void MI_Tool_LockClick();
     void Tm_LockTimer();
-    void ApplyOptions(bool apply);
+    void ApplyOptions(bool apply) override;
+    void ApplyTransparency(int value) override;
     qint64 IdleSeconds() const;
     // Milliseconds since system start as a 32-bit count that wraps (the server clock's base).
     void SetTickSource(std::function<quint32()> ticks) { FTicks = std::move(ticks); }
@@ -717,7 +718,7 @@ public:
     bool ShowBuddyInTeam(const TArrBuddyInfo &buddies);
     void ShowTeamTabAfterLogin();
     // The user-menu buttons built again from the stored list (after the options changed it).
-    void ApplyViewOptions();
+    void ApplyViewOptions() override;
 
     // --- Person panels, pictures, quick menu and the skinned frame (UserPanels.h, QuickMenu.h,
     // MainWindowChrome.h; built in MainWindowPanels.cpp) ---

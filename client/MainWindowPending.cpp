@@ -20,8 +20,3 @@ void TFrm_Main_Orlin::HandlePushSendPacket(TSendPacketThread *thread, std::share
 {
     Pending("HandlePushSendPacket");
 }
-
-void TFrm_Main_Orlin::ShowOptionForm(QWidget *owner)
-{
-    Pending("ShowOptionForm");
-}

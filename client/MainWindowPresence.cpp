@@ -5,6 +5,7 @@
 #include "client/MainWindowChrome.h"
 #include "client/NamedTimer.h"
 #include "client/UnavailableServices.h"
+#include "contacts/ContactsServices.h"
 #include "contacts/PlugInHostServices.h"
 #include "conversations/ConversationServices.h"
 #include "core/CommonClass.h"
@@ -234,6 +235,17 @@ void TFrm_Main_Orlin::ApplyOptions(bool apply)
     // The stay-on-top state again from its button.
     if (FChrome)
         FChrome->ReapplyStayOnTop();
+}
+
+void TFrm_Main_Orlin::ApplyTransparency(int value)
+{
+    if (FChrome)
+        FChrome->ApplyTransparency(value);
+}
+
+void TFrm_Main_Orlin::ShowOptionForm(QWidget *owner)
+{
+    Contacts().ShowOptionForm(owner ? owner : this);
 }
 
 qint64 TFrm_Main_Orlin::IdleSeconds() const

@@ -126,6 +126,9 @@ public:
         (void)args;
     }
 
+    // The options window (TFrm_Option), the open one in front or a new one owned by owner.
+    virtual void ShowOptionForm(QWidget *owner) { Q_UNUSED(owner); }
+
     // The participant list dialog titled title with the blank-separated (escaped) ids and names
     // of a note; kind 0 lists people. Nothing until that dialog is built.
     virtual void ShowUserList(const QString &title, const QByteArray &ids, const QByteArray &names, int kind)

@@ -11,6 +11,7 @@
 #include "contacts/uGroupDialogs.h"
 #include "contacts/uLockPrompt.h"
 #include "contacts/uMyInfoViewer.h"
+#include "contacts/uOption.h"
 #include "contacts/uViewBuddyInfo.h"
 #include "core/GroupInfoList.h"
 #include "core/LogThread.h"
@@ -231,19 +232,31 @@ void ContactsWindows::ReceiveSearchResult(const QByteArray &target, int a, int b
     }
     TFrm_AddBuddy::ReceiveSearchResult(a, b, found.Buddy, key, code, c);
 }
-void ContactsWindows::ReceiveRBD(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user)
+void ContactsWindows::ReceiveRBD(int a, int b, int, const QByteArray &code, const TBuddyInfo &user)
 {
-    if (FUnbuilt)
-        FUnbuilt->ReceiveRBD(a, b, c, code, user);
-    else
-        NotAvailable("ReceiveRBD");
+    if (TFrm_Option *options = TFrm_Option::FindOpen())
+        options->ReceiveRefBuddyList(a, b, user, code);
 }
-void ContactsWindows::ReceiveRBB(int a, int b, int c, const QByteArray &code, const TBuddyInfo &user)
+void ContactsWindows::ReceiveRBB(int, int, int, const QByteArray &code, const TBuddyInfo &user)
 {
-    if (FUnbuilt)
-        FUnbuilt->ReceiveRBB(a, b, c, code, user);
-    else
-        NotAvailable("ReceiveRBB");
+    if (TFrm_Option *options = TFrm_Option::FindOpen())
+        options->ReceiveRefBlockBuddyList(user, code);
+}
+
+void ContactsWindows::SetAudio(platform::AudioStreams *audio, platform::SoundPlayer *player,
+                               const QString &programFolder)
+{
+    FAudio = audio;
+    FPlayer = player;
+    FProgramFolder = programFolder;
+}
+
+void ContactsWindows::ShowOptionForm(QWidget *owner)
+{
+    if (ShowOpen("TFrm_Option"))
+        return;
+    TOptionEnvironment environment{FContext, FAudio, FPlayer, FProgramFolder, FOptionErrorBox};
+    (new TFrm_Option(owner ? owner : Owner(), environment))->ShowForeground();
 }
 void ContactsWindows::EditMyListAddBuddy(const TBuddyInfo &buddy)
 {

@@ -6,6 +6,11 @@
 #include "contacts/ContactsContext.h"
 #include "contacts/ContactsServices.h"
 
+namespace platform {
+class AudioStreams;
+class SoundPlayer;
+} // namespace platform
+
 class ContactsWindows final : public ContactsServices
 {
 public:
@@ -17,6 +22,11 @@ public:
     // one they only say so in the error log.
     void SetUnbuilt(ContactsServices *unbuilt) { FUnbuilt = unbuilt; }
     const TContactsContext &Context() const { return FContext; }
+    // The audio devices and the clip player of the options window (not owned; null: none), and
+    // the folder of its speaker test's sound file.
+    void SetAudio(platform::AudioStreams *audio, platform::SoundPlayer *player, const QString &programFolder);
+    // The options window's error boxes; null: the program's own.
+    void SetOptionErrorBox(std::function<void(const QString &text)> show) { FOptionErrorBox = std::move(show); }
 
     void OpenFloating(TBuddyInfo &buddy, const QPoint &position, bool atPosition) override;
     void SaveAllFloatingPositions() override;
@@ -56,10 +66,15 @@ public:
                          std::function<void(const TArrBuddyInfo &picked)> onSelect) override;
     void ShowViewPicture(QWidget *owner, const QString &pictureFile) override;
     void ShowUserList(const QString &title, const QByteArray &ids, const QByteArray &names, int kind) override;
+    void ShowOptionForm(QWidget *owner) override;
 
 private:
     QWidget *Owner() const;
 
     TContactsContext FContext;
     ContactsServices *FUnbuilt = nullptr;
+    platform::AudioStreams *FAudio = nullptr;
+    platform::SoundPlayer *FPlayer = nullptr;
+    QString FProgramFolder;
+    std::function<void(const QString &)> FOptionErrorBox;
 };

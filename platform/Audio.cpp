@@ -20,6 +20,7 @@ public:
         effect_ = std::make_unique<QSoundEffect>();
         effect_->setSource(source.startsWith(QLatin1String(":/")) ? QUrl(QLatin1String("qrc") + source)
                                                                   : QUrl::fromLocalFile(source));
+        effect_->setVolume(float(volume_));
         effect_->play(); // starts once loaded; a clip that fails to load stays silent
     }
 
@@ -30,8 +31,16 @@ public:
         effect_.reset();
     }
 
+    void setVolume(double level) override
+    {
+        volume_ = qBound(0.0, level, 1.0);
+        if (effect_)
+            effect_->setVolume(float(volume_));
+    }
+
 private:
     std::unique_ptr<QSoundEffect> effect_;
+    double volume_ = 1.0;
 };
 
 } // namespace

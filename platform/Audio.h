@@ -20,6 +20,8 @@ public:
     // this player still plays. A clip that cannot be found or decoded plays nothing; no error.
     virtual void play(const QString &source) = 0;
     virtual void stop() = 0;
+    // The loudness of this and later clips, 0 (silent) to 1 (as recorded).
+    virtual void setVolume(double level) { (void)level; }
 };
 
 // The installed capture and playback devices, in the order the system lists them.

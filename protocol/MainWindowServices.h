@@ -93,6 +93,12 @@ public:
     virtual void ShowNotifyPopup(bool autoClose, bool playSound, int kind, const QString &message,
                                  std::shared_ptr<void> data, bool force) = 0;
     virtual void ShowOptionForm(QWidget *owner) = 0;
+    // After the options window: when apply, the settings take effect and the common ones are
+    // stored. The main window's transparency (0..200) shown and stored at once. The user-menu
+    // buttons built again from the user record.
+    virtual void ApplyOptions(bool apply) = 0;
+    virtual void ApplyTransparency(int value) = 0;
+    virtual void ApplyViewOptions() = 0;
     virtual void ShowLinkList() = 0;
     virtual void SetLoginStatusText(const QString &text, const QColor &colour, int flag) = 0;
     virtual void SetTrayIcon(int imageIndex, int state, const QString &tip) = 0;

@@ -198,6 +198,8 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         HandleUserSearch(uid, s, reply);
     } else if (word == "SBY" && n == 7) {
         HandleSearch(uid, s, reply);
+    } else if (word == "RBD" && n == 2) {
+        HandleRefBuddies(uid, s, reply);
     } else if (word == "NRM" && n == 2) {
         answer({"NRM", "10", ""});
     } else if ((word == "BMV" || word == "BCP") && n == 5) {
@@ -314,24 +316,51 @@ void SessionCommandService::HandleSearch(const QString &uid, const QByteArrayLis
     QByteArray lines;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const QString &who = shown[i];
-        QByteArrayList line{"SBY",
-                            "10",
-                            QByteArray::number(i),
-                            QByteArray::number(shown.size()),
-                            QByteArray::number(page),
-                            s[2],
-                            s[6],
-                            State(uid).Blocked.contains(who) ? QByteArray("Y") : QByteArray("N"),
-                            "N",
-                            Item(who, "KIND"),
-                            Item(who, "REAL_ID"),
-                            E(who),
-                            Item(who, "NAME"),
-                            Item(who, "NAME_EN"),
-                            Item(who, "MYSTATUS"),
-                            Item(who, "PICTURE"),
-                            ""};
-        line << ProfileTail(who, false);
+        QByteArrayList line{"SBY", "10", QByteArray::number(i), QByteArray::number(shown.size()),
+                            QByteArray::number(page), s[2], s[6]};
+        line << MemberFields(uid, who, false);
+        lines += Line(line);
+    }
+    reply(Bas(lines));
+}
+
+QByteArrayList SessionCommandService::MemberFields(const QString &uid, const QString &who, bool withBlockedBy)
+{
+    const auto flag = [](bool set) { return set ? QByteArray("Y") : QByteArray("N"); };
+    QByteArrayList fields{flag(State(uid).Blocked.contains(who)),
+                          flag(withBlockedBy && State(who).Blocked.contains(uid)),
+                          Item(who, "KIND"),
+                          Item(who, "REAL_ID"),
+                          E(who),
+                          Item(who, "NAME"),
+                          Item(who, "NAME_EN"),
+                          Item(who, "MYSTATUS"),
+                          Item(who, "PICTURE"),
+                          ""};
+    fields << ProfileTail(who, false);
+    return fields;
+}
+
+void SessionCommandService::HandleRefBuddies(const QString &uid, const QByteArrayList &s, const ReplyFn &reply)
+{
+    const int page = D(s, 1).toInt();
+    QStringList holders;
+    for (const DirectoryUser &user : directory_.Users())
+        if (user.Uid != uid && State(user.Uid).Buddies.contains(uid))
+            holders << user.Uid;
+    const QList<QString> shown = holders.mid(qMax(0, page - PageSize), PageSize);
+    if (shown.isEmpty()) {
+        QByteArrayList none{"RBD", "20", "0", "0", s[1]};
+        while (none.size() < 50)
+            none << QByteArray();
+        reply(Bas(Line(none)));
+        return;
+    }
+    QByteArray lines;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QString &who = shown[i];
+        QByteArrayList line{"RBD", "10", QByteArray::number(i), QByteArray::number(shown.size()), s[1]};
+        line << MemberFields(uid, who, true);
         lines += Line(line);
     }
     reply(Bas(lines));

@@ -121,6 +121,11 @@ private:
     void HandleSearch(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
     // SBN: the user search by condition and online flag, in batches of 100.
     void HandleUserSearch(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
+    // A found user as search and reference answers list him for uid: block flags, ids, names,
+    // status, picture and profile; withBlockedBy says whether who blocks uid (else "N").
+    QByteArrayList MemberFields(const QString &uid, const QString &who, bool withBlockedBy);
+    // RBD <page end>: the users who hold uid as a buddy, a hundred a page.
+    void HandleRefBuddies(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
     void HandleLinks(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
     // Own links of link type 2: added, changed, deleted and listed; true when handled.
     bool HandleOwnLinks(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);

@@ -118,7 +118,8 @@ int main(int argc, char **argv)
     TLogger::Instance().SetEnabled(site->value(QStringLiteral("TrafficCopy")) == QLatin1String("1"));
 
     std::unique_ptr<RegSecretStore> secrets = CreateDesktopSecretStore(2000);
-    std::unique_ptr<platform::AudioDevices> audioDevices = platform::createAudioDevices();
+    std::unique_ptr<platform::AudioStreams> audioDevices = platform::createAudioStreams();
+    std::unique_ptr<platform::SoundPlayer> clipPlayer = platform::createSoundPlayer();
 
     TMainWindowEnvironment environment;
     environment.CommandLine = commandLine;
@@ -148,6 +149,7 @@ int main(int argc, char **argv)
     std::unique_ptr<platform::Cameras> cameras = platform::createCameras();
     program.Calls.SetSources({dynamic_cast<platform::AudioStreams *>(audioDevices.get()), cameras.get(),
                               site->callRouter(), QString()});
+    program.Contacts.SetAudio(audioDevices.get(), clipPlayer.get(), QCoreApplication::applicationDirPath());
 
     int result = 0;
     {

@@ -106,6 +106,9 @@ public:
         Record("ShowNotifyPopup", autoClose, playSound, kind, message, data, force);
     }
     void ShowOptionForm(QWidget *owner) override { Record("ShowOptionForm", owner); }
+    void ApplyOptions(bool apply) override { Record("ApplyOptions", apply); }
+    void ApplyTransparency(int value) override { Record("ApplyTransparency", value); }
+    void ApplyViewOptions() override { Record("ApplyViewOptions"); }
     void ShowLinkList() override { Record("ShowLinkList"); }
     void SetLoginStatusText(const QString &text, const QColor &colour, int flag) override
     {
