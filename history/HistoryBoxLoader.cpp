@@ -76,7 +76,15 @@ void HistoryBoxLoader::Run(const BoxRequest &request)
             }
             // A newer request may have come between the check above and publishing the handle.
             if (request.Generation == FLatest.load())
-                RunBoxQuery(db, request, *result);
+                RunBoxQuery(db, request, *result, [&](LoadedBox &page) {
+                    auto chunk = std::make_shared<LoadedBox>(std::move(page));
+                    chunk->Generation = request.Generation;
+                    chunk->Box = request.Box;
+                    chunk->Ok = true;
+                    chunk->Final = false;
+                    chunk->Page = result->Page++;
+                    Deliver(std::move(chunk));
+                });
             result->Ok = true;
         } catch (const std::exception &error) {
             result->Error = QString::fromUtf8(error.what());
@@ -90,12 +98,19 @@ void HistoryBoxLoader::Run(const BoxRequest &request)
             TLogThread::Log(QStringLiteral("ERROR"),
                             QStringLiteral("TFrm_History.Tm_ViewListTimer > ") + result->Error);
     }
+    result->Final = true;
+    Deliver(std::move(result));
+}
+
+void HistoryBoxLoader::Deliver(std::shared_ptr<LoadedBox> page)
+{
     QMetaObject::invokeMethod(
         this,
-        [this, result] {
-            --FBusy;
-            if (result->Generation == FLatest.load())
-                emit Loaded(result);
+        [this, page] {
+            if (page->Final)
+                --FBusy;
+            if (page->Generation == FLatest.load())
+                emit Loaded(page);
         },
         Qt::QueuedConnection);
 }
