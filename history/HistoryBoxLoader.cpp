@@ -40,6 +40,33 @@ void HistoryBoxLoader::Load(const BoxRequest &request)
         FWorker, [this, request] { Run(request); }, Qt::QueuedConnection);
 }
 
+void HistoryBoxLoader::Prepare(const QString &path)
+{
+    QMetaObject::invokeMethod(
+        FWorker,
+        [this, path] {
+            try {
+                OpenReader(path);
+            } catch (const std::exception &) {
+                // The load that needs the connection reports why it cannot open.
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+platform::SqliteDb &HistoryBoxLoader::OpenReader(const QString &path)
+{
+    platform::SqliteDb &db = FReader->Db;
+    if (!db.isOpen() || db.path() != path) {
+        db.close();
+        if (path.isEmpty())
+            throw std::runtime_error("no history database is open");
+        db.open(path, platform::SqliteDb::OpenMode::ReadOnly);
+        db.setBusyTimeout(std::chrono::milliseconds(2000));
+    }
+    return db;
+}
+
 void HistoryBoxLoader::Cancel()
 {
     FLatest.fetch_add(1000000);
@@ -62,14 +89,7 @@ void HistoryBoxLoader::Run(const BoxRequest &request)
         QElapsedTimer timer;
         timer.start();
         try {
-            platform::SqliteDb &db = FReader->Db;
-            if (!db.isOpen() || db.path() != request.Path) {
-                db.close();
-                if (request.Path.isEmpty())
-                    throw std::runtime_error("no history database is open");
-                db.open(request.Path, platform::SqliteDb::OpenMode::ReadOnly);
-                db.setBusyTimeout(std::chrono::milliseconds(2000));
-            }
+            platform::SqliteDb &db = OpenReader(request.Path);
             {
                 QMutexLocker lock(&FHandleLock);
                 FRunningHandle = db.handle();

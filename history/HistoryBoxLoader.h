@@ -17,6 +17,9 @@
 #include <memory>
 
 struct sqlite3;
+namespace platform {
+class SqliteDb;
+}
 
 struct BoxRequest
 {
@@ -59,6 +62,8 @@ public:
 
     // Starts loading; an older load still queued or running is dropped.
     void Load(const BoxRequest &request);
+    // Opens the reader's connection to path ahead of the first load.
+    void Prepare(const QString &path);
     // Drops every load in flight.
     void Cancel();
     bool Busy() const { return FBusy.load() > 0; }
@@ -72,6 +77,7 @@ private:
     void Run(const BoxRequest &request);
     void Interrupt();
     void Deliver(std::shared_ptr<LoadedBox> page);
+    platform::SqliteDb &OpenReader(const QString &path); // on the worker thread
 
     QThread FThread;
     QObject *FWorker = nullptr;
@@ -82,10 +88,6 @@ private:
     struct Reader;
     std::unique_ptr<Reader> FReader; // used on the worker thread only
 };
-
-namespace platform {
-class SqliteDb;
-}
 
 // Runs the query of a box on db and fills result (its records and their date keys); a note box
 // hands its pages to deliverPage when one is given, result keeps the last of them. Throws

@@ -10,8 +10,7 @@
 #include <QPixmap>
 #include <QStringList>
 #include <algorithm>
-#include <deque>
-#include <iterator>
+#include <vector>
 #include <numeric>
 
 // How one row is drawn.
@@ -70,6 +69,57 @@ private:
     QList<Qt::Alignment> FAlignments;
 };
 
+// Records kept in the pages they arrived in: adding a page moves no record, and a record is
+// found by its index over all pages.
+template<class Record> class RecordPages
+{
+public:
+    qsizetype size() const { return FSize; }
+    void clear()
+    {
+        FPages.clear();
+        FStarts.clear();
+        FSize = 0;
+    }
+    void append(QList<Record> page)
+    {
+        if (page.isEmpty())
+            return;
+        FStarts.push_back(FSize);
+        FSize += page.size();
+        FPages.push_back(std::move(page));
+    }
+    const Record &operator[](qsizetype i) const
+    {
+        const size_t page = PageOf(i);
+        return FPages[page].at(i - FStarts[page]);
+    }
+    Record &operator[](qsizetype i)
+    {
+        const size_t page = PageOf(i);
+        return FPages[page][i - FStarts[page]];
+    }
+    void removeAt(qsizetype i)
+    {
+        const size_t page = PageOf(i);
+        FPages[page].removeAt(i - FStarts[page]);
+        for (size_t later = page + 1; later < FStarts.size(); ++later)
+            --FStarts[later];
+        --FSize;
+    }
+
+private:
+    // The last page starting at or before i (an emptied page before it starts at the same place).
+    size_t PageOf(qsizetype i) const
+    {
+        return size_t(std::upper_bound(FStarts.begin(), FStarts.end(), i) - FStarts.begin()) - 1;
+    }
+
+    std::vector<QList<Record>> FPages;
+    std::vector<qsizetype> FStarts;
+    qsizetype FSize = 0;
+};
+
 // The records stay where they arrived; the rows are an order over them. A sort moves row numbers,
 // never records, and compares one number per record: the date key, or the record's rank among
 // the column's texts, made on the first sort by that column and kept until a record changes.
@@ -94,7 +144,7 @@ public:
     {
         beginResetModel();
         FRecords.clear();
-        std::move(records.begin(), records.end(), std::back_inserter(FRecords));
+        FRecords.append(std::move(records));
         FDateKeys = std::move(dateKeys);
         FDateKeys.resize(FRecords.size());
         FSerials.resize(FRecords.size());
@@ -115,7 +165,7 @@ public:
         dateKeys.resize(added);
         beginInsertRows(QModelIndex(), first, first + int(added) - 1);
         const int stored = int(FRecords.size());
-        std::move(records.begin(), records.end(), std::back_inserter(FRecords));
+        FRecords.append(std::move(records));
         FDateKeys.append(std::move(dateKeys));
         for (qsizetype i = 0; i < added; ++i) {
             FSerials.append(++FNextSerial);
@@ -133,7 +183,7 @@ public:
         for (int &other : FRows)
             if (other > record)
                 --other;
-        FRecords.erase(FRecords.begin() + record);
+        FRecords.removeAt(record);
         FDateKeys.removeAt(record);
         FSerials.removeAt(record);
         // The ranks of the others keep their order without it.
@@ -196,7 +246,7 @@ private:
         return *FRanks.insert(column, std::move(ranks));
     }
 
-    std::deque<Record> FRecords; // in the order they arrived; a page added moves none of them
+    RecordPages<Record> FRecords; // in the order they arrived
     QList<qint64> FDateKeys;
     QList<quint64> FSerials;
     QList<int> FRows; // row -> record
