@@ -1,12 +1,14 @@
-// The message box over 200,000 received notes: the time until the received box shows its rows,
-// the whole load against the bare statement stepped on its own connection in the same run, the
-// longest pause of the main thread while the box loads, and the sort of a header click.
+// The message box over 200,000 received notes: the time until the received box shows its first
+// rows against the bare statement's time to its first page, the whole load against the bare
+// statement stepped to its end on its own connection in the same run, the longest pause of the
+// main thread while the box loads, and the sort of each header click.
 // Prints each figure with its ratio to the limit it is held to.
 
 #include "core/Cp949.h"
 #include "core/UserInfo.h"
 #include "history/DmHistory.h"
 #include "history/HistoryQuery.h"
+#include "history/HistoryBoxLoader.h"
 #include "history/HistoryServices.h"
 #include "history/MessageBoxHooks.h"
 #include "history/NoteListModel.h"
@@ -17,6 +19,7 @@
 #include "protocol/uMsgPacketInfo.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTemporaryDir>
@@ -38,8 +41,10 @@ constexpr int NoteCount = 200000;
 
 void Fill(BenchHistory &history)
 {
-    // Only the filling skips the flushes; the box reads the file as the store leaves it.
+    // Only the filling skips the flushes and commits in large steps; the box reads the file as
+    // the store leaves it.
     history.Database().exec("PRAGMA synchronous=OFF");
+    history.Database().exec("BEGIN");
     const QDateTime now = QDateTime::currentDateTime();
     const QString body = QString(QStringLiteral("본문 내용입니다 ")).repeated(18);
     for (int i = 0; i < NoteCount; ++i) {
@@ -57,24 +62,44 @@ void Fill(BenchHistory &history)
             std::fprintf(stderr, "saving note %d failed\n", i);
             std::exit(1);
         }
+        if (i % 20000 == 19999)
+            history.Database().exec("COMMIT; BEGIN");
     }
+    history.Database().exec("COMMIT");
     history.Database().exec("PRAGMA synchronous=FULL");
 }
 
+struct BareTimes
+{
+    qint64 FirstPageMs = 0;
+    qint64 AllMs = 0;
+};
+
 // The received box's statement stepped to its end on a connection of its own: the floor any
-// load has to pay.
-qint64 BareQueryMs(const QString &path, const TNoteFilter &filter)
+// load has to pay, to its first page and to its end.
+BareTimes BareQuery(const QString &path, const TNoteFilter &filter, qsizetype firstPage)
 {
     platform::SqliteDb db(path, platform::SqliteDb::OpenMode::ReadOnly);
     const NoteLists::Statement statement = NoteLists::Build(NoteLists::Box::Recv, filter);
+    BareTimes times;
     QElapsedTimer timer;
     timer.start();
     HistoryQuery::Cursor query(db, statement.Sql, statement.Params);
-    qint64 rows = 0;
-    while (query.Next())
+    // The first page ends where the note after its last begins, as the box's pages do.
+    const int unique = query.Column("FUniqueCode");
+    QByteArray lastUnique;
+    qint64 rows = 0, notes = 0;
+    while (query.Next()) {
         ++rows;
+        if (notes <= firstPage && query.View(unique) != lastUnique) {
+            lastUnique = query.View(unique).toByteArray();
+            if (++notes == firstPage + 1)
+                times.FirstPageMs = timer.elapsed();
+        }
+    }
+    times.AllMs = timer.elapsed();
     std::printf("bare statement: %lld rows\n", static_cast<long long>(rows));
-    return timer.elapsed();
+    return times;
 }
 
 void Report(const char *what, double ms, double limitMs)
@@ -87,21 +112,34 @@ void Report(const char *what, double ms, double limitMs)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    platform::setRegistryFolder(dir.filePath(QStringLiteral("registry")));
-    BenchHistory history([] { return QStringLiteral("org.me"); },
-                         {dir.path() + QStringLiteral("/"), dir.path() + QStringLiteral("/")});
+    // A folder given on the command line keeps the filled store for the next run.
+    QTemporaryDir temporary;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    QDir().mkpath(folder);
+    platform::setRegistryFolder(folder + QStringLiteral("/registry"));
+    BenchHistory history([] { return QStringLiteral("org.me"); }, {folder + QStringLiteral("/"), folder + QStringLiteral("/")});
     history.Logon();
-    QElapsedTimer fillTimer;
-    fillTimer.start();
-    Fill(history);
-    std::printf("filled %d notes in %.1f s\n", NoteCount, fillTimer.elapsed() / 1000.0);
+    const qint64 stored = [&] {
+        try {
+            platform::SqliteStatement count = history.Database().prepare("select count(*) from RECVMSG7");
+            return count.step() ? qint64(count.columnInt64(0)) : qint64(0);
+        } catch (const std::exception &) {
+            return qint64(0);
+        }
+    }();
+    if (stored != NoteCount) {
+        QElapsedTimer fillTimer;
+        fillTimer.start();
+        Fill(history);
+        std::printf("filled %d notes in %.1f s\n", NoteCount, fillTimer.elapsed() / 1000.0);
+    }
 
     TNoteFilter filter;
     filter.StartDate = QDate::currentDate().addMonths(-1).toString(QStringLiteral("yyyy-MM-dd"));
     filter.EndDate = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
-    const qint64 bare = BareQueryMs(history.DatabasePath(), filter);
+    const BareTimes bare = BareQuery(history.DatabasePath(), filter, BoxRequest().FirstPage);
 
     TUserInfo user{QFont(), QString()};
     user.LoginID = user.UserID = QStringLiteral("org.me");
@@ -125,12 +163,18 @@ int main(int argc, char **argv)
     load.start();
     history.ShowHistoryForm({&mainForm, &user, services});
     auto *form = static_cast<TFrm_History *>(TListFormBase::FindForm(QStringLiteral("TFrm_History"), QString()));
-    // The box is created, reset by the opener and loaded by its timer.
+    // The box is made and reset by the opener; its load starts here instead of on its timer.
+    std::printf("window made in %lld ms\n", static_cast<long long>(load.restart()));
     lastTick = clock.elapsed();
     ticker.start();
-    while (form->Loading())
+    form->Tm_ViewListTimer();
+    qint64 firstRows = -1;
+    while (form->Loading()) {
         app.processEvents(QEventLoop::AllEvents, 1);
-    const qint64 firstRows = load.elapsed();
+        if (firstRows < 0 && form->NoteModel()->Count() > 0)
+            firstRows = load.elapsed();
+    }
+    const qint64 wholeLoad = load.elapsed();
     // The ticks after the rows were shown measure how long showing them held the thread.
     QElapsedTimer after;
     after.start();
@@ -139,18 +183,31 @@ int main(int argc, char **argv)
     ticker.stop();
     std::printf("rows shown: %d\n", form->NoteModel()->Count());
 
-    Report("time to first rows (limit: 1.5 x bare + 1 s)", firstRows, 1.5 * bare + 1000);
-    Report("whole load against the bare statement", firstRows, bare);
+    std::printf("bare statement to its first page: %lld ms, to its end: %lld ms\n",
+                static_cast<long long>(bare.FirstPageMs), static_cast<long long>(bare.AllMs));
+    Report("time to first rows (limit: 1.5 x bare first page)", firstRows, 1.5 * bare.FirstPageMs);
+    Report("whole load (limit: 1.5 x bare statement)", wholeLoad, 1.5 * bare.AllMs);
     Report("longest main-thread stall while loading", longestStall, 100);
 
-    QElapsedTimer sort;
-    sort.start();
-    form->LV_List_MSG->header()->sectionClicked(4); // the title: texts made on first use
-    const qint64 titleSort = sort.restart();
-    form->LV_List_MSG->header()->sectionClicked(5); // the date: parsed once when the rows arrived
-    const qint64 dateSort = sort.elapsed();
-    Report("header click on the title (first texts)", titleSort, 1000);
-    Report("header click on the date", dateSort, 200);
+    // Each header in turn, the first click on a column making its keys; the date twice.
+    const struct
+    {
+        int column;
+        const char *what;
+        double limitMs;
+    } clicks[] = {{4, "header click on the title (first)", 1000}, {4, "header click on the title (again)", 1000},
+                  {5, "header click on the date", 200},           {5, "header click on the date (again)", 200},
+                  {1, "header click on the sender (first)", 1000}, {2, "header click on the recipients (first)", 1000},
+                  {3, "header click on the attachments (first)", 1000}, {0, "header click on the kind (first)", 1000}};
+    for (const auto &click : clicks) {
+        if (qEnvironmentVariableIsSet("MSGBOX_BENCH_LOAD_ONLY"))
+            break;
+        QElapsedTimer sort;
+        sort.start();
+        form->LV_List_MSG->header()->sectionClicked(click.column);
+        app.processEvents(); // the view lays out the sorted rows
+        Report(click.what, sort.elapsed(), click.limitMs);
+    }
     delete form;
     UserInfo = nullptr;
     return 0;

@@ -1,9 +1,9 @@
 // The organisation chart of 30,000 members in 1,500 units: reading both XML files into records,
 // swapping them into the user's lists and building the organisation tree, against a bare token
 // pass of QXmlStreamReader over the same two files in the same run. Prints both times and their
-// ratio (goal at most 6). Then the member file is loaded from its zip through the shared loader
+// ratio (goal at most 3). Then the member file is loaded from its zip through the shared loader
 // while a 5 ms timer ticks on the main thread: the longest gap between ticks tells how long the
-// window could not answer input (goal at most 250 ms; the swap into the lists and the tree build
+// window could not answer input (goal under 100 ms; the swap into the lists and the tree build
 // run on the main thread in two turns of their own).
 #include "client/BuddyTreeModel.h"
 #include "client/TeamChart.h"
@@ -25,8 +25,8 @@
 namespace {
 
 constexpr int Units = 1500, Members = 30000, Runs = 5;
-constexpr double Goal = 6.0;
-constexpr qint64 StallGoalMs = 250;
+constexpr double Goal = 3.0;
+constexpr qint64 StallGoalMs = 100;
 
 QByteArray UnitXml()
 {

@@ -40,6 +40,33 @@ void HistoryBoxLoader::Load(const BoxRequest &request)
         FWorker, [this, request] { Run(request); }, Qt::QueuedConnection);
 }
 
+void HistoryBoxLoader::Prepare(const QString &path)
+{
+    QMetaObject::invokeMethod(
+        FWorker,
+        [this, path] {
+            try {
+                OpenReader(path);
+            } catch (const std::exception &) {
+                // The load that needs the connection reports why it cannot open.
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+platform::SqliteDb &HistoryBoxLoader::OpenReader(const QString &path)
+{
+    platform::SqliteDb &db = FReader->Db;
+    if (!db.isOpen() || db.path() != path) {
+        db.close();
+        if (path.isEmpty())
+            throw std::runtime_error("no history database is open");
+        db.open(path, platform::SqliteDb::OpenMode::ReadOnly);
+        db.setBusyTimeout(std::chrono::milliseconds(2000));
+    }
+    return db;
+}
+
 void HistoryBoxLoader::Cancel()
 {
     FLatest.fetch_add(1000000);
@@ -62,21 +89,22 @@ void HistoryBoxLoader::Run(const BoxRequest &request)
         QElapsedTimer timer;
         timer.start();
         try {
-            platform::SqliteDb &db = FReader->Db;
-            if (!db.isOpen() || db.path() != request.Path) {
-                db.close();
-                if (request.Path.isEmpty())
-                    throw std::runtime_error("no history database is open");
-                db.open(request.Path, platform::SqliteDb::OpenMode::ReadOnly);
-                db.setBusyTimeout(std::chrono::milliseconds(2000));
-            }
+            platform::SqliteDb &db = OpenReader(request.Path);
             {
                 QMutexLocker lock(&FHandleLock);
                 FRunningHandle = db.handle();
             }
             // A newer request may have come between the check above and publishing the handle.
             if (request.Generation == FLatest.load())
-                RunBoxQuery(db, request, *result);
+                RunBoxQuery(db, request, *result, [&](LoadedBox &page) {
+                    auto chunk = std::make_shared<LoadedBox>(std::move(page));
+                    chunk->Generation = request.Generation;
+                    chunk->Box = request.Box;
+                    chunk->Ok = true;
+                    chunk->Final = false;
+                    chunk->Page = result->Page++;
+                    Deliver(std::move(chunk));
+                });
             result->Ok = true;
         } catch (const std::exception &error) {
             result->Error = QString::fromUtf8(error.what());
@@ -90,12 +118,19 @@ void HistoryBoxLoader::Run(const BoxRequest &request)
             TLogThread::Log(QStringLiteral("ERROR"),
                             QStringLiteral("TFrm_History.Tm_ViewListTimer > ") + result->Error);
     }
+    result->Final = true;
+    Deliver(std::move(result));
+}
+
+void HistoryBoxLoader::Deliver(std::shared_ptr<LoadedBox> page)
+{
     QMetaObject::invokeMethod(
         this,
-        [this, result] {
-            --FBusy;
-            if (result->Generation == FLatest.load())
-                emit Loaded(result);
+        [this, page] {
+            if (page->Final)
+                --FBusy;
+            if (page->Generation == FLatest.load())
+                emit Loaded(page);
         },
         Qt::QueuedConnection);
 }

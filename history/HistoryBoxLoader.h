@@ -1,8 +1,10 @@
 #pragma once
 // Loads the rows of a message-box box on a worker thread, through a read-only connection of its
 // own to the history file, so that the window stays responsive while hundreds of thousands of
-// notes are read and grouped and a save of the store never waits for the reader. A newer load
-// supersedes an older one: the older query is interrupted and its result dropped.
+// notes are read and grouped and a save of the store never waits for the reader. The note boxes
+// arrive in pages as the statement steps them (a small first page, then growing ones), so the
+// first rows show long before the last are read. A newer load supersedes an older one: the older
+// query is interrupted and its pages dropped.
 
 #include "history/HistoryRecords.h"
 
@@ -11,9 +13,13 @@
 #include <QObject>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
+namespace platform {
+class SqliteDb;
+}
 
 struct BoxRequest
 {
@@ -22,10 +28,9 @@ struct BoxRequest
     QString Path;       // the history file
     TNoteFilter Filter; // dates, search and buddy filter
     QDateTime Now;      // sent-note statuses are taken against it
-    // The records come sorted by their dates, newest first when DateDescending, when set; so the
-    // main thread has nothing to sort for the default order.
-    bool SortByDate = false;
-    bool DateDescending = true;
+    // Records of the first page of a note box; later pages grow up to PageLimit.
+    qsizetype FirstPage = 64;
+    qsizetype PageLimit = 16384;
 };
 
 struct LoadedBox
@@ -40,8 +45,12 @@ struct LoadedBox
     QList<TFileHistory> Files;
     QList<qint64> DateKeys; // one per record of the box's list
     qint64 QueryMs = 0;     // time spent in the query and grouping
-    bool SortedByDate = false;
-    bool DateDescending = true;
+    // Page 0 replaces the list, a later page is appended to it; the final page ends the load
+    // (with Ok and Error of the whole load).
+    int Page = 0;
+    bool Final = true;
+    // Final page: every record of the load came with a date key no greater than the one before.
+    bool NewestFirst = true;
 };
 
 class HistoryBoxLoader : public QObject
@@ -53,17 +62,22 @@ public:
 
     // Starts loading; an older load still queued or running is dropped.
     void Load(const BoxRequest &request);
+    // Opens the reader's connection to path ahead of the first load.
+    void Prepare(const QString &path);
     // Drops every load in flight.
     void Cancel();
     bool Busy() const { return FBusy.load() > 0; }
 
 signals:
-    // On the loader's thread (the main thread), only for the newest request.
+    // On the loader's thread (the main thread), only for the newest request: every page of it,
+    // in order, the final one last.
     void Loaded(std::shared_ptr<LoadedBox> result);
 
 private:
     void Run(const BoxRequest &request);
     void Interrupt();
+    void Deliver(std::shared_ptr<LoadedBox> page);
+    platform::SqliteDb &OpenReader(const QString &path); // on the worker thread
 
     QThread FThread;
     QObject *FWorker = nullptr;
@@ -75,10 +89,9 @@ private:
     std::unique_ptr<Reader> FReader; // used on the worker thread only
 };
 
-namespace platform {
-class SqliteDb;
-}
-
-// Runs the query of a box on db and fills result (its records and their date keys); throws
+// Runs the query of a box on db and fills result (its records and their date keys); a note box
+// hands its pages to deliverPage when one is given, result keeps the last of them. Throws
 // platform::SqliteError. HistoryBoxQueries.cpp.
-void RunBoxQuery(platform::SqliteDb &db, const BoxRequest &request, LoadedBox &result);
+using BoxPageSink = std::function<void(LoadedBox &page)>;
+void RunBoxQuery(platform::SqliteDb &db, const BoxRequest &request, LoadedBox &result,
+                 const BoxPageSink &deliverPage = {});

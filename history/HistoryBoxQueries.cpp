@@ -7,37 +7,44 @@
 #include "platform/SqliteDb.h"
 
 #include <algorithm>
-#include <numeric>
+#include <limits>
 
-void RunBoxQuery(platform::SqliteDb &db, const BoxRequest &request, LoadedBox &result)
+namespace {
+
+void AddDateKeys(LoadedBox &page, qint64 &previous, bool &newestFirst)
+{
+    page.DateKeys.reserve(page.Notes.size());
+    for (const TMsgHistory &note : page.Notes) {
+        const qint64 key = HistoryListModel::DateKey(note.Date);
+        newestFirst = newestFirst && key <= previous;
+        previous = key;
+        page.DateKeys.append(key);
+    }
+}
+
+} // namespace
+
+void RunBoxQuery(platform::SqliteDb &db, const BoxRequest &request, LoadedBox &result, const BoxPageSink &deliverPage)
 {
     if (request.Box >= 101 && request.Box <= 107) {
         const auto box = NoteLists::Box(request.Box);
+        qint64 previousKey = std::numeric_limits<qint64>::max();
+        bool newestFirst = true;
+        qsizetype pageSize = request.FirstPage;
+        NoteLists::PageTaker takePage;
+        if (deliverPage)
+            takePage = [&](QList<TMsgHistory> &items) {
+                LoadedBox page;
+                page.Notes = std::move(items);
+                AddDateKeys(page, previousKey, newestFirst);
+                deliverPage(page);
+                pageSize = std::min(pageSize * 4, std::max(request.PageLimit, request.FirstPage));
+                return pageSize;
+            };
         NoteLists::Read(db, NoteLists::Build(box, request.Filter), box == NoteLists::Box::Send, request.Now,
-                        result.Notes);
-        result.DateKeys.reserve(result.Notes.size());
-        for (const TMsgHistory &note : result.Notes)
-            result.DateKeys.append(HistoryListModel::DateKey(note.Date));
-        if (request.SortByDate) {
-            QList<int> order(result.Notes.size());
-            std::iota(order.begin(), order.end(), 0);
-            const QList<qint64> &keys = result.DateKeys;
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-                return request.DateDescending ? keys[a] > keys[b] : keys[a] < keys[b];
-            });
-            QList<TMsgHistory> notes;
-            QList<qint64> sortedKeys;
-            notes.reserve(order.size());
-            sortedKeys.reserve(order.size());
-            for (int i : order) {
-                notes.append(std::move(result.Notes[i]));
-                sortedKeys.append(keys[i]);
-            }
-            result.Notes = std::move(notes);
-            result.DateKeys = std::move(sortedKeys);
-            result.SortedByDate = true;
-            result.DateDescending = request.DateDescending;
-        }
+                        result.Notes, -1, pageSize, takePage);
+        AddDateKeys(result, previousKey, newestFirst);
+        result.NewestFirst = newestFirst;
         return;
     }
     // The store makes these tables on their first use; until then the box is empty.

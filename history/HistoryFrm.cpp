@@ -78,6 +78,9 @@ TFrm_History::TFrm_History(QWidget *MainForm, int ViewPage, TUserInfo &user, His
     FLoader = new HistoryBoxLoader(this);
     connect(FLoader, &HistoryBoxLoader::Loaded, this,
             [this](const std::shared_ptr<LoadedBox> &loaded) { ApplyLoad(*loaded); });
+    // The reader connects while the window is built, so the first load starts with its statement.
+    if (FReaderPath)
+        FLoader->Prepare(FReaderPath());
     BuildControls();
     ConnectActions();
     FormCreate();

@@ -258,8 +258,8 @@ void TFrm_History::StartLoad(const TNoteFilter &filter)
     request.Path = FReaderPath ? FReaderPath() : QString();
     request.Filter = filter;
     request.Now = QDateTime::currentDateTime();
-    request.SortByDate = IsNoteBox(FBoxCode) && FMsgSortColumn == 5;
-    request.DateDescending = FMsgSortDesc;
+    request.FirstPage = FFirstPage;
+    request.PageLimit = FPageLimit;
     FLoader->Load(request);
 }
 
@@ -272,11 +272,15 @@ void TFrm_History::ApplyLoad(const LoadedBox &loaded)
 {
     if (FClosing || loaded.Generation != FLoadGeneration)
         return;
-    FAppliedGeneration = loaded.Generation;
     auto &box = const_cast<LoadedBox &>(loaded);
     if (IsNoteBox(loaded.Box)) {
-        FNoteModel->SetRecords(std::move(box.Notes), std::move(box.DateKeys));
-        if (!(box.SortedByDate && FMsgSortColumn == 5 && box.DateDescending == FMsgSortDesc))
+        // Pages come newest first, as the statement orders them: they are shown as they come,
+        // and sorted once the last has come unless that order is the one chosen.
+        if (loaded.Page == 0)
+            FNoteModel->SetRecords(std::move(box.Notes), std::move(box.DateKeys));
+        else
+            FNoteModel->AppendRecords(std::move(box.Notes), std::move(box.DateKeys));
+        if (loaded.Final && !(box.NewestFirst && FMsgSortColumn == 5 && FMsgSortDesc))
             SortList(0);
     } else if (loaded.Box == 201) {
         FDialogModel->SetRecords(std::move(box.Dialogs), std::move(box.DateKeys));
@@ -288,6 +292,8 @@ void TFrm_History::ApplyLoad(const LoadedBox &loaded)
         FNotifyModel->SetRecords(std::move(box.Notifies), std::move(box.DateKeys));
         SortList(3);
     }
+    if (loaded.Final)
+        FAppliedGeneration = loaded.Generation;
     Pnl_Waiting->hide();
     Tm_Waiting->stop();
     Pnl_ContentsMain->hide();

@@ -75,6 +75,7 @@ Qt::Alignment HistoryListModel::Alignment(int column) const
 
 void HistoryListModel::RowChanged(int row)
 {
+    RecordsChanged();
     if (row >= 0 && row < Count())
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }

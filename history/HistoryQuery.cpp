@@ -44,15 +44,16 @@ QList<QByteArray> ColumnNames(platform::SqliteDb &db, const QByteArray &sql)
 }
 
 // Integers come back as their decimal text (SQLite converts on a text read).
+QByteArrayView ColumnAsView(const platform::SqliteStatement &statement, int column)
+{
+    const QByteArrayView bytes = statement.columnView(column);
+    const qsizetype zero = bytes.indexOf('\0');
+    return zero >= 0 ? bytes.first(zero) : bytes;
+}
+
 QByteArray ColumnAsText(const platform::SqliteStatement &statement, int column)
 {
-    if (statement.columnIsNull(column))
-        return QByteArray();
-    QByteArray bytes = statement.columnBlob(column);
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    return bytes;
+    return ColumnAsView(statement, column).toByteArray();
 }
 
 } // namespace
@@ -112,6 +113,11 @@ int Cursor::Column(const QByteArray &name) const
 QByteArray Cursor::Text(int column) const
 {
     return column < 0 ? QByteArray() : ColumnAsText(FImpl->Statement, column);
+}
+
+QByteArrayView Cursor::View(int column) const
+{
+    return column < 0 ? QByteArrayView() : ColumnAsView(FImpl->Statement, column);
 }
 
 QByteArray StoredText(const QByteArray &text)

@@ -89,6 +89,8 @@ public:
     int Column(const QByteArray &name) const;
     // The column of the current row as FieldAsString reads it; empty for column -1.
     QByteArray Text(int column) const;
+    // The same bytes without a copy, valid until the next call of Next.
+    QByteArrayView View(int column) const;
 
 private:
     struct Impl;

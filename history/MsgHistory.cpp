@@ -9,11 +9,11 @@
 
 namespace {
 
-void Append(QByteArray &list, const QByteArray &value)
+void Append(QByteArray &list, QByteArrayView value)
 {
     if (!list.isEmpty())
         list += ' ';
-    list += value;
+    list.append(value);
 }
 
 // A stored date text to its value; invalid when it is none.
@@ -28,7 +28,7 @@ QDateTime DateValue(const QByteArray &text)
 
 } // namespace
 
-void TMsgHistory::AddRecipient(const QByteArray &id, const QByteArray &name, const QByteArray &type)
+void TMsgHistory::AddRecipient(QByteArrayView id, QByteArrayView name, QByteArrayView type)
 {
     if (type == "R") {
         Append(RecvID, id);
@@ -43,8 +43,8 @@ void TMsgHistory::AddRecipient(const QByteArray &id, const QByteArray &name, con
     } else {
         return;
     }
-    FCaptionIds.append(id);
-    FCaptionNames.append(name);
+    FCaptionIds.append(id.toByteArray());
+    FCaptionNames.append(name.toByteArray());
     FTexts.reset();
 }
 

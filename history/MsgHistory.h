@@ -51,7 +51,7 @@ struct TMsgHistory
     QString Status; // sent-note list only: "발송실패", "발송완료", "예약", "예약취소"
 
     // Adds one recipient row of the note ("R", "F" or "H"; anything else adds nothing).
-    void AddRecipient(const QByteArray &id, const QByteArray &name, const QByteArray &type);
+    void AddRecipient(QByteArrayView id, QByteArrayView name, QByteArrayView type);
 
     // The row texts, made on the first call and kept; displayName gives the captions of the
     // sender and the recipients.

@@ -147,16 +147,26 @@ int NoteListModel::FindReceived(const QString &SenderID, const QString &UniqueCo
 QString NoteListModel::SortText(int row, int column) const
 {
     const TMsgHistory &note = At(row);
+    const auto memo = [&](const QByteArray &key, auto make) {
+        auto found = FSortTextMemo.constFind(key);
+        if (found == FSortTextMemo.constEnd())
+            found = FSortTextMemo.insert(key, make());
+        return *found;
+    };
     switch (column) {
     case 0:
         return QString::fromLatin1(note.Kind);
     case 2: // the recipients' names joined by blanks
-        return Cp949::toUnicode(TBasePacketBase::GetNameList(note.RecvName, " "));
+        return memo(note.RecvName,
+                    [&] { return Cp949::toUnicode(TBasePacketBase::GetNameList(note.RecvName, " ")); });
     // Without making every row's texts: only the one the column sorts by.
-    case 1: {
-        const QString caption = FDisplayName ? FDisplayName(note.SenderID, note.SenderName) : QString();
-        return caption.isEmpty() ? QStringLiteral("-") : caption;
-    }
+    case 1:
+        return memo(note.SenderID + '\0' + note.SenderName, [&] {
+            const QString caption = FDisplayName ? FDisplayName(note.SenderID, note.SenderName) : QString();
+            return caption.isEmpty() ? QStringLiteral("-") : caption;
+        });
+    case 3: // the counters are drawn; the column's text is always empty
+        return {};
     case 4:
         return Cp949::toUnicode(note.TitleBytes).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     case 6:

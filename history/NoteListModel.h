@@ -5,6 +5,8 @@
 #include "history/MsgHistory.h"
 #include "history/NotifyHistory.h"
 
+#include <QHash>
+
 // Columns: icon, sender, recipients, attachment counters, title, date, and in the sent box the
 // status. Sender captions: "관리자" for administrator ids, else the display name, else "-".
 class NoteListModel : public RecordListModel<TMsgHistory>
@@ -30,9 +32,13 @@ public:
 protected:
     bool IsDateColumn(int column) const override { return column == 5; }
     QString SortText(int row, int column) const override;
+    void BeginSortTexts() const override { FSortTextMemo.clear(); }
+    void EndSortTexts() const override { FSortTextMemo.clear(); }
 
 private:
     HistoryDisplayName FDisplayName;
+    // Names repeat from note to note: each person's or recipient list's text is made once a sort.
+    mutable QHash<QByteArray, QString> FSortTextMemo;
 };
 
 class NotifyListModel : public RecordListModel<TNotifyHistory>

@@ -172,7 +172,7 @@ Statement BuildCompact(bool sent, const QString &buddyId)
 }
 
 void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, const QDateTime &now,
-          QList<TMsgHistory> &items, int limit)
+          QList<TMsgHistory> &items, int limit, qsizetype pageSize, const PageTaker &takePage)
 {
     if (statement.Sql.isEmpty())
         return;
@@ -187,38 +187,56 @@ void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, c
     // The last record made of each kind: rows of one note are adjacent, one per recipient, and
     // in the union boxes a note to oneself has a sent and a received row with the same key.
     qsizetype last[2] = {-1, -1};
+    // The record the row before went to. Rows of one note share their sort key, so a row with
+    // another key begins a note and every record made before it is complete.
+    qsizetype lastRow = -1;
+    qsizetype taken = 0; // records handed over as pages
+    static const QByteArray SentKind("1"), ReceivedKind("2");
+    if (takePage)
+        items.reserve(items.size() + pageSize);
+    // Fields are read in place; only what a record keeps is copied.
     while (rows.Next()) {
-        const bool sent = rows.Text(type) == "S";
-        const QByteArray senderId = rows.Text(sender), sessionCode = rows.Text(session), uniqueCode = rows.Text(unique);
-        const qsizetype previous = last[sent];
-        if (previous >= 0) {
-            TMsgHistory &note = items[previous];
-            if (note.SenderID == senderId && note.SessionCode == sessionCode && note.UniqueCode == uniqueCode) {
-                note.AddRecipient(rows.Text(recvId), rows.Text(recvName), rows.Text(recvType));
-                continue;
-            }
+        const bool sent = rows.View(type) == "S";
+        const QByteArrayView senderId = rows.View(sender), sessionCode = rows.View(session),
+                             uniqueCode = rows.View(unique), noteDate = rows.View(date);
+        const auto sameKey = [&](const TMsgHistory &note) {
+            return note.SenderID == senderId && note.SessionCode == sessionCode && note.UniqueCode == uniqueCode;
+        };
+        if (takePage && items.size() >= pageSize &&
+            !(lastRow >= 0 && sameKey(items[lastRow]) && items[lastRow].Date == noteDate)) {
+            taken += items.size();
+            pageSize = takePage(items);
+            items.clear();
+            items.reserve(pageSize); // growing a list of records moves every one
+            last[0] = last[1] = lastRow = -1;
         }
-        if (limit >= 0 && items.size() >= limit)
+        const qsizetype previous = last[sent];
+        if (previous >= 0 && sameKey(items[previous])) {
+            items[previous].AddRecipient(rows.View(recvId), rows.View(recvName), rows.View(recvType));
+            lastRow = previous;
+            continue;
+        }
+        if (limit >= 0 && taken + items.size() >= limit)
             break;
         TMsgHistory note;
-        note.Kind = sent ? "1" : "2";
-        note.SenderID = senderId;
+        note.Kind = sent ? SentKind : ReceivedKind;
+        note.SenderID = senderId.toByteArray();
         note.SenderName = rows.Text(senderName);
-        note.SessionCode = sessionCode;
-        note.UniqueCode = uniqueCode;
-        note.Date = rows.Text(date);
+        note.SessionCode = sessionCode.toByteArray();
+        note.UniqueCode = uniqueCode.toByteArray();
+        note.Date = noteDate.toByteArray();
         note.Reserved = rows.Text(reserved);
         note.FuncOption = rows.Text(options);
-        note.UnRead = !sent && rows.Text(unread).isEmpty();
-        note.Protect = !rows.Text(protect).isEmpty();
-        note.Important = !rows.Text(important).isEmpty();
+        note.UnRead = !sent && rows.View(unread).isEmpty();
+        note.Protect = !rows.View(protect).isEmpty();
+        note.Important = !rows.View(important).isEmpty();
         note.TitleBytes = rows.Text(title);
         note.RegDate = rows.Text(regDate);
-        note.AddRecipient(rows.Text(recvId), rows.Text(recvName), rows.Text(recvType));
+        note.AddRecipient(rows.View(recvId), rows.View(recvName), rows.View(recvType));
         if (sent && sentStatus)
             MsgHistoryText::SetSendStatus(note, rows.Text(revCancel), now);
         items.append(std::move(note));
-        last[sent] = items.size() - 1;
+        last[sent] = lastRow = items.size() - 1;
     }
 }
 

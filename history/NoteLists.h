@@ -6,6 +6,7 @@
 #include "history/MsgHistory.h"
 
 #include <QList>
+#include <functional>
 
 namespace NoteLists {
 
@@ -25,11 +26,16 @@ Statement Build(Box box, const TNoteFilter &filter);
 // The main window's compact list of received or sent notes, newest first, for one buddy or all.
 Statement BuildCompact(bool sent, const QString &buddyId);
 
+// Takes a page of complete records out of items (items may be left empty) and returns the size
+// of the next page.
+using PageTaker = std::function<qsizetype(QList<TMsgHistory> &items)>;
+
 // Runs a statement on db and appends one record per note to items, in the statement's order,
 // at most limit records when limit >= 0 (the next note is never begun). Sent notes get their
-// status against now when sentStatus. Throws platform::SqliteError; records read before an
-// error stay.
+// status against now when sentStatus. With takePage, items is handed over each time it holds
+// pageSize records and the next row begins another note, so a long list can be shown while it
+// is read. Throws platform::SqliteError; records read before an error stay.
 void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, const QDateTime &now,
-          QList<TMsgHistory> &items, int limit = -1);
+          QList<TMsgHistory> &items, int limit = -1, qsizetype pageSize = 0, const PageTaker &takePage = {});
 
 } // namespace NoteLists

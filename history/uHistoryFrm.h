@@ -85,6 +85,12 @@ public:
     bool Loading() const;
     // The load generation last applied to the lists.
     int LoadedGeneration() const { return FAppliedGeneration; }
+    // The records of a note box's first page and the most of any later one.
+    void SetLoadPages(qsizetype first, qsizetype limit)
+    {
+        FFirstPage = first;
+        FPageLimit = limit;
+    }
 
     // Event handlers.
     void ChangeSkin() override;
@@ -298,6 +304,7 @@ private:
     HistoryBoxLoader *FLoader = nullptr;
     int FLoadGeneration = 0;
     int FAppliedGeneration = 0;
+    qsizetype FFirstPage = 64, FPageLimit = 16384;
 
     NoteListModel *FNoteModel = nullptr;
     NotifyListModel *FNotifyModel = nullptr;

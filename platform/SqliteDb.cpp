@@ -173,6 +173,13 @@ QByteArray SqliteStatement::columnBlob(int column) const
     return data ? QByteArray(data, size) : QByteArray();
 }
 
+QByteArrayView SqliteStatement::columnView(int column) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return data ? QByteArrayView(data, size) : QByteArrayView();
+}
+
 // --- SqliteDb
 
 SqliteDb::SqliteDb(const QString &path, OpenMode mode)

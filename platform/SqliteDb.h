@@ -55,6 +55,8 @@ public:
     double columnDouble(int column) const;
     QString columnText(int column) const;
     QByteArray columnBlob(int column) const; // raw bytes of a blob or text column; empty for NULL
+    // The same bytes without a copy, valid until the next step, reset or conversion of the column.
+    QByteArrayView columnView(int column) const;
 
     bool isValid() const { return stmt_ != nullptr; }
 

@@ -121,6 +121,68 @@ TEST_F(MessageBoxWindowTest, EveryHeaderClickInvertsTheDirection)
     }
 }
 
+TEST_F(MessageBoxWindowTest, ALongBoxArrivesInPagesAndEndsInTheChosenOrder)
+{
+    const char *titles[] = {"c", "a", "e", "b", "d"}; // "d" newest
+    const char *uniques[] = {"U1", "U2", "U3", "U4", "U5"};
+    for (int i = 0; i < 5; ++i) {
+        Note note;
+        note.unique = uniques[i];
+        note.title = QString::fromLatin1(titles[i]);
+        note.date = Recent(50 - 10 * i);
+        ASSERT_TRUE(Receive(note));
+    }
+    TFrm_History *form = Open();
+    form->SetLoadPages(1, 2);
+    int pages = 0;
+    QObject::connect(form->NoteModel(), &QAbstractItemModel::rowsInserted, [&] { ++pages; });
+    const struct
+    {
+        int column; // each click inverts the direction
+        QStringList titles;
+    } orders[] = {{4, {"a", "b", "c", "d", "e"}}, {5, {"d", "b", "e", "a", "c"}}, {5, {"c", "a", "e", "b", "d"}}};
+    for (const auto &order : orders) {
+        form->LV_List_MSG->header()->sectionClicked(order.column);
+        pages = 0;
+        form->MImg_RefreshClick();
+        WaitLoaded(form);
+        EXPECT_EQ(pages, 2) << "pages of 2 after the first page of 1";
+        EXPECT_EQ(Column(form, 4), order.titles) << "column " << order.column;
+    }
+}
+
+TEST_F(MessageBoxWindowTest, ASortSeesARecordChangedOrRemovedSinceTheLastSortByItsColumn)
+{
+    NoteListModel model(nullptr, nullptr);
+    QList<TMsgHistory> notes(4);
+    const char *titles[] = {"b", "d", "a", "c"};
+    for (int i = 0; i < 4; ++i) {
+        notes[i].Kind = "2";
+        notes[i].TitleBytes = titles[i];
+        notes[i].UniqueCode = QByteArray::number(i);
+    }
+    model.SetRecords(notes, {});
+    auto titlesInRows = [&] {
+        QByteArray out;
+        for (int row = 0; row < model.Count(); ++row)
+            out += model.At(row).TitleBytes;
+        return out;
+    };
+    model.Sort(4, false);
+    EXPECT_EQ(titlesInRows(), "abcd");
+    model.At(0).TitleBytes = "z";
+    model.RowChanged(0);
+    model.Sort(4, false);
+    EXPECT_EQ(titlesInRows(), "bcdz");
+    model.RemoveRecord(1); // "c"
+    model.Sort(4, true);
+    EXPECT_EQ(titlesInRows(), "zdb");
+    EXPECT_EQ(model.RowOf(model.Identity(1)), 1);
+    model.AppendRecords({notes[3]}, {});
+    model.Sort(4, false);
+    EXPECT_EQ(titlesInRows(), "bcdz");
+}
+
 TEST_F(MessageBoxWindowTest, ASentNoteShowsItsReceipts)
 {
     Note note;

@@ -212,6 +212,32 @@ const ListCase Cases[] = {
     {"AnUnknownSearchKindListsNothing", Box::All, March(4, "b"), {}},
 };
 
+// Read in pages handed over at every note that begins: the pages together list the same notes,
+// no note split between two pages, and only the last page may be short of the size asked.
+TEST_P(NoteListCases, PagesTogetherListTheSameNotes)
+{
+    const ListCase &c = GetParam();
+    platform::SqliteDb reader(history.DatabasePath(), platform::SqliteDb::OpenMode::ReadOnly);
+    QList<TMsgHistory> items;
+    QStringList lines;
+    QList<qsizetype> pageSizes;
+    qsizetype asked = 1;
+    NoteLists::Read(reader, NoteLists::Build(c.box, c.filter), c.box == Box::Send, now, items, -1, asked,
+                    [&](QList<TMsgHistory> &page) {
+                        EXPECT_GE(page.size(), asked);
+                        pageSizes << page.size();
+                        for (const TMsgHistory &note : page)
+                            lines << Summary(note);
+                        page.clear();
+                        return asked = asked == 1 ? 2 : 1;
+                    });
+    for (const TMsgHistory &note : items)
+        lines << Summary(note);
+    EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), c.expected.join(QLatin1Char('\n')).toStdString());
+    if (c.expected.size() > 2)
+        EXPECT_FALSE(pageSizes.isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Boxes, NoteListCases, ::testing::ValuesIn(Cases),
                          [](const auto &info) { return std::string(info.param.name); });
 

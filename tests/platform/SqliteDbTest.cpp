@@ -69,12 +69,14 @@ TEST_F(SqliteDbTest, BoundValuesComeBackWithTheirTypes)
     EXPECT_EQ(query.columnBlob(0), QByteArray("\xed\x95\x9c\xea\xb8\x80"));
     ASSERT_TRUE(query.step());
     EXPECT_EQ(query.columnBlob(0), bytes);
+    EXPECT_EQ(query.columnView(0), bytes); // the zero byte inside is kept
     ASSERT_TRUE(query.step());
     EXPECT_TRUE(query.columnBlob(0).isEmpty());
     EXPECT_FALSE(query.columnIsNull(0));
     ASSERT_TRUE(query.step());
     ASSERT_TRUE(query.step());
     EXPECT_TRUE(query.columnIsNull(0));
+    EXPECT_TRUE(query.columnView(0).isEmpty());
     ASSERT_TRUE(query.step());
     EXPECT_DOUBLE_EQ(query.columnDouble(0), 2.5);
     EXPECT_FALSE(query.step());
