@@ -130,7 +130,9 @@ TRmtTimer::~TRmtTimer()
     FAlive->store(false);
     std::unique_lock guard(FConnection.FLock);
     std::erase(FConnection.FTimers, this);
-    FConnection.FTimerDone.wait(guard, [&] { return FConnection.FFiring != this; });
+    // A timer freed by its own firing (a handler that switches the ping off) does not wait for itself.
+    if (FConnection.FFiringThread != std::this_thread::get_id())
+        FConnection.FTimerDone.wait(guard, [&] { return FConnection.FFiring != this; });
 }
 
 void TRmtTimer::Arm(qint64 ms)
@@ -164,6 +166,9 @@ TRmtConnection::~TRmtConnection()
 {
     Disconnect();
     CloseSession();
+    // Links that outlive the connection forget it.
+    for (TRmtDataClientLink *link : LinksCopy())
+        link->FClient = nullptr;
 }
 
 qint64 TRmtConnection::Now() const
@@ -352,14 +357,18 @@ void TRmtConnection::FireDueTimers()
             continue;
         }
         FFiring = timer;
+        FFiringThread = std::this_thread::get_id();
+        // A copy: the firing may free the timer.
+        const std::function<void()> fire = timer->FFire;
         guard.unlock();
         try {
-            timer->FFire();
+            fire();
         } catch (const std::exception &e) {
             ReportError("Timer", QString::fromUtf8(e.what()));
         }
         guard.lock();
         FFiring = nullptr;
+        FFiringThread = std::thread::id();
         FTimerDone.notify_all();
     }
 }

@@ -199,6 +199,7 @@ private:
     TRmtResponse *FReplayResponse = nullptr;
     std::condition_variable FTimerDone;
     const TRmtTimer *FFiring = nullptr;
+    std::thread::id FFiringThread;
     std::unique_ptr<TRmtSession> FSession;
     std::unique_ptr<QTcpSocket> FSocket; // worker thread only
     QByteArray FReadBuffer;
@@ -236,5 +237,6 @@ protected:
     void SyncEvent(TRmtConnection *sender, const std::function<void()> &step);
 
 private:
+    friend class TRmtConnection;
     TRmtConnection *FClient = nullptr;
 };
