@@ -154,7 +154,7 @@ bool TPlugInInfo::ReadSection(RunContext &run)
             run.Section = QString::number(RemoteServerService);
         if (FEnv.Main) {
             const QString server = FEnv.Main->GetServerNoOfUser(
-                peer ? QString::fromUtf8(run.PeerId) : (UserInfo ? UserInfo->UserID : QString()));
+                peer ? Cp949::toUnicode(run.PeerId) : (UserInfo ? UserInfo->UserID : QString()));
             if (server == QLatin1String("1") || server == QLatin1String("2"))
                 FEnv.Main->WriteRemoteProgramRegistry(server.toInt());
         }
