@@ -1,5 +1,7 @@
 #include "transfer/VChatWindows.h"
 
+#include "transfer/VChatMainFrm.h"
+
 #include <QRegularExpression>
 
 QString TVChatWindows::OwnAddress(const QString &localIPText)

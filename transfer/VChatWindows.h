@@ -2,9 +2,16 @@
 // Opens call windows with the program's devices and the deployment's relay. The program keeps one;
 // the chat window of a session opens its call window through it when a video call starts.
 
-#include "transfer/VChatMainFrm.h"
-
+#include <QByteArray>
+#include <QString>
 #include <functional>
+
+class QWidget;
+class TfrmVChatMain;
+namespace platform {
+class AudioStreams;
+class Cameras;
+} // namespace platform
 
 class TVChatWindows
 {

@@ -12,6 +12,7 @@
 #include "protocol/DatPacketInfo.h"
 #include "protocol/uMsgPacketInfo.h"
 #include "transfer/TransferServices.h"
+#include "transfer/VChatMainFrm.h"
 #include "transfer/VChatWindows.h"
 #include "fakes/FakeAudioStreams.h"
 #include "fakes/FakeCameras.h"
