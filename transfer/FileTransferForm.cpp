@@ -67,8 +67,12 @@ void TFileTransferForm::NotifyMessage(const QString &Text, bool Sticky)
 
 void TFileTransferForm::WatchThread(TFileTransferThread *Thread)
 {
-    Thread->OnProgress = [this](const TTransferProgress &p) { OnTransferProgress(p); };
-    Thread->OnFileState = [this](int state, int index) { OnTransferFileState(state, index); };
+    Thread->OnProgress = [this](const TTransferProgress &p) {
+        OnTransferProgress(p);
+    };
+    Thread->OnFileState = [this](int state, int index) {
+        OnTransferFileState(state, index);
+    };
     // Reported from the thread that closed the connection.
     QPointer<TFileTransferForm> self(this);
     Thread->OnDisconnected = [self] {

@@ -102,7 +102,9 @@ void TFrm_RecvFile::BuildControls()
     checks->addWidget(Chb_FileFormClose, 1);
     root->addLayout(checks);
     FMeter->LayOut(root);
-    FMeter->Measuring = [this] { return FController && FController->Thread() && !FCompleted; };
+    FMeter->Measuring = [this] {
+        return FController && FController->Thread() && !FCompleted;
+    };
     root->addWidget(Pnl_Waiting);
     Lbl_ContentsInfo->setText(QStringLiteral("파일 수신"));
     root->addWidget(Lbl_ContentsInfo);
@@ -199,12 +201,16 @@ int TFrm_RecvFile::SetSender(const TBuddyInfo &Buddy)
         return 0;
     FController = std::make_unique<FileRecvController>(*FContext.Main, FSessionCode, Buddy.UID(), this);
     FController->SetStepTimeoutMs(FContext.StepTimeoutMs);
-    FController->OnStatus = [this](FileTransferController::Status s) { ControllerStatus(s); };
+    FController->OnStatus = [this](FileTransferController::Status s) {
+        ControllerStatus(s);
+    };
     FController->OnListComplete = [this] {
         ShowStatus(QStringLiteral("파일 정보를 보여줍니다."));
         ShowFileList(FController->Entries());
     };
-    FController->OnThreadCreated = [this](TFileTransferThread *t) { WatchThread(t); };
+    FController->OnThreadCreated = [this](TFileTransferThread *t) {
+        WatchThread(t);
+    };
     FController->OnThreadMessage = [this](quint32 msg, qintptr wParam, qintptr lParam, const QVariant &payload) {
         ThreadMessage(msg, wParam, lParam, payload);
     };
@@ -235,9 +241,8 @@ void TFrm_RecvFile::ShowFileList(const QList<TFileTransferInfo> &Entries)
     }
     VST_File->sortItems(0, Qt::AscendingOrder);
     VST_File->expandAll();
-    Lbl_FileInfo->setText(QStringLiteral("파일: %1개, Total Size : %2")
-                              .arg(VST_File->Count())
-                              .arg(TCommonClass::SizeToText(FTotalSize)));
+    Lbl_FileInfo->setText(
+        QStringLiteral("파일: %1개, Total Size : %2").arg(VST_File->Count()).arg(TCommonClass::SizeToText(FTotalSize)));
 }
 
 void TFrm_RecvFile::ShowStored(const QString &Memo, const QList<TFileTransferInfo> &Files)
@@ -275,9 +280,10 @@ void TFrm_RecvFile::MImg_RecvClick()
     }
     if (!folder.isEmpty())
         QDir().mkpath(folder);
-    const QString chosen = FContext.ChooseFolder
-                               ? FContext.ChooseFolder(this, QStringLiteral("받은 파일을 저장할 폴더를 선택하세요."), folder)
-                               : QString();
+    const QString chosen =
+        FContext.ChooseFolder
+            ? FContext.ChooseFolder(this, QStringLiteral("받은 파일을 저장할 폴더를 선택하세요."), folder)
+            : QString();
     if (!chosen.isEmpty())
         StartReceive(chosen);
     raise();

@@ -184,12 +184,24 @@ void TFrm_RecvFile::ControllerStatus(FileTransferController::Status Status)
             SetBusy(true);
             Fail(QStringLiteral("[실패] 파일 정보가 없습니다."));
             break;
-        case F::PeerWindowNotFound: Fail(QStringLiteral("[실패] 연결된 창을 찾을 수 없습니다.")); break;
-        case F::NoRelayServer: Fail(QStringLiteral("[실패] 적절한 중계 서버가 존재하지 않습니다.")); break;
-        case F::RelayJoinFailed: Fail(QStringLiteral("[실패] 중계 서버에 연결할 수 없습니다.")); break;
-        case F::PeerRelayFailed: Fail(QStringLiteral("[실패] 상대방이 중계 서버에 연결할 수 없습니다.")); break;
-        case F::TransferStopped: SetBusy(true); break;
-        default: Fail(QStringLiteral("[실패] 상대방이 응답하지 않습니다.")); break;
+        case F::PeerWindowNotFound:
+            Fail(QStringLiteral("[실패] 연결된 창을 찾을 수 없습니다."));
+            break;
+        case F::NoRelayServer:
+            Fail(QStringLiteral("[실패] 적절한 중계 서버가 존재하지 않습니다."));
+            break;
+        case F::RelayJoinFailed:
+            Fail(QStringLiteral("[실패] 중계 서버에 연결할 수 없습니다."));
+            break;
+        case F::PeerRelayFailed:
+            Fail(QStringLiteral("[실패] 상대방이 중계 서버에 연결할 수 없습니다."));
+            break;
+        case F::TransferStopped:
+            SetBusy(true);
+            break;
+        default:
+            Fail(QStringLiteral("[실패] 상대방이 응답하지 않습니다."));
+            break;
         }
         break;
     }
@@ -237,10 +249,21 @@ void TFrm_RecvFile::OnTransferFileState(int State, int Index)
 {
     TransferStarted();
     switch (State) {
-    case 1: FMeter->ShowFileInfo(QStringLiteral("파일 복호화 중")); FMeter->SetStateImage(12); break;
-    case 2: FMeter->ShowFileInfo(QStringLiteral("파일 복호화 실패")); FMeter->SetStateImage(14); break;
-    case 3: FMeter->ShowFileInfo(QStringLiteral("파일 복호화 성공")); FMeter->SetStateImage(13); break;
-    default: FMeter->ShowFileInfo(QString()); break;
+    case 1:
+        FMeter->ShowFileInfo(QStringLiteral("파일 복호화 중"));
+        FMeter->SetStateImage(12);
+        break;
+    case 2:
+        FMeter->ShowFileInfo(QStringLiteral("파일 복호화 실패"));
+        FMeter->SetStateImage(14);
+        break;
+    case 3:
+        FMeter->ShowFileInfo(QStringLiteral("파일 복호화 성공"));
+        FMeter->SetStateImage(13);
+        break;
+    default:
+        FMeter->ShowFileInfo(QString());
+        break;
     }
     if (Index >= 0 && Index < VST_File->Count()) {
         VST_File->Node(Index).Info.FileState = State;
@@ -273,14 +296,16 @@ void TFrm_RecvFile::ThreadMessage(quint32 Msg, qintptr WParam, qintptr LParam, c
             FContext.Main->PostShowMessage(QStringLiteral("파일 복호화"),
                                            QStringLiteral("파일 복호화 실패\r\n\r\n실패 이유 : ") + reason);
         FMeter->SetStateImage(14);
-        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_RecvFile.HandleFileTransferEncryptFileFail - ") + reason);
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_RecvFile.HandleFileTransferEncryptFileFail - ") + reason);
     } else if (Msg == TFileTransferThread::WM_FILETRANSFER_CRCFAIL) {
         const QString text = Payload.toString();
         if (FContext.Main)
             FContext.Main->PostShowMessage(QStringLiteral("파일 CRC"),
                                            QStringLiteral("원본 파일과 CRC 정보가 일치하지 않습니다.\r\n\r\n") + text);
         FMeter->SetStateImage(8);
-        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_RecvFile.HandleFileTransferCrcFileFail - ") + text);
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_RecvFile.HandleFileTransferCrcFileFail - ") + text);
     } else if (Msg == TFileTransferThread::WM_FILETRANSFER_LOG) {
         LogThreadLine(Payload);
     }
@@ -338,7 +363,7 @@ void TFrm_RecvFile::SaveHistory(const QString &State)
     save.TotalFileSize = FTotalSize;
     // The thread's entries carry the sizes and CRC texts it learnt.
     save.Files = FController->Thread() && FController->Thread()->isFinished() ? FController->Thread()->Files()
-                                                                               : FController->Entries();
+                                                                              : FController->Entries();
     save.SendDate = ServerTimeText();
     save.State = State;
     save.Contents = FMemo;

@@ -8,8 +8,13 @@ class TSendFile1NLink
 {
 public:
     // Status values of a row.
-    enum : int { StatusDirect = 2, StatusRelay = 3, StatusCancelled = 4, StatusReceiverCancelled = 5,
-                 StatusCompleted = 6 };
+    enum : int {
+        StatusDirect = 2,
+        StatusRelay = 3,
+        StatusCancelled = 4,
+        StatusReceiverCancelled = 5,
+        StatusCompleted = 6
+    };
     virtual ~TSendFile1NLink() = default;
     virtual void SendFileProgress(int row, int percent) = 0;
     virtual void SendFileSpeed(int row, int speed) = 0;

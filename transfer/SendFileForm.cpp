@@ -120,7 +120,9 @@ void TFrm_SendFile::BuildControls()
     root->addWidget(Chk_Encrypt);
 
     FMeter->LayOut(root);
-    FMeter->Measuring = [this] { return FController && FController->Thread() && !FCompleted; };
+    FMeter->Measuring = [this] {
+        return FController && FController->Thread() && !FCompleted;
+    };
     FMeter->OnSpeed = [this](int speed, const QString &times) {
         if (FLink && FRow >= 0) {
             FLink->SendFileSpeed(FRow, speed);
@@ -179,9 +181,8 @@ void TFrm_SendFile::BuildControls()
         item("Mui_Dialog", QStringLiteral("대화하기"), online, [=] { main->OpenDialogWindow(one); });
         item("Mui_SendFile", QStringLiteral("파일전송"), online, [=] { main->OpenSendFileWindow(one); });
         item("Mui_Remote", QStringLiteral("원격제어"), online, [=] { main->OpenRemoteControl(one); });
-        item("Mui_Info", QStringLiteral("개인정보"), true, [=] {
-            main->SendBIN(one.front().Kind(), QByteArray(), one.front().UID(), QByteArray());
-        });
+        item("Mui_Info", QStringLiteral("개인정보"), true,
+             [=] { main->SendBIN(one.front().Kind(), QByteArray(), one.front().UID(), QByteArray()); });
         menu.exec(TV_Buddy->viewport()->mapToGlobal(at));
     });
 }
@@ -285,7 +286,9 @@ bool TFrm_SendFile::DropBuddies(const TNodeDragObject *Chain)
 {
     if (!FReceivers.empty())
         return false;
-    auto confirmed = [](const TBuddyInfo &b) { return !b.UID().isEmpty() && b.RelationState() != 0; };
+    auto confirmed = [](const TBuddyInfo &b) {
+        return !b.UID().isEmpty() && b.RelationState() != 0;
+    };
     for (const TNodeDragObject *node = Chain; node; node = node->Next()) {
         if (const TBuddyInfo *b = node->Buddy()) {
             if (confirmed(*b) && AddReceiver(*b) == -1)
@@ -296,7 +299,8 @@ bool TFrm_SendFile::DropBuddies(const TNodeDragObject *Chain)
             for (int i = 0; i < buddies.Count(); ++i) {
                 const TBuddyInfo &b = *buddies.Item(i);
                 if (!b.UID().isEmpty() && b.Kind() == g->Kind() &&
-                    (b.GroupID() == g->GroupID() || UserInfo->GroupList().IsSubGroup(b.GroupID(), g->GroupID(), g->Kind())))
+                    (b.GroupID() == g->GroupID() ||
+                     UserInfo->GroupList().IsSubGroup(b.GroupID(), g->GroupID(), g->Kind())))
                     members.push_back(&b);
             }
             if (members.empty()) {
@@ -413,9 +417,8 @@ void TFrm_SendFile::AddPath(const QString &Path, int ParentNode, qint64 ParentIn
     NameListInsert(FNameList, path);
     if (!info.isDir())
         return;
-    const auto children = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                       QDir::NoDotAndDotDot,
-                                                   QDir::Name);
+    const auto children =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &child : children) {
         if (Full)
             return;
@@ -425,7 +428,8 @@ void TFrm_SendFile::AddPath(const QString &Path, int ParentNode, qint64 ParentIn
 
 void TFrm_SendFile::UpdateFileInfo()
 {
-    Lbl_FileInfo->setText(QStringLiteral("파일: %1개, %2").arg(FNameList.size()).arg(TCommonClass::SizeToText(FTotalSize)));
+    Lbl_FileInfo->setText(
+        QStringLiteral("파일: %1개, %2").arg(FNameList.size()).arg(TCommonClass::SizeToText(FTotalSize)));
 }
 
 void TFrm_SendFile::UpdateSendButton()
@@ -435,7 +439,8 @@ void TFrm_SendFile::UpdateSendButton()
 
 void TFrm_SendFile::MImg_AddFileClick()
 {
-    const QStringList files = QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("모든 파일 (*.*)"));
+    const QStringList files =
+        QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("모든 파일 (*.*)"));
     if (!files.isEmpty())
         AddFiles(files);
 }

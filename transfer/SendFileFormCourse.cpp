@@ -15,6 +15,7 @@
 #include "transfer/TransferFileTree.h"
 #include "transfer/TransferMeter.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -24,7 +25,6 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
-#include <QApplication>
 #include <cmath>
 
 namespace {
@@ -72,12 +72,12 @@ void TFrm_SendFile::SetFormInit()
         if (FContext.Main && !FMSAddress.isEmpty() && !FSessionCode.isEmpty() && FFileSessionOpen)
             FContext.Main->SendTextByBasToMS(FMSAddress, FMSPort, "EXF " + FSessionCode);
         if (!FCompleted && FContext.Main && !FReceivers.empty() && !FSessionCode.isEmpty())
-            FContext.Main->SendLAU("3", ReceiverId(), FileKind, QByteArray(), FSessionCode, QByteArray(),
-                                   QByteArray());
+            FContext.Main->SendLAU("3", ReceiverId(), FileKind, QByteArray(), FSessionCode, QByteArray(), QByteArray());
         // The old course ends here: its thread and data connection go with it.
         FController.reset();
     } catch (const std::exception &e) {
-        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_SendFile.SetFormInit - ") + QString::fromUtf8(e.what()));
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_SendFile.SetFormInit - ") + QString::fromUtf8(e.what()));
     }
     for (int i = 0; i < VST_File->Count(); ++i) {
         VST_File->Node(i).BytesDone = 0;
@@ -123,9 +123,10 @@ void TFrm_SendFile::MImg_SendClick()
         return;
     }
     if (FTotalSize > TEncryptThread::AskAboveBytes && FContext.Ask &&
-        FContext.Ask(this,
-                     QStringLiteral("대용량 파일의 암호화전송시 전송시간이 오래걸릴수 있습니다.\r\n계속 진행하시겠습니까?"),
-                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        FContext.Ask(
+            this,
+            QStringLiteral("대용량 파일의 암호화전송시 전송시간이 오래걸릴수 있습니다.\r\n계속 진행하시겠습니까?"),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
         SetBusy(false);
         Pnl_Waiting->hide();
         return;
@@ -170,7 +171,9 @@ bool TFrm_SendFile::CheckBannedWords()
     }
     if (found) {
         raise();
-        FContext.Inform(this, QStringLiteral("내용에 금칙어가 포함되어 전송 할 수 없습니다.\r\n금칙어를 삭제하고, 다시 전송하십시오."));
+        FContext.Inform(
+            this,
+            QStringLiteral("내용에 금칙어가 포함되어 전송 할 수 없습니다.\r\n금칙어를 삭제하고, 다시 전송하십시오."));
     }
     return !found;
 }
@@ -194,8 +197,12 @@ void TFrm_SendFile::MakeController()
     for (int node : FSendOrder)
         entries << VST_File->Node(node).Info;
     FController->SetEntries(entries);
-    FController->OnStatus = [this](FileTransferController::Status s) { ControllerStatus(s); };
-    FController->OnThreadCreated = [this](TFileTransferThread *t) { WatchThread(t); };
+    FController->OnStatus = [this](FileTransferController::Status s) {
+        ControllerStatus(s);
+    };
+    FController->OnThreadCreated = [this](TFileTransferThread *t) {
+        WatchThread(t);
+    };
     FController->OnThreadMessage = [this](quint32 msg, qintptr wParam, qintptr, const QVariant &payload) {
         ThreadMessage(msg, wParam, payload);
     };
@@ -359,13 +366,27 @@ void TFrm_SendFile::ControllerStatus(FileTransferController::Status Status)
         using F = FileTransferController::Failure;
         QString text;
         switch (FController ? FController->FailureReason() : F::None) {
-        case F::NoMessageServer: text = QStringLiteral("[재전송 가능] MS 접속 주소가 정확하지 않습니다."); break;
-        case F::PeerWindowNotFound: text = QStringLiteral("[재전송 가능] 연결된 창을 찾을 수 없습니다."); break;
-        case F::NoRelayServer: text = QStringLiteral("[재전송 가능] 적절한 중계 서버가 존재하지 않습니다."); break;
-        case F::RelayJoinFailed: text = QStringLiteral("[재전송 가능] 중계 서버에 연결할 수 없습니다."); break;
-        case F::PeerRelayFailed: text = QStringLiteral("[재전송 가능] 상대방이 중계 서버에 연결할 수 없습니다."); break;
-        case F::TransferStopped: text = QStringLiteral("연결이 끊어졌습니다."); break;
-        default: text = QStringLiteral("[재전송 가능] 상대방이 응답하지 않습니다."); break;
+        case F::NoMessageServer:
+            text = QStringLiteral("[재전송 가능] MS 접속 주소가 정확하지 않습니다.");
+            break;
+        case F::PeerWindowNotFound:
+            text = QStringLiteral("[재전송 가능] 연결된 창을 찾을 수 없습니다.");
+            break;
+        case F::NoRelayServer:
+            text = QStringLiteral("[재전송 가능] 적절한 중계 서버가 존재하지 않습니다.");
+            break;
+        case F::RelayJoinFailed:
+            text = QStringLiteral("[재전송 가능] 중계 서버에 연결할 수 없습니다.");
+            break;
+        case F::PeerRelayFailed:
+            text = QStringLiteral("[재전송 가능] 상대방이 중계 서버에 연결할 수 없습니다.");
+            break;
+        case F::TransferStopped:
+            text = QStringLiteral("연결이 끊어졌습니다.");
+            break;
+        default:
+            text = QStringLiteral("[재전송 가능] 상대방이 응답하지 않습니다.");
+            break;
         }
         if (FController && FController->FailureReason() == F::NoMessageServer)
             FFileSessionOpen = false;
@@ -423,10 +444,21 @@ void TFrm_SendFile::OnTransferFileState(int State, int Index)
 {
     TransferStarted();
     switch (State) {
-    case 1: FMeter->ShowFileInfo(QStringLiteral("파일 암호화 중")); FMeter->SetStateImage(9); break;
-    case 2: FMeter->ShowFileInfo(QStringLiteral("파일 암호화 실패")); FMeter->SetStateImage(11); break;
-    case 3: FMeter->ShowFileInfo(QStringLiteral("파일 암호화 성공")); FMeter->SetStateImage(10); break;
-    default: FMeter->ShowFileInfo(QString()); break;
+    case 1:
+        FMeter->ShowFileInfo(QStringLiteral("파일 암호화 중"));
+        FMeter->SetStateImage(9);
+        break;
+    case 2:
+        FMeter->ShowFileInfo(QStringLiteral("파일 암호화 실패"));
+        FMeter->SetStateImage(11);
+        break;
+    case 3:
+        FMeter->ShowFileInfo(QStringLiteral("파일 암호화 성공"));
+        FMeter->SetStateImage(10);
+        break;
+    default:
+        FMeter->ShowFileInfo(QString());
+        break;
     }
     if (Index >= 0 && Index < int(FSendOrder.size())) {
         VST_File->Node(FSendOrder[size_t(Index)]).Info.FileState = State;
@@ -467,8 +499,8 @@ void TFrm_SendFile::HandleFileTransferThreadCompletion(int State)
         FMeter->Fill();
         FMeter->SetStateImage(6);
         const QString name = FReceivers.empty() ? QString() : Cp949::toUnicode(FReceivers.front().Name());
-        const QString text = name + QStringLiteral("님에게") + QStringLiteral("\r\n") +
-                             QStringLiteral("파일 전송이 완료되었습니다.");
+        const QString text =
+            name + QStringLiteral("님에게") + QStringLiteral("\r\n") + QStringLiteral("파일 전송이 완료되었습니다.");
         NotifyMessage(text, true);
         Lbl_ContentsInfo->setStyleSheet(QStringLiteral("color: #555555"));
         if (FContext.PlaySound)
@@ -496,7 +528,8 @@ void TFrm_SendFile::HandleFileTransferEncryptFileFail(const QString &Reason)
                                        QStringLiteral("파일 암호화 실패\r\n\r\n실패 이유 : ") + Reason);
     FCancelled = true;
     FMeter->SetStateImage(11);
-    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_SendFile.HandleFileTransferEncryptFileFail - ") + Reason);
+    TLogThread::Log(QStringLiteral("ERROR"),
+                    QStringLiteral("TFrm_SendFile.HandleFileTransferEncryptFileFail - ") + Reason);
 }
 
 void TFrm_SendFile::SaveHistory(const QString &State)

@@ -21,13 +21,20 @@ TTransferFileTree::TTransferFileTree(QWidget *parent, const QString &firstColumn
 QString TTransferFileTree::FileStateText(int state)
 {
     switch (state) {
-    case 1: return QStringLiteral("암호화 중");
-    case 2: return QStringLiteral("암호화실패");
-    case 3: return QStringLiteral("암호화성공");
-    case 4: return QStringLiteral("CRC체크");
-    case 5: return QStringLiteral("CRC실패");
-    case 6: return QStringLiteral("CRC성공");
-    default: return QString();
+    case 1:
+        return QStringLiteral("암호화 중");
+    case 2:
+        return QStringLiteral("암호화실패");
+    case 3:
+        return QStringLiteral("암호화성공");
+    case 4:
+        return QStringLiteral("CRC체크");
+    case 5:
+        return QStringLiteral("CRC실패");
+    case 6:
+        return QStringLiteral("CRC성공");
+    default:
+        return QString();
     }
 }
 

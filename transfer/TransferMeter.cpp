@@ -3,10 +3,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <climits>
 #include <cmath>
 
@@ -184,7 +184,9 @@ void TTransferMeter::LayOut(QVBoxLayout *root)
 QString TTransferMeter::TimeText(qint64 seconds)
 {
     const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-    auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    auto two = [](qint64 v) {
+        return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+    };
     return two(h) + QLatin1Char(':') + two(m) + QLatin1Char(':') + two(s);
 }
 

@@ -77,7 +77,9 @@ public:
     // Every 500 ms with the speed and "elapsed/remaining"; the send window reports them on.
     std::function<void(int speed, const QString &times)> OnSpeed;
     // Whether the timers still have a transfer to measure.
-    std::function<bool()> Measuring = [] { return true; };
+    std::function<bool()> Measuring = [] {
+        return true;
+    };
 
     void Reset();
     // The first block of a transfer: the speed timer and the graph start.

@@ -36,7 +36,9 @@ TTransferWindowContext TTransferWindowContext::WithDefaults(MainWindowServices *
             return QString();
         return path;
     };
-    context.ShowInExplorer = [](const QString &path) { TCommonClass::ShowInExplorer(path); };
+    context.ShowInExplorer = [](const QString &path) {
+        TCommonClass::ShowInExplorer(path);
+    };
     context.PlaySound = [] {
         if (UserInfo && UserInfo->SoundInfo())
             UserInfo->SoundInfo()->Play(TSoundInfo::FILE_TRANSFER);

@@ -16,7 +16,9 @@ struct TTransferWindowContext
 {
     MainWindowServices *Main = nullptr;
     // The store of the current login (null while none is open).
-    std::function<HistoryServices *()> History = [] { return nullptr; };
+    std::function<HistoryServices *()> History = [] {
+        return nullptr;
+    };
     // The per-user data folder; the windows' temp folders lie below it.
     QString DataDir;
     // The information box "Tavin군 메신저" over window (brought to the front first).

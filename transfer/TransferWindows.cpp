@@ -133,32 +133,64 @@ void TTransferWindows::FileStep(QWidget *window, TFileStep step)
 {
     if (auto *w = Send(window)) {
         switch (step) {
-        case TFileStep::ReceiverCancelled: w->ReceiverCancelled(); break;
-        case TFileStep::WaitForConnection: w->WaitForConnection(); break;
-        case TFileStep::PeerConnectFailed: w->PeerConnectFailed(); break;
-        case TFileStep::PeerConnectionNotAccepted: w->PeerConnectionNotAccepted(); break;
-        case TFileStep::StartAsClient: w->StartSendAsClient(); break;
-        case TFileStep::PeerWindowNotFound: w->PeerWindowNotFound(); break;
-        case TFileStep::PeerRelayConnectFailed: w->PeerRelayConnectFailed(); break;
-        default: break;
+        case TFileStep::ReceiverCancelled:
+            w->ReceiverCancelled();
+            break;
+        case TFileStep::WaitForConnection:
+            w->WaitForConnection();
+            break;
+        case TFileStep::PeerConnectFailed:
+            w->PeerConnectFailed();
+            break;
+        case TFileStep::PeerConnectionNotAccepted:
+            w->PeerConnectionNotAccepted();
+            break;
+        case TFileStep::StartAsClient:
+            w->StartSendAsClient();
+            break;
+        case TFileStep::PeerWindowNotFound:
+            w->PeerWindowNotFound();
+            break;
+        case TFileStep::PeerRelayConnectFailed:
+            w->PeerRelayConnectFailed();
+            break;
+        default:
+            break;
         }
     } else if (auto *w = Recv(window)) {
         switch (step) {
-        case TFileStep::SenderCancelled: w->SenderCancelled(); break;
-        case TFileStep::PeerCannotListen: w->PeerCannotListen(); break;
-        case TFileStep::PeerConnectFailed: w->PeerConnectFailed(); break;
-        case TFileStep::PeerRejectedConnection: w->PeerRejectedConnection(); break;
-        case TFileStep::StartAsClient: w->StartReceiveAsClient(); break;
-        case TFileStep::PeerWindowNotFound: w->PeerWindowNotFound(); break;
-        case TFileStep::PeerRelayConnectFailed: w->PeerRelayConnectFailed(); break;
-        case TFileStep::NoRelayServer: w->NoRelayServer(); break;
-        default: break;
+        case TFileStep::SenderCancelled:
+            w->SenderCancelled();
+            break;
+        case TFileStep::PeerCannotListen:
+            w->PeerCannotListen();
+            break;
+        case TFileStep::PeerConnectFailed:
+            w->PeerConnectFailed();
+            break;
+        case TFileStep::PeerRejectedConnection:
+            w->PeerRejectedConnection();
+            break;
+        case TFileStep::StartAsClient:
+            w->StartReceiveAsClient();
+            break;
+        case TFileStep::PeerWindowNotFound:
+            w->PeerWindowNotFound();
+            break;
+        case TFileStep::PeerRelayConnectFailed:
+            w->PeerRelayConnectFailed();
+            break;
+        case TFileStep::NoRelayServer:
+            w->NoRelayServer();
+            break;
+        default:
+            break;
         }
     }
 }
 
-void TTransferWindows::TryDirectConnect(QWidget *window, const QByteArray &addresses,
-                                        const QByteArray &outsideAddress, int port)
+void TTransferWindows::TryDirectConnect(QWidget *window, const QByteArray &addresses, const QByteArray &outsideAddress,
+                                        int port)
 {
     if (auto *w = Send(window))
         w->TryDirectConnect(addresses, outsideAddress, port);
@@ -187,8 +219,7 @@ void TTransferWindows::StartSendByRelay(QWidget *window, const QByteArray &addre
         w->StartSendByRelay(address, number);
 }
 
-void TTransferWindows::RecvFileConnectRelayServer(QWidget *window, const QByteArray &address,
-                                                  const QByteArray &number)
+void TTransferWindows::RecvFileConnectRelayServer(QWidget *window, const QByteArray &address, const QByteArray &number)
 {
     if (auto *w = Recv(window))
         w->ConnectRelayServer(address, number);

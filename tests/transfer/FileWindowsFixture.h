@@ -27,15 +27,22 @@ public:
     {
         TTransferWindowContext c;
         c.Main = this;
-        c.History = [this] { return static_cast<HistoryServices *>(&History); };
-        c.Inform = [this](QWidget *, const QString &text) { Boxes << text; };
-        c.Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; };
+        c.History = [this] {
+            return static_cast<HistoryServices *>(&History);
+        };
+        c.Inform = [this](QWidget *, const QString &text) {
+            Boxes << text;
+        };
+        c.Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) {
+            return QMessageBox::Yes;
+        };
         c.DiskSpace = [this](const QString &, qint64 &total, qint64 &free) {
             total = qint64(1) << 41;
             free = FreeSpace;
             return DiskReadable;
         };
-        c.ShowInExplorer = [](const QString &) {};
+        c.ShowInExplorer = [](const QString &) {
+        };
         c.StepTimeoutMs = 20000;
         c.CloseDelayMs = 50;
         return c;

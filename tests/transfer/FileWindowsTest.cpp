@@ -7,8 +7,8 @@
 #include "transfer/TransferMeter.h"
 
 #include <QCheckBox>
-#include <QProgressBar>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -37,14 +37,16 @@ TEST_P(FileWindowsCourse, AFolderOf250EntriesWithAMemoArrivesIdentical)
     const QString memo = QStringLiteral("회의 자료입니다");
     QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/box")}, &memo);
     EXPECT_EQ(send->Controller(), nullptr);
-    EXPECT_TRUE(send->findChild<QLabel *>(QStringLiteral("Lbl_FileInfo"))->text().startsWith(QStringLiteral("파일: 250개, ")));
+    EXPECT_TRUE(
+        send->findChild<QLabel *>(QStringLiteral("Lbl_FileInfo"))->text().startsWith(QStringLiteral("파일: 250개, ")));
     PressSend(send);
     ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000)) << qPrintable(send->StatusText());
     QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
     EXPECT_EQ(recv->findChild<QTextEdit *>(QStringLiteral("MREdt_Contents"))->toPlainText(), memo);
     EXPECT_EQ(recv->Tree()->Count(), 250);
-    EXPECT_TRUE(recv->findChild<QLabel *>(QStringLiteral("Lbl_FileInfo"))->text().startsWith(
-        QStringLiteral("파일: 250개, Total Size : ")));
+    EXPECT_TRUE(recv->findChild<QLabel *>(QStringLiteral("Lbl_FileInfo"))
+                    ->text()
+                    .startsWith(QStringLiteral("파일: 250개, Total Size : ")));
     EXPECT_EQ(recv->StatusText(), QStringLiteral("[연결됨] 파일 받기를 할 수 있습니다."));
     EXPECT_TRUE(recv->MImg_Recv->isEnabled());
     ASSERT_TRUE(recv->StartReceive(dst()));
@@ -85,7 +87,8 @@ TEST_F(FileWindowsTest, ACancelFromEitherSideIsStoredAndSendingAgainCancelsTheOl
     EXPECT_EQ(send->StatusText(), QStringLiteral("[재전송 가능] 상대방이 파일 수신을 취소했습니다."));
     EXPECT_EQ(send->Meter()->StateImage(), 7);
     ASSERT_TRUE(WaitUntil([&] { return !HistoryRows(kim, "SaveInSendFile").isEmpty(); }, 5000));
-    EXPECT_TRUE(HistoryRows(kim, "SaveInSendFile")[0].contains(QStringLiteral(" C 1"))) << qPrintable(HistoryRows(kim, "SaveInSendFile")[0]);
+    EXPECT_TRUE(HistoryRows(kim, "SaveInSendFile")[0].contains(QStringLiteral(" C 1")))
+        << qPrintable(HistoryRows(kim, "SaveInSendFile")[0]);
     EXPECT_TRUE(send->MImg_Send->isEnabled());
 
     kim.Calls.clear();
@@ -225,7 +228,8 @@ TEST_F(FileWindowsTest, PictureOfTheSendWindowMidTransfer)
           {QStringLiteral("video.mp4"), RandomBytes(80000000, 7)}},
          false);
     const QString memo = QStringLiteral("자료 보내드립니다.");
-    QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/docs"), src() + QStringLiteral("/video.mp4")}, &memo);
+    QPointer<TFrm_SendFile> send =
+        OpenSend({src() + QStringLiteral("/docs"), src() + QStringLiteral("/video.mp4")}, &memo);
     send->show();
     PressSend(send);
     ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000));

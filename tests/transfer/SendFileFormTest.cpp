@@ -1,11 +1,11 @@
 // The send window without a peer: one receiver only, and what AddFiles takes (the 2,000-name
 // limit, duplicates, the file filter also inside folders) and deleting rows.
+#include "transfer/SendFileForm.h"
 #include "TransferFixture.h"
 #include "core/UserInfo.h"
 #include "fakes/RecordingMainWindow.h"
 #include "platform/Messages.h"
 #include "transfer/SendFile1NLink.h"
-#include "transfer/SendFileForm.h"
 #include "transfer/TransferFileTree.h"
 
 #include <QApplication>
@@ -23,7 +23,9 @@ protected:
         UserInfo = &user;
         TTransferWindowContext context;
         context.Main = &main;
-        context.Inform = [this](QWidget *, const QString &text) { boxes << text; };
+        context.Inform = [this](QWidget *, const QString &text) {
+            boxes << text;
+        };
         window = new TFrm_SendFile(nullptr, QByteArray(), context);
     }
     void TearDown() override
@@ -114,10 +116,22 @@ TEST_F(SendFileFormTest, TheOwnersCancelClosesTheWindowAndIsReportedOnce)
     struct Link : TSendFile1NLink
     {
         QStringList Reports;
-        void SendFileProgress(int row, int percent) override { Reports << QStringLiteral("progress %1 %2").arg(row).arg(percent); }
-        void SendFileSpeed(int row, int speed) override { Reports << QStringLiteral("speed %1 %2").arg(row).arg(speed); }
-        void SendFileTime(int row, const QString &times) override { Reports << QStringLiteral("time %1 ") .arg(row) + times; }
-        void SendFileStatus(int row, int status) override { Reports << QStringLiteral("status %1 %2").arg(row).arg(status); }
+        void SendFileProgress(int row, int percent) override
+        {
+            Reports << QStringLiteral("progress %1 %2").arg(row).arg(percent);
+        }
+        void SendFileSpeed(int row, int speed) override
+        {
+            Reports << QStringLiteral("speed %1 %2").arg(row).arg(speed);
+        }
+        void SendFileTime(int row, const QString &times) override
+        {
+            Reports << QStringLiteral("time %1 ").arg(row) + times;
+        }
+        void SendFileStatus(int row, int status) override
+        {
+            Reports << QStringLiteral("status %1 %2").arg(row).arg(status);
+        }
     } link;
     window->SetOneToMany(&link, 3);
     platform::PostMessage(window.data(), TFrm_SendFile::WM_SF_CANCEL, 0, 0, QVariant());

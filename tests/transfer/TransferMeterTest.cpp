@@ -14,9 +14,9 @@ TEST(TransferMeterTest, ScaleRoundsTheSpeedUpAtItsFirstDigitAndLabelsIt)
         qint64 speed, scale;
         const char *max, *mid;
     } cases[] = {
-        {12345, 20000, "20K", "10K"},     {9500, 10000, "10K", "5K"},          {1, 2, "0K", "0K"},
-        {999999, 1000000, "1M", "0.5M"},  {2500000, 3000000, "3M", "1.5M"},   {45000000, 50000000, "50M", "25M"},
-        {100, 200, "0K", "0K"},           {730000, 800000, "800K", "400K"},
+        {12345, 20000, "20K", "10K"},    {9500, 10000, "10K", "5K"},       {1, 2, "0K", "0K"},
+        {999999, 1000000, "1M", "0.5M"}, {2500000, 3000000, "3M", "1.5M"}, {45000000, 50000000, "50M", "25M"},
+        {100, 200, "0K", "0K"},          {730000, 800000, "800K", "400K"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(TTransferScope::ScaleFor(c.speed), c.scale) << c.speed;
@@ -34,8 +34,8 @@ TEST(TransferMeterTest, TimesAreHoursMinutesAndSecondsOfTwoDigits)
     {
         qint64 seconds;
         const char *text;
-    } cases[] = {{0, "00:00:00"}, {59, "00:00:59"}, {61, "00:01:01"}, {3600, "01:00:00"}, {36061, "10:01:01"},
-                 {360000, "100:00:00"}};
+    } cases[] = {{0, "00:00:00"},    {59, "00:00:59"},    {61, "00:01:01"},
+                 {3600, "01:00:00"}, {36061, "10:01:01"}, {360000, "100:00:00"}};
     for (const auto &c : cases)
         EXPECT_EQ(TTransferMeter::TimeText(c.seconds), QLatin1String(c.text)) << c.seconds;
 }
@@ -45,7 +45,9 @@ TEST(TransferMeterTest, ATickShowsTheSpeedOfHalfASecondAndTheRemainingTime)
     QWidget window;
     TTransferMeter meter(&window);
     QStringList reported;
-    meter.OnSpeed = [&](int speed, const QString &times) { reported << QString::number(speed) + ' ' + times; };
+    meter.OnSpeed = [&](int speed, const QString &times) {
+        reported << QString::number(speed) + ' ' + times;
+    };
     meter.Total = 10000000;
     meter.Start();
     meter.BytesDone = 500000; // 1,000,000 bytes a second
@@ -61,7 +63,9 @@ TEST(TransferMeterTest, ATickShowsTheSpeedOfHalfASecondAndTheRemainingTime)
     EXPECT_EQ(meter.lbl_Max->text(), QStringLiteral("2M"));
     EXPECT_EQ(meter.lbl_Mid->text(), QStringLiteral("1M"));
     // Once nothing is measured any more the timer stops at speed 0.
-    meter.Measuring = [] { return false; };
+    meter.Measuring = [] {
+        return false;
+    };
     meter.Tm_GetBPSTimer();
     EXPECT_FALSE(meter.Tm_GetBPS->isActive());
     EXPECT_EQ(meter.lbCps->text(), QStringLiteral("0"));
