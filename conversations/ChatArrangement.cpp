@@ -23,9 +23,9 @@ int MiniHitTest(QPoint point, const MiniHitAreas &areas, int baseCode)
     using namespace SkinFrame;
     int code = baseCode;
     const std::pair<const QRect &, int> order[] = {
-        {areas.LeftEdge, HitLeft},        {areas.RightEdge, HitRight}, {areas.BottomEdge, HitBottom},
+        {areas.LeftEdge, HitLeft},          {areas.RightEdge, HitRight},      {areas.BottomEdge, HitBottom},
         {areas.CornerGrip, HitBottomRight}, {areas.CaptionStrip, HitCaption}, {areas.Title, HitCaption},
-        {areas.Buttons[0], HitClient},    {areas.Buttons[1], HitClient}, {areas.Buttons[2], HitClient},
+        {areas.Buttons[0], HitClient},      {areas.Buttons[1], HitClient},    {areas.Buttons[2], HitClient},
         {areas.Buttons[3], HitClient},
     };
     for (const auto &[rect, hit] : order)
@@ -39,7 +39,7 @@ int MiniHitTest(QPoint point, const MiniHitAreas &areas, int baseCode)
 std::vector<QPoint> TileHorizontal(const QRect &w, const std::vector<QSize> &others, const QRect &workArea)
 {
     std::vector<QPoint> placed;
-    QRect last = w;             // the window placed last
+    QRect last = w; // the window placed last
     QPoint rowStart = w.topLeft();
     int rowHeight = w.height(); // of the row's first window
     for (const QSize &size : others) {

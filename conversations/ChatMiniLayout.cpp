@@ -92,9 +92,11 @@ TChatMiniLayout::TChatMiniLayout(TFrm_Dialog &dialog)
     Lbl_MiniTitle->setStyleSheet(QStringLiteral("color: #808080;"));
     strip->addWidget(Lbl_MiniTitle);
     strip->addStretch();
-    BImg_Mini_NotMini = CaptionButton(Lbl_MiniCaption, "BImg_Mini_NotMini", QStringLiteral("▣"), QStringLiteral("대화창 전환"));
+    BImg_Mini_NotMini =
+        CaptionButton(Lbl_MiniCaption, "BImg_Mini_NotMini", QStringLiteral("▣"), QStringLiteral("대화창 전환"));
     BImg_Mini_Menu = CaptionButton(Lbl_MiniCaption, "BImg_Mini_Menu", QStringLiteral("▾"), QStringLiteral("메뉴"));
-    BImg_Mini_Minimized = CaptionButton(Lbl_MiniCaption, "BImg_Mini_Minimized", QStringLiteral("_"), QStringLiteral("최소화"));
+    BImg_Mini_Minimized =
+        CaptionButton(Lbl_MiniCaption, "BImg_Mini_Minimized", QStringLiteral("_"), QStringLiteral("최소화"));
     BImg_Mini_Close = CaptionButton(Lbl_MiniCaption, "BImg_Mini_Close", QStringLiteral("✕"), QStringLiteral("닫기"));
     for (QPushButton *b : {BImg_Mini_NotMini, BImg_Mini_Menu, BImg_Mini_Minimized, BImg_Mini_Close})
         strip->addWidget(b);
@@ -121,9 +123,9 @@ TChatMiniLayout::TChatMiniLayout(TFrm_Dialog &dialog)
     D.Pnl_ContentsSend->layout()->addWidget(Pnl_Mini_RightCorner);
     Pnl_Mini_RightCorner->hide();
 
-    for (QWidget *w : {static_cast<QWidget *>(Lbl_MiniCaption), static_cast<QWidget *>(Lbl_MiniTitle), Lbl_Main_Left,
-                       Lbl_Main_Right, Lbl_Main_Bottom, Lbl_Main_Top, Pnl_Mini_RightCorner,
-                       static_cast<QWidget *>(Img_RightCorner_Mini)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(Lbl_MiniCaption), static_cast<QWidget *>(Lbl_MiniTitle), Lbl_Main_Left, Lbl_Main_Right,
+          Lbl_Main_Bottom, Lbl_Main_Top, Pnl_Mini_RightCorner, static_cast<QWidget *>(Img_RightCorner_Mini)})
         w->installEventFilter(this);
 
     connect(BImg_Mini_NotMini, &QPushButton::clicked, this, [this] {
@@ -172,8 +174,8 @@ void TChatMiniLayout::BuildMenu()
     item(Pmu_MiniMenu, "PM_Mini_Invite", QStringLiteral("초대하기"), [this] { D.MImg_InviteClick(); });
     item(Pmu_MiniMenu, "PM_Mini_SendFile", QStringLiteral("파일전송"), [this] { D.MImg_SendFileClick(); });
     item(Pmu_MiniMenu, "PM_Mini_Attach", QStringLiteral("쪽지첨부"), [this] { D.MImg_SendMsgAttachClick(); });
-    QAction *remote =
-        item(Pmu_MiniMenu, "PM_Mini_RemoteControl", QStringLiteral("원격제어"), [this] { D.MBImg_RemoteControlClick(); });
+    QAction *remote = item(Pmu_MiniMenu, "PM_Mini_RemoteControl", QStringLiteral("원격제어"),
+                           [this] { D.MBImg_RemoteControlClick(); });
     QAction *voice = item(Pmu_MiniMenu, "PM_Mini_AudioChat", QStringLiteral("음성대화"), [] {});
     voice->setVisible(false);
     Pmu_MiniMenu->addSeparator();
@@ -279,9 +281,9 @@ void TChatMiniLayout::ShowLayoutControls()
 {
     const bool mini = D.MiniMode;
     D.Tm_ScrollBottom->start();
-    for (QWidget *w : {D.findChild<QWidget *>(QStringLiteral("MImg_Invite")), static_cast<QWidget *>(D.Lbl_Info),
-                       D.findChild<QWidget *>(QStringLiteral("BImg_SetMini")), D.Pnl_ContentsMenu, D.Pnl_Send,
-                       D.Pnl_Top, D.PnlTool})
+    for (QWidget *w :
+         {D.findChild<QWidget *>(QStringLiteral("MImg_Invite")), static_cast<QWidget *>(D.Lbl_Info),
+          D.findChild<QWidget *>(QStringLiteral("BImg_SetMini")), D.Pnl_ContentsMenu, D.Pnl_Send, D.Pnl_Top, D.PnlTool})
         if (w)
             w->setVisible(!mini);
     for (QWidget *w : {static_cast<QWidget *>(Lbl_MiniTitle), static_cast<QWidget *>(BImg_Mini_NotMini),
@@ -353,6 +355,9 @@ void TChatMiniLayout::ShowSkinFrame(bool visible)
 
 bool TChatMiniLayout::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only presses and entries: other events also come while the window is being destroyed.
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::Enter)
+        return QObject::eventFilter(watched, event);
     auto *control = qobject_cast<QWidget *>(watched);
     if (!D.MiniMode || !control)
         return QObject::eventFilter(watched, event);
@@ -388,9 +393,10 @@ void TChatMiniLayout::Arrange(std::vector<QPoint> (*arrange)(const QRect &, cons
     for (TFrm_Dialog *d : TFrm_Dialog::Dialogs())
         if (d != &D && d->MiniMode && std::find(others.begin(), others.end(), d) == others.end()) {
             others.push_back(d);
-            sizes.push_back(d->size());
+            sizes.push_back(d->frameGeometry().size());
         }
-    const std::vector<QPoint> places = arrange(D.geometry(), sizes, WorkArea());
+    // Bounds with whatever frame the window system adds: move() places the frame.
+    const std::vector<QPoint> places = arrange(D.frameGeometry(), sizes, WorkArea());
     for (size_t i = 0; i < others.size(); ++i) {
         others[i]->move(places[i]);
         if (raise)

@@ -75,8 +75,7 @@ private:
     void BuildMenu();
     void MenuEmoticon();
     // Moves the other small chat windows to the positions arrange gives them.
-    void Arrange(std::vector<QPoint> (*arrange)(const QRect &, const std::vector<QSize> &, const QRect &),
-                 bool raise);
+    void Arrange(std::vector<QPoint> (*arrange)(const QRect &, const std::vector<QSize> &, const QRect &), bool raise);
 
     TFrm_Dialog &D;
 };

@@ -153,7 +153,8 @@ TInkChat::TInkChat(QWidget *toolRow, QWidget *inputPanel)
     MBImg_Erase = InkButton(InkTools, "MBImg_Erase", QStringLiteral("⌫"), QStringLiteral("지우개"));
     Mimg_AllClear = InkButton(InkTools, "Mimg_AllClear", QStringLiteral("✕"), QStringLiteral("모두 지우기"));
     Mimg_img_Load = InkButton(InkTools, "Mimg_img_Load", QStringLiteral("▤"), QStringLiteral("이미지 불러오기"));
-    Mimg_img_Save = InkButton(InkTools, "Mimg_img_Save", QStringLiteral("⤓"), QStringLiteral("잉크대화 입력내용 저장하기"));
+    Mimg_img_Save =
+        InkButton(InkTools, "Mimg_img_Save", QStringLiteral("⤓"), QStringLiteral("잉크대화 입력내용 저장하기"));
     row->addWidget(Mimg_Ink_Color);
     for (QPushButton *brush : MImg_Brush)
         row->addWidget(brush);
@@ -307,7 +308,8 @@ bool TInkChat::LoadPicture(const QString &fileName)
 {
     QImage picture;
     if (!picture.load(fileName) || picture.isNull()) {
-        Log(QStringLiteral("Mimg_img_LoadClick"), QStringLiteral("cannot read the picture ") + QFileInfo(fileName).fileName());
+        Log(QStringLiteral("Mimg_img_LoadClick"),
+            QStringLiteral("cannot read the picture ") + QFileInfo(fileName).fileName());
         return false;
     }
     ImgInkChat_Load->setPixmap(QPixmap::fromImage(picture));

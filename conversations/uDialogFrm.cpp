@@ -272,7 +272,7 @@ void TFrm_Dialog::BuildControls()
     BuildBuddyMenu();
     HookDragDrop(this);
     connect(MREdt_Contents, &QTextEdit::textChanged, this,
-            [this] { MImg_Send->setEnabled(Ink->InkMode || !MREdt_Contents->document()->isEmpty()); });
+            [this] { MImg_Send->setEnabled((Ink && Ink->InkMode) || !MREdt_Contents->document()->isEmpty()); });
     ApplyChatFontToInput();
     BuildInk();
     Mini = new TChatMiniLayout(*this);

@@ -8,6 +8,7 @@
 #include "conversations/ConversationContext.h"
 #include "conversations/InkChat.h"
 #include "conversations/uDialogFrm.h"
+#include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"
 #include "fakes/RecordingHistory.h"
 #include "history/HistoryServices.h"
@@ -143,13 +144,15 @@ TEST_F(InkOnLoopback, ADrawingReachesEveryoneOnceAndAWhisperedOneOnlyItsTarget)
     View leeView(lee->link.main, session), parkView(park->link.main, session);
     leeView.window->ReceiveINK("0", "kim", lee->link.main.ReceivedInk[0], session, "lee,park,kim");
     parkView.window->ReceiveINK("0", "kim", park->link.main.ReceivedInk[0], session, "lee,park,kim");
-    for (const TFrm_Dialog *d : {static_cast<const TFrm_Dialog *>(chat), leeView.window.data(), parkView.window.data()}) {
+    for (const TFrm_Dialog *d :
+         {static_cast<const TFrm_Dialog *>(chat), leeView.window.data(), parkView.window.data()}) {
         EXPECT_EQ(Pictures(d), 1);
         EXPECT_TRUE(d->MRedt_View->document()->toPlainText().contains(QStringLiteral("김철수"))) << "kim's header";
     }
     for (const View *v : {&leeView, &parkView})
-        EXPECT_EQ(v->history.Calls.filter(QRegularExpression(QStringLiteral("^SaveInDialog(Temp)? \\S+ kim I \\{"))).size(),
-                  1);
+        EXPECT_EQ(
+            v->history.Calls.filter(QRegularExpression(QStringLiteral("^SaveInDialog(Temp)? \\S+ kim I \\{"))).size(),
+            1);
     int skip = 0;
     QStringList senders;
     QList<THistoryPacketData> stored;
@@ -163,7 +166,8 @@ TEST_F(InkOnLoopback, ADrawingReachesEveryoneOnceAndAWhisperedOneOnlyItsTarget)
     Draw(chat, QPoint(30, 20));
     chat->Btn_SendClick();
     ASSERT_TRUE(spinUntil([&] { return InkCount(*lee) == 2 && Pictures(chat) == 2; }, 5000));
-    EXPECT_TRUE(lee->link.main.Calls.last().startsWith(QStringLiteral("ReceiveINK 10 kim lee,kim 2  ")));
+    EXPECT_EQ(lee->link.main.Calls.filter(QRegularExpression(QStringLiteral("^ReceiveINK 10 kim lee,kim 2  "))).size(),
+              1);
     QTest::qWait(100);
     EXPECT_EQ(InkCount(*park), 1);
 

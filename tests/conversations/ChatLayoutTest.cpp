@@ -7,11 +7,13 @@
 #include "conversations/ChatMiniLayout.h"
 #include "conversations/InkChat.h"
 #include "conversations/uDialogFrm.h"
+#include "core/MTransparentRichEdit.h"
 #include "core/SkinFrameGeometry.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace SkinFrame;
@@ -62,10 +64,9 @@ TEST(MiniHitTest, EdgesCornerCaptionAndButtons)
         QPoint at;
         int code;
     } cases[] = {
-        {{0, 100}, HitLeft},      {{249, 100}, HitRight},       {{100, 199}, HitBottom},
-        {{240, 190}, HitBottomRight}, {{100, 10}, HitCaption},  {{10, 10}, HitCaption},
-        {{175, 10}, HitClient},   {{236, 10}, HitClient},       {{100, 100}, HitClient},
-        {{0, 10}, HitCaption}, // the strip is tested after the left edge: the last hit decides
+        {{0, 100}, HitLeft},     {{249, 100}, HitRight}, {{100, 199}, HitBottom}, {{240, 190}, HitBottomRight},
+        {{100, 10}, HitCaption}, {{10, 10}, HitCaption}, {{175, 10}, HitClient},  {{236, 10}, HitClient},
+        {{100, 100}, HitClient}, {{0, 10}, HitCaption}, // the strip is tested after the left edge: the last hit decides
         {{249, 199}, HitBottom},
     };
     for (const auto &c : cases)
@@ -94,7 +95,8 @@ TEST(MiniArrangement, OneThreeAndNineWindowsOnAFullHdWorkArea)
     // Columns of three (the fourth would end at 1200), from W's top.
     EXPECT_EQ(chatarrange::TileVertical(w, Sizes(2), work), Points({{0, 300}, {0, 600}}));
     const auto columns = chatarrange::TileVertical(w, Sizes(8), work);
-    EXPECT_EQ(columns, Points({{0, 300}, {0, 600}, {400, 0}, {400, 300}, {400, 600}, {800, 0}, {800, 300}, {800, 600}}));
+    EXPECT_EQ(columns,
+              Points({{0, 300}, {0, 600}, {400, 0}, {400, 300}, {400, 600}, {800, 0}, {800, 300}, {800, 600}}));
     EXPECT_FALSE(Overlap(w, columns, size));
 
     // Cascade: 30 right and down each while the stack stays above the bottom.
@@ -167,8 +169,7 @@ TEST_F(ChatLayoutTest, SwitchingToTheSmallLayoutAndBackAfterHiding)
     // Hidden, it comes back in the normal layout with the size it had.
     d->hide();
     EXPECT_TRUE(d->Tm_Hide->isActive());
-    emit d->Tm_Hide->timeout();
-    EXPECT_FALSE(d->MiniMode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d->MiniMode; }, 2000));
     EXPECT_EQ(d->size(), QSize(500, 520));
     EXPECT_EQ(d->minimumSize(), QSize(TFrm_Dialog::NormalWidth, TFrm_Dialog::NormalHeight));
     EXPECT_EQ(d->maximumHeight(), QWIDGETSIZE_MAX);
@@ -196,11 +197,11 @@ TEST_F(ChatLayoutTest, EverySwitchAndTheMenu)
     for (QAction *a : mini->Pmu_MiniMenu->actions())
         if (!a->isSeparator())
             items << a->text() + (a->isVisible() ? QString() : QStringLiteral(" (hidden)"));
-    EXPECT_EQ(items, (QStringList{QStringLiteral("창닫기"), QStringLiteral("창 전환"), QStringLiteral("항상위"),
-                                  QStringLiteral("초대하기"), QStringLiteral("파일전송"), QStringLiteral("쪽지첨부"),
-                                  QStringLiteral("원격제어"), QStringLiteral("음성대화 (hidden)"),
-                                  QStringLiteral("대화저장"), QStringLiteral("이모티콘"), QStringLiteral("창 흔들기"),
-                                  QStringLiteral("창 정렬")}));
+    EXPECT_EQ(items,
+              (QStringList{QStringLiteral("창닫기"), QStringLiteral("창 전환"), QStringLiteral("항상위"),
+                           QStringLiteral("초대하기"), QStringLiteral("파일전송"), QStringLiteral("쪽지첨부"),
+                           QStringLiteral("원격제어"), QStringLiteral("음성대화 (hidden)"), QStringLiteral("대화저장"),
+                           QStringLiteral("이모티콘"), QStringLiteral("창 흔들기"), QStringLiteral("창 정렬")}));
     mini->Pmu_MiniMenu->findChild<QAction *>(QStringLiteral("PM_Mini_Switch"))->trigger();
     EXPECT_TRUE(d->MiniMode);
     EXPECT_EQ(d->size(), QSize(250, 200));
@@ -249,14 +250,16 @@ TEST_F(ChatLayoutTest, ArrangingMovesTheOtherSmallWindowsOnly)
         return QRect(0, 0, 1920, 1040);
     };
     const QPoint wAt = w->pos();
+    // With whatever frame the window system adds around the 300 x 200 client area.
+    const QSize frame = w->frameGeometry().size();
     w->Mini->PSM_Sort_GaroClick();
     EXPECT_EQ(w->pos(), wAt);
-    EXPECT_EQ(windows[0]->pos(), wAt + QPoint(300, 0));
-    EXPECT_EQ(windows[2]->pos(), wAt + QPoint(600, 0));
+    EXPECT_EQ(windows[0]->pos(), wAt + QPoint(frame.width(), 0));
+    EXPECT_EQ(windows[2]->pos(), wAt + QPoint(2 * frame.width(), 0));
     EXPECT_EQ(normal->pos(), normalAt);
     w->Mini->PSM_Sort_SeroClick();
-    EXPECT_EQ(windows[0]->pos(), wAt + QPoint(0, 200));
-    EXPECT_EQ(windows[2]->pos(), wAt + QPoint(0, 400));
+    EXPECT_EQ(windows[0]->pos(), wAt + QPoint(0, frame.height()));
+    EXPECT_EQ(windows[2]->pos(), wAt + QPoint(0, 2 * frame.height()));
     w->Mini->PSM_Sort_stepClick();
     EXPECT_EQ(windows[0]->pos(), wAt + QPoint(30, 30));
     EXPECT_EQ(windows[2]->pos(), wAt + QPoint(60, 60));

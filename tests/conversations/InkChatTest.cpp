@@ -44,6 +44,17 @@ QByteArray LyingDot()
     return text;
 }
 
+// Rich text that decompresses beyond the bound; compressed once for all tests.
+const QByteArray &Bomb()
+{
+    static const QByteArray bomb = [] {
+        QByteArray text(inkchat::MaxDrawingText + 1024, '0');
+        text.prepend("{\\rtf1 {\\pict\\dibitmap ");
+        return TCommonClassLite::CompressString(text);
+    }();
+    return bomb;
+}
+
 int ImagesIn(const QTextDocument *document)
 {
     int images = 0;
@@ -79,8 +90,6 @@ TEST(InkWireForm, PictureTextAndItsCompressionMatchTheBytesByHand)
 
 TEST(InkWireForm, ReceivedDataIsReadWithinBounds)
 {
-    QByteArray bomb(inkchat::MaxDrawingText + 1, 'a');
-    bomb.prepend("{\\rtf1 ");
     const struct
     {
         const char *what;
@@ -93,7 +102,7 @@ TEST(InkWireForm, ReceivedDataIsReadWithinBounds)
         {"uncompressed drawing (compression failed)", RedDot, inkchat::Received::Drawing, RedDot},
         {"neither drawing nor rich text", QByteArray("\x01\x02garbage", 9), inkchat::Received::Garbage, QByteArray()},
         {"damaged stream", TCommonClassLite::CompressString(RedDot).left(30), inkchat::Received::Garbage, QByteArray()},
-        {"bomb beyond the bound", TCommonClassLite::CompressString(bomb), inkchat::Received::Garbage, QByteArray()},
+        {"bomb beyond the bound", Bomb(), inkchat::Received::Garbage, QByteArray()},
     };
     for (const auto &c : cases) {
         QByteArray rtf = "stale";
@@ -124,7 +133,12 @@ protected:
         QTest::mousePress(d->Ink->ImgInkChat, Qt::LeftButton, keys, at);
         QTest::mouseRelease(d->Ink->ImgInkChat, Qt::LeftButton, keys, at);
     }
-    QByteArray Drawing() const { return inkchat::EncodeDrawing(QImage(QSize(3, 2), QImage::Format_RGB32)); }
+    static QByteArray Drawing()
+    {
+        QImage picture(QSize(3, 2), QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        return inkchat::EncodeDrawing(picture);
+    }
     static QString ViewText(const TFrm_Dialog *d) { return d->MRedt_View->document()->toPlainText(); }
 };
 
@@ -301,14 +315,14 @@ TEST_F(InkChatTest, SendGoesToEveryParticipantOrTheWhisperTargetAndTheSender)
     d->show();
     Press(d, QPoint(0, 0));
     const QImage drawn = d->Ink->ImgInkChat->Bitmap;
+    const QString before = ViewText(d);
     d->Btn_SendClick();
-    ASSERT_EQ(main.Matching(QStringLiteral("SendINK")),
-              QStringList{QStringLiteral("SendINK 0 lee,park,kim 2  S1 ") +
-                          QString::number(main.SentInk.value(0).size())});
+    ASSERT_EQ(main.Matching(QStringLiteral("SendINK")), QStringList{QStringLiteral("SendINK 0 lee,park,kim 2  S1 ") +
+                                                                    QString::number(main.SentInk.value(0).size())});
     EXPECT_EQ(TCommonClassLite::DecompressString(main.SentInk[0]), TFrm_Dialog::PictureToRtf(drawn));
     EXPECT_FALSE(d->Ink->ImgInkChat->Dirty);
     EXPECT_EQ(Pixel(d, 0, 0), qRgb(255, 255, 255));
-    EXPECT_TRUE(ViewText(d).isEmpty()); // shown when the server hands it back
+    EXPECT_EQ(ViewText(d), before); // shown when the server hands it back
 
     d->Cb_Man2Man->setCurrentIndex(2);
     Press(d, QPoint(0, 0));
@@ -335,9 +349,9 @@ TEST_F(InkChatTest, ReceivedDrawingsShowUnderOneHeaderPerSenderAndAreStored)
     EXPECT_EQ(d->FlashCount, flashes);
     const QStringList stored = history.Calls.filter(QRegularExpression(QStringLiteral("^SaveInDialog(Temp)? S1 ")));
     ASSERT_EQ(stored.size(), 3);
-    EXPECT_TRUE(stored[0].startsWith(QStringLiteral("SaveInDialogTemp S1 lee I {\\rtf1 {\\pict\\dibitmap 28000000")))
+    EXPECT_TRUE(stored[0].startsWith(QStringLiteral("SaveInDialog S1 lee I {\\rtf1 {\\pict\\dibitmap 28000000")))
         << stored[0].toStdString();
-    EXPECT_TRUE(stored[2].startsWith(QStringLiteral("SaveInDialogTemp S1 kim I ")));
+    EXPECT_TRUE(stored[2].startsWith(QStringLiteral("SaveInDialog S1 kim I ")));
 
     // Empty data shows the header and marker only and stores nothing; other codes store an
     // empty drawing.
@@ -346,19 +360,18 @@ TEST_F(InkChatTest, ReceivedDrawingsShowUnderOneHeaderPerSenderAndAreStored)
     EXPECT_TRUE(history.Calls.filter(QStringLiteral("SaveInDialog")).isEmpty());
     EXPECT_EQ(ImagesIn(d->MRedt_View->document()), 3);
     d->ReceiveINK("7", "park", Drawing(), "S1", "lee,park,kim");
-    EXPECT_EQ(history.Calls.filter(QStringLiteral("SaveInDialogTemp S1 park I  ")).size(), 1);
+    EXPECT_EQ(history.Calls.filter(QStringLiteral("SaveInDialog S1 park I  ")).size(), 1);
     EXPECT_EQ(ImagesIn(d->MRedt_View->document()), 3);
 }
 
 TEST_F(InkChatTest, BombsGarbageAndLyingBitmapsShowNothing)
 {
     TFrm_Dialog *d = OpenGroup();
-    QByteArray bomb(inkchat::MaxDrawingText + 1024, '0');
-    bomb.prepend("{\\rtf1 {\\pict\\dibitmap ");
+    const QString before = ViewText(d);
     for (const QByteArray &data :
-         {TCommonClassLite::CompressString(bomb), QByteArray("\x42\x5a\x68\x39\x00\xff", 6), QByteArray("plain")}) {
+         {Bomb(), QByteArray("\x42\x5a\x68\x39\x00\xff", 6), QByteArray("plain")}) {
         d->ReceiveINK("0", "lee", data, "S1", "lee,park,kim");
-        EXPECT_TRUE(ViewText(d).isEmpty());
+        EXPECT_EQ(ViewText(d), before);
         EXPECT_TRUE(history.Calls.filter(QStringLiteral("SaveInDialog")).isEmpty());
     }
     d->ReceiveINK("0", "lee", TCommonClassLite::CompressString(LyingDot()), "S1", "lee,park,kim");

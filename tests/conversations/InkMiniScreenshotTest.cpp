@@ -34,6 +34,7 @@ protected:
         auto *chat = new TFrm_Dialog(nullptr, context, false, false);
         chat->ChangeSession(Person(id, name), "S1");
         chat->RequestERS(QStringLiteral("127.0.0.220"));
+        chat->ReceiveERS("10", "S1", Person("kim", QStringLiteral("김철수")));
         return chat;
     }
     // A smiling face in blue.
