@@ -144,8 +144,8 @@ TEST_F(InkOnLoopback, ADrawingReachesEveryoneOnceAndAWhisperedOneOnlyItsTarget)
     View leeView(lee->link.main, session), parkView(park->link.main, session);
     leeView.window->ReceiveINK("0", "kim", lee->link.main.ReceivedInk[0], session, "lee,park,kim");
     parkView.window->ReceiveINK("0", "kim", park->link.main.ReceivedInk[0], session, "lee,park,kim");
-    for (const TFrm_Dialog *d :
-         {static_cast<const TFrm_Dialog *>(chat), leeView.window.data(), parkView.window.data()}) {
+    const std::vector<const TFrm_Dialog *> views{chat, leeView.window.data(), parkView.window.data()};
+    for (const TFrm_Dialog *d : views) {
         EXPECT_EQ(Pictures(d), 1);
         EXPECT_TRUE(d->MRedt_View->document()->toPlainText().contains(QStringLiteral("김철수"))) << "kim's header";
     }
