@@ -380,7 +380,7 @@ public:
         SendChatText("PFC", code, to, kind, service, session, text);
     }
     void SendINK(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
-                 const QByteArray &session, const QByteArray &text)
+                 const QByteArray &session, const QByteArray &text) override
     {
         SendChatText("INK", code, to, kind, service, session, text);
     }

@@ -262,7 +262,7 @@ void TConversations::ReceiveAWY(QWidget *dialog, const QByteArray &code, const Q
         d->ReceiveAWY(code, senderId, text, sessionCode);
 }
 
-// Shakes, flash emoticons, drawings and calls belong to later chat tools: received, not acted on.
+// Flash emoticons, shakes and drawings go to the chat window; calls are not built.
 void TConversations::ReceivePFC(QWidget *dialog, const QByteArray &code, const QByteArray &senderId,
                                 const QByteArray &text, const QByteArray &sessionCode, const QByteArray &target)
 {
@@ -277,9 +277,12 @@ void TConversations::ReceiveSHK(QWidget *dialog, const QByteArray &code, const Q
         d->ReceiveSHK(code, senderId, sessionCode, target);
 }
 
-void TConversations::ReceiveINK(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
-                                const QByteArray &, const QByteArray &)
-{}
+void TConversations::ReceiveINK(QWidget *dialog, const QByteArray &code, const QByteArray &senderId,
+                                const QByteArray &text, const QByteArray &sessionCode, const QByteArray &target)
+{
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->ReceiveINK(code, senderId, text, sessionCode, target);
+}
 
 void TConversations::ReceiveAUC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
                                 const QByteArray &, const QByteArray &)

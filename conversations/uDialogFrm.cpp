@@ -1,6 +1,8 @@
 // The chat window's controls, placement, class list, showing, hiding, attention and closing.
 #include "conversations/uDialogFrm.h"
 
+#include "conversations/ChatMiniLayout.h"
+#include "conversations/InkChat.h"
 #include "core/BuddyInfoList.h"
 #include "core/CommonClass.h"
 #include "core/LogThread.h"
@@ -75,7 +77,7 @@ TFrm_Dialog::TFrm_Dialog(QWidget *AOwner, TConversationContext &context, bool Ma
     PlaceAtCreation();
     Lbl_Info->setText(QStringLiteral("연결 중입니다."));
     EnableInput(false);
-    ArrangeParticipantPanel();
+    ApplyLayout();
 }
 
 TFrm_Dialog::~TFrm_Dialog()
@@ -86,12 +88,22 @@ TFrm_Dialog::~TFrm_Dialog()
 
 void TFrm_Dialog::BuildControls()
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(6, 30, 6, 6);
+    // The window's frame (the skinned one, or the small layout's own) lies around the main panel.
+    FOuter = new QVBoxLayout(this);
+    FOuter->setContentsMargins(6, 30, 6, 6);
+    FOuter->setSpacing(0);
+    Pnl_Main = new QWidget(this);
+    Pnl_Main->setObjectName(QStringLiteral("Pnl_Main"));
+    FOuter->addWidget(Pnl_Main);
+    auto *root = new QVBoxLayout(Pnl_Main);
+    root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(4);
 
     // Tool row: invite, files, note attachment, remote control, mini layout, participants.
-    auto *tools = new QHBoxLayout;
+    PnlTool = new QWidget(this);
+    PnlTool->setObjectName(QStringLiteral("PnlTool"));
+    auto *tools = new QHBoxLayout(PnlTool);
+    tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(2);
     auto *invite = ToolButton(this, "MImg_Invite", QStringLiteral("초대하기"));
     auto *sendFile = ToolButton(this, "MImg_SendFile", QStringLiteral("파일전송"));
@@ -106,7 +118,7 @@ void TFrm_Dialog::BuildControls()
     auto *buddies = ToolButton(this, "MBImg_buddy", QStringLiteral("대화상대보기"));
     tools->addWidget(mini);
     tools->addWidget(buddies);
-    root->addLayout(tools);
+    root->addWidget(PnlTool);
 
     Lbl_Info = new QLabel(this);
     Lbl_Info->setObjectName(QStringLiteral("Lbl_Info"));
@@ -163,29 +175,44 @@ void TFrm_Dialog::BuildControls()
     whisper->addWidget(Cb_Man2Man, 1);
     root->addWidget(Pnl_Man2Man);
 
-    // The input tool bar: font, size, colour, styles, emoticons, shake, scroll, save.
-    Pnl_ContentsMenu = new QWidget(this);
+    // The bottom panel: the input tool bar (font, size, colour, styles, shake, emoticons, scroll,
+    // save, or the drawing tools) over the input (text or drawing pad) and the send panel.
+    Pnl_Bottom = new QWidget(this);
+    Pnl_Bottom->setObjectName(QStringLiteral("Pnl_Bottom"));
+    Pnl_Bottom->setFixedHeight(90);
+    auto *bottom = new QVBoxLayout(Pnl_Bottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    Pnl_ContentsMenu = new QWidget(Pnl_Bottom);
     Pnl_ContentsMenu->setObjectName(QStringLiteral("Pnl_ContentsMenu"));
-    root->addWidget(Pnl_ContentsMenu);
+    Pnl_ContentsMenu->setFixedHeight(26);
+    bottom->addWidget(Pnl_ContentsMenu);
 
-    Pnl_ContentsSend = new QWidget(this);
+    Pnl_ContentsSend = new QWidget(Pnl_Bottom);
     Pnl_ContentsSend->setObjectName(QStringLiteral("Pnl_CententsSend"));
     auto *input = new QHBoxLayout(Pnl_ContentsSend);
     input->setContentsMargins(0, 0, 0, 0);
+    input->setSpacing(0);
     MREdt_Contents = new TMTransparentRichEdit(Pnl_ContentsSend);
     MREdt_Contents->setObjectName(QStringLiteral("MREdt_Contents"));
     MREdt_Contents->SetTransparent(false);
     MREdt_Contents->SetMaxLength(chatlines::MaxInputChars);
     MREdt_Contents->setStyleSheet(ViewStyle);
-    MREdt_Contents->setFixedHeight(64);
+    MREdt_Contents->setMinimumHeight(30);
     MREdt_Contents->installEventFilter(this);
     input->addWidget(MREdt_Contents, 1);
-    MImg_Send = new QPushButton(QStringLiteral("보내기"), Pnl_ContentsSend);
+    Pnl_Send = new QWidget(Pnl_ContentsSend);
+    Pnl_Send->setObjectName(QStringLiteral("Pnl_Send"));
+    auto *sendPanel = new QVBoxLayout(Pnl_Send);
+    sendPanel->setContentsMargins(4, 0, 0, 0);
+    MImg_Send = new QPushButton(QStringLiteral("보내기"), Pnl_Send);
     MImg_Send->setObjectName(QStringLiteral("MImg_Send"));
-    MImg_Send->setFixedSize(64, 64);
+    MImg_Send->setFixedSize(60, 60);
     MImg_Send->setEnabled(false);
-    input->addWidget(MImg_Send);
-    root->addWidget(Pnl_ContentsSend);
+    sendPanel->addWidget(MImg_Send, 0, Qt::AlignVCenter);
+    input->addWidget(Pnl_Send);
+    bottom->addWidget(Pnl_ContentsSend, 1);
+    root->addWidget(Pnl_Bottom);
 
     // The form's default button stays off screen; Enter in the input runs the same send.
     Btn_Send = new QPushButton(QStringLiteral("보내기(&S)"), this);
@@ -224,7 +251,11 @@ void TFrm_Dialog::BuildControls()
     });
     connect(Tm_Hide, &QTimer::timeout, this, [this] {
         Tm_Hide->stop();
+        // A hidden window always comes back in the normal layout.
+        if (MiniMode && isMaximized())
+            showNormal();
         MiniMode = false;
+        ApplyLayout();
     });
     connect(Tm_ScrollBottom, &QTimer::timeout, this, [this] {
         Tm_ScrollBottom->stop();
@@ -233,6 +264,7 @@ void TFrm_Dialog::BuildControls()
     connect(MImg_Send, &QPushButton::clicked, this, &TFrm_Dialog::Btn_SendClick);
     connect(Btn_Send, &QPushButton::clicked, this, &TFrm_Dialog::Btn_SendClick);
     connect(buddies, &QPushButton::clicked, this, [this] { Pnl_Top->setVisible(!Pnl_Top->isVisible()); });
+    connect(mini, &QPushButton::clicked, this, &TFrm_Dialog::BImg_SetMiniClick);
     connect(invite, &QPushButton::clicked, this, &TFrm_Dialog::MImg_InviteClick);
     connect(sendFile, &QPushButton::clicked, this, &TFrm_Dialog::MImg_SendFileClick);
     connect(attach, &QPushButton::clicked, this, &TFrm_Dialog::MImg_SendMsgAttachClick);
@@ -240,8 +272,10 @@ void TFrm_Dialog::BuildControls()
     BuildBuddyMenu();
     HookDragDrop(this);
     connect(MREdt_Contents, &QTextEdit::textChanged, this,
-            [this] { MImg_Send->setEnabled(!MREdt_Contents->document()->isEmpty()); });
+            [this] { MImg_Send->setEnabled((Ink && Ink->InkMode) || !MREdt_Contents->document()->isEmpty()); });
     ApplyChatFontToInput();
+    BuildInk();
+    Mini = new TChatMiniLayout(*this);
 }
 
 void TFrm_Dialog::PlaceAtCreation()
@@ -267,6 +301,12 @@ void TFrm_Dialog::PlaceAtCreation()
 void TFrm_Dialog::ArrangeParticipantPanel()
 {
     const int nodes = TV_Buddy->topLevelItemCount();
+    if (MiniMode) {
+        // The small layout has no participant panel, only the whisper choice of a group.
+        Pnl_Top->hide();
+        Pnl_Man2Man->setVisible(nodes >= 2);
+        return;
+    }
     FTopStripSlot->removeWidget(Pnl_Top);
     FRightSlot->removeWidget(Pnl_Top);
     if (nodes < 2) {
@@ -424,12 +464,6 @@ void TFrm_Dialog::EnableInput(bool Enabled)
     setAcceptDrops(on);
     if (on && isVisible())
         MREdt_Contents->setFocus();
-}
-
-void TFrm_Dialog::SetMiniMode(bool Mini)
-{
-    // The mini layout itself is not built yet: the window keeps its normal layout.
-    MiniMode = Mini;
 }
 
 // --- Closing ---

@@ -9,7 +9,9 @@
 // session and the participants; uDialogFrmLines.cpp the input, the lines and the history;
 // uDialogFrmInvite.cpp invitations, buddy drops, the participant menu, the buttons that hand the
 // participants to other windows and the presence hooks; uDialogFrmTools.cpp the input's tool
-// bar: fonts, emoticons, flash emoticons, shake, the scroll button and saving the talk.
+// bar: fonts, emoticons, flash emoticons, shake, the scroll button and saving the talk;
+// uDialogFrmInk.cpp the drawing pad's modes, sending and showing drawings (the pad is TInkChat);
+// uDialogFrmMini.cpp the small borderless layout and its switches (TChatMiniLayout).
 
 #include "conversations/ChatLines.h"
 #include "conversations/ConversationContext.h"
@@ -27,7 +29,9 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QMimeData;
+class TChatMiniLayout;
 class TFontToolBar;
+class TInkChat;
 class TNodeDragObject;
 class TFrm_SendMsg;
 class TWindowShake;
@@ -41,6 +45,7 @@ class TMsgPacketData;
 class TRichEdit;
 class QFrame;
 class QHBoxLayout;
+class QImage;
 class QVBoxLayout;
 
 class TFrm_Dialog : public TListFormBase
@@ -127,7 +132,8 @@ public:
     void ChangeBuddyPicture(const QString &Id, const QByteArray &Picture) override;
 
     // --- Tools (uDialogFrmTools.cpp) ---
-    void MImg_EmoticonClick();
+    // Opens the emoticon picker above the tool bar; the picker is returned for other placings.
+    QWidget *MImg_EmoticonClick();
     QWidget *EmoticonSelected(const QString &Code);
     void MImg_FlashconClick();
     QWidget *FlashconSelected(const QString &Name);
@@ -149,6 +155,22 @@ public:
     // save the talk into with the filter chosen (false: cancelled).
     std::function<QStringList(QWidget *owner)> ChooseFiles;
     std::function<bool(QWidget *owner, const QString &proposed, QString &fileName, int &filterIndex)> ChooseSaveFile;
+
+    // --- Drawings (uDialogFrmInk.cpp) ---
+    void MBImg_InkModeClick();
+    void MBimg_TextModeClick();
+    // The picture text of a drawing, the form it travels and is stored in before compression.
+    static QByteArray PictureToRtf(const QImage &Graphic);
+    void ClearInk();
+    void ReceiveINK(const QByteArray &Code, const QByteArray &UserId, const QByteArray &Data,
+                    const QByteArray &SessionCode, const QByteArray &ToIds);
+
+    // --- Layouts (uDialogFrmMini.cpp) ---
+    // Lays the window out for MiniMode; a switch also shows and hides what each layout has.
+    void ApplyLayout();
+    void BImg_SetMiniClick();
+    void DrawSkinFrame(bool Reload) override;
+    void ChangeSkin() override;
 
     // --- State, read by the main window's routing and by tests ---
     bool MiniMode = false;
@@ -200,6 +222,14 @@ public:
     QWidget *Pnl_ContentsMenu = nullptr;
     QMenu *Pmu_Buddy_PopBuddy = nullptr;
     TWindowShake *ShakeState = nullptr;
+    TInkChat *Ink = nullptr;
+    TChatMiniLayout *Mini = nullptr;
+    QWidget *Pnl_Main = nullptr;
+    QWidget *PnlTool = nullptr;
+    QWidget *Pnl_Bottom = nullptr;
+    QWidget *Pnl_Send = nullptr;
+    QPushButton *MBimg_TextMode = nullptr;
+    QPushButton *MBImg_InkMode = nullptr;
 
     // Number of times the window asked for attention (tests read it).
     int FlashCount = 0;
@@ -218,7 +248,13 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    friend class TChatMiniLayout;
     void BuildControls();
+    void BuildInk();
+    void SendInk();
+    // The header caption of a line's sender: the user himself or a participant.
+    QString SenderCaption(const QByteArray &Sender, const TBuddyInfo *Member) const;
+    static QTextCharFormat HeaderFormat();
     void PlaceAtCreation();
     void ArrangeParticipantPanel();
     void CloseByProgram();
@@ -258,6 +294,7 @@ private:
     bool FClosing = false;
     bool FPassEnter = false;
     QDateTime FNextPositionSave;
+    QVBoxLayout *FOuter = nullptr;
     QVBoxLayout *FTopStripSlot = nullptr;
     QHBoxLayout *FRightSlot = nullptr;
 };

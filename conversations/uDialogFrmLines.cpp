@@ -2,6 +2,7 @@
 // message server hands back, system and away lines, typing notices and the history.
 #include "conversations/uDialogFrm.h"
 
+#include "conversations/InkChat.h"
 #include "core/BuddyInfoList.h"
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
@@ -134,6 +135,10 @@ void TFrm_Dialog::ApplyChatFontToInput()
 
 void TFrm_Dialog::Btn_SendClick()
 {
+    if (Ink->InkMode) {
+        SendInk();
+        return;
+    }
     const QString plain = MREdt_Contents->PlainText();
     const QStringList banned = chatlines::FindBannedWords(UserInfo ? UserInfo->Bannedword : QString(), plain);
     if (!banned.isEmpty()) {
@@ -236,11 +241,28 @@ void TFrm_Dialog::AfterViewChange()
         MRedt_View->verticalScrollBar()->setValue(MRedt_View->verticalScrollBar()->maximum());
 }
 
+QString TFrm_Dialog::SenderCaption(const QByteArray &Sender, const TBuddyInfo *Member) const
+{
+    if (Member)
+        return TreeCaption(*Member);
+    TBuddyInfo self;
+    self.SetUID(Sender);
+    self.SetName(UserInfo ? Cp949::fromUnicode(UserInfo->UserName) : QByteArray());
+    self.SetStatusCode(UserInfo ? UserInfo->StatusCode : QByteArray());
+    self.SetStatusMessage(UserInfo ? Cp949::fromUnicode(UserInfo->StatusMessage) : QByteArray());
+    return TreeCaption(self);
+}
+
+QTextCharFormat TFrm_Dialog::HeaderFormat()
+{
+    return Attributes(QStringLiteral("굴림"), 9, HeaderColour);
+}
+
 void TFrm_Dialog::WriteNameHeader(const QString &Text)
 {
     NewLine(0);
     QTextCursor cursor = NewLine(0);
-    cursor.insertText(Text, Attributes(QStringLiteral("굴림"), 9, HeaderColour));
+    cursor.insertText(Text, HeaderFormat());
 }
 
 void TFrm_Dialog::WriteSystemLine(const QString &Text, bool Store)
@@ -273,17 +295,7 @@ void TFrm_Dialog::SaveInDialog(const TMsgPacketData &Msg)
     QString header;
     if (own || member) {
         const QDateTime now = FContext.Now();
-        QString caption;
-        if (own) {
-            TBuddyInfo self;
-            self.SetUID(OwnId());
-            self.SetName(UserInfo ? Cp949::fromUnicode(UserInfo->UserName) : QByteArray());
-            self.SetStatusCode(UserInfo ? UserInfo->StatusCode : QByteArray());
-            self.SetStatusMessage(UserInfo ? Cp949::fromUnicode(UserInfo->StatusMessage) : QByteArray());
-            caption = TreeCaption(self);
-        } else {
-            caption = TreeCaption(*member);
-        }
+        const QString caption = SenderCaption(sender, member);
         const QDateTime previous =
             own ? OwnLineTime
                 : (member->LastLineTime() > 0 ? QDateTime::fromSecsSinceEpoch(qint64(member->LastLineTime()))

@@ -52,9 +52,10 @@ bool SkinInUse()
 
 void TFrm_Dialog::BuildToolBar(QWidget *ToolBar)
 {
+    // One row at top 4 from left 5; 3 pixels after the font tools.
     auto *bar = new QHBoxLayout(ToolBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(2);
+    bar->setContentsMargins(5, 4, 0, 0);
+    bar->setSpacing(0);
     FontBar = new TFontToolBar(ToolBar, MREdt_Contents, ChatFont, ChatColor);
     FontBar->DefaultSize = [this] {
         const QFont font = FContext.Main ? FContext.Main->Lbl_DefaultWriteFont() : QFont();
@@ -68,6 +69,7 @@ void TFrm_Dialog::BuildToolBar(QWidget *ToolBar)
     };
     FontBar->ShowFont(font().family());
     bar->addWidget(FontBar);
+    bar->addSpacing(3);
     QPushButton *emoticon = BarButton(ToolBar, "MImg_Emoticon", QStringLiteral("☺"), QStringLiteral("이모티콘"));
     QPushButton *flashcon = BarButton(ToolBar, "MImg_Flashcon", QStringLiteral("✶"), QStringLiteral("플래시콘"));
     flashcon->hide();
@@ -75,7 +77,7 @@ void TFrm_Dialog::BuildToolBar(QWidget *ToolBar)
     QPushButton *scroll = BarButton(ToolBar, "Mimg_Scroll", QStringLiteral("⇣"), QStringLiteral("스크롤바 고정"));
     scroll->setProperty("Tag", 0);
     QPushButton *save = BarButton(ToolBar, "MBImg_SaveTalk", QStringLiteral("저장"), QStringLiteral("대화저장"));
-    for (QPushButton *b : {emoticon, flashcon, shake, scroll, save})
+    for (QPushButton *b : {shake, emoticon, flashcon, scroll, save})
         bar->addWidget(b);
     bar->addStretch();
     connect(emoticon, &QPushButton::clicked, this, &TFrm_Dialog::MImg_EmoticonClick);
@@ -120,12 +122,13 @@ void TFrm_Dialog::BuildToolBar(QWidget *ToolBar)
 
 // --- Emoticons and flash emoticons ---
 
-void TFrm_Dialog::MImg_EmoticonClick()
+QWidget *TFrm_Dialog::MImg_EmoticonClick()
 {
     auto *picker = new TFrm_Emoticon(
         this, [this](const QString &code) { return EmoticonSelected(code); }, FContext.Main);
     picker->PlaceAbove(findChild<QPushButton *>(QStringLiteral("MImg_Emoticon")), Pnl_ContentsMenu);
     picker->show();
+    return picker;
 }
 
 QWidget *TFrm_Dialog::EmoticonSelected(const QString &Code)

@@ -365,6 +365,9 @@ public:
                          const QByteArray &service, const QByteArray &session) = 0;
     virtual void SendPFC(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
                          const QByteArray &service, const QByteArray &session, const QByteArray &text) = 0;
+    // A chat window's drawing (its compressed picture text), relayed the same way.
+    virtual void SendINK(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
+                         const QByteArray &service, const QByteArray &session, const QByteArray &data) = 0;
     // The one-to-many file-send window for the people, or null.
     virtual QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies) = 0;
     // Hands a text (RTF) to the memo plug-in under key, starting the plug-in when needed.

@@ -26,6 +26,7 @@ targets=(
     fuzz_av_protocol
     fuzz_xvid_decode
     fuzz_speex_decode
+    fuzz_ink_data
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -152,8 +152,10 @@ public:
                     const QByteArray &kind, const QByteArray &serviceId, const QByteArray &sessionKey,
                     const QByteArray &data) override
     {
+        ReceivedInk << data;
         Record("ReceiveINK", code, senderId, recipientIds, kind, serviceId, sessionKey, data);
     }
+    QList<QByteArray> ReceivedInk; // the drawings' bytes as they arrived
     void ReceiveBAD(const QByteArray &code, const TBuddyInfo &buddy) override { Record("ReceiveBAD", code, buddy); }
     void ReceiveBBL(const QByteArray &code, const QByteArray &id, const QByteArray &flag) override
     {
@@ -640,6 +642,14 @@ public:
                  const QByteArray &session, const QByteArray &text) override
     {
         Record("SendPFC", code, to, kind, service, session, text);
+    }
+    // The drawing's bytes are kept apart; the call records their size.
+    QList<QByteArray> SentInk;
+    void SendINK(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
+                 const QByteArray &session, const QByteArray &data) override
+    {
+        SentInk << data;
+        Record("SendINK", code, to, kind, service, session, QByteArray::number(data.size()));
     }
     QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies) override
     {
