@@ -176,6 +176,7 @@ public:
     void GetSystemInfoToString();
     QString SystemInfoText() const { return FSystemInfoText; }
     QString LocalIPText() const override { return FLocalIPText; }
+    bool SendSessionText(const QByteArray &frame) override;
     // Three lines per organisation of the service INI: name, code, server number.
     const QStringList &OrgList() const { return FOrgList; }
 

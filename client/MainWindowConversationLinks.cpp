@@ -29,6 +29,11 @@ bool TFrm_Main_Orlin::SendToUsers(const QByteArray &toIds, const QByteArray &tex
     return FSocket_SS->SendTextByBASByICP(Cp949::fromUnicode(UserInfo->UserID), RecordText(toIds), text, 0, false) == 0;
 }
 
+bool TFrm_Main_Orlin::SendSessionText(const QByteArray &frame)
+{
+    return FSocket_SS && FSocket_SS->SendText(frame) == 0;
+}
+
 int TFrm_Main_Orlin::SendTextToMS(const QString &address, quint16 port, const QByteArray &text)
 {
     return FMSList ? FMSList->SendText(address, port, text) : 0;

@@ -126,6 +126,17 @@ public:
         (void)args;
     }
 
+    // The member-list sending window (TFrm_SendBuddy) of mode 0 (buddy groups) or 1 (buddies), in
+    // front, with the people given as its first receivers; null where it is not built.
+    virtual QWidget *ShowSendBuddyForm(const TArrBuddyInfo &buddies, int mode)
+    {
+        Q_UNUSED(buddies);
+        Q_UNUSED(mode);
+        return nullptr;
+    }
+    // The personal-group editor (TFrm_EditMyList), the open one or a new one, in front.
+    virtual void ShowEditMyList() {}
+
     // The participant list dialog titled title with the blank-separated (escaped) ids and names
     // of a note; kind 0 lists people. Nothing until that dialog is built.
     virtual void ShowUserList(const QString &title, const QByteArray &ids, const QByteArray &names, int kind)

@@ -56,6 +56,8 @@ public:
                          std::function<void(const TArrBuddyInfo &picked)> onSelect) override;
     void ShowViewPicture(QWidget *owner, const QString &pictureFile) override;
     void ShowUserList(const QString &title, const QByteArray &ids, const QByteArray &names, int kind) override;
+    QWidget *ShowSendBuddyForm(const TArrBuddyInfo &buddies, int mode) override;
+    void ShowEditMyList() override;
 
 private:
     QWidget *Owner() const;

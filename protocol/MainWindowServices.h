@@ -403,4 +403,8 @@ public:
     virtual quint16 ActiveInIdTCPServer_TransferFile() = 0;
     // The computer's local IPv4 addresses, one a line (CR LF).
     virtual QString LocalIPText() const = 0;
+
+    // A frame handed as it stands to the session-server connection (DAT messages between users);
+    // false when there is no connection or it refused the text.
+    virtual bool SendSessionText(const QByteArray &frame) = 0;
 };

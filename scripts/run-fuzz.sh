@@ -20,6 +20,7 @@ targets=(
     fuzz_wave_header
     fuzz_code_format
     fuzz_peer_records
+    fuzz_buddy_list
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

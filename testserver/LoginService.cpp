@@ -1,6 +1,7 @@
 #include "testserver/LoginService.h"
 #include "testserver/FileRelayServer.h"
 
+#include "core/Cp949.h"
 #include "core/uType.h"
 #include "protocol/BasPacket.h"
 #include "protocol/BotPacket.h"
@@ -154,6 +155,10 @@ void LoginService::Read(Client *client)
         const QByteArray kind = frame.left(3).toUpper();
         if (kind == "ICP" && client->Session) {
             Relay(client, frame);
+            continue;
+        }
+        if (kind == "DAT" && client->Session) {
+            RelayDat(client, frame);
             continue;
         }
         if (kind == "BOT" && client->Session && client->User) {
@@ -310,6 +315,25 @@ void LoginService::Relay(Client *client, const QByteArray &frame)
         if (to.isEmpty())
             continue;
         PushRaw(QString::fromUtf8(to), TIcpPacketSend(client->User->Uid.toUtf8(), to, envelope.Text, 0).Frame);
+    }
+}
+
+void LoginService::RelayDat(Client *client, const QByteArray &frame)
+{
+    using namespace PacketFrame;
+    Parts parts;
+    if (!client->User || PacketFrame::Read(frame, "DAT", PacketKinds::DatTokens, parts) != ReadResult::Complete)
+        return;
+    // Kind, twelve fields, length: the fields are rebuilt with the session's own user as sender.
+    QByteArrayList fields = parts.Tokens.mid(1, 12);
+    const QByteArray sender = client->User->Uid.toUtf8();
+    fields[6] = EncodeTextToken(sender);
+    fields[7] = EncodeTextToken(Cp949::fromUnicode(client->User->Profile.value(QStringLiteral("NAME"))));
+    const QByteArray relayed = Build("DAT", fields, parts.Body);
+    relayedBodies_ << sender + '>' + DecodeTextToken(fields[8]) + " DAT";
+    for (const QByteArray &to : DecodeTextToken(fields[8]).split(',')) {
+        if (!to.isEmpty())
+            PushRaw(QString::fromUtf8(to), relayed);
     }
 }
 

@@ -79,6 +79,8 @@ private:
     void HandleSession(Client *client, const QByteArrayList &s);
     void HandleLogin(Client *client, const QByteArrayList &s);
     void Relay(Client *client, const QByteArray &frame);
+    // A DAT message goes to its receivers as it came, with the sender the session vouches for.
+    void RelayDat(Client *client, const QByteArray &frame);
     void Send(Client *client, const QByteArray &lines);
     void Drop(Client *client);
 

@@ -119,6 +119,19 @@ TEST_F(ProgramComposition, WhatBuiltWindowsServeReachesNoStandIn)
              Contacts().ShowSelectBuddy(QStringLiteral("대화상대 선택"), 5, [](const TArrBuddyInfo &) {});
              return true;
          }},
+        {"ShowRecvBuddy",
+         [&] {
+             Contacts().ShowRecvBuddy(TDatPacketData());
+             return true;
+         }},
+        {"EditMyList",
+         [&] {
+             Contacts().EditMyListAddBuddy(TBuddyInfo());
+             Contacts().EditMyListDeleteBuddy("kim", "g");
+             Contacts().EditMyListAddGroup(TGroupInfo());
+             Contacts().EditMyListDeleteGroup("g", 1);
+             return true;
+         }},
         {"ShowUserList",
          [&] {
              Contacts().ShowUserList(QStringLiteral("받는 사람 목록"), "kim lee", "kim lee", 0);
@@ -165,33 +178,13 @@ TEST_F(ProgramComposition, WhatReachesAStandInIsOnTheReadmesList)
          [&] {
              Contacts().ReceiveSearchResult("member", 0, 1, TSearchBuddyInfo(), "k", "c", 0);
          }},
-        {"ReceiveRBD", "member-list exchange",
+        {"ReceiveRBD", "options dialog",
          [&] {
              Contacts().ReceiveRBD(0, 1, 0, "c", someone);
          }},
-        {"ReceiveRBB", "member-list exchange",
+        {"ReceiveRBB", "options dialog",
          [&] {
              Contacts().ReceiveRBB(0, 1, 0, "c", someone);
-         }},
-        {"ShowRecvBuddy", "member-list exchange",
-         [&] {
-             Contacts().ShowRecvBuddy(TDatPacketData());
-         }},
-        {"EditMyListAddBuddy", "personal groups editor",
-         [&] {
-             Contacts().EditMyListAddBuddy(someone);
-         }},
-        {"EditMyListDeleteBuddy", "personal groups editor",
-         [&] {
-             Contacts().EditMyListDeleteBuddy("kim", "g");
-         }},
-        {"EditMyListAddGroup", "personal groups editor",
-         [&] {
-             Contacts().EditMyListAddGroup(TGroupInfo());
-         }},
-        {"EditMyListDeleteGroup", "personal groups editor",
-         [&] {
-             Contacts().EditMyListDeleteGroup("g", 1);
          }},
         {"CreateSendFile", "No peer file transfer",
          [&] {

@@ -711,6 +711,12 @@ public:
         return quint16(TransferFilePort);
     }
     QString LocalIPText() const override { return LocalAddresses; }
+    bool SendSessionText(const QByteArray &frame) override
+    {
+        SessionFrames.append(frame);
+        return true;
+    }
+    QByteArrayList SessionFrames;
     int TransferFilePort = 6990;
     QString LocalAddresses = QStringLiteral("127.0.0.1");
 };
