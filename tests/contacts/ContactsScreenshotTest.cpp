@@ -20,6 +20,7 @@
 #include "contacts/uSendBuddy.h"
 #include "protocol/DatPacketInfo.h"
 
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <QLineEdit>
@@ -138,6 +139,9 @@ TEST_F(ContactsScreenshot, MemberListWindowsAndTheGroupEditor)
     delete recv;
 
     auto *editor = new TFrm_EditMyList(nullptr, context);
+    // Built now, so the opening timers do not build them again collapsed.
+    editor->Tm_BuildMyList->stop();
+    editor->Tm_BuildTeam->stop();
     editor->BuildMyListTree();
     editor->BuildTeamTree();
     editor->TV_Team->expandAll();
