@@ -3,7 +3,7 @@
 #include "client/BuddyTreeModel.h"
 #include "client/MainWindow.h"
 #include "client/SessionCommandLine.h"
-#include "client/TreeChecks.h"
+#include "core/TreeChecks.h"
 #include "contacts/ContactsServices.h"
 #include "contacts/PlugInHostServices.h"
 #include "core/BuddyInfoList.h"

@@ -70,7 +70,7 @@ public:
     // The member-list window for the selected buddy (mode 0 groups, 1 members); false when no
     // buddy is selected. The window itself is not in this build: it says so in the log.
     bool Mui_BuddySendBuddyClick(int mode);
-    static QWidget *ShowSendBuddyForm(const TArrBuddyInfo &buddies, int mode);
+    static QWidget *ShowSendBuddyForm(TFrm_Main_Orlin &window, const TArrBuddyInfo &buddies, int mode);
     // A member of a distributed group into a new group of the user's.
     void Mui_DistBuddyAddInNewGroupClick();
 

@@ -85,14 +85,13 @@ bool TBuddyCommands::Mui_BuddySendBuddyClick(int mode)
     const QModelIndex node = Selected(M::NodeBuddy);
     if (!node.isValid())
         return false;
-    ShowSendBuddyForm({*FBuddies.BuddyAt(node)}, mode);
+    ShowSendBuddyForm(FWindow, {*FBuddies.BuddyAt(node)}, mode);
     return true;
 }
 
-QWidget *TBuddyCommands::ShowSendBuddyForm(const TArrBuddyInfo &, int)
+QWidget *TBuddyCommands::ShowSendBuddyForm(TFrm_Main_Orlin &window, const TArrBuddyInfo &buddies, int mode)
 {
-    LogUnavailable("TFrm_Main_Orlin", "ShowSendBuddyForm");
-    return nullptr;
+    return window.Contacts().ShowSendBuddyForm(buddies, mode);
 }
 
 void TBuddyCommands::Mui_DistBuddyAddInNewGroupClick()

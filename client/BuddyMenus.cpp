@@ -379,7 +379,7 @@ void TBuddyMenus::MImg_AddUserClick()
 
 void TBuddyMenus::MI_File_MyStatus_MyListClick()
 {
-    LogUnavailable("TFrm_Main_Orlin", "MI_File_MyStatus_MyListClick");
+    FWindow.Contacts().ShowEditMyList();
 }
 
 void TBuddyMenus::Pmu_ViewUserPopup()
@@ -431,9 +431,9 @@ void TBuddyMenus::MI_Buddy_SendBuddyClick(int mode)
     if (FWindow.CenterPageIndex() == 0 && commands && commands->Mui_BuddySendBuddyClick(mode))
         return;
     FWindow.Contacts().ShowSelectBuddy(QString::fromUtf8("멤버에게 목록 보내기"), 50,
-                                       [mode](const TArrBuddyInfo &picked) {
+                                       [this, mode](const TArrBuddyInfo &picked) {
                                            if (!picked.empty())
-                                               TBuddyCommands::ShowSendBuddyForm(picked, mode);
+                                               TBuddyCommands::ShowSendBuddyForm(FWindow, picked, mode);
                                        });
 }
 

@@ -6,7 +6,7 @@
 #include "client/MainWindow.h"
 #include "client/SessionCommandLine.h"
 #include "client/TeamChart.h"
-#include "client/TreeChecks.h"
+#include "core/TreeChecks.h"
 #include "client/UnavailableServices.h"
 #include "core/BuddyInfoList.h"
 #include "core/UserInfo.h"
@@ -52,7 +52,7 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
     Command(FGroup, "N69", "그룹리스트전송", [this] {
         const QModelIndex node = FView.currentIndex();
         if (node.isValid() && (FBuddies.GroupAt(node) || FBuddies.BuddyAt(node)))
-            TBuddyCommands::ShowSendBuddyForm({}, 0);
+            TBuddyCommands::ShowSendBuddyForm(FWindow, {}, 0);
     });
     FGroup->addSeparator();
     Command(FGroup, "Mui_EditMylist", "개인그룹 편집", [this] {

@@ -2,7 +2,7 @@
 
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
-#include "client/TreeChecks.h"
+#include "core/TreeChecks.h"
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoRecord.h"
 

@@ -9,6 +9,7 @@
 
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
+#include "core/TreeChecks.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -20,7 +21,7 @@
 
 class TUserInfo;
 
-class TBuddyTreeModel : public QAbstractItemModel
+class TBuddyTreeModel : public QAbstractItemModel, public TMarkTree
 {
     Q_OBJECT
 public:
@@ -101,9 +102,10 @@ public:
     QModelIndex IndexOfHandle(quint32 handle) const;
     QModelIndex OnlineIndex() const;
     QModelIndex OfflineIndex() const;
-    TBuddyInfo *BuddyAt(const QModelIndex &index) const;
-    TGroupInfo *GroupAt(const QModelIndex &index) const;
-    int StateAt(const QModelIndex &index) const;
+    const QAbstractItemModel &MarkModel() const override { return *this; }
+    TBuddyInfo *BuddyAt(const QModelIndex &index) const override;
+    TGroupInfo *GroupAt(const QModelIndex &index) const override;
+    int StateAt(const QModelIndex &index) const override;
     int NodeCount() const { return int(FNodes.size()); }
     // Every node of the person, in no particular order.
     QModelIndexList IndexesOfPerson(const QByteArray &messengerId) const;

@@ -9,7 +9,7 @@
 #include "client/MessageBoxHost.h"
 #include "client/QuickMenu.h"
 #include "client/TeamChart.h"
-#include "client/TreeChecks.h"
+#include "core/TreeChecks.h"
 #include "client/UserPanels.h"
 #include "contacts/ContactsServices.h"
 #include "contacts/PlugInHostServices.h"

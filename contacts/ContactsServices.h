@@ -128,6 +128,16 @@ public:
 
     // The options window (TFrm_Option), the open one in front or a new one owned by owner.
     virtual void ShowOptionForm(QWidget *owner) { Q_UNUSED(owner); }
+    // The member-list sending window (TFrm_SendBuddy) of mode 0 (buddy groups) or 1 (buddies), in
+    // front, with the people given as its first receivers; null where it is not built.
+    virtual QWidget *ShowSendBuddyForm(const TArrBuddyInfo &buddies, int mode)
+    {
+        Q_UNUSED(buddies);
+        Q_UNUSED(mode);
+        return nullptr;
+    }
+    // The personal-group editor (TFrm_EditMyList), the open one or a new one, in front.
+    virtual void ShowEditMyList() {}
 
     // The participant list dialog titled title with the blank-separated (escaped) ids and names
     // of a note; kind 0 lists people. Nothing until that dialog is built.

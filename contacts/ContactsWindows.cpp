@@ -10,9 +10,13 @@
 #include "contacts/uChangePwd.h"
 #include "contacts/uGroupDialogs.h"
 #include "contacts/uLockPrompt.h"
+#include "contacts/uEditMyList.h"
 #include "contacts/uMyInfoViewer.h"
 #include "contacts/uOption.h"
+#include "contacts/uRecvBuddy.h"
+#include "contacts/uSendBuddy.h"
 #include "contacts/uViewBuddyInfo.h"
+#include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "core/LogThread.h"
 #include "core/SiteSettings.h"
@@ -26,6 +30,11 @@
 #include <QWidget>
 
 namespace {
+
+QByteArray RecordOf(const QByteArray &field)
+{
+    return Cp949::fromUnicode(QString::fromUtf8(field));
+}
 
 void NotAvailable(const char *operation)
 {
@@ -258,40 +267,50 @@ void ContactsWindows::ShowOptionForm(QWidget *owner)
     TOptionEnvironment environment{FContext, FAudio, FPlayer, FProgramFolder, FOptionErrorBox};
     (new TFrm_Option(owner ? owner : Owner(), environment))->ShowForeground();
 }
+// The main window relays its answers with field texts; the editor's copies hold record texts.
 void ContactsWindows::EditMyListAddBuddy(const TBuddyInfo &buddy)
 {
-    if (FUnbuilt)
-        FUnbuilt->EditMyListAddBuddy(buddy);
-    else
-        NotAvailable("EditMyListAddBuddy");
+    if (TFrm_EditMyList *editor = TFrm_EditMyList::FindOpen())
+        editor->UpdateGroupNode(buddy);
 }
 void ContactsWindows::EditMyListDeleteBuddy(const QByteArray &id, const QByteArray &groupId)
 {
-    if (FUnbuilt)
-        FUnbuilt->EditMyListDeleteBuddy(id, groupId);
-    else
-        NotAvailable("EditMyListDeleteBuddy");
+    if (TFrm_EditMyList *editor = TFrm_EditMyList::FindOpen())
+        editor->DeleteBuddyNode(RecordOf(id), RecordOf(groupId), QByteArray());
 }
 void ContactsWindows::EditMyListAddGroup(const TGroupInfo &group)
 {
-    if (FUnbuilt)
-        FUnbuilt->EditMyListAddGroup(group);
-    else
-        NotAvailable("EditMyListAddGroup");
+    if (TFrm_EditMyList *editor = TFrm_EditMyList::FindOpen())
+        editor->AddNode(group);
 }
 void ContactsWindows::EditMyListDeleteGroup(const QByteArray &groupId, int kind)
 {
-    if (FUnbuilt)
-        FUnbuilt->EditMyListDeleteGroup(groupId, kind);
-    else
-        NotAvailable("EditMyListDeleteGroup");
+    TFrm_EditMyList *editor = TFrm_EditMyList::FindOpen();
+    if (editor && kind == 1)
+        editor->DeleteGroupNode(RecordOf(groupId));
+}
+void ContactsWindows::ShowEditMyList()
+{
+    if (TFrm_EditMyList *open = TFrm_EditMyList::FindOpen()) {
+        open->ShowForeground();
+        return;
+    }
+    (new TFrm_EditMyList(Owner(), FContext))->ShowForeground();
 }
 void ContactsWindows::ShowRecvBuddy(const TDatPacketData &data)
 {
-    if (FUnbuilt)
-        FUnbuilt->ShowRecvBuddy(data);
-    else
-        NotAvailable("ShowRecvBuddy");
+    (new TFrm_RecvBuddy(Owner(), FContext, data))->ShowForeground();
+}
+
+QWidget *ContactsWindows::ShowSendBuddyForm(const TArrBuddyInfo &buddies, int mode)
+{
+    auto *window = new TFrm_SendBuddy(Owner(), FContext, mode);
+    window->ShowForeground();
+    for (const TBuddyInfo &buddy : buddies)
+        if (window->AddRecipient(buddy, true) == -1)
+            break;
+    window->DisplayBuddyCount();
+    return window;
 }
 void ContactsWindows::ShowChangePassword()
 {

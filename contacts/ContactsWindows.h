@@ -67,6 +67,8 @@ public:
     void ShowViewPicture(QWidget *owner, const QString &pictureFile) override;
     void ShowUserList(const QString &title, const QByteArray &ids, const QByteArray &names, int kind) override;
     void ShowOptionForm(QWidget *owner) override;
+    QWidget *ShowSendBuddyForm(const TArrBuddyInfo &buddies, int mode) override;
+    void ShowEditMyList() override;
 
 private:
     QWidget *Owner() const;

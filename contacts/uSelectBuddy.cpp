@@ -86,17 +86,13 @@ TFrm_SelectBuddy::TFrm_SelectBuddy(QWidget *AOwner, const TContactsContext &cont
     connect(MImg_Cancel, &QPushButton::clicked, this, &QWidget::close);
 
     Tm_ChangeTeamGroup = new QTimer(this);
-    Tm_GetTeamClass = new QTimer(this);
-    Tm_GetTeamMember = new QTimer(this);
     Tm_TreeviewExpand = new QTimer(this);
-    for (QTimer *timer : {Tm_ChangeTeamGroup, Tm_GetTeamClass, Tm_GetTeamMember, Tm_TreeviewExpand}) {
+    for (QTimer *timer : {Tm_ChangeTeamGroup, Tm_TreeviewExpand}) {
         timer->setSingleShot(true);
         timer->setInterval(10);
     }
     Tm_ChangeTeamGroup->setObjectName(QStringLiteral("Tm_ChangeTeamGroup"));
     connect(Tm_ChangeTeamGroup, &QTimer::timeout, this, &TFrm_SelectBuddy::Tm_ChangeTeamGroupTimer);
-    connect(Tm_GetTeamClass, &QTimer::timeout, this, &TFrm_SelectBuddy::Tm_GetTeamClassTimer);
-    connect(Tm_GetTeamMember, &QTimer::timeout, this, &TFrm_SelectBuddy::Tm_GetTeamMemberTimer);
 
     SetupOrganisationChoice();
     switch (FArgs.ViewKind) {

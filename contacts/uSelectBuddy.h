@@ -36,6 +36,7 @@ class QTreeWidgetItem;
 class TBuddyInfoList;
 class TGroupInfoList;
 class TPickerTree;
+class TTeamChartFetch;
 
 // What OK hands back: the recipients (or the single list), and the copy and hidden-copy
 // recipients of the three-list layout.
@@ -97,8 +98,7 @@ public:
     QPushButton *MImg_DeleteSelectUser = nullptr, *MImg_OK = nullptr, *MImg_Cancel = nullptr;
     QLabel *Lbl_Info1 = nullptr, *Lbl_Info2 = nullptr;
     QTreeWidget *TV_SelectList = nullptr;
-    QTimer *Tm_ChangeTeamGroup = nullptr, *Tm_GetTeamClass = nullptr, *Tm_GetTeamMember = nullptr,
-           *Tm_TreeviewExpand = nullptr;
+    QTimer *Tm_ChangeTeamGroup = nullptr, *Tm_TreeviewExpand = nullptr;
 
     bool ThreeLists() const { return FThreeLists; }
     int CurrentTarget() const { return FTarget; }
@@ -176,10 +176,6 @@ private:
     void SetupSearchField(QLineEdit *edit, int tag, const QString &placeholder);
     void SetupOrganisationChoice();
     void StartTeamSwitch();
-    void TeamClassDone(const QString &fileName, qint64 size, const QString &error);
-    void TeamMemberDone(const QString &fileName, qint64 size, const QString &error);
-    void Tm_GetTeamClassTimer();
-    void Tm_GetTeamMemberTimer();
 
     TContactsContext FContext;
     TArgs FArgs;
@@ -194,6 +190,6 @@ private:
     QByteArray FOwnId;
     QByteArray FCurrentOrgCode;
     QByteArrayList FTopClassCodes;
-    QString FTeamFile, FMemberFile;
+    TTeamChartFetch *FTeamFetch = nullptr;
     QPointer<QWidget> FActivateOnDestroy;
 };

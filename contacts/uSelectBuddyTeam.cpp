@@ -2,6 +2,7 @@
 // through the main window into the picker's own copies; every failure ends in the tree timer,
 // so the waiting panel never stays.
 #include "contacts/PickerTree.h"
+#include "contacts/TeamChartFetch.h"
 #include "contacts/uSelectBuddy.h"
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
@@ -9,7 +10,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -58,64 +58,10 @@ void TFrm_SelectBuddy::ChangeOrganisation(int index)
 
 void TFrm_SelectBuddy::StartTeamSwitch()
 {
-    QPointer<TFrm_SelectBuddy> self(this);
-    const bool started = FContext.Main && FContext.Main->StartGetTeamClass(
-                                              this, FCurrentOrgCode, false,
-                                              [self](const QString &file, qint64 size, const QString &error) {
-                                                  if (self)
-                                                      self->TeamClassDone(file, size, error);
-                                              });
-    if (!started)
-        Tm_ChangeTeamGroupTimer();
-}
-
-void TFrm_SelectBuddy::TeamClassDone(const QString &fileName, qint64 size, const QString &error)
-{
-    if (!error.isEmpty()) {
-        FContext.Main->OnTeamClassError(error);
-        Tm_ChangeTeamGroup->start();
-        return;
+    if (!FTeamFetch) {
+        FTeamFetch = new TTeamChartFetch(this, FContext.Main, *FGroups, *FBuddies);
+        // The member list refers to the copy that is about to change.
+        FTeamFetch->BeforeMemberParse = [this] { Slv_TeamUser->clear(); };
     }
-    FTeamFile = fileName;
-    if (FContext.Main->CheckTeamClassFile(fileName, size))
-        Tm_GetTeamClass->start();
-    else
-        Tm_ChangeTeamGroup->start();
-}
-
-void TFrm_SelectBuddy::Tm_GetTeamClassTimer()
-{
-    QPointer<TFrm_SelectBuddy> self(this);
-    const bool ok = FContext.Main->ParseTeamClass(FTeamFile, FCurrentOrgCode, false, *FGroups) &&
-                    FContext.Main->StartGetTeamMember(this, FCurrentOrgCode, false,
-                                                      [self](const QString &file, qint64 size, const QString &error) {
-                                                          if (self)
-                                                              self->TeamMemberDone(file, size, error);
-                                                      });
-    if (!ok)
-        Tm_ChangeTeamGroup->start();
-}
-
-void TFrm_SelectBuddy::TeamMemberDone(const QString &fileName, qint64 size, const QString &error)
-{
-    if (!error.isEmpty()) {
-        FContext.Main->OnTeamMemberError(error);
-        Tm_ChangeTeamGroup->start();
-        return;
-    }
-    FMemberFile = fileName;
-    if (FContext.Main->CheckTeamMemberFile(fileName, size))
-        Tm_GetTeamMember->start();
-    else
-        Tm_ChangeTeamGroup->start();
-}
-
-void TFrm_SelectBuddy::Tm_GetTeamMemberTimer()
-{
-    // The member list refers to the copy that is about to change.
-    Slv_TeamUser->clear();
-    const bool ok = FContext.Main->ParseTeamMember(FMemberFile, FCurrentOrgCode, false, *FBuddies);
-    Tm_ChangeTeamGroup->start();
-    if (ok)
-        FContext.Main->SetTeamMemberTime(FCurrentOrgCode);
+    FTeamFetch->Start(FCurrentOrgCode, [this](bool) { Tm_ChangeTeamGroup->start(); });
 }

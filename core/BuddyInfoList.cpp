@@ -442,6 +442,11 @@ static QByteArrayList WithSubGroups(const TGroupInfoList *groups, const QByteArr
     return ids;
 }
 
+std::vector<TBuddyInfo *> TBuddyInfoList::MembersOf(const QByteArray &groupId, int kind) const
+{
+    return FMembers.value(KindKey(groupId, kind));
+}
+
 int TBuddyInfoList::CountGroupBuddies(int kind, const QByteArray &groupId, bool withIdOnly, bool onlineOnly,
                                       bool excludeSelf, QByteArray &lastId) const
 {

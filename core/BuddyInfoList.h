@@ -66,6 +66,8 @@ public:
     bool HasOrgCode(const QByteArray &orgCode) const;
     // Every record of the person of that kind, in list order, through the id index.
     std::vector<TBuddyInfo *> CopiesOf(const QByteArray &id, int kind) const;
+    // The records of one group of that kind (not its sub-groups), in list order, without a scan.
+    std::vector<TBuddyInfo *> MembersOf(const QByteArray &groupId, int kind) const;
     static TBuddyRef RefOf(const TBuddyInfo &buddy);
     TBuddyInfo *Resolve(const TBuddyRef &ref) const;
 

@@ -293,6 +293,18 @@ static_assert(TilesRecord({{TBuddyStatus::Off_Id, 256},
                            {TBuddyStatus::Off_StatusNumber, 1}},
                           TBuddyStatus::Size));
 
+// Copies a presence change (status, message, relation, block flag, the two state bytes) into a
+// window's own copy of the person.
+inline void ApplyBuddyStatus(const TBuddyStatus &status, TBuddyInfo &buddy)
+{
+    buddy.SetStatusCode(status.StatusCode());
+    buddy.SetStatusMessage(status.Message());
+    buddy.SetRelationState(status.RelationState());
+    buddy.SetBlockFlag(status.BlockFlag());
+    buddy.SetStatusFlag(status.StatusFlag());
+    buddy.SetStatusNumber(status.StatusNumber());
+}
+
 // Records of a call; laid end to end (Bytes() of each) where they cross to a plug-in or a peer.
 using TArrBuddyInfo = std::vector<TBuddyInfo>;
 using TArrBuddyStatus = std::vector<TBuddyStatus>;

@@ -27,6 +27,7 @@ targets=(
     fuzz_xvid_decode
     fuzz_speex_decode
     fuzz_ink_data
+    fuzz_buddy_list
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -201,6 +201,7 @@ void LoginService::DeliverData(Client *client, const QByteArray &frame)
     const TDatPacketRecv packet(frame, false);
     if (packet.Frame.isEmpty() || Cp949::toUnicode(packet.Packet.SenderID) != client->User->Uid)
         return;
+    relayedBodies_ << client->User->Uid.toUtf8() + '>' + packet.Packet.RecvIDs + " DAT";
     for (const QByteArray &id : packet.Packet.RecvIDs.split(','))
         if (!id.isEmpty())
             PushRaw(Cp949::toUnicode(id), frame);

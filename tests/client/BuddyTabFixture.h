@@ -5,7 +5,7 @@
 #include "client/BuddyCommands.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
-#include "client/TreeChecks.h"
+#include "core/TreeChecks.h"
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
 #include "fakes/RecordingPlugInHost.h"

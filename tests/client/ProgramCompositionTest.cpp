@@ -123,6 +123,19 @@ TEST_F(ProgramComposition, WhatBuiltWindowsServeReachesNoStandIn)
              Contacts().ShowSelectBuddy(QStringLiteral("대화상대 선택"), 5, [](const TArrBuddyInfo &) {});
              return true;
          }},
+        {"ShowRecvBuddy",
+         [&] {
+             Contacts().ShowRecvBuddy(TDatPacketData());
+             return true;
+         }},
+        {"EditMyList",
+         [&] {
+             Contacts().EditMyListAddBuddy(TBuddyInfo());
+             Contacts().EditMyListDeleteBuddy("kim", "g");
+             Contacts().EditMyListAddGroup(TGroupInfo());
+             Contacts().EditMyListDeleteGroup("g", 1);
+             return true;
+         }},
         {"ShowUserList",
          [&] {
              Contacts().ShowUserList(QStringLiteral("받는 사람 목록"), "kim lee", "kim lee", 0);
@@ -172,7 +185,6 @@ TEST_F(ProgramComposition, WhatReachesAStandInIsOnTheReadmesList)
     // main window writes the read-receipt pop-up's text itself.
     const QString list = ReadmeDoesNotDo();
     ASSERT_FALSE(list.isEmpty());
-    const TBuddyInfo someone;
     const struct
     {
         const char *name;
@@ -182,34 +194,6 @@ TEST_F(ProgramComposition, WhatReachesAStandInIsOnTheReadmesList)
         {"ReceiveSearchResult", "no member search",
          [&] {
              Contacts().ReceiveSearchResult("member", 0, 1, TSearchBuddyInfo(), "k", "c", 0);
-         }},
-        {"ReceiveRBD", "member-list exchange",
-         [&] {
-             Contacts().ReceiveRBD(0, 1, 0, "c", someone);
-         }},
-        {"ReceiveRBB", "member-list exchange",
-         [&] {
-             Contacts().ReceiveRBB(0, 1, 0, "c", someone);
-         }},
-        {"ShowRecvBuddy", "member-list exchange",
-         [&] {
-             Contacts().ShowRecvBuddy(TDatPacketData());
-         }},
-        {"EditMyListAddBuddy", "personal groups editor",
-         [&] {
-             Contacts().EditMyListAddBuddy(someone);
-         }},
-        {"EditMyListDeleteBuddy", "personal groups editor",
-         [&] {
-             Contacts().EditMyListDeleteBuddy("kim", "g");
-         }},
-        {"EditMyListAddGroup", "personal groups editor",
-         [&] {
-             Contacts().EditMyListAddGroup(TGroupInfo());
-         }},
-        {"EditMyListDeleteGroup", "personal groups editor",
-         [&] {
-             Contacts().EditMyListDeleteGroup("g", 1);
          }},
         {"CreateSendFile1N", "files to several people at once",
          [&] {

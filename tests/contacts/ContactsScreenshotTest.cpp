@@ -14,6 +14,14 @@
 #include "contacts/uLockPrompt.h"
 #include "contacts/uMyInfoViewer.h"
 #include "contacts/uViewBuddyInfo.h"
+#include "contacts/MarkTreeWidget.h"
+#include "contacts/uEditMyList.h"
+#include "contacts/uRecvBuddy.h"
+#include "contacts/uSendBuddy.h"
+#include "protocol/DatPacketInfo.h"
+
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -100,4 +108,46 @@ TEST_F(ContactsScreenshot, PickerAndDialogs)
     TFrm_BuddyFloating::OpenFloating(context, Record("org.lee"), QPoint(200, 200), true);
     SaveScreenshot(*TFrm_BuddyFloating::OpenLabels().front(), QStringLiteral("floating.png"));
     delete TFrm_BuddyFloating::OpenLabels().front();
+}
+
+TEST_F(ContactsScreenshot, MemberListWindowsAndTheGroupEditor)
+{
+    if (qEnvironmentVariableIsEmpty("ORLIN_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "no ORLIN_SCREENSHOT_DIR";
+    user->SkinEnabled = true;
+    main.topClassNames = {QStringLiteral("오린 주식회사"), QStringLiteral("다른 기관")};
+    main.topClassCodes = {"org", "other"};
+    auto *send = new TFrm_SendBuddy(nullptr, context, 0);
+    send->Tm_FillTimer();
+    send->LV_Offer->topLevelItem(0)->setSelected(true);
+    send->MoveSelected(send->LV_Offer, send->LV_Select);
+    send->AddRecipient(Record("org.lee"));
+    send->AddRecipient(Record("org.kim"));
+    send->DisplayBuddyCount();
+    send->show();
+    SaveScreenshot(*send, QStringLiteral("send-buddy.png"));
+    delete send;
+
+    TDatPacketData data;
+    data.Header.TypeCode = "100";
+    data.Header.SenderID = "org.lee";
+    data.Text = Ko("영업팀") + " org.a " + Ko("가나다") + " org.b " + Ko("라마바") + "\r\n" + Ko("빈%20그룹") + " ";
+    auto *recv = new TFrm_RecvBuddy(nullptr, context, data);
+    recv->Tm_FillTimer();
+    recv->show();
+    SaveScreenshot(*recv, QStringLiteral("recv-buddy.png"));
+    delete recv;
+
+    auto *editor = new TFrm_EditMyList(nullptr, context);
+    // Built now, so the opening timers do not build them again collapsed.
+    editor->Tm_BuildMyList->stop();
+    editor->Tm_BuildTeam->stop();
+    editor->BuildMyListTree();
+    editor->BuildTeamTree();
+    editor->TV_Team->expandAll();
+    editor->TV_MyList->expandAll();
+    editor->TV_Team->ClickTickBox(editor->TV_Team->topLevelItem(0)->child(0)->child(0));
+    editor->show();
+    SaveScreenshot(*editor, QStringLiteral("edit-mylist.png"));
+    delete editor;
 }

@@ -44,6 +44,12 @@ public:
         Record("ShowRequestBuddyState", otherId, otherName, value3, value6);
     }
     // The list as its type code, sender and text.
+    QWidget *ShowSendBuddyForm(const TArrBuddyInfo &buddies, int mode) override
+    {
+        Record("ShowSendBuddyForm", int(buddies.size()), mode);
+        return nullptr;
+    }
+    void ShowEditMyList() override { Record("ShowEditMyList"); }
     void ShowRecvBuddy(const TDatPacketData &data) override
     {
         Record("ShowRecvBuddy", data.Header.TypeCode, data.Header.SenderID, data.Text);

@@ -1,19 +1,18 @@
-#include "client/TreeChecks.h"
+#include "core/TreeChecks.h"
 
-#include "client/BuddyTreeModel.h"
+#include <algorithm>
 
 namespace {
 
 bool IsPersonState(int state)
 {
-    return state == TBuddyTreeModel::NodeBuddy || state == TBuddyTreeModel::NodeDistMember ||
-           state == TBuddyTreeModel::NodeTeamMember;
+    return state == 2 || state == 7 || state == 9;
 }
 
-template<class Visit> void Walk(const TBuddyTreeModel &tree, const QModelIndex &parent, Visit &&visit)
+template<class Visit> void Walk(const TMarkTree &tree, const QModelIndex &parent, Visit &&visit)
 {
-    for (int row = 0; row < tree.rowCount(parent); ++row) {
-        const QModelIndex child = tree.index(row, 0, parent);
+    for (int row = 0; row < tree.MarkModel().rowCount(parent); ++row) {
+        const QModelIndex child = tree.MarkModel().index(row, 0, parent);
         visit(child);
         Walk(tree, child, visit);
     }
@@ -23,7 +22,7 @@ template<class Visit> void Walk(const TBuddyTreeModel &tree, const QModelIndex &
 
 namespace TreeChecks {
 
-bool IsMarked(const TBuddyTreeModel &tree, const QModelIndex &node)
+bool IsMarked(const TMarkTree &tree, const QModelIndex &node)
 {
     if (IsPersonState(tree.StateAt(node))) {
         const TBuddyInfo *b = tree.BuddyAt(node);
@@ -33,7 +32,7 @@ bool IsMarked(const TBuddyTreeModel &tree, const QModelIndex &node)
     return g && g->TreeMark() != 0;
 }
 
-void SetMarked(TBuddyTreeModel &tree, const QModelIndex &node, bool marked)
+void SetMarked(TMarkTree &tree, const QModelIndex &node, bool marked)
 {
     if (IsPersonState(tree.StateAt(node))) {
         if (TBuddyInfo *b = tree.BuddyAt(node))
@@ -44,7 +43,7 @@ void SetMarked(TBuddyTreeModel &tree, const QModelIndex &node, bool marked)
     }
 }
 
-void ClearTreeChecks(TBuddyTreeModel &tree)
+void ClearTreeChecks(TMarkTree &tree)
 {
     Walk(tree, QModelIndex(), [&](const QModelIndex &node) {
         if (IsPersonState(tree.StateAt(node))) {
@@ -57,7 +56,7 @@ void ClearTreeChecks(TBuddyTreeModel &tree)
     });
 }
 
-void SyncGroupCheck(TBuddyTreeModel &tree, const QModelIndex &node)
+void SyncGroupCheck(TMarkTree &tree, const QModelIndex &node)
 {
     for (QModelIndex parent = node.parent(); parent.isValid(); parent = parent.parent()) {
         TGroupInfo *group = IsPersonState(tree.StateAt(parent)) ? nullptr : tree.GroupAt(parent);
@@ -65,9 +64,9 @@ void SyncGroupCheck(TBuddyTreeModel &tree, const QModelIndex &node)
             return;
         int marked = 0;
         bool partChild = false;
-        const int children = tree.rowCount(parent);
+        const int children = tree.MarkModel().rowCount(parent);
         for (int row = 0; row < children; ++row) {
-            const QModelIndex child = tree.index(row, 0, parent);
+            const QModelIndex child = tree.MarkModel().index(row, 0, parent);
             if (IsMarked(tree, child))
                 ++marked;
             if (const TGroupInfo *g = IsPersonState(tree.StateAt(child)) ? nullptr : tree.GroupAt(child))
@@ -87,7 +86,7 @@ void SyncGroupCheck(TBuddyTreeModel &tree, const QModelIndex &node)
     }
 }
 
-void ToggleBuddyCheck(TBuddyTreeModel &tree, const QModelIndex &node)
+void ToggleBuddyCheck(TMarkTree &tree, const QModelIndex &node)
 {
     if (IsPersonState(tree.StateAt(node)))
         return;
@@ -99,7 +98,7 @@ void ToggleBuddyCheck(TBuddyTreeModel &tree, const QModelIndex &node)
     Walk(tree, node, [&](const QModelIndex &child) { SetMarked(tree, child, marked); });
 }
 
-void ClickCheckBox(TBuddyTreeModel &tree, const QModelIndex &node)
+void ClickCheckBox(TMarkTree &tree, const QModelIndex &node)
 {
     if (IsPersonState(tree.StateAt(node))) {
         SetMarked(tree, node, !IsMarked(tree, node));
@@ -114,7 +113,7 @@ void ClickCheckBox(TBuddyTreeModel &tree, const QModelIndex &node)
     ToggleBuddyCheck(tree, node);
 }
 
-TArrBuddyInfo MarkedPersons(const TBuddyTreeModel &tree, std::initializer_list<int> states)
+TArrBuddyInfo MarkedPersons(const TMarkTree &tree, std::initializer_list<int> states)
 {
     TArrBuddyInfo marked;
     Walk(tree, QModelIndex(), [&](const QModelIndex &node) {

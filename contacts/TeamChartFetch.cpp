@@ -1,0 +1,94 @@
+#include "contacts/TeamChartFetch.h"
+
+#include "protocol/MainWindowServices.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+constexpr int StepDelayMs = 10;
+}
+
+TTeamChartFetch::TTeamChartFetch(QObject *owner, MainWindowServices *main, TGroupInfoList &groups,
+                                 TBuddyInfoList &buddies)
+    : QObject(owner)
+    , FMain(main)
+    , FGroups(groups)
+    , FBuddies(buddies)
+{
+}
+
+void TTeamChartFetch::Start(const QByteArray &orgCode, TFinished finished)
+{
+    FOrgCode = orgCode;
+    FFinished = std::move(finished);
+    const int run = ++FRun;
+    QPointer<TTeamChartFetch> self(this);
+    const bool started =
+        FMain && FMain->StartGetTeamClass(parent(), FOrgCode, false,
+                                          [self, run](const QString &file, qint64 size, const QString &error) {
+                                              if (self && self->FRun == run)
+                                                  self->ClassDone(file, size, error);
+                                          });
+    // Fresh: the lists hold the chart already.
+    if (!started)
+        Finish(false);
+}
+
+void TTeamChartFetch::ClassDone(const QString &fileName, qint64 size, const QString &error)
+{
+    if (!error.isEmpty()) {
+        FMain->OnTeamClassError(error);
+        Finish(false);
+        return;
+    }
+    FFile = fileName;
+    if (FMain->CheckTeamClassFile(fileName, size))
+        QTimer::singleShot(StepDelayMs, this, &TTeamChartFetch::ParseClass);
+    else
+        Finish(false);
+}
+
+void TTeamChartFetch::ParseClass()
+{
+    const int run = FRun;
+    QPointer<TTeamChartFetch> self(this);
+    const bool ok = FMain->ParseTeamClass(FFile, FOrgCode, false, FGroups) &&
+                    FMain->StartGetTeamMember(parent(), FOrgCode, false,
+                                              [self, run](const QString &file, qint64 size, const QString &error) {
+                                                  if (self && self->FRun == run)
+                                                      self->MemberDone(file, size, error);
+                                              });
+    if (!ok)
+        Finish(false);
+}
+
+void TTeamChartFetch::MemberDone(const QString &fileName, qint64 size, const QString &error)
+{
+    if (!error.isEmpty()) {
+        FMain->OnTeamMemberError(error);
+        Finish(false);
+        return;
+    }
+    FFile = fileName;
+    if (FMain->CheckTeamMemberFile(fileName, size))
+        QTimer::singleShot(StepDelayMs, this, &TTeamChartFetch::ParseMembers);
+    else
+        Finish(false);
+}
+
+void TTeamChartFetch::ParseMembers()
+{
+    if (BeforeMemberParse)
+        BeforeMemberParse();
+    const bool ok = FMain->ParseTeamMember(FFile, FOrgCode, false, FBuddies);
+    if (ok)
+        FMain->SetTeamMemberTime(FOrgCode);
+    Finish(ok);
+}
+
+void TTeamChartFetch::Finish(bool loaded)
+{
+    if (FFinished)
+        FFinished(loaded);
+}
