@@ -147,7 +147,7 @@ TEST_F(InkOnLoopback, ADrawingReachesEveryoneOnceAndAWhisperedOneOnlyItsTarget)
     const std::vector<const TFrm_Dialog *> views{chat, leeView.window.data(), parkView.window.data()};
     for (const TFrm_Dialog *d : views) {
         EXPECT_EQ(Pictures(d), 1);
-        EXPECT_TRUE(d->MRedt_View->document()->toPlainText().contains(QStringLiteral("김철수"))) << "kim's header";
+        EXPECT_TRUE(d->MRedt_View->document()->toPlainText().contains(UserInfo->UserName)) << "kim's header";
     }
     for (const View *v : {&leeView, &parkView})
         EXPECT_EQ(
@@ -173,5 +173,5 @@ TEST_F(InkOnLoopback, ADrawingReachesEveryoneOnceAndAWhisperedOneOnlyItsTarget)
 
     // Two drawings from one sender share one header.
     const QString view = chat->MRedt_View->document()->toPlainText();
-    EXPECT_EQ(view.count(QStringLiteral("김철수")), 1) << view.toStdString();
+    EXPECT_EQ(view.count(UserInfo->UserName), 1) << view.toStdString();
 }
