@@ -153,7 +153,8 @@ void TFrm_Main_Orlin::FormCreate()
     // threads belong to the login.
     // The plug-in host goes first: at logout plug-ins close before the stores they may read.
     if (FEnv.MakePlugInHost)
-        UserInfo->InstallStore(FEnv.MakePlugInHost(*this));
+        if (std::unique_ptr<PlugInHostServices> host = FEnv.MakePlugInHost(*this))
+            UserInfo->InstallStore(std::move(host));
     InstallUserStores(*UserInfo);
 
     QString id, password, kind;

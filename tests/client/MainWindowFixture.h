@@ -6,6 +6,7 @@
 #include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
 #include "client/ProgramEntry.h"
+#include "contacts/PlugInHostServices.h"
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
@@ -315,6 +316,9 @@ protected:
         idle = idleFake.get();
         env.Idle = std::move(idleFake);
         env.Secrets = &secrets;
+        // Tests of the window install recording plug-in hosts of their own; tests of the real
+        // host ask for it in adjustEnvironment.
+        env.MakePlugInHost = [](TFrm_Main_Orlin &) { return std::unique_ptr<PlugInHostServices>(); };
         env.AskYesNo = [this](const QString &text) {
             questions << text;
             const bool yes = answers.empty() ? true : answers.front();
