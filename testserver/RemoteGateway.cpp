@@ -1,5 +1,6 @@
 #include "testserver/RemoteGateway.h"
 
+#include "core/SiteSettings.h"
 #include "remote/Lib/RmtCode.h"
 #include "remote/Lib/RmtZLib.h"
 
@@ -53,6 +54,7 @@ RemoteGateway::RemoteGateway(Options options, QObject *parent)
     : QObject(parent)
     , options_(std::move(options))
     , server_(new QTcpServer(this))
+    , cipher_(options_.Cipher ? *options_.Cipher : GateCipherSettings::FromSite(SiteSettings::process()))
 {
     connect(server_, &QTcpServer::newConnection, this, &RemoteGateway::Accept);
     // Any user but an empty one logs in; the session remembers who.
@@ -168,13 +170,11 @@ bool RemoteGateway::Serve(QTcpSocket *socket, QByteArray &buffer)
         Reply(socket, 404, QByteArray(), QByteArray());
         return true;
     }
+    received.Action = query.queryItemValue(QStringLiteral("ACTION"), QUrl::FullyDecoded).toLatin1();
     QByteArray cookie;
     Session *session = nullptr;
     if (received.Id == "NEW") {
-        QByteArray id = QByteArray::number(QRandomGenerator::global()->generate64(), 16).toUpper();
-        sessions_.insert(id, Session{id, false, QString()});
-        session = &sessions_[id];
-        cookie = id;
+        session = NewSession(cookie);
     } else if (!received.Id.isEmpty()) {
         auto known = sessions_.find(received.Id);
         if (known == sessions_.end()) {
@@ -187,11 +187,32 @@ bool RemoteGateway::Serve(QTcpSocket *socket, QByteArray &buffer)
     }
     QByteArray reply;
     int status = 200;
+    if (received.Action == "HELLO" || received.Action == "START") {
+        reply = received.Action == "HELLO" ? Hello(body, session, cookie, received, status)
+                                           : Start(body, session, received, status);
+        received_.append(received);
+        emit requestReceived();
+        Reply(socket, status, reply, cookie);
+        return true;
+    }
+    Crypt *crypt = session && session->Cipher && session->Cipher->Encrypted ? session->Cipher.get() : nullptr;
+    QByteArray code = body;
+    if (crypt) {
+        if (received.Action == "RESET")
+            crypt->Restart();
+        if (!OpenCallBody(*crypt, code, received))
+            status = 409;
+    }
     try {
-        reply = Answer(body, session, received);
+        if (status == 200)
+            reply = Answer(code, session, received);
     } catch (const ERmtError &e) {
         status = 400;
         reply = e.Message().toUtf8();
+    }
+    if (crypt && status == 200) {
+        reply += ReplyControlKey(received.ControlKey);
+        crypt->ReplyCipher->Crypt(reply);
     }
     if (status == 200 && closeSession_ && session) {
         closeSession_ = false;

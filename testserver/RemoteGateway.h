@@ -3,9 +3,11 @@
 // HTTP POST to "/$rmtgate" or "<path>/gate", on kept-alive connections. Sessions are named by the
 // query "ID" ("NEW" opens one and sets the cookie "ID"; an unknown one gets 410). Calls go to
 // functions a test registers; "Login", "Echo" and "Fail" are there from the start. Knobs make the
-// next replies fail in the ways a gateway may fail.
+// next replies fail in the ways a gateway may fail. A client that asks for encryption gets the
+// gateway's side of the handshake ("HELLO", "START", "RESET") and enciphered calls and replies.
 
 #include "remote/Lib/RmtContainers.h"
+#include "remote/Lib/RmtCryptClient.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -14,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -33,6 +37,19 @@ public:
     {
         QString Address = QStringLiteral("127.0.0.1");
         quint16 Port = DefaultPort;
+        // The secure key and control-key addends; the process's site settings when unset.
+        std::optional<GateCipherSettings> Cipher;
+    };
+
+    // The gateway's half of a session's call cipher.
+    struct Crypt
+    {
+        QByteArray ClientHelloKey, ServerHelloKey, ClientStartKey, ServerStartKey;
+        std::unique_ptr<TRmtCrypt> RequestCipher; // deciphers request bodies
+        std::unique_ptr<TRmtCrypt> ReplyCipher;   // enciphers reply bodies
+        bool Encrypted = false;                   // "START" completed
+        // "RESET": both streams start again from the agreed keys.
+        void Restart();
     };
 
     struct Session
@@ -40,6 +57,7 @@ public:
         QByteArray Id;
         bool LoggedIn = false;
         QString User;
+        std::shared_ptr<Crypt> Cipher; // none: calls in plain
     };
 
     // One request as it arrived.
@@ -50,6 +68,9 @@ public:
         QByteArray Body;    // as on the wire
         bool Packed = false; // zlib data followed by a byte 0
         QStringList Calls;  // the function names, "" for a null call
+        QByteArray Action;  // the query "ACTION"
+        QByteArray Plain;   // an enciphered body deciphered, trailer included
+        QByteArray ControlKey; // the control key the body ended with
     };
 
     // The result of a call; none answers a null value.
@@ -73,6 +94,14 @@ public:
     void ExtraValueNext() { extraValue_ = true; }
     // The next reply closes its session with the cookie "-"+id.
     void CloseSessionNext() { closeSession_ = true; }
+    // The next "HELLO" is answered with an empty body: the session carries its calls in plain.
+    void DeclineEncryptionNext() { declineEncryption_ = true; }
+    // The next count enciphered replies end with a control key other than the request's.
+    void WrongControlKeyNext(int count = 1) { wrongControlKeys_ += count; }
+    // The next "HELLO" opens a new session even when it names one.
+    void NewSessionOnHelloNext() { newSessionOnHello_ = true; }
+    // Length of the keys the gateway contributes to the handshake.
+    static constexpr int ServerKeyBytes = 16;
 
     QList<Received> Requests() const { return received_; }
     QList<QByteArray> SessionIds() const { return sessions_.keys(); }
@@ -91,6 +120,17 @@ private:
     bool Serve(QTcpSocket *socket, QByteArray &buffer);
     void Reply(QTcpSocket *socket, int status, const QByteArray &body, const QByteArray &cookie);
     QByteArray Answer(const QByteArray &body, Session *session, Received &received);
+    Session *NewSession(QByteArray &cookie);
+    // The handshake steps; status 417 when the body fails its control-key check.
+    QByteArray Hello(const QByteArray &body, Session *&session, QByteArray &cookie, Received &received, int &status);
+    QByteArray Start(const QByteArray &body, Session *session, Received &received, int &status);
+    // Deciphers a call body into the code (zlib data keeps its byte 0); false when its control
+    // key fails.
+    bool OpenCallBody(Crypt &crypt, QByteArray &code, Received &received) const;
+    // Key, CR or byte 0, control key: false when the body does not end that way.
+    bool SplitTrailer(const QByteArray &plain, QByteArray &before, Received &received) const;
+    // The reply's end: the request's control key, or a wrong one when a test asked for it.
+    QByteArray ReplyControlKey(const QByteArray &sent);
 
     const Options options_;
     QTcpServer *server_;
@@ -107,6 +147,10 @@ private:
     int drops_ = 0;
     bool extraValue_ = false;
     bool closeSession_ = false;
+    bool declineEncryption_ = false;
+    int wrongControlKeys_ = 0;
+    bool newSessionOnHello_ = false;
+    GateCipherSettings cipher_;
     int connections_ = 0;
     QString error_;
 };

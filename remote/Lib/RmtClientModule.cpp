@@ -297,9 +297,3 @@ TRmtClientModuleCallsArray *TRmtClientModule::CallsOf(TRmtRequest *request)
 {
     return request ? dynamic_cast<TRmtClientModuleCallsArray *>(request->Info.GetObj(CallsKey)) : nullptr;
 }
-
-void TRmtClientModule::RemoveCrypt(TRmtConnection *sender)
-{
-    if (sender && sender->Session())
-        sender->Session()->SetObj(FCryptKey, nullptr);
-}

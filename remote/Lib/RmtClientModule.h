@@ -4,6 +4,7 @@
 // with a result handler, and later gets the value in the handler's OnReturn. Calls of one batch
 // travel in one request; their results come back in one reply, in the same order.
 
+#include "remote/Lib/RmtCryptClient.h"
 #include "remote/Lib/RmtHttpClient.h"
 #include "remote/Lib/RmtObjectLinks.h"
 #include "remote/Lib/RmtResult.h"
@@ -11,6 +12,7 @@
 
 #include <QObject>
 #include <map>
+#include <optional>
 #include <thread>
 
 class TRmtFunctionGroup;
@@ -77,6 +79,8 @@ public:
     int GetEncryptionKey() const { return FEncryptionKey; }
     void SetEncryptionKey(int value);
     QString SecureKey;
+    // The check-number addends of control keys; the site's RemoteGateControlAddends when unset.
+    std::optional<TRmtControlAddends> ControlAddends;
     bool GetForceEncryption() const { return FForceEncryption; }
     void SetForceEncryption(bool value);
     bool GetAutoSessions() const { return FAutoSessions; }
@@ -131,23 +135,31 @@ public:
     qsizetype PendingInteractive() const;
 
 protected:
-    // The steps of the call cipher. Without a cipher, bodies go out plain and no handshake runs.
+    // The steps of the call cipher (RmtClientModuleCrypt.cpp). Without EncryptionKey no handshake
+    // runs and bodies go out plain.
     // True when the handshake wrote a handshake body or put a handshake request ahead.
-    virtual bool CryptBeginRequest(TRmtConnection *) { return false; }
+    virtual bool CryptBeginRequest(TRmtConnection *sender);
     // Appends to the body, enciphered in an encrypted session.
-    virtual void WriteBody(TRmtConnection *, TRmtRequest &request, const QByteArray &bytes) { request.Body += bytes; }
-    // Ends the body (the control-key trailer of an encrypted session).
-    virtual void FinishBody(TRmtConnection *, TRmtRequest &) {}
+    virtual void WriteBody(TRmtConnection *sender, TRmtRequest &request, const QByteArray &bytes);
+    // Ends the body with the control-key trailer of an encrypted session; packed: the body was
+    // zlib data and its byte 0.
+    virtual void FinishBody(TRmtConnection *sender, TRmtRequest &request, bool packed);
     // A handshake reply is handled by the cipher instead of reply handling; true when it was.
-    virtual bool CryptHandlesReply(TRmtConnection *) { return false; }
+    virtual bool CryptHandlesReply(TRmtConnection *sender);
     enum class CryptReply { NoCipher, Content, WrongKeyReset, ResponseError };
-    // The content of a reply of an encrypted session.
-    virtual CryptReply DecipherReply(TRmtConnection *, QByteArray &) { return CryptReply::NoCipher; }
-    virtual void PrepareCryptReset(TRmtConnection *) {}
-    // Drops the session's cipher state.
-    virtual void RemoveCrypt(TRmtConnection *sender);
+    // Checks and deciphers a reply of an encrypted session into its content (inflated when
+    // packed); NoCipher leaves body as it came.
+    virtual CryptReply DecipherReply(TRmtConnection *sender, QByteArray &body);
+    // A request about to be sent again: "RESET" of both streams when allowed, else the state goes.
+    virtual void PrepareCryptReset(TRmtConnection *sender);
+    // Removes the session's cipher state (the next request starts with "HELLO").
+    virtual void DropCryptState(TRmtConnection *sender);
     // A request re-keying its cipher ("ACTION" = "RESET").
-    virtual void CryptReKey(TRmtConnection *) {}
+    virtual void CryptReKey(TRmtConnection *sender);
+
+    TRmtCryptClient *LookupCryptState(TRmtConnection *sender) const;
+    // A fresh state in the session (an existing one is reset).
+    TRmtCryptClient *StartCryptState(TRmtConnection *sender);
 
 private:
     enum class Failure { ResponseError, WrongKeyReset, WrongKey, NotSupported, EncryptRequired, SessionExpired };
@@ -176,6 +188,11 @@ private:
     void ArmPing();
     void PingTick();
     void RecomputeKeys();
+    void InsertHandshake(TRmtConnection *sender, const QByteArray &action);
+    void WriteHandshakeBody(TRmtConnection *sender, TRmtRequest &request, bool hello);
+    void HandleHelloReply(TRmtConnection *sender);
+    void HandleStartReply(TRmtConnection *sender);
+    const TRmtControlAddends &Addends() const;
 
     int FEncryptionKey = 0;
     bool FForceEncryption = false;

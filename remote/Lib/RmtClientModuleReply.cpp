@@ -147,27 +147,29 @@ void TRmtClientModule::Fail(TRmtConnection *sender, Failure failure)
     TRmtRequest *request = sender->Request();
     switch (failure) {
     case Failure::ResponseError:
-        RemoveCrypt(sender);
+        DropCryptState(sender);
         Fire(sender, OnResponseError, false);
         break;
     case Failure::WrongKeyReset:
-        PrepareCryptReset(sender);
+        // A request not yet marked for sending again gets its reset from RepostCheck, once it is.
+        if (request->Reposting || request->Rejected)
+            PrepareCryptReset(sender);
         Fire(sender, OnEncryptWrongKey, false);
         break;
     case Failure::WrongKey:
-        RemoveCrypt(sender);
+        DropCryptState(sender);
         Fire(sender, OnEncryptWrongKey, false);
         break;
     case Failure::NotSupported:
-        RemoveCrypt(sender);
+        DropCryptState(sender);
         Fire(sender, OnEncryptNotSupported, false);
         break;
     case Failure::EncryptRequired:
-        RemoveCrypt(sender);
+        DropCryptState(sender);
         Fire(sender, OnEncryptRequired, false);
         break;
     case Failure::SessionExpired:
-        RemoveCrypt(sender);
+        DropCryptState(sender);
         Fire(sender, OnSessionExpired, false);
         sender->CloseSession();
         request->RemoveQuery("ID");
@@ -207,7 +209,7 @@ void TRmtClientModule::RepostCheck(TRmtConnection *sender)
         if (CallsOf(request))
             PrepareCryptReset(sender);
         else
-            RemoveCrypt(sender);
+            DropCryptState(sender);
     }
 }
 

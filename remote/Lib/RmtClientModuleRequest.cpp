@@ -93,7 +93,7 @@ void TRmtClientModule::WriteCalls(TRmtConnection *sender, TRmtRequest &request, 
     if (Compression == TRmtCompressLevel::cNone) {
         for (qsizetype i = 0; i < calls.GetCount(); ++i)
             WriteBody(sender, request, calls.GetCode(i));
-        FinishBody(sender, request);
+        FinishBody(sender, request, false);
         return;
     }
     QByteArray code;
@@ -105,10 +105,10 @@ void TRmtClientModule::WriteCalls(TRmtConnection *sender, TRmtRequest &request, 
         if (packed.size() <= code.size() - 2) {
             WriteBody(sender, request, packed);
             WriteBody(sender, request, QByteArray(1, '\0'));
-            FinishBody(sender, request);
+            FinishBody(sender, request, true);
             return;
         }
     }
     WriteBody(sender, request, code);
-    FinishBody(sender, request);
+    FinishBody(sender, request, false);
 }

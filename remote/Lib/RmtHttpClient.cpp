@@ -300,6 +300,7 @@ void TRmtConnection::OpenSession(const QByteArray &id)
     FSession->ID = id;
     FSession->PeerText = FOptions.ServerAddr.toLatin1() + ':' + QByteArray::number(FOptions.ServerPort);
     FSession->OpenTime = NowAsDateTime();
+    FSessionOpened = true;
     for (TRmtDataClientLink *link : LinksCopy()) {
         try {
             link->SessionOpen(this);
@@ -309,10 +310,24 @@ void TRmtConnection::OpenSession(const QByteArray &id)
     }
 }
 
+TRmtSession *TRmtConnection::UnnamedSession()
+{
+    if (!FSession) {
+        FSession = std::make_unique<TRmtSession>();
+        FSessionOpened = false;
+    }
+    return FSession.get();
+}
+
 void TRmtConnection::CloseSession()
 {
     if (!FSession)
         return;
+    if (!FSessionOpened) {
+        FSession.reset();
+        return;
+    }
+    FSessionOpened = false;
     for (TRmtDataClientLink *link : LinksCopy()) {
         try {
             link->SessionClose(this);

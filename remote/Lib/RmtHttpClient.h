@@ -150,6 +150,9 @@ public:
     // Closes any session first, then opens one under id and tells the links.
     void OpenSession(const QByteArray &id);
     void CloseSession();
+    // The session, or else a new one without an id that the links are not told of: it holds state
+    // a link needs before the server names the session. Opening a session replaces it.
+    TRmtSession *UnnamedSession();
 
     // Runs step on the main thread and waits for it; runs it directly on the main thread and
     // after Disconnect.
@@ -201,6 +204,7 @@ private:
     const TRmtTimer *FFiring = nullptr;
     std::thread::id FFiringThread;
     std::unique_ptr<TRmtSession> FSession;
+    bool FSessionOpened = false; // FSession was opened and announced to the links
     std::unique_ptr<QTcpSocket> FSocket; // worker thread only
     QByteArray FReadBuffer;
     std::thread FWorker;
