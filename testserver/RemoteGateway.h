@@ -94,8 +94,8 @@ public:
     void ExtraValueNext() { extraValue_ = true; }
     // The next reply closes its session with the cookie "-"+id.
     void CloseSessionNext() { closeSession_ = true; }
-    // The next "HELLO" is answered with an empty body: the session carries its calls in plain.
-    void DeclineEncryptionNext() { declineEncryption_ = true; }
+    // The next count "HELLO"s are answered with an empty body: the session carries its calls in plain.
+    void DeclineEncryptionNext(int count = 1) { declineEncryption_ += count; }
     // The next count enciphered replies end with a control key other than the request's.
     void WrongControlKeyNext(int count = 1) { wrongControlKeys_ += count; }
     // The next "HELLO" opens a new session even when it names one.
@@ -147,7 +147,7 @@ private:
     int drops_ = 0;
     bool extraValue_ = false;
     bool closeSession_ = false;
-    bool declineEncryption_ = false;
+    int declineEncryption_ = 0;
     int wrongControlKeys_ = 0;
     bool newSessionOnHello_ = false;
     GateCipherSettings cipher_;

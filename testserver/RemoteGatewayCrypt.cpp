@@ -75,8 +75,8 @@ QByteArray RemoteGateway::Hello(const QByteArray &body, Session *&session, QByte
         status = 417;
         return QByteArray();
     }
-    if (declineEncryption_) {
-        declineEncryption_ = false;
+    if (declineEncryption_ > 0) {
+        --declineEncryption_;
         return QByteArray();
     }
     auto crypt = std::make_shared<Crypt>();

@@ -169,3 +169,48 @@ TEST(ClientModuleSettings, PropertyWritersAndMisuse)
     EXPECT_EQ(messageOf([&] { unnamed.Call(nullptr); }), "Module FileName is undefined. Can not Post the request.");
     EXPECT_TRUE(connection.Idle());
 }
+
+// Replies of an encrypted session, enciphered here from the reply stream's key: content, then the
+// control key of the request.
+TEST_F(ClientReplyTest, EncipheredRepliesAreCheckedAgainstTheControlKey)
+{
+    module.SetEncryptionKey(16);
+    const QByteArray replyKey = "reply-key", sent = "370100000", two = "T=1\"x\";I=7;";
+    struct Case
+    {
+        const char *name;
+        QByteArray plain; // before enciphering
+        QStringList events;
+    };
+    const QList<Case> cases = {
+        {"content and key", two + sent, {"a return T=1\"x\";", "b return I=7;"}},
+        {"packed content, byte 0, key", ZCompress_str(two, TRmtCompressLevel::cMax) + '\0' + sent,
+         {"a return T=1\"x\";", "b return I=7;"}},
+        {"another key", two + "370100001", {"wrong key", "response abort", "a abort", "b abort"}},
+        {"the key alone", sent, {"wrong key", "response abort", "a abort", "b abort"}},
+        {"empty", "", {"wrong key", "response abort", "a abort", "b abort"}},
+        {"damaged packing", QByteArray("xyz\0", 4) + sent, {"response error", "response abort", "a abort", "b abort"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto crypt = std::make_unique<TRmtCryptClient>();
+        crypt->HelloDone = crypt->StartDone = crypt->ResetAllowed = true;
+        crypt->SentControlKey = sent;
+        crypt->ReplyCipher = std::make_unique<TRmtCrypt>(replyKey);
+        connection.UnnamedSession()->SetObj(module.CryptKey(), std::move(crypt));
+        QByteArray body = c.plain;
+        CryptString(body, replyKey);
+        Feed(body);
+        EXPECT_EQ(log.Entries(), c.events);
+        log.Clear();
+    }
+
+    // Under ForceEncryption a session that went plain is refused.
+    auto plain = std::make_unique<TRmtCryptClient>();
+    plain->HelloDone = plain->StartDone = true;
+    connection.UnnamedSession()->SetObj(module.CryptKey(), std::move(plain));
+    module.SetForceEncryption(true);
+    Feed(two);
+    EXPECT_EQ(log.Entries(), QStringList({"not supported", "response abort", "a abort", "b abort"}));
+    EXPECT_EQ(connection.Session()->GetObj(module.CryptKey()), nullptr);
+}

@@ -71,6 +71,7 @@ inline void LogModuleEvents(TRmtClientModule &module, EventLog &log)
     module.OnSessionExpired = logged("session expired");
     module.OnEncryptWrongKey = logged("wrong key");
     module.OnEncryptRequired = logged("encryption required");
+    module.OnEncryptNotSupported = logged("not supported");
     module.OnConnectLost = logged("connect lost");
     module.OnSessionClose = logged("session close");
     module.OnResultError = [&log](TRmtConnection *, TRmtValue *, TRmtValue *, const QString &error) {
