@@ -1,6 +1,7 @@
 // The test service's remote-control gateway, spoken to in bytes written out by hand.
 
 #include "testserver/RemoteGateway.h"
+#include "remote/Lib/RmtCrypt.h"
 #include "remote/Lib/RmtZLib.h"
 
 #include <QTcpSocket>
@@ -93,4 +94,55 @@ TEST_F(RemoteGatewayTest, KnobsFailTheNextReplies)
     gateway.DropNext();
     socket.write("POST /$rmtgate HTTP/1.1\r\nContent-Length: 3\r\n\r\nX=;");
     EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 3000));
+}
+
+// The gateway's side of the call cipher, with keys and control keys chosen here (check numbers of
+// the shipped addends 37, 29, 23, 15, 12: "370100000" is 0 + 37, "520212345" 15 + 37).
+TEST_F(RemoteGatewayTest, EncipheredHandshakeCallsAndReset)
+{
+    const auto bodyOf = [](const QByteArray &reply) { return reply.mid(reply.indexOf("\r\n\r\n") + 4); };
+    const QByteArray clientHello = "client-hello", clientStart = "client-start";
+
+    QByteArray hello = clientHello + "\r370100000";
+    CryptString(hello, "6183");
+    const QByteArray helloReply = Post("/$rmtgate?ACTION=HELLO", hello);
+    const QByteArray id = gateway.SessionIds().value(0);
+    ASSERT_TRUE(helloReply.contains("Set-Cookie: ID=" + id + "; path=/\r\n"));
+    QByteArray serverHello = bodyOf(helloReply);
+    DeCryptString(serverHello, clientHello);
+    ASSERT_TRUE(serverHello.endsWith("370100000"));
+    serverHello.chop(9);
+    EXPECT_EQ(serverHello.size(), testserver::RemoteGateway::ServerKeyBytes);
+
+    QByteArray start = clientStart + "\r520212345";
+    CryptString(start, serverHello);
+    TRmtCrypt replies(clientStart + serverHello);
+    QByteArray serverStart = bodyOf(Post("/$rmtgate?ACTION=START&ID=" + id, start));
+    replies.DeCrypt(serverStart);
+    ASSERT_TRUE(serverStart.endsWith("520212345"));
+    serverStart.chop(9);
+
+    // Calls: one request stream from the START keys; the reply stream goes on after START.
+    TRmtCrypt requests(serverStart + clientHello);
+    QByteArray call = "FC=Echo;RE=1;Value:T=2\"hi\";\r5703123456789";
+    requests.Crypt(call);
+    QByteArray reply = bodyOf(Post("/$rmtgate?ID=" + id, call));
+    replies.DeCrypt(reply);
+    EXPECT_EQ(reply, "T=2\"hi\";5703123456789");
+
+    // A body whose control key fails its check is refused with 409 ...
+    QByteArray wrong = "X=;\r530412345";
+    requests.Crypt(wrong);
+    EXPECT_TRUE(Post("/$rmtgate?ID=" + id, wrong).startsWith("HTTP/1.1 409 Conflict\r\n"));
+    // ... and "RESET" starts both streams again from the agreed keys.
+    QByteArray again = "X=;\r370100000";
+    CryptString(again, serverStart + clientHello);
+    QByteArray resetReply = bodyOf(Post("/$rmtgate?ID=" + id + "&ACTION=RESET", again));
+    DeCryptString(resetReply, clientStart + serverHello);
+    EXPECT_EQ(resetReply, "B=T;370100000");
+
+    // A handshake body without a valid control key gets 417.
+    QByteArray bad = clientHello + "\r370100001";
+    CryptString(bad, "6183");
+    EXPECT_TRUE(Post("/$rmtgate?ACTION=HELLO&ID=" + id, bad).startsWith("HTTP/1.1 417 Expectation Failed\r\n"));
 }
