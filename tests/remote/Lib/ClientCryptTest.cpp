@@ -228,3 +228,15 @@ TEST_F(PlainHelloTest, WithoutSecureKeyTheHelloBodyIsPlain)
     ExpectHandshakeBody(hello);
     EXPECT_EQ(hello.Body, hello.Plain);
 }
+
+// A client whose addends differ from the gateway's fails every handshake with 417; the request
+// gives up instead of asking again for ever.
+TEST_F(ClientCryptTest, HandshakeRefusedForAControlKeyOfOtherAddends)
+{
+    module.ControlAddends = TRmtControlAddends{30, 30, 30, 16, 13};
+    LoggingHandler a(log, "a");
+    EchoAndWait(a, QStringLiteral("x"), "a ");
+    EXPECT_EQ(log.Entries(), QStringList({"wrong key", "wrong key", "wrong key", "response abort", "a abort"}));
+    EXPECT_EQ(Actions(), QList<QByteArray>({"HELLO", "HELLO", "HELLO"}));
+    EXPECT_EQ(State(), nullptr);
+}
