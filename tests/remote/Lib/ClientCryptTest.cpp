@@ -155,8 +155,10 @@ TEST_F(ClientCryptTest, FailedRepliesResetOrNegotiateAnew)
     const QList<Case> cases = {
         {"wrong key once", [&] { gateway->WrongControlKeyNext(); }, {"", "RESET"}, {"wrong key"}},
         {"status 409", [&] { gateway->FailNext(409); }, {"", "RESET"}, {"wrong key"}},
-        {"wrong key twice", [&] { gateway->WrongControlKeyNext(2); },
-         {"", "RESET", "HELLO", "START", "RESET"}, {"wrong key", "wrong key"}},
+        {"wrong key twice",
+         [&] { gateway->WrongControlKeyNext(2); },
+         {"", "RESET", "HELLO", "START", "RESET"},
+         {"wrong key", "wrong key"}},
         {"status 412", [&] { gateway->FailNext(412); }, {"", "HELLO", "START", ""}, {"encryption required"}},
     };
     for (const Case &c : cases) {

@@ -116,13 +116,13 @@ TEST(ControlKey, FormCheckNumberAndCounter)
         QByteArray key;
         bool valid;
     } cases[] = {
-        {"370100000", true},      // 5 digits, sum 0 + 37
-        {"520112345", true},      // 5 digits, sum 15 + 37
-        {"5799123456789", true},  // 9 digits, sum 45 + 12
-        {"530112345", false},     // check number off by one
-        {"52011234", false},      // 4 random digits
+        {"370100000", true},       // 5 digits, sum 0 + 37
+        {"520112345", true},       // 5 digits, sum 15 + 37
+        {"5799123456789", true},   // 9 digits, sum 45 + 12
+        {"530112345", false},      // check number off by one
+        {"52011234", false},       // 4 random digits
         {"57991234567890", false}, // 10 random digits
-        {"520012345", false},     // counter 00 is never sent
+        {"520012345", false},      // counter 00 is never sent
         {"52011234x", false},
     };
     for (const Case &c : cases)
