@@ -160,7 +160,7 @@ QByteArray ClipboardSetFromMime(const QMimeData &mime)
     return set.ToCodeString();
 }
 
-std::unique_ptr<QMimeData> MimeFromClipboardSet(const QByteArray &data)
+std::unique_ptr<QMimeData> MimeFromClipboardSet(const QByteArray &data, qsizetype budget)
 {
     if (data.isEmpty())
         return nullptr;
@@ -168,7 +168,6 @@ std::unique_ptr<QMimeData> MimeFromClipboardSet(const QByteArray &data)
     auto mime = std::make_unique<QMimeData>();
     bool any = false;
     bool hasUnicode = false;
-    qsizetype budget = MaxClipboardBytes;
     for (set->First(); !set->GetEOF(); set->Next()) {
         const QByteArray bytes = set->GetString(QStringLiteral("data"));
         if (bytes.isEmpty() || bytes.size() > budget)

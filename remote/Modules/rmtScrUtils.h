@@ -41,7 +41,7 @@ std::optional<QStringList> ReadClipboardFiles();
 // The conversions behind the two, over mime data.
 QByteArray ClipboardSetFromMime(const QMimeData &mime);
 // Null when the set holds no format of the table.
-std::unique_ptr<QMimeData> MimeFromClipboardSet(const QByteArray &data);
+std::unique_ptr<QMimeData> MimeFromClipboardSet(const QByteArray &data, qsizetype budget = MaxClipboardBytes);
 
 // Not available on this platform.
 void ShowWallpaper();
