@@ -41,7 +41,8 @@ void TRmtScreenDecoder::SetFormat(TRmtRecord &format)
     const std::int32_t bits = format.GetInteger(QStringLiteral("Bits"));
     const std::int32_t bytes = format.GetInteger(QStringLiteral("Bytes"));
     const auto sideOk = [](std::int32_t side) { return side >= 1 && side <= ScreenFormat::MaxSide; };
-    if (bytes < 0 || bytes > ScreenFormat::MaxBytesCode || !sideOk(width) || !sideOk(height))
+    if (bytes < 0 || bytes > ScreenFormat::MaxBytesCode || !sideOk(width) || !sideOk(height)
+        || ScreenFormat::RowSize(bytes, width) * height > MaxImageBytes)
         throw ERmtInfo(QStringLiteral("Screen format refused: %1 x %2 pixels, pixel size code %3.")
                            .arg(width)
                            .arg(height)

@@ -43,6 +43,9 @@ public:
     // run code of the whole picture can need.
     std::int64_t MaxExpansion() const;
 
+    // The largest picture a format may ask for (the sides are checked on their own as well).
+    std::int64_t MaxImageBytes = std::int64_t(ScreenFormat::MaxSide) * ScreenFormat::MaxSide * 4;
+
 private:
     int FWidth = 0;
     int FHeight = 0;
