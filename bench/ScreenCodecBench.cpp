@@ -6,13 +6,13 @@
 //  2. Decoding the whole picture as an "init" record (code format, BlockLZ, run code into the
 //     bottom-up buffer) against a plain copy of the picture in the same run, as a ratio of times.
 
+#include "BenchTiming.h"
 #include "remote/Lib/RmtContainers.h"
 #include "remote/Modules/BlockLZ.h"
 #include "remote/Modules/ScreenPlayback.h"
 #include "remote/Modules/rmtCompress.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <zlib.h>
 
 #include <cstdio>
@@ -89,22 +89,6 @@ std::vector<QByteArray> bandCodes(const std::vector<std::uint8_t> &memory)
         codes.push_back(code.left(n));
     }
     return codes;
-}
-
-double secondsPerRun(const std::function<void()> &job)
-{
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        int runs = 0;
-        while (timer.nsecsElapsed() < 300'000'000 || runs == 0) {
-            job();
-            ++runs;
-        }
-        best = std::min(best, timer.nsecsElapsed() / 1e9 / runs);
-    }
-    return best;
 }
 
 volatile std::size_t sink = 0;

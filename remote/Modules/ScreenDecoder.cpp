@@ -6,6 +6,7 @@
 #include "remote/Modules/rmtCompress.h"
 
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -69,36 +70,45 @@ void TRmtScreenDecoder::SetPalette(const QByteArray &data)
         FImage->SetPalette(ScreenFormat::PaletteColours(data));
 }
 
-void TRmtScreenDecoder::PutBlock(std::int64_t offset, const QByteArray &data)
+// Where a block at offset starts in the pixel memory, and the room from there to the end; none when
+// it starts outside the picture.
+std::optional<std::pair<std::int64_t, std::int64_t>> TRmtScreenDecoder::Placement(std::int64_t offset,
+                                                                                 bool fromRow0) const
+{
+    const std::int64_t size = FImage->ImageSize();
+    // Room counts from where the block starts, not from row 0 (the last row in memory).
+    const std::int64_t start = (fromRow0 ? FImage->Row0Offset() : 0) + offset;
+    if (start < 0 || start > size)
+        return std::nullopt;
+    return std::pair{start, size - start};
+}
+
+void TRmtScreenDecoder::PutRunCode(std::int64_t offset, const QByteArray &data, bool fromRow0)
 {
     if (!FImage || data.isEmpty())
         return;
-    const std::int64_t size = FImage->ImageSize();
-    if (offset < 0 || offset > size
-        || !rmtCompress::RunUnpack(bytesOf(data), FImage->Pixels(), offset, size - offset, data.size()))
+    const auto place = Placement(offset, fromRow0);
+    if (!place || !rmtCompress::RunUnpack(bytesOf(data), FImage->Pixels(), place->first, place->second, data.size()))
         decompressFailed();
+}
+
+void TRmtScreenDecoder::PutBlock(std::int64_t offset, const QByteArray &data)
+{
+    PutRunCode(offset, data, false);
 }
 
 void TRmtScreenDecoder::PutDiff(std::int64_t offset, const QByteArray &data)
 {
-    if (!FImage || data.isEmpty())
-        return;
-    // Room counts from where the code starts, not from row 0 (the last row in memory).
-    const std::int64_t size = FImage->ImageSize();
-    const std::int64_t start = FImage->Row0Offset() + offset;
-    if (start < 0 || start > size
-        || !rmtCompress::RunUnpack(bytesOf(data), FImage->Pixels(), start, size - start, data.size()))
-        decompressFailed();
+    PutRunCode(offset, data, true);
 }
 
 void TRmtScreenDecoder::PutDelta(std::int64_t offset, const QByteArray &data)
 {
     if (!FImage || data.isEmpty())
         return;
-    const std::int64_t size = FImage->ImageSize();
-    const std::int64_t start = FImage->Row0Offset() + offset;
-    if (start < 0 || start > size
-        || !rmtCompress::BlockUnpack(bytesOf(data), FImage->Pixels() + start, FWorkArea.get(), size - start,
+    const auto place = Placement(offset, true);
+    if (!place
+        || !rmtCompress::BlockUnpack(bytesOf(data), FImage->Pixels() + place->first, FWorkArea.get(), place->second,
                                      data.size()))
         decompressFailed();
 }

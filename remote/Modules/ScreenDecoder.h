@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class TRmtRecord;
 
@@ -47,6 +49,9 @@ public:
     std::int64_t MaxImageBytes = std::int64_t(ScreenFormat::MaxSide) * ScreenFormat::MaxSide * 4;
 
 private:
+    std::optional<std::pair<std::int64_t, std::int64_t>> Placement(std::int64_t offset, bool fromRow0) const;
+    void PutRunCode(std::int64_t offset, const QByteArray &data, bool fromRow0);
+
     int FWidth = 0;
     int FHeight = 0;
     int FBits = 0;

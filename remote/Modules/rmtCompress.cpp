@@ -59,6 +59,21 @@ public:
     }
     std::uint8_t *at() const { return FAt; }
 
+    // The opcode of an 8, 16 or 32-bit count (base, base + 1, base + 2), then the count.
+    void counted(int base, std::uint32_t count)
+    {
+        const int countForm = countFormOf(count);
+        u8(std::uint32_t(base + countForm));
+        uN(count, 1 << countForm);
+    }
+    // The opcode of a 16 or 32-bit count (base, base + 1), then the count.
+    void countedWide(int base, std::uint32_t count)
+    {
+        const bool wide = count > 0xFFFF;
+        u8(std::uint32_t(base + wide));
+        uN(count, wide ? 4 : 2);
+    }
+
 private:
     std::uint8_t *FAt;
 };
@@ -73,64 +88,43 @@ struct DeltaTableEmitter
     {
         const int form = valueFormOf(v);
         const int countForm = countFormOf(count);
-        control.u8(244 + form + 3 * countForm);
+        control.u8(std::uint32_t(244 + form + 3 * countForm));
         control.uN(count, 1 << countForm);
         data.uN(v, valueBytes[form]);
     }
     void copy(const std::uint8_t *units, std::uint32_t count)
     {
-        const int countForm = countFormOf(count);
-        control.u8(253 + countForm);
-        control.uN(count, 1 << countForm);
+        control.counted(253, count);
         data.bytes(units, std::size_t(count) * 4);
     }
     void skip(std::uint32_t count)
     {
-        if (count <= 241) {
+        if (count <= 241)
             control.u8(count);
-        } else {
-            const bool wide = count > 0xFFFF;
-            control.u8(wide ? 243 : 242);
-            control.uN(count, wide ? 4 : 2);
-        }
+        else
+            control.countedWide(242, count);
     }
     void trailing(const std::uint8_t *bytes, int count)
     {
         control.u8(0);
-        control.u8(count);
-        data.bytes(bytes, count);
+        control.u8(std::uint32_t(count));
+        data.bytes(bytes, std::size_t(count));
     }
 };
 
 // The table of whole-segment split codes: no skips, short fills of full units as their count.
-struct FullTableEmitter
+struct FullTableEmitter : DeltaTableEmitter
 {
-    Writer &control;
-    Writer &data;
-
     void fill(std::uint32_t count, std::uint32_t v)
     {
         const int form = valueFormOf(v);
-        const int countForm = countFormOf(count);
-        if (form == FullForm && count <= 244) {
+        if (form == FullForm && count <= 244)
             control.u8(count);
-        } else if (form == FullForm) {
-            const bool wide = count > 0xFFFF;
-            control.u8(wide ? 246 : 245);
-            control.uN(count, wide ? 4 : 2);
-        } else {
-            control.u8((form == WordForm ? 247 : 250) + countForm);
-            control.uN(count, 1 << countForm);
-        }
+        else if (form == FullForm)
+            control.countedWide(245, count);
+        else
+            control.counted(form == WordForm ? 247 : 250, count);
         data.uN(v, valueBytes[form]);
-    }
-    void copy(const std::uint8_t *units, std::uint32_t count)
-    {
-        DeltaTableEmitter{control, data}.copy(units, count);
-    }
-    void trailing(const std::uint8_t *bytes, int count)
-    {
-        DeltaTableEmitter{control, data}.trailing(bytes, count);
     }
 };
 
@@ -390,7 +384,7 @@ int SplitPack(const std::uint8_t *source, std::uint8_t *data, std::uint8_t *cont
 {
     Writer c(control);
     Writer d(data);
-    FullTableEmitter emit{c, d};
+    FullTableEmitter emit{{c, d}};
     codeWhole(source, std::uint32_t(length), emit);
     controlLength = int(c.at() - control);
     return int(d.at() - data);
