@@ -303,53 +303,95 @@ bool trailingFrom(Reader &control, Reader &data, Target &out)
     return control.uN(1, count) && out.put(data.take(count), count);
 }
 
-// The run-code table; control and data may be the same stream.
-std::int64_t decodeDeltaTable(Reader &control, Reader &data, Target &out)
+// Runs each operation of the control stream until it is used up; -1 at the first that fails.
+template<class Operation> std::int64_t decodeOperations(Reader &control, Target &out, Operation operation)
 {
     while (!control.done()) {
         std::uint32_t op = 0;
         control.uN(1, op);
-        bool ok;
-        if (op == 0) {
-            ok = trailingFrom(control, data, out);
-        } else if (op <= 241) {
-            ok = out.skip(op);
-        } else if (op <= 243) {
-            std::uint32_t count = 0;
-            ok = control.uN(op == 242 ? 2 : 4, count) && out.skip(count);
-        } else if (op <= 252) {
-            ok = fillFrom(control, data, out, 1 << ((op - 244) / 3), valueBytes[(op - 244) % 3]);
-        } else {
-            ok = copyFrom(control, data, out, 1 << (op - 253));
-        }
-        if (!ok)
+        if (!operation(op))
             return -1;
     }
     return out.position();
 }
 
+// The run-code table; control and data may be the same stream.
+std::int64_t decodeDeltaTable(Reader &control, Reader &data, Target &out)
+{
+    return decodeOperations(control, out, [&](std::uint32_t op) {
+        std::uint32_t count = 0;
+        if (op == 0)
+            return trailingFrom(control, data, out);
+        if (op <= 241)
+            return out.skip(op);
+        if (op <= 243)
+            return control.uN(op == 242 ? 2 : 4, count) && out.skip(count);
+        if (op <= 252)
+            return fillFrom(control, data, out, 1 << ((op - 244) / 3), valueBytes[(op - 244) % 3]);
+        return copyFrom(control, data, out, 1 << (op - 253));
+    });
+}
+
+// The whole-segment table: short fills of full units by their opcode, no skips.
 std::int64_t decodeFullTable(Reader &control, Reader &data, Target &out)
 {
-    while (!control.done()) {
-        std::uint32_t op = 0;
-        control.uN(1, op);
-        bool ok;
-        if (op == 0) {
-            ok = trailingFrom(control, data, out);
-        } else if (op <= 244) {
-            std::uint32_t v = 0;
-            ok = data.uN(4, v) && out.fill(op, v);
-        } else if (op <= 246) {
-            ok = fillFrom(control, data, out, op == 245 ? 2 : 4, 4);
-        } else if (op <= 252) {
-            ok = fillFrom(control, data, out, 1 << ((op - 247) % 3), op <= 249 ? 2 : 1);
-        } else {
-            ok = copyFrom(control, data, out, 1 << (op - 253));
-        }
-        if (!ok)
-            return -1;
-    }
-    return out.position();
+    return decodeOperations(control, out, [&](std::uint32_t op) {
+        std::uint32_t v = 0;
+        if (op == 0)
+            return trailingFrom(control, data, out);
+        if (op <= 244)
+            return data.uN(4, v) && out.fill(op, v);
+        if (op <= 246)
+            return fillFrom(control, data, out, op == 245 ? 2 : 4, 4);
+        if (op <= 252)
+            return fillFrom(control, data, out, 1 << ((op - 247) % 3), op <= 249 ? 2 : 1);
+        return copyFrom(control, data, out, 1 << (op - 253));
+    });
+}
+
+// Skip and copy modes, starting at skip; copied units come from the data stream.
+std::int64_t decodeMaskTable(Reader &control, Reader &data, Target &out)
+{
+    bool copying = false;
+    const auto units = [&](std::uint64_t count) {
+        return copying ? out.put(data.take(count * 4), count * 4) : out.skip(count);
+    };
+    return decodeOperations(control, out, [&](std::uint32_t op) {
+        std::uint32_t count = op;
+        if (op == 255)
+            return control.uN(1, count) && out.put(data.take(count), count);
+        if (op == 254)
+            return control.uN(4, count) && units(count);
+        const bool ok = (op != 253 || control.uN(2, count)) && (op == 0 || units(count));
+        copying = !copying;
+        return ok;
+    });
+}
+
+using TableDecoder = std::int64_t (*)(Reader &, Reader &, Target &);
+
+std::int64_t decodeSplit(TableDecoder table, const std::uint8_t *data, std::int64_t dataLength,
+                         const std::uint8_t *control, std::int64_t controlLength, std::uint8_t *image,
+                         std::int64_t room, std::int64_t offset)
+{
+    if (offset < 0)
+        return -1;
+    Reader c(control, controlLength);
+    Reader d(data, dataLength);
+    Target out(image + offset, room);
+    return table(c, d, out);
+}
+
+// The two streams of a split code; returns the data length and passes the control length out.
+template<class Emitter, class Code>
+int splitCode(std::uint8_t *data, std::uint8_t *control, int &controlLength, Code code)
+{
+    Writer c(control);
+    Writer d(data);
+    Emitter emit{c, d};
+    code(emit);
+    controlLength = int(c.at() - control);
+    return int(d.at() - data);
 }
 
 } // namespace
@@ -382,79 +424,35 @@ bool RunUnpack(const std::uint8_t *code, std::uint8_t *image, std::int64_t offse
 
 int SplitPack(const std::uint8_t *source, std::uint8_t *data, std::uint8_t *control, int &controlLength, int length)
 {
-    Writer c(control);
-    Writer d(data);
-    FullTableEmitter emit{{c, d}};
-    codeWhole(source, std::uint32_t(length), emit);
-    controlLength = int(c.at() - control);
-    return int(d.at() - data);
+    return splitCode<FullTableEmitter>(data, control, controlLength,
+                                       [&](FullTableEmitter &emit) { codeWhole(source, std::uint32_t(length), emit); });
 }
 
 int SplitPackDelta(const std::uint8_t *old, const std::uint8_t *now, std::uint8_t *data, int &controlLength,
                    int length, std::uint8_t *control)
 {
-    Writer c(control);
-    Writer d(data);
-    DeltaTableEmitter emit{c, d};
-    codeDelta(old, now, std::uint32_t(length), emit);
-    controlLength = int(c.at() - control);
-    return int(d.at() - data);
+    return splitCode<DeltaTableEmitter>(data, control, controlLength, [&](DeltaTableEmitter &emit) {
+        codeDelta(old, now, std::uint32_t(length), emit);
+    });
 }
 
 std::int64_t SplitUnpack(const std::uint8_t *data, std::int64_t dataLength, const std::uint8_t *control,
                          std::int64_t controlLength, std::uint8_t *image, std::int64_t room, std::int64_t offset)
 {
-    if (offset < 0)
-        return -1;
-    Reader c(control, controlLength);
-    Reader d(data, dataLength);
-    Target out(image + offset, room);
-    return decodeFullTable(c, d, out);
+    return decodeSplit(decodeFullTable, data, dataLength, control, controlLength, image, room, offset);
 }
 
 std::int64_t SplitUnpackDelta(const std::uint8_t *data, std::int64_t dataLength, const std::uint8_t *control,
                               std::int64_t controlLength, std::uint8_t *image, std::int64_t room,
                               std::int64_t offset)
 {
-    if (offset < 0)
-        return -1;
-    Reader c(control, controlLength);
-    Reader d(data, dataLength);
-    Target out(image + offset, room);
-    return decodeDeltaTable(c, d, out);
+    return decodeSplit(decodeDeltaTable, data, dataLength, control, controlLength, image, room, offset);
 }
 
 std::int64_t MaskUnpack(const std::uint8_t *data, std::int64_t dataLength, const std::uint8_t *control,
                         std::int64_t controlLength, std::uint8_t *image, std::int64_t room, std::int64_t offset)
 {
-    if (offset < 0)
-        return -1;
-    Reader c(control, controlLength);
-    Reader d(data, dataLength);
-    Target out(image + offset, room);
-    bool copying = false;
-    const auto units = [&](std::uint64_t count) {
-        return copying ? out.put(d.take(count * 4), count * 4) : out.skip(count);
-    };
-    while (!c.done()) {
-        std::uint32_t op = 0;
-        c.uN(1, op);
-        std::uint32_t count = op;
-        bool ok = true;
-        if (op == 255) {
-            ok = c.uN(1, count) && out.put(d.take(count), count);
-        } else if (op == 254) {
-            ok = c.uN(4, count) && units(count);
-        } else {
-            if (op == 253)
-                ok = c.uN(2, count);
-            ok = ok && (op == 0 || units(count));
-            copying = !copying;
-        }
-        if (!ok)
-            return -1;
-    }
-    return out.position();
+    return decodeSplit(decodeMaskTable, data, dataLength, control, controlLength, image, room, offset);
 }
 
 } // namespace rmtCompress
