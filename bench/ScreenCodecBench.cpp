@@ -133,8 +133,7 @@ int main(int argc, char **argv)
     const double lzUnpack = secondsPerRun([&] {
         for (const QByteArray &s : lzStreams)
             sink = sink + std::size_t(BlockLZ::BlockLZUnpack(reinterpret_cast<const std::uint8_t *>(s.constData()),
-                                                              s.size(), unpacked.data(),
-                                                              std::int64_t(unpacked.size())));
+                                                             s.size(), unpacked.data(), std::int64_t(unpacked.size())));
     });
     const double zUnpack = secondsPerRun([&] {
         for (const QByteArray &s : zStreams) {

@@ -41,9 +41,11 @@ void TRmtScreenDecoder::SetFormat(TRmtRecord &format)
     const std::int32_t height = format.GetInteger(QStringLiteral("Height"));
     const std::int32_t bits = format.GetInteger(QStringLiteral("Bits"));
     const std::int32_t bytes = format.GetInteger(QStringLiteral("Bytes"));
-    const auto sideOk = [](std::int32_t side) { return side >= 1 && side <= ScreenFormat::MaxSide; };
-    if (bytes < 0 || bytes > ScreenFormat::MaxBytesCode || !sideOk(width) || !sideOk(height)
-        || ScreenFormat::RowSize(bytes, width) * height > MaxImageBytes)
+    const auto sideOk = [](std::int32_t side) {
+        return side >= 1 && side <= ScreenFormat::MaxSide;
+    };
+    if (bytes < 0 || bytes > ScreenFormat::MaxBytesCode || !sideOk(width) || !sideOk(height) ||
+        ScreenFormat::RowSize(bytes, width) * height > MaxImageBytes)
         throw ERmtInfo(QStringLiteral("Screen format refused: %1 x %2 pixels, pixel size code %3.")
                            .arg(width)
                            .arg(height)
@@ -73,7 +75,7 @@ void TRmtScreenDecoder::SetPalette(const QByteArray &data)
 // Where a block at offset starts in the pixel memory, and the room from there to the end; none when
 // it starts outside the picture.
 std::optional<std::pair<std::int64_t, std::int64_t>> TRmtScreenDecoder::Placement(std::int64_t offset,
-                                                                                 bool fromRow0) const
+                                                                                  bool fromRow0) const
 {
     const std::int64_t size = FImage->ImageSize();
     // Room counts from where the block starts, not from row 0 (the last row in memory).
@@ -107,9 +109,8 @@ void TRmtScreenDecoder::PutDelta(std::int64_t offset, const QByteArray &data)
     if (!FImage || data.isEmpty())
         return;
     const auto place = Placement(offset, true);
-    if (!place
-        || !rmtCompress::BlockUnpack(bytesOf(data), FImage->Pixels() + place->first, FWorkArea.get(), place->second,
-                                     data.size()))
+    if (!place || !rmtCompress::BlockUnpack(bytesOf(data), FImage->Pixels() + place->first, FWorkArea.get(),
+                                            place->second, data.size()))
         decompressFailed();
 }
 
@@ -161,8 +162,8 @@ bool TRmtScreenDecoder::Decode(TRmtRecord *record)
         const std::int64_t at = item->GetInteger(QStringLiteral("at"));
         if (holds(*item, QStringLiteral("img"), TRmtValueKind::String)) {
             const QByteArray image = item->GetString(QStringLiteral("img"));
-            PutBlock(at, item->GetNull(QStringLiteral("cf")) ? image
-                                                              : BlockLZ::BlockLZUnpackString(image, MaxExpansion()));
+            PutBlock(at,
+                     item->GetNull(QStringLiteral("cf")) ? image : BlockLZ::BlockLZUnpackString(image, MaxExpansion()));
         } else if (holds(*item, QStringLiteral("zip"), TRmtValueKind::String)) {
             PutBlock(at, ZDecompress_str(item->GetString(QStringLiteral("zip")), 0, MaxExpansion()));
         }

@@ -108,8 +108,8 @@ void TRmtScreenImage::SetPalette(QList<QRgb> colours)
 
 QImage TRmtScreenImage::MemoryImage() const
 {
-    static constexpr QImage::Format formats[] = {QImage::Format_Indexed8, QImage::Format_Indexed8,
-                                                 QImage::Format_RGB16, QImage::Format_BGR888, QImage::Format_RGB32};
+    static constexpr QImage::Format formats[] = {QImage::Format_Indexed8, QImage::Format_Indexed8, QImage::Format_RGB16,
+                                                 QImage::Format_BGR888, QImage::Format_RGB32};
     const QImage::Format format = formats[FBytes];
     QImage image;
     if (FBytes != 0 && FRowSize % 4 == 0) {

@@ -20,8 +20,8 @@ std::optional<QImage> boundedBitmap(const QByteArray &bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "BMP");
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > TRmtScreenPlayback::MaxCursorSide
-        || size.height() > TRmtScreenPlayback::MaxCursorSide)
+    if (!size.isValid() || size.width() > TRmtScreenPlayback::MaxCursorSide ||
+        size.height() > TRmtScreenPlayback::MaxCursorSide)
         return std::nullopt;
     QImage image = reader.read();
     if (image.isNull())
@@ -121,9 +121,10 @@ bool TRmtScreenPlayback::DecodeCursor(const QByteArray &cursorData)
         return true;
     }
     if (!record->GetNull(QStringLiteral("HX")))
-        changed = SetCustomCursor(record->GetInteger(QStringLiteral("HX")), record->GetInteger(QStringLiteral("HY")),
-                                  streamBytes(*record, QStringLiteral("I")), streamBytes(*record, QStringLiteral("M")))
-                  || changed;
+        changed =
+            SetCustomCursor(record->GetInteger(QStringLiteral("HX")), record->GetInteger(QStringLiteral("HY")),
+                            streamBytes(*record, QStringLiteral("I")), streamBytes(*record, QStringLiteral("M"))) ||
+            changed;
     return changed;
 }
 

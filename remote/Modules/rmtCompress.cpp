@@ -428,8 +428,8 @@ int SplitPack(const std::uint8_t *source, std::uint8_t *data, std::uint8_t *cont
                                        [&](FullTableEmitter &emit) { codeWhole(source, std::uint32_t(length), emit); });
 }
 
-int SplitPackDelta(const std::uint8_t *old, const std::uint8_t *now, std::uint8_t *data, int &controlLength,
-                   int length, std::uint8_t *control)
+int SplitPackDelta(const std::uint8_t *old, const std::uint8_t *now, std::uint8_t *data, int &controlLength, int length,
+                   std::uint8_t *control)
 {
     return splitCode<DeltaTableEmitter>(data, control, controlLength, [&](DeltaTableEmitter &emit) {
         codeDelta(old, now, std::uint32_t(length), emit);
@@ -443,8 +443,7 @@ std::int64_t SplitUnpack(const std::uint8_t *data, std::int64_t dataLength, cons
 }
 
 std::int64_t SplitUnpackDelta(const std::uint8_t *data, std::int64_t dataLength, const std::uint8_t *control,
-                              std::int64_t controlLength, std::uint8_t *image, std::int64_t room,
-                              std::int64_t offset)
+                              std::int64_t controlLength, std::uint8_t *image, std::int64_t room, std::int64_t offset)
 {
     return decodeSplit(decodeDeltaTable, data, dataLength, control, controlLength, image, room, offset);
 }

@@ -21,18 +21,16 @@ bool RunUnpack(const std::uint8_t *code, std::uint8_t *image, std::int64_t offse
 
 // Split code of a whole segment (at most 65535 bytes): control into control (controlLength),
 // values, units and trailing bytes into data; returns the data length. Both outputs need 2 * length.
-int SplitPack(const std::uint8_t *source, std::uint8_t *data, std::uint8_t *control, int &controlLength,
-              int length);
+int SplitPack(const std::uint8_t *source, std::uint8_t *data, std::uint8_t *control, int &controlLength, int length);
 // Split delta code; returns the data length, and 0 with controlLength 0 when old equals new.
-int SplitPackDelta(const std::uint8_t *old, const std::uint8_t *now, std::uint8_t *data, int &controlLength,
-                   int length, std::uint8_t *control);
+int SplitPackDelta(const std::uint8_t *old, const std::uint8_t *now, std::uint8_t *data, int &controlLength, int length,
+                   std::uint8_t *control);
 
 // The stream decoders of block types 0, 3 and 1. They write at image + offset with room bytes of
 // space and give the number of bytes from image + offset to the end of the last write (-1 on
 // failure), which a type-2 block uses as the length of its intermediate data.
 std::int64_t SplitUnpack(const std::uint8_t *data, std::int64_t dataLength, const std::uint8_t *control,
-                         std::int64_t controlLength, std::uint8_t *image, std::int64_t room,
-                         std::int64_t offset = 0);
+                         std::int64_t controlLength, std::uint8_t *image, std::int64_t room, std::int64_t offset = 0);
 std::int64_t SplitUnpackDelta(const std::uint8_t *data, std::int64_t dataLength, const std::uint8_t *control,
                               std::int64_t controlLength, std::uint8_t *image, std::int64_t room,
                               std::int64_t offset = 0);
@@ -77,8 +75,8 @@ constexpr int BlockPackBound(int length)
 // One typed block (type 0 or 3) of a changed segment, with optional colour reduction; returns its
 // length, 0 when nothing changed. With updateOld, old becomes what a viewer holds after decoding
 // the block. On return reduce tells whether the block carries reduced colours.
-int BlockPack(std::uint8_t *old, const std::uint8_t *now, std::uint8_t *dest, bool updateOld, int length,
-              int percent, bool &reduce, std::uint32_t smoothMask, std::uint32_t andMask, TBlockPackWork &work);
+int BlockPack(std::uint8_t *old, const std::uint8_t *now, std::uint8_t *dest, bool updateOld, int length, int percent,
+              bool &reduce, std::uint32_t smoothMask, std::uint32_t andMask, TBlockPackWork &work);
 // A type-0 block of the whole segment, optionally colour-reduced.
 int BlockPackFull(std::uint8_t *old, const std::uint8_t *now, std::uint8_t *dest, bool updateOld, int length,
                   int percent, bool &reduce, std::uint32_t smoothMask, std::uint32_t andMask, TBlockPackWork &work);

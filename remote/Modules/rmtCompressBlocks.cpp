@@ -33,8 +33,7 @@ Coded fullCode(const std::uint8_t *source, int length, std::uint8_t *control, st
     return coded;
 }
 
-Coded deltaCode(const std::uint8_t *old, const std::uint8_t *now, int length, std::uint8_t *control,
-                std::uint8_t *data)
+Coded deltaCode(const std::uint8_t *old, const std::uint8_t *now, int length, std::uint8_t *control, std::uint8_t *data)
 {
     Coded coded{control, data};
     coded.dataLength = SplitPackDelta(old, now, data, coded.controlLength, length, control);
@@ -178,8 +177,8 @@ void SmoothColors(std::uint8_t *units, int length, std::uint32_t mask)
     }
 }
 
-int BlockPack(std::uint8_t *old, const std::uint8_t *now, std::uint8_t *dest, bool updateOld, int length,
-              int percent, bool &reduce, std::uint32_t smoothMask, std::uint32_t andMask, TBlockPackWork &work)
+int BlockPack(std::uint8_t *old, const std::uint8_t *now, std::uint8_t *dest, bool updateOld, int length, int percent,
+              bool &reduce, std::uint32_t smoothMask, std::uint32_t andMask, TBlockPackWork &work)
 {
     if (!reduce || (smoothMask == 0 && andMask == 0)) {
         reduce = false;
@@ -219,8 +218,8 @@ int BlockPackFull(std::uint8_t *old, const std::uint8_t *now, std::uint8_t *dest
         reduceColours(work.newCopy, length, smoothMask, andMask);
         const Coded reduced = fullCode(work.newCopy, length, work.deltaControl, work.deltaData);
         const bool useReduced =
-            percent <= 0 || reductionPays(percent, fullCode(now, length, work.fullControl, work.fullData).size(),
-                                          reduced.size());
+            percent <= 0 ||
+            reductionPays(percent, fullCode(now, length, work.fullControl, work.fullData).size(), reduced.size());
         if (useReduced) {
             coded = work.newCopy;
             written = writeBlock(dest, 0, reduced);

@@ -33,9 +33,9 @@ bool isMimeName(const QString &name)
 // Formats of the local clipboard that the rows for 13, 1, 8, HTML and RTF already carry.
 bool coveredByTable(const QString &mime)
 {
-    return mime.startsWith(QLatin1String("text/plain")) || mime.startsWith(QLatin1String("image/"))
-           || mime == QLatin1String("text/html") || mime == RtfMime || mime == QLatin1String("application/rtf")
-           || mime.startsWith(QLatin1String("application/x-qt"));
+    return mime.startsWith(QLatin1String("text/plain")) || mime.startsWith(QLatin1String("image/")) ||
+           mime == QLatin1String("text/html") || mime == RtfMime || mime == QLatin1String("application/rtf") ||
+           mime.startsWith(QLatin1String("application/x-qt"));
 }
 
 QByteArray withoutTrailingZeros(QByteArray bytes)
@@ -89,7 +89,9 @@ QImage imageOfDib(const QByteArray &dib)
 {
     if (dib.size() < 40)
         return {};
-    const auto u32 = [&dib](int at) { return qFromLittleEndian<quint32>(dib.constData() + at); };
+    const auto u32 = [&dib](int at) {
+        return qFromLittleEndian<quint32>(dib.constData() + at);
+    };
     const quint32 headerSize = u32(0);
     const quint32 bitCount = qFromLittleEndian<quint16>(dib.constData() + 14);
     const quint32 compression = u32(16);
@@ -184,8 +186,8 @@ std::unique_ptr<QMimeData> MimeFromClipboardSet(const QByteArray &data, qsizetyp
             if (used)
                 mime->setData(name, bytes);
         } else if (number == CF_UNICODETEXT) {
-            const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()),
-                                                    bytes.size() / 2);
+            const QString text =
+                QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
             mime->setText(text.left(text.indexOf(QChar(0))));
             hasUnicode = true;
         } else if (number == CF_TEXT) {

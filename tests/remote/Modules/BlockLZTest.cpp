@@ -1,7 +1,7 @@
 // BlockLZ streams written out by hand, its bounds on hostile input, and the host's palettes.
 
-#include "CodecTestSupport.h"
 #include "remote/Modules/BlockLZ.h"
+#include "CodecTestSupport.h"
 #include "remote/Modules/ScreenImage.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +106,9 @@ TEST(HostPalettes, EntriesAndWhite)
     const QByteArray palette = ScreenFormat::HostPalette256();
     ASSERT_EQ(palette.size(), 1028);
     EXPECT_EQ(qbytes(hex("0003 0001")), palette.left(4));
-    const auto entry = [&palette](int i) { return palette.mid(4 + 4 * i, 4).toHex(' '); };
+    const auto entry = [&palette](int i) {
+        return palette.mid(4 + 4 * i, 4).toHex(' ');
+    };
     EXPECT_EQ(entry(0), "00 00 80 00");
     EXPECT_EQ(entry(6), "00 00 00 00");
     EXPECT_EQ(entry(7), "00 2a 00 00") << "42.5 rounds to even";

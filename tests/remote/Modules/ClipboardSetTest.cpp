@@ -65,7 +65,9 @@ TEST(ClipboardSet, ReadAsPeersExpectIt)
 
 TEST(ClipboardSet, WrittenFromAPeersSet)
 {
-    const auto mimeOf = [](const QByteArray &set) { return MimeFromClipboardSet(set); };
+    const auto mimeOf = [](const QByteArray &set) {
+        return MimeFromClipboardSet(set);
+    };
 
     auto text = mimeOf(bytes("DS=2;fmt:I,0,F;data:S,0,F;ROWS=2;AR=2;I=13;S=4\"\x5C\xD5\0\0\";AR=2;I=1;S=2\"?\0\";"));
     ASSERT_TRUE(text);

@@ -122,8 +122,8 @@ TEST(CodecRoundTrip, BlocksKeepTheReferenceEqualToTheViewer)
 
         const int written = full ? BlockPackFull(reference.data(), now.data(), dest.data(), true, length, percent,
                                                  reduce, smoothMask, andMask, work)
-                                 : BlockPack(reference.data(), now.data(), dest.data(), true, length, percent,
-                                             reduce, smoothMask, andMask, work);
+                                 : BlockPack(reference.data(), now.data(), dest.data(), true, length, percent, reduce,
+                                             smoothMask, andMask, work);
         if (written > 0)
             ASSERT_TRUE(BlockUnpack(dest.data(), viewer.data(), workArea.data(), length, written)) << round;
         ASSERT_EQ(viewer, reference) << round;

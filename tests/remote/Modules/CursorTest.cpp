@@ -107,8 +107,8 @@ TEST(Cursor, StockAndCustomShapes)
     {
         int n;
         Qt::CursorShape shape;
-    } stock[] = {{0, Qt::ArrowCursor}, {1, Qt::BlankCursor},       {5, Qt::SizeAllCursor}, {11, Qt::WaitCursor},
-                 {13, Qt::ForbiddenCursor}, {21, Qt::PointingHandCursor}};
+    } stock[] = {{0, Qt::ArrowCursor}, {1, Qt::BlankCursor},      {5, Qt::SizeAllCursor},
+                 {11, Qt::WaitCursor}, {13, Qt::ForbiddenCursor}, {21, Qt::PointingHandCursor}};
     for (const auto &s : stock)
         EXPECT_EQ(TRmtScreenPlayback::StockCursorShape(s.n), s.shape) << s.n;
     EXPECT_EQ(TRmtScreenPlayback::StockCursorShape(23), std::nullopt);

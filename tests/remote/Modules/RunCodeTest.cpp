@@ -141,8 +141,8 @@ TEST(SplitCode, PackAndUnpackGoldenBytes)
     for (const auto &c : cases) {
         Bytes control(2 * c.source.size() + 16), data(2 * c.source.size() + 16);
         int controlLength = 0;
-        data.resize(std::size_t(SplitPack(c.source.data(), data.data(), control.data(), controlLength,
-                                          int(c.source.size()))));
+        data.resize(
+            std::size_t(SplitPack(c.source.data(), data.data(), control.data(), controlLength, int(c.source.size()))));
         control.resize(std::size_t(controlLength));
         EXPECT_EQ(control, c.control) << c.name;
         EXPECT_EQ(data, c.data) << c.name;
@@ -170,8 +170,8 @@ TEST(SplitCode, DeltaGoldenBytes)
     const Bytes now = units({0, 0, 7, 7, 0}, {2});
     Bytes control(64), data(64);
     int controlLength = 0;
-    data.resize(std::size_t(SplitPackDelta(old.data(), now.data(), data.data(), controlLength, int(old.size()),
-                                           control.data())));
+    data.resize(std::size_t(
+        SplitPackDelta(old.data(), now.data(), data.data(), controlLength, int(old.size()), control.data())));
     control.resize(std::size_t(controlLength));
     EXPECT_EQ(control, hex("02 F6 02 01 00 01"));
     EXPECT_EQ(data, hex("07000000 02"));
@@ -237,8 +237,7 @@ TEST(TypedBlock, DecodesEachTypeAndRefusesBadLengths)
     std::vector<std::uint8_t> work(BlockWorkAreaSize);
     for (const auto &c : cases) {
         Bytes image(8, 0xEE);
-        const bool ok =
-            BlockUnpack(c.block.data(), image.data(), work.data(), 8, std::int64_t(c.block.size()));
+        const bool ok = BlockUnpack(c.block.data(), image.data(), work.data(), 8, std::int64_t(c.block.size()));
         EXPECT_EQ(ok, !c.expected.empty()) << c.name;
         if (ok)
             EXPECT_EQ(image, c.expected) << c.name;

@@ -212,10 +212,8 @@ TEST(ScreenDecoder, PicturesOfEveryPixelSize)
         QByteArray firstPixel;
         QRgb colour;
     } cases[] = {
-        {0, qbytes(hex("9F")), qRgb(255, 0, 0)},
-        {1, qbytes(hex("00")), qRgb(0, 0, 128)},
-        {2, qbytes(hex("00F8")), qRgb(255, 0, 0)},
-        {3, qbytes(hex("FF0000")), qRgb(0, 0, 255)},
+        {0, qbytes(hex("9F")), qRgb(255, 0, 0)},       {1, qbytes(hex("00")), qRgb(0, 0, 128)},
+        {2, qbytes(hex("00F8")), qRgb(255, 0, 0)},     {3, qbytes(hex("FF0000")), qRgb(0, 0, 255)},
         {4, qbytes(hex("00FF0000")), qRgb(0, 255, 0)}, // a whole unit: copied, not trailing
     };
     for (const auto &c : cases) {
@@ -238,8 +236,8 @@ TEST(ScreenPlayback, ScreenDataAsTheHostWritesIt)
     TRmtScreenPlayback playback;
     EXPECT_FALSE(playback.DecodeScreen({}));
     const QByteArray init = QByteArray("RE=2;res:RE=4;Width:I=2;Height:I=1;Bits:I=32;Bytes:I=4;"
-                                       "scr:AR=1;RE=2;at:I=;img:S=3\"")
-                            + qbytes(hex("F4 02 11")) + "\";";
+                                       "scr:AR=1;RE=2;at:I=;img:S=3\"") +
+                            qbytes(hex("F4 02 11")) + "\";";
     EXPECT_TRUE(playback.DecodeScreen(init));
     ASSERT_NE(playback.Image(), nullptr);
     EXPECT_EQ(playback.Image()->Picture().pixel(1, 0), qRgb(0x11, 0x11, 0x11));
