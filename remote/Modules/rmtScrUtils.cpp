@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QUrl>
 #include <QtEndian>
 
@@ -238,6 +239,28 @@ std::optional<QStringList> ReadClipboardFiles()
     if (files.isEmpty())
         return std::nullopt;
     return files;
+}
+
+bool SafeGetVersion(TOSVersionInfo &info)
+{
+    static const QRegularExpression numbers(QStringLiteral("^(\\d+)\\.(\\d+)(?:\\.(\\d+))?"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QRegularExpressionMatch match = numbers.match(QSysInfo::kernelVersion());
+        if (match.hasMatch()) {
+            info.dwOSVersionInfoSize = 148;
+            info.dwMajorVersion = match.captured(1).toUInt();
+            info.dwMinorVersion = match.captured(2).toUInt();
+            info.dwBuildNumber = match.captured(3).toUInt();
+            return true;
+        }
+    }
+    info.dwOSVersionInfoSize = 0;
+    return false;
+}
+
+bool ReadCursorInfo(TCursorInfo &)
+{
+    return false;
 }
 
 void ShowWallpaper() {}

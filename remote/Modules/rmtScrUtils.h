@@ -43,7 +43,30 @@ QByteArray ClipboardSetFromMime(const QMimeData &mime);
 // Null when the set holds no format of the table.
 std::unique_ptr<QMimeData> MimeFromClipboardSet(const QByteArray &data, qsizetype budget = MaxClipboardBytes);
 
+// The pointer as the platform reports it (a record of 20 bytes there: size, flags, handle, position).
+struct TCursorInfo
+{
+    quint32 cbSize = 20;
+    quint32 flags = 0;
+    quintptr hCursor = 0;
+    int x = 0;
+    int y = 0;
+};
+
+// The running system's version (a record of 148 bytes there); the size is 0 when it could not be read.
+struct TOSVersionInfo
+{
+    quint32 dwOSVersionInfoSize = 148;
+    quint32 dwMajorVersion = 0;
+    quint32 dwMinorVersion = 0;
+    quint32 dwBuildNumber = 0;
+};
+
+// Tried twice; here the version of the running kernel ("6.1.0-…" gives 6, 1, 0).
+bool SafeGetVersion(TOSVersionInfo &info);
+
 // Not available on this platform.
+bool ReadCursorInfo(TCursorInfo &info);
 void ShowWallpaper();
 void HideWallpaper();
 bool PostCtrlAltDel(bool always);

@@ -131,4 +131,7 @@ TEST(ClipboardSet, TheDesktopClipboard)
     EXPECT_FALSE(GetLocalComputerName().isEmpty());
     EXPECT_FALSE(GetLocalUserName().isEmpty());
     EXPECT_FALSE(PostCtrlAltDel(true));
+    TOSVersionInfo version;
+    EXPECT_TRUE(SafeGetVersion(version));
+    EXPECT_GT(version.dwMajorVersion, 0u);
 }
