@@ -30,6 +30,7 @@ constexpr qsizetype MaxClipboardBytes = qsizetype(64) * 1024 * 1024;
 QString GetLocalComputerName();
 QString GetLocalUserName();
 
+// The clipboard routines use QClipboard and run on the main thread.
 // The clipboard as a data set in the code format (a set without rows when it is empty).
 QByteArray ReadClipboardSet();
 // Replaces the clipboard with a data set; empty data, or a set without a known format, only
