@@ -4,6 +4,7 @@
 // QJsonDocument. Prints MB/s of all three and the code format's ratios; the goal is reading and
 // writing at least as fast as QJsonDocument (a ratio of at least 1 for the same tree).
 
+#include "BenchTiming.h"
 #include "remote/Lib/RmtContainers.h"
 
 #include <QCoreApplication>
@@ -63,23 +64,6 @@ QJsonArray makeJson()
                                 {QStringLiteral("Info"), info}});
     }
     return rows;
-}
-
-// Seconds of one run of job: the best of several rounds, each long enough to time.
-double secondsPerRun(const std::function<void()> &job)
-{
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        int runs = 0;
-        while (timer.nsecsElapsed() < 200'000'000 || runs == 0) {
-            job();
-            ++runs;
-        }
-        best = std::min(best, timer.nsecsElapsed() / 1e9 / runs);
-    }
-    return best;
 }
 
 volatile std::size_t sink = 0;

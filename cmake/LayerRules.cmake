@@ -28,3 +28,6 @@ set(ORLIN_LAYER_remote/Lib    platform core remote/Lib)
 # The sticky-note program stands on core alone.
 list(APPEND ORLIN_LAYER_FOLDERS notes)
 set(ORLIN_LAYER_notes         platform core notes)
+# The viewer program and its screen, file and chat modules stand on the wire layer.
+list(APPEND ORLIN_LAYER_FOLDERS remote/Modules)
+set(ORLIN_LAYER_remote/Modules platform core remote/Lib remote/Modules)
