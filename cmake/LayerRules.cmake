@@ -28,3 +28,6 @@ set(ORLIN_LAYER_remote/Lib    platform core remote/Lib)
 # The sticky-note program stands on core alone.
 list(APPEND ORLIN_LAYER_FOLDERS notes)
 set(ORLIN_LAYER_notes         platform core notes)
+# The history conversion library stands on the history store's schema and the note packets.
+list(APPEND ORLIN_LAYER_FOLDERS converter)
+set(ORLIN_LAYER_converter     platform core protocol history converter)
