@@ -139,7 +139,6 @@ TEST_F(ConverterTest, RowsArriveWithOnlyIdsTranslatedAndPacketsRewritten)
         const QByteArrayList oldColumns = Columns(oldDb, table);
         const QByteArrayList newColumns = Columns(newDb, table);
         const qsizetype packet = newColumns.indexOf("FPacket");
-        // Both sides come ordered by their first columns; the translation keeps that order.
         const auto oldRows = TableRows(oldDb, table);
         const auto newRows = TableRows(newDb, table);
         ASSERT_EQ(newRows.size(), oldRows.size());
@@ -199,8 +198,8 @@ TEST_F(ConverterTest, NewPacketsReadBackThroughTheMessengersReader)
     EXPECT_EQ(h.FormSize, QString::fromLatin1(note.formSize));
     EXPECT_EQ(h.ConfirmMSG, QStringLiteral("1"));
     EXPECT_EQ(h.PlainMessage, note.plain);
-    EXPECT_EQ(TMsgPacketBase::GetIDList(h.RecvID, ","), "lee,park");
-    EXPECT_EQ(QString::fromUtf8(TMsgPacketBase::GetNameList(h.RecvName, ",")), QStringLiteral("이영희,박 민수"));
+    EXPECT_EQ(h.RecvID, " lee park");
+    EXPECT_EQ(h.RecvName, " " + QStringLiteral("이영희").toUtf8() + " " + QStringLiteral("박%20민수").toUtf8());
     EXPECT_TRUE(h.RefRecvID.isEmpty()); // ids and names did not pair up
     EXPECT_EQ(QString::fromUtf8(DecodeDOP(h.Attach.trimmed())), QStringLiteral("보고서.doc"));
     EXPECT_EQ(DecodeDOP(h.AttachServer.trimmed()), "srv1");

@@ -161,6 +161,7 @@ TEST_F(ConvraLibraryTest, ReferencesAndTheOwnersLifetime)
     void *unknown = nullptr;
     ASSERT_EQ(convra->QueryInterface(&IID_IConvraUnknown, &unknown), Convra_S_OK);
     EXPECT_EQ(unknown, static_cast<void *>(convra));
+    EXPECT_EQ(static_cast<IConvra *>(unknown)->Release(), 1u);
     void *other = reinterpret_cast<void *>(1);
     EXPECT_EQ(convra->QueryInterface(&IID_IConvra_owner, &other), Convra_E_NOINTERFACE);
     EXPECT_EQ(other, nullptr);
@@ -172,10 +173,8 @@ TEST_F(ConvraLibraryTest, ReferencesAndTheOwnersLifetime)
     EXPECT_NE(held, convra);
     held->Release();
 
-    EXPECT_EQ(convra->Release(), 2u);
-    EXPECT_EQ(convra->Release(), 1u);
     EXPECT_EQ(owner.releases, 0);
-    convra->Release();
+    EXPECT_EQ(convra->Release(), 0u);
     EXPECT_EQ(owner.releases, 1);
     EXPECT_EQ(owner.refs, 1u);
 }

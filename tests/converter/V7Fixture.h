@@ -11,10 +11,11 @@
 #include <QString>
 #include <vector>
 
-// Base64 of UTF-8, escaped: how the old writer put names and titles.
+// Base64 of UTF-8, escaped: how the old writer put names and titles. (The cipher's Base64 helper
+// drops line feeds before encoding, so it cannot stand in for the old writer here.)
 inline QByteArray EscapedB64(const QString &text)
 {
-    return EncodeDOP(TEncryptClass::Base64Text(text.toUtf8(), true));
+    return EncodeDOP(text.toUtf8().toBase64());
 }
 
 // "MES", the eleven tokens 2..12, the length, CR LF, then the empty line and the cipher text.
@@ -67,10 +68,10 @@ struct V7Note
             "AttachServer: " + attachServer.join(' '),
             "AttachInfoEx: " + attachInfo.join(' '),
             "FormSize: " + formSize,
-            "ConfirmMSG: " + EncodeDOP(TEncryptClass::Base64Text(confirm, true)),
+            "ConfirmMSG: " + EncodeDOP(confirm.toBase64()),
             "PlainMessage: " + EncodeDOP(EscapedB64(plain)),
         };
-        return lines.join("\r\n") + "\r\n\r\n" + TEncryptClass::Base64Text(body, true);
+        return lines.join("\r\n") + "\r\n\r\n" + body.toBase64();
     }
 
     QByteArray Frame() const
@@ -119,11 +120,11 @@ inline void InsertRow(platform::SqliteDb &db, const char *table, const std::vect
     insert.run();
 }
 
-// Every row of a table as text, ordered, for comparing databases.
+// Every row of a table as text, in the order the rows went in, for comparing databases.
 inline std::vector<QByteArrayList> TableRows(platform::SqliteDb &db, const QByteArray &table)
 {
     std::vector<QByteArrayList> rows;
-    auto query = db.prepare("select * from " + table + " order by 1, 2, 3");
+    auto query = db.prepare("select * from " + table + " order by rowid");
     while (query.step()) {
         QByteArrayList row;
         for (int i = 0; i < query.columnCount(); ++i)
