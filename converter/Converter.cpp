@@ -24,8 +24,8 @@ void WriteMark(platform::SqliteDb &db)
     if (!HistorySchema::ExistTable(db, MarkTable))
         db.exec("CREATE TABLE INFORMATION8(FVersion TEXT)");
     const bool hasRow = db.prepare("SELECT * FROM INFORMATION8").step();
-    auto write =
-        db.prepare(hasRow ? "UPDATE INFORMATION8 SET FVersion = :FVersion" : "INSERT INTO INFORMATION8 VALUES(:FVersion)");
+    auto write = db.prepare(hasRow ? "UPDATE INFORMATION8 SET FVersion = :FVersion"
+                                   : "INSERT INTO INFORMATION8 VALUES(:FVersion)");
     write.bindText(1, MarkVersion);
     write.run();
 }
@@ -62,7 +62,9 @@ void TConverter::Convert(const QString &oldDbPath, const QString &newDbPath)
     const bool created = !newInfo.exists();
     if (!created && !newInfo.isFile())
         throw ConvertError("the new history database " + newDbPath.toStdString() + " is not a file");
-    const auto oldMissing = [&oldDbPath] { return !QFileInfo(oldDbPath).isFile(); };
+    const auto oldMissing = [&oldDbPath] {
+        return !QFileInfo(oldDbPath).isFile();
+    };
     const auto missingError = [&oldDbPath] {
         return ConvertError("the old history database " + oldDbPath.toStdString() + " does not exist");
     };

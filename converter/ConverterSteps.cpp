@@ -67,7 +67,8 @@ const TConverter::CopyStep &TConverter::Step(int number)
          ":FRegDate)",
          {"FSenderID"},
          {}},
-        {"DIALOG7_MEMBERINFO", "INSERT INTO DIALOG7_MEMBERINFO VALUES(:FSessionCode, :FSenderID, :FSenderName)",
+        {"DIALOG7_MEMBERINFO",
+         "INSERT INTO DIALOG7_MEMBERINFO VALUES(:FSessionCode, :FSenderID, :FSenderName)",
          {"FSenderID"},
          {}},
         {"DIALOG7_PACKET",
@@ -217,8 +218,9 @@ QByteArray TConverter::ConvertPacket(const QByteArray &stored, const char *table
         break;
     }
     ++FUnreadablePackets;
-    Log(QStringLiteral("ConvertPacket"), QStringLiteral("%1 row %2: the stored packet cannot be read and is kept as it was")
-                                             .arg(QLatin1String(table))
-                                             .arg(rowNo));
+    Log(QStringLiteral("ConvertPacket"),
+        QStringLiteral("%1 row %2: the stored packet cannot be read and is kept as it was")
+            .arg(QLatin1String(table))
+            .arg(rowNo));
     return stored;
 }

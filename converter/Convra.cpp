@@ -90,10 +90,18 @@ public:
                 throw std::invalid_argument("no database path given");
             LoadSiteSettings();
             TConverter converter;
-            converter.OnTranslate = [this](const QByteArray &id) { return TranslateText(id); };
-            converter.OnStep = [this](TConverter *, int total, int step) { ReportStep(total, step); };
-            converter.OnRow = [this](TConverter *, qint64 rowCount, qint64 rowNo) { ReportRows(rowCount, rowNo); };
-            converter.OnLog = [](const QString &line) { qWarning("%s", qUtf8Printable(line)); };
+            converter.OnTranslate = [this](const QByteArray &id) {
+                return TranslateText(id);
+            };
+            converter.OnStep = [this](TConverter *, int total, int step) {
+                ReportStep(total, step);
+            };
+            converter.OnRow = [this](TConverter *, qint64 rowCount, qint64 rowNo) {
+                ReportRows(rowCount, rowNo);
+            };
+            converter.OnLog = [](const QString &line) {
+                qWarning("%s", qUtf8Printable(line));
+            };
             converter.Convert(QFile::decodeName(oldDbPath), QFile::decodeName(newDbPath));
             return 1;
         } catch (const std::exception &error) {

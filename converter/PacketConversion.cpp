@@ -38,8 +38,7 @@ QByteArrayList ListItems(const QByteArray &list)
 }
 
 // Recipients of one kind go over only when ids and names pair up.
-template <typename Add>
-void AddRecipients(const QByteArray &idList, const QByteArray &nameList, Add add)
+template<typename Add> void AddRecipients(const QByteArray &idList, const QByteArray &nameList, Add add)
 {
     const QByteArrayList ids = ListItems(idList);
     const QByteArrayList names = ListItems(nameList);
@@ -73,8 +72,8 @@ Result Convert(const QByteArray &stored, QByteArray &converted)
 
     const QString senderName = Utf8FromBase64(old.S6);
     const quint8 cipherType = old.CipherType >= 0 && old.CipherType <= 255 ? quint8(old.CipherType) : quint8(255);
-    TMsgPacketSend writer(old.S1, old.S2, old.S3, old.S4, old.S5, Cp949::fromUnicode(senderName),
-                          FromBase64(old.Body), Utf8FromBase64(DecodeDOP(h.PlainMessage)), QDateTime(), cipherType);
+    TMsgPacketSend writer(old.S1, old.S2, old.S3, old.S4, old.S5, Cp949::fromUnicode(senderName), FromBase64(old.Body),
+                          Utf8FromBase64(DecodeDOP(h.PlainMessage)), QDateTime(), cipherType);
     writer.SetTitle(Utf8FromBase64(h.Title));
     writer.MessageType = Packet78::OldText(h.MessageType).toUtf8();
     writer.SetContentType(Packet78::OldText(h.ContentType));

@@ -42,8 +42,8 @@ protected:
         InsertRow(db, "DIALOG7", {"D1", "dialog text", "2009-01-01", "", "2009-01-01 00:00:00"});
         InsertRow(db, "DIALOG7_PACKET", {"D1", "kim", "U1", "P", note.Frame(), "c1"});
         InsertRow(db, "DIALOG7_PACKET", {"D1", "kim", "U2", "F", "MES file transfer line, kept", "c2"});
-        InsertRow(db, "RECVMSG7", {"kim", "S1", "U1", "title", "2009-03-01", "", "김철수", "F:0", "", "Y", "1",
-                                   "2009-03-01 10:20:30"});
+        InsertRow(db, "RECVMSG7",
+                  {"kim", "S1", "U1", "title", "2009-03-01", "", "김철수", "F:0", "", "Y", "1", "2009-03-01 10:20:30"});
         InsertRow(db, "RECVMSG7_PACKET", {"kim", "S1", "U1", note.Frame(), "contents"});
         InsertRow(db, "RECVMSG7_RECVINFO", {"kim", "S1", "U1", "lee", "이영희", "R"});
         InsertRow(db, "RECVMSG7_RECVINFO", {"kim", "S1", "U1", "park", "박민수", "R"});
@@ -57,9 +57,15 @@ protected:
     {
         TConverter converter;
         converter.OnTranslate = Translated;
-        converter.OnStep = [this](TConverter *, int total, int step) { steps.push_back({total, step}); };
-        converter.OnRow = [this](TConverter *, qint64 count, qint64 no) { rows.push_back({count, no}); };
-        converter.OnLog = [this](const QString &line) { log << line; };
+        converter.OnStep = [this](TConverter *, int total, int step) {
+            steps.push_back({total, step});
+        };
+        converter.OnRow = [this](TConverter *, qint64 count, qint64 no) {
+            rows.push_back({count, no});
+        };
+        converter.OnLog = [this](const QString &line) {
+            log << line;
+        };
         return converter;
     }
 

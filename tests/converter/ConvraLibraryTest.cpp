@@ -200,7 +200,9 @@ TEST_F(ConvraLibraryTest, FailuresComeBackAsResultAndText)
 
     // An owner that throws does not take the host down through the library.
     RecordingOwner throwing;
-    throwing.translate = [](const char *, char *) -> std::int32_t { throw std::runtime_error("host failed"); };
+    throwing.translate = [](const char *, char *) -> std::int32_t {
+        throw std::runtime_error("host failed");
+    };
     IConvra *second = nullptr;
     create(&throwing, &second);
     EXPECT_EQ(second->Convert(oldPath.constData(), newPath.constData()), 0);

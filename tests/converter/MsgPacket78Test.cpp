@@ -149,6 +149,8 @@ TEST(MsgPacket78, HeaderLinesKeepTheirOldForms)
     EXPECT_TRUE(h.MessageType.isEmpty());
 }
 
+// The colour and size forms themselves are the protocol's font reader's; here: the old line's
+// name in either encoding reaches the record as Unicode.
 TEST(MsgPacket78, FontLineGivesNameStyleColourAndSize)
 {
     qint32 red = 0;
@@ -169,9 +171,6 @@ TEST(MsgPacket78, FontLineGivesNameStyleColourAndSize)
          FontBold | FontUnderline, red, 9},
         {"escaped name, hex colour", "Name=Malgun%20Gothic Style=IS Color=$00112233 Size=12 junk",
          QStringLiteral("Malgun Gothic"), FontItalic | FontStrikeOut, 0x00112233, 12},
-        {"system colour, decimal size", "Name=x Style= Color=clBtnFace Size=10", QStringLiteral("x"), 0,
-         qint32(0xFF00000F), 10},
-        {"decimal colour", "Color=255", QString(), 0, 255, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -62,7 +62,8 @@ struct V7Note
             "Title: " + EscapedB64(title),
             "MessageType: TEXT",
             "Content-Type: RTF",
-            "Font: Name=" + EncodeDOP(Cp949::fromUnicode(QStringLiteral("굴림체"))) + " Style=IS Color=$00112233 Size=11",
+            "Font: Name=" + EncodeDOP(Cp949::fromUnicode(QStringLiteral("굴림체"))) +
+                " Style=IS Color=$00112233 Size=11",
             "Date: " + date,
             "Attach: " + attachNames.join(' '),
             "AttachServer: " + attachServer.join(' '),
