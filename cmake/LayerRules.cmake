@@ -31,3 +31,6 @@ set(ORLIN_LAYER_notes         platform core notes)
 # The viewer program and its screen, file and chat modules stand on the wire layer.
 list(APPEND ORLIN_LAYER_FOLDERS remote/Modules)
 set(ORLIN_LAYER_remote/Modules platform core remote/Lib remote/Modules)
+# The history conversion library stands on the history store's schema and the note packets.
+list(APPEND ORLIN_LAYER_FOLDERS converter)
+set(ORLIN_LAYER_converter     platform core protocol history converter)

@@ -29,6 +29,7 @@ targets=(
     fuzz_ink_data
     fuzz_buddy_list
     fuzz_screen_decode
+    fuzz_v7_reader
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

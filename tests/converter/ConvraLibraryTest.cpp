@@ -1,0 +1,213 @@
+// The shared library as a host sees it: loaded with dlopen, used through Convra.h only.
+
+#include "converter/Convra.h"
+
+#include "V7Fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingOwner final : public IConvra_owner
+{
+public:
+    std::int32_t QueryInterface(const ConvraGUID *iid, void **object) override
+    {
+        *object = *iid == IID_IConvra_owner || *iid == IID_IConvraUnknown ? this : nullptr;
+        return *object ? Convra_S_OK : Convra_E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return ++refs; }
+    std::uint32_t Release() override
+    {
+        ++releases;
+        return --refs;
+    }
+    std::int32_t Translate(const char *text, char *buffer) override
+    {
+        translated << text;
+        return translate ? translate(text, buffer) : 0;
+    }
+    void StepProgress(std::int32_t total, std::int32_t step) override { steps.push_back({total, step}); }
+    void RowProgress(std::int32_t rowCount, std::int32_t rowNo) override { rows.push_back({rowCount, rowNo}); }
+
+    std::uint32_t refs = 1; // the host's own
+    int releases = 0;
+    std::function<std::int32_t(const char *, char *)> translate;
+    QByteArrayList translated;
+    std::vector<std::pair<int, int>> steps, rows;
+};
+
+int ThreadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+class ConvraLibraryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QByteArray path = (QCoreApplication::applicationDirPath() + "/libConvra.so").toLocal8Bit();
+        library = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        create = reinterpret_cast<Convra_create_fn>(dlsym(library, "Convra_create"));
+        ASSERT_NE(create, nullptr);
+
+        platform::SqliteDb db(QFile::decodeName(oldPath));
+        CreateV7Tables(db);
+        InsertRow(db, "RECVMSG7", {"kim", "S1", "U1", "t", "", "", "김", "", "", "", "", "2009-01-01 00:00:00"});
+        InsertRow(db, "RECVMSG7_PACKET", {"kim", "S1", "U1", V7Note().Frame(), ""});
+        InsertRow(db, "USERINFO", {"me", "2009-01-01 00:00:00"});
+    }
+    void TearDown() override
+    {
+        if (library)
+            dlclose(library);
+    }
+
+    QByteArray StoredSender(const char *table = "RECVMSG7")
+    {
+        platform::SqliteDb db(QFile::decodeName(newPath), platform::SqliteDb::OpenMode::ReadOnly);
+        return TableRows(db, table).at(0).at(0);
+    }
+
+    void *library = nullptr;
+    Convra_create_fn create = nullptr;
+    QTemporaryDir dir;
+    QByteArray oldPath = QFile::encodeName(dir.filePath("old.db"));
+    QByteArray newPath = QFile::encodeName(dir.filePath("new.db"));
+};
+
+} // namespace
+
+TEST_F(ConvraLibraryTest, WithoutOwnerConvertsWithoutTranslation)
+{
+    IConvra *convra = nullptr;
+    create(nullptr, &convra);
+    ASSERT_NE(convra, nullptr);
+    const int threads = ThreadCount();
+    EXPECT_EQ(convra->IsConverted(newPath.constData()), 0);
+    ASSERT_EQ(convra->Convert(oldPath.constData(), newPath.constData()), 1) << convra->LastError();
+    EXPECT_STREQ(convra->LastError(), "");
+    EXPECT_EQ(convra->IsConverted(newPath.constData()), 1);
+    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(StoredSender(), "kim");
+    EXPECT_EQ(StoredSender("RECVMSG7_PACKET"), "kim");
+    EXPECT_EQ(convra->Release(), 0u);
+}
+
+TEST_F(ConvraLibraryTest, OwnerTranslatesAndHearsProgress)
+{
+    RecordingOwner owner;
+    owner.translate = [](const char *text, char *buffer) {
+        std::snprintf(buffer, IConvra_owner::TranslateBufferSize, "new.%s", text);
+        return 1;
+    };
+    IConvra *convra = nullptr;
+    create(&owner, &convra);
+    ASSERT_EQ(convra->Convert(oldPath.constData(), newPath.constData()), 1) << convra->LastError();
+    EXPECT_EQ(StoredSender(), "new.kim");
+    EXPECT_EQ(owner.translated, (QByteArrayList{"kim", "kim"}));
+    ASSERT_EQ(owner.steps.size(), 18u);
+    EXPECT_EQ(owner.steps.back(), std::make_pair(18, 18));
+    EXPECT_EQ(owner.rows, (std::vector<std::pair<int, int>>{{1, 1}, {1, 1}, {1, 1}}));
+    convra->Release();
+}
+
+TEST_F(ConvraLibraryTest, TranslateBufferIsReadSafely)
+{
+    const struct
+    {
+        const char *what;
+        std::function<std::int32_t(const char *, char *)> translate;
+        QByteArray stored;
+    } cases[] = {
+        {"only a zero byte", [](const char *, char *buffer) { return buffer[0] = 0, 1; }, ""},
+        {"result 0 keeps the id", [](const char *, char *buffer) { return std::strcpy(buffer, "x"), 0; }, "kim"},
+        {"no zero byte anywhere",
+         [](const char *, char *buffer) { return std::memset(buffer, 'x', IConvra_owner::TranslateBufferSize), 1; },
+         "kim"},
+        {"longer than the limit",
+         [](const char *, char *buffer) { return std::memset(buffer, 'y', IConvra_owner::TranslateBufferSize - 1), 1; },
+         QByteArray(IConvra_owner::TranslateMaxLength, 'y')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QFile::decodeName(newPath));
+        RecordingOwner owner;
+        owner.translate = c.translate;
+        IConvra *convra = nullptr;
+        create(&owner, &convra);
+        ASSERT_EQ(convra->Convert(oldPath.constData(), newPath.constData()), 1) << convra->LastError();
+        EXPECT_EQ(StoredSender(), c.stored);
+        convra->Release();
+    }
+}
+
+TEST_F(ConvraLibraryTest, ReferencesAndTheOwnersLifetime)
+{
+    RecordingOwner owner;
+    IConvra *convra = nullptr;
+    create(&owner, &convra);
+    EXPECT_EQ(owner.refs, 2u);
+
+    void *unknown = nullptr;
+    ASSERT_EQ(convra->QueryInterface(&IID_IConvraUnknown, &unknown), Convra_S_OK);
+    EXPECT_EQ(unknown, static_cast<void *>(convra));
+    EXPECT_EQ(static_cast<IConvra *>(unknown)->Release(), 1u);
+    void *other = reinterpret_cast<void *>(1);
+    EXPECT_EQ(convra->QueryInterface(&IID_IConvra_owner, &other), Convra_E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+
+    // Creating into a variable that holds an object releases that object.
+    IConvra *held = convra;
+    held->AddRef();
+    create(nullptr, &held);
+    EXPECT_NE(held, convra);
+    held->Release();
+
+    EXPECT_EQ(owner.releases, 0);
+    EXPECT_EQ(convra->Release(), 0u);
+    EXPECT_EQ(owner.releases, 1);
+    EXPECT_EQ(owner.refs, 1u);
+}
+
+TEST_F(ConvraLibraryTest, FailuresComeBackAsResultAndText)
+{
+    IConvra *convra = nullptr;
+    create(nullptr, &convra);
+    const QByteArray missing = QFile::encodeName(dir.filePath("none.db"));
+    EXPECT_EQ(convra->Convert(missing.constData(), newPath.constData()), 0);
+    EXPECT_NE(std::string(convra->LastError()).find(missing.toStdString()), std::string::npos);
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(newPath)));
+
+    EXPECT_EQ(convra->Convert(nullptr, newPath.constData()), 0);
+    EXPECT_STRNE(convra->LastError(), "");
+
+    QFile garbage(dir.filePath("garbage.db"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'g'));
+    garbage.close();
+    EXPECT_EQ(convra->IsConverted(QFile::encodeName(garbage.fileName()).constData()), 0);
+    EXPECT_STRNE(convra->LastError(), "");
+
+    // An owner that throws does not take the host down through the library.
+    RecordingOwner throwing;
+    throwing.translate = [](const char *, char *) -> std::int32_t {
+        throw std::runtime_error("host failed");
+    };
+    IConvra *second = nullptr;
+    create(&throwing, &second);
+    EXPECT_EQ(second->Convert(oldPath.constData(), newPath.constData()), 0);
+    EXPECT_STREQ(second->LastError(), "host failed");
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(newPath)));
+    second->Release();
+    convra->Release();
+}
