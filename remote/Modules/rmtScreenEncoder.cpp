@@ -195,7 +195,7 @@ void TRmtAbstractScreenEncoder::CheckInputDesktop()
 {
     const QRect area = DesktopArea();
     std::uint32_t pixel = 0;
-    FInputDesktop = FSource && FSource->capture(QRect(area.topLeft(), QSize(1, 1)), reinterpret_cast<std::uint8_t *>(&pixel), 4);
+    FInputDesktop = !FSource || FSource->capture(QRect(area.topLeft(), QSize(1, 1)), reinterpret_cast<std::uint8_t *>(&pixel), 4);
 }
 
 QRect TRmtAbstractScreenEncoder::DesktopArea() const
