@@ -34,7 +34,8 @@ QImage desktop()
         for (int y = w.top(); y <= w.bottom(); ++y) {
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
             for (int x = w.left(); x <= w.right(); ++x)
-                line[x] = y < w.top() + 28 ? 0xFF0A246A : ((y / 2 + x / 7) % 5 == 0 && random() % 3 ? 0xFF000000 : 0xFFFFFFFF);
+                line[x] = y < w.top() + 28 ? 0xFF0A246A
+                                           : ((y / 2 + x / 7) % 5 == 0 && random() % 3 ? 0xFF000000 : 0xFFFFFFFF);
         }
     return image;
 }
@@ -81,8 +82,7 @@ Run run(const QString &encoder)
     QElapsedTimer timer;
     for (int n = 0; n < Frames; ++n) {
         paintPatch(source->frame(), n, random);
-        const QRect patch((n * 173) % (Width - PatchWidth), (n * 97) % (Height - PatchHeight), PatchWidth,
-                          PatchHeight);
+        const QRect patch((n * 173) % (Width - PatchWidth), (n * 97) % (Height - PatchHeight), PatchWidth, PatchHeight);
         source->markChanged(patch);
         timer.start();
         for (int y = 0; y < PatchHeight; ++y)
@@ -110,9 +110,10 @@ int main(int argc, char **argv)
     for (const QString &encoder : {QStringLiteral("Default (GDI)"), QStringLiteral("Mirage Mirror Driver")}) {
         const Run r = run(encoder);
         const double fps = Frames / r.seconds;
-        std::printf("%-22s %7.1f frames/s  goal ratio %.2f (fps / %g)  encode/copy %.1f  %.0f KB/frame  same picture: %s\n",
-                    qPrintable(encoder), fps, fps / Goal, Goal, r.seconds / r.copySeconds,
-                    r.bytes / 1024.0 / Frames, r.samePicture ? "yes" : "NO");
+        std::printf(
+            "%-22s %7.1f frames/s  goal ratio %.2f (fps / %g)  encode/copy %.1f  %.0f KB/frame  same picture: %s\n",
+            qPrintable(encoder), fps, fps / Goal, Goal, r.seconds / r.copySeconds, r.bytes / 1024.0 / Frames,
+            r.samePicture ? "yes" : "NO");
     }
     return 0;
 }

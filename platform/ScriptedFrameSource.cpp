@@ -7,8 +7,7 @@ namespace platform {
 ScriptedFrameSource::ScriptedFrameSource(QImage frame, int bitsPerPixel)
     : FFrame(frame.convertToFormat(QImage::Format_RGB32))
     , FBits(bitsPerPixel)
-{
-}
+{}
 
 bool ScriptedFrameSource::capture(const QRect &rect, std::uint8_t *dest, std::int64_t stride)
 {

@@ -32,8 +32,7 @@ class FrameSourceMirror : public TMirrorMemory
 public:
     explicit FrameSourceMirror(std::shared_ptr<platform::FrameSource> source)
         : FSource(std::move(source))
-    {
-    }
+    {}
 
     bool Exists() override { return FSource && FSource->tracksChanges(); }
     bool IsAttached() override { return FAttached; }
@@ -106,8 +105,7 @@ TVideoDriver::TVideoDriver(std::unique_ptr<TMirrorMemory> memory)
     , FSegment(65536)
     , FBlock(rmtCompress::BlockPackBound(65535))
     , FCopy(65536)
-{
-}
+{}
 
 TVideoDriver::~TVideoDriver()
 {
@@ -202,8 +200,8 @@ void TVideoDriver::Code(int row, int firstColumn, int endColumn, QByteArray &tex
         reference = FCopy.data();
         std::memcpy(FSegment.data(), FCopy.data(), std::size_t(length));
     } else {
-        const std::uint8_t *source = FMemory->Frame() + (FCapture.top() + row) * FStride +
-                                     std::int64_t(FCapture.left() + firstColumn) * FBytes;
+        const std::uint8_t *source =
+            FMemory->Frame() + (FCapture.top() + row) * FStride + std::int64_t(FCapture.left() + firstColumn) * FBytes;
         std::memcpy(FSegment.data(), source, std::size_t(length));
         const std::uint32_t mask = FBytes == 2 ? Mask16 : FBytes == 4 ? Mask32 : 0;
         if (mask)
@@ -214,9 +212,9 @@ void TVideoDriver::Code(int row, int firstColumn, int endColumn, QByteArray &tex
     const std::uint32_t smoothMask = Smooth ? lowMask : 0;
     const std::uint32_t andMask = Smooth ? 0 : lowMask;
     const int n = full ? rmtCompress::BlockPackFull(reference, FSegment.data(), FBlock.data(), true, length,
-                                                     ReducePercent, reduce, smoothMask, andMask, FWork)
-                       : rmtCompress::BlockPack(reference, FSegment.data(), FBlock.data(), true, length,
-                                                ReducePercent, reduce, smoothMask, andMask, FWork);
+                                                    ReducePercent, reduce, smoothMask, andMask, FWork)
+                       : rmtCompress::BlockPack(reference, FSegment.data(), FBlock.data(), true, length, ReducePercent,
+                                                reduce, smoothMask, andMask, FWork);
     if (n > 0)
         text = QByteArray(reinterpret_cast<const char *>(FBlock.data()), n);
 }

@@ -59,7 +59,7 @@ void TRmtGDIScreenEncoder::InitScreen(const TRmtBandLayout &layout)
 {
     FLayout = layout;
     FHasLayout = true;
-    FPalette = layout.Bytes == 0 ? ScreenFormat::HostPalette16()
+    FPalette = layout.Bytes == 0   ? ScreenFormat::HostPalette16()
                : layout.Bytes == 1 ? ScreenFormat::HostPalette256()
                                    : QByteArray();
     FPaletteChanged = !FPalette.isEmpty();
@@ -85,7 +85,8 @@ bool TRmtGDIScreenEncoder::CaptureBand(int band, std::uint8_t *dest)
         const QRect readable = wanted & FSource->desktop();
         if (!readable.isEmpty()) {
             const std::int64_t stride = 4 * std::int64_t(FLayout.Width);
-            std::uint8_t *at = FRgb.data() + (readable.top() - wanted.top()) * stride + 4 * (readable.left() - wanted.left());
+            std::uint8_t *at =
+                FRgb.data() + (readable.top() - wanted.top()) * stride + 4 * (readable.left() - wanted.left());
             if (!FSource->capture(readable, at, stride))
                 return false;
         }
@@ -143,8 +144,8 @@ bool TRmtGDIScreenEncoder::DoCapture(int pause, bool initial)
         AddScreenItem(*items, FLayout.BandOffset(band), FCode.data(), length);
         frameBytes += length;
         std::swap(reference, work);
-        const bool stop = FSettings.SizeLimit <= 0 ||
-                          (!FFullRefresh && visited < count - 1 && frameBytes > FSettings.SizeLimit);
+        const bool stop =
+            FSettings.SizeLimit <= 0 || (!FFullRefresh && visited < count - 1 && frameBytes > FSettings.SizeLimit);
         if (stop) {
             FResume = true;
             FResumeBand = band;

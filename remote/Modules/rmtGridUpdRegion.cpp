@@ -46,8 +46,7 @@ const std::vector<int> &TGridUpdRegion::PhaseOrder(int step)
 
 TGridUpdRegion::TGridUpdRegion(Clock clock)
     : FClock(clock ? std::move(clock) : Clock(SteadyMilliseconds))
-{
-}
+{}
 
 void TGridUpdRegion::Reset()
 {

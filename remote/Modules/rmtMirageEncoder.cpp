@@ -9,8 +9,7 @@ TRmtMirageScreenEncoder::TRmtMirageScreenEncoder(std::shared_ptr<platform::Frame
     : TRmtAbstractScreenEncoder(source)
     , FPendingMemory(memory ? std::move(memory) : CreateFrameSourceMirror(source))
     , FClock(std::move(clock))
-{
-}
+{}
 
 TRmtMirageScreenEncoder::~TRmtMirageScreenEncoder()
 {
@@ -83,7 +82,8 @@ std::unique_ptr<TRmtRecord> TRmtMirageScreenEncoder::FullFrameRecord()
         FRegion->RefineDelay = FSettings.RefineDelay;
         FRegion->ByteLimit = std::max(FSettings.SizeLimit, 0);
     }
-    FRegion->SetClip(QRect(QPoint(0, 0), FRect.size()));
+    // Change records come in desktop pixels.
+    FRegion->SetClip(FRect.translated(-DesktopArea().topLeft()));
     FRegion->ResetLast();
     FRegion->AddRect(FRegion->Clip());
     FDriver->UpdateIncrementalSimple(*FRegion);

@@ -1,5 +1,6 @@
 #include "remote/Modules/rmtScreenCapture.h"
 
+#include "core/LogThread.h"
 #include "remote/Lib/RmtContainers.h"
 #include "remote/Lib/RmtErrors.h"
 #include "remote/Lib/RmtScalars.h"
@@ -31,8 +32,7 @@ void PutStream(TRmtRecord &record, const QString &name, const QByteArray &bytes)
 
 TRmtScreenCapture::TRmtScreenCapture(std::shared_ptr<platform::FrameSource> source)
     : FSource(std::move(source))
-{
-}
+{}
 
 TRmtScreenCapture::~TRmtScreenCapture()
 {
@@ -49,16 +49,20 @@ void TRmtScreenCapture::DropEncoder()
 
 bool TRmtScreenCapture::InitEncoder(const QString &className)
 {
+    // The screen log of the original program is kept in the program's information log.
+    TLogThread::Log(QStringLiteral("INFO"), QStringLiteral("TRmtScreenCapture.InitEncoder - ") + className);
     const auto &list = TRmtAbstractScreenEncoder::EncoderList();
     const auto found = list.find(className);
-    if (found == list.end())
-        return false;
-    FEncoder = found->second(FSource);
-    FEncoder->Configure(FSettings);
-    if (!FEncoder->OpenDriver()) {
-        FEncoder->StopThread();
-        FEncoder.reset();
+    if (found != list.end()) {
+        FEncoder = found->second(FSource);
+        FEncoder->Configure(FSettings);
+        if (!FEncoder->OpenDriver()) {
+            FEncoder->StopThread();
+            FEncoder.reset();
+        }
     }
+    TLogThread::Log(QStringLiteral("INFO"), QStringLiteral("TRmtScreenCapture.InitEncoder - Result = ") +
+                                                (FEncoder ? QStringLiteral("-1") : QStringLiteral("0")));
     return FEncoder != nullptr;
 }
 
@@ -127,30 +131,54 @@ QImage TRmtScreenCapture::SnapshotDesktop(bool allMonitors, QImage::Format forma
 int TRmtScreenCapture::StockPointerNumber(const QString &name)
 {
     static const QHash<QString, int> numbers = {
-        {QStringLiteral("left_ptr"), 2},          {QStringLiteral("default"), 2},
-        {QStringLiteral("arrow"), 2},             {QStringLiteral("top_left_arrow"), 2},
-        {QStringLiteral("crosshair"), 3},         {QStringLiteral("cross"), 3},
-        {QStringLiteral("tcross"), 3},            {QStringLiteral("xterm"), 4},
-        {QStringLiteral("text"), 4},              {QStringLiteral("ibeam"), 4},
-        {QStringLiteral("fleur"), 5},             {QStringLiteral("size_all"), 5},
-        {QStringLiteral("move"), 5},              {QStringLiteral("size_bdiag"), 6},
-        {QStringLiteral("ne-resize"), 6},         {QStringLiteral("sw-resize"), 6},
-        {QStringLiteral("sb_v_double_arrow"), 7}, {QStringLiteral("size_ver"), 7},
-        {QStringLiteral("ns-resize"), 7},         {QStringLiteral("size_fdiag"), 8},
-        {QStringLiteral("nw-resize"), 8},         {QStringLiteral("se-resize"), 8},
-        {QStringLiteral("sb_h_double_arrow"), 9}, {QStringLiteral("size_hor"), 9},
-        {QStringLiteral("ew-resize"), 9},         {QStringLiteral("up_arrow"), 10},
-        {QStringLiteral("center_ptr"), 10},       {QStringLiteral("watch"), 11},
-        {QStringLiteral("wait"), 11},             {QStringLiteral("dnd-move"), 12},
-        {QStringLiteral("no-drop"), 13},          {QStringLiteral("split_h"), 14},
-        {QStringLiteral("col-resize"), 14},       {QStringLiteral("split_v"), 15},
-        {QStringLiteral("row-resize"), 15},       {QStringLiteral("dnd-copy"), 16},
-        {QStringLiteral("not-allowed"), 18},      {QStringLiteral("forbidden"), 18},
-        {QStringLiteral("left_ptr_watch"), 19},   {QStringLiteral("progress"), 19},
-        {QStringLiteral("question_arrow"), 20},   {QStringLiteral("help"), 20},
-        {QStringLiteral("whats_this"), 20},       {QStringLiteral("hand2"), 21},
-        {QStringLiteral("hand1"), 21},            {QStringLiteral("pointer"), 21},
-        {QStringLiteral("pointing_hand"), 21},    {QStringLiteral("all-scroll"), 22},
+        {QStringLiteral("left_ptr"), 2},
+        {QStringLiteral("default"), 2},
+        {QStringLiteral("arrow"), 2},
+        {QStringLiteral("top_left_arrow"), 2},
+        {QStringLiteral("crosshair"), 3},
+        {QStringLiteral("cross"), 3},
+        {QStringLiteral("tcross"), 3},
+        {QStringLiteral("xterm"), 4},
+        {QStringLiteral("text"), 4},
+        {QStringLiteral("ibeam"), 4},
+        {QStringLiteral("fleur"), 5},
+        {QStringLiteral("size_all"), 5},
+        {QStringLiteral("move"), 5},
+        {QStringLiteral("size_bdiag"), 6},
+        {QStringLiteral("ne-resize"), 6},
+        {QStringLiteral("sw-resize"), 6},
+        {QStringLiteral("sb_v_double_arrow"), 7},
+        {QStringLiteral("size_ver"), 7},
+        {QStringLiteral("ns-resize"), 7},
+        {QStringLiteral("size_fdiag"), 8},
+        {QStringLiteral("nw-resize"), 8},
+        {QStringLiteral("se-resize"), 8},
+        {QStringLiteral("sb_h_double_arrow"), 9},
+        {QStringLiteral("size_hor"), 9},
+        {QStringLiteral("ew-resize"), 9},
+        {QStringLiteral("up_arrow"), 10},
+        {QStringLiteral("center_ptr"), 10},
+        {QStringLiteral("watch"), 11},
+        {QStringLiteral("wait"), 11},
+        {QStringLiteral("dnd-move"), 12},
+        {QStringLiteral("no-drop"), 13},
+        {QStringLiteral("split_h"), 14},
+        {QStringLiteral("col-resize"), 14},
+        {QStringLiteral("split_v"), 15},
+        {QStringLiteral("row-resize"), 15},
+        {QStringLiteral("dnd-copy"), 16},
+        {QStringLiteral("not-allowed"), 18},
+        {QStringLiteral("forbidden"), 18},
+        {QStringLiteral("left_ptr_watch"), 19},
+        {QStringLiteral("progress"), 19},
+        {QStringLiteral("question_arrow"), 20},
+        {QStringLiteral("help"), 20},
+        {QStringLiteral("whats_this"), 20},
+        {QStringLiteral("hand2"), 21},
+        {QStringLiteral("hand1"), 21},
+        {QStringLiteral("pointer"), 21},
+        {QStringLiteral("pointing_hand"), 21},
+        {QStringLiteral("all-scroll"), 22},
     };
     return numbers.value(name, 1);
 }
@@ -236,7 +264,7 @@ QByteArray TRmtScreenCapture::PointerRecord()
                     }
                 }
                 const int limit = FSettings.ColourLimit;
-                const QImage sent = limit <= 1 ? colour.convertToFormat(QImage::Format_Indexed8)
+                const QImage sent = limit <= 1   ? colour.convertToFormat(QImage::Format_Indexed8)
                                     : limit == 2 ? colour.convertToFormat(QImage::Format_RGB16)
                                                  : colour;
                 PutStream(record, QStringLiteral("I"), BitmapFile(sent));

@@ -42,7 +42,8 @@ TRmtBandLayout TRmtBandLayout::Compute(int bits, const QRect &area, const TRmtEn
     l.BandRows = l.Height;
     if (settings.Blocks < 2) {
         if (settings.SizeLimit > 0)
-            l.BandRows = int(std::min<std::int64_t>(std::max<std::int64_t>(2, settings.SizeLimit / l.RowSize), l.Height));
+            l.BandRows =
+                int(std::min<std::int64_t>(std::max<std::int64_t>(2, settings.SizeLimit / l.RowSize), l.Height));
     } else {
         l.BandRows = std::min(std::max(2, l.Height / settings.Blocks), l.Height);
     }
@@ -65,8 +66,7 @@ bool TRmtBandLayout::SameScreen(const TRmtBandLayout &o) const
            AreaTop == o.AreaTop;
 }
 
-void ConvertRows(const std::uint8_t *rgb32, std::int64_t stride, int width, int rows, int bytesCode,
-                 std::uint8_t *dest)
+void ConvertRows(const std::uint8_t *rgb32, std::int64_t stride, int width, int rows, int bytesCode, std::uint8_t *dest)
 {
     const std::int64_t rowSize = ScreenFormat::RowSize(bytesCode, width);
     if (bytesCode == 4) {
@@ -124,8 +124,7 @@ void TRmtAbstractScreenEncoder::UnregisterEncoder(const QString &name)
 TRmtAbstractScreenEncoder::TRmtAbstractScreenEncoder(std::shared_ptr<platform::FrameSource> source)
     : FSource(std::move(source))
     , FThread([this] { Execute(); })
-{
-}
+{}
 
 TRmtAbstractScreenEncoder::~TRmtAbstractScreenEncoder()
 {
@@ -195,7 +194,8 @@ void TRmtAbstractScreenEncoder::CheckInputDesktop()
 {
     const QRect area = DesktopArea();
     std::uint32_t pixel = 0;
-    FInputDesktop = !FSource || FSource->capture(QRect(area.topLeft(), QSize(1, 1)), reinterpret_cast<std::uint8_t *>(&pixel), 4);
+    FInputDesktop =
+        !FSource || FSource->capture(QRect(area.topLeft(), QSize(1, 1)), reinterpret_cast<std::uint8_t *>(&pixel), 4);
 }
 
 QRect TRmtAbstractScreenEncoder::DesktopArea() const

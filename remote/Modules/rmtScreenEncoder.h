@@ -18,7 +18,6 @@
 #include <mutex>
 #include <thread>
 
-
 // What the capture object configures an encoder with.
 struct TRmtEncoderSettings
 {

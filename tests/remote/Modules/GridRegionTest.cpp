@@ -20,8 +20,7 @@ public:
         : Size(width, height)
         , Ring(MirrorRing::Bytes, 0)
         , FrameBuffer(std::size_t(4) * width * height, 0x40)
-    {
-    }
+    {}
     bool Exists() override { return true; }
     bool IsAttached() override { return false; }
     bool Attach() override { return true; }
@@ -35,7 +34,10 @@ public:
     std::int64_t Written() const override { return WrittenCount; }
 
     void SetCount(std::uint32_t count) { std::memcpy(Ring.data(), &count, 4); }
-    void Put(int index, const QRect &rect, std::uint32_t type = 11) { MirrorRing::PutRecord(Ring.data(), index, type, rect); }
+    void Put(int index, const QRect &rect, std::uint32_t type = 11)
+    {
+        MirrorRing::PutRecord(Ring.data(), index, type, rect);
+    }
     void Paint(const QRect &rect, std::uint32_t colour)
     {
         for (int y = rect.top(); y <= rect.bottom(); ++y)
@@ -62,6 +64,14 @@ struct Rig
         Driver.MapMemory();
         Driver.SetCaptureRect(QRect(0, 0, width, height));
         Region.SetClip(QRect(0, 0, width, height));
+    }
+    // Changed rows go reduced to 4 bits a channel and are refined after 100 ms.
+    void LowColour()
+    {
+        Driver.LowColourOn = true;
+        Driver.LowMask32 = 0x00F0F0F0;
+        Region.RefineDelay = 100;
+        Ring->Paint(QRect(0, 0, 64, 16), 0x00123456);
     }
     std::uint8_t *Row0() { return Reference.data() + RowSize * (Ring->Size.height() - 1); }
     std::unique_ptr<TRmtRecord> Changes() { return Region.BuildChanges(Driver, -RowSize, Row0()); }
@@ -183,10 +193,7 @@ TEST(GridRegion, RingWrapsAndOverflows)
 TEST(GridRegion, ReducedRowsAreRefinedAfterTheDelay)
 {
     Rig rig;
-    rig.Driver.LowColourOn = true;
-    rig.Driver.LowMask32 = 0x00F0F0F0;
-    rig.Region.RefineDelay = 100;
-    rig.Ring->Paint(QRect(0, 0, 64, 16), 0x00123456);
+    rig.LowColour();
     TRmtScreenDecoder viewer;
     {
         TRmtRecord res;
@@ -229,10 +236,7 @@ TEST(GridRegion, ReducedRowsAreRefinedAfterTheDelay)
 TEST(GridRegion, ChangesOverARefinedRowCancelOrSplitIt)
 {
     Rig rig;
-    rig.Driver.LowColourOn = true;
-    rig.Driver.LowMask32 = 0x00F0F0F0;
-    rig.Region.RefineDelay = 100;
-    rig.Ring->Paint(QRect(0, 0, 64, 16), 0x00123456);
+    rig.LowColour();
     rig.Region.AddRect(QRect(8, 0, 16, 2));
     rig.Changes();
     rig.Driver.LowColourOn = false; // the next changes go in full colour
@@ -278,4 +282,30 @@ TEST(MirageEncoder, DamagedRowsOnlyAndTheViewerKeepsUp)
     auto init = TRmtRecord::FromCode(capture.FullFrame());
     late.Decode(init.get());
     EXPECT_EQ(late.Image()->Picture().convertToFormat(QImage::Format_RGB32), source->frame());
+}
+
+TEST(MirageEncoder, ARegionTakesItsOwnRows)
+{
+    QImage screen(96, 40, QImage::Format_RGB32);
+    screen.fill(qRgb(20, 40, 60));
+    auto source = std::make_shared<platform::ScriptedFrameSource>(screen);
+    source->setTracksChanges(true);
+    TRmtScreenCapture capture(source);
+    capture.SetEncoderClassName(QStringLiteral("Mirage Mirror Driver"));
+    capture.SetRegion(QRect(8, 10, 48, 20));
+    capture.CaptureFrame();
+    TRmtScreenDecoder viewer;
+    viewer.Decode(TRmtRecord::FromCode(capture.FrameChanges()).get());
+    EXPECT_EQ(viewer.Width(), 48);
+
+    QPainter(&source->frame()).fillRect(QRect(0, 12, 96, 3), qRgb(9, 200, 9)); // crosses the region
+    QPainter(&source->frame()).fillRect(QRect(0, 35, 96, 3), qRgb(9, 9, 200)); // below it
+    source->markChanged(QRect(0, 12, 96, 3));
+    source->markChanged(QRect(0, 35, 96, 3));
+    capture.CaptureFrame();
+    auto changes = TRmtRecord::FromCode(capture.FrameChanges());
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(changes->GetArray(QStringLiteral("di"))->GetCount(), 3);
+    viewer.Decode(changes.get());
+    EXPECT_EQ(viewer.Image()->Picture().convertToFormat(QImage::Format_RGB32), source->frame().copy(8, 10, 48, 20));
 }

@@ -169,9 +169,9 @@ TEST(ScreenCapture, SizeLimitAndLowColourFormats)
         reference.Decode(init.get());
         EXPECT_EQ(viewer.Bytes(), c.bytes);
         ASSERT_NE(viewer.Image(), nullptr);
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(viewer.Image()->Pixels()), viewer.Image()->ImageSize()),
-                  QByteArray(reinterpret_cast<const char *>(reference.Image()->Pixels()),
-                             reference.Image()->ImageSize()))
+        EXPECT_EQ(
+            QByteArray(reinterpret_cast<const char *>(viewer.Image()->Pixels()), viewer.Image()->ImageSize()),
+            QByteArray(reinterpret_cast<const char *>(reference.Image()->Pixels()), reference.Image()->ImageSize()))
             << "limit " << c.colourLimit;
     }
 }

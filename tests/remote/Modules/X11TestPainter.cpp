@@ -4,8 +4,7 @@
 
 X11TestPainter::X11TestPainter()
     : FDisplay(XOpenDisplay(nullptr))
-{
-}
+{}
 
 X11TestPainter::~X11TestPainter()
 {
