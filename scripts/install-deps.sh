@@ -10,7 +10,7 @@ packages=(
     libspeex-dev libspeexdsp-dev libxvidcore-dev
     nettle-dev libzip-dev qtkeychain-qt6-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    libx11-dev libxtst-dev libxss-dev
+    libx11-dev libxtst-dev libxss-dev libxext-dev libxdamage-dev libxfixes-dev
     fonts-noto-cjk xvfb xauth poppler-utils
 )
 
