@@ -43,7 +43,8 @@ QIcon swatch(const QColor &color)
 // --- TNoteDialog ---
 
 TNoteDialog::TNoteDialog(QWidget *owner, const QString &caption)
-    : QDialog(owner)
+    : QDialog(nullptr)
+    , FOwner(owner)
 {
     setWindowTitle(caption);
     setModal(true);
@@ -76,8 +77,8 @@ void TNoteDialog::FinishLayout(QLayout *controls)
     buttons->addWidget(MImg_Close);
     layout->addLayout(buttons);
     adjustSize();
-    if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
+    if (FOwner)
+        move(FOwner->geometry().center() - rect().center());
 }
 
 // --- TFontChoice ---

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QFont>
+#include <QPointer>
 #include <memory>
 
 class QCheckBox;
@@ -24,6 +25,7 @@ namespace memvo {
 class TMFontComboBox;
 
 // Centred on its owner, closed by Escape, top-most 100 ms after it opened; "확인" and "취소".
+// The owner is not the dialog's parent: a note may close while its dialog is open.
 class TNoteDialog : public QDialog
 {
     Q_OBJECT
@@ -40,6 +42,7 @@ private:
     QPushButton *MImg_OK = nullptr;
     QPushButton *MImg_Close = nullptr;
     QTimer *Tm_Start = nullptr;
+    QPointer<QWidget> FOwner;
 };
 
 // The font name, size and colour boxes; the hidden panel Pnl_Font_View holds the choice.
