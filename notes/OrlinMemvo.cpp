@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -73,7 +74,9 @@ QAction *addItem(QMenu *menu, const char *name, const char *text, std::function<
 TFrm_Orlin_Memvo::TFrm_Orlin_Memvo(TMemvoEnvironment environment)
     : QWidget(nullptr)
     , FEnv(std::move(environment))
+    , FListReader(std::make_unique<QThreadPool>())
 {
+    FListReader->setMaxThreadCount(1);
     // 1. Defaults: 250 by 150, the window font in black, colours in turn, sound and shaking.
     setObjectName(QLatin1String(ClassName));
     FContext.SizeW = 250;
@@ -126,6 +129,8 @@ TFrm_Orlin_Memvo::TFrm_Orlin_Memvo(TMemvoEnvironment environment)
 
 TFrm_Orlin_Memvo::~TFrm_Orlin_Memvo()
 {
+    // A list still being read posts to this window: it ends first.
+    FListReader->waitForDone();
     Tm_IsRunMain->stop();
     if (FTrayIcon)
         FTrayIcon->hide();
@@ -287,7 +292,27 @@ void TFrm_Orlin_Memvo::NewNote()
 
 void TFrm_Orlin_Memvo::RefreshList()
 {
-    FNoteList->SetItems(FStore.LoadList(FUserId));
+    if (!FContext.Store || !FContext.Paths) {
+        ListLoaded({});
+        return;
+    }
+    if (FListLoading) {
+        FListAgain = true;
+        return;
+    }
+    FListLoading = true;
+    FListReader->start([this, path = FContext.Paths->Database, uid = FUserId] {
+        QList<TNoteListItem> items = TDm_History::ReadList(path, uid);
+        QMetaObject::invokeMethod(
+            this, [this, items = std::move(items)]() mutable { ListLoaded(std::move(items)); }, Qt::QueuedConnection);
+    });
+}
+
+void TFrm_Orlin_Memvo::ListLoaded(QList<TNoteListItem> items)
+{
+    FListLoading = false;
+    FNoteList->SetItems(std::move(items));
+    ++FListLoads;
     if (ShowNotes) {
         ShowNotes = false;
         QStringList codes;
@@ -295,6 +320,8 @@ void TFrm_Orlin_Memvo::RefreshList()
             codes << item.Code;
         TFrm_NewNote::OpenNotes(FContext, codes);
     }
+    if (std::exchange(FListAgain, false))
+        RefreshList();
 }
 
 void TFrm_Orlin_Memvo::ShowManager()
@@ -357,6 +384,8 @@ void TFrm_Orlin_Memvo::DeleteSelected()
             QFile::remove(file);
     }
     FNoteList->RemoveRow(row);
+    // A list being read may still hold the row.
+    FListAgain = FListLoading;
 }
 
 void TFrm_Orlin_Memvo::WipeAllNotes()

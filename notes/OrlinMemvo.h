@@ -17,6 +17,7 @@
 class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
+class QThreadPool;
 class QTimer;
 class QTreeView;
 
@@ -79,7 +80,11 @@ public:
     // --- Notes and manager ---
     void NewNote();
     void NewNoteWithText(const QByteArray &text);
+    // Reads the list on a worker and replaces the manager's rows when it is read; a refresh
+    // asked for meanwhile runs once more after it.
     void RefreshList();
+    // Lists read and shown so far.
+    int ListLoads() const { return FListLoads; }
     void ShowManager();
     void ShowOptions();
     void ViewSelected();
@@ -133,6 +138,7 @@ private:
     void ShowTitleDialog(const QString &code);
     void ShowAlarmDialog(const QString &code);
     void BringToFront();
+    void ListLoaded(QList<TNoteListItem> items);
 
     TMemvoEnvironment FEnv;
     TMemvoContext FContext;
@@ -152,6 +158,9 @@ private:
     bool FEnded = false;
     bool FRefreshSuspended = false;
     bool FTrayWasAvailable = false;
+    std::unique_ptr<QThreadPool> FListReader;
+    bool FListLoading = false, FListAgain = false;
+    int FListLoads = 0;
 
     std::unique_ptr<platform::ProgramWindow> FCommandWindow;
     QSystemTrayIcon *FTrayIcon = nullptr;

@@ -95,7 +95,7 @@ protected:
     {
         program = memvo::MakeMemvo(Environment(commandLine));
         if (!program->Ended())
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !program->findChild<QTimer *>("Tm_Start")->isActive(); }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return program->ListLoads() > 0; }));
         return program.get();
     }
 
@@ -117,7 +117,7 @@ protected:
         program->findChild<QPushButton *>("Btn_NewNote")->click();
         memvo::TFrm_NewNote *note = memvo::TFrm_NewNote::NoteWindows().last();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !note->findChild<QTimer *>("Tm_Start")->isActive(); }));
-        QTest::keyClicks(note->Editor(), text);
+        note->Editor()->insertPlainText(text);
         EXPECT_TRUE(QTest::qWaitFor([&] { return note->Stored(); }));
         return note;
     }
@@ -127,6 +127,13 @@ protected:
         view->setCurrentIndex(view->model()->index(row, 0));
     }
     int Rows() const { return program->NoteList()->rowCount(); }
+    // The manager's list read again and shown.
+    void Refresh()
+    {
+        const int loads = program->ListLoads();
+        program->RefreshList();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return program->ListLoads() > loads; }));
+    }
 
     TemporaryRegistryDir registry;
     QString dataDir;

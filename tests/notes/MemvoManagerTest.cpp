@@ -17,7 +17,7 @@ TEST_F(MemvoFixture, ViewShakesTheOpenNoteOrOpensTheStoredOne)
     const QString closedCode = closed->Code();
     closed->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !TFrm_NewNote::FindNote(closedCode); }));
-    memvo->RefreshList();
+    Refresh();
     ASSERT_EQ(Rows(), 2);
 
     for (const QString &code : {openCode, closedCode}) {
@@ -42,7 +42,7 @@ TEST_F(MemvoFixture, DeleteRemovesTheRowAndTheFile)
     note->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !TFrm_NewNote::FindNote(code); }));
     ASSERT_TRUE(QFile::exists(file));
-    memvo->RefreshList();
+    Refresh();
     ASSERT_EQ(Rows(), 1);
 
     memvo->findChild<QPushButton *>("Btn_Delete")->click(); // no selection: nothing
@@ -63,7 +63,7 @@ TEST_F(MemvoFixture, ARowWithoutACodeIsReportedForViewAndDelete)
         platform::SqliteDb db(memvo->Context().Paths->Database);
         db.exec("insert into NOTEDATA (UID, Code, Title) values ('org.kim', '', 'broken')");
     }
-    memvo->RefreshList();
+    Refresh();
     ASSERT_EQ(Rows(), 1);
     for (const char *button : {"Btn_View", "Btn_Delete"}) {
         Select(0);
@@ -93,7 +93,7 @@ TEST_F(MemvoFixture, TheWipeClosesOpenNotesWithoutAskingForEach)
     memvo->WipeAllNotes();
     ASSERT_TRUE(QTest::qWaitFor([] { return TFrm_NewNote::NoteWindows().isEmpty(); }));
     EXPECT_EQ(questions.size(), 2); // the wipe's own question, twice
-    EXPECT_EQ(Rows(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Rows() == 0; }));
     EXPECT_TRUE(memvo->Store().LoadList(QStringLiteral("org.kim")).isEmpty());
     EXPECT_TRUE(QDir(folder).exists());
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
