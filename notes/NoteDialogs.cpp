@@ -264,7 +264,10 @@ TFrm_SetAlarm::TFrm_SetAlarm(QWidget *owner, const QDateTime &alarmTime, bool is
     const QDateTime when = alarmTime.isValid() ? alarmTime : QDateTime::currentDateTime();
     Dtp_Date->setObjectName(QStringLiteral("Dtp_Date"));
     Dtp_Date->setCalendarPopup(true);
-    Dtp_Date->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    // The program speaks Korean whatever the desktop's language.
+    const QLocale korean(QLocale::Korean, QLocale::SouthKorea);
+    Dtp_Date->setLocale(korean);
+    Dtp_Date->setDisplayFormat(korean.dateFormat(QLocale::LongFormat));
     Dtp_Date->setDate(when.date());
     Cb_Hour->setObjectName(QStringLiteral("Cb_Hour"));
     Cb_Minute->setObjectName(QStringLiteral("Cb_Minute"));
@@ -281,10 +284,13 @@ TFrm_SetAlarm::TFrm_SetAlarm(QWidget *owner, const QDateTime &alarmTime, bool is
     grid->addWidget(new QLabel(QString::fromUtf8("날짜"), this), 0, 0);
     grid->addWidget(Dtp_Date, 0, 1, 1, 4);
     grid->addWidget(new QLabel(QString::fromUtf8("시간"), this), 1, 0);
-    grid->addWidget(Cb_Hour, 1, 1);
-    grid->addWidget(new QLabel(QString::fromUtf8("시"), this), 1, 2);
-    grid->addWidget(Cb_Minute, 1, 3);
-    grid->addWidget(new QLabel(QString::fromUtf8("분"), this), 1, 4);
+    auto *time = new QHBoxLayout;
+    time->addWidget(Cb_Hour);
+    time->addWidget(new QLabel(QString::fromUtf8("시"), this));
+    time->addWidget(Cb_Minute);
+    time->addWidget(new QLabel(QString::fromUtf8("분"), this));
+    time->addStretch(1);
+    grid->addLayout(time, 1, 1, 1, 4);
     grid->addWidget(Chb_IsAlarm, 2, 0, 1, 5);
     FinishLayout(grid);
 }

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,9 +90,12 @@ QWidget *TFrm_Options::BuildNewNotePage()
         edit->setObjectName(QLatin1String(name));
         edit->setMaxLength(3);
         edit->setFixedWidth(60);
+        auto *line = new QHBoxLayout;
+        line->addWidget(edit);
+        line->addWidget(new QLabel(QString::fromUtf8("픽셀 (범위: 100 ~ 600)"), page));
+        line->addStretch(1);
         grid->addWidget(new QLabel(QString::fromUtf8(label), page), row, 0);
-        grid->addWidget(edit, row, 1);
-        grid->addWidget(new QLabel(QString::fromUtf8("픽셀 (범위: 100 ~ 600)"), page), row, 2, 1, 4);
+        grid->addLayout(line, row, 1, 1, 5);
         return edit;
     };
     Edt_NewNote_SizeW = sizeRow(0, "가로 크기", "Edt_NewNote_SizeW", context.SizeW);
