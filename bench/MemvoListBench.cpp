@@ -36,7 +36,8 @@ void Fill(const QString &path)
         "insert into NOTEDATA (UID, Code, FontName, FontSize, FontColor, ColorIndex, StayOnTop, IsFold, IsHide, "
         "FormLeft, FormTop, FormRight, FormBottom, LastModifyDate, Title, Contents, IsAlarm, AlarmTime, IsAlarmOK) "
         "values (?1, ?2, 'Sans', 9, 0, 0, 0, 0, 0, 10, 10, 260, 160, ?3, ?4, ?5, 0, '1899-12-30 00:00:00', 0)");
-    const QString text = QString::fromUtf8("회의 자료 정리하고 3시까지 보고서 제출. 전화번호 2041, 2층 회의실\r\n다음 주 일정 확인");
+    const QString text =
+        QString::fromUtf8("회의 자료 정리하고 3시까지 보고서 제출. 전화번호 2041, 2층 회의실\r\n다음 주 일정 확인");
     for (int i = 0; i < Notes; ++i) {
         const QDateTime modified(QDate(2026, 1, 1).addDays(i % 300), QTime(9, i % 60));
         insert.bind(1, User)
@@ -57,7 +58,8 @@ double RawRead(const QString &path)
     QElapsedTimer timer;
     timer.start();
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "select Title, Contents, LastModifyDate, Code from NOTEDATA where UID=?1 order by RegDate desc",
+    sqlite3_prepare_v2(db,
+                       "select Title, Contents, LastModifyDate, Code from NOTEDATA where UID=?1 order by RegDate desc",
                        -1, &stmt, nullptr);
     const QByteArray uid = User.toUtf8();
     sqlite3_bind_text(stmt, 1, uid.constData(), int(uid.size()), SQLITE_STATIC);

@@ -26,8 +26,13 @@ bool runsForUser(const QStringList &items)
     const platform::ProgramWindowRef window = runningWindow();
     if (window.isNull())
         return false;
-    const QStringList check = {QLatin1String(TFrm_Orlin_Memvo::MutexName), QStringLiteral("/isrun"), quoted(items[2]),
-                               items[3], quoted(items[4]), quoted(items[5]), quoted(items[6])};
+    const QStringList check = {QLatin1String(TFrm_Orlin_Memvo::MutexName),
+                               QStringLiteral("/isrun"),
+                               quoted(items[2]),
+                               items[3],
+                               quoted(items[4]),
+                               quoted(items[5]),
+                               quoted(items[6])};
     QByteArray text = check.join(QStringLiteral("\r\n")).toUtf8();
     text.append('\0');
     qintptr answer = 0;

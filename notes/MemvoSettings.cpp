@@ -9,9 +9,8 @@ namespace {
 
 void logError(const char *operation, const char *what)
 {
-    TLogThread::Log(QStringLiteral("ERROR"),
-                    QStringLiteral("TMemvoSettings.") + QLatin1String(operation) + QStringLiteral(" > ") +
-                        QString::fromUtf8(what));
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TMemvoSettings.") + QLatin1String(operation) +
+                                                 QStringLiteral(" > ") + QString::fromUtf8(what));
 }
 
 // Each value on its own: one of another type does not stop the others.
@@ -27,6 +26,20 @@ template<class Read> void readIfPresent(const platform::Registry &reg, const cha
     }
 }
 
+// Runs operation on the key, opened (created); errors are logged and go no further.
+template<class Operation> void onKey(const QString &key, const char *name, Operation operation)
+{
+    if (key.isEmpty())
+        return;
+    try {
+        platform::Registry reg;
+        if (reg.openKey(key, true))
+            operation(reg);
+    } catch (const std::exception &e) {
+        logError(name, e.what());
+    }
+}
+
 } // namespace
 
 QString TMemvoSettings::KeyOf(const QString &userId, int plugInId)
@@ -38,12 +51,7 @@ QString TMemvoSettings::KeyOf(const QString &userId, int plugInId)
 
 void TMemvoSettings::Read(const QString &key, TMemvoContext &context)
 {
-    if (key.isEmpty())
-        return;
-    try {
-        platform::Registry reg;
-        if (!reg.openKey(key, true))
-            return;
+    onKey(key, "Read", [&](platform::Registry &reg) {
         readIfPresent(reg, "TrayiconDblClick", [&](const QString &n) { TrayDblClickNewNote = reg.readInteger(n); });
         readIfPresent(reg, "SizeW", [&](const QString &n) { context.SizeW = reg.readInteger(n); });
         readIfPresent(reg, "SizeH", [&](const QString &n) { context.SizeH = reg.readInteger(n); });
@@ -53,25 +61,20 @@ void TMemvoSettings::Read(const QString &key, TMemvoContext &context)
             if (size > 0)
                 context.DefaultFont.setPointSize(size);
         });
-        readIfPresent(reg, "FontColor", [&](const QString &n) { context.DefaultFontColor = quint32(reg.readInteger(n)); });
-        readIfPresent(reg, "ColorIndex", [&](const QString &n) { context.DefaultColorIndex = qBound(0, reg.readInteger(n), 9); });
+        readIfPresent(reg, "FontColor",
+                      [&](const QString &n) { context.DefaultFontColor = quint32(reg.readInteger(n)); });
+        readIfPresent(reg, "ColorIndex",
+                      [&](const QString &n) { context.DefaultColorIndex = qBound(0, reg.readInteger(n), 9); });
         readIfPresent(reg, "IsAllUseColor", [&](const QString &n) { context.Options.IsAllUseColor = reg.readBool(n); });
         readIfPresent(reg, "TypeSound", [&](const QString &n) { context.Options.TypeSound = reg.readBool(n); });
         readIfPresent(reg, "TypeNudge", [&](const QString &n) { context.Options.TypeNudge = reg.readBool(n); });
         readIfPresent(reg, "TypeMsg", [&](const QString &n) { context.Options.TypeMsg = reg.readBool(n); });
-    } catch (const std::exception &e) {
-        logError("Read", e.what());
-    }
+    });
 }
 
 void TMemvoSettings::Write(const QString &key, const TMemvoContext &context) const
 {
-    if (key.isEmpty())
-        return;
-    try {
-        platform::Registry reg;
-        if (!reg.openKey(key, true))
-            return;
+    onKey(key, "Write", [&](platform::Registry &reg) {
         reg.writeInteger(QStringLiteral("TrayiconDblClick"), TrayDblClickNewNote);
         reg.writeInteger(QStringLiteral("SizeW"), context.SizeW);
         reg.writeInteger(QStringLiteral("SizeH"), context.SizeH);
@@ -83,22 +86,13 @@ void TMemvoSettings::Write(const QString &key, const TMemvoContext &context) con
         reg.writeBool(QStringLiteral("TypeSound"), context.Options.TypeSound);
         reg.writeBool(QStringLiteral("TypeNudge"), context.Options.TypeNudge);
         reg.writeBool(QStringLiteral("TypeMsg"), context.Options.TypeMsg);
-    } catch (const std::exception &e) {
-        logError("Write", e.what());
-    }
+    });
 }
 
 void TMemvoSettings::WriteTransparency(const QString &key, int level)
 {
-    if (key.isEmpty())
-        return;
-    try {
-        platform::Registry reg;
-        if (reg.openKey(key, true))
-            reg.writeInteger(QStringLiteral("TransparentValue2"), level);
-    } catch (const std::exception &e) {
-        logError("WriteTransparency", e.what());
-    }
+    onKey(key, "WriteTransparency",
+          [&](platform::Registry &reg) { reg.writeInteger(QStringLiteral("TransparentValue2"), level); });
 }
 
 bool TMemvoSettings::IsAutorun(const QString &key)
@@ -117,21 +111,14 @@ bool TMemvoSettings::IsAutorun(const QString &key)
 
 void TMemvoSettings::SetAutorun(const QString &key, bool on, const QString &plugInName)
 {
-    if (key.isEmpty())
-        return;
-    try {
-        platform::Registry reg;
-        if (!reg.openKey(key, true))
-            return;
+    onKey(key, "SetAutorun", [&](platform::Registry &reg) {
         if (on) {
             reg.writeString(QStringLiteral("Autorun"), QString());
             reg.writeString(QStringLiteral("Name"), plugInName);
         } else {
             reg.deleteValue(QStringLiteral("Autorun"));
         }
-    } catch (const std::exception &e) {
-        logError("SetAutorun", e.what());
-    }
+    });
 }
 
 } // namespace memvo

@@ -100,18 +100,16 @@ QWidget *TFrm_Options::BuildNewNotePage()
     };
     Edt_NewNote_SizeW = sizeRow(0, "가로 크기", "Edt_NewNote_SizeW", context.SizeW);
     Edt_NewNote_SizeH = sizeRow(1, "세로 크기", "Edt_NewNote_SizeH", context.SizeH);
-    connect(Edt_NewNote_SizeW, &QLineEdit::editingFinished, this, [this] {
-        CheckSize(Edt_NewNote_SizeW, "가로 크기의 유효 범위를 벗어나는 값입니다.", "250");
-    });
-    connect(Edt_NewNote_SizeH, &QLineEdit::editingFinished, this, [this] {
-        CheckSize(Edt_NewNote_SizeH, "세로 크기의 유효 범위를 벗어나는 값입니다.", "150");
-    });
+    connect(Edt_NewNote_SizeW, &QLineEdit::editingFinished, this,
+            [this] { CheckSize(Edt_NewNote_SizeW, "가로 크기의 유효 범위를 벗어나는 값입니다.", "250"); });
+    connect(Edt_NewNote_SizeH, &QLineEdit::editingFinished, this,
+            [this] { CheckSize(Edt_NewNote_SizeH, "세로 크기의 유효 범위를 벗어나는 값입니다.", "150"); });
     FFont = std::make_unique<TFontChoice>(page, grid, 2);
     FFont->ShowFont(context.DefaultFont, context.DefaultFontColor);
     FColor = std::make_unique<TColorChoice>(page, grid, 3);
     FColor->SetIndex(context.DefaultColorIndex);
-    Chb_NewNote_Bg = checkBox(page, "Chb_NewNote_Bg", "새 메모를 열때마다 순서대로 사용하기",
-                              context.Options.IsAllUseColor);
+    Chb_NewNote_Bg =
+        checkBox(page, "Chb_NewNote_Bg", "새 메모를 열때마다 순서대로 사용하기", context.Options.IsAllUseColor);
     grid->addWidget(Chb_NewNote_Bg, 4, 0, 1, 6);
     grid->setRowStretch(5, 1);
     return page;

@@ -190,7 +190,10 @@ void TFrm_Orlin_Memvo::BuildControls()
     button(Btn_Refresh, "Btn_Refresh", "새로고침", &TFrm_Orlin_Memvo::RefreshList);
     button(Btn_Options, "Btn_Options", "환경 설정", &TFrm_Orlin_Memvo::ShowOptions);
     layout->addLayout(buttons);
-    resize(569, 360);
+    // A single border: the manager keeps its size.
+    setFixedSize(569, 360);
+    const QRect area = TCommonClassLite::GetWorkArea();
+    move(area.center() - rect().center());
     TCommonClassLite::SetDoubleBuffered(this, true);
 }
 
@@ -242,13 +245,27 @@ void TFrm_Orlin_Memvo::WireContext()
         if (!FRefreshSuspended)
             RefreshList();
     };
-    FContext.NewNote = [this] { NewNote(); };
-    FContext.ShowManager = [this] { ShowManager(); };
-    FContext.ShowOptions = [this] { ShowOptions(); };
-    FContext.ShowFontDialog = [this](const QString &code) { ShowFontDialog(code); };
-    FContext.ShowTitleDialog = [this](const QString &code) { ShowTitleDialog(code); };
-    FContext.ShowAlarmDialog = [this](const QString &code) { ShowAlarmDialog(code); };
-    FContext.StoreTransparency = [this](int level) { TMemvoSettings::WriteTransparency(SettingsKey(), level); };
+    FContext.NewNote = [this] {
+        NewNote();
+    };
+    FContext.ShowManager = [this] {
+        ShowManager();
+    };
+    FContext.ShowOptions = [this] {
+        ShowOptions();
+    };
+    FContext.ShowFontDialog = [this](const QString &code) {
+        ShowFontDialog(code);
+    };
+    FContext.ShowTitleDialog = [this](const QString &code) {
+        ShowTitleDialog(code);
+    };
+    FContext.ShowAlarmDialog = [this](const QString &code) {
+        ShowAlarmDialog(code);
+    };
+    FContext.StoreTransparency = [this](int level) {
+        TMemvoSettings::WriteTransparency(SettingsKey(), level);
+    };
 }
 
 void TFrm_Orlin_Memvo::OpenStore()
@@ -333,14 +350,18 @@ void TFrm_Orlin_Memvo::ShowManager()
     activateWindow();
 }
 
-bool TFrm_Orlin_Memvo::SelectedCode(int &row, QString &code) const
+bool TFrm_Orlin_Memvo::SelectedCode(int &row, QString &code)
 {
     const QModelIndexList selected = LV_NoteData->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return false;
     row = selected.first().row();
     code = FNoteList->CodeAt(row);
-    return true;
+    if (!code.isEmpty())
+        return true;
+    ShowInfo(QString::fromUtf8("해당 메모는 정상적인 정보를 가지고 있지 않습니다."));
+    RefreshList();
+    return false;
 }
 
 void TFrm_Orlin_Memvo::ViewSelected()
@@ -349,11 +370,6 @@ void TFrm_Orlin_Memvo::ViewSelected()
     QString code;
     if (!SelectedCode(row, code))
         return;
-    if (code.isEmpty()) {
-        ShowInfo(QString::fromUtf8("해당 메모는 정상적인 정보를 가지고 있지 않습니다."));
-        RefreshList();
-        return;
-    }
     TFrm_NewNote *note = TFrm_NewNote::FindNote(code);
     if (!note)
         note = new TFrm_NewNote(FContext, FContext.TransparencyLevel, false, code);
@@ -368,11 +384,6 @@ void TFrm_Orlin_Memvo::DeleteSelected()
     QString code;
     if (!SelectedCode(row, code))
         return;
-    if (code.isEmpty()) {
-        ShowInfo(QString::fromUtf8("해당 메모는 정상적인 정보를 가지고 있지 않습니다."));
-        RefreshList();
-        return;
-    }
     if (TFrm_NewNote *note = TFrm_NewNote::FindNote(code)) {
         note->DeleteNote(); // refreshes the list itself
         return;
@@ -391,7 +402,7 @@ void TFrm_Orlin_Memvo::DeleteSelected()
 void TFrm_Orlin_Memvo::WipeAllNotes()
 {
     if (!AskYesNo(QString::fromUtf8("메모장을 초기화하면 현재까지 저장된 모든 메모 정보가 완전히 삭제됩니다.\r\n"
-                                     "그래도 초기화를 하시겠습니까?")))
+                                    "그래도 초기화를 하시겠습니까?")))
         return;
     // One refresh at the end, not one per note.
     FRefreshSuspended = true;
@@ -464,7 +475,8 @@ bool TFrm_Orlin_Memvo::AskYesNo(const QString &text)
     const QString title = QString::fromUtf8("메모장");
     if (FEnv.AskYesNo)
         return FEnv.AskYesNo(title, text);
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, isVisible() ? this : nullptr);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No,
+                    isVisible() ? this : nullptr);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return box.exec() == QMessageBox::Yes;
 }

@@ -52,9 +52,9 @@ class TFrm_Orlin_Memvo : public QWidget
 {
     Q_OBJECT
 public:
-    static const char *const ClassName;   // "TFrm_Orlin_Memvo"
-    static const QString MainCaption;     // "Tavin군 메신저 - 메모장"
-    static const char *const MutexName;   // "ORLIN-MEMVO"
+    static const char *const ClassName; // "TFrm_Orlin_Memvo"
+    static const QString MainCaption;   // "Tavin군 메신저 - 메모장"
+    static const char *const MutexName; // "ORLIN-MEMVO"
     static const char *const MessengerClass;
     static const QString MessengerCaption;
     static constexpr quint32 CopyDataCommand = 1001, CopyDataNewNote = 1002, CopyDataManager = 1003;
@@ -131,8 +131,9 @@ private:
     void BuildTray();
     void WireContext();
     void OpenStore();
-    // The code of the selected row; false without a selection.
-    bool SelectedCode(int &row, QString &code) const;
+    // The code of the selected row; false without a selection, and for a row without a code,
+    // which is reported and the list read again.
+    bool SelectedCode(int &row, QString &code);
     bool RunValuesValid() const;
     void ShowFontDialog(const QString &code);
     void ShowTitleDialog(const QString &code);

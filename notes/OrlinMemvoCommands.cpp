@@ -35,8 +35,8 @@ QStringList TFrm_Orlin_Memvo::CommandItems(const QStringList &commandLine)
 {
     QStringList items;
     for (const QString &argument : commandLine) {
-        const bool quoted = argument.size() >= 2 && argument.startsWith(QLatin1Char('"')) &&
-                            argument.endsWith(QLatin1Char('"'));
+        const bool quoted =
+            argument.size() >= 2 && argument.startsWith(QLatin1Char('"')) && argument.endsWith(QLatin1Char('"'));
         items << (quoted ? argument.mid(1, argument.size() - 2) : argument);
     }
     return items;

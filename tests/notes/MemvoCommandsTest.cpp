@@ -202,10 +202,50 @@ TEST_F(MemvoFixture, AStartByUnlockRunsForTheUserAgain)
     EXPECT_TRUE(QFile::exists(dataDir + QStringLiteral("4/ORG.KIM.db")));
 }
 
-TEST_F(MemvoFixture, StopEndsTheProgram)
+
+TEST_F(MemvoFixture, EveryWayOutSavesTheTextStillWaiting)
+{
+    struct Case
+    {
+        const char *way;
+        std::function<void(TFrm_Orlin_Memvo *)> leave;
+        bool ends;
+        const char *notice;
+    };
+    const Case cases[] = {
+        {"/stop", [this](TFrm_Orlin_Memvo *) { Send(1001, Lines(PlugInLine("/stop"))); }, true, nullptr},
+        {"an unhandled error", [](TFrm_Orlin_Memvo *m) { m->ApplicationException(QStringLiteral("boom")); }, true,
+         "메모장 프로그램에 장애가 발생했습니다. 다시 실행해 주시기 바랍니다.\r\nboom"},
+        {"the end of the session", [](TFrm_Orlin_Memvo *m) { EXPECT_TRUE(m->QueryEndSession()); }, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        notices.clear();
+        quits = 0;
+        TFrm_Orlin_Memvo *memvo = Start();
+        TFrm_NewNote *note = StoredNote(QStringLiteral("note"));
+        QTest::keyClicks(note->Editor(), QStringLiteral(" typed"));
+        const QString code = note->Code();
+        c.leave(memvo);
+        EXPECT_EQ(memvo->Ended(), c.ends) << c.way;
+        EXPECT_EQ(quits, c.ends ? 1 : 0) << c.way;
+        EXPECT_EQ(notices, c.notice ? QStringList(QString::fromUtf8(c.notice)) : QStringList()) << c.way;
+        TNoteInfo info;
+        ASSERT_TRUE(memvo->Store().LoadNote(QStringLiteral("org.kim"), code, info)) << c.way;
+        EXPECT_EQ(info.Contents, QStringLiteral("note typed")) << c.way;
+        program.reset();
+        // The next start opens the saved note again.
+        for (TFrm_NewNote *open : QList<TFrm_NewNote *>(TFrm_NewNote::NoteWindows()))
+            delete open;
+    }
+}
+
+TEST_F(MemvoFixture, TheAlarmClockRingsANoteWhoseTimeHasCome)
 {
     TFrm_Orlin_Memvo *memvo = Start();
-    Send(1001, Lines(PlugInLine("/stop")));
-    EXPECT_TRUE(memvo->Ended());
-    EXPECT_EQ(quits, 1);
+    TFrm_NewNote *note = StoredNote(QStringLiteral("ring"));
+    const QTime now = QTime::currentTime();
+    note->SetAlarm(true, QDateTime(QDate::currentDate(), QTime(now.hour(), now.minute())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return note->IsShaking(); }, 3000));
+    EXPECT_FALSE(sound.calls.isEmpty());
+    (void)memvo;
 }

@@ -46,8 +46,8 @@ protected:
 
     void StartMessenger()
     {
-        messenger = std::make_unique<platform::ProgramWindow>(
-            QStringLiteral("TFrm_Main_Orlin"), QString::fromUtf8("Tavin군 메신저"), nullptr);
+        messenger = std::make_unique<platform::ProgramWindow>(QStringLiteral("TFrm_Main_Orlin"),
+                                                              QString::fromUtf8("Tavin군 메신저"), nullptr);
         messenger->setCopyDataHandler([this](quint32, const QByteArray &data) {
             logons << data;
             return qintptr(messengerAnswer);
@@ -56,14 +56,17 @@ protected:
 
     static QStringList RunLine(const QString &userId = QStringLiteral("org.kim"), const QString &mode = "Show")
     {
-        return {QLatin1String(ProgramPath), QStringLiteral("/run"), QLatin1String(Ident), QStringLiteral("4"),
-                QString::fromUtf8("메모장"), userId, QString::fromUtf8("김철수"), mode};
+        return {QLatin1String(ProgramPath),  QStringLiteral("/run"),
+                QLatin1String(Ident),        QStringLiteral("4"),
+                QString::fromUtf8("메모장"), userId,
+                QString::fromUtf8("김철수"), mode};
     }
     // The lock, unlock and stop lines of the plug-in.
     static QStringList PlugInLine(const char *word, const QString &userId = QStringLiteral("org.kim"))
     {
-        return {QLatin1String(ProgramPath), QLatin1String(word), QLatin1String(Ident), QStringLiteral("4"),
-                QString::fromUtf8("메모장"), userId, QString::fromUtf8("김철수")};
+        return {QLatin1String(ProgramPath), QLatin1String(word),         QLatin1String(Ident),
+                QStringLiteral("4"),        QString::fromUtf8("메모장"), userId,
+                QString::fromUtf8("김철수")};
     }
 
     memvo::TMemvoEnvironment Environment(const QStringList &commandLine)
@@ -74,7 +77,9 @@ protected:
         env.DataDir = dataDir;
         env.Sound = &sound;
         env.TimerScale = 0.02; // 1 s -> 20 ms, 10 s -> 200 ms
-        env.Quit = [this] { ++quits; };
+        env.Quit = [this] {
+            ++quits;
+        };
         env.AskYesNo = [this](const QString &, const QString &text) {
             questions << text;
             const bool yes = answers.empty() || answers.front();
@@ -82,7 +87,9 @@ protected:
                 answers.pop_front();
             return yes;
         };
-        env.ShowInfo = [this](const QString &, const QString &text) { notices << text; };
+        env.ShowInfo = [this](const QString &, const QString &text) {
+            notices << text;
+        };
         env.RunDialog = [this](QWidget *dialog) {
             if (onDialog)
                 onDialog(dialog);
@@ -102,8 +109,8 @@ protected:
     // A copy-data message to the program's window, as another program sends it.
     qintptr Send(quint32 dwData, const QByteArray &text)
     {
-        const platform::ProgramWindowRef window =
-            platform::FindWindow(QLatin1String(memvo::TFrm_Orlin_Memvo::ClassName), memvo::TFrm_Orlin_Memvo::MainCaption);
+        const platform::ProgramWindowRef window = platform::FindWindow(
+            QLatin1String(memvo::TFrm_Orlin_Memvo::ClassName), memvo::TFrm_Orlin_Memvo::MainCaption);
         qintptr answer = -99;
         EXPECT_FALSE(window.isNull());
         EXPECT_TRUE(platform::SendCopyData(window, dwData, text, answer));
