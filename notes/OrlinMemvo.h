@@ -85,6 +85,7 @@ public:
     void RefreshList();
     // Lists read and shown so far.
     int ListLoads() const { return FListLoads; }
+    bool ListLoading() const { return FListLoading; }
     void ShowManager();
     void ShowOptions();
     void ViewSelected();

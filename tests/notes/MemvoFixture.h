@@ -139,7 +139,8 @@ protected:
     {
         const int loads = program->ListLoads();
         program->RefreshList();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return program->ListLoads() > loads; }));
+        // A read that began before this request is followed by one more.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return program->ListLoads() > loads && !program->ListLoading(); }));
     }
 
     TemporaryRegistryDir registry;
