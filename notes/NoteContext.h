@@ -24,6 +24,7 @@ struct TNoteOptions
     bool IsAllUseColor = false; // new notes take the colours in turn
     bool TypeSound = true;      // an alarm plays its sound
     bool TypeNudge = true;      // an alarm shakes its note
+    bool TypeMsg = false;       // kept for the settings; no alarm uses it
 };
 
 struct TMemvoContext

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTreeWidget>
 #include <QVariant>
 
 namespace memvo {
@@ -41,7 +40,9 @@ const QByteArray UpdateFull =
     "FormRight=:FormRight, FormBottom=:FormBottom, LastModifyDate=:LastModifyDate, Title=:Title, "
     "Contents=:Contents, IsAlarm=:IsAlarm, AlarmTime=:AlarmTime, IsAlarmOK=:IsAlarmOK where UID=:UID and Code=:Code";
 const QByteArray SelectNote = "select * from NOTEDATA where UID=:UID and Code=:Code";
-const QByteArray SelectList = "select * from NOTEDATA where UID=:UID order by RegDate desc";
+// The manager's list reads the four columns it shows (of "select *" in the same order).
+const QByteArray SelectList =
+    "select Title, Contents, LastModifyDate, Code from NOTEDATA where UID=:UID order by RegDate desc";
 const QByteArray SelectAll = "select * from NOTEDATA ";
 const QByteArray DeleteOne = "delete from NOTEDATA where UID=:UID and Code=:Code";
 const QByteArray DeleteAll = "delete from NOTEDATA where UID=:UID";
@@ -119,6 +120,9 @@ bool TDm_History::OpenDatabase(const QString &path)
         FDatabase.open(path);
         if (!existed)
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // The manager's list is read on a connection of its own while notes save: with a
+        // write-ahead log neither waits for the other.
+        FDatabase.exec("PRAGMA journal_mode=WAL");
         FStore.Db = &FDatabase;
         if (!Prepare(FStore))
             return true; // the table is made again at the next operation
@@ -294,42 +298,63 @@ bool TDm_History::LoadNote(const QString &uid, const QString &code, TNoteInfo &i
 
 QList<TNoteListItem> TDm_History::LoadList(const QString &uid)
 {
-    QList<TNoteListItem> items;
     if (!EnsureTable())
-        return items;
+        return {};
     try {
-        platform::SqliteStatement rows = prepareNamed(FDatabase, SelectList, {{QStringLiteral("UID"), uid}});
-        const int title = FStore.Columns.value(QStringLiteral("TITLE"));
-        const int contents = FStore.Columns.value(QStringLiteral("CONTENTS"));
-        const int modified = FStore.Columns.value(QStringLiteral("LASTMODIFYDATE"));
-        const int code = FStore.Columns.value(QStringLiteral("CODE"));
-        while (rows.step()) {
-            TNoteListItem item;
-            item.Title = rows.columnText(title);
-            item.Contents = rows.columnText(contents).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-            item.LastModifyDate = TLite::FormatDateTimeShort(TLite::ReadDateTime(rows.columnText(modified)));
-            item.Code = rows.columnText(code);
-            items << item;
-        }
+        return ReadList(FDatabase, uid);
     } catch (const std::exception &e) {
         Log("LoadList", QString::fromUtf8(e.what()));
+    }
+    return {};
+}
+
+QList<TNoteListItem> TDm_History::ReadList(const QString &databasePath, const QString &uid)
+{
+    try {
+        platform::SqliteDb db(databasePath, platform::SqliteDb::OpenMode::ReadOnly);
+        return ReadList(db, uid);
+    } catch (const std::exception &e) {
+        Log("ReadList", QString::fromUtf8(e.what()));
+    }
+    return {};
+}
+
+QList<TNoteListItem> TDm_History::ReadList(platform::SqliteDb &db, const QString &uid)
+{
+    QList<TNoteListItem> items;
+    platform::SqliteStatement rows = prepareNamed(db, SelectList, {{QStringLiteral("UID"), uid}});
+    while (rows.step()) {
+        TNoteListItem item;
+        item.Title = rows.columnText(0);
+        item.Contents = rows.columnText(1);
+        if (item.Contents.contains(QLatin1Char('\r')))
+            item.Contents.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        item.LastModifyDate = ShortDateOf(rows.columnText(2));
+        item.Code = rows.columnText(3);
+        items << item;
     }
     return items;
 }
 
-void TDm_History::FillListView(QTreeWidget *view, const QList<TNoteListItem> &items)
+QString TDm_History::ShortDateOf(const QString &stored)
 {
-    view->setUpdatesEnabled(false);
-    view->clear();
-    QList<QTreeWidgetItem *> rows;
-    rows.reserve(items.size());
-    for (const TNoteListItem &item : items) {
-        auto *row = new QTreeWidgetItem({item.Title, item.Contents, item.LastModifyDate});
-        row->setData(0, Qt::UserRole, item.Code);
-        rows << row;
-    }
-    view->addTopLevelItems(rows);
-    view->setUpdatesEnabled(true);
+    // The form this store writes is read without the general date reading, which a list of
+    // hundreds of thousands of rows cannot afford.
+    static constexpr int digitsAt[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    const auto number = [&](int at, int length) {
+        int value = 0;
+        for (int i = at; i < at + length; ++i)
+            value = value * 10 + (stored[i].unicode() - '0');
+        return value;
+    };
+    bool written = stored.size() == 19 && stored[4] == QLatin1Char('-') && stored[7] == QLatin1Char('-') &&
+                   stored[10] == QLatin1Char(' ') && stored[13] == QLatin1Char(':') && stored[16] == QLatin1Char(':');
+    for (int i : digitsAt)
+        written = written && stored[i].unicode() >= '0' && stored[i].unicode() <= '9';
+    if (written && QDate::isValid(number(0, 4), number(5, 2), number(8, 2)) &&
+        QTime::isValid(number(11, 2), number(14, 2), number(17, 2)))
+        return stored.left(16);
+    return TLite::FormatDateTimeShort(TLite::ReadDateTime(stored));
 }
 
 void TDm_History::DeleteNote(const QString &uid, const QString &code)

@@ -17,8 +17,6 @@
 #include <QList>
 #include <QString>
 
-class QTreeWidget;
-
 namespace memvo {
 
 // One line of the note manager's list.
@@ -50,8 +48,11 @@ public:
     bool LoadNote(const QString &uid, const QString &code, TNoteInfo &info);
     // The user's notes, newest first.
     QList<TNoteListItem> LoadList(const QString &uid);
-    // Fills a list view (caption, two sub-items, the Code as the item's data) in one update.
-    static void FillListView(QTreeWidget *view, const QList<TNoteListItem> &items);
+    // The same on a connection of its own to the (opened) store at databasePath, for a worker
+    // thread; empty on any error.
+    static QList<TNoteListItem> ReadList(const QString &databasePath, const QString &uid);
+    // A stored date as the list shows it ("yyyy-mm-dd hh:nn").
+    static QString ShortDateOf(const QString &stored);
     void DeleteNote(const QString &uid, const QString &code);
     void DeleteAllNotes(const QString &uid);
     // Copies every row of the database at oldPath to uid; false when nothing could be read.
@@ -70,6 +71,7 @@ private:
     bool Prepare(TOpenStore &store);
     void ConvertLegacyTexts();
     static bool ReadRow(const TOpenStore &store, const platform::SqliteStatement &row, TNoteInfo &info);
+    static QList<TNoteListItem> ReadList(platform::SqliteDb &db, const QString &uid);
     static void Log(const char *operation, const QString &message);
 
     platform::SqliteDb FDatabase;

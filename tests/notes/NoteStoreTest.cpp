@@ -237,3 +237,16 @@ TEST_F(NoteStore, IdsWithoutAShortPartMoveNothing)
         EXPECT_TRUE(QFileInfo(p.NoteRoot + "/KIM_BACKUP").isDir()) << id;
     }
 }
+
+TEST(NoteStoreList, TheListsDatesReadAsTheGeneralDateReadingDoes)
+{
+    // The list's quick path for the stored form must agree with the general reading everywhere.
+    for (const char *stored : {"2026-01-02 03:04:05", "2012-07-01 09:05:00", "2026-02-30 10:00:00",
+                               "2026-01-02 24:00:00", "2026/01/02 03:04:05", "2026-01-02T03:04:05", "", "garbage",
+                               "2026-01-02 03:04:0x"}) {
+        const QString text = QString::fromLatin1(stored);
+        EXPECT_EQ(TDm_History::ShortDateOf(text),
+                  TCommonClassLite::FormatDateTimeShort(TCommonClassLite::ReadDateTime(text)))
+            << stored;
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The program's settings of one user: "\Software\Tavin Messenger\User\<id>\plugin\<plug-in id>"
+// in the user's registry. Read once at start, written by the options dialog; a value that is
+// missing or of another type keeps the default, and no registry error reaches the caller.
+
+#include "notes/NoteContext.h"
+
+#include <QString>
+
+namespace memvo {
+
+struct TMemvoSettings
+{
+    int TrayDblClickNewNote = 1; // 1: a double click on the tray icon opens a new note, 0 the manager
+
+    // The key of the user and plug-in; empty when the id cannot name a key.
+    static QString KeyOf(const QString &userId, int plugInId);
+    // The values present under key into the context and the tray choice (the key is created).
+    void Read(const QString &key, TMemvoContext &context);
+    // Every value the options dialog sets.
+    void Write(const QString &key, const TMemvoContext &context) const;
+    static void WriteTransparency(const QString &key, int level);
+    // The messenger starts the plug-in at logon while both "Autorun" and "Name" exist.
+    static bool IsAutorun(const QString &key);
+    // On: "Autorun" as an empty text and "Name"; off: "Autorun" alone is removed.
+    static void SetAutorun(const QString &key, bool on, const QString &plugInName);
+};
+
+} // namespace memvo

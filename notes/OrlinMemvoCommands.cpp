@@ -1,0 +1,220 @@
+// The program's commands, the messenger watch, the alarm clock and the ways the program ends.
+#include "core/LogThread.h"
+#include "core/Rtf.h"
+#include "notes/CommonClassLite.h"
+#include "notes/NewNote.h"
+#include "notes/OrlinMemvo.h"
+
+#include <QCoreApplication>
+#include <QSystemTrayIcon>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+namespace memvo {
+
+namespace {
+
+void logEvent(const QString &text)
+{
+    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("TFrm_Orlin_Memvo.") + text);
+}
+
+} // namespace
+
+QStringList TFrm_Orlin_Memvo::CommandLines(const QByteArray &text)
+{
+    const qsizetype zero = text.indexOf('\0');
+    QStringList lines = QString::fromUtf8(zero >= 0 ? text.left(zero) : text).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QStringList TFrm_Orlin_Memvo::CommandItems(const QStringList &commandLine)
+{
+    QStringList items;
+    for (const QString &argument : commandLine) {
+        const bool quoted =
+            argument.size() >= 2 && argument.startsWith(QLatin1Char('"')) && argument.endsWith(QLatin1Char('"'));
+        items << (quoted ? argument.mid(1, argument.size() - 2) : argument);
+    }
+    return items;
+}
+
+bool TFrm_Orlin_Memvo::RunValuesValid() const
+{
+    return FIdentText == QString::fromUtf8(FEnv.IdentificationText) && FPlugInId == 4 && !FUserId.isEmpty() &&
+           !FUserName.isEmpty();
+}
+
+bool TFrm_Orlin_Memvo::ParseCommand(const QByteArray *text)
+{
+    const QStringList items = text ? CommandLines(*text) : CommandItems(FEnv.CommandLine);
+    if (items.size() < 2)
+        return false;
+    const QString word = items[1].toLower();
+    const auto storeRun = [&] {
+        FIdentText = items[2];
+        bool number = false;
+        FPlugInId = items[3].toInt(&number);
+        if (!number)
+            FPlugInId = 0;
+        FPlugInName = items[4];
+        FUserId = items[5];
+        FUserName = items[6];
+        FShowMode = items.size() > 7 ? items[7] : QString();
+        FRunSeen = true;
+    };
+    if (items.size() == 8 && word == QLatin1String("/run")) {
+        // The store, the settings and the watch belong to the user this program started for.
+        if (text && items[5] != FUserId) {
+            FRunRefused = true;
+            logEvent(QStringLiteral("ParseCommand: /run for another user refused"));
+            return false;
+        }
+        storeRun();
+        return RunValuesValid();
+    }
+    if (items.size() != 7)
+        return false;
+    if (word == QLatin1String("/stop")) {
+        StopRequested = true;
+    } else if (word == QLatin1String("/isrun")) {
+        QString id = items[5];
+        id.remove(QLatin1Char('"'));
+        IsRunAnswer = !FUserId.isEmpty() && id == FUserId ? 10 : 0;
+    } else if (word == QLatin1String("/lock")) {
+        LockRequested = true;
+    } else if (word == QLatin1String("/unlock")) {
+        // Started by an unlock (the program had ended at the lock): it runs for that user again.
+        if (!text && !FRunSeen)
+            storeRun();
+        return RunValuesValid();
+    }
+    return false;
+}
+
+qintptr TFrm_Orlin_Memvo::CopyDataReceived(quint32 dwData, const QByteArray &data)
+{
+    if (FEnded)
+        return 0;
+    if (dwData == CopyDataNewNote) {
+        NewNoteWithText(data);
+        return 0;
+    }
+    if (dwData == CopyDataManager) {
+        ShowManager();
+        return 0;
+    }
+    if (dwData != CopyDataCommand)
+        return 0;
+    const QStringList lines = CommandLines(data);
+    if (lines.isEmpty())
+        return 0;
+    const QString sender = lines[0].toUpper();
+    const QString ownPath = FEnv.CommandLine.isEmpty() ? QString() : FEnv.CommandLine.first().toUpper();
+    if (sender != ownPath && sender != QLatin1String(MutexName))
+        return 0;
+    // Each message is answered from itself alone.
+    StopRequested = LockRequested = FRunRefused = false;
+    IsRunAnswer = -1;
+    if (ParseCommand(&data)) {
+        ShowManager();
+        return 0;
+    }
+    if (FRunRefused)
+        return 0;
+    if (StopRequested || LockRequested) {
+        EndProgram(StopRequested ? QStringLiteral("/stop") : QStringLiteral("/lock"));
+        return 0;
+    }
+    if (IsRunAnswer < 0) {
+        ShowManager();
+        return 0;
+    }
+    return IsRunAnswer;
+}
+
+void TFrm_Orlin_Memvo::NewNoteWithText(const QByteArray &data)
+{
+    // Another program's text: read with the bounded reader (plain text when it is no RTF) and
+    // kept in the form the note writes.
+    const qsizetype zero = data.indexOf('\0');
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    Rtf::Read(cursor, zero >= 0 ? data.left(zero) : data, Rtf::Mode::Document);
+    BringToFront();
+    auto *note = new TFrm_NewNote(FContext, FContext.TransparencyLevel, true);
+    note->SetRichText(document.isEmpty() ? QByteArray() : Rtf::Write(document));
+    note->ShowNote();
+}
+
+void TFrm_Orlin_Memvo::Tm_IsRunMainTimer()
+{
+    if (FEnded)
+        return;
+    const QString text = QStringLiteral("Tavin Messenger\r\n/islogon\r\n") + FUserId;
+    const TCommonClassLite::TCopyDataAnswer answer =
+        TCommonClassLite::SendCopyDataText(QLatin1String(MessengerClass), MessengerCaption, text);
+    if (answer.Found && answer.Answer == 2)
+        return;
+    Tm_IsRunMain->stop();
+    EndProgram(answer.Found ? QStringLiteral("the messenger is not signed in as this user")
+                            : QStringLiteral("the messenger does not run"));
+}
+
+void TFrm_Orlin_Memvo::Tm_StartTimer()
+{
+    Tm_Start->stop();
+    RefreshList();
+    Tm_AlarmCheck->start();
+}
+
+void TFrm_Orlin_Memvo::Tm_AlarmCheckTimer()
+{
+    const QTime now = QTime::currentTime();
+    TFrm_NewNote::CheckAlarms(QDateTime(QDate::currentDate(), QTime(now.hour(), now.minute())));
+}
+
+void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
+{
+    if (FEnded)
+        return;
+    FEnded = true;
+    logEvent(QStringLiteral("EndProgram: ") + reason);
+    for (QTimer *timer : {Tm_IsRunMain, Tm_Start, Tm_AlarmCheck, Tm_TrayWatch})
+        if (timer)
+            timer->stop();
+    TFrm_NewNote::FlushAllPendingSaves();
+    if (FTrayIcon)
+        FTrayIcon->hide();
+    hide();
+    if (FEnv.Quit)
+        FEnv.Quit();
+    else
+        QCoreApplication::quit();
+}
+
+bool TFrm_Orlin_Memvo::QueryEndSession()
+{
+    TFrm_NewNote::FlushAllPendingSaves();
+    return true;
+}
+
+void TFrm_Orlin_Memvo::ApplicationException(const QString &text)
+{
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Orlin_Memvo.ApplicationException > ") + text);
+    if (FEnded)
+        return;
+    try {
+        TFrm_NewNote::FlushAllPendingSaves();
+    } catch (const std::exception &e) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_Orlin_Memvo.ApplicationException > ") + QString::fromUtf8(e.what()));
+    }
+    ShowInfo(QString::fromUtf8("메모장 프로그램에 장애가 발생했습니다. 다시 실행해 주시기 바랍니다.\r\n") + text);
+    EndProgram(QStringLiteral("unhandled error"));
+}
+
+} // namespace memvo
