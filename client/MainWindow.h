@@ -385,7 +385,7 @@ public:
         SendChatText("INK", code, to, kind, service, session, text);
     }
     void SendAUC(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
-                 const QByteArray &session, const QByteArray &text)
+                 const QByteArray &session, const QByteArray &text) override
     {
         SendChatText("AUC", code, to, kind, service, session, text);
     }
@@ -408,7 +408,7 @@ public:
     // The local servers of direct transfers (LocalListeners.h): the port once open, else 0; the
     // accepted connection from exactly that peer, handed over.
     quint16 ActiveInIdTCPServer_TransferFile() override;
-    quint16 ActiveInIdTCPServer_TransferAudioChat();
+    quint16 ActiveInIdTCPServer_TransferAudioChat() override;
     QTcpSocket *FindTransferFileConnection(const QString &peerAddress, quint16 peerPort);
     QTcpSocket *FindAudioChatConnection(const QString &peerAddress, quint16 peerPort);
     TLocalListeners *LocalListeners() const { return FLocalListeners; }

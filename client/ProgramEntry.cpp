@@ -56,6 +56,9 @@ void Program::Attach(TFrm_Main_Orlin &window)
     };
     Conversations.SetDownloadHooks(std::move(downloadHooks));
     Calls.SetLocalAddresses([&window] { return window.LocalIPText(); });
+    Conversations.Context().OpenCall = [this](QWidget *owner, const QByteArray &session, const QString &name) {
+        return Calls.Open(owner, session, name);
+    };
     Transfer.SetMainWindow(&window);
     Transfer.SetHistorySource([&window] { return window.DmHistory(); });
 }

@@ -2,6 +2,7 @@
 
 #include "conversations/ChatLines.h"
 #include "conversations/EmoticonPicker.h"
+#include "conversations/FlatButton.h"
 #include "conversations/FontToolBar.h"
 #include "core/CommonClass.h"
 #include "core/Emoticon.h"
@@ -40,12 +41,7 @@ namespace {
 
 QPushButton *ToolButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(hint);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
+    QPushButton *button = FlatToolButton(parent, name, text, hint);
     button->setFixedSize(qMax(22, button->fontMetrics().horizontalAdvance(text) + 10), 22);
     return button;
 }

@@ -13,6 +13,7 @@ class HistoryServices;
 class ContactsServices;
 class RecvMsgServices;
 class QWidget;
+class TfrmVChatMain;
 namespace platform {
 class AudioRecorder;
 class ClipPlayer;
@@ -32,6 +33,10 @@ struct TConversationContext
     std::function<std::unique_ptr<platform::ClipPlayer>()> MakePlayer;
     std::function<std::unique_ptr<platform::ScreenSource>()> MakeScreens;
     RecvMsgServices *Notes = nullptr; // what the received-note window's commands ask; may be null
+    // A shown call window of a video call with its video view on, owned by owner; empty or null:
+    // the call runs without a window.
+    std::function<TfrmVChatMain *(QWidget *owner, const QByteArray &sessionCode, const QString &displayName)>
+        OpenCall;
     // The local clock (name headers, position saves).
     std::function<QDateTime()> Now = [] {
         return QDateTime::currentDateTime();

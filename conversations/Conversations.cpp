@@ -206,6 +206,7 @@ TDialogInfo TConversations::DialogInfo(QWidget *dialog)
         info.Key = d->Key;
         info.PartnerId = d->PartnerId;
         info.MSAddress = d->MSAddress;
+        info.AudioChatRunning = d->VideoChatActive;
     }
     return info;
 }
@@ -284,22 +285,41 @@ void TConversations::ReceiveINK(QWidget *dialog, const QByteArray &code, const Q
         d->ReceiveINK(code, senderId, text, sessionCode, target);
 }
 
-void TConversations::ReceiveAUC(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
-                                const QByteArray &, const QByteArray &)
-{}
+void TConversations::ReceiveAUC(QWidget *dialog, const QByteArray &code, const QByteArray &senderId,
+                                const QByteArray &subCode, const QByteArray &sessionCode, const QByteArray &target)
+{
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->ReceiveAUC(code, senderId, subCode, sessionCode, target);
+}
 
 void TConversations::ReceiveACI(QWidget *, const QByteArray &, const QByteArray &, const QByteArray &,
                                 const QByteArray &)
 {}
 
-void TConversations::ReceiveP2PCommand(QWidget *, const QByteArray &, const QByteArray &) {}
+void TConversations::ReceiveP2PCommand(QWidget *dialog, const QByteArray &senderId, const QByteArray &command)
+{
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->ReceiveP2PCommand(senderId, command);
+}
 
-void TConversations::ReceiveIPI(QWidget *, bool, const QByteArray &, int, const QByteArray &) {}
+void TConversations::ReceiveIPI(QWidget *dialog, bool toSend, const QByteArray &addresses, int port,
+                                const QByteArray &outsideAddress)
+{
+    if (TFrm_Dialog *d = Chat(dialog))
+        d->ReceiveIPI(toSend, QString::fromUtf8(addresses), port, QString::fromUtf8(outsideAddress));
+}
 
-void TConversations::AudioChatStep(QWidget *, TAudioChatStep, const QByteArray &) {}
+void TConversations::AudioChatStep(QWidget *dialog, TAudioChatStep step, const QByteArray &)
+{
+    // Of the voice steps only the peer's wish for our address does something: the call's channels
+    // find their own way.
+    if (TFrm_Dialog *d = Chat(dialog); d && step == TAudioChatStep::WaitConnection)
+        d->WaitAudioChatConnection(false);
+}
 
 bool TConversations::AudioChatCSPResult(QWidget *, QTcpSocket *)
 {
+    // The call does not use the voice connection: nobody takes it.
     return false;
 }
 

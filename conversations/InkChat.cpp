@@ -1,5 +1,7 @@
 #include "conversations/InkChat.h"
 
+#include "conversations/FlatButton.h"
+
 #include "core/LogThread.h"
 #include "core/Rtf.h"
 #include "core/uMyDialogs.h"
@@ -42,12 +44,7 @@ void Log(const QString &operation, const QString &text)
 
 QPushButton *InkButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(hint);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
+    QPushButton *button = FlatToolButton(parent, name, text, hint);
     button->setFixedSize(22, 22);
     return button;
 }

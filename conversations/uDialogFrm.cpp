@@ -2,6 +2,7 @@
 #include "conversations/uDialogFrm.h"
 
 #include "conversations/ChatMiniLayout.h"
+#include "conversations/FlatButton.h"
 #include "conversations/InkChat.h"
 #include "core/BuddyInfoList.h"
 #include "core/CommonClass.h"
@@ -33,15 +34,9 @@ std::vector<TFrm_Dialog *> &List()
     return list;
 }
 
-QPushButton *ToolButton(QWidget *parent, const char *name, const QString &text, const QString &hint = QString())
+QPushButton *ToolButton(QWidget *parent, const char *name, const QString &text)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(hint.isEmpty() ? text : hint);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+    return FlatToolButton(parent, name, text, text);
 }
 
 QTimer *NamedTimer(QObject *parent, const char *name, int ms)
@@ -74,6 +69,7 @@ TFrm_Dialog::TFrm_Dialog(QWidget *AOwner, TConversationContext &context, bool Ma
     ChatColor = Qt::black;
 
     BuildControls();
+    BuildVideo();
     PlaceAtCreation();
     Lbl_Info->setText(QStringLiteral("연결 중입니다."));
     EnableInput(false);
@@ -82,6 +78,8 @@ TFrm_Dialog::TFrm_Dialog(QWidget *AOwner, TConversationContext &context, bool Ma
 
 TFrm_Dialog::~TFrm_Dialog()
 {
+    if (VideoChatActive)
+        VideoCallBusy = false;
     auto &list = List();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
@@ -461,6 +459,9 @@ void TFrm_Dialog::EnableInput(bool Enabled)
     for (QPushButton *b : InputButtons)
         if (b)
             b->setEnabled(on);
+    // No invitations into a running video call.
+    if (VideoChatActive && !InputButtons.isEmpty())
+        InputButtons.first()->setEnabled(false);
     setAcceptDrops(on);
     if (on && isVisible())
         MREdt_Contents->setFocus();
@@ -494,6 +495,14 @@ void TFrm_Dialog::closeEvent(QCloseEvent *event)
         FNextPositionSave = FContext.Now().addMSecs(3000);
         if (isVisible())
             TRegInfo::SetFormPosition(*this);
+    }
+    if (VideoChatActive) {
+        if (!ForcedClose && FContext.Ask(this, QStringLiteral("화상대화 중입니다. 종료하시겠습니까?"),
+                                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        TerminateAudioChat();
     }
     bool leave = false;
     if (!PartnerId.isEmpty()) {

@@ -11,7 +11,8 @@
 // participants to other windows and the presence hooks; uDialogFrmTools.cpp the input's tool
 // bar: fonts, emoticons, flash emoticons, shake, the scroll button and saving the talk;
 // uDialogFrmInk.cpp the drawing pad's modes, sending and showing drawings (the pad is TInkChat);
-// uDialogFrmMini.cpp the small borderless layout and its switches (TChatMiniLayout).
+// uDialogFrmMini.cpp the small borderless layout and its switches (TChatMiniLayout);
+// uDialogFrmVideo.cpp the signalling of a video call with the partner (the call is TfrmVChatMain).
 
 #include "conversations/ChatLines.h"
 #include "conversations/ConversationContext.h"
@@ -21,6 +22,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -33,6 +35,7 @@ class TChatMiniLayout;
 class TFontToolBar;
 class TInkChat;
 class TNodeDragObject;
+class TfrmVChatMain;
 class TFrm_SendMsg;
 class TWindowShake;
 class QPushButton;
@@ -172,6 +175,38 @@ public:
     void DrawSkinFrame(bool Reload) override;
     void ChangeSkin() override;
 
+    // --- Video calls (uDialogFrmVideo.cpp) ---
+    // Some chat window of the program runs a call; at most one does.
+    static bool VideoCallBusy;
+    void MImg_VideoChatClick();
+    // A call-control AUC of the session: sub-code as the third field.
+    void ReceiveAUC(const QByteArray &Code, const QByteArray &SenderId, const QByteArray &SubCode,
+                    const QByteArray &SessionCode, const QByteArray &ToIds);
+    void AcceptVideoChat();
+    void SetVideoChatActive(bool Active);
+    // The three ends of a running call: the video button, the call window's close button, and
+    // everything else (closing this window, the partner going offline, a busy answer).
+    void CancelVideoChat();
+    void CloseVideoChat();
+    void TerminateAudioChat();
+    // Offers the local call server's port to the partner (IPI "2"), or says there is none ("4").
+    void WaitAudioChatConnection(bool Mode);
+    // The partner's addresses: the call window connects once per call; false when not taken.
+    bool ReceiveIPI(bool MarkerSet, const QString &AddressList, int Port, const QString &ExtraAddress);
+    void SetStatusText(const QString &Text);
+    // The call window's fields, packed, to every participant.
+    void SendP2PCommand(const QByteArray &Packed);
+    void ReceiveP2PCommand(const QByteArray &SenderId, const QByteArray &Data);
+    // The call window this window opened for its session, or null.
+    TfrmVChatMain *CallWindow() const;
+
+    bool VideoChatActive = false;
+    QByteArray VideoPartnerId; // local id
+    QString PeerAddresses, PeerPublicAddress;
+    QPushButton *MImg_VideoChat = nullptr;
+    QWidget *Pnl_AudioChat_MessageInfo = nullptr;
+    QLabel *Lbl_AudioChat_MessageInfo = nullptr;
+
     // --- State, read by the main window's routing and by tests ---
     bool MiniMode = false;
     bool MakeSessionFlag = false;
@@ -251,6 +286,19 @@ private:
     friend class TChatMiniLayout;
     void BuildControls();
     void BuildInk();
+    void BuildVideo();
+    // The sender's tree caption and a text, after bringing the window to notice.
+    void WriteVideoLine(const TBuddyInfo &Sender, const QString &Text);
+    // The online participant the call is with, or null.
+    const TBuddyInfo *OnlineVideoPartner();
+    void EndVideoChat(const QString &Text);
+    // Busy: AUC "1"/"2" to the first participant.
+    void SendBusyAnswer();
+    QByteArray FirstParticipantId() const;
+    bool FVideoRequestPending = false; // a request went out and awaits its answer
+    bool FVideoQuestionOpen = false;   // the person is being asked about a request
+    QPointer<TfrmVChatMain> FCallWindow;
+    bool FPeerAddressesTaken = false;
     void SendInk();
     // The header caption of a line's sender: the user himself or a participant.
     QString SenderCaption(const QByteArray &Sender, const TBuddyInfo *Member) const;
@@ -289,6 +337,11 @@ private:
 
     // Local-text ids as one comma-separated UTF-8 field.
     static QByteArray FieldIds(const QByteArrayList &localIds);
+    // The user's id as the records keep it.
+    static QByteArray OwnId();
+    // Who a line, drawing or shake goes to: the whispered participant (code "10") or every
+    // participant (code "0"), then the user himself; empty when nobody is there.
+    QByteArrayList LineTargets(QByteArray &Code);
 
     TConversationContext &FContext;
     bool FClosing = false;

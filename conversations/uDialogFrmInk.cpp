@@ -3,6 +3,7 @@
 // included) and showing a drawing that arrives, under its sender's header like a chat line.
 #include "conversations/uDialogFrm.h"
 
+#include "conversations/FlatButton.h"
 #include "conversations/FontToolBar.h"
 #include "conversations/InkChat.h"
 #include "core/Cp949.h"
@@ -19,18 +20,9 @@
 
 namespace {
 
-QByteArray OwnId()
-{
-    return UserInfo ? Cp949::fromUnicode(UserInfo->UserID) : QByteArray();
-}
-
 QPushButton *ModeButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(hint);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFlat(true);
+    QPushButton *button = FlatToolButton(parent, name, text, hint);
     button->setCheckable(true);
     button->setFixedSize(22, 22);
     return button;
@@ -107,20 +99,9 @@ void TFrm_Dialog::SendInk()
         ClearInk();
         return;
     }
-    QByteArray code = "0";
-    QByteArrayList ids;
-    const QByteArray whisper = Cb_Man2Man->currentIndex() > 0 ? Cb_Man2Man->currentData().toByteArray() : QByteArray();
-    if (!whisper.isEmpty() && FindMember(whisper)) {
-        code = "10";
-        ids << whisper;
-    } else {
-        // Offline participants too: the server keeps nothing, but the list is the session's.
-        for (const TBuddyInfo &b : SessionMembers)
-            if (!b.UID().isEmpty())
-                ids << b.UID();
-    }
+    QByteArray code;
+    const QByteArrayList ids = LineTargets(code);
     if (!ids.isEmpty()) {
-        ids << OwnId();
         FContext.Main->SendINK(code, FieldIds(ids), "2", QByteArray(), SessionCode,
                                inkchat::EncodeDrawing(Ink->ImgInkChat->Bitmap));
     }

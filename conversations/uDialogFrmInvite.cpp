@@ -36,11 +36,6 @@ QByteArray Utf8(const QByteArray &local)
     return Local(local).toUtf8();
 }
 
-QByteArray OwnId()
-{
-    return UserInfo ? Cp949::fromUnicode(UserInfo->UserID) : QByteArray();
-}
-
 // Local files a drag carries; nothing when it carries anything else.
 QStringList LocalFiles(const QMimeData *data)
 {
@@ -490,6 +485,7 @@ void TFrm_Dialog::ChangeBuddyStatus(TBuddyStatus &Status)
                                                          Local(id));
         } else if (wasOnline && !online && isVisible()) {
             WriteSystemLine(TreeCaption(b) + QStringLiteral(" 님이 오프라인 상태가 되었습니다."), true);
+            TerminateAudioChat();
         }
     }
     if (ParticipantCount() > 0)

@@ -37,11 +37,6 @@ QString Local(const QByteArray &text)
     return Cp949::toUnicode(text);
 }
 
-QByteArray OwnId()
-{
-    return UserInfo ? Cp949::fromUnicode(UserInfo->UserID) : QByteArray();
-}
-
 QTextCharFormat Attributes(const QString &family, int points, const QColor &colour, quint8 style = 0)
 {
     QTextCharFormat format;

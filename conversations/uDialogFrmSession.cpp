@@ -23,12 +23,12 @@ QString Local(const QByteArray &text)
     return Cp949::toUnicode(text);
 }
 
-QByteArray OwnId()
+} // namespace
+
+QByteArray TFrm_Dialog::OwnId()
 {
     return UserInfo ? Cp949::fromUnicode(UserInfo->UserID) : QByteArray();
 }
-
-} // namespace
 
 QByteArray TFrm_Dialog::FieldIds(const QByteArrayList &localIds)
 {

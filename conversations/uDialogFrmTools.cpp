@@ -5,6 +5,7 @@
 
 #include "conversations/ChatShake.h"
 #include "conversations/EmoticonPicker.h"
+#include "conversations/FlatButton.h"
 #include "conversations/FontToolBar.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
@@ -25,19 +26,9 @@
 
 namespace {
 
-QByteArray OwnId()
-{
-    return UserInfo ? Cp949::fromUnicode(UserInfo->UserID) : QByteArray();
-}
-
 QPushButton *BarButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(hint);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
+    QPushButton *button = FlatToolButton(parent, name, text, hint);
     button->setFixedSize(text.size() > 1 ? 34 : 22, 22);
     return button;
 }
@@ -188,21 +179,29 @@ void TFrm_Dialog::MImg_ShakeClick()
         return;
     }
     Tm_Refresh_Shake->start();
-    QByteArray code = "0";
+    QByteArray code;
+    const QByteArrayList ids = LineTargets(code);
+    if (!ids.isEmpty())
+        FContext.Main->SendSHK(code, FieldIds(ids), "2", QByteArray(), SessionCode);
+}
+
+QByteArrayList TFrm_Dialog::LineTargets(QByteArray &Code)
+{
+    Code = "0";
     QByteArrayList ids;
     const QByteArray whisper = Cb_Man2Man->currentIndex() > 0 ? Cb_Man2Man->currentData().toByteArray() : QByteArray();
     if (!whisper.isEmpty() && FindMember(whisper)) {
-        code = "10";
+        Code = "10";
         ids << whisper;
     } else {
+        // Offline participants too: the server keeps nothing, but the list is the session's.
         for (const TBuddyInfo &b : SessionMembers)
             if (!b.UID().isEmpty())
                 ids << b.UID();
     }
-    if (ids.isEmpty())
-        return;
-    ids << OwnId();
-    FContext.Main->SendSHK(code, FieldIds(ids), "2", QByteArray(), SessionCode);
+    if (!ids.isEmpty())
+        ids << OwnId();
+    return ids;
 }
 
 void TFrm_Dialog::ReceiveSHK(const QByteArray &Code, const QByteArray &SenderId, const QByteArray &SessionCode,

@@ -368,6 +368,12 @@ public:
     // A chat window's drawing (its compressed picture text), relayed the same way.
     virtual void SendINK(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
                          const QByteArray &service, const QByteArray &session, const QByteArray &data) = 0;
+    // A chat window's video-call control (kind "2", empty data) or call command (kind "10", the
+    // packed command as data), relayed the same way; subCode is the last field.
+    virtual void SendAUC(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
+                         const QByteArray &data, const QByteArray &session, const QByteArray &subCode) = 0;
+    // The local voice-call server: its port once open, else 0.
+    virtual quint16 ActiveInIdTCPServer_TransferAudioChat() = 0;
     // The one-to-many file-send window for the people, or null.
     virtual QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies) = 0;
     // Hands a text (RTF) to the memo plug-in under key, starting the plug-in when needed.

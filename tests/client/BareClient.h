@@ -10,11 +10,11 @@
 
 #include <QRegularExpression>
 
-// It signs in with its certificate.
-class BareClient
+// It signs in with its certificate. Main may stand in for more of the program than recording.
+template<class Main = LoginMainWindow> class BareClientOf
 {
 public:
-    explicit BareClient(const QString &certificate)
+    explicit BareClientOf(const QString &certificate)
     {
         InstallUserStores(user);
         user.LoginMethod = QStringLiteral("C");
@@ -23,7 +23,7 @@ public:
         main.Ss = &ss;
         main.User = &user;
     }
-    ~BareClient() { ss.Disconnect(); }
+    ~BareClientOf() { ss.Disconnect(); }
 
     bool Login(const QString &address)
     {
@@ -43,7 +43,9 @@ public:
     }
 
     PostedMessages posted;
-    LoginMainWindow main;
+    Main main;
     TUserInfo user{QFont(), QString()};
     TCSocket_CT_SS ss{&posted, user, main, nullptr};
 };
+
+using BareClient = BareClientOf<>;

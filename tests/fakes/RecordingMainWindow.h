@@ -651,6 +651,16 @@ public:
         SentInk << data;
         Record("SendINK", code, to, kind, service, session, QByteArray::number(data.size()));
     }
+    void SendAUC(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &data,
+                 const QByteArray &session, const QByteArray &subCode) override
+    {
+        Record("SendAUC", code, to, kind, data, session, subCode);
+    }
+    quint16 ActiveInIdTCPServer_TransferAudioChat() override
+    {
+        Record("ActiveInIdTCPServer_TransferAudioChat");
+        return quint16(AudioChatPort);
+    }
     QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies) override
     {
         Record("OpenSendFile1NWindow", IdsOf(buddies));
@@ -751,6 +761,7 @@ public:
     QString ServerNo;
     QString LocalIPText() const override { return LocalAddresses; }
     int TransferFilePort = 6990;
+    int AudioChatPort = 7001;
     QString LocalAddresses = QStringLiteral("127.0.0.1");
     // Asked for every listed row: not recorded.
     QIcon FileTypeIcon(bool, const QString &) override { return {}; }
