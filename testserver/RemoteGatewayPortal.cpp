@@ -48,6 +48,8 @@ RemoteGatewayPortal::RemoteGatewayPortal(RemoteGateway &gateway, QObject *parent
         const QString fn = QString::fromLatin1(name);
         gateway_.RegisterFunction(fn, [this, fn, function](const TRmtFunctionInfo &call, Session *session) {
             calls_ << fn;
+            if (fn == QStringLiteral("Get") || fn == QStringLiteral("Put"))
+                sequences_ << (call.GetObject(QStringLiteral("x")) ? call.GetInteger(QStringLiteral("x")) : -1);
             return function(call, session);
         });
     };
@@ -108,6 +110,10 @@ RemoteGatewayPortal::RemoteGatewayPortal(RemoteGateway &gateway, QObject *parent
     }
     // A "Get" with nothing to answer waits.
     gateway_.SetHoldCheck([this](const QStringList &calls, Session *session) {
+        for (const QString &call : calls) {
+            if (HoldAlways.contains(call))
+                return true;
+        }
         if (calls != QStringList{QStringLiteral("Get")} || session->PortalUser.isEmpty())
             return false;
         User *user = Find(session->PortalUser);
@@ -299,6 +305,11 @@ TRmtValuePtr RemoteGatewayPortal::Put(const TRmtFunctionInfo &call, Session *ses
     if (!user)
         return error;
     auto *rows = dynamic_cast<TRmtDataSet *>(const_cast<TRmtValueObject *>(call.GetObject(QStringLiteral("p"))));
+    if (rows && rows->GetRowCount() > 0) {
+        QByteArray code;
+        rows->to_Code(code);
+        queues_ << code;
+    }
     for (qsizetype i = 0; rows && i < rows->GetRowCount(); ++i) {
         rows->SetRow(i);
         const auto text = [rows](const char *name) {

@@ -24,6 +24,11 @@ public:
     std::function<qint64()> Clock;
     // Answers every held "Get" now.
     void ReleaseGets();
+    // Functions whose answer is held until ReleaseGets (a gateway that stops answering them).
+    QStringList HoldAlways;
+    // The code of every non-empty "Put" queue, and the "x" of every "Get" and "Put", in arrival order.
+    QList<QByteArray> Queues() const { return queues_; }
+    QList<int> Sequences() const { return sequences_; }
     // The calls that arrived, by function name, in order.
     QStringList Calls() const { return calls_; }
     QString Password(const QString &user) const;
@@ -65,6 +70,8 @@ private:
     std::vector<std::unique_ptr<User>> owned_;
     QHash<QByteArray, qint64> heldSince_; // session id -> when its Get was held
     QStringList calls_;
+    QList<QByteArray> queues_;
+    QList<int> sequences_;
     QTimer holdTimer_;
 };
 
