@@ -83,6 +83,7 @@ RemoteGatewayPortal::RemoteGatewayPortal(RemoteGateway &gateway, QObject *parent
         for (qsizetype i = 0; i < call.GetFieldCount(); ++i) {
             const QString name = call.GetFieldName(i);
             const TRmtValueObject *value = call.GetObject(name);
+            user->Params.SetAsObject(name, nullptr);
             user->Params.SetAsObject(name, value ? value->copyOf() : nullptr);
         }
         return std::make_unique<TRmtBooleanValue>(true);
@@ -98,12 +99,23 @@ RemoteGatewayPortal::RemoteGatewayPortal(RemoteGateway &gateway, QObject *parent
                 auto *items = dynamic_cast<TRmtRecord *>(call.GetObject(list));
                 if (!items)
                     continue;
-                auto *stored = dynamic_cast<TRmtRecord *>(user->Params.GetObject(list));
-                if (!stored)
-                    stored = user->Params.NewRecord(list);
-                for (qsizetype k = 0; k < items->GetFieldCount(); ++k)
-                    stored->SetAsObject(items->GetFieldName(k),
-                                        adding ? TRmtValuePtr(std::make_unique<TRmtBooleanValue>(true)) : nullptr);
+                // The list rebuilt: names added at the end, removed names left out.
+                QStringList names;
+                if (auto *stored = dynamic_cast<TRmtRecord *>(user->Params.GetObject(list))) {
+                    for (qsizetype k = 0; k < stored->GetFieldCount(); ++k)
+                        names << stored->GetFieldName(k);
+                }
+                for (qsizetype k = 0; k < items->GetFieldCount(); ++k) {
+                    const QString name = items->GetFieldName(k);
+                    names.removeIf([&](const QString &n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+                    if (adding)
+                        names << name;
+                }
+                auto rebuilt = std::make_unique<TRmtRecord>();
+                for (const QString &name : names)
+                    rebuilt->SetBoolean(name, true);
+                user->Params.SetAsObject(list, nullptr); // a held record is not replaced in place
+                user->Params.SetAsObject(list, std::move(rebuilt));
             }
             return std::make_unique<TRmtBooleanValue>(true);
         });

@@ -148,9 +148,13 @@ void TAbsPortalClient::SyncAccessList(TRmtStringList &list, TRmtStringList &gate
             AddGParamItems(nullptr, name, std::move(items));
         }
     }
+    // Entries compare trimmed, so one written with blanks is not taken for a removed one.
+    TRmtStringList present;
+    for (const QString &entry : list.Strings())
+        present.Add(entry.trimmed());
     for (qsizetype i = gateway.Count() - 1; i >= 0; --i) {
         const QString entry = gateway.At(i);
-        if (list.Contains(entry))
+        if (present.Contains(entry))
             continue;
         gateway.Delete(i);
         if (GwStoreParams) {

@@ -131,8 +131,6 @@ TRmtPortalCli::~TRmtPortalCli()
     FPingTimer.stop();
     while (FModules.Count() > 0)
         FModules.Get(0)->SetClient(nullptr);
-    FGetModule.CancelCalls();
-    FPutModule.CancelCalls();
 }
 
 void TRmtPortalCli::WatchFailures(TRmtClientModule &module, std::atomic<int> &code, bool getSide)

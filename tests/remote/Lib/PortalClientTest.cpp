@@ -24,7 +24,7 @@ protected:
             << entry.toStdString() << " not in: " << user.log.Entries().join(QStringLiteral(" | ")).toStdString();
     }
 
-    testserver::RemoteGateway gateway{{Address, testserver::RemoteGateway::DefaultPort}};
+    testserver::RemoteGateway gateway{{Address, testserver::RemoteGateway::DefaultPort, PortalCipher()}};
     testserver::RemoteGatewayPortal portal{gateway};
 };
 
@@ -100,21 +100,26 @@ TEST_F(PortalClientTest, GetAndPutShareOneCounterThatWrapsAfter99)
     Wait(a, "Start");
     const auto own = [&] { return portal.Sequences(); };
     for (int round = 0; round < 60; ++round) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gateway.HeldCount() == 1; }, 5000)) << round;
         const qsizetype before = own().size();
         a.client.SendNow(nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return own().size() == before + 1; }, 5000)) << round;
         portal.ReleaseGets();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return own().size() >= before + 2; }, 5000)) << round;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return own().size() == before + 2; }, 5000)) << round;
     }
+    // The logout answers the held "Get", so every number drawn has arrived.
+    a.client.SetActive(false);
+    Wait(a, "LogOut");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway.HeldCount() == 0; }, 5000));
     QList<int> values = own();
     ASSERT_GT(values.size(), 110);
-    // Both channels draw from one counter: every number once, in order, 99 followed by 1.
+    // Both channels draw from one counter: each number once, 99 followed by 1.
     QList<int> expected;
     for (qsizetype k = 0; k < values.size(); ++k)
         expected << int(k % 99) + 1;
-    std::sort(values.begin(), values.begin() + 99);
-    std::sort(expected.begin(), expected.begin() + 99);
-    EXPECT_EQ(values.mid(0, 99), expected.mid(0, 99));
-    EXPECT_TRUE(own().mid(99, 20).contains(1));
+    std::sort(values.begin(), values.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(values, expected);
 }
 
 TEST_F(PortalClientTest, StoredParametersLoadFirstAndFollowTheAccessLists)
@@ -124,7 +129,8 @@ TEST_F(PortalClientTest, StoredParametersLoadFirstAndFollowTheAccessLists)
     a.client.SetActive(true);
     Wait(a, "LogIn");
     Wait(a, "Params");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.Calls().contains(QStringLiteral("Get")); }, 5000));
+    // The Get channel runs: its first "Get" waits at the gateway.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gateway.HeldCount() == 1; }, 5000));
     // Neither seen nor told: no registration and no "Start".
     EXPECT_FALSE(portal.Calls().contains(QStringLiteral("Control")));
     EXPECT_FALSE(portal.Calls().contains(QStringLiteral("Host")));
@@ -133,10 +139,12 @@ TEST_F(PortalClientTest, StoredParametersLoadFirstAndFollowTheAccessLists)
 
     a.client.GUsers().Add(QStringLiteral(" kim "));
     a.client.GUsers().Add(QStringLiteral("lee"));
-    a.client.GUsers().Remove(QStringLiteral("KIM"));
+    a.client.GUsers().Remove(QStringLiteral(" KIM "));
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal.Calls().count(QStringLiteral("User.Del")) == 1; }, 5000));
-    EXPECT_EQ(portal.Calls().count(QStringLiteral("User.Add")), 2);
-    EXPECT_EQ(portal.StoredParams(QStringLiteral("anna")), "R=1;AllowUsers:R=1;lee:B=T;");
+    // A name written with blanks is stored trimmed and removed in any case.
+    EXPECT_EQ(portal.Calls().filter(QStringLiteral("User.")),
+              QStringList({"User.Get", "User.Add", "User.Add", "User.Del"}));
+    EXPECT_EQ(portal.StoredParams(QStringLiteral("anna")), "RE=1;AllowUsers:RE=1;lee:B=T;");
     EXPECT_TRUE(a.client.IsAllowedUser(QStringLiteral("someone")));
     a.client.SetGRestrictAccess(true);
     EXPECT_FALSE(a.client.IsAllowedUser(QStringLiteral("someone")));

@@ -33,6 +33,12 @@ inline std::unique_ptr<TRmtFunctionInfo> Message(int n)
     return call;
 }
 
+// The cipher settings the test gateway and the clients share.
+inline GateCipherSettings PortalCipher()
+{
+    return GateCipherSettings{QByteArray("portal-key"), TRmtControlAddends{37, 29, 23, 15, 12}};
+}
+
 struct PortalUser
 {
     PortalUser(const QString &address, const QString &name, bool visible, bool notify)
@@ -45,6 +51,9 @@ struct PortalUser
         client.SetModuleFileName("$rmtgate");
         client.SetDataEncrypt(16);
         client.SetDataForceEncrypt(true);
+        client.SetDataSecureKey(QString::fromLatin1(PortalCipher().SecureKey));
+        client.GetModule().ControlAddends = PortalCipher().Addends;
+        client.PutModule().ControlAddends = PortalCipher().Addends;
         client.SetLoginUserName(name);
         client.SetLoginPassword(QStringLiteral("pw-") + name);
         client.SetUserVisible(visible);
