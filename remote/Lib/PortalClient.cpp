@@ -180,8 +180,8 @@ void TAbsPortalClient::DoEventOccured(QObject *sender, bool before, bool &, TRmt
 {
     if (PortalLog) {
         try {
-            if (PortalLog->Accepts(event))
-                PortalLog->LogEvent(sender, before, event, userName, obj, data);
+            if (!PortalLog->IsFiltered(event))
+                PortalLog->WriteEvent(before, event, data, obj == this ? this : nullptr, sender);
         } catch (const std::exception &e) {
             TLogThread::Log(QStringLiteral("ERROR"),
                             QStringLiteral("Error in DoEventOccured Logging: %1").arg(QString::fromUtf8(e.what())));

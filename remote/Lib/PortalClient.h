@@ -3,6 +3,7 @@
 // auto-close and ping timers and the portal events. Every event goes first to the modules, then
 // through the event log and the notification handlers to the application.
 
+#include "remote/Lib/PortalLog.h"
 #include "remote/Lib/PortalModules.h"
 
 #include <QObject>
@@ -13,15 +14,7 @@
 
 class TAbsPortalClient;
 
-// The event log's side (the portal event log implements it).
-class TnxPortalBaseLog
-{
-public:
-    virtual ~TnxPortalBaseLog() = default;
-    virtual bool Accepts(const QString &event) const = 0;
-    virtual void LogEvent(QObject *sender, bool before, const QString &event, const QString &uname, const void *obj,
-                          TRmtValue *data) = 0;
-};
+class TnxPortalBaseLog;
 
 using TRmtPortalEvent = std::function<void(TAbsPortalClient *sender)>;
 using TRmtPortalDataEvent = std::function<void(TAbsPortalClient *sender, TRmtValue *data)>;
