@@ -214,8 +214,9 @@ TRmtValuePtr RemoteGatewayPortal::Login(const TRmtFunctionInfo &call, Session *s
         info->SetText(QStringLiteral("info_realname"), TextOf(call, QStringLiteral("RealName")));
         info->SetText(QStringLiteral("info_IP"), TextOf(call, QStringLiteral("IP")));
         info->SetText(QStringLiteral("info_username"),
-                      call.GetObject(QStringLiteral("UserName")) ? QString::fromUtf8(call.GetString(QStringLiteral("UserName")))
-                                                                 : QString());
+                      call.GetObject(QStringLiteral("UserName"))
+                          ? QString::fromUtf8(call.GetString(QStringLiteral("UserName")))
+                          : QString());
         info->SetText(QStringLiteral("info_ComputerName"), TextOf(call, QStringLiteral("ComputerName")));
         info->SetText(QStringLiteral("info_ClientVersion"), TextOf(call, QStringLiteral("ClientVersion")));
         info->SetText(QStringLiteral("info_Organization"), TextOf(call, QStringLiteral("Organization")));

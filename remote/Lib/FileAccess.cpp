@@ -27,7 +27,8 @@ public:
             fd_ = ::open(name.constData(), flags | O_CREAT | O_TRUNC, 0600);
         if (fd_ < 0)
             return;
-        struct stat info {};
+        struct stat info
+        {};
         if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
             Close();
             return;

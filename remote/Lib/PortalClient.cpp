@@ -33,8 +33,12 @@ TAbsPortalClient::TAbsPortalClient(QObject *parent)
             SendNow(nullptr);
     });
     FPingTimer.start();
-    FUsers.OnChange = [this] { SyncAccessList(FUsers, FGwUsers, QStringLiteral("AllowUsers")); };
-    FSuperUsers.OnChange = [this] { SyncAccessList(FSuperUsers, FGwSuperUsers, QStringLiteral("SuperUsers")); };
+    FUsers.OnChange = [this] {
+        SyncAccessList(FUsers, FGwUsers, QStringLiteral("AllowUsers"));
+    };
+    FSuperUsers.OnChange = [this] {
+        SyncAccessList(FSuperUsers, FGwSuperUsers, QStringLiteral("SuperUsers"));
+    };
 }
 
 TAbsPortalClient::~TAbsPortalClient()
@@ -122,8 +126,8 @@ void TAbsPortalClient::LoadAccessParams(TRmtValue *data)
         }
         return list;
     };
-    FRestrictAccess = params->GetObject(QStringLiteral("RestrictAccess")) &&
-                      params->GetBoolean(QStringLiteral("RestrictAccess"));
+    FRestrictAccess =
+        params->GetObject(QStringLiteral("RestrictAccess")) && params->GetBoolean(QStringLiteral("RestrictAccess"));
     // The gateway's copies first, so the change handlers find nothing to send.
     FLoadingLists = true;
     FGwUsers.Assign(names(QStringLiteral("AllowUsers")));

@@ -20,8 +20,7 @@ using TRmtPortalEvent = std::function<void(TAbsPortalClient *sender)>;
 using TRmtPortalDataEvent = std::function<void(TAbsPortalClient *sender, TRmtValue *data)>;
 using TRmtPortalMsgEvent = std::function<void(TAbsPortalClient *sender, const QString &msg)>;
 using TRmtPortalUserEvent = std::function<void(TAbsPortalClient *sender, const QString &user)>;
-using TRmtPortalGroupEvent =
-    std::function<void(TAbsPortalClient *sender, const QString &group, const QString &user)>;
+using TRmtPortalGroupEvent = std::function<void(TAbsPortalClient *sender, const QString &group, const QString &user)>;
 
 class TAbsPortalClient : public QObject, public TRmtPortalComponent
 {

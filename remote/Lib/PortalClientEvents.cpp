@@ -39,42 +39,50 @@ void TAbsPortalClient::ClearModules(void (TRmtPModule::*handle)(QObject *), QObj
 void TAbsPortalClient::DoLogIn(QObject *sender)
 {
     FLoginTime = Clock();
-    QMetaObject::invokeMethod(this, [this] { FAutoCloseTimer.start(); }, Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FAutoCloseTimer.start(); }, Qt::AutoConnection);
     for (TRmtPModule *module : FModules.Items())
         module->HandleLogIn(sender);
-    CallEvent(sender, QStringLiteral("LogIn"), [this](TRmtValue *) { OnLogIn(this); }, bool(OnLogIn));
+    CallEvent(
+        sender, QStringLiteral("LogIn"), [this](TRmtValue *) { OnLogIn(this); }, bool(OnLogIn));
 }
 
 void TAbsPortalClient::DoLogOut(QObject *sender)
 {
     FLoginTime = -1;
-    QMetaObject::invokeMethod(this, [this] { FAutoCloseTimer.stop(); }, Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FAutoCloseTimer.stop(); }, Qt::AutoConnection);
     ClearModules(&TRmtPModule::HandleLogOut, sender);
-    CallEvent(sender, QStringLiteral("LogOut"), [this](TRmtValue *) { OnLogOut(this); }, bool(OnLogOut));
+    CallEvent(
+        sender, QStringLiteral("LogOut"), [this](TRmtValue *) { OnLogOut(this); }, bool(OnLogOut));
 }
 
 void TAbsPortalClient::DoError(QObject *sender, TRmtValue *data)
 {
     FLoginTime = -1;
-    QMetaObject::invokeMethod(this, [this] { FAutoCloseTimer.stop(); }, Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FAutoCloseTimer.stop(); }, Qt::AutoConnection);
     for (TRmtPModule *module : FModules.Items()) {
         module->ClearActiveUsers();
         module->HandleError(sender, data);
     }
-    CallDataEvent(sender, QStringLiteral("Error"), data,
-                  [this](TRmtValue *value) { OnError(this, ErrorText(value)); }, bool(OnError));
+    CallDataEvent(
+        sender, QStringLiteral("Error"), data, [this](TRmtValue *value) { OnError(this, ErrorText(value)); },
+        bool(OnError));
 }
 
 void TAbsPortalClient::DoFatalError(QObject *sender, TRmtValue *data)
 {
     FLoginTime = -1;
-    QMetaObject::invokeMethod(this, [this] { FAutoCloseTimer.stop(); }, Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FAutoCloseTimer.stop(); }, Qt::AutoConnection);
     for (TRmtPModule *module : FModules.Items()) {
         module->ClearActiveUsers();
         module->HandleFatalError(sender, data);
     }
-    CallDataEvent(sender, QStringLiteral("FatalError"), data,
-                  [this](TRmtValue *value) { OnFatalError(this, ErrorText(value)); }, bool(OnFatalError));
+    CallDataEvent(
+        sender, QStringLiteral("FatalError"), data, [this](TRmtValue *value) { OnFatalError(this, ErrorText(value)); },
+        bool(OnFatalError));
 }
 
 void TAbsPortalClient::DoStart(QObject *sender, TRmtValue *data)
@@ -83,8 +91,8 @@ void TAbsPortalClient::DoStart(QObject *sender, TRmtValue *data)
         module->ClearActiveUsers();
         module->HandleStart(sender, data);
     }
-    CallDataEvent(sender, QStringLiteral("Start"), data, [this](TRmtValue *value) { OnStart(this, value); },
-                  bool(OnStart));
+    CallDataEvent(
+        sender, QStringLiteral("Start"), data, [this](TRmtValue *value) { OnStart(this, value); }, bool(OnStart));
 }
 
 void TAbsPortalClient::DoParams(QObject *sender, TRmtValue *data)
@@ -92,8 +100,8 @@ void TAbsPortalClient::DoParams(QObject *sender, TRmtValue *data)
     LoadAccessParams(data);
     for (TRmtPModule *module : FModules.Items())
         module->HandleParams(sender, data);
-    CallDataEvent(sender, QStringLiteral("Params"), data, [this](TRmtValue *value) { OnParams(this, value); },
-                  bool(OnParams));
+    CallDataEvent(
+        sender, QStringLiteral("Params"), data, [this](TRmtValue *value) { OnParams(this, value); }, bool(OnParams));
 }
 
 void TAbsPortalClient::DoUserLoggedIn(QObject *sender, const QString &user)
@@ -103,8 +111,8 @@ void TAbsPortalClient::DoUserLoggedIn(QObject *sender, const QString &user)
     if (!OnUserLoggedIn)
         return;
     TRmtValue data(std::make_unique<TRmtTextValue>(user));
-    CallDataEvent(sender, QStringLiteral("UserLoggedIn"), &data, [this, user](TRmtValue *) { OnUserLoggedIn(this, user); },
-                  true);
+    CallDataEvent(
+        sender, QStringLiteral("UserLoggedIn"), &data, [this, user](TRmtValue *) { OnUserLoggedIn(this, user); }, true);
 }
 
 void TAbsPortalClient::DoUserLoggedOut(QObject *sender, const QString &user)
@@ -114,8 +122,9 @@ void TAbsPortalClient::DoUserLoggedOut(QObject *sender, const QString &user)
     if (!OnUserLoggedOut)
         return;
     TRmtValue data(std::make_unique<TRmtTextValue>(user));
-    CallDataEvent(sender, QStringLiteral("UserLoggedOut"), &data,
-                  [this, user](TRmtValue *) { OnUserLoggedOut(this, user); }, true);
+    CallDataEvent(
+        sender, QStringLiteral("UserLoggedOut"), &data, [this, user](TRmtValue *) { OnUserLoggedOut(this, user); },
+        true);
 }
 
 void TAbsPortalClient::FireGroupEvent(QObject *sender, const QString &event, const QString &group,
@@ -127,12 +136,13 @@ void TAbsPortalClient::FireGroupEvent(QObject *sender, const QString &event, con
     fields->SetText(QStringLiteral("group"), group);
     if (rec)
         fields->SetAsObject(QStringLiteral("UserInfo"), rec->copyOf());
-    CallDataEvent(sender, event, &data,
-                  [this, handler](TRmtValue *value) {
-                      TRmtRecord *record = value->GetRecord();
-                      handler(this, record->GetText(QStringLiteral("group")), record->GetText(QStringLiteral("user")));
-                  },
-                  bool(handler));
+    CallDataEvent(
+        sender, event, &data,
+        [this, handler](TRmtValue *value) {
+            TRmtRecord *record = value->GetRecord();
+            handler(this, record->GetText(QStringLiteral("group")), record->GetText(QStringLiteral("user")));
+        },
+        bool(handler));
 }
 
 void TAbsPortalClient::DoUserJoinedMyGroup(QObject *sender, const QString &group, const TRmtRecord *rec,
@@ -234,5 +244,6 @@ void TAbsPortalClient::CheckAutoClose()
             return;
     }
     if (Clock() - since > qint64(AutoCloseAfter) * 60000)
-        QMetaObject::invokeMethod(this, [this] { SetActive(false); }, Qt::AutoConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { SetActive(false); }, Qt::AutoConnection);
 }

@@ -40,9 +40,10 @@ QString &Folder()
 } // namespace
 
 TnxPortalBaseLog::TnxPortalBaseLog()
-    : Filter({"Put", "Get", "Control", "Params", "ChatUserJoined", "UserJoined", "Message", "QueryAccess",
-              "ChatInit", "Init", "NewUser", "NewUI", "ChatOpen", "Open", "FileTransInit", "FileTransOpen",
-              "ReadStart", "ReadStop", "Read", "ReadUpdate", "FileReadUpdate", "FileRead"})
+    : Filter({"Put",      "Get",         "Control",        "Params",        "ChatUserJoined", "UserJoined",
+              "Message",  "QueryAccess", "ChatInit",       "Init",          "NewUser",        "NewUI",
+              "ChatOpen", "Open",        "FileTransInit",  "FileTransOpen", "ReadStart",      "ReadStop",
+              "Read",     "ReadUpdate",  "FileReadUpdate", "FileRead"})
 {}
 
 bool TnxPortalBaseLog::IsFiltered(const QString &event) const
@@ -154,8 +155,8 @@ void TnxPortalFileLog::SetTransportLogFolder(const QString &folder)
 QString TnxPortalFileLog::FilePath() const
 {
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const QString name = LogName.isEmpty() ? exe + QStringLiteral(".log") : exe + QLatin1Char('.') + LogName +
-                                                                                QStringLiteral(".log");
+    const QString name =
+        LogName.isEmpty() ? exe + QStringLiteral(".log") : exe + QLatin1Char('.') + LogName + QStringLiteral(".log");
     return TransportLogFolder() + QLatin1Char('/') + name;
 }
 

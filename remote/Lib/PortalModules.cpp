@@ -158,15 +158,17 @@ void TRmtPModule::ClearActiveUsers()
 void TRmtPModule::DoUserJoined(QObject *sender, const QString &user)
 {
     TRmtValue data(std::make_unique<TRmtTextValue>(user));
-    CallModuleEvent(sender, QStringLiteral("NewUser"), &data,
-                    [this, user](TRmtValue *) { OnUserJoined(this, user); }, bool(OnUserJoined));
+    CallModuleEvent(
+        sender, QStringLiteral("NewUser"), &data, [this, user](TRmtValue *) { OnUserJoined(this, user); },
+        bool(OnUserJoined));
 }
 
 void TRmtPModule::DoUserLeft(QObject *sender, const QString &user)
 {
     TRmtValue data(std::make_unique<TRmtTextValue>(user));
-    CallModuleEvent(sender, QStringLiteral("OldUser"), &data,
-                    [this, user](TRmtValue *) { OnUserLeft(this, user); }, bool(OnUserLeft));
+    CallModuleEvent(
+        sender, QStringLiteral("OldUser"), &data, [this, user](TRmtValue *) { OnUserLeft(this, user); },
+        bool(OnUserLeft));
 }
 
 bool TRmtPModule::DoQueryAccess(QObject *sender, const QString &user)
@@ -175,13 +177,14 @@ bool TRmtPModule::DoQueryAccess(QObject *sender, const QString &user)
     TRmtValue data(std::make_unique<TRmtBooleanValue>(false));
     if (OnQueryAccess) {
         data.SetText(user);
-        CallModuleEvent(sender, QStringLiteral("QueryAccess"), &data,
-                        [this, user](TRmtValue *value) {
-                            bool allow = true;
-                            OnQueryAccess(this, user, allow);
-                            value->SetObject(std::make_unique<TRmtBooleanValue>(allow));
-                        },
-                        true);
+        CallModuleEvent(
+            sender, QStringLiteral("QueryAccess"), &data,
+            [this, user](TRmtValue *value) {
+                bool allow = true;
+                OnQueryAccess(this, user, allow);
+                value->SetObject(std::make_unique<TRmtBooleanValue>(allow));
+            },
+            true);
         try {
             return data.GetType() == TRmtValueKind::Boolean && data.GetBoolean();
         } catch (const ERmtError &) {

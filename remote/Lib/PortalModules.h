@@ -17,9 +17,9 @@ class TRmtConnection;
 class TRmtPModule;
 
 // Sender is the connection whose thread runs the event (or none); Obj the client, a module or a UI.
-using TPortalEventNotification = std::function<void(QObject *sender, bool before, const QString &event,
-                                                    const QString &uname, const void *obj, TRmtValue *data,
-                                                    bool &callEvent)>;
+using TPortalEventNotification =
+    std::function<void(QObject *sender, bool before, const QString &event, const QString &uname, const void *obj,
+                       TRmtValue *data, bool &callEvent)>;
 // Unpacks an event's data into the arguments of the application's handler.
 using TPortalEventHandler = std::function<void(TRmtValue *data)>;
 

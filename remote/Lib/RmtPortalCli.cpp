@@ -30,10 +30,16 @@ TRmtPortalCli::TRmtPortalCli(QObject *parent)
     for (TRmtClientModule *module : {&FGetModule, &FPutModule}) {
         module->SetAutoSessions(true);
         module->HyperThreading = true;
-        module->OnLogin = [this](TRmtConnection *sender, TRmtValue *data) { FillLogin(sender, data); };
+        module->OnLogin = [this](TRmtConnection *sender, TRmtValue *data) {
+            FillLogin(sender, data);
+        };
     }
-    FGetModule.OnLoginResult = [this](TRmtConnection *s, TRmtValue *, TRmtValue *r) { LoginResult(true, s, r); };
-    FPutModule.OnLoginResult = [this](TRmtConnection *s, TRmtValue *, TRmtValue *r) { LoginResult(false, s, r); };
+    FGetModule.OnLoginResult = [this](TRmtConnection *s, TRmtValue *, TRmtValue *r) {
+        LoginResult(true, s, r);
+    };
+    FPutModule.OnLoginResult = [this](TRmtConnection *s, TRmtValue *, TRmtValue *r) {
+        LoginResult(false, s, r);
+    };
     WatchFailures(FGetModule, FGetError, true);
     WatchFailures(FPutModule, FPutError, false);
 
@@ -111,16 +117,17 @@ TRmtPortalCli::TRmtPortalCli(QObject *parent)
             ErrorOnly(sender, result);
     };
     FResChangePwd.OnReturn = [this](TRmtConnection *sender, TRmtValue *, TRmtValue *result) {
-        CallDataEvent(sender, QStringLiteral("ChangedPassword"), result,
-                      [this](TRmtValue *value) {
-                          QString text;
-                          try {
-                              text = IsError(value) ? value->GetException() : value ? value->GetText() : QString();
-                          } catch (const std::exception &) {
-                          }
-                          OnInformationMessage(this, text);
-                      },
-                      bool(OnInformationMessage));
+        CallDataEvent(
+            sender, QStringLiteral("ChangedPassword"), result,
+            [this](TRmtValue *value) {
+                QString text;
+                try {
+                    text = IsError(value) ? value->GetException() : value ? value->GetText() : QString();
+                } catch (const std::exception &) {
+                }
+                OnInformationMessage(this, text);
+            },
+            bool(OnInformationMessage));
     };
     ResetSession();
 }
@@ -135,17 +142,31 @@ TRmtPortalCli::~TRmtPortalCli()
 
 void TRmtPortalCli::WatchFailures(TRmtClientModule &module, std::atomic<int> &code, bool getSide)
 {
-    module.OnBeginRequest = [&code](TRmtConnection *) { code = -1; };
-    module.OnConnectLost = [&code](TRmtConnection *) { code = -1; };
-    module.OnEncryptNotSupported = [&code](TRmtConnection *) { code = -2; };
-    module.OnEncryptRequired = [&code](TRmtConnection *) { code = -3; };
-    module.OnEncryptWrongKey = [&code](TRmtConnection *) { code = -4; };
-    module.OnResponseReject = [&code](TRmtConnection *) { code = -5; };
+    module.OnBeginRequest = [&code](TRmtConnection *) {
+        code = -1;
+    };
+    module.OnConnectLost = [&code](TRmtConnection *) {
+        code = -1;
+    };
+    module.OnEncryptNotSupported = [&code](TRmtConnection *) {
+        code = -2;
+    };
+    module.OnEncryptRequired = [&code](TRmtConnection *) {
+        code = -3;
+    };
+    module.OnEncryptWrongKey = [&code](TRmtConnection *) {
+        code = -4;
+    };
+    module.OnResponseReject = [&code](TRmtConnection *) {
+        code = -5;
+    };
     module.OnResponseError = [&code](TRmtConnection *sender) {
         if (sender && sender->Response())
             code = sender->Response()->StatusCode;
     };
-    module.OnResponseAbort = [this, getSide](TRmtConnection *sender) { Aborted(getSide, sender); };
+    module.OnResponseAbort = [this, getSide](TRmtConnection *sender) {
+        Aborted(getSide, sender);
+    };
 }
 
 QString TRmtPortalCli::FailureText(int code)

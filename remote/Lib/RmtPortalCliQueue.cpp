@@ -58,8 +58,7 @@ void TRmtPortalCli::PackQueue()
     FLastIsGroup = false;
 }
 
-void TRmtPortalCli::AppendRow(const QString &field, const QString &value, const QString &field2,
-                              const QString &value2)
+void TRmtPortalCli::AppendRow(const QString &field, const QString &value, const QString &field2, const QString &value2)
 {
     if (FQueue)
         PackQueue();
@@ -248,7 +247,8 @@ void TRmtPortalCli::ReceiveItem(QObject *sender, const QString &from, TRmtValueO
             DoUserLoggedIn(sender, from);
             return;
         }
-        const QString group = record->GetObject(QStringLiteral("fn")) ? record->GetText(QStringLiteral("fn")) : QString();
+        const QString group =
+            record->GetObject(QStringLiteral("fn")) ? record->GetText(QStringLiteral("fn")) : QString();
         const QString user =
             record->GetObject(QStringLiteral("user")) ? record->GetText(QStringLiteral("user")) : QString();
         const bool mine = from.compare(FLoginUserName, Qt::CaseInsensitive) == 0;

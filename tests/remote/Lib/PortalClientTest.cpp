@@ -98,7 +98,9 @@ TEST_F(PortalClientTest, GetAndPutShareOneCounterThatWrapsAfter99)
     a.client.SetPingGatewayIntervalInSec(0);
     a.client.SetActive(true);
     Wait(a, "Start");
-    const auto own = [&] { return portal.Sequences(); };
+    const auto own = [&] {
+        return portal.Sequences();
+    };
     for (int round = 0; round < 60; ++round) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return gateway.HeldCount() == 1; }, 5000)) << round;
         const qsizetype before = own().size();
@@ -167,7 +169,9 @@ TEST_F(PortalClientTest, LogoutAgainstASilentGatewayEndsOnTheClockWhileTimersRun
     Wait(a, "Start");
     portal.HoldAlways << QStringLiteral("Logout");
     qint64 now = 0;
-    a.client.Clock = [&now] { return now += 250; };
+    a.client.Clock = [&now] {
+        return now += 250;
+    };
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });

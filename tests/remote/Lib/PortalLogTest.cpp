@@ -1,6 +1,6 @@
+#include "remote/Lib/PortalLog.h"
 #include "PortalTestSupport.h"
 #include "core/CommonClass.h"
-#include "remote/Lib/PortalLog.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -95,7 +95,8 @@ TEST(PortalLog, FileLinesGoToTheProgramsFileOwnerOnly)
     auto data = Record("T=1\"x\";");
     log.WriteEvent(false, QStringLiteral("UserLeftMyGroup"), data.get(), nullptr, nullptr);
     log.WriteEvent(false, QStringLiteral("UserLeftMyGroup"), data.get(), nullptr, nullptr);
-    const QString path = dir.path() + "/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + ".portal.log";
+    const QString path =
+        dir.path() + "/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + ".portal.log";
     EXPECT_EQ(log.FilePath(), path);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

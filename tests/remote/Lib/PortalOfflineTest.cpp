@@ -69,15 +69,17 @@ TEST(PortalModules, AccessWithoutAHandlerIsRefusedAndTheHandlerDecidesOtherwise)
     TRmtPModule module;
     module.SetClient(&client);
     QStringList seen;
-    client.AddNotificationHandler([&](QObject *, bool before, const QString &event, const QString &, const void *,
-                                      TRmtValue *data, bool &) {
-        if (!before)
-            seen << event + QLatin1Char(' ') + QString::fromUtf8(data->ToCodeString());
-    });
+    client.AddNotificationHandler(
+        [&](QObject *, bool before, const QString &event, const QString &, const void *, TRmtValue *data, bool &) {
+            if (!before)
+                seen << event + QLatin1Char(' ') + QString::fromUtf8(data->ToCodeString());
+        });
     for (const char *user : {"kim", "NO", "0", ""})
         EXPECT_FALSE(module.DoQueryAccess(nullptr, QString::fromLatin1(user))) << user;
     EXPECT_EQ(seen.first(), QStringLiteral("QueryAccess B=;"));
-    module.OnQueryAccess = [](TRmtPModule *, const QString &user, bool &allow) { allow = user == "kim"; };
+    module.OnQueryAccess = [](TRmtPModule *, const QString &user, bool &allow) {
+        allow = user == "kim";
+    };
     EXPECT_TRUE(module.DoQueryAccess(nullptr, QStringLiteral("kim")));
     EXPECT_FALSE(module.DoQueryAccess(nullptr, QStringLiteral("lee")));
     EXPECT_EQ(seen.last(), QStringLiteral("QueryAccess B=;"));
@@ -152,8 +154,8 @@ TEST_F(PortalOfflineTest, GetAnswersFireUserGroupAndDataEvents)
     items->SetString(2, good);
     items->SetBoolean(3, false);
     client.HandleGetAnswer(nullptr, record);
-    EXPECT_EQ(log.Entries(), QStringList({"data bora FC=Msg;RE=1;n:I=1;", "data bora FC=Msg;RE=1;n:I=2;",
-                                          "UserLoggedOut bora"}));
+    EXPECT_EQ(log.Entries(),
+              QStringList({"data bora FC=Msg;RE=1;n:I=1;", "data bora FC=Msg;RE=1;n:I=2;", "UserLoggedOut bora"}));
     EXPECT_FALSE(client.LoggedUserInfo(QStringLiteral("bora")));
 }
 

@@ -74,15 +74,33 @@ struct PortalUser
 
     static void LogEvents(TAbsPortalClient &client, EventLog &log)
     {
-        client.OnLogIn = [&log](TAbsPortalClient *) { log.Add(QStringLiteral("LogIn")); };
-        client.OnLogOut = [&log](TAbsPortalClient *) { log.Add(QStringLiteral("LogOut")); };
-        client.OnStart = [&log](TAbsPortalClient *, TRmtValue *) { log.Add(QStringLiteral("Start")); };
-        client.OnParams = [&log](TAbsPortalClient *, TRmtValue *) { log.Add(QStringLiteral("Params")); };
-        client.OnError = [&log](TAbsPortalClient *, const QString &m) { log.Add(QStringLiteral("Error ") + m); };
-        client.OnFatalError = [&log](TAbsPortalClient *, const QString &m) { log.Add(QStringLiteral("FatalError ") + m); };
-        client.OnInformationMessage = [&log](TAbsPortalClient *, const QString &m) { log.Add(QStringLiteral("Info ") + m); };
-        client.OnUserLoggedIn = [&log](TAbsPortalClient *, const QString &u) { log.Add(QStringLiteral("UserLoggedIn ") + u); };
-        client.OnUserLoggedOut = [&log](TAbsPortalClient *, const QString &u) { log.Add(QStringLiteral("UserLoggedOut ") + u); };
+        client.OnLogIn = [&log](TAbsPortalClient *) {
+            log.Add(QStringLiteral("LogIn"));
+        };
+        client.OnLogOut = [&log](TAbsPortalClient *) {
+            log.Add(QStringLiteral("LogOut"));
+        };
+        client.OnStart = [&log](TAbsPortalClient *, TRmtValue *) {
+            log.Add(QStringLiteral("Start"));
+        };
+        client.OnParams = [&log](TAbsPortalClient *, TRmtValue *) {
+            log.Add(QStringLiteral("Params"));
+        };
+        client.OnError = [&log](TAbsPortalClient *, const QString &m) {
+            log.Add(QStringLiteral("Error ") + m);
+        };
+        client.OnFatalError = [&log](TAbsPortalClient *, const QString &m) {
+            log.Add(QStringLiteral("FatalError ") + m);
+        };
+        client.OnInformationMessage = [&log](TAbsPortalClient *, const QString &m) {
+            log.Add(QStringLiteral("Info ") + m);
+        };
+        client.OnUserLoggedIn = [&log](TAbsPortalClient *, const QString &u) {
+            log.Add(QStringLiteral("UserLoggedIn ") + u);
+        };
+        client.OnUserLoggedOut = [&log](TAbsPortalClient *, const QString &u) {
+            log.Add(QStringLiteral("UserLoggedOut ") + u);
+        };
         const auto group = [&log](const char *name) {
             return [&log, name](TAbsPortalClient *, const QString &g, const QString &u) {
                 log.Add(QStringLiteral("%1 %2 %3").arg(QLatin1StringView(name), g, u));
