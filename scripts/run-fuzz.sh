@@ -30,6 +30,7 @@ targets=(
     fuzz_buddy_list
     fuzz_screen_decode
     fuzz_v7_reader
+    fuzz_portal_get
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -203,9 +203,64 @@ bool RemoteGateway::Serve(QTcpSocket *socket, QByteArray &buffer)
         if (!OpenCallBody(*crypt, code, received))
             status = 409;
     }
+    if (status != 200) {
+        received_.append(received);
+        emit requestReceived();
+        Reply(socket, status, reply, cookie);
+        return true;
+    }
+    if (holdCheck_ && session) {
+        QStringList names;
+        try {
+            const QByteArray plain =
+                received.Packed ? ZDecompress_str(code, std::int32_t(code.size() - 1), RmtZLib::MaxExpansion) : code;
+            qsizetype at = 0;
+            while (at < plain.size()) {
+                const TRmtValuePtr value = ObjectFromCode(plain, at);
+                const auto *call = dynamic_cast<const TRmtFunctionInfo *>(value.get());
+                names.append(call ? call->FunctionName : QString());
+            }
+        } catch (const ERmtError &) {
+            names.clear();
+        }
+        if (!names.isEmpty() && holdCheck_(names, session)) {
+            held_.append({socket, code, session->Id, received, cookie, crypt != nullptr});
+            return true;
+        }
+    }
+    Finish(socket, code, session, received, cookie, crypt != nullptr);
+    return true;
+}
+
+void RemoteGateway::ReleaseHeld(const std::function<bool(const Session &session)> &pick)
+{
+    QList<Held> keep;
+    QList<Held> release;
+    for (Held &held : held_) {
+        const auto session = sessions_.find(held.SessionId);
+        if (session == sessions_.end() || !pick || pick(session.value()))
+            release.append(std::move(held));
+        else
+            keep.append(std::move(held));
+    }
+    held_ = std::move(keep);
+    for (Held &held : release) {
+        if (!held.Socket)
+            continue;
+        const auto session = sessions_.find(held.SessionId);
+        Finish(held.Socket, held.Code, session == sessions_.end() ? nullptr : &session.value(), held.Request,
+               held.Cookie, held.Encrypted);
+    }
+}
+
+void RemoteGateway::Finish(QTcpSocket *socket, const QByteArray &code, Session *session, Received received,
+                           QByteArray cookie, bool encrypted)
+{
+    int status = 200;
+    QByteArray reply;
+    Crypt *crypt = encrypted && session && session->Cipher ? session->Cipher.get() : nullptr;
     try {
-        if (status == 200)
-            reply = Answer(code, session, received);
+        reply = Answer(code, session, received);
     } catch (const ERmtError &e) {
         status = 400;
         reply = e.Message().toUtf8();
@@ -222,7 +277,6 @@ bool RemoteGateway::Serve(QTcpSocket *socket, QByteArray &buffer)
     received_.append(received);
     emit requestReceived();
     Reply(socket, status, reply, cookie);
-    return true;
 }
 
 QByteArray RemoteGateway::Answer(const QByteArray &body, Session *session, Received &received)

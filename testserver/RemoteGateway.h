@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -58,6 +59,7 @@ public:
         bool LoggedIn = false;
         QString User;
         std::shared_ptr<Crypt> Cipher; // none: calls in plain
+        QString PortalUser; // the portal login of the session, empty before it
     };
 
     // One request as it arrived.
@@ -103,6 +105,13 @@ public:
     // Length of the keys the gateway contributes to the handshake.
     static constexpr int ServerKeyBytes = 16;
 
+    // Asked before a request's calls are answered: true keeps the answer back until ReleaseHeld.
+    using HoldCheck = std::function<bool(const QStringList &calls, Session *session)>;
+    void SetHoldCheck(HoldCheck check) { holdCheck_ = std::move(check); }
+    // Answers the held requests whose session the predicate picks (all without one).
+    void ReleaseHeld(const std::function<bool(const Session &session)> &pick = {});
+    int HeldCount() const { return int(held_.size()); }
+
     QList<Received> Requests() const { return received_; }
     QList<QByteArray> SessionIds() const { return sessions_.keys(); }
     int Connections() const { return connections_; }
@@ -131,6 +140,21 @@ private:
     bool SplitTrailer(const QByteArray &plain, QByteArray &before, Received &received) const;
     // The reply's end: the request's control key, or a wrong one when a test asked for it.
     QByteArray ReplyControlKey(const QByteArray &sent);
+
+    // Answers the calls of code and sends the reply (the end of serving a request).
+    void Finish(QTcpSocket *socket, const QByteArray &code, Session *session, Received received, QByteArray cookie,
+                bool encrypted);
+    struct Held
+    {
+        QPointer<QTcpSocket> Socket;
+        QByteArray Code;
+        QByteArray SessionId;
+        Received Request;
+        QByteArray Cookie;
+        bool Encrypted = false;
+    };
+    HoldCheck holdCheck_;
+    QList<Held> held_;
 
     const Options options_;
     QTcpServer *server_;

@@ -170,6 +170,12 @@ public:
         OnSessionClose, OnRepostCheck, OnConnectLost;
     // An error a link raised to the transport ("<Class>.<Operation> > <message>" also goes to the log).
     std::function<void(TRmtConnection *sender, const QString &message)> OnRequestError;
+    // The local address of the last connection made; empty before one.
+    QString LocalAddress() const
+    {
+        std::lock_guard guard(FLock);
+        return FLocalAddress;
+    }
 
 private:
     friend class TRmtTimer;
@@ -206,6 +212,7 @@ private:
     std::unique_ptr<TRmtSession> FSession;
     bool FSessionOpened = false; // FSession was opened and announced to the links
     std::unique_ptr<QTcpSocket> FSocket; // worker thread only
+    QString FLocalAddress;               // of the last socket connected (under FLock)
     QByteArray FReadBuffer;
     std::thread FWorker;
     std::atomic<bool> FStop{false};

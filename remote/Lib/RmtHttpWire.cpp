@@ -29,8 +29,11 @@ bool TRmtConnection::EnsureSocket()
     QElapsedTimer waited;
     waited.start();
     while (!FStop && waited.elapsed() < FOptions.ConnectTimeoutMs) {
-        if (FSocket->waitForConnected(StepMs))
+        if (FSocket->waitForConnected(StepMs)) {
+            std::lock_guard guard(FLock);
+            FLocalAddress = FSocket->localAddress().toString();
             return true;
+        }
         if (FSocket->state() == QAbstractSocket::UnconnectedState)
             break;
     }
