@@ -222,12 +222,13 @@ void TRequestBSN::OnTimer()
 // --- The tree adapter ---
 
 TSchoolGroupTreeView::TSchoolGroupTreeView(TSchoolGroupData &data, const TContactsContext &context,
-                                           TSchoolGroupGroup &root, QTreeView *treeView)
+                                           QTreeView *treeView)
     : QObject(treeView)
     , FData(data)
     , FContext(context)
     , FTree(treeView)
-    , FModel(new TSchoolGroupModel(root, this))
+    , FRoot(std::make_unique<TSchoolGroupGroup>())
+    , FModel(new TSchoolGroupModel(*FRoot, this))
 {
     FBatcher = new SchoolGroup::TRequestBSN(
         [this](const QByteArray &ids) {

@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QSet>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QMimeData;
@@ -82,13 +83,14 @@ public:
     static constexpr int MaxAddToGroup = 500;
     static constexpr int MaxAddToNewGroup = 100;
 
-    TSchoolGroupTreeView(TSchoolGroupData &data, const TContactsContext &context, TSchoolGroupGroup &root,
-                         QTreeView *treeView);
+    TSchoolGroupTreeView(TSchoolGroupData &data, const TContactsContext &context, QTreeView *treeView);
     ~TSchoolGroupTreeView() override;
 
     QTreeView *TreeView() const { return FTree; }
     const TContactsContext &Context() const { return FContext; }
     TSchoolGroupModel &Model() const { return *FModel; }
+    // The nodes shown; the controller fills them.
+    TSchoolGroupGroup &Root() const { return *FRoot; }
     SchoolGroup::TRequestBSN &Batcher() const { return *FBatcher; }
     // Empties the batcher's queue and shows the nodes anew.
     void Rebuild();
@@ -127,6 +129,7 @@ private:
     TSchoolGroupData &FData;
     TContactsContext FContext;
     QTreeView *FTree;
+    std::unique_ptr<TSchoolGroupGroup> FRoot;
     TSchoolGroupModel *FModel;
     SchoolGroup::TRequestBSN *FBatcher;
     QPoint FPressPoint;

@@ -50,7 +50,7 @@ TSchoolGroupView::TSchoolGroupView(TSchoolGroupData &data, TSchoolGroupMemberVie
     , FMemberView(memberView)
     , FTreeView(treeView)
     , FBuddies(buddies)
-    , FRoot(std::make_unique<TSchoolGroupGroup>())
+    , FRoot(treeView.Root())
 {
     FData.OnParse = [this] { OnParse(); };
     FData.OnRequestBSN = [this] { OnRequestBSN(); };
@@ -64,7 +64,7 @@ TSchoolGroupView::~TSchoolGroupView()
 void TSchoolGroupView::OnParse()
 {
     // The old nodes go before anything is read.
-    FRoot->Clear();
+    FRoot.Clear();
     FTreeView.Rebuild();
     const int run = ++FRun;
     QPointer<TSchoolGroupView> self(this);
@@ -95,19 +95,19 @@ void TSchoolGroupView::Apply(std::unique_ptr<TSchoolGroupGroup> root, const QStr
     if (!error.isEmpty()) {
         // A refused directory shows nothing, not a part of it.
         TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TSchoolGroupView.OnParse > ") + error);
-        FRoot->Clear();
+        FRoot.Clear();
         FTreeView.Rebuild();
         if (OnParseDone)
             OnParseDone(error);
         return;
     }
     // The model keeps its root: the new nodes move in under it.
-    FRoot->Children = std::move(root->Children);
-    for (const auto &child : FRoot->Children)
-        child->Parent = FRoot.get();
+    FRoot.Children = std::move(root->Children);
+    for (const auto &child : FRoot.Children)
+        child->Parent = &FRoot;
     FTreeView.Model().Reset();
     FTreeView.Batcher().Clear();
-    FRoot->Materialize(FBuddies, FData.OrgCode);
+    FRoot.Materialize(FBuddies, FData.OrgCode);
     if (FData.RequestBSNTag == 1) {
         FData.Tm_RequestBSN->start();
         OnRequestBSN();
@@ -122,7 +122,7 @@ QByteArray TSchoolGroupView::ExpandedIds() const
 {
     QByteArrayList ids;
     const QByteArray ownDept = SchoolGroup::TRequestBSN::OwnDeptCode();
-    for (const auto &child : FRoot->Children)
+    for (const auto &child : FRoot.Children)
         if (child->IsGroup())
             SchoolGroup::TRequestBSN::CollectIds(*child, ownDept, ids);
     return ids.join(',');

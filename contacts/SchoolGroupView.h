@@ -25,7 +25,7 @@ public:
                      TBuddyInfoList &buddies, QObject *parent = nullptr);
     ~TSchoolGroupView() override;
 
-    TSchoolGroupGroup &Root() const { return *FRoot; }
+    TSchoolGroupGroup &Root() const { return FRoot; }
     TSchoolGroupMemberView *MemberView() const { return FMemberView; }
 
     // Reads the data module's archive on a worker; the tree follows on the main thread.
@@ -49,7 +49,8 @@ private:
     TSchoolGroupMemberView *FMemberView;
     TSchoolGroupTreeView &FTreeView;
     TBuddyInfoList &FBuddies;
-    std::unique_ptr<TSchoolGroupGroup> FRoot;
+    // The tree adapter's nodes.
+    TSchoolGroupGroup &FRoot;
     qint64 FLastRequest = 0;
     // Tells a worker's result whether it is still the parse wanted.
     int FRun = 0;
