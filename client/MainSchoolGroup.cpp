@@ -28,6 +28,7 @@ TMainSchoolGroup::~TMainSchoolGroup()
     // The controller lets go of the data module's slots before the module goes.
     delete FView;
     FView = nullptr;
+    delete FTree;
 }
 
 void TMainSchoolGroup::SetRequestBSN(int tag, int intervalMs)

@@ -223,7 +223,7 @@ void TRequestBSN::OnTimer()
 
 TSchoolGroupTreeView::TSchoolGroupTreeView(TSchoolGroupData &data, const TContactsContext &context,
                                            QTreeView *treeView)
-    : QObject(treeView)
+    : QObject(nullptr)
     , FData(data)
     , FContext(context)
     , FTree(treeView)
@@ -244,7 +244,8 @@ TSchoolGroupTreeView::TSchoolGroupTreeView(TSchoolGroupData &data, const TContac
     FTree->setExpandsOnDoubleClick(false);
     FTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FTree->setContextMenuPolicy(Qt::NoContextMenu);
-    FTree->viewport()->installEventFilter(this);
+    FViewport = FTree->viewport();
+    FViewport->installEventFilter(this);
     auto follow = [this](const QModelIndex &index, bool open) {
         if (auto *unit = dynamic_cast<TSchoolGroupGroup *>(TSchoolGroupModel::ItemOf(index))) {
             unit->Expanded = open;
@@ -276,10 +277,10 @@ TSchoolGroupTreeView::TSchoolGroupTreeView(TSchoolGroupData &data, const TContac
 
 TSchoolGroupTreeView::~TSchoolGroupTreeView()
 {
-    if (FTree) {
-        FTree->viewport()->removeEventFilter(this);
+    if (FViewport)
+        FViewport->removeEventFilter(this);
+    if (FTree)
         FTree->setModel(nullptr);
-    }
     FData.OnGroupPopup = FData.OnMemberPopup = nullptr;
     FData.GroupSlots = FData.MemberSlots = {};
 }
@@ -478,7 +479,7 @@ QMimeData *TSchoolGroupTreeView::DragData(const QPoint &pressPoint)
 
 bool TSchoolGroupTreeView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != FTree->viewport())
+    if (watched != FViewport || !FTree)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

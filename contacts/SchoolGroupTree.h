@@ -11,6 +11,8 @@
 #include <QAbstractItemModel>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QTreeView>
 #include <QSet>
 #include <functional>
 #include <memory>
@@ -83,6 +85,7 @@ public:
     static constexpr int MaxAddToGroup = 500;
     static constexpr int MaxAddToNewGroup = 100;
 
+    // The owner frees the adapter; it lets go of the tree view if that goes first.
     TSchoolGroupTreeView(TSchoolGroupData &data, const TContactsContext &context, QTreeView *treeView);
     ~TSchoolGroupTreeView() override;
 
@@ -128,7 +131,8 @@ private:
 
     TSchoolGroupData &FData;
     TContactsContext FContext;
-    QTreeView *FTree;
+    QPointer<QTreeView> FTree;
+    QPointer<QWidget> FViewport;
     std::unique_ptr<TSchoolGroupGroup> FRoot;
     TSchoolGroupModel *FModel;
     SchoolGroup::TRequestBSN *FBatcher;

@@ -49,13 +49,14 @@ protected:
         PickerFixture::SetUp();
         tree = new QTreeView;
         tree->resize(300, 600);
-        adapter = new TSchoolGroupTreeView(data, context, tree);
+        adapter = std::make_unique<TSchoolGroupTreeView>(data, context, tree);
         view = std::make_unique<TSchoolGroupView>(data, nullptr, *adapter, user->BuddyList());
         view->OnParsed = [this] { ++parsed; };
     }
     void TearDown() override
     {
         view.reset();
+        adapter.reset();
         delete tree;
         PickerFixture::TearDown();
     }
@@ -68,7 +69,7 @@ protected:
 
     TSchoolGroupData data;
     QTreeView *tree = nullptr;
-    TSchoolGroupTreeView *adapter = nullptr;
+    std::unique_ptr<TSchoolGroupTreeView> adapter;
     std::unique_ptr<TSchoolGroupView> view;
     int parsed = 0;
 };
@@ -88,9 +89,9 @@ TEST(SchoolGroupParser, ReadsUnitsAndMembersInTheirPlaces)
          "<Group CODE=\"B\" TYPE_NAME=\"반\" NAME=\"1\"/></Group></R>",
          QStringLiteral("A(초 가){B(반 1){} m1/김/가초}")},
         {"duplicate sibling codes and ids",
-         "<Group CODE=\"A\" TYPE_NAME=\"t\" NAME=\"x\"><Member USB_ID=\"m\" USB_NAME=\"1\" SCH_NAME=\"\"/>"
+         "<R><Group CODE=\"A\" TYPE_NAME=\"t\" NAME=\"x\"><Member USB_ID=\"m\" USB_NAME=\"1\" SCH_NAME=\"\"/>"
          "<Member USB_ID=\"m\" USB_NAME=\"2\" SCH_NAME=\"\"/></Group>"
-         "<Group CODE=\"A\" TYPE_NAME=\"t\" NAME=\"y\"><Member USB_ID=\"n\" USB_NAME=\"3\" SCH_NAME=\"\"/></Group>",
+         "<Group CODE=\"A\" TYPE_NAME=\"t\" NAME=\"y\"><Member USB_ID=\"n\" USB_NAME=\"3\" SCH_NAME=\"\"/></Group></R>",
          QStringLiteral("A(t x){m/1/ n/3/}")},
         {"same code under another parent is its own unit",
          "<Group CODE=\"A\" TYPE_NAME=\"\" NAME=\"\"><Group CODE=\"A\" TYPE_NAME=\"\" NAME=\"\"/></Group>",
@@ -209,7 +210,8 @@ TEST_F(SchoolGroupTest, RightClickReplacesTicksUnlessTheNodeIsTicked)
 
 TEST_F(SchoolGroupTest, AnExpandedUnitAsksForAllItsMembersInOneLine)
 {
-    Load("<Group CODE=\"A\">" + Members("m", 300) + "</Group><Group CODE=\"B\">" + Members("x", 2) + "</Group>");
+    Load("<R><Group CODE=\"A\">" + Members("m", 300) + "</Group><Group CODE=\"B\">" + Members("x", 2) +
+         "</Group></R>");
     auto *b = static_cast<TSchoolGroupGroup *>(Unit(1));
     // A member of the user's own department is left out.
     user->DeptCode = QStringLiteral("own");

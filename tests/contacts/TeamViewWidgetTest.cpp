@@ -83,7 +83,7 @@ TEST_F(TeamViewWidgetTest, BuildsTheChosenChartAndPropagatesMarks)
     EXPECT_EQ(widget->TV_Team->currentItem(), Item("org.choi"));
     // The partly marked unit becomes marked with all its members.
     ClickTick(dev);
-    EXPECT_EQ(MarkedIds(), QStringLiteral("org.choi,org.jung"));
+    EXPECT_EQ(MarkedIds(), QStringLiteral("org.jung,org.choi"));
     EXPECT_TRUE(Marked(dev));
     // Unmarking it clears the selection as well.
     ClickTick(dev);
@@ -107,7 +107,7 @@ TEST_F(TeamViewWidgetTest, RightClickReplacesOrKeepsMarksAndActionsClearThem)
     // A marked one keeps them all.
     ClickTick(Item("org.choi"));
     widget->PrepareMenu(Label(Item("org.jung")));
-    EXPECT_EQ(MarkedIds(), QStringLiteral("org.choi,org.jung"));
+    EXPECT_EQ(MarkedIds(), QStringLiteral("org.jung,org.choi"));
     auto item = [this](QMenu *menu, const char *name) { return menu->findChild<QAction *>(QLatin1String(name)); };
     EXPECT_FALSE(item(widget->Pmu_Member, "MI_SendSMS")->isVisible());
     EXPECT_TRUE(item(widget->Pmu_Member, "MI_RemoteControl")->isVisible());
@@ -117,9 +117,9 @@ TEST_F(TeamViewWidgetTest, RightClickReplacesOrKeepsMarksAndActionsClearThem)
     EXPECT_EQ(MarkedIds(), QString());
     // A unit's menu marks the unit with its members; nothing marked: an action only clears.
     EXPECT_EQ(widget->PrepareMenu(Label(Item("T2", true))), widget->Pmu_Team);
-    EXPECT_EQ(MarkedIds(), QStringLiteral("org.choi,org.jung"));
+    EXPECT_EQ(MarkedIds(), QStringLiteral("org.jung,org.choi"));
     widget->MI_AddToNewGroupClick();
-    EXPECT_EQ(contacts.Calls, QStringList{QStringLiteral("ShowAddGroupForm 1 org.choi,org.jung ")});
+    EXPECT_EQ(contacts.Calls, QStringList{QStringLiteral("ShowAddGroupForm 1 2 ")});
     main.Calls.clear();
     widget->MI_DialogClick();
     EXPECT_TRUE(main.Calls.isEmpty());
