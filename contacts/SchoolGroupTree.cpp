@@ -479,7 +479,8 @@ QMimeData *TSchoolGroupTreeView::DragData(const QPoint &pressPoint)
 
 bool TSchoolGroupTreeView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != FViewport || !FTree)
+    // Only mouse events are read: a tree being destroyed sends none, so FTree is whole here.
+    if (watched != FViewport)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

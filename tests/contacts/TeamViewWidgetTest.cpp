@@ -43,7 +43,8 @@ protected:
         widget->show();
         EXPECT_EQ(widget->spSkinComboBox_TopClass->currentIndex(), -1) << "no organisation at first";
         widget->spSkinComboBox_TopClass->setCurrentIndex(0);
-        EXPECT_TRUE(WaitUntil([this] { return widget->Pnl_Tree->currentWidget() == widget->TV_Team; }));
+        EXPECT_TRUE(WaitUntil([this] { return widget->TV_Team->topLevelItemCount() > 0; }));
+        Serve(50); // both opening timers have run
         widget->TV_Team->expandAll();
         return widget;
     }
