@@ -217,11 +217,7 @@ void TBuddyTreeDrag::DragDropFile(const QStringList &files, const QPoint &point)
 
 QWidget *TBuddyTreeDrag::SendDroppedFiles(const TArrBuddyInfo &buddies)
 {
-    // The opener applies its own rules (online, limits) and says why it refuses.
-    QPointer<QWidget> window = FWindow.OpenSendFileWindow(buddies);
-    if (window && !FDroppedFiles.isEmpty())
-        FWindow.Transfer().SendFileShowStored(window, QString(), FDroppedFiles);
-    return window;
+    return FWindow.SendDroppedFiles(FDroppedFiles, buddies);
 }
 
 // --- Drop target ---
@@ -234,7 +230,7 @@ bool TBuddyTreeDrag::Acts() const
 
 bool TBuddyTreeDrag::NodeDragRunning() const
 {
-    if (FDragging)
+    if (FDragging || FWindow.TreeDragRunning())
         return true;
     // One drag at a time: the other tree's drag counts here as well.
     const TBuddyTreeDrag *buddy = FWindow.BuddyDrag();

@@ -126,6 +126,7 @@ class TMainWindowChrome;
 class TBuddyCommands;
 class TBuddyPopups;
 class TBuddyTreeDrag;
+class TMainSchoolGroup;
 class TBuddyMenus;
 class TFileIconList;
 class TLocalListeners;
@@ -247,6 +248,13 @@ public:
     // The file-type icon of a name (FileIcons.h): 0 a folder, -1 none.
     int GetFileIconIndex(bool isFolder, const QString &fileName);
     QIcon FileTypeIcon(bool isFolder, const QString &fileName) override;
+    QWidget *SendDroppedFiles(const QStringList &files, const TArrBuddyInfo &buddies) override;
+    void RunDefaultService(std::function<void()> action) override;
+    void ClearDropTarget() override;
+    void SetTreeDragRunning(bool running) override { FTreeDragRunning = running; }
+    // A node drag of a window outside the main window runs (the organisation widget's).
+    bool TreeDragRunning() const { return FTreeDragRunning; }
+    TMainSchoolGroup *SchoolGroup() const { return FSchoolGroup; }
     // The organisation list of the session server, which the organisation chart fills; the
     // organisations' names and sort texts by code (GetTopClassName, GetTopClassOrder).
     void SetTeamList(const QByteArrayList &codes, const QByteArrayList &names, const QByteArrayList &orders);
@@ -756,6 +764,8 @@ private:
     void CreateChrome();
     void AddProfileItems();
     TUserPanels *FUserPanels = nullptr;
+    TMainSchoolGroup *FSchoolGroup = nullptr;
+    bool FTreeDragRunning = false;
     TQuickMenu *FQuickMenu = nullptr;
     TMainWindowChrome *FChrome = nullptr;
     void ClearTeamChart();

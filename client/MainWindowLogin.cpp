@@ -1,6 +1,7 @@
 // Starting a login, logging out, and which of the login form and the main window each login
 // state shows.
 #include "client/MainWindow.h"
+#include "client/MainSchoolGroup.h"
 #include "client/RequestBSN.h"
 #include "contacts/ContactsServices.h"
 #include "core/CommonClass.h"
@@ -38,6 +39,8 @@ void TFrm_Main_Orlin::StartLogin()
     FLoggedOut = false;
     if (FRequestBSN)
         FRequestBSN->Clear();
+    if (FSchoolGroup)
+        FSchoolGroup->Logout();
     FLoginStatusCode.clear();
     FLoginStatusMessage.clear();
     const bool available = FEnv.NetworkAvailable ? FEnv.NetworkAvailable() : TCommonClass::IsNetworkAvailable();

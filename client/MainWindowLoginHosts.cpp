@@ -1,6 +1,7 @@
 // What the login form, the service INI check and the server choice ask of the main window:
 // message boxes, outside programs, the end of the program and the stored login values.
 #include "client/MainWindow.h"
+#include "client/MainSchoolGroup.h"
 #include "core/LogThread.h"
 #include "core/RegInfo.h"
 #include "core/UserInfo.h"
@@ -35,6 +36,8 @@ void TFrm_Main_Orlin::SetBuddyStateRefresh(int use, int intervalMs)
     // The periodic buddy-state refresh; it starts with the next completed login when in use.
     FRefreshGameTag = use;
     FTm_Refresh_Game->setInterval(qMax(1, intervalMs));
+    if (FSchoolGroup)
+        FSchoolGroup->SetRequestBSN(use, intervalMs);
 }
 
 void TFrm_Main_Orlin::HideMainWindow()

@@ -7,6 +7,7 @@
 #include "client/MainCenterPages.h"
 #include "client/MainMessageBoxHost.h"
 #include "client/MainWindow.h"
+#include "client/MainSchoolGroup.h"
 #include "client/MessageBoxHost.h"
 #include "client/MessageBoxLists.h"
 #include "client/MessageBoxTab.h"
@@ -61,6 +62,8 @@ void TFrm_Main_Orlin::OnMsgBox_TabMenuClick(TMButtonImage *sender)
     try {
         ResetTabImages();
         FMsgBoxTab->ResetMsgBox();
+        if (FSchoolGroup)
+            FSchoolGroup->SetTabShown(false);
         switch (sender->Tag()) {
         case TMainCenterPages::TeamTab:
             FCenterPages->SetActivePageIndex(TMainCenterPages::TS_Team);
@@ -84,6 +87,8 @@ void TFrm_Main_Orlin::OnMsgBox_TabMenuClick(TMButtonImage *sender)
         case TMainCenterPages::SchoolGroupTab:
             FCenterPages->SetActivePageIndex(TMainCenterPages::TS_SchoolGroup);
             FMsgBoxTab->SetPageAndKind(0, 0);
+            if (FSchoolGroup)
+                FSchoolGroup->SetTabShown(true);
             break;
         default:
             return;

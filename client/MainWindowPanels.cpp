@@ -5,6 +5,8 @@
 #include "client/BuddyTreeView.h"
 #include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
+#include "client/MainSchoolGroup.h"
+#include "client/SchoolGroupPanel.h"
 #include "client/MainWindowChrome.h"
 #include "client/MessageBoxHost.h"
 #include "client/QuickMenu.h"
@@ -49,6 +51,10 @@ void TFrm_Main_Orlin::CreatePanels()
     FUserPanels = new TUserPanels(std::move(panels), FCenterPages->Page(TMainCenterPages::TS_Buddy),
                                   FCenterPages->Page(TMainCenterPages::TS_Team),
                                   FCenterPages->Page(TMainCenterPages::TS_SchoolGroup), FPnl_Top, QPoint(8, 8), this);
+    FSchoolGroup = new TMainSchoolGroup(TContactsContext{this, &Contacts(), nullptr},
+                                        FCenterPages->Page(TMainCenterPages::TS_SchoolGroup),
+                                        FUserPanels->FSchoolGroupMemberView(), UserInfo->BuddyList(),
+                                        [this] { ShowSchoolGroupTab(); }, this);
 
     TQuickMenu::THooks quick;
     quick.CenterPageIndex = [this] {

@@ -9,6 +9,7 @@
 #include "client/BuddyTreeView.h"
 #include "client/LinksTab.h"
 #include "client/MainCenterPages.h"
+#include "client/TeamChart.h"
 #include "client/MainWindow.h"
 #include "client/MessageBoxLists.h"
 #include "client/MessageBoxTab.h"
@@ -154,4 +155,28 @@ void TFrm_Main_Orlin::ClearSignedInPage()
 QWidget *TFrm_Main_Orlin::SendDroppedFiles(const TArrBuddyInfo &buddies)
 {
     return FBuddyDrag ? FBuddyDrag->SendDroppedFiles(buddies) : nullptr;
+}
+
+QWidget *TFrm_Main_Orlin::SendDroppedFiles(const QStringList &files, const TArrBuddyInfo &buddies)
+{
+    // The opener applies its own rules (online, limits) and says why it refuses.
+    QPointer<QWidget> window = OpenSendFileWindow(buddies);
+    if (window && !files.isEmpty())
+        Transfer().SendFileShowStored(window, QString(), files);
+    return window;
+}
+
+void TFrm_Main_Orlin::RunDefaultService(std::function<void()> action)
+{
+    if (FBuddyCommands)
+        FBuddyCommands->RunDefaultService(action);
+}
+
+void TFrm_Main_Orlin::ClearDropTarget()
+{
+    if (FBuddyDrag)
+        FBuddyDrag->ClearDropTarget();
+    if (FTeamChart && FTeamChart->TV_Team())
+        if (auto *team = FTeamChart->TV_Team()->findChild<TBuddyTreeDrag *>(QString(), Qt::FindDirectChildrenOnly))
+            team->ClearDropTarget();
 }

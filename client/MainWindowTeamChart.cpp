@@ -186,7 +186,7 @@ void TFrm_Main_Orlin::CreateTeamChart()
         Contacts().OpenUserSearch(keyword);
     };
     hooks.ShowTeamWidget = [this] {
-        Pending("TFrm_TeamViewWidget");
+        Contacts().ShowTeamViewWidget();
     };
     hooks.ShowSelectedUserInfo = [this](int state, const TBuddyInfo *member) {
         if (!FUserPanels)

@@ -138,6 +138,8 @@ public:
     }
     // The personal-group editor (TFrm_EditMyList), the open one or a new one, in front.
     virtual void ShowEditMyList() {}
+    // The organisation chart widget (TFrm_TeamViewWidget), the open one or a new one, in front.
+    virtual QWidget *ShowTeamViewWidget() { return nullptr; }
 
     // The participant list dialog titled title with the blank-separated (escaped) ids and names
     // of a note; kind 0 lists people. Nothing until that dialog is built.

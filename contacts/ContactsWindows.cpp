@@ -11,6 +11,7 @@
 #include "contacts/uGroupDialogs.h"
 #include "contacts/uLockPrompt.h"
 #include "contacts/uEditMyList.h"
+#include "contacts/uTeamViewWidget.h"
 #include "contacts/uMyInfoViewer.h"
 #include "contacts/uOption.h"
 #include "contacts/uRecvBuddy.h"
@@ -296,6 +297,14 @@ void ContactsWindows::ShowEditMyList()
         return;
     }
     (new TFrm_EditMyList(Owner(), FContext))->ShowForeground();
+}
+QWidget *ContactsWindows::ShowTeamViewWidget()
+{
+    TFrm_TeamViewWidget *widget = TFrm_TeamViewWidget::FindOpen();
+    if (!widget)
+        widget = new TFrm_TeamViewWidget(Owner(), FContext);
+    widget->ShowForeground();
+    return widget;
 }
 void ContactsWindows::ShowRecvBuddy(const TDatPacketData &data)
 {

@@ -69,6 +69,7 @@ public:
     void ShowOptionForm(QWidget *owner) override;
     QWidget *ShowSendBuddyForm(const TArrBuddyInfo &buddies, int mode) override;
     void ShowEditMyList() override;
+    QWidget *ShowTeamViewWidget() override;
 
 private:
     QWidget *Owner() const;

@@ -1,9 +1,13 @@
 #include "contacts/MarkTreeWidget.h"
 
+#include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
+#include "core/GroupInfoList.h"
 
 #include <QMouseEvent>
+#include <QHash>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace {
 
@@ -92,6 +96,60 @@ QList<QTreeWidgetItem *> TMarkTreeWidget::AllItems() const
     for (QTreeWidgetItemIterator it(const_cast<TMarkTreeWidget *>(this)); *it; ++it)
         items.append(*it);
     return items;
+}
+
+void TMarkTreeWidget::BuildOrganisation(TGroupInfoList &groups, TBuddyInfoList &buddies, const QByteArray &orgCode)
+{
+    clear();
+    // Items are made with updates off: a chart of tens of thousands of members builds in one go.
+    setUpdatesEnabled(false);
+    QHash<QByteArray, QTreeWidgetItem *> units;
+    for (int i = 0; i < groups.Count(); ++i) {
+        TGroupInfo *g = groups.Item(i);
+        if (g->Kind() != 3 || g->OrgCode() != orgCode)
+            continue;
+        units.insert(g->GroupID(), AddGroupItem(units.value(g->ParentID()), *g, StateUnit));
+    }
+    for (int i = 0; i < buddies.Count(); ++i) {
+        TBuddyInfo *b = buddies.Item(i);
+        if (b->Kind() == 3 && b->OrgCode() == orgCode)
+            if (QTreeWidgetItem *unit = units.value(b->GroupID()))
+                AddPersonItem(unit, *b, StateMember);
+    }
+    SortOrganisation();
+    setUpdatesEnabled(true);
+}
+
+void TMarkTreeWidget::SortOrganisation()
+{
+    SortNodes(
+        [](const TBuddyInfo &a, const TBuddyInfo &b) { return TBuddyInfoList::CompareBuddyEx(a, b, false, false, false) < 0; },
+        [](const TGroupInfo &a, const TGroupInfo &b) { return TGroupInfoList::CompareTeamGroup(a, b) < 0; });
+}
+
+void TMarkTreeWidget::SortNodes(const std::function<bool(const TBuddyInfo &, const TBuddyInfo &)> &personLess,
+                                const std::function<bool(const TGroupInfo &, const TGroupInfo &)> &groupLess)
+{
+    auto less = [&](QTreeWidgetItem *a, QTreeWidgetItem *b) {
+        const TBuddyInfo *ba = BuddyOf(a), *bb = BuddyOf(b);
+        if (bool(ba) != bool(bb))
+            return bool(ba); // persons before groups
+        if (ba)
+            return personLess(*ba, *bb);
+        const TGroupInfo *ga = GroupOf(a), *gb = GroupOf(b);
+        if (!ga || !gb)
+            return bool(ga);
+        return groupLess(*ga, *gb);
+    };
+    std::function<void(QTreeWidgetItem *)> sortUnder = [&](QTreeWidgetItem *parent) {
+        QList<QTreeWidgetItem *> children = parent->takeChildren();
+        std::stable_sort(children.begin(), children.end(), less);
+        parent->addChildren(children);
+        for (QTreeWidgetItem *child : children)
+            if (child->childCount() > 0)
+                sortUnder(child);
+    };
+    sortUnder(invisibleRootItem());
 }
 
 void TMarkTreeWidget::ClickTickBox(QTreeWidgetItem *item)

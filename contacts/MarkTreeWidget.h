@@ -8,6 +8,9 @@
 #include "core/TreeChecks.h"
 
 #include <QTreeWidget>
+
+class TBuddyInfoList;
+class TGroupInfoList;
 #include <functional>
 
 class TMarkTreeWidget : public QTreeWidget, public TMarkTree
@@ -18,6 +21,9 @@ public:
     static constexpr int RecordRole = Qt::UserRole + 2;
     // The width of the tick box at the left of a node.
     static constexpr int TickWidth = 18;
+    // Node states of an organisation chart.
+    static constexpr int StateUnit = 8;
+    static constexpr int StateMember = 9;
 
     explicit TMarkTreeWidget(QWidget *parent = nullptr);
 
@@ -36,6 +42,14 @@ public:
     std::function<QString(const QTreeWidgetItem *item)> CaptionOf;
     // The status picture of a person, when the owner has one.
     std::function<QIcon(const TBuddyInfo &buddy)> IconOf;
+
+    // The chart of one organisation: its units (kind 3) under their parents as far as those came
+    // first in the list, else at the top, each with its members; then sorted.
+    void BuildOrganisation(TGroupInfoList &groups, TBuddyInfoList &buddies, const QByteArray &orgCode);
+    // Persons before groups at every level; persons by the chart's member order, units by theirs.
+    void SortOrganisation();
+    void SortNodes(const std::function<bool(const TBuddyInfo &, const TBuddyInfo &)> &personLess,
+                   const std::function<bool(const TGroupInfo &, const TGroupInfo &)> &groupLess);
 
     // A click on a node's tick box: the mark rules of the main window's trees.
     void ClickTickBox(QTreeWidgetItem *item);

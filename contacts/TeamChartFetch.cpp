@@ -2,11 +2,27 @@
 
 #include "protocol/MainWindowServices.h"
 
+#include <QComboBox>
 #include <QPointer>
 #include <QTimer>
 
 namespace {
 constexpr int StepDelayMs = 10;
+constexpr int MaxChoiceLines = 20;
+} // namespace
+
+void TTeamChartFetch::FillOrganisationChoice(QComboBox *choice, MainWindowServices *main, const QByteArray &current,
+                                             QByteArrayList &codes)
+{
+    QStringList names;
+    codes.clear();
+    if (main)
+        main->GetTopClasses(names, codes);
+    const QSignalBlocker blocker(choice);
+    choice->clear();
+    choice->addItems(names);
+    choice->setCurrentIndex(int(codes.indexOf(current)));
+    choice->setMaxVisibleItems(qBound(1, int(names.size()), MaxChoiceLines));
 }
 
 TTeamChartFetch::TTeamChartFetch(QObject *owner, MainWindowServices *main, TGroupInfoList &groups,

@@ -11,6 +11,7 @@
 #include <functional>
 
 class MainWindowServices;
+class QComboBox;
 class TBuddyInfoList;
 class TGroupInfoList;
 
@@ -24,6 +25,10 @@ public:
     TTeamChartFetch(QObject *owner, MainWindowServices *main, TGroupInfoList &groups, TBuddyInfoList &buddies);
 
     void Start(const QByteArray &orgCode, TFinished finished);
+    // Fills an organisation choice with the service's organisations (codes in parallel), showing
+    // at most twenty lines, current chosen (none when it is not among them).
+    static void FillOrganisationChoice(QComboBox *choice, MainWindowServices *main, const QByteArray &current,
+                                       QByteArrayList &codes);
     // Runs just before the member file replaces records of buddies (views over them let go).
     std::function<void()> BeforeMemberParse;
 

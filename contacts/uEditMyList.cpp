@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int MaxChoiceLines = 20;
 enum { StateGroup = 1, StateBuddy = 2, StateDistGroup = 6, StateDistMember = 7, StateUnit = 8, StateMember = 9 };
 
 QPushButton *NewButton(QWidget *parent, const char *name, const QString &text)
@@ -90,12 +89,7 @@ void TFrm_EditMyList::BuildControls()
     auto *left = new QVBoxLayout;
     Cb_TopClass = new QComboBox(this);
     Cb_TopClass->setObjectName(QStringLiteral("Cb_TopClass"));
-    QStringList names;
-    if (FContext.Main)
-        FContext.Main->GetTopClasses(names, FTopClassCodes);
-    Cb_TopClass->addItems(names);
-    Cb_TopClass->setCurrentIndex(int(FTopClassCodes.indexOf(FOrgCode)));
-    Cb_TopClass->setMaxVisibleItems(qBound(1, int(names.size()), MaxChoiceLines));
+    TTeamChartFetch::FillOrganisationChoice(Cb_TopClass, FContext.Main, FOrgCode, FTopClassCodes);
     connect(Cb_TopClass, &QComboBox::currentIndexChanged, this, &TFrm_EditMyList::ChangeOrganisation);
     left->addWidget(Cb_TopClass);
     left->addWidget(BuildSearchRow());
@@ -213,21 +207,7 @@ void TFrm_EditMyList::BuildMyListTree()
 
 void TFrm_EditMyList::BuildTeamTree()
 {
-    TV_Team->clear();
-    QHash<QByteArray, QTreeWidgetItem *> units;
-    for (int i = 0; i < FGroups->Count(); ++i) {
-        TGroupInfo *g = FGroups->Item(i);
-        if (g->Kind() != 3 || g->OrgCode() != FOrgCode)
-            continue;
-        units.insert(g->GroupID(), TV_Team->AddGroupItem(units.value(g->ParentID()), *g, StateUnit));
-    }
-    for (int i = 0; i < FBuddies->Count(); ++i) {
-        TBuddyInfo *b = FBuddies->Item(i);
-        if (b->Kind() == 3 && b->OrgCode() == FOrgCode)
-            if (QTreeWidgetItem *unit = units.value(b->GroupID()))
-                TV_Team->AddPersonItem(unit, *b, StateMember);
-    }
-    SortTree(TV_Team);
+    TV_Team->BuildOrganisation(*FGroups, *FBuddies, FOrgCode);
     Pnl_Team->setCurrentWidget(TV_Team);
     if (QTreeWidgetItem *first = TV_Team->topLevelItem(0)) {
         first->setExpanded(true);
@@ -237,28 +217,13 @@ void TFrm_EditMyList::BuildTeamTree()
 
 void TFrm_EditMyList::SortTree(TMarkTreeWidget *tree)
 {
-    const bool team = tree == TV_Team;
-    auto less = [tree, team](QTreeWidgetItem *a, QTreeWidgetItem *b) {
-        const TBuddyInfo *ba = tree->BuddyOf(a), *bb = tree->BuddyOf(b);
-        if (bool(ba) != bool(bb))
-            return bool(ba); // persons before groups
-        if (ba)
-            return (team ? TBuddyInfoList::CompareBuddyEx(*ba, *bb, false, false, false)
-                         : TBuddyInfoList::CompareBuddy(*ba, *bb)) < 0;
-        const TGroupInfo *ga = tree->GroupOf(a), *gb = tree->GroupOf(b);
-        if (!ga || !gb)
-            return bool(ga);
-        return (team ? TGroupInfoList::CompareTeamGroup(*ga, *gb) : TGroupInfoList::CompareGroup(1, 1, *ga, *gb)) < 0;
-    };
-    std::function<void(QTreeWidgetItem *)> sortUnder = [&](QTreeWidgetItem *parent) {
-        QList<QTreeWidgetItem *> children = parent->takeChildren();
-        std::stable_sort(children.begin(), children.end(), less);
-        parent->addChildren(children);
-        for (QTreeWidgetItem *child : children)
-            if (child->childCount() > 0)
-                sortUnder(child);
-    };
-    sortUnder(tree->invisibleRootItem());
+    if (tree == TV_Team) {
+        tree->SortOrganisation();
+        return;
+    }
+    tree->SortNodes(
+        [](const TBuddyInfo &a, const TBuddyInfo &b) { return TBuddyInfoList::CompareBuddy(a, b) < 0; },
+        [](const TGroupInfo &a, const TGroupInfo &b) { return TGroupInfoList::CompareGroup(1, 1, a, b) < 0; });
 }
 
 QTreeWidgetItem *TFrm_EditMyList::GroupItem(TMarkTreeWidget *tree, const QByteArray &groupId, int kind) const

@@ -13,23 +13,9 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-namespace {
-constexpr int MaxChoiceLines = 20;
-}
-
 void TFrm_SelectBuddy::SetupOrganisationChoice()
 {
-    QStringList names;
-    FTopClassCodes.clear();
-    if (FContext.Main)
-        FContext.Main->GetTopClasses(names, FTopClassCodes);
-    {
-        const QSignalBlocker blocker(spSkinComboBox_TopClass);
-        spSkinComboBox_TopClass->clear();
-        spSkinComboBox_TopClass->addItems(names);
-        spSkinComboBox_TopClass->setCurrentIndex(int(FTopClassCodes.indexOf(FCurrentOrgCode)));
-    }
-    spSkinComboBox_TopClass->setMaxVisibleItems(qBound(1, int(names.size()), MaxChoiceLines));
+    TTeamChartFetch::FillOrganisationChoice(spSkinComboBox_TopClass, FContext.Main, FCurrentOrgCode, FTopClassCodes);
     connect(spSkinComboBox_TopClass, &QComboBox::currentIndexChanged, this, &TFrm_SelectBuddy::ChangeOrganisation,
             Qt::UniqueConnection);
 }

@@ -455,4 +455,24 @@ public:
     }
     // The icon of a file type as the main window's lists show it (a folder's for isFolder).
     virtual QIcon FileTypeIcon(bool isFolder, const QString &fileName) = 0;
+
+    // --- What the organisation widget and the school-group directory ask of the main window ---
+    // The files dropped outside the main window go to the send-file window for these people;
+    // null when none opened.
+    virtual QWidget *SendDroppedFiles(const QStringList &files, const TArrBuddyInfo &buddies)
+    {
+        (void)files, (void)buddies;
+        return nullptr;
+    }
+    // Runs action once the user's double-click service is known (asking for it first when unset).
+    virtual void RunDefaultService(std::function<void()> action)
+    {
+        if (action)
+            action();
+    }
+    // Every drop-target mark of the main window's trees cleared.
+    virtual void ClearDropTarget() {}
+    // A node drag of a window outside the main window runs: the main window's trees treat it as
+    // their own node drag.
+    virtual void SetTreeDragRunning(bool running) { (void)running; }
 };

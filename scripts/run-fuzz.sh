@@ -31,6 +31,7 @@ targets=(
     fuzz_screen_decode
     fuzz_v7_reader
     fuzz_portal_get
+    fuzz_school_group
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

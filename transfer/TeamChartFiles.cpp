@@ -28,7 +28,7 @@ struct TZipCloser
     void operator()(zip_t *archive) const { zip_discard(archive); }
 };
 
-bool ReadEntry(zip_t *archive, const QString &entryName, QByteArray &xml, QString &error)
+bool ReadEntry(zip_t *archive, const QString &entryName, QByteArray &xml, QString &error, qint64 maxBytes)
 {
     const QByteArray name = entryName.toUtf8();
     const zip_int64_t index = zip_name_locate(archive, name.constData(), 0);
@@ -42,7 +42,7 @@ bool ReadEntry(zip_t *archive, const QString &entryName, QByteArray &xml, QStrin
         error = QString::fromUtf8(zip_strerror(archive));
         return false;
     }
-    if (stat.size > zip_uint64_t(MaxXmlBytes)) {
+    if (stat.size > zip_uint64_t(maxBytes)) {
         error = QStringLiteral("entry too large");
         return false;
     }
@@ -57,7 +57,7 @@ bool ReadEntry(zip_t *archive, const QString &entryName, QByteArray &xml, QStrin
     char buffer[65536];
     zip_int64_t got = 0;
     while ((got = zip_fread(file, buffer, sizeof buffer)) > 0) {
-        if (xml.size() + got > MaxXmlBytes) {
+        if (xml.size() + got > maxBytes) {
             zip_fclose(file);
             error = QStringLiteral("entry too large");
             return false;
@@ -71,7 +71,7 @@ bool ReadEntry(zip_t *archive, const QString &entryName, QByteArray &xml, QStrin
     return !failed;
 }
 
-bool Extract(zip_source_t *source, const QString &entryName, QByteArray &xml, QString &error)
+bool Extract(zip_source_t *source, const QString &entryName, QByteArray &xml, QString &error, qint64 maxBytes)
 {
     zip_error_t zipError;
     zip_error_init(&zipError);
@@ -83,7 +83,7 @@ bool Extract(zip_source_t *source, const QString &entryName, QByteArray &xml, QS
         return false;
     }
     zip_error_fini(&zipError);
-    return ReadEntry(archive.get(), entryName, xml, error);
+    return ReadEntry(archive.get(), entryName, xml, error, maxBytes);
 }
 
 // The scope key of a unit or member from its three names, with the user's names.
@@ -178,7 +178,7 @@ QString XmlName(const QString &zipName)
            QStringLiteral(".xml");
 }
 
-bool ExtractEntry(const QString &zipPath, const QString &entryName, QByteArray &xml, QString &error)
+bool ExtractEntry(const QString &zipPath, const QString &entryName, QByteArray &xml, QString &error, qint64 maxBytes)
 {
     QFile file(zipPath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -189,10 +189,11 @@ bool ExtractEntry(const QString &zipPath, const QString &entryName, QByteArray &
         error = QStringLiteral("zip too large");
         return false;
     }
-    return ExtractEntryFromBytes(file.readAll(), entryName, xml, error);
+    return ExtractEntryFromBytes(file.readAll(), entryName, xml, error, maxBytes);
 }
 
-bool ExtractEntryFromBytes(const QByteArray &zip, const QString &entryName, QByteArray &xml, QString &error)
+bool ExtractEntryFromBytes(const QByteArray &zip, const QString &entryName, QByteArray &xml, QString &error,
+                           qint64 maxBytes)
 {
     zip_error_t zipError;
     zip_error_init(&zipError);
@@ -203,7 +204,7 @@ bool ExtractEntryFromBytes(const QByteArray &zip, const QString &entryName, QByt
         return false;
     }
     zip_error_fini(&zipError);
-    return Extract(source, entryName, xml, error);
+    return Extract(source, entryName, xml, error, maxBytes);
 }
 
 int LevelOf(const QString &value)

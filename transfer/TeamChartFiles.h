@@ -33,10 +33,12 @@ QString XmlName(const QString &zipName);
 
 // Reads the one entry named entryName out of the zip at zipPath into xml. Other entries (and
 // any absolute or ".." path) are never looked at or written anywhere. False with error set
-// when the zip cannot be read, lacks the entry, or the entry is larger than MaxXmlBytes.
-bool ExtractEntry(const QString &zipPath, const QString &entryName, QByteArray &xml, QString &error);
+// when the zip cannot be read, lacks the entry, or the entry is larger than maxBytes.
+bool ExtractEntry(const QString &zipPath, const QString &entryName, QByteArray &xml, QString &error,
+                  qint64 maxBytes = MaxXmlBytes);
 // The same for a zip already in memory (tests, the fuzz target).
-bool ExtractEntryFromBytes(const QByteArray &zip, const QString &entryName, QByteArray &xml, QString &error);
+bool ExtractEntryFromBytes(const QByteArray &zip, const QString &entryName, QByteArray &xml, QString &error,
+                           qint64 maxBytes = MaxXmlBytes);
 
 // What the scope rule needs of the user, and what the unit pass learns about the user's unit.
 struct TScopeUser

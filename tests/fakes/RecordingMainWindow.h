@@ -765,4 +765,18 @@ public:
     QString LocalAddresses = QStringLiteral("127.0.0.1");
     // Asked for every listed row: not recorded.
     QIcon FileTypeIcon(bool, const QString &) override { return {}; }
+    QWidget *SendDroppedFiles(const QStringList &files, const TArrBuddyInfo &buddies) override
+    {
+        Record("SendDroppedFiles", files.join(QLatin1Char(',')), IdsOf(buddies));
+        return nullptr;
+    }
+    // Runs the action at once, as with the double-click service already chosen.
+    void RunDefaultService(std::function<void()> action) override
+    {
+        Record("RunDefaultService");
+        if (action)
+            action();
+    }
+    void ClearDropTarget() override { Record("ClearDropTarget"); }
+    void SetTreeDragRunning(bool running) override { Record("SetTreeDragRunning", running); }
 };
