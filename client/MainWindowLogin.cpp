@@ -39,8 +39,6 @@ void TFrm_Main_Orlin::StartLogin()
     FLoggedOut = false;
     if (FRequestBSN)
         FRequestBSN->Clear();
-    if (FSchoolGroup)
-        FSchoolGroup->Logout();
     FLoginStatusCode.clear();
     FLoginStatusMessage.clear();
     const bool available = FEnv.NetworkAvailable ? FEnv.NetworkAvailable() : TCommonClass::IsNetworkAvailable();
@@ -105,6 +103,8 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
         FAutoAway->SetEnabled(false);
     if (FRequestBSN)
         FRequestBSN->Clear();
+    if (FSchoolGroup)
+        FSchoolGroup->Logout();
     if (FReLogin)
         FReLogin->Stop();
     if (FServiceIni)
