@@ -368,8 +368,8 @@ public:
     // A chat window's drawing (its compressed picture text), relayed the same way.
     virtual void SendINK(const QByteArray &code, const QByteArray &to, const QByteArray &kind,
                          const QByteArray &service, const QByteArray &session, const QByteArray &data) = 0;
-    // The one-to-many file-send window for the people, or null.
-    virtual QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies) = 0;
+    // The one-to-many file-send window for the people, with those files listed, or null.
+    virtual QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies, const QStringList &files = {}) = 0;
     // Hands a text (RTF) to the memo plug-in under key, starting the plug-in when needed.
     virtual void StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents) = 0;
     // The main window's menu over a text pane at a screen point: Pmu_Edit_Write for an editable

@@ -9,7 +9,7 @@
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "protocol/MainWindowServices.h"
-#include "transfer/DroppedGroup.h"
+#include "transfer/SendWindowDrops.h"
 #include "transfer/EncryptThread.h"
 #include "transfer/SendFile1NGrid.h"
 #include "transfer/SendFileForm.h"
@@ -320,24 +320,10 @@ void TFrm_SendFile1N::MImg_DeleteFileClick()
 
 bool TFrm_SendFile1N::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == EditRcvUser) {
-        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
-            auto *drag = static_cast<QDropEvent *>(e);
-            const bool ok = MImg_AddUser->isEnabled() && int(FReceivers.size()) < MaxReceivers &&
-                            TNodeDragMimeData::Chain(drag->mimeData());
-            drag->setAccepted(ok);
-            if (ok)
-                drag->acceptProposedAction();
-            return true;
-        }
-        if (e->type() == QEvent::Drop) {
-            auto *drop = static_cast<QDropEvent *>(e);
-            if (const TNodeDragObject *chain = TNodeDragMimeData::Chain(drop->mimeData()))
-                DropBuddies(chain);
-            drop->acceptProposedAction();
-            return true;
-        }
-    }
+    if (watched == EditRcvUser &&
+        HandleReceiverDrag(e, MImg_AddUser->isEnabled() && int(FReceivers.size()) < MaxReceivers,
+                           [this](const TNodeDragObject *chain) { DropBuddies(chain); }))
+        return true;
     return TListFormBase::eventFilter(watched, e);
 }
 
@@ -349,10 +335,7 @@ void TFrm_SendFile1N::dragEnterEvent(QDragEnterEvent *e)
 
 void TFrm_SendFile1N::dropEvent(QDropEvent *e)
 {
-    QStringList paths;
-    for (const QUrl &url : e->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
+    const QStringList paths = DroppedLocalFiles(e->mimeData());
     if (!paths.isEmpty())
         AddFiles(paths);
     e->acceptProposedAction();

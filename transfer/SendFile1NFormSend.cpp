@@ -41,11 +41,7 @@ void TFrm_SendFile1N::MImg_SendClick()
         StartSends();
         return;
     }
-    if (FFiles->TotalSize() > TEncryptThread::AskAboveBytes && FContext.Ask &&
-        FContext.Ask(
-            this,
-            QStringLiteral("대용량 파일의 암호화전송시 전송시간이 오래걸릴수 있습니다.\r\n계속 진행하시겠습니까?"),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+    if (!FFiles->ConfirmEncryption(this, FContext)) {
         SetInputsEnabled(true);
         return;
     }

@@ -12,7 +12,7 @@
 #include "core/uType.h"
 #include "protocol/MainWindowServices.h"
 #include "transfer/EncryptThread.h"
-#include "transfer/DroppedGroup.h"
+#include "transfer/SendWindowDrops.h"
 #include "transfer/SendFile1NLink.h"
 #include "transfer/SendFileMemo.h"
 #include "transfer/TransferFileTree.h"
@@ -349,23 +349,9 @@ QString TFrm_SendFile::MemoText() const
 
 bool TFrm_SendFile::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == TV_Buddy->viewport()) {
-        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
-            auto *drag = static_cast<QDropEvent *>(e);
-            const bool ok = FReceivers.empty() && TNodeDragMimeData::Chain(drag->mimeData());
-            drag->setAccepted(ok);
-            if (ok)
-                drag->acceptProposedAction();
-            return true;
-        }
-        if (e->type() == QEvent::Drop) {
-            auto *drop = static_cast<QDropEvent *>(e);
-            if (const TNodeDragObject *chain = TNodeDragMimeData::Chain(drop->mimeData()))
-                DropBuddies(chain);
-            drop->acceptProposedAction();
-            return true;
-        }
-    }
+    if (watched == TV_Buddy->viewport() &&
+        HandleReceiverDrag(e, FReceivers.empty(), [this](const TNodeDragObject *chain) { DropBuddies(chain); }))
+        return true;
     return TFileTransferForm::eventFilter(watched, e);
 }
 
@@ -377,10 +363,7 @@ void TFrm_SendFile::dragEnterEvent(QDragEnterEvent *e)
 
 void TFrm_SendFile::dropEvent(QDropEvent *e)
 {
-    QStringList paths;
-    for (const QUrl &url : e->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
+    const QStringList paths = DroppedLocalFiles(e->mimeData());
     if (!paths.isEmpty())
         AddFiles(paths);
     e->acceptProposedAction();

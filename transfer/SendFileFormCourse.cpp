@@ -125,11 +125,7 @@ void TFrm_SendFile::MImg_SendClick()
         StartFileSession();
         return;
     }
-    if (FFiles->TotalSize() > TEncryptThread::AskAboveBytes && FContext.Ask &&
-        FContext.Ask(
-            this,
-            QStringLiteral("대용량 파일의 암호화전송시 전송시간이 오래걸릴수 있습니다.\r\n계속 진행하시겠습니까?"),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+    if (!FFiles->ConfirmEncryption(this, FContext)) {
         SetBusy(false);
         Pnl_Waiting->hide();
         return;

@@ -2,7 +2,9 @@
 
 #include "core/CommonClass.h"
 #include "core/UserInfo.h"
+#include "transfer/EncryptThread.h"
 #include "transfer/TransferFileTree.h"
+#include "transfer/TransferWindowContext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -131,4 +133,13 @@ void TSendFileList::DeleteSelected()
 QString TSendFileList::InfoText() const
 {
     return QStringLiteral("파일: %1개, %2").arg(FNameList.size()).arg(TCommonClass::SizeToText(FTotalSize));
+}
+
+bool TSendFileList::ConfirmEncryption(QWidget *window, const TTransferWindowContext &context) const
+{
+    return FTotalSize <= TEncryptThread::AskAboveBytes || !context.Ask ||
+           context.Ask(
+               window,
+               QStringLiteral("대용량 파일의 암호화전송시 전송시간이 오래걸릴수 있습니다.\r\n계속 진행하시겠습니까?"),
+               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

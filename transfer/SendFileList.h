@@ -9,6 +9,7 @@
 
 class QWidget;
 class TTransferFileTree;
+struct TTransferWindowContext;
 
 class TSendFileList
 {
@@ -27,6 +28,8 @@ public:
     qint64 TotalSize() const { return FTotalSize; }
     // "파일: %d개, %s".
     QString InfoText() const;
+    // Before encrypting: false when the total is above 1 GiB and the user does not go on.
+    bool ConfirmEncryption(QWidget *window, const TTransferWindowContext &context) const;
 
     // Whether the comma-separated filter refuses the path's extension.
     static bool Filtered(const QString &filter, const QString &path);

@@ -11,6 +11,7 @@
 #include "protocol/BuddyAnswerRecord.h"
 #include "protocol/DatPacketInfo.h"
 #include "protocol/uMsgPacketInfo.h"
+#include "transfer/SendFile1NForm.h"
 #include "transfer/TransferServices.h"
 #include "transfer/VChatMainFrm.h"
 #include "transfer/VChatWindows.h"
@@ -18,6 +19,7 @@
 #include "fakes/FakeCameras.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QFile>
 #include <QPointer>
 #include <functional>
@@ -48,8 +50,7 @@ protected:
     }
     int StandInCalls() const
     {
-        return program->UnbuiltConversations.Calls() + program->UnbuiltContacts.Calls() +
-               program->UnbuiltTransfer.Calls();
+        return program->UnbuiltConversations.Calls() + program->UnbuiltContacts.Calls();
     }
     ConversationServices &Conversations() { return window->Conversations(); }
     ContactsServices &Contacts() { return window->Contacts(); }
@@ -160,6 +161,24 @@ TEST_F(ProgramComposition, WhatBuiltWindowsServeReachesNoStandIn)
              delete recv;
              return made;
          }},
+        {"OpenSendFile1NWindow",
+         [&] {
+             // A chat's files reach the one-to-many window with its people.
+             const QString file = DataDir() + QStringLiteral("plan.txt");
+             QFile(file).open(QIODevice::WriteOnly);
+             TBuddyInfo lee;
+             lee.SetKind(1);
+             lee.SetUID("lee");
+             lee.SetName("lee");
+             lee.SetStatusCode("ONL");
+             lee.SetRelationState(3);
+             lee.SetBlockFlag("N");
+             auto *sendMany = qobject_cast<TFrm_SendFile1N *>(window->OpenSendFile1NWindow({lee}, {file}));
+             const bool made = sendMany && sendMany->NameList() == QStringList{file} &&
+                               sendMany->EditRcvUser->text().contains(QStringLiteral("lee"));
+             delete sendMany;
+             return made;
+         }},
     };
     for (const auto &c : built) {
         EXPECT_TRUE(c.call()) << c.name;
@@ -194,10 +213,6 @@ TEST_F(ProgramComposition, WhatReachesAStandInIsOnTheReadmesList)
         {"ReceiveSearchResult", "no member search",
          [&] {
              Contacts().ReceiveSearchResult("member", 0, 1, TSearchBuddyInfo(), "k", "c", 0);
-         }},
-        {"CreateSendFile1N", "files to several people at once",
-         [&] {
-             Transfer().CreateSendFile1N(nullptr);
          }},
     };
     for (const auto &c : standIns) {

@@ -572,6 +572,7 @@ public:
     int GetStatusImageIndex(const TBuddyInfo &) override { return 0; }
     QIcon StatusImage(int) override { return {}; }
     QWidget *lastActiveWnd = nullptr;
+    QStringList lastSendFile1NFiles;
     void SetLastActiveWnd(QWidget *window) override { lastActiveWnd = window; }
     // The team-chart downloads answer from these: a start fails unless its answer is set, and
     // the parse results come from the flags.
@@ -651,9 +652,10 @@ public:
         SentInk << data;
         Record("SendINK", code, to, kind, service, session, QByteArray::number(data.size()));
     }
-    QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies) override
+    QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies, const QStringList &files = {}) override
     {
         Record("OpenSendFile1NWindow", IdsOf(buddies));
+        lastSendFile1NFiles = files;
         return nullptr;
     }
     void StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents) override
