@@ -9,12 +9,12 @@
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "protocol/MainWindowServices.h"
-#include "transfer/SendWindowDrops.h"
 #include "transfer/EncryptThread.h"
 #include "transfer/SendFile1NGrid.h"
 #include "transfer/SendFileForm.h"
 #include "transfer/SendFileList.h"
 #include "transfer/SendFileMemo.h"
+#include "transfer/SendWindowDrops.h"
 #include "transfer/TransferFileTree.h"
 
 #include <QCheckBox>
@@ -55,7 +55,8 @@ TFrm_SendFile1N::TFrm_SendFile1N(QWidget *AOwner, TTransferWindowContext Context
     BuildControls();
     TRegInfo::GetFormPosition(*this, ClientWidth, ClientHeight);
     FPassword = TCommonClass::RandomCode(20);
-    FTempFolder = (FContext.DataDir.isEmpty() ? AppInfo.DataDir : FContext.DataDir) + QStringLiteral("temp/ft/send/") + Key;
+    FTempFolder =
+        (FContext.DataDir.isEmpty() ? AppInfo.DataDir : FContext.DataDir) + QStringLiteral("temp/ft/send/") + Key;
     setAcceptDrops(true);
     SetInputsEnabled(true);
 }
@@ -241,16 +242,16 @@ void TFrm_SendFile1N::MImg_AddUserClick()
     if (!FContext.PickReceivers)
         return;
     QPointer<TFrm_SendFile1N> self = this;
-    FContext.PickReceivers(this, QStringLiteral("파일 전송 (사용자 추가)"), MaxReceivers, PickerWidth, FReceivers,
-                           [self](const TArrBuddyInfo &picked) -> QWidget * {
-                               return self ? self->OnSelectBuddies(picked) : nullptr;
-                           });
+    FContext.PickReceivers(
+        this, QStringLiteral("파일 전송 (사용자 추가)"), MaxReceivers, PickerWidth, FReceivers,
+        [self](const TArrBuddyInfo &picked) -> QWidget * { return self ? self->OnSelectBuddies(picked) : nullptr; });
 }
 
 void TFrm_SendFile1N::DropBuddies(const TNodeDragObject *Chain)
 {
     auto listed = [this](const TBuddyInfo &b) {
-        return std::any_of(FReceivers.begin(), FReceivers.end(), [&](const TBuddyInfo &r) { return r.UID() == b.UID(); });
+        return std::any_of(FReceivers.begin(), FReceivers.end(),
+                           [&](const TBuddyInfo &r) { return r.UID() == b.UID(); });
     };
     bool full = false;
     for (const TNodeDragObject *node = Chain; node && !full; node = node->Next()) {

@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -32,8 +33,8 @@ void TFrm_SendFile1N::MImg_SendClick()
         raise();
         if (FContext.Inform)
             FContext.Inform(
-                this,
-                QStringLiteral("내용에 금칙어가 포함되어 전송 할 수 없습니다.\r\n금칙어를 삭제하고, 다시 전송하십시오."));
+                this, QStringLiteral(
+                          "내용에 금칙어가 포함되어 전송 할 수 없습니다.\r\n금칙어를 삭제하고, 다시 전송하십시오."));
         return;
     }
     SetInputsEnabled(false);
@@ -84,8 +85,9 @@ void TFrm_SendFile1N::StartSends()
     }
     if (FRowReceiver.empty()) {
         if (FContext.Inform)
-            FContext.Inform(this, QStringLiteral("파일전송을 할수 있는 사용자가 없습니다.\r\n상대방이 접속중인지 확인하여 "
-                                                 "주십시오."));
+            FContext.Inform(this,
+                            QStringLiteral("파일전송을 할수 있는 사용자가 없습니다.\r\n상대방이 접속중인지 확인하여 "
+                                           "주십시오."));
         close();
         return;
     }
@@ -102,7 +104,9 @@ void TFrm_SendFile1N::StartSends()
     Pnl_RcvUser->hide();
     Lbl_ContentsInfo->setText(QStringLiteral("파일 보내기는 상대방이 수신시 전송이 시작됩니다."));
     Lbl_ContentsInfo->show();
-    resize(width(), height() + gridHeight);
+    // The grid's columns are wider than the window was: it grows to show them all.
+    const QMargins margins = layout()->contentsMargins();
+    resize(std::max(width(), Grid_RecvList->FittingWidth() + margins.left() + margins.right()), height() + gridHeight);
 }
 
 TFrm_SendFile *TFrm_SendFile1N::StartHiddenSend(const TBuddyInfo &Receiver, int Row)

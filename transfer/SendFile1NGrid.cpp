@@ -52,7 +52,8 @@ const TSendFile1NGrid::TStatusLook *TSendFile1NGrid::StatusLook(int code)
          QStringLiteral("[실패] 상대방에게 파일전송을 취소했습니다.(재전송가능)")},
         {QStringLiteral("수신취소"), Red, true, btnResend,
          QStringLiteral("[실패] 상대방이 파일수신을 취소했습니다.(재전송가능)")},
-        {QStringLiteral("전송완료"), Grey, true, btnNone, QStringLiteral("[완료] 상대방에게 파일전송을 완료하였습니다.")},
+        {QStringLiteral("전송완료"), Grey, true, btnNone,
+         QStringLiteral("[완료] 상대방에게 파일전송을 완료하였습니다.")},
     };
     return code >= 0 && code < int(std::size(looks)) ? &looks[code] : nullptr;
 }
@@ -144,7 +145,8 @@ void TSendFile1NGrid::SetStatus(int row, int code)
     if (look->Button != btnNone) {
         Cell(row, colButton)->setData(ButtonRole, int(look->Button));
         auto *button = new QPushButton(look->Button == btnCancel ? QStringLiteral("취소") : QStringLiteral("재전송"));
-        button->setObjectName(look->Button == btnCancel ? QStringLiteral("Btn_RowCancel") : QStringLiteral("Btn_RowResend"));
+        button->setObjectName(look->Button == btnCancel ? QStringLiteral("Btn_RowCancel")
+                                                        : QStringLiteral("Btn_RowResend"));
         button->setToolTip(hint);
         connect(button, &QPushButton::clicked, this, [this, button] {
             for (int r = 0; r < rowCount(); ++r)
@@ -207,4 +209,13 @@ int TSendFile1NGrid::FittingHeight() const
 {
     const int rowHeight = rowCount() > 0 ? this->rowHeight(0) : verticalHeader()->defaultSectionSize();
     return rowHeight * rowCount() + horizontalHeader()->sizeHint().height() + 1;
+}
+
+int TSendFile1NGrid::FittingWidth() const
+{
+    int width = 2 * frameWidth();
+    for (int column = 0; column < ColumnCount; ++column)
+        if (!isColumnHidden(column))
+            width += columnWidth(column);
+    return width;
 }

@@ -56,8 +56,9 @@ public:
     TButton Button(int row) const;
     // True when there is a row and every row reads "전송완료".
     bool AllCompleted() const;
-    // The height that shows every row and the header.
+    // The height that shows every row and the header, and the width that shows every column.
     int FittingHeight() const;
+    int FittingWidth() const;
 
 signals:
     void RowButtonClicked(int row);

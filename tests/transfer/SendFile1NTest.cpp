@@ -1,9 +1,8 @@
 // The one-to-many send window without peers: the row status table and speed cell, the
 // receivers (the limit, the picker, dragged groups), the send checks and the encryption question,
 // the hidden windows it starts, the row buttons, and closing.
-#include "transfer/SendFile1NForm.h"
-#include "TransferFixture.h"
 #include "../client/Screenshot.h"
+#include "TransferFixture.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
@@ -11,6 +10,7 @@
 #include "core/UserInfo.h"
 #include "fakes/EventLoopWait.h"
 #include "fakes/RecordingMainWindow.h"
+#include "transfer/SendFile1NForm.h"
 #include "transfer/SendFile1NGrid.h"
 #include "transfer/SendFileForm.h"
 #include "transfer/SendFileMemo.h"
@@ -128,8 +128,8 @@ protected:
     }
     static std::unique_ptr<TNodeDragObject> Node(int state, TNodeDragObject::TNodeData data)
     {
-        return std::make_unique<TNodeDragObject>(nullptr, QFont(), QPixmap(), QString(), state, data, QRect(),
-                                                 QPoint(), false);
+        return std::make_unique<TNodeDragObject>(nullptr, QFont(), QPixmap(), QString(), state, data, QRect(), QPoint(),
+                                                 false);
     }
     QStringList Statuses() const
     {
@@ -311,7 +311,8 @@ TEST_F(SendFile1NTest, EachShownReceiverGetsARowAndEachReachableOneAHiddenSend)
 
     // choi's presence is not shown: no row. jung is offline: a row, no window.
     ASSERT_EQ(window->Grid()->rowCount(), 3);
-    EXPECT_EQ(Statuses(), (QStringList{QStringLiteral("응답대기"), QStringLiteral("응답대기"), QStringLiteral("오프라인")}));
+    EXPECT_EQ(Statuses(),
+              (QStringList{QStringLiteral("응답대기"), QStringLiteral("응답대기"), QStringLiteral("오프라인")}));
     EXPECT_EQ(window->Grid()->Text(0, TSendFile1NGrid::colName), QStringLiteral("lee"));
     EXPECT_EQ(window->Grid()->Text(2, TSendFile1NGrid::colWindow), QStringLiteral("0"));
     EXPECT_EQ(TFrm_SendFile::WindowCount(), 2);
@@ -330,6 +331,7 @@ TEST_F(SendFile1NTest, EachShownReceiverGetsARowAndEachReachableOneAHiddenSend)
     EXPECT_EQ(main.Count(QStringLiteral("SendRMS")), 2);
     EXPECT_EQ(window->Grid()->height(), window->Grid()->FittingHeight());
     EXPECT_EQ(window->height(), heightBefore + window->Pnl_Grid->height());
+    EXPECT_GE(window->width(), window->Grid()->FittingWidth()); // every column shows
     EXPECT_FALSE(window->Pnl_RcvUser->isVisibleTo(window));
     EXPECT_EQ(window->Lbl_ContentsInfo->text(), QStringLiteral("파일 보내기는 상대방이 수신시 전송이 시작됩니다."));
 }

@@ -9,8 +9,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QTimer>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -174,8 +174,7 @@ TEST_F(SendFile1NWindowsTest, EncryptedFilesOfOneNameArriveRightAndACancelledPer
                                         {QStringLiteral("b/same.bin"), RandomBytes(90000, 4)}};
     List(entries, false);
     const QString memo = QStringLiteral("암호 자료");
-    QPointer<TFrm_SendFile1N> window =
-        Open({src() + QStringLiteral("/a"), src() + QStringLiteral("/b")}, memo, true);
+    QPointer<TFrm_SendFile1N> window = Open({src() + QStringLiteral("/a"), src() + QStringLiteral("/b")}, memo, true);
     window->MImg_SendClick();
     EXPECT_TRUE(window->Encrypting());
     ASSERT_TRUE(WaitUntil([&] { return Ready(&lee) && Ready(&park) && Ready(&choi); }, 30000));
@@ -235,7 +234,9 @@ TEST_F(SendFile1NWindowsTest, ClosingWhileTheSendsRunCancelsAtEveryReceiverAndLe
     EXPECT_EQ(TFrm_SendFile::WindowCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(temp));
     for (ManySide *side : Receivers()) {
-        ASSERT_TRUE(WaitUntil([&] { return side->RecvWindow && side->RecvWindow->StatusText().startsWith(QStringLiteral("[실패]")); }, 10000))
+        ASSERT_TRUE(WaitUntil(
+            [&] { return side->RecvWindow && side->RecvWindow->StatusText().startsWith(QStringLiteral("[실패]")); },
+            10000))
             << side->Id.constData() << " " << qPrintable(side->RecvWindow ? side->RecvWindow->StatusText() : QString());
         EXPECT_FALSE(side->RecvWindow->Completed());
     }
