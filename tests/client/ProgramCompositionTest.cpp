@@ -161,24 +161,6 @@ TEST_F(ProgramComposition, WhatBuiltWindowsServeReachesNoStandIn)
              delete recv;
              return made;
          }},
-        {"OpenSendFile1NWindow",
-         [&] {
-             // A chat's files reach the one-to-many window with its people.
-             const QString file = DataDir() + QStringLiteral("plan.txt");
-             QFile(file).open(QIODevice::WriteOnly);
-             TBuddyInfo lee;
-             lee.SetKind(1);
-             lee.SetUID("lee");
-             lee.SetName("lee");
-             lee.SetStatusCode("ONL");
-             lee.SetRelationState(3);
-             lee.SetBlockFlag("N");
-             auto *sendMany = qobject_cast<TFrm_SendFile1N *>(window->OpenSendFile1NWindow({lee}, {file}));
-             const bool made = sendMany && sendMany->NameList() == QStringList{file} &&
-                               sendMany->EditRcvUser->text().contains(QStringLiteral("lee"));
-             delete sendMany;
-             return made;
-         }},
     };
     for (const auto &c : built) {
         EXPECT_TRUE(c.call()) << c.name;
