@@ -211,7 +211,7 @@ public:
 
     // --- Service windows for people (ServiceOpeners.h); null when refused ---
     QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies) override;
-    QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies) override;
+    QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies, const QStringList &files = {}) override;
     void StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents) override;
     void PopupEditMenu(QTextEdit *edit, bool writable, const QPoint &globalPos) override;
     QWidget *OpenGroupSendMsgWindow(const TGroupInfo &group, bool includeSubgroups, bool forceNew, bool onlineOnly);

@@ -102,9 +102,9 @@ QWidget *TFrm_Main_Orlin::OpenSendFileWindow(const TArrBuddyInfo &buddies)
     return FOpeners->OpenSendFileWindow(buddies);
 }
 
-QWidget *TFrm_Main_Orlin::OpenSendFile1NWindow(const TArrBuddyInfo &buddies)
+QWidget *TFrm_Main_Orlin::OpenSendFile1NWindow(const TArrBuddyInfo &buddies, const QStringList &files)
 {
-    return FOpeners->OpenSendFile1NWindow(buddies);
+    return FOpeners->OpenSendFile1NWindow(buddies, files);
 }
 
 void TFrm_Main_Orlin::PopupEditMenu(QTextEdit *edit, bool writable, const QPoint &globalPos)

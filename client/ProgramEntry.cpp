@@ -61,6 +61,17 @@ void Program::Attach(TFrm_Main_Orlin &window)
     };
     Transfer.SetMainWindow(&window);
     Transfer.SetHistorySource([&window] { return window.DmHistory(); });
+    Transfer.Context().PickReceivers = [&window](QWidget *owner, const QString &title, int maxCount, int width,
+                                                 const TArrBuddyInfo &preset,
+                                                 std::function<QWidget *(const TArrBuddyInfo &)> onSelect) {
+        TNotePickerArgs args;
+        args.Title = title;
+        args.MaxCount = maxCount;
+        args.Width = width;
+        args.Recv = preset;
+        args.OnSelect = std::move(onSelect);
+        window.Contacts().ShowNotePicker(owner, args);
+    };
 }
 
 } // namespace ProgramEntry

@@ -35,10 +35,9 @@ struct Program
 {
     UnavailableConversations UnbuiltConversations;
     UnavailableContacts UnbuiltContacts;
-    UnavailableTransfer UnbuiltTransfer;
     TConversations Conversations{UnbuiltConversations};
     ContactsWindows Contacts;
-    TTransferWindows Transfer{UnbuiltTransfer};
+    TTransferWindows Transfer;
     std::unique_ptr<TMainRecvMsgHost> NoteHost; // made with the main window
     // Call windows: the caller gives the devices and the relay, the main window its addresses.
     TVChatWindows Calls;

@@ -404,7 +404,7 @@ QWidget *TServiceOpeners::OpenSendFileWindow(const TArrBuddyInfo &buddies)
     return window;
 }
 
-QWidget *TServiceOpeners::OpenSendFile1NWindow(const TArrBuddyInfo &buddies)
+QWidget *TServiceOpeners::OpenSendFile1NWindow(const TArrBuddyInfo &buddies, const QStringList &files)
 {
     if (!CanSendFiles(buddies, Limited("파일은 최대 ", MaxFileReceivers, "명 에게까지 보낼수 있습니다.")))
         return nullptr;
@@ -419,6 +419,8 @@ QWidget *TServiceOpeners::OpenSendFile1NWindow(const TArrBuddyInfo &buddies)
     }
     if (window)
         FTransfer.SendFile1NRefreshReceivers(window);
+    if (window && !files.isEmpty())
+        FTransfer.SendFile1NAddFiles(window, files);
     return window;
 }
 

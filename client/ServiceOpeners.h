@@ -66,7 +66,7 @@ public:
     TDialogOpened OpenGroupMiniDialogWindow(const TGroupInfo &group, bool includeSubgroups);
     // File sends; the send window, or null.
     QWidget *OpenSendFileWindow(const TArrBuddyInfo &buddies);
-    QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies);
+    QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies, const QStringList &files = {});
     // A stored transfer with one person (a copy of the user's record, or a temporary one):
     // its files sent again in a new send-file window, or shown in a new receive-file window.
     // Both count against the send-file window limit. The new window, or null.

@@ -526,6 +526,10 @@ void UnavailableTransfer::SendFile1NRefreshReceivers(QWidget *)
 {
     Unbuilt("SendFile1NRefreshReceivers");
 }
+void UnavailableTransfer::SendFile1NAddFiles(QWidget *, const QStringList &)
+{
+    Unbuilt("SendFile1NAddFiles");
+}
 QWidget *UnavailableTransfer::CreateRecvFile(QWidget *, const QByteArray &)
 {
     Unbuilt("CreateRecvFile");

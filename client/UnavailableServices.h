@@ -159,6 +159,7 @@ public:
     QWidget *CreateSendFile1N(QWidget *) override;
     int SendFile1NAddReceiver(QWidget *, const TBuddyInfo &, bool) override;
     void SendFile1NRefreshReceivers(QWidget *) override;
+    void SendFile1NAddFiles(QWidget *, const QStringList &) override;
     QWidget *CreateRecvFile(QWidget *, const QByteArray &) override;
     void RecvFileSetSender(QWidget *, const TBuddyInfo &) override;
     void SendFileShowStored(QWidget *, const QString &, const QStringList &) override;

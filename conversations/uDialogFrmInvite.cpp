@@ -405,8 +405,7 @@ void TFrm_Dialog::SendDroppedFiles(const QStringList &Files)
 
 QWidget *TFrm_Dialog::FileSendSelected(const TArrBuddyInfo &Buddies)
 {
-    // The one-to-many send window takes the files once it exists; until then nothing opens.
-    QWidget *window = FContext.Main->OpenSendFile1NWindow(Buddies);
+    QWidget *window = FContext.Main->OpenSendFile1NWindow(Buddies, AttachFiles);
     if (!window)
         return this;
     ReturnWindow = window;

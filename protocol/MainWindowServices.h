@@ -374,8 +374,8 @@ public:
                          const QByteArray &data, const QByteArray &session, const QByteArray &subCode) = 0;
     // The local voice-call server: its port once open, else 0.
     virtual quint16 ActiveInIdTCPServer_TransferAudioChat() = 0;
-    // The one-to-many file-send window for the people, or null.
-    virtual QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies) = 0;
+    // The one-to-many file-send window for the people, with those files listed, or null.
+    virtual QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies, const QStringList &files = {}) = 0;
     // Hands a text (RTF) to the memo plug-in under key, starting the plug-in when needed.
     virtual void StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents) = 0;
     // The main window's menu over a text pane at a screen point: Pmu_Edit_Write for an editable

@@ -12,7 +12,9 @@
 #include "core/uType.h"
 #include "protocol/MainWindowServices.h"
 #include "transfer/EncryptThread.h"
+#include "transfer/SendWindowDrops.h"
 #include "transfer/SendFile1NLink.h"
+#include "transfer/SendFileMemo.h"
 #include "transfer/TransferFileTree.h"
 #include "transfer/TransferMeter.h"
 
@@ -42,8 +44,6 @@ std::vector<TFrm_SendFile *> &List()
     static std::vector<TFrm_SendFile *> list;
     return list;
 }
-
-const QString Placeholder = QStringLiteral("메시지를 입력하세요.");
 
 } // namespace
 
@@ -92,6 +92,10 @@ void TFrm_SendFile::BuildControls()
         return FContext.Main ? FContext.Main->FileTypeIcon(folder, name) : QIcon();
     };
     root->addWidget(VST_File, 1);
+    FFiles = std::make_unique<TSendFileList>(VST_File, this, [this](const QString &text) {
+        if (FContext.Inform)
+            FContext.Inform(this, text);
+    });
     Lbl_FileInfo = new QLabel(QStringLiteral("파일: 0개, 0KB"), this);
     Lbl_FileInfo->setObjectName(QStringLiteral("Lbl_FileInfo"));
     auto *fileButtons = new QHBoxLayout;
@@ -102,16 +106,7 @@ void TFrm_SendFile::BuildControls()
     fileButtons->addWidget(MImg_DeleteFile);
     root->addLayout(fileButtons);
 
-    MREdt_Contents = new QTextEdit(this);
-    MREdt_Contents->setObjectName(QStringLiteral("MREdt_Contents"));
-    MREdt_Contents->setAcceptRichText(false);
-    MREdt_Contents->setFixedHeight(48);
-    MREdt_Contents->setContextMenuPolicy(Qt::CustomContextMenu);
-    MREdt_Contents->installEventFilter(this);
-    MREdt_Contents->viewport()->installEventFilter(this);
-    MREdt_Contents->setTextColor(Qt::gray);
-    MREdt_Contents->setPlainText(Placeholder);
-    MREdt_Contents->setProperty("Tag", 0);
+    MREdt_Contents = new TSendFileMemo(this, FContext.Main);
     root->addWidget(MREdt_Contents);
 
     Chk_Encrypt = new QCheckBox(QStringLiteral("파일 암호화 전송 (파일크기가 작을 경우에만 권장)"), this);
@@ -150,19 +145,6 @@ void TFrm_SendFile::BuildControls()
     connect(MImg_Close, &QPushButton::clicked, this, &QWidget::close);
     connect(MImg_AddFile, &QPushButton::clicked, this, &TFrm_SendFile::MImg_AddFileClick);
     connect(MImg_DeleteFile, &QPushButton::clicked, this, &TFrm_SendFile::MImg_DeleteFileClick);
-    connect(MREdt_Contents, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        if (FContext.Main)
-            FContext.Main->PopupEditMenu(MREdt_Contents, true, MREdt_Contents->mapToGlobal(at));
-    });
-    connect(MREdt_Contents, &QTextEdit::textChanged, this, [this] {
-        if (FPlaceholder)
-            return;
-        const QString text = MREdt_Contents->toPlainText();
-        if (text.size() > MaxMemo) {
-            MREdt_Contents->setPlainText(text.left(MaxMemo));
-            MREdt_Contents->moveCursor(QTextCursor::End);
-        }
-    });
     connect(TV_Buddy, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         if (FReceivers.empty() || !FContext.Main)
             return;
@@ -293,16 +275,8 @@ bool TFrm_SendFile::DropBuddies(const TNodeDragObject *Chain)
         if (const TBuddyInfo *b = node->Buddy()) {
             if (confirmed(*b) && AddReceiver(*b) == -1)
                 break;
-        } else if (const TGroupInfo *g = node->Group(); g && UserInfo) {
-            const TBuddyInfoList &buddies = UserInfo->BuddyList();
-            std::vector<const TBuddyInfo *> members;
-            for (int i = 0; i < buddies.Count(); ++i) {
-                const TBuddyInfo &b = *buddies.Item(i);
-                if (!b.UID().isEmpty() && b.Kind() == g->Kind() &&
-                    (b.GroupID() == g->GroupID() ||
-                     UserInfo->GroupList().IsSubGroup(b.GroupID(), g->GroupID(), g->Kind())))
-                    members.push_back(&b);
-            }
+        } else if (const TGroupInfo *g = node->Group()) {
+            const std::vector<const TBuddyInfo *> members = DroppedGroupMembers(*g);
             if (members.empty()) {
                 FContext.Inform(this, QStringLiteral("그룹 내 파일전송이 가능한 사용자가 존재하지 않습니다."));
                 break;
@@ -326,110 +300,15 @@ bool TFrm_SendFile::DropBuddies(const TNodeDragObject *Chain)
 void TFrm_SendFile::AddFiles(const QStringList &Paths)
 {
     SetBusy(true);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    VST_File->setUpdatesEnabled(false);
-    bool refused = false, full = false;
-    for (const QString &path : Paths) {
-        if (full)
-            break;
-        AddPath(path, -1, -1, refused, full);
-    }
-    VST_File->setUpdatesEnabled(true);
-    QApplication::restoreOverrideCursor();
+    FFiles->AddFiles(Paths);
     SetBusy(false);
-    VST_File->sortItems(0, Qt::AscendingOrder);
     UpdateSendButton();
     UpdateFileInfo();
-    if (refused && FContext.Inform)
-        FContext.Inform(this, QStringLiteral("확장자가\r\n") + (UserInfo ? UserInfo->FileFilterWord : QString()) +
-                                  QStringLiteral("\r\n") + QStringLiteral("인 파일은 전송할 수 없습니다."));
-}
-
-namespace {
-
-// Whether the user's file filter refuses the path's extension.
-bool Filtered(const QString &path)
-{
-    const QString filter = UserInfo ? UserInfo->FileFilterWord : QString();
-    if (filter.trimmed().isEmpty())
-        return false;
-    const QString suffix = QFileInfo(path).suffix();
-    const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toUpper();
-    for (const QString &item : filter.split(QLatin1Char(','))) {
-        const QString word = item.trimmed().toUpper();
-        if (!word.isEmpty() && TCommonClass::MatchWildcard(extension, QLatin1Char('*') + word + QLatin1Char('*')))
-            return true;
-    }
-    return false;
-}
-
-qsizetype NameListFind(const QStringList &names, const QString &path)
-{
-    const auto at = std::lower_bound(names.begin(), names.end(), path, [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    return at != names.end() && at->compare(path, Qt::CaseInsensitive) == 0 ? at - names.begin() : -1;
-}
-
-void NameListInsert(QStringList &names, const QString &path)
-{
-    const auto at = std::lower_bound(names.begin(), names.end(), path, [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    names.insert(at - names.begin(), path);
-}
-
-} // namespace
-
-void TFrm_SendFile::AddPath(const QString &Path, int ParentNode, qint64 ParentIndex, bool &Refused, bool &Full)
-{
-    const QFileInfo info(Path);
-    if (!info.exists() || info.isSymLink())
-        return;
-    const QString path = QDir::cleanPath(info.absoluteFilePath());
-    if (NameListFind(FNameList, path) >= 0)
-        return;
-    // The filter applies to every file, those inside folders too.
-    if (!info.isDir() && Filtered(path)) {
-        Refused = true;
-        return;
-    }
-    if (FNameList.size() >= MaxNames) {
-        Full = true;
-        raise();
-        if (FContext.Inform)
-            FContext.Inform(this, QStringLiteral("가능한 첨부 파일(폴더 포함) 개수 ") + QString::number(MaxNames) +
-                                      QStringLiteral("을 초과했습니다."));
-        return;
-    }
-    TFileTransferInfo entry;
-    entry.Index = FNextIndex++;
-    entry.ParentIndex = ParentIndex;
-    entry.Path = path;
-    entry.FileName = info.fileName().toUtf8();
-    if (info.isDir()) {
-        entry.Type = "D";
-    } else {
-        entry.Size = entry.TransferSize = info.size();
-        FTotalSize += entry.Size;
-    }
-    const int node = VST_File->AddNode(entry, info.fileName(), ParentNode);
-    NameListInsert(FNameList, path);
-    if (!info.isDir())
-        return;
-    const auto children =
-        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo &child : children) {
-        if (Full)
-            return;
-        AddPath(child.absoluteFilePath(), node, entry.Index, Refused, Full);
-    }
 }
 
 void TFrm_SendFile::UpdateFileInfo()
 {
-    Lbl_FileInfo->setText(
-        QStringLiteral("파일: %1개, %2").arg(FNameList.size()).arg(TCommonClass::SizeToText(FTotalSize)));
+    Lbl_FileInfo->setText(FFiles->InfoText());
 }
 
 void TFrm_SendFile::UpdateSendButton()
@@ -449,13 +328,7 @@ void TFrm_SendFile::MImg_DeleteFileClick()
 {
     if (!MImg_AddFile->isEnabled())
         return;
-    for (const TFileTransferInfo &removed : VST_File->RemoveItems(VST_File->selectedItems())) {
-        if (removed.Type != "D")
-            FTotalSize -= removed.Size;
-        const qsizetype at = NameListFind(FNameList, removed.Path);
-        if (at >= 0)
-            FNameList.removeAt(at);
-    }
+    FFiles->DeleteSelected();
     UpdateSendButton();
     UpdateFileInfo();
 }
@@ -463,61 +336,22 @@ void TFrm_SendFile::MImg_DeleteFileClick()
 void TFrm_SendFile::ShowStored(const QString &Memo, const QStringList &Paths)
 {
     // Without a memo the box keeps its placeholder.
-    if (!Memo.isEmpty()) {
-        ClearPlaceholder();
-        MREdt_Contents->setPlainText(Memo.left(MaxMemo));
-    }
+    MREdt_Contents->SetMemo(Memo);
     AddFiles(Paths);
 }
 
 QString TFrm_SendFile::MemoText() const
 {
-    return FPlaceholder ? QString() : MREdt_Contents->toPlainText();
-}
-
-void TFrm_SendFile::ClearPlaceholder()
-{
-    if (!FPlaceholder)
-        return;
-    FPlaceholder = false;
-    MREdt_Contents->clear();
-    MREdt_Contents->setTextColor(palette().color(QPalette::Text));
-    MREdt_Contents->setProperty("Tag", 1);
+    return MREdt_Contents->MemoText();
 }
 
 // --- Events ---
 
 bool TFrm_SendFile::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == MREdt_Contents || watched == MREdt_Contents->viewport()) {
-        if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress)
-            ClearPlaceholder();
-        if (e->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(e);
-            if (key->matches(QKeySequence::Paste)) {
-                // Only the text of the clipboard.
-                MREdt_Contents->insertPlainText(QApplication::clipboard()->text());
-                return true;
-            }
-        }
-    }
-    if (watched == TV_Buddy->viewport()) {
-        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
-            auto *drag = static_cast<QDropEvent *>(e);
-            const bool ok = FReceivers.empty() && TNodeDragMimeData::Chain(drag->mimeData());
-            drag->setAccepted(ok);
-            if (ok)
-                drag->acceptProposedAction();
-            return true;
-        }
-        if (e->type() == QEvent::Drop) {
-            auto *drop = static_cast<QDropEvent *>(e);
-            if (const TNodeDragObject *chain = TNodeDragMimeData::Chain(drop->mimeData()))
-                DropBuddies(chain);
-            drop->acceptProposedAction();
-            return true;
-        }
-    }
+    if (watched == TV_Buddy->viewport() &&
+        HandleReceiverDrag(e, FReceivers.empty(), [this](const TNodeDragObject *chain) { DropBuddies(chain); }))
+        return true;
     return TFileTransferForm::eventFilter(watched, e);
 }
 
@@ -529,10 +363,7 @@ void TFrm_SendFile::dragEnterEvent(QDragEnterEvent *e)
 
 void TFrm_SendFile::dropEvent(QDropEvent *e)
 {
-    QStringList paths;
-    for (const QUrl &url : e->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
+    const QStringList paths = DroppedLocalFiles(e->mimeData());
     if (!paths.isEmpty())
         AddFiles(paths);
     e->acceptProposedAction();
@@ -562,7 +393,7 @@ void TFrm_SendFile::closeEvent(QCloseEvent *e)
     SetFormInit();
     // A standalone window's encrypted copies go with it; hidden windows use their owner's.
     if (FEncrypt && !FLink)
-        for (const QString &path : std::as_const(FNameList))
+        for (const QString &path : FFiles->NameList())
             QFile::remove(EncryptedCopyPath(FTempFolder, path));
     TFileTransferForm::closeEvent(e);
 }

@@ -8,6 +8,7 @@
 #include "core/BuddyInfoRecord.h"
 #include "transfer/FileTransferForm.h"
 #include "transfer/FileTransferSetup.h"
+#include "transfer/SendFileList.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -17,11 +18,11 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QTextEdit;
 class QTreeWidget;
 class TEncryptThread;
 class TNodeDragObject;
 class TSendFile1NLink;
+class TSendFileMemo;
 class TTransferFileTree;
 class TTransferMeter;
 
@@ -31,8 +32,7 @@ class TFrm_SendFile : public TFileTransferForm
 public:
     static constexpr int ClientWidth = 400;
     static constexpr int ClientHeight = 293;
-    static constexpr int MaxNames = 2000;
-    static constexpr int MaxMemo = 300;
+    static constexpr int MaxNames = TSendFileList::MaxNames;
     static constexpr quint32 WM_SF_RESEND = 0x0BD1;
     static constexpr quint32 WM_SF_CANCEL = 0x0BD2;
 
@@ -82,8 +82,8 @@ public:
     bool FileSessionOpen() const { return FFileSessionOpen; }
     bool Completed() const { return FCompleted; }
     FileSendController *Controller() const { return FController.get(); }
-    QStringList NameList() const { return FNameList; }
-    qint64 TotalSize() const { return FTotalSize; }
+    QStringList NameList() const { return FFiles->NameList(); }
+    qint64 TotalSize() const { return FFiles->TotalSize(); }
     QString Password() const { return FPassword; }
     QString TempFolder() const { return FTempFolder; }
     // The memo as it goes: empty while the placeholder shows.
@@ -92,7 +92,7 @@ public:
     // Controls.
     TTransferFileTree *VST_File;
     QTreeWidget *TV_Buddy;
-    QTextEdit *MREdt_Contents;
+    TSendFileMemo *MREdt_Contents;
     QLabel *Lbl_FileInfo;
     QCheckBox *Chk_Encrypt;
     QPushButton *MImg_Send, *MImg_Close, *MImg_AddFile, *MImg_DeleteFile;
@@ -124,10 +124,8 @@ private:
     void SetBusy(bool Busy);
     void UpdateSendButton();
     void UpdateFileInfo();
-    void ClearPlaceholder();
     bool CheckBannedWords();
     void StartFileSession();
-    void AddPath(const QString &Path, int ParentNode, qint64 ParentIndex, bool &Refused, bool &Full);
     void MakeController();
     void ControllerStatus(FileTransferController::Status Status);
     void ThreadMessage(quint32 Msg, qintptr WParam, const QVariant &Payload);
@@ -142,9 +140,7 @@ private:
     bool DropBuddies(const TNodeDragObject *Chain);
 
     std::vector<TBuddyInfo> FReceivers;
-    int FNextIndex = 0;
-    QStringList FNameList; // sorted, case-insensitive
-    qint64 FTotalSize = 0;
+    std::unique_ptr<TSendFileList> FFiles;
     std::vector<int> FSendOrder; // nodes of the send in display order
     QByteArray FSessionCode;
     QString FMSAddress;
@@ -157,7 +153,6 @@ private:
     QString FTempFolder;
     std::unique_ptr<TEncryptThread> FEncryptThread;
     bool FCompleted = false, FClosing = false, FCancelled = false, FInFormInit = false, FSelfCancel = false;
-    bool FPlaceholder = true;
     bool FConnected = false;
     qint64 FResumeOffset = 0;
     TSendFile1NLink *FLink = nullptr;

@@ -12,6 +12,7 @@
 #include "transfer/EncryptThread.h"
 #include "transfer/SendFile1NLink.h"
 #include "transfer/SendFileForm.h"
+#include "transfer/SendFileMemo.h"
 #include "transfer/TransferFileTree.h"
 #include "transfer/TransferMeter.h"
 
@@ -117,16 +118,14 @@ void TFrm_SendFile::MImg_SendClick()
         return;
     SetBusy(true);
     Pnl_Waiting->show();
-    FPassword = TCommonClass::RandomCode(20);
-    if (!FEncrypt) {
+    // A hidden window of a one-to-many send goes with its owner's password and encrypted copies.
+    if (!FLink)
+        FPassword = TCommonClass::RandomCode(20);
+    if (!FEncrypt || FLink) {
         StartFileSession();
         return;
     }
-    if (FTotalSize > TEncryptThread::AskAboveBytes && FContext.Ask &&
-        FContext.Ask(
-            this,
-            QStringLiteral("대용량 파일의 암호화전송시 전송시간이 오래걸릴수 있습니다.\r\n계속 진행하시겠습니까?"),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+    if (!FFiles->ConfirmEncryption(this, FContext)) {
         SetBusy(false);
         Pnl_Waiting->hide();
         return;
@@ -145,37 +144,18 @@ void TFrm_SendFile::MImg_SendClick()
         }
     });
     FEncryptThread->SetEncryptModule(FContext.Encrypt);
-    FEncryptThread->Init(FNameList, FPassword, FTempFolder);
+    FEncryptThread->Init(FFiles->NameList(), FPassword, FTempFolder);
     FEncryptThread->start(QThread::LowPriority);
 }
 
 bool TFrm_SendFile::CheckBannedWords()
 {
-    const QString banned = UserInfo ? UserInfo->Bannedword : QString();
-    if (banned.trimmed().isEmpty())
+    if (MREdt_Contents->CheckBannedWords(UserInfo ? UserInfo->Bannedword : QString()))
         return true;
-    const QString memo = MemoText().trimmed().toUpper();
-    bool found = false;
-    for (const QString &item : banned.split(QLatin1Char(','))) {
-        const QString word = item.trimmed().toUpper();
-        if (word.isEmpty() || !TCommonClass::MatchWildcard(memo, QLatin1Char('*') + word + QLatin1Char('*')))
-            continue;
-        found = true;
-        // Marks the word in the memo.
-        QTextCursor cursor(MREdt_Contents->document());
-        while (!(cursor = MREdt_Contents->document()->find(item.trimmed(), cursor)).isNull()) {
-            QTextCharFormat mark;
-            mark.setBackground(Qt::yellow);
-            cursor.mergeCharFormat(mark);
-        }
-    }
-    if (found) {
-        raise();
-        FContext.Inform(
-            this,
-            QStringLiteral("내용에 금칙어가 포함되어 전송 할 수 없습니다.\r\n금칙어를 삭제하고, 다시 전송하십시오."));
-    }
-    return !found;
+    raise();
+    FContext.Inform(this,
+                    QStringLiteral("내용에 금칙어가 포함되어 전송 할 수 없습니다.\r\n금칙어를 삭제하고, 다시 전송하십시오."));
+    return false;
 }
 
 void TFrm_SendFile::StartFileSession()
@@ -218,7 +198,7 @@ void TFrm_SendFile::MakeFileSession(quint8, const QByteArray &Code, const QStrin
     if (!FContext.Main || FReceivers.empty())
         return;
     MakeController();
-    FController->SetSendEmptyMemo(FPlaceholder);
+    FController->SetSendEmptyMemo(MREdt_Contents->Placeholder());
     FMSAddress = Address;
     FMSPort = TCSocket_CT_MS::DefaultPort;
     FFileSessionOpen = true;
@@ -231,11 +211,11 @@ void TFrm_SendFile::ReceiveMKF(const QByteArray &SessionCode)
     if (!FController)
         return;
     FSessionCode = SessionCode;
-    if (MemoText().trimmed().isEmpty() && !FPlaceholder) {
+    if (MemoText().trimmed().isEmpty() && !MREdt_Contents->Placeholder()) {
         ShowStatus(QStringLiteral("파일 정보를 보냅니다. (") + QStringLiteral("0") + QStringLiteral(")"));
     } else {
         ShowStatus(QStringLiteral("메모 정보를 보냅니다."));
-        ClearPlaceholder();
+        MREdt_Contents->ClearPlaceholder();
     }
     FController->ReceiveMKF(SessionCode);
 }
@@ -412,7 +392,7 @@ void TFrm_SendFile::TransferStarted()
         FMeter->Pnl_Scope->show();
         resize(width(), height() + FMeter->Pnl_Scope->sizeHint().height());
     }
-    FMeter->Total = FTotalSize;
+    FMeter->Total = FFiles->TotalSize();
     FMeter->Start();
 }
 
@@ -540,7 +520,7 @@ void TFrm_SendFile::SaveHistory(const QString &State)
     TFileSave save;
     save.SessionCode = QString::fromUtf8(FSessionCode);
     save.UniqueCode = TCommonClass::MakeUniqueCode();
-    save.TotalFileSize = FTotalSize;
+    save.TotalFileSize = FFiles->TotalSize();
     for (int node : FSendOrder)
         save.Files << VST_File->Node(node).Info;
     save.SendDate = ServerTimeText();

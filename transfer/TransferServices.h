@@ -49,6 +49,8 @@ public:
     // message for an 11th receiver (with checkLimit).
     virtual int SendFile1NAddReceiver(QWidget *window, const TBuddyInfo &buddy, bool checkLimit) = 0;
     virtual void SendFile1NRefreshReceivers(QWidget *window) = 0;
+    // Lists the files and folders in a one-to-many send window.
+    virtual void SendFile1NAddFiles(QWidget *window, const QStringList &paths) = 0;
     // A new hidden receive-file window for that session, and its sender.
     virtual QWidget *CreateRecvFile(QWidget *owner, const QByteArray &sessionCode) = 0;
     virtual void RecvFileSetSender(QWidget *window, const TBuddyInfo &buddy) = 0;

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QMessageBox>
+#include "core/BuddyInfoRecord.h"
+
 #include <QString>
 #include <functional>
 
@@ -34,6 +36,11 @@ struct TTransferWindowContext
     std::function<void(const QString &path)> ShowInExplorer;
     // The file-transfer sound.
     std::function<void()> PlaySound;
+    // The recipient picker titled title over window, without blocking: at most maxCount people,
+    // width pixels wide, preset listed; OK hands the picked people to onSelect.
+    std::function<void(QWidget *window, const QString &title, int maxCount, int width, const TArrBuddyInfo &preset,
+                       std::function<QWidget *(const TArrBuddyInfo &picked)> onSelect)>
+        PickReceivers;
     // The module that encrypts the copies of an encrypted send (null: the program's).
     const TDmFileEncrypt *Encrypt = nullptr;
     // How long each set-up step may wait, and the receive window's close after completion.

@@ -1,6 +1,7 @@
 #include "transfer/TransferWindows.h"
 
 #include "transfer/RecvFileForm.h"
+#include "transfer/SendFile1NForm.h"
 #include "transfer/SendFileForm.h"
 
 namespace {
@@ -17,9 +18,8 @@ TFrm_RecvFile *Recv(QWidget *window)
 
 } // namespace
 
-TTransferWindows::TTransferWindows(TransferServices &unbuilt)
-    : FUnbuilt(unbuilt)
-    , FContext(TTransferWindowContext::WithDefaults(nullptr))
+TTransferWindows::TTransferWindows()
+    : FContext(TTransferWindowContext::WithDefaults(nullptr))
 {}
 
 void TTransferWindows::SetMainWindow(MainWindowServices *main)
@@ -51,17 +51,25 @@ void TTransferWindows::SendFileRefreshReceivers(QWidget *window)
 
 QWidget *TTransferWindows::CreateSendFile1N(QWidget *owner)
 {
-    return FUnbuilt.CreateSendFile1N(owner);
+    return FContext.Main ? new TFrm_SendFile1N(owner, FContext) : nullptr;
 }
 
 int TTransferWindows::SendFile1NAddReceiver(QWidget *window, const TBuddyInfo &buddy, bool checkLimit)
 {
-    return FUnbuilt.SendFile1NAddReceiver(window, buddy, checkLimit);
+    auto *w = qobject_cast<TFrm_SendFile1N *>(window);
+    return w ? w->AddReceiver(buddy, checkLimit) : -1;
 }
 
 void TTransferWindows::SendFile1NRefreshReceivers(QWidget *window)
 {
-    FUnbuilt.SendFile1NRefreshReceivers(window);
+    if (auto *w = qobject_cast<TFrm_SendFile1N *>(window))
+        w->RefreshReceivers();
+}
+
+void TTransferWindows::SendFile1NAddFiles(QWidget *window, const QStringList &paths)
+{
+    if (auto *w = qobject_cast<TFrm_SendFile1N *>(window))
+        w->AddFiles(paths);
 }
 
 QWidget *TTransferWindows::CreateRecvFile(QWidget *owner, const QByteArray &sessionCode)

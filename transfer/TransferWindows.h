@@ -1,8 +1,7 @@
 #pragma once
 // The file-transfer windows as the main window and the protocol handlers reach them: one object
 // that creates send-file and receive-file windows, finds them by session code or window key and
-// hands each call to the window it names. The one-to-many window is not part of this object:
-// its calls go to the object given for them.
+// hands each call to the window it names, the one-to-many send windows included.
 
 #include "transfer/TransferServices.h"
 #include "transfer/TransferWindowContext.h"
@@ -10,8 +9,7 @@
 class TTransferWindows final : public TransferServices
 {
 public:
-    // unbuilt takes what no window here does; it must outlive this object.
-    explicit TTransferWindows(TransferServices &unbuilt);
+    TTransferWindows();
 
     // The main window is made after this object: it is handed over once it exists.
     void SetMainWindow(MainWindowServices *main);
@@ -25,6 +23,7 @@ public:
     QWidget *CreateSendFile1N(QWidget *owner) override;
     int SendFile1NAddReceiver(QWidget *window, const TBuddyInfo &buddy, bool checkLimit) override;
     void SendFile1NRefreshReceivers(QWidget *window) override;
+    void SendFile1NAddFiles(QWidget *window, const QStringList &paths) override;
     QWidget *CreateRecvFile(QWidget *owner, const QByteArray &sessionCode) override;
     void RecvFileSetSender(QWidget *window, const TBuddyInfo &buddy) override;
     void SendFileShowStored(QWidget *window, const QString &memo, const QStringList &paths) override;
@@ -60,6 +59,5 @@ public:
     int RecvFileCloseByMSConnection(const QString &address, quint16 port) override;
 
 private:
-    TransferServices &FUnbuilt;
     TTransferWindowContext FContext;
 };

@@ -11,6 +11,7 @@
 #include "protocol/BuddyAnswerRecord.h"
 #include "protocol/DatPacketInfo.h"
 #include "protocol/uMsgPacketInfo.h"
+#include "transfer/SendFile1NForm.h"
 #include "transfer/TransferServices.h"
 #include "transfer/VChatMainFrm.h"
 #include "transfer/VChatWindows.h"
@@ -18,6 +19,7 @@
 #include "fakes/FakeCameras.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QFile>
 #include <QPointer>
 #include <functional>
@@ -48,8 +50,7 @@ protected:
     }
     int StandInCalls() const
     {
-        return program->UnbuiltConversations.Calls() + program->UnbuiltContacts.Calls() +
-               program->UnbuiltTransfer.Calls();
+        return program->UnbuiltConversations.Calls() + program->UnbuiltContacts.Calls();
     }
     ConversationServices &Conversations() { return window->Conversations(); }
     ContactsServices &Contacts() { return window->Contacts(); }
@@ -194,10 +195,6 @@ TEST_F(ProgramComposition, WhatReachesAStandInIsOnTheReadmesList)
         {"ReceiveSearchResult", "no member search",
          [&] {
              Contacts().ReceiveSearchResult("member", 0, 1, TSearchBuddyInfo(), "k", "c", 0);
-         }},
-        {"CreateSendFile1N", "files to several people at once",
-         [&] {
-             Transfer().CreateSendFile1N(nullptr);
          }},
     };
     for (const auto &c : standIns) {

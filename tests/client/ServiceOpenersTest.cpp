@@ -469,3 +469,18 @@ TEST_F(ServiceOpeners, OrganisationNamesAndOrdersByCode)
 }
 
 } // namespace
+
+TEST_F(ServiceOpeners, TheOneToManyWindowTakesAChatsFilesAfterItsReceivers)
+{
+    const QStringList files{QStringLiteral("/tmp/a.txt"), QStringLiteral("/tmp/b")};
+    ASSERT_NE(window->OpenSendFile1NWindow(People(2), files), nullptr);
+    const QStringList calls = transfer.Calls.filter(QRegularExpression(QStringLiteral("^SendFile1N")));
+    ASSERT_EQ(calls.size(), 4) << calls.join('\n').toStdString();
+    EXPECT_TRUE(calls[2].startsWith(QStringLiteral("SendFile1NRefreshReceivers")));
+    EXPECT_TRUE(calls[3].startsWith(QStringLiteral("SendFile1NAddFiles")));
+    EXPECT_TRUE(calls[3].endsWith(QStringLiteral("/tmp/a.txt|/tmp/b")));
+    // Without files nothing is added.
+    Clear();
+    ASSERT_NE(window->OpenSendFile1NWindow(People(1)), nullptr);
+    EXPECT_TRUE(transfer.Calls.filter(QStringLiteral("SendFile1NAddFiles")).isEmpty());
+}

@@ -232,6 +232,7 @@ TEST_F(ChatInviteTest, AttachFileAndRemoteButtonsHandTheParticipantsOn)
     EXPECT_EQ(one->AttachFiles, files);
     one->MImg_SendFileClick();
     EXPECT_EQ(main.Matching("OpenSendFile1NWindow"), QStringList{"OpenSendFile1NWindow lee"});
+    EXPECT_EQ(main.lastSendFile1NFiles, files);
     one->MBImg_RemoteControlClick();
     EXPECT_EQ(main.Matching("OpenRemoteControl").size(), 1);
     EXPECT_TRUE(contacts.Calls.isEmpty());
@@ -284,6 +285,20 @@ public:
 };
 
 } // namespace
+
+TEST_F(ChatInviteTest, TheFileButtonOfAChatOfTwoHandsTheFilesToThePeoplePicked)
+{
+    const QStringList files = {QStringLiteral("/tmp/a.txt"), QStringLiteral("/tmp/b")};
+    TFrm_Dialog *group = OpenGroup();
+    group->ChooseFiles = [&](QWidget *) {
+        return files;
+    };
+    group->MImg_SendFileClick();
+    ASSERT_TRUE(contacts.PickerSelect);
+    contacts.PickerSelect({group->SessionMembers[0], group->SessionMembers[1]});
+    EXPECT_EQ(main.Matching("OpenSendFile1NWindow"), QStringList{"OpenSendFile1NWindow lee,park"});
+    EXPECT_EQ(main.lastSendFile1NFiles, files);
+}
 
 TEST_F(ChatInviteTest, AnAttachmentOpensAComposerForThePeopleWithTheFilesAttached)
 {

@@ -572,6 +572,7 @@ public:
     int GetStatusImageIndex(const TBuddyInfo &) override { return 0; }
     QIcon StatusImage(int) override { return {}; }
     QWidget *lastActiveWnd = nullptr;
+    QStringList lastSendFile1NFiles;
     void SetLastActiveWnd(QWidget *window) override { lastActiveWnd = window; }
     // The team-chart downloads answer from these: a start fails unless its answer is set, and
     // the parse results come from the flags.
@@ -661,9 +662,10 @@ public:
         Record("ActiveInIdTCPServer_TransferAudioChat");
         return quint16(AudioChatPort);
     }
-    QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies) override
+    QWidget *OpenSendFile1NWindow(const TArrBuddyInfo &buddies, const QStringList &files = {}) override
     {
         Record("OpenSendFile1NWindow", IdsOf(buddies));
+        lastSendFile1NFiles = files;
         return nullptr;
     }
     void StartMemoPlugIn(const QByteArray &key, int command, const QByteArray &contents) override

@@ -54,6 +54,10 @@ public:
         return count;
     }
     void SendFile1NRefreshReceivers(QWidget *w) override { Record("SendFile1NRefreshReceivers", w); }
+    void SendFile1NAddFiles(QWidget *w, const QStringList &paths) override
+    {
+        Record("SendFile1NAddFiles", w, paths.join(QLatin1Char('|')));
+    }
     QWidget *CreateRecvFile(QWidget *, const QByteArray &session) override
     {
         QWidget *w = Windows.Make("TFrm_RecvFile");

@@ -58,6 +58,15 @@ public:
     {
         return Send ? static_cast<FileTransferController *>(Send) : Recv;
     }
+    // A side that sends to several people routes each one's commands to that person's course.
+    virtual HubSide *PeerFor(const QByteArray &) { return Peer; }
+    virtual FileSendController *SendFor(const QByteArray &) { return Send; }
+    virtual FileSendController *SendOfSession(const QByteArray &) { return Send; }
+    FileTransferController *ControllerFor(const QByteArray &peer)
+    {
+        FileSendController *send = SendFor(peer);
+        return send ? static_cast<FileTransferController *>(send) : Recv;
+    }
 
     // Message-server pool.
     TCSocket *GetMSConnection(const QString &address, const QByteArray &firstLine) override
@@ -115,11 +124,11 @@ public:
     }
 
     // Relayed commands go to the peer's routing, later, as the session server would deliver.
-    void SendLAU(const QByteArray &code, const QByteArray &, const QByteArray &, const QByteArray &,
+    void SendLAU(const QByteArray &code, const QByteArray &to, const QByteArray &, const QByteArray &,
                  const QByteArray &session, const QByteArray &, const QByteArray &) override
     {
         Record("SendLAU", code, session);
-        Later([=, this] { Peer->RouteLAU(Id, code, session); });
+        Later([=, this] { PeerFor(to)->RouteLAU(Id, code, session); });
     }
     void SendIPI(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
                  const QByteArray &session, const QByteArray &addresses, const QByteArray &extra,
@@ -127,7 +136,7 @@ public:
     {
         RecordingMainWindow::SendIPI(code, to, kind, service, session, addresses, extra, port, sender);
         Later([=, this] {
-            if (FileTransferController *c = Peer->Controller())
+            if (FileTransferController *c = PeerFor(to)->ControllerFor(Id))
                 c->ReceiveIPI(Id, code, addresses, extra, port);
         });
     }
@@ -135,14 +144,14 @@ public:
                  const QByteArray &session, const QByteArray &address, const QByteArray &port, bool sender) override
     {
         RecordingMainWindow::SendCSP(code, to, kind, service, session, address, port, sender);
-        Later([=, this] { Peer->RouteCSP(Id, code, address, port); });
+        Later([=, this] { PeerFor(to)->RouteCSP(Id, code, address, port); });
     }
     void SendCGS(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
                  const QByteArray &session, const QByteArray &address, const QByteArray &number, bool sender) override
     {
         RecordingMainWindow::SendCGS(code, to, kind, service, session, address, number, sender);
         Later([=, this] {
-            if (FileTransferController *c = Peer->Controller())
+            if (FileTransferController *c = PeerFor(to)->ControllerFor(Id))
                 c->ReceiveCGS(Id, code, address, number);
         });
     }
@@ -150,7 +159,11 @@ public:
     {
         RecordingMainWindow::SendRGS(kind, key);
         QMetaObject::invokeMethod(
-            &Host, [this] { Send->ReceiveRGS(RelayCode, RelayCode == "10" ? HubServerAddress.toUtf8() : ""); },
+            &Host,
+            [this, key] {
+                if (FileSendController *send = SendOfSession(key))
+                    send->ReceiveRGS(RelayCode, RelayCode == "10" ? HubServerAddress.toUtf8() : "");
+            },
             Qt::QueuedConnection);
     }
     quint16 ActiveInIdTCPServer_TransferFile() override
@@ -176,22 +189,23 @@ public:
         if (code == "2" && OnInvitation) {
             OnInvitation(session, sender);
             SendLAU("12", sender, "3", QByteArray(), session, QByteArray(), QByteArray());
-        } else if (code == "12" && Send) {
+        } else if (code == "12" && SendFor(sender)) {
             // MSI 1: the file session's message server.
             Later([=, this] {
-                if (Peer->Recv)
-                    Peer->Recv->EnterFileSession(HubServerAddress);
+                if (HubSide *peer = PeerFor(sender); peer->Recv)
+                    peer->Recv->EnterFileSession(HubServerAddress);
             });
-        } else if (Controller()) {
-            Controller()->ReceiveLAU(sender, code);
+        } else if (FileTransferController *c = ControllerFor(sender)) {
+            c->ReceiveLAU(sender, code);
         }
     }
     void RouteCSP(const QByteArray &sender, const QByteArray &code, const QByteArray &, const QByteArray &port)
     {
-        if (!Controller())
+        FileTransferController *controller = ControllerFor(sender);
+        if (!controller)
             return; // the window of the session is gone
         if (code != "0") {
-            Controller()->ReceiveCSP(sender, code);
+            controller->ReceiveCSP(sender, code);
             return;
         }
         QTcpSocket *found = nullptr;
@@ -202,15 +216,18 @@ public:
             return found != nullptr;
         }, 1000);
         if (!found) {
-            if (Send)
-                Send->ConnectionNotAccepted();
+            if (FileSendController *send = SendFor(sender))
+                send->ConnectionNotAccepted();
             else
                 SendCSP("2", sender, "3", QByteArray(), QByteArray(), QByteArray(), port, false);
             return;
         }
         accepted_.removeAll(found);
-        if (Controller()->StartAsServer(found))
-            SendCSP("1", sender, "3", QByteArray(), QByteArray(), QByteArray(), port, Send != nullptr);
+        controller = ControllerFor(sender); // the wait may have ended the course
+        if (!controller)
+            return;
+        if (controller->StartAsServer(found))
+            SendCSP("1", sender, "3", QByteArray(), QByteArray(), QByteArray(), port, SendFor(sender) != nullptr);
     }
 
     RecordingLog Log;
@@ -237,7 +254,8 @@ protected:
     {
         PeerTransferTest::SetUp();
         TCSocket::InitPrebuiltFrames(HubIdentification);
-        directory = MakeTestDirectory({QStringLiteral("kim"), QStringLiteral("lee")});
+        directory = MakeTestDirectory(
+            {QStringLiteral("kim"), QStringLiteral("lee"), QStringLiteral("park"), QStringLiteral("choi")});
         server = std::make_unique<testserver::MessageServer>(
             directory, testserver::MessageServer::Options{HubServerAddress, testserver::MessageServer::DefaultPort,
                                                          HubIdentification});

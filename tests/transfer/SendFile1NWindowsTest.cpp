@@ -1,0 +1,243 @@
+// The one-to-many send window end to end over the hub: kim sends to lee, park and choi, each a
+// side of its own with its own loopback address and receive windows. A folder with a memo
+// arrives identical everywhere; an encrypted send of two files of one name, with a receiver's
+// cancel and a resend through a fresh hidden window; closing while the sends run.
+#include "FileWindowsFixture.h"
+#include "transfer/SendFile1NForm.h"
+#include "transfer/SendFile1NGrid.h"
+#include "transfer/SendFileMemo.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+// A side that may send to several people: each person's commands go to the hidden send window
+// of that person, and the file-session answers to the window they name.
+class ManySide : public WindowSide
+{
+public:
+    using WindowSide::WindowSide;
+    QMap<QByteArray, HubSide *> People;
+
+    HubSide *PeerFor(const QByteArray &to) override { return People.value(to, Peer); }
+    FileSendController *SendFor(const QByteArray &peer) override
+    {
+        for (TFrm_SendFile *w : TFrm_SendFile::Forms())
+            if (w->ReceiverId() == peer && w->Controller())
+                return w->Controller();
+        return Send;
+    }
+    FileSendController *SendOfSession(const QByteArray &session) override
+    {
+        TFrm_SendFile *w = TFrm_SendFile::FindBySessionCode(session);
+        return w ? w->Controller() : Send;
+    }
+    void ReceiveMKF(const QByteArray &key, const QByteArray &session) override
+    {
+        if (TFrm_SendFile *w = TFrm_SendFile::FindByKey(key))
+            w->ReceiveMKF(session);
+    }
+    void ReceiveSMF(const QByteArray &session) override
+    {
+        if (TFrm_SendFile *w = TFrm_SendFile::FindBySessionCode(session))
+            w->ReceiveSMF();
+    }
+    void ReceiveSLF(const QByteArray &session, qint64 next) override
+    {
+        if (TFrm_SendFile *w = TFrm_SendFile::FindBySessionCode(session))
+            w->ReceiveSLF(next);
+    }
+};
+
+} // namespace
+
+class SendFile1NWindowsTest : public HubCourseTest<ManySide>
+{
+protected:
+    void SetUp() override
+    {
+        HubCourseTest<ManySide>::SetUp();
+        UserInfo = &kim.User;
+        kim.User.NotifyCompleteFile = false;
+        for (ManySide *side : Receivers()) {
+            side->Peer = &kim;
+            side->User.FileFolderOpen = false;
+            kim.People[side->Id] = side;
+            side->OnInvitation = [this, side](const QByteArray &session, const QByteArray &sender) {
+                auto *window = new TFrm_RecvFile(nullptr, session, side->Context());
+                window->SetSender(Person(sender));
+                side->RecvWindow = window;
+                side->Recv = window->Controller();
+                FileRecvController *controller = window->Controller();
+                QObject::connect(controller, &QObject::destroyed, &side->Host, [side, controller] {
+                    if (side->Recv == controller)
+                        side->Recv = nullptr;
+                });
+            };
+        }
+    }
+    void TearDown() override
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFrm_SendFile1N *>(w) || qobject_cast<TFrm_RecvFile *>(w))
+                delete w;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        UserInfo = nullptr;
+        HubCourseTest<ManySide>::TearDown();
+    }
+    std::vector<ManySide *> Receivers() { return {&lee, &park, &choi}; }
+    static TBuddyInfo Person(const QByteArray &id)
+    {
+        TBuddyInfo b;
+        b.SetKind(1);
+        b.SetUID(id);
+        b.SetName(id);
+        b.SetStatusCode("ONL");
+        b.SetRelationState(3);
+        b.SetBlockFlag("N");
+        return b;
+    }
+    TFrm_SendFile1N *Open(const QStringList &paths, const QString &memo, bool encrypt)
+    {
+        auto *window = new TFrm_SendFile1N(nullptr, kim.Context());
+        int count = 0;
+        for (ManySide *side : Receivers())
+            EXPECT_EQ(window->AddReceiver(Person(side->Id), true), ++count);
+        window->RefreshReceivers();
+        window->AddFiles(paths);
+        window->MREdt_Contents->SetMemo(memo);
+        window->Chk_Encrypt->setChecked(encrypt);
+        return window;
+    }
+    static bool Ready(ManySide *side)
+    {
+        return side->RecvWindow && side->RecvWindow->Controller() &&
+               side->RecvWindow->Controller()->CurrentStatus() == FileTransferController::Status::Transferring;
+    }
+    QString Target(ManySide *side) const { return path(QStringLiteral("dst-") + QString::fromUtf8(side->Id)); }
+    void ExpectArrived(ManySide *side, const QList<ListedEntry> &entries)
+    {
+        for (const ListedEntry &e : entries)
+            if (!e.Folder)
+                EXPECT_EQ(ReadFile(Target(side) + QLatin1Char('/') + e.Name), e.Bytes)
+                    << side->Id.constData() << " " << qPrintable(e.Name);
+    }
+    static QStringList Statuses(TFrm_SendFile1N *window)
+    {
+        QStringList texts;
+        for (int row = 0; row < window->Grid()->rowCount(); ++row)
+            texts << window->Grid()->Text(row, TSendFile1NGrid::colStatus);
+        return texts;
+    }
+
+    ManySide park{QStringLiteral("park"), QStringLiteral("127.0.0.74")};
+    ManySide choi{QStringLiteral("choi"), QStringLiteral("127.0.0.75")};
+};
+
+TEST_F(SendFile1NWindowsTest, AFolderWithAMemoReachesThreePeopleAndTheWindowClosesWhenAllAreDone)
+{
+    QList<ListedEntry> entries{{QStringLiteral("box"), QByteArray(), true}};
+    for (int i = 0; i < 12; ++i)
+        entries.append({QStringLiteral("box/f%1.bin").arg(i), RandomBytes(i * 9001 + 1, i)});
+    List(entries, false);
+    const QString memo = QStringLiteral("회의 자료입니다");
+    QPointer<TFrm_SendFile1N> window = Open({src() + QStringLiteral("/box")}, memo, false);
+    EXPECT_EQ(window->EditRcvUser->text(), QStringLiteral("lee, park, choi"));
+    window->MImg_SendClick();
+    ASSERT_TRUE(WaitUntil([&] { return Ready(&lee) && Ready(&park) && Ready(&choi); }, 30000));
+    for (ManySide *side : Receivers()) {
+        EXPECT_EQ(side->RecvWindow->findChild<QTextEdit *>(QStringLiteral("MREdt_Contents"))->toPlainText(), memo);
+        ASSERT_TRUE(side->RecvWindow->StartReceive(Target(side)));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return window && window->Grid()->AllCompleted(); }, 30000))
+        << qPrintable(Statuses(window).join(','));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(window->Grid()->Progress(row), 100);
+    EXPECT_TRUE(window->Timer_Close->isActive());
+    ASSERT_TRUE(WaitUntil([&] { return !window; }, 5000));
+    for (ManySide *side : Receivers())
+        ExpectArrived(side, entries);
+    const QStringList sent = kim.History.Calls.filter(QRegularExpression(QStringLiteral("^SaveInSendFile")));
+    ASSERT_EQ(sent.size(), 3);
+    for (const char *id : {"lee", "park", "choi"})
+        EXPECT_EQ(sent.filter(QStringLiteral(" kim %1 S 13").arg(QLatin1String(id))).size(), 1) << id;
+}
+
+TEST_F(SendFile1NWindowsTest, EncryptedFilesOfOneNameArriveRightAndACancelledPersonGetsThemAgainWithTheMemo)
+{
+    const QList<ListedEntry> entries = {{QStringLiteral("a"), QByteArray(), true},
+                                        {QStringLiteral("a/same.bin"), RandomBytes(70000, 3)},
+                                        {QStringLiteral("b"), QByteArray(), true},
+                                        {QStringLiteral("b/same.bin"), RandomBytes(90000, 4)}};
+    List(entries, false);
+    const QString memo = QStringLiteral("암호 자료");
+    QPointer<TFrm_SendFile1N> window = Open({src() + QStringLiteral("/a"), src() + QStringLiteral("/b")}, memo, true);
+    window->MImg_SendClick();
+    EXPECT_TRUE(window->Encrypting());
+    ASSERT_TRUE(WaitUntil([&] { return Ready(&lee) && Ready(&park) && Ready(&choi); }, 30000));
+    // One password for every hidden window, sent in MKF with the encryption flag.
+    const QByteArrayList mkf = Lines(kim, "MKF");
+    ASSERT_EQ(mkf.size(), 3);
+    for (const QByteArray &line : mkf)
+        EXPECT_TRUE(line.trimmed().endsWith(" 1 " + window->Password().toUtf8())) << line.constData();
+
+    // park cancels before receiving: his row may be sent again.
+    park.RecvWindow->close();
+    ASSERT_TRUE(WaitUntil([&] { return Statuses(window).value(1) == QStringLiteral("수신취소"); }, 10000));
+    EXPECT_EQ(window->Grid()->Button(1), TSendFile1NGrid::btnResend);
+    for (ManySide *side : {&lee, &choi})
+        ASSERT_TRUE(side->RecvWindow->StartReceive(Target(side)));
+    ASSERT_TRUE(WaitUntil([&] { return Statuses(window).count(QStringLiteral("전송완료")) == 2; }, 30000));
+    EXPECT_FALSE(window->Timer_Close->isActive());
+
+    // After his hidden window is gone, a fresh one sends again, encrypted and with the memo.
+    QPointer<TFrm_SendFile> old = window->RowWindow(1);
+    ASSERT_TRUE(old);
+    old->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(old);
+    park.RecvWindow = nullptr;
+    window->Grid_RecvListButtonClick(1);
+    ASSERT_TRUE(window->RowWindow(1));
+    EXPECT_TRUE(window->RowWindow(1)->Chk_Encrypt->isChecked());
+    ASSERT_TRUE(WaitUntil([&] { return Ready(&park); }, 30000));
+    EXPECT_EQ(park.RecvWindow->findChild<QTextEdit *>(QStringLiteral("MREdt_Contents"))->toPlainText(), memo);
+    ASSERT_TRUE(park.RecvWindow->StartReceive(Target(&park)));
+    ASSERT_TRUE(WaitUntil([&] { return !window; }, 30000)) << qPrintable(Statuses(window).join(','));
+    for (ManySide *side : Receivers())
+        ExpectArrived(side, entries);
+}
+
+TEST_F(SendFile1NWindowsTest, ClosingWhileTheSendsRunCancelsAtEveryReceiverAndLeavesNothingBehind)
+{
+    const QList<ListedEntry> entries = {{QStringLiteral("big.bin"), RandomBytes(40000000, 8)},
+                                        {QStringLiteral("small.txt"), RandomBytes(100, 9)}};
+    List(entries, false);
+    QPointer<TFrm_SendFile1N> window =
+        Open({src() + QStringLiteral("/big.bin"), src() + QStringLiteral("/small.txt")}, QString(), true);
+    window->MImg_SendClick();
+    const QString temp = window->TempFolder();
+    ASSERT_TRUE(WaitUntil([&] { return Ready(&lee) && Ready(&park) && Ready(&choi); }, 60000));
+    EXPECT_TRUE(QFileInfo::exists(temp));
+    ASSERT_TRUE(lee.RecvWindow->StartReceive(Target(&lee)));
+    ASSERT_TRUE(WaitUntil([&] { return Statuses(window).value(0).startsWith(QStringLiteral("전송중")); }, 20000));
+    if (!park.RecvWindow || !choi.RecvWindow)
+        FAIL() << "receive windows gone";
+    SaveScreenshot(*window, QStringLiteral("send-file-1n-running.png"));
+
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(TFrm_SendFile::WindowCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    for (ManySide *side : Receivers()) {
+        ASSERT_TRUE(WaitUntil(
+            [&] { return side->RecvWindow && side->RecvWindow->StatusText().startsWith(QStringLiteral("[실패]")); },
+            10000))
+            << side->Id.constData() << " " << qPrintable(side->RecvWindow ? side->RecvWindow->StatusText() : QString());
+        EXPECT_FALSE(side->RecvWindow->Completed());
+    }
+}
