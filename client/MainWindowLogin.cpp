@@ -1,6 +1,8 @@
 // Starting a login, logging out, and which of the login form and the main window each login
 // state shows.
 #include "client/MainWindow.h"
+#include "client/PlugInLists.h"
+#include "client/PortalAgent.h"
 #include "client/RequestBSN.h"
 #include "contacts/ContactsServices.h"
 #include "core/CommonClass.h"
@@ -132,6 +134,11 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
         history->Logout();
     // Files received for opening do not outlive the session.
     TCommonClass::EmptyOpenedFilesDir();
+    EndVncPrograms();
+    EndRemoteViewer();
+    if (FPlugInLists)
+        FPlugInLists->Logout();
+    PortalAgent().Stop();
 }
 
 void TFrm_Main_Orlin::UpdateFormsForLoginState(bool ShowLoginForm)

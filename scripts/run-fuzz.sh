@@ -28,6 +28,7 @@ targets=(
     fuzz_speex_decode
     fuzz_ink_data
     fuzz_buddy_list
+    fuzz_member_list
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
