@@ -4,6 +4,7 @@
 #include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
 #include "client/PlugInLists.h"
+#include "client/ServiceIniDownload.h"
 #include "core/UserInfo.h"
 
 #include <QDir>
@@ -14,7 +15,11 @@ void TFrm_Main_Orlin::BuildPlugInLists()
     hooks.Host = [this] {
         return PlugInHost();
     };
-    hooks.MakeDownloader = FEnv.MakeIniDownloader;
+    hooks.MakeDownloader = [this]() -> std::unique_ptr<IniDownloader> {
+        if (FEnv.MakeIniDownloader)
+            return FEnv.MakeIniDownloader();
+        return std::make_unique<HttpIniDownloader>();
+    };
     hooks.BaseUrl = [] {
         return UserInfo ? UserInfo->RootPathInfo.Plugin : QString();
     };

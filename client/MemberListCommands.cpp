@@ -10,6 +10,7 @@
 #include "core/uMyDialogs.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <memory>
 
@@ -151,13 +152,20 @@ void TMemberListCommands::LoadMemberList(const QString &fileName)
     const TGroupInfoList &groups = UserInfo->GroupList();
     const TBuddyInfoList &buddies = UserInfo->BuddyList();
     const QByteArray teamCode = FWindow.TeamCurCode();
+    // The file's buddies by the group they are listed under, in file order.
+    QHash<QString, std::vector<const MemberListFile::BuddyNode *>> byGroup;
+    for (const MemberListFile::BuddyNode &buddy : read.File.Buddies)
+        byGroup[buddy.GID].push_back(&buddy);
     bool requested = false;
     for (const MemberListFile::GroupNode &group : read.File.Groups) {
-        std::vector<const MemberListFile::BuddyNode *> members;
-        for (const MemberListFile::BuddyNode &buddy : read.File.Buddies)
-            if (buddy.GID == group.GID)
-                members.push_back(&buddy);
-        if (const TGroupInfo *own = groups.FindGroupByName(teamCode, Cp949::fromUnicode(group.Name), BuddyGroupKind)) {
+        const std::vector<const MemberListFile::BuddyNode *> members = byGroup.value(group.GID);
+        // Buddy groups carry no organisation code: a group not found under the chart's code is
+        // looked for under none, so an existing group is never asked for a second time.
+        const QByteArray name = Cp949::fromUnicode(group.Name);
+        const TGroupInfo *own = groups.FindGroupByName(teamCode, name, BuddyGroupKind);
+        if (!own && !teamCode.isEmpty())
+            own = groups.FindGroupByName(QByteArray(), name, BuddyGroupKind);
+        if (own) {
             for (const MemberListFile::BuddyNode *buddy : members) {
                 const QByteArray id = Cp949::fromUnicode(buddy->BID);
                 if (buddies.FindBuddy(id, own->GroupID(), KindSet({BuddyGroupKind})))

@@ -96,7 +96,7 @@ struct Node
 };
 
 // Reads the document element; false with error set when the text is not a plain, bounded document.
-bool ParseDocument(const QString &text, Node &root, QString &error)
+bool ParseDocument(const QString &text, const Limits &limits, Node &root, QString &error)
 {
     QXmlStreamReader reader(text);
     std::vector<Node *> open;
@@ -111,7 +111,7 @@ bool ParseDocument(const QString &text, Node &root, QString &error)
             error = QStringLiteral("entity references are not accepted");
             return false;
         case QXmlStreamReader::StartElement: {
-            if (++count > MaxNodes || int(open.size()) >= MaxDepth) {
+            if (++count > limits.Nodes || qsizetype(open.size()) >= limits.Depth) {
                 error = QStringLiteral("the list is too large");
                 return false;
             }
@@ -181,10 +181,10 @@ QByteArray Write(const Contents &contents)
     return Cp949::fromUnicode(XmlText(contents)).toBase64() + "\r\n";
 }
 
-ReadResult Read(const QByteArray &fileBytes, const QString &productName, const QString &code)
+ReadResult Read(const QByteArray &fileBytes, const QString &productName, const QString &code, const Limits &limits)
 {
     ReadResult result;
-    if (fileBytes.size() > MaxFileBytes) {
+    if (fileBytes.size() > limits.FileBytes) {
         result.Error = Refusal::Unreadable;
         result.Detail = QStringLiteral("the file is too large");
         return result;
@@ -196,7 +196,7 @@ ReadResult Read(const QByteArray &fileBytes, const QString &productName, const Q
         return result;
     }
     Node root;
-    if (!ParseDocument(Cp949::toUnicode(decoded.decoded), root, result.Detail)) {
+    if (!ParseDocument(Cp949::toUnicode(decoded.decoded), limits, root, result.Detail)) {
         result.Error = Refusal::Unreadable;
         return result;
     }

@@ -13,6 +13,14 @@ inline constexpr qsizetype MaxFileBytes = 16 * 1024 * 1024;
 inline constexpr qsizetype MaxNodes = 200000;
 inline constexpr int MaxDepth = 16;
 
+// What a file may hold: its size, its elements in all and their nesting.
+struct Limits
+{
+    qsizetype FileBytes = MaxFileBytes;
+    qsizetype Nodes = MaxNodes;
+    int Depth = MaxDepth;
+};
+
 struct GroupNode
 {
     QString GID, Name, PGID;
@@ -56,6 +64,7 @@ struct ReadResult
     Contents File;
 };
 // Parses a file in memory, checking in the order the import reports them.
-ReadResult Read(const QByteArray &fileBytes, const QString &productName, const QString &code);
+ReadResult Read(const QByteArray &fileBytes, const QString &productName, const QString &code,
+                const Limits &limits = Limits());
 
 } // namespace MemberListFile

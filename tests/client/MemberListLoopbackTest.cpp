@@ -91,7 +91,8 @@ TEST_F(MemberListOnLoopback, MissingBuddiesAndGroupsAreAskedFor)
         "  </Buddy>\r\n</Root>\r\n");
     Import(WriteFile(QStringLiteral("hand.nbl"), Cp949::fromUnicode(xml).toBase64() + "\r\n"));
     // park joins the known group; the new group comes with its parent, and lee follows its answer.
-    ASSERT_TRUE(spinUntil([&] { return requests.size() >= 3; })) << requests.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return requests.size() >= 3; }))
+        << requests.join(QLatin1Char('|')).toStdString() << ReadLog("ERROR").toStdString();
     EXPECT_EQ(requests.value(0), QStringLiteral("BAD park G1 1"));
     EXPECT_TRUE(requests.value(1).startsWith(QStringLiteral("GAD 1 "))) << requests.value(1).toStdString();
     EXPECT_TRUE(requests.value(1).endsWith(QStringLiteral(" G1"))) << requests.value(1).toStdString();

@@ -144,7 +144,7 @@ TEST_F(PlugInLists, ADoubleClickOrTheRunItemStartsTheEntryAsTheUsersOwn)
               QStringList{QString::fromUtf8("RunPlugIn <> 202 <> <> 바둑 0")});
     EXPECT_TRUE(host.LastBuddies.empty());
     tree->setCurrentItem(tree->topLevelItem(0));
-    tree->findChild<QMenu *>(QStringLiteral("Pmu_Game"))->actions().value(0)->trigger();
+    gamePage.findChild<QMenu *>(QStringLiteral("Pmu_Game"))->actions().value(0)->trigger();
     EXPECT_EQ(host.Calls.filter(QStringLiteral("RunPlugIn")).value(1),
               QString::fromUtf8("RunPlugIn <> 203 <> <> 퀴즈 0"));
 }

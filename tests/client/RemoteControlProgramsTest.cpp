@@ -61,6 +61,12 @@ protected:
             return QStringLiteral("<no key>");
         return registry.readString(QStringLiteral("REG_PLUGIN_SERVER_IP"));
     }
+    static int StoredSize()
+    {
+        platform::Registry registry;
+        registry.openKeyReadOnly(QStringLiteral("\\Software\\") + Vendor + QStringLiteral("\\Settings"));
+        return registry.dataSize(QStringLiteral("REG_PLUGIN_SERVER_IP"));
+    }
 
     QTemporaryDir dir;
     QString previousRegistry;
@@ -101,8 +107,9 @@ TEST_F(RemoteControlPrograms, TheProgramStartsTwoSecondsAfterTheLastSetUpProgram
     EXPECT_EQ(starts[0].Arguments, (QStringList{QStringLiteral("-Run"), QStringLiteral("0123456789ABCDEF"),
                                                 QStringLiteral("4"), QStringLiteral("0")}));
     EXPECT_EQ(starts[0].Folder, QStringLiteral("/home/kim/.roaming/runRemoteServer/"));
-    // Written with one NUL after the text, as the program reads it.
-    EXPECT_EQ(StoredValue(), Values[0] + QChar(0));
+    // Written with one NUL after the text (and the terminator), read back up to it.
+    EXPECT_EQ(StoredValue(), Values[0]);
+    EXPECT_EQ(StoredSize(), (24 + 2) * 2);
 }
 
 TEST_F(RemoteControlPrograms, EachModeWritesItsValueSetAndStartsInItsSidesFolder)
@@ -124,7 +131,7 @@ TEST_F(RemoteControlPrograms, EachModeWritesItsValueSetAndStartsInItsSidesFolder
         programs->BeginRemoteSetupCheck(QStringLiteral("runRemoteViewer"), QStringLiteral("S"), c.Mode);
         programs->tmSetupCheckTimer();
         programs->tmSetupCheck2Timer();
-        EXPECT_EQ(StoredValue(), c.Value + QChar(0)) << c.Mode;
+        EXPECT_EQ(StoredValue(), c.Value) << c.Mode;
         ASSERT_EQ(starts.size(), c.Folder.isEmpty() ? 0u : 1u) << c.Mode;
         if (!c.Folder.isEmpty())
             EXPECT_EQ(starts[0].Folder, c.Folder) << c.Mode;
@@ -159,7 +166,8 @@ TEST_F(RemoteControlPrograms, TheSettingIsWrittenOnlyWhereTheProgramMadeItsKey)
     CreateSettingsKey();
     EXPECT_EQ(programs->WriteRemoteProgramRegistry(3), Values[2]);
     EXPECT_EQ(programs->WriteRemoteProgramRegistry(7), QString()); // another set writes an empty text
-    EXPECT_EQ(StoredValue(), QString(QChar(0)));
+    EXPECT_EQ(StoredValue(), QString());
+    EXPECT_EQ(StoredSize(), 4);
 }
 
 TEST_F(RemoteControlPrograms, AProcessIsFoundByFileNameOrWholePathInAnyCase)

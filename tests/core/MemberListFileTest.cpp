@@ -147,17 +147,19 @@ TEST(MemberListFile, NodesAnImportCannotUseAreLeftOut)
 
 TEST(MemberListFile, TheReaderIsBounded)
 {
-    QString deep = QStringLiteral("<Root>");
-    for (int i = 0; i < MaxDepth + 1; ++i)
-        deep += QStringLiteral("<a>");
-    EXPECT_EQ(Read(FileOf(deep), Product, Code).Error, Refusal::Unreadable);
-
-    QString wide = QStringLiteral("<Root><Group>");
-    for (qsizetype i = 0; i < MaxNodes; ++i)
-        wide += QStringLiteral("<b/>");
-    wide += QStringLiteral("</Group></Root>");
-    EXPECT_EQ(Read(FileOf(wide), Product, Code).Error, Refusal::Unreadable);
-
+    // The sample has 8 elements, 3 levels deep.
+    const QByteArray file = FileOf(QString::fromUtf8(HandWritten));
+    const struct
+    {
+        Limits Bounds;
+        Refusal Expected;
+    } cases[] = {{{file.size(), 8, 3}, Refusal::None},
+                 {{file.size() - 1, 8, 3}, Refusal::Unreadable},
+                 {{file.size(), 7, 3}, Refusal::Unreadable},
+                 {{file.size(), 8, 2}, Refusal::Unreadable}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Read(file, Product, Code, c.Bounds).Error, c.Expected)
+            << c.Bounds.FileBytes << ' ' << c.Bounds.Nodes << ' ' << c.Bounds.Depth;
     EXPECT_EQ(Read(QByteArray(MaxFileBytes + 1, 'A'), Product, Code).Error, Refusal::Unreadable);
 }
 
