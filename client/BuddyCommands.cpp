@@ -197,6 +197,12 @@ void TBuddyCommands::CopyBuddiesToGroup(const QByteArray &groupId, bool move)
     }
 }
 
+const TBuddyInfo *TBuddyCommands::SelectedBuddy() const
+{
+    const QModelIndex node = Selected(M::NodeBuddy);
+    return node.isValid() ? FBuddies.BuddyAt(node) : nullptr;
+}
+
 TArrBuddyInfo TBuddyCommands::SelectedMember() const
 {
     const QModelIndex node = Selected(M::NodeDistMember);
@@ -329,6 +335,17 @@ void TBuddyCommands::MI_Service_FileClick()
     if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeDistMember).isValid())
         return Mui_DistBuddyFileClick();
     Picker("파일 보내기", 10, [this](const TArrBuddyInfo &p) { FWindow.OpenSendFileWindow(p); });
+}
+
+void TBuddyCommands::MI_Service_RemoteControlClick()
+{
+    if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeBuddy).isValid())
+        return Mui_BuddyRemoteControlClick();
+    if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeDistMember).isValid())
+        return;
+    // On the organisation tab a selected member is not taken as the choice: the person picks
+    // the one to control, as from every other page.
+    Picker("원격제어", 1, [this](const TArrBuddyInfo &p) { FWindow.OpenRemoteControl(p); });
 }
 
 void TBuddyCommands::DoubleClickNode(const QModelIndex &node)

@@ -51,6 +51,8 @@ public:
     // The ids of the selected buddies, up to the first node that is not one, for the copy and
     // move submenus.
     QByteArrayList SelectedBuddyIds() const;
+    // The selected buddy node's record, else null.
+    const TBuddyInfo *SelectedBuddy() const;
     void CopyBuddiesToGroup(const QByteArray &groupId, bool move);
 
     // Buddy group popup, on the selected group.
@@ -65,6 +67,7 @@ public:
     // the floating label opened or closed, the message box.
     void Mui_BuddyReBSMClick();
     void Mui_BuddyRemoteControlClick();
+    void MI_Service_RemoteControlClick();
     void Mui_BuddyFloatingClick(int state);
     void Mui_BuddyHistoryClick();
     // The member-list window for the selected buddy (mode 0 groups, 1 members); false when no

@@ -4,11 +4,12 @@
 #include "client/BuddyMenus.h"
 #include "client/BuddyTreeModel.h"
 #include "client/MainWindow.h"
+#include "client/PlugInLists.h"
 #include "client/SessionCommandLine.h"
 #include "client/TeamChart.h"
-#include "core/TreeChecks.h"
 #include "client/UnavailableServices.h"
 #include "core/BuddyInfoList.h"
+#include "core/TreeChecks.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
 
@@ -19,6 +20,18 @@
 namespace {
 using M = TBuddyTreeModel;
 } // namespace
+
+void TBuddyPopups::AddRunGameMenu(QMenu *popup, const char *name, const char *caption, bool groupMode)
+{
+    QMenu *games = popup->addMenu(QString::fromUtf8(caption));
+    games->setObjectName(QLatin1String(name));
+    games->menuAction()->setObjectName(games->objectName());
+    games->addAction(QString::fromUtf8("없음"))->setEnabled(false);
+    connect(games, &QMenu::aboutToShow, this, [this, games, groupMode] {
+        if (TPlugInLists *lists = FWindow.PlugInLists())
+            lists->BuildRunGameMenu(games, TPlugInLists::GameType, groupMode);
+    });
+}
 
 TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QAbstractItemView &view)
     : QObject(&view)
@@ -40,6 +53,7 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
     Command(FGroup, "Mui_GroupBuddyFile", "파일전송", run(&C::Mui_BuddyFileClick));
     Command(FGroup, "Mui_GroupBuddySMS", "문자전송", run(&C::Mui_BuddySMSClick));
     Command(FGroup, "Mui_GroupBuddyWriteEmail", "메일쓰기", run(&C::Mui_BuddyWriteEmailClick));
+    AddRunGameMenu(FGroup, "Mui_GroupRunGame", "그룹 게임 하기(&X)", true);
     FGroup->addSeparator();
     Command(FGroup, "Mui_GroupNew", "그룹추가", [this] {
         if (FWindow.BuddyMenus())
@@ -75,6 +89,7 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
     Command(FBuddy, "Mui_BuddySMS", "문자전송", run(&C::Mui_BuddySMSClick));
     Command(FBuddy, "Mui_BuddyWriteEmail", "메일쓰기", run(&C::Mui_BuddyWriteEmailClick));
     Command(FBuddy, "Mui_BuddyRemoteControl", "원격제어", run(&C::Mui_BuddyRemoteControlClick));
+    AddRunGameMenu(FBuddy, "Mui_BuddyRunGame", "일대일 게임 하기(&X)", false);
     FBuddy->addSeparator();
     Command(FBuddy, "Mui_BuddyViewInfo", "사용자정보", run(&C::Mui_BuddyViewInfoClick));
     Command(FBuddy, "Mui_BuddyNick", "별칭설정", run(&C::Mui_BuddyNickClick));

@@ -33,6 +33,8 @@ public:
 private:
     QMenu *NewMenu(const char *name);
     QAction *Item(QMenu *menu, const char *name, const char *caption);
+    // A game submenu, rebuilt from the game list whenever it opens.
+    void AddRunGameMenu(QMenu *popup, const char *name, const char *caption, bool groupMode);
     template<class Run> QAction *Command(QMenu *menu, const char *name, const char *caption, Run run);
     QAction *Find(QMenu *menu, const char *name) const;
     QModelIndex Selected(int state) const;

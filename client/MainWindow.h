@@ -130,6 +130,11 @@ class TMainSchoolGroup;
 class TBuddyMenus;
 class TFileIconList;
 class TLocalListeners;
+class TRemoteControlPrograms;
+class TMemberListCommands;
+class TPlugInLists;
+class TPortalAgent;
+class QTreeWidget;
 class QTcpSocket;
 
 class TFrm_Main_Orlin : public QWidget,
@@ -182,6 +187,7 @@ public:
     QString LocalIPText() const override { return FLocalIPText; }
     // Three lines per organisation of the service INI: name, code, server number.
     const QStringList &OrgList() const { return FOrgList; }
+    const QByteArray &IdentificationText() const { return FEnv.IdentificationText; }
 
     // --- Command texts ---
     // lines null: this start's own command line. False when no window is to be shown.
@@ -431,6 +437,18 @@ public:
     QString GetServerNoOfUser(const QString &userId) override;
     void WriteRemoteProgramRegistry(int serverNo) override;
     void BeginRemoteSetupCheck(const QString &program, const QString &sessionCode, int kind) override;
+    // The web portal's agent (PortalAgent.h, MainWindowPortalAgent.cpp).
+    TPortalAgent &PortalAgent();
+    // The game and add-on lists of centre pages 4 and 5 (PlugInLists.h, MainWindowPlugInLists.cpp).
+    TPlugInLists *PlugInLists() const { return FPlugInLists; }
+    void RunSelectedPlugIn(QTreeWidget *tree);
+    void ShowPlugInPage(int pageIndex);
+    // The member-list file items of the buddy menu (MemberListCommands.h).
+    TMemberListCommands &MemberLists();
+    // The outside remote-control programs (RemoteControlPrograms.h).
+    TRemoteControlPrograms &RemoteControl();
+    void EndVncPrograms();
+    void EndRemoteViewer();
 
     // --- What the conversation windows ask (MainWindowConversationLinks.cpp) ---
     void SendMCF(const QByteArray &mode, const QByteArray &readerId, const QByteArray &senderId,
@@ -857,9 +875,14 @@ private:
     QTimer *FTm_ConnectSS = nullptr;
     // The periodic buddy-state refresh of the service INI; its tag says whether it is in use.
     QTimer *FTm_Refresh_Game = nullptr;
-    // Started when plug-ins 100 and 101 close.
+    // Started when plug-in 100 closes; plug-in 101's clean-up is the remote-control programs'.
     QTimer *FTm_TormavixFree = nullptr;
-    QTimer *FTm_RemoteControl = nullptr;
+    TRemoteControlPrograms *FRemoteControl = nullptr;
+    TMemberListCommands *FMemberLists = nullptr;
+    TPlugInLists *FPlugInLists = nullptr;
+    TPortalAgent *FPortalAgent = nullptr;
+    void BuildPlugInLists();
+    friend class TMemberListCommands;
     int FRefreshGameTag = 0;
     TReLoginCountdown *FReLogin = nullptr;
     TBackgroundBrowser FBackgroundBrowser;

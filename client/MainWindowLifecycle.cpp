@@ -140,6 +140,9 @@ void TFrm_Main_Orlin::FormCreate()
     GetSystemInfoToString();
     // The title is still empty here, as it always was in this banner.
     LogProgramStart(QString(), AppInfo.AppVersion);
+    // Remote-control programs a previous run left behind.
+    EndVncPrograms();
+    EndRemoteViewer();
 
     ResetCommandState();
     IsLogonAnswer = -1;
@@ -369,6 +372,8 @@ void TFrm_Main_Orlin::ShutDown()
     // they refer to still exists.
     for (TCSocket_CT_MS *conn : findChildren<TCSocket_CT_MS *>(Qt::FindDirectChildrenOnly))
         delete conn;
+    EndVncPrograms();
+    EndRemoteViewer();
     delete FLoginForm;
     FServiceIni.reset();
     FLoginConnect.reset();

@@ -2,6 +2,8 @@
 // state shows.
 #include "client/MainWindow.h"
 #include "client/MainSchoolGroup.h"
+#include "client/PlugInLists.h"
+#include "client/PortalAgent.h"
 #include "client/RequestBSN.h"
 #include "contacts/ContactsServices.h"
 #include "core/CommonClass.h"
@@ -135,6 +137,11 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
         history->Logout();
     // Files received for opening do not outlive the session.
     TCommonClass::EmptyOpenedFilesDir();
+    EndVncPrograms();
+    EndRemoteViewer();
+    if (FPlugInLists)
+        FPlugInLists->Logout();
+    PortalAgent().Stop();
 }
 
 void TFrm_Main_Orlin::UpdateFormsForLoginState(bool ShowLoginForm)

@@ -5,6 +5,8 @@
 #include "client/MainWindow.h"
 #include "client/MessageBoxHost.h"
 #include "client/NamedTimer.h"
+#include "client/PlugInLists.h"
+#include "client/PortalAgent.h"
 #include "client/SessionCommandLine.h"
 #include "contacts/ContactsServices.h"
 #include "contacts/PlugInHostServices.h"
@@ -262,8 +264,9 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
     GetFocusMyTeam();
     FLogonAfterTag = 0;
     FTm_LogonAfter->start();
-    Pending("Tm_GetGameIni");
-    Pending("Tm_ActiveXAlivePing");
+    if (FPlugInLists)
+        FPlugInLists->StartDownloads();
+    PortalAgent().Start();
     if (DmHistory())
         DmHistory()->CheckAutoSaveSetting(MainMessageBoxContext(*this));
     TRegInfo::GetUserAutorunPlugin(RegContext(), [this](int plugInId, const QString &name) {
@@ -288,7 +291,6 @@ void TFrm_Main_Orlin::Tm_LogonAfterTimer()
         SendMCL(100);
         SendGFO(QByteArrayLiteral("2"), QByteArray(), QByteArray());
     } else if (FLogonAfterTag == 2) {
-        Pending("Img_Saeall_RefreshClick");
         if (FAutoAway)
             FAutoAway->SetEnabled(true);
         // Accounts start with the site's initial password until their owner chooses another.

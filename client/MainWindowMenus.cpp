@@ -3,9 +3,12 @@
 // and the menu commands of logging in and out.
 #include "client/BuddyCommands.h"
 #include "client/BuddyMenus.h"
+#include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
 #include "client/MainWindowChrome.h"
+#include "client/MemberListCommands.h"
 #include "client/MessageBoxHost.h"
+#include "client/PlugInLists.h"
 #include "contacts/ContactsServices.h"
 #include "core/CommonClass.h"
 #include "core/UserInfo.h"
@@ -137,11 +140,6 @@ void TFrm_Main_Orlin::BuildMainMenu()
 {
     auto *bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MM_Main"));
-    const auto pending = [this](QAction *item) {
-        const QByteArray name = item->objectName().toLatin1() + "Click";
-        connect(item, &QAction::triggered, this, [this, name] { Pending(name.constData()); });
-    };
-
     QMenu *file = AddSubMenu(bar, "MI_File", QString::fromUtf8("파일(&F)"));
     connect(AddItem(file, "MI_File_Login", QString::fromUtf8("로그인")), &QAction::triggered, this,
             &TFrm_Main_Orlin::MI_File_LoginClick);
@@ -168,8 +166,10 @@ void TFrm_Main_Orlin::BuildMainMenu()
     QMenu *buddy = AddSubMenu(bar, "MI_Buddy", QString::fromUtf8("멤버(&C)"));
     FBuddyMenus->FillBuddyMenu(buddy);
     buddy->addSeparator();
-    pending(AddItem(buddy, "MI_Buddy_ListSave", QString::fromUtf8("멤버 목록 저장(&L)...")));
-    pending(AddItem(buddy, "MI_Buddy_ListLoad", QString::fromUtf8("멤버 목록 가져오기(&P)...")));
+    connect(AddItem(buddy, "MI_Buddy_ListSave", QString::fromUtf8("멤버 목록 저장(&L)...")), &QAction::triggered, this,
+            [this] { MemberLists().MI_Buddy_ListSaveClick(); });
+    connect(AddItem(buddy, "MI_Buddy_ListLoad", QString::fromUtf8("멤버 목록 가져오기(&P)...")), &QAction::triggered,
+            this, [this] { MemberLists().MI_Buddy_ListLoadClick(); });
 
     QMenu *service = AddSubMenu(bar, "MI_Service", QString::fromUtf8("동작(&S)"));
     // The service commands act on the buddy tab's choice; signed out there is none.
@@ -191,8 +191,18 @@ void TFrm_Main_Orlin::BuildMainMenu()
             &TBuddyCommands::MI_Service_SMSClick);
     command(AddItem(service, "MI_Service_File", QString::fromUtf8("파일 보내기(&F)...")),
             &TBuddyCommands::MI_Service_FileClick);
-    pending(AddItem(service, "MI_Service_RemoteControl", QString::fromUtf8("원격제어(&Z)...")));
-    pending(AddItem(service, "MI_Service_RunGame", QString::fromUtf8("게임 하기(&X)")));
+    command(AddItem(service, "MI_Service_RemoteControl", QString::fromUtf8("원격제어(&Z)...")),
+            &TBuddyCommands::MI_Service_RemoteControlClick);
+    QMenu *runGame = AddSubMenu(service, "MI_Service_RunGame", QString::fromUtf8("게임 하기(&X)"));
+    runGame->addAction(QString::fromUtf8("없음"))->setEnabled(false);
+    connect(runGame, &QMenu::aboutToShow, this, [this, runGame] {
+        if (FPlugInLists)
+            FPlugInLists->BuildRunGameMenu(runGame, TPlugInLists::GameType, false);
+    });
+    connect(AddItem(service, "MI_Service_GameList", QString::fromUtf8("게임 목록(&G)")), &QAction::triggered, this,
+            [this] { ShowPlugInPage(TMainCenterPages::TS_Game); });
+    connect(AddItem(service, "MI_Service_AddOnList", QString::fromUtf8("부가기능 목록(&O)")), &QAction::triggered, this,
+            [this] { ShowPlugInPage(TMainCenterPages::TS_AddOn); });
     service->addSeparator();
     connect(AddItem(service, "MI_Service_History", QString::fromUtf8("메시지 보관함(&H)...")), &QAction::triggered,
             this, [this] { ShowHistoryForm(0); });

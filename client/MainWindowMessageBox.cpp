@@ -40,6 +40,7 @@ void TFrm_Main_Orlin::BuildCenterPages()
     FMsgBoxTab = new TMessageBoxTab(*FMsgBoxHost, FCenterPages->Page(TMainCenterPages::TS_MsgBox));
     FCenterPages->Page(TMainCenterPages::TS_MsgBox)->layout()->addWidget(FMsgBoxTab);
     BuildLinksTab();
+    BuildPlugInLists();
     FCenterPages->OnTabClick = [this](TMButtonImage *button) {
         OnMsgBox_TabMenuClick(button);
     };

@@ -170,7 +170,7 @@ void TFrm_Main_Orlin::ReceivePlugInLAU(const QByteArray &code, const QByteArray 
     if (service == RemoteSupportServer || service == RemoteSupportViewer) {
         if (code == "21") {
             // The remote viewer waits for an answer the peer refused; it is ended with the request.
-            TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("EndRemoteViewer: no remote viewer program runs"));
+            EndRemoteViewer();
             PostShowMessage(MainCaption, RemoteRefusedText);
         }
         return;

@@ -11,11 +11,6 @@ void TFrm_Main_Orlin::Pending(const char *operation) const
     LogUnavailable("TFrm_Main_Orlin", operation);
 }
 
-void TFrm_Main_Orlin::LogoutPortalToActiveX()
-{
-    Pending("LogoutPortalToActiveX");
-}
-
 void TFrm_Main_Orlin::HandlePushSendPacket(TSendPacketThread *thread, std::shared_ptr<TSendPacket> record)
 {
     Pending("HandlePushSendPacket");

@@ -1,8 +1,9 @@
 // What the plug-in host asks of the main window: frames on the session connection, the window's
 // show state, the clean-up timers of plug-ins that leave outside programs behind, and the
-// remote-control steps that arrive with the remote-control programs.
+// remote-control steps (RemoteControlPrograms.h).
 #include "client/MainWindow.h"
 #include "client/NamedTimer.h"
+#include "client/RemoteControlPrograms.h"
 #include "core/LogThread.h"
 #include "protocol/CSocket.h"
 
@@ -14,12 +15,6 @@ enum ShowCommand { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOW
 
 // How soon after a plug-in closed its outside programs are cleaned up.
 constexpr int CleanupDelayMs = 1000;
-
-void LogPlaceholder(const QString &operation)
-{
-    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("TFrm_Main_Orlin.") + operation +
-                                                 QStringLiteral(": the remote-control programs are not part of this build"));
-}
 
 } // namespace
 
@@ -56,40 +51,46 @@ void TFrm_Main_Orlin::ShowMainWindow(int showCommand)
 
 void TFrm_Main_Orlin::StartPlugInCleanup(int plugInId)
 {
-    QTimer *&timer = plugInId == 100 ? FTm_TormavixFree : FTm_RemoteControl;
-    if (plugInId != 100 && plugInId != 101)
+    if (plugInId == 101)
+        return RemoteControl().StartCleanup();
+    if (plugInId != 100)
         return;
-    if (!timer) {
-        timer = NamedTimer(this, plugInId == 100 ? "Tm_TormavixFree" : "Tm_RemoteControl", CleanupDelayMs);
-        timer->setSingleShot(true);
-        const bool remoteControl = plugInId == 101;
-        connect(timer, &QTimer::timeout, this, [remoteControl] {
-            // The screen-sharing helper leaves nothing to end; the remote-control programs are
-            // ended with the remote-control service.
-            if (remoteControl)
-                LogPlaceholder(QStringLiteral("Tm_RemoteControlTimer"));
-        });
+    // The screen-sharing helper leaves nothing to end; its timer stays for its owner's steps.
+    if (!FTm_TormavixFree) {
+        FTm_TormavixFree = NamedTimer(this, "Tm_TormavixFree", CleanupDelayMs);
+        FTm_TormavixFree->setSingleShot(true);
     }
-    timer->start();
+    FTm_TormavixFree->start();
+}
+
+TRemoteControlPrograms &TFrm_Main_Orlin::RemoteControl()
+{
+    if (!FRemoteControl)
+        FRemoteControl = new TRemoteControlPrograms(SiteRemoteControlEnv(AppInfo), this);
+    return *FRemoteControl;
+}
+
+void TFrm_Main_Orlin::EndVncPrograms()
+{
+    RemoteControl().EndVncPrograms();
+}
+
+void TFrm_Main_Orlin::EndRemoteViewer()
+{
+    RemoteControl().EndRemoteViewer();
 }
 
 QString TFrm_Main_Orlin::GetServerNoOfUser(const QString &userId)
 {
-    Q_UNUSED(userId);
-    LogPlaceholder(QStringLiteral("GetServerNoOfUser"));
-    return {};
+    return TRemoteControlPrograms::GetServerNoOfUser(FOrgList, userId);
 }
 
 void TFrm_Main_Orlin::WriteRemoteProgramRegistry(int serverNo)
 {
-    Q_UNUSED(serverNo);
-    LogPlaceholder(QStringLiteral("WriteRemoteProgramRegistry"));
+    RemoteControl().WriteRemoteProgramRegistry(serverNo);
 }
 
 void TFrm_Main_Orlin::BeginRemoteSetupCheck(const QString &program, const QString &sessionCode, int kind)
 {
-    Q_UNUSED(program);
-    Q_UNUSED(sessionCode);
-    Q_UNUSED(kind);
-    LogPlaceholder(QStringLiteral("BeginRemoteSetupCheck"));
+    RemoteControl().BeginRemoteSetupCheck(program, sessionCode, kind);
 }

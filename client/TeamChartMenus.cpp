@@ -7,6 +7,7 @@
 #include "client/TeamChart.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
+#include "core/LogThread.h"
 #include "core/UserInfo.h"
 
 #include <QActionGroup>
@@ -216,38 +217,44 @@ void TTeamChart::Pmu_Buddy_PopTeamBuddyPopup()
 
 void TTeamChart::MemberAction(TMemberAction action)
 {
-    const TArrBuddyInfo buddies = GetSelectedTeamBuddies();
-    if (!buddies.empty()) {
-        switch (action) {
-        case TMemberAction::Note:
-            if (FHooks.OpenSendMsg)
-                FHooks.OpenSendMsg(buddies);
-            break;
-        case TMemberAction::Chat:
-            if (FHooks.OpenDialog && FHooks.OpenDialog(buddies) == 1 && FHooks.OpenSendMsg)
-                FHooks.OpenSendMsg(buddies);
-            break;
-        case TMemberAction::MiniChat:
-            if (FHooks.OpenMiniDialog)
-                FHooks.OpenMiniDialog(buddies);
-            break;
-        case TMemberAction::SMS:
-            if (FHooks.OpenSendSMS)
-                FHooks.OpenSendSMS(buddies);
-            break;
-        case TMemberAction::Email:
-            if (FHooks.OpenWriteEmail)
-                FHooks.OpenWriteEmail(buddies);
-            break;
-        case TMemberAction::File:
-            if (FHooks.OpenSendFile)
-                FHooks.OpenSendFile(buddies);
-            break;
-        case TMemberAction::Remote:
-            if (FHooks.OpenRemoteControl)
-                FHooks.OpenRemoteControl(buddies);
-            break;
+    // The marks go in every case, also when an opener failed.
+    try {
+        const TArrBuddyInfo buddies = GetSelectedTeamBuddies();
+        if (!buddies.empty()) {
+            switch (action) {
+            case TMemberAction::Note:
+                if (FHooks.OpenSendMsg)
+                    FHooks.OpenSendMsg(buddies);
+                break;
+            case TMemberAction::Chat:
+                if (FHooks.OpenDialog && FHooks.OpenDialog(buddies) == 1 && FHooks.OpenSendMsg)
+                    FHooks.OpenSendMsg(buddies);
+                break;
+            case TMemberAction::MiniChat:
+                if (FHooks.OpenMiniDialog)
+                    FHooks.OpenMiniDialog(buddies);
+                break;
+            case TMemberAction::SMS:
+                if (FHooks.OpenSendSMS)
+                    FHooks.OpenSendSMS(buddies);
+                break;
+            case TMemberAction::Email:
+                if (FHooks.OpenWriteEmail)
+                    FHooks.OpenWriteEmail(buddies);
+                break;
+            case TMemberAction::File:
+                if (FHooks.OpenSendFile)
+                    FHooks.OpenSendFile(buddies);
+                break;
+            case TMemberAction::Remote:
+                if (FHooks.OpenRemoteControl)
+                    FHooks.OpenRemoteControl(buddies);
+                break;
+            }
         }
+    } catch (const std::exception &e) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_Main_Orlin.TeamBuddyCommand > ") + QString::fromUtf8(e.what()));
     }
     ClearTreeChecks();
     FTV_Team->viewport()->update();

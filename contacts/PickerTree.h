@@ -5,6 +5,11 @@
 #include <QTreeWidget>
 #include <functional>
 
+// Expands (with everything below it) and selects the first node, in tree order, that shows an
+// organisation unit (kind 8 under kindRole) whose group id (groupRole) is the whole of
+// deptCodes. A person in several units (a comma list) matches none, and nothing changes.
+void FocusMyTeamNode(QTreeWidget &tree, const QByteArray &deptCodes, int groupRole, int kindRole);
+
 class TPickerTree : public QTreeWidget
 {
     Q_OBJECT

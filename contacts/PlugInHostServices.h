@@ -75,6 +75,12 @@ public:
     virtual int LoadWebInfo(quint8 type, const QByteArray *contents) = 0;
     virtual void ClearWebInfo(quint8 type) = 0;
     virtual const TPlugInWebInfo *FindWebInfo(int serviceNo) const = 0;
+    // The entries of one tree in catalogue order; valid until the tree's next load or clear.
+    virtual std::vector<const TPlugInWebInfo *> WebInfosOfType(quint8 type) const
+    {
+        (void)type;
+        return {};
+    }
     QString GetWebInfoName(const TPlugInWebInfo *info) const { return info ? info->Name : QString(); }
     // Plug-in message 9 (the buddy display changed) to every loaded plug-in.
     virtual void SendDisplayChangeToAll() = 0;

@@ -152,6 +152,15 @@ void TPlugInInfo::ClearWebInfo(quint8 type)
     std::erase_if(FWebInfos, [type](const auto &info) { return info->Type == type; });
 }
 
+std::vector<const TPlugInWebInfo *> TPlugInInfo::WebInfosOfType(quint8 type) const
+{
+    std::vector<const TPlugInWebInfo *> entries;
+    for (const auto &info : FWebInfos)
+        if (info->Type == type)
+            entries.push_back(info.get());
+    return entries;
+}
+
 const TPlugInWebInfo *TPlugInInfo::FindWebInfo(int serviceNo) const
 {
     for (const auto &info : FWebInfos)

@@ -96,6 +96,7 @@ public:
     // Catalogue.
     int LoadWebInfo(quint8 type, const QByteArray *contents) override;
     void ClearWebInfo(quint8 type) override;
+    std::vector<const TPlugInWebInfo *> WebInfosOfType(quint8 type) const override;
     const TPlugInWebInfo *FindWebInfo(int serviceNo) const override;
     const std::vector<std::unique_ptr<TPlugInWebInfo>> &WebInfos() const { return FWebInfos; }
 

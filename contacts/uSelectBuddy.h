@@ -189,6 +189,7 @@ private:
     bool FPlaced = false;
     QByteArray FOwnId;
     QByteArray FCurrentOrgCode;
+    bool FMyTeamFocused = false;
     QByteArrayList FTopClassCodes;
     TTeamChartFetch *FTeamFetch = nullptr;
     QPointer<QWidget> FActivateOnDestroy;

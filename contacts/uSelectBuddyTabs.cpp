@@ -5,6 +5,7 @@
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
+#include "core/UserInfo.h"
 #include "core/uSameNameView.h"
 
 #include <QCheckBox>
@@ -305,6 +306,11 @@ void TFrm_SelectBuddy::BuildTeamTree()
     if (QTreeWidgetItem *first = TV_Team->topLevelItem(0)) {
         first->setExpanded(true);
         TV_Team->setCurrentItem(first);
+    }
+    // The first tree of the person's own organisation opens at the person's unit.
+    if (!FMyTeamFocused && UserInfo && FCurrentOrgCode == Cp949::fromUnicode(UserInfo->OrgCode)) {
+        FMyTeamFocused = true;
+        FocusMyTeamNode(*TV_Team, Cp949::fromUnicode(UserInfo->DeptCode), GroupRole, KindRole);
     }
 }
 

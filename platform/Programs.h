@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -130,6 +131,11 @@ bool forbidCoreDumps();
 
 // Processes of this user whose program file is exePath (compared as full canonical paths).
 QList<qint64> findProcesses(const QString &exePath);
+
+// The program file of every process that can be seen: the executable's path where it can be read,
+// else the first word of its command line (processes of other users). For callers that look for
+// a program by its file name, in any folder.
+QStringList runningProgramPaths();
 
 enum class TerminateResult : int { Failed = 0, NotRunningOrClosed = 1, Killed = 2 };
 // Asks the first such process to close (WM_CLOSE to its windows, else SIGTERM), waits up to

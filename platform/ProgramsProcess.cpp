@@ -106,6 +106,29 @@ QList<qint64> findProcesses(const QString &exePath)
     return pids;
 }
 
+QStringList runningProgramPaths()
+{
+    QStringList paths;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QString path = QFile::symLinkTarget(QStringLiteral("/proc/") + entry + QStringLiteral("/exe"));
+        if (path.isEmpty()) {
+            QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+            if (cmdline.open(QIODevice::ReadOnly)) {
+                const QByteArray text = cmdline.read(4096);
+                path = QString::fromLocal8Bit(text.left(text.indexOf('\0')));
+            }
+        }
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    return paths;
+}
+
 TerminateResult terminateProgram(const QString &exePath, int timeoutMs)
 {
     const QString canonical = QFileInfo(exePath).canonicalFilePath();

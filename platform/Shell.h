@@ -23,6 +23,8 @@ bool openUrl(const QUrl &url);
 bool showInFileManager(const QString &path);
 // Starts a program detached, with an argument list (never through a shell).
 bool startProgram(const QString &program, const QStringList &arguments);
+// The same, run in workingFolder.
+bool startProgram(const QString &program, const QStringList &arguments, const QString &workingFolder);
 
 // Opens a page in the browser that posts fields to action (http or https) as a form.
 // The page is written owner-only to a private folder and removed after lifetimeMs.

@@ -32,6 +32,7 @@ targets=(
     fuzz_v7_reader
     fuzz_portal_get
     fuzz_school_group
+    fuzz_member_list
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,5 +1,7 @@
 #include "testserver/WebServer.h"
 
+#include "core/Cp949.h"
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
@@ -19,6 +21,7 @@ WebServer::WebServer(Options options, QObject *parent)
     , server_(new QTcpServer(this))
 {
     files_.insert(ServiceIniPath, DefaultServiceIni(options_.Address));
+    files_.insert(PlugInCataloguePath, DefaultPlugInCatalogue());
     connect(server_, &QTcpServer::newConnection, this, &WebServer::Accept);
 }
 
@@ -31,6 +34,28 @@ bool WebServer::Listen()
     error_ =
         QStringLiteral("web server on %1:%2: %3").arg(options_.Address).arg(options_.Port).arg(server_->errorString());
     return false;
+}
+
+const QString WebServer::PlugInCataloguePath = QStringLiteral("/orlin/plugin/plugin.ini");
+
+QByteArray WebServer::DefaultPlugInCatalogue()
+{
+    struct Entry
+    {
+        const char *Number, *Type, *Use, *ManToMan, *Order, *Name;
+    };
+    const Entry entries[] = {{"201", "1", "1", "1", "2", "오목"},    {"202", "1", "1", "1", "1", "바둑"},
+                             {"203", "1", "1", "0", "", "퀴즈"},     {"204", "1", "1", "0", "1", "가위바위보"},
+                             {"301", "0", "1", "0", "1", "메모장"},  {"302", "0", "1", "0", "1", "계산기"},
+                             {"303", "0", "0", "0", "0", "준비 중"}, {"304", "0", "1", "0", "x", "사전"}};
+    // Written in the Korean code page, as the web server's INI files are.
+    QByteArray ini;
+    for (const Entry &e : entries)
+        ini += "[" + QByteArray(e.Number) + "]\r\nUse=" + e.Use + "\r\nLevel=0\r\nType=" + e.Type +
+               "\r\nManToMan=" + e.ManToMan + "\r\nOrder=" + e.Order + "\r\nName=" + e.Name +
+               "\r\nVersion=1.0.0.1\r\nMinVersion=1.0.0.1\r\nZipName=plugin" + e.Number +
+               ".zip\r\nUnzipPath=" + e.Number + "\r\nUnzipName=plugin" + e.Number + ".so\r\n";
+    return Cp949::fromUnicode(QString::fromUtf8(ini));
 }
 
 QByteArray WebServer::DefaultServiceIni(const QString &address)

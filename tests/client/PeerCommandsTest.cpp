@@ -2,6 +2,7 @@
 // peer in an envelope through a session server on loopback: who a request is for, the host's
 // confirmation mode, the answer codes and the address block, and the refusal of remote support.
 #include "MainWindowFixture.h"
+#include "client/RemoteControlPrograms.h"
 #include "fakes/RecordingPlugInHost.h"
 #include "protocol/CSocket.h"
 #include "testserver/ScriptedServer.h"
@@ -160,6 +161,10 @@ TEST_F(PeerCommands, AnswersForAPlugInGoToItOrAreAnsweredNotLoaded)
 
 TEST_F(PeerCommands, RemoteSupportRefusalIsShownAndOtherAnswersOfItAreLeft)
 {
+    auto ended = std::make_shared<QStringList>();
+    window->RemoteControl().Env().TerminateProgram = [ended](const QString &path, int) {
+        *ended << path;
+    };
     Request("21", "112");
     Request("5", "111");
     Request("21", "107"); // for a plug-in it is an answer like any other
@@ -167,6 +172,8 @@ TEST_F(PeerCommands, RemoteSupportRefusalIsShownAndOtherAnswersOfItAreLeft)
     EXPECT_EQ(notices, QStringList{QString::fromUtf8("상대방이 원격 요청을 거절하셨습니다.")});
     EXPECT_EQ(plugIns->Calls,
               (QStringList{QStringLiteral("IsPlugInLoaded 107"), QStringLiteral("SendToPlugInMessage 107 5 S-1 21 ")}));
+    // The refused request's viewer is ended, once.
+    EXPECT_EQ(*ended, QStringList{AppInfo.RemoteViewerDir + QStringLiteral("runRemoteViewer")});
 }
 
 TEST_F(PeerCommands, TheMessengersOwnInvitationsAreNotTakenAsPlugInRequests)

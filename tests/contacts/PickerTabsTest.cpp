@@ -59,6 +59,35 @@ TEST_F(PickerTabsTest, TreesPlaceParentsBeforeChildren)
     EXPECT_EQ(p->Slv_TeamUser->topLevelItemCount(), 2);
 }
 
+TEST_F(PickerTabsTest, TheOwnOrganisationOpensAtTheUsersOnlyUnit)
+{
+    AddGroup(MakeGroup("T3", 3, Ko("파트"), "T2", "org"));
+    const struct
+    {
+        const char *DeptCode;
+        const char *Current; // the first unit stays selected when none matches
+        bool ChildOpen;
+    } cases[] = {{"T2", "개발팀", true},
+                 {"T1", "본부", true},
+                 {"T1,T2", "본부", false},
+                 {"", "본부", false},
+                 {"T9", "본부", false}};
+    for (const auto &c : cases) {
+        user->DeptCode = QString::fromUtf8(c.DeptCode);
+        TFrm_SelectBuddy *p = OpenChat();
+        p->Tm_ChangeTeamGroupTimer();
+        ASSERT_TRUE(p->TV_Team->currentItem()) << c.DeptCode;
+        EXPECT_EQ(p->TV_Team->currentItem()->text(0), QString::fromUtf8(c.Current)) << c.DeptCode;
+        QTreeWidgetItem *dev = p->TV_Team->topLevelItem(0)->child(0);
+        EXPECT_EQ(dev->isExpanded(), c.ChildOpen) << c.DeptCode;
+        // Only the first build opens at the unit.
+        p->TV_Team->setCurrentItem(p->TV_Team->topLevelItem(0));
+        p->Tm_ChangeTeamGroupTimer();
+        EXPECT_EQ(p->TV_Team->currentItem()->text(0), QStringLiteral("본부")) << c.DeptCode;
+        delete p;
+    }
+}
+
 TEST_F(PickerTabsTest, GroupPickTakesSubGroupsButNeverTheUserOrUnconfirmedBuddies)
 {
     TFrm_SelectBuddy *p = OpenChat();

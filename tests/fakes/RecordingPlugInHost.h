@@ -16,6 +16,7 @@ public:
     {
         Record("RunPlugIn", mainForm, plugInId, buddies, peerTexts, serviceName, mode);
         LastPeerTexts = peerTexts;
+        LastBuddies = buddies;
         return NextResult();
     }
     void SendBuddyStatusToAll(const TBuddyStatus &status) override { Record("SendBuddyStatusToAll", status); }
@@ -35,6 +36,7 @@ public:
 
     QList<TPlugInMessage> Messages;
     QByteArrayList LastPeerTexts;
+    TArrBuddyInfo LastBuddies;
     void SendLockStateToAll(bool locked) override { Record("SendLockStateToAll", locked); }
     void CancelPlugIn(int plugInId) override { Record("CancelPlugIn", plugInId); }
     int LoadWebInfo(quint8 type, const QByteArray *contents) override
@@ -51,6 +53,14 @@ public:
         return nullptr;
     }
     QList<TPlugInWebInfo> WebInfos;
+    std::vector<const TPlugInWebInfo *> WebInfosOfType(quint8 type) const override
+    {
+        std::vector<const TPlugInWebInfo *> entries;
+        for (const TPlugInWebInfo &info : WebInfos)
+            if (info.Type == type)
+                entries.push_back(&info);
+        return entries;
+    }
     void SendDisplayChangeToAll() override { Record("SendDisplayChangeToAll"); }
     void UnloadPlugIn(quintptr module) override { Record("UnloadPlugIn", module); }
     int RunningPlugInCount() override

@@ -1,0 +1,308 @@
+// The game and add-on lists: tree order, starting an entry, the game menus and their refusals,
+// the refresh guards and failed downloads; and both trees filled after a login from the test
+// service's catalogue on a loopback address of its own.
+#include "client/PlugInLists.h"
+#include "LoginRoadFixture.h"
+#include "client/ServiceIniDownload.h"
+#include "fakes/RecordingPlugInHost.h"
+
+#include <QMenu>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList Texts(const QTreeWidget *tree)
+{
+    QStringList texts;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        texts << tree->topLevelItem(i)->text(0);
+    return texts;
+}
+
+QStringList MenuTexts(const QMenu &menu)
+{
+    QStringList texts;
+    for (const QAction *item : menu.actions())
+        texts << item->text() + (item->isEnabled() ? QString() : QStringLiteral(" (off)"));
+    return texts;
+}
+
+TPlugInWebInfo Entry(int number, quint8 type, const char *order, const char *name, bool oneToOne = false)
+{
+    TPlugInWebInfo info;
+    info.ServiceNo = number;
+    info.Type = type;
+    info.Order = QString::fromUtf8(order);
+    info.Name = QString::fromUtf8(name);
+    info.ManToMan = oneToOne;
+    return info;
+}
+
+// A download that answers when the test says so.
+class ScriptedDownloader : public IniDownloader
+{
+public:
+    void GetFile(const QString &url, int port, const QString &fileName) override
+    {
+        requests << QStringLiteral("%1:%2").arg(url).arg(port);
+        file = fileName;
+    }
+    void Abort() override {}
+    inline static QStringList requests;
+    inline static QString file;
+};
+
+class PlugInLists : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        user = std::make_unique<TUserInfo>(QFont(), QString());
+        UserInfo = user.get();
+        user->UserID = QStringLiteral("org.kim");
+        user->StatusCode = "ONL";
+        ScriptedDownloader::requests.clear();
+        TPlugInLists::Hooks hooks;
+        hooks.Host = [this] {
+            return &host;
+        };
+        hooks.MakeDownloader = [] {
+            return std::make_unique<ScriptedDownloader>();
+        };
+        hooks.BaseUrl = [] {
+            return QStringLiteral("http://web/orlin/plugin/");
+        };
+        hooks.TempFolder = [this] {
+            return temp.path() + QLatin1Char('/');
+        };
+        hooks.PostMessage = [this](const QString &text) {
+            posted << text;
+        };
+        hooks.ShowMessage = [this](const QString &text) {
+            shown << text;
+        };
+        hooks.CenterPageIndex = [this] {
+            return page;
+        };
+        hooks.RequestTreeRefresh = [this] {
+            ++refreshes;
+        };
+        hooks.SelectedBuddy = [this]() -> const TBuddyInfo * {
+            return selected ? &*selected : nullptr;
+        };
+        hooks.MainForm = &mainForm;
+        lists = std::make_unique<TPlugInLists>(&gamePage, &addOnPage, std::move(hooks));
+        host.WebInfos = {Entry(201, 1, "2", "오목", true), Entry(202, 1, "1", "바둑", true),
+                         Entry(203, 1, "", "퀴즈"),        Entry(204, 1, "1", "가위바위보"),
+                         Entry(301, 0, "0", "메모장"),     Entry(302, 0, "x", "사전")};
+    }
+    void TearDown() override
+    {
+        lists.reset();
+        UserInfo = nullptr;
+    }
+    static TBuddyInfo Buddy(const QByteArray &id, const QByteArray &status)
+    {
+        TBuddyInfo b;
+        b.SetKind(1);
+        b.SetUID(id);
+        b.SetStatusCode(status);
+        return b;
+    }
+
+    std::unique_ptr<TUserInfo> user;
+    QTemporaryDir temp;
+    QWidget gamePage, addOnPage;
+    QObject mainForm;
+    RecordingPlugInHost host;
+    std::unique_ptr<TPlugInLists> lists;
+    QStringList posted, shown;
+    int page = 0;
+    int refreshes = 0;
+    std::optional<TBuddyInfo> selected;
+};
+
+TEST_F(PlugInLists, TreesPutEntriesWithoutOrderFirstThenByOrderThenByName)
+{
+    lists->FillPlugInTree(lists->TV_Game(), 1);
+    lists->FillPlugInTree(lists->TV_Plus(), 0);
+    EXPECT_EQ(Texts(lists->TV_Game()), QString::fromUtf8("퀴즈 가위바위보 바둑 오목").split(QLatin1Char(' ')));
+    EXPECT_EQ(Texts(lists->TV_Plus()), QString::fromUtf8("사전 메모장").split(QLatin1Char(' ')));
+    EXPECT_EQ(refreshes, 0); // the buddy tab is shown
+    page = 4;
+    lists->FillPlugInTree(lists->TV_Game(), 1);
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(PlugInLists, ADoubleClickOrTheRunItemStartsTheEntryAsTheUsersOwn)
+{
+    lists->FillPlugInTree(lists->TV_Game(), 1);
+    QTreeWidget *tree = lists->TV_Game();
+    emit tree->itemDoubleClicked(tree->topLevelItem(2), 0);
+    EXPECT_EQ(host.Calls.filter(QStringLiteral("RunPlugIn")),
+              QStringList{QString::fromUtf8("RunPlugIn <> 202 <> <> 바둑 0")});
+    EXPECT_TRUE(host.LastBuddies.empty());
+    tree->setCurrentItem(tree->topLevelItem(0));
+    gamePage.findChild<QMenu *>(QStringLiteral("Pmu_Game"))->actions().value(0)->trigger();
+    EXPECT_EQ(host.Calls.filter(QStringLiteral("RunPlugIn")).value(1),
+              QString::fromUtf8("RunPlugIn <> 203 <> <> 퀴즈 0"));
+}
+
+TEST_F(PlugInLists, GameMenusListTheGamesAndGroupsLeaveOutOneToOneGames)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("old"));
+    lists->BuildRunGameMenu(&menu, 1, false);
+    EXPECT_EQ(MenuTexts(menu), QString::fromUtf8("오목 바둑 퀴즈 가위바위보").split(QLatin1Char(' ')));
+    lists->BuildRunGameMenu(&menu, 1, true);
+    EXPECT_EQ(MenuTexts(menu), QString::fromUtf8("퀴즈 가위바위보").split(QLatin1Char(' ')));
+
+    host.WebInfos = {Entry(201, 1, "2", "오목", true), Entry(301, 0, "0", "메모장")};
+    lists->BuildRunGameMenu(&menu, 1, true);
+    EXPECT_EQ(MenuTexts(menu), QStringList{QString::fromUtf8("없음 (off)")});
+    EXPECT_EQ(menu.actions().value(0)->data().toInt(), -1);
+}
+
+TEST_F(PlugInLists, AGameStartsOnlyWhereBothSidesCanPlay)
+{
+    const struct
+    {
+        const char *Case;
+        QByteArray OwnStatus;
+        int Page;
+        std::optional<TBuddyInfo> Selected;
+        const char *Refusal; // null: started
+        const char *Partner;
+    } cases[] = {
+        {"offline user", "OFF", 0, Buddy("org.lee", "ONL"), "오프라인 상태에서는 바둑(을)를 할 수 없습니다.", nullptr},
+        {"oneself", "ONL", 0, Buddy("org.kim", "ONL"), "자기 자신에게는 바둑(을)를 할 수 없습니다.", nullptr},
+        {"offline buddy", "ONL", 0, Buddy("org.lee", "OFF"), "오프라인 상태의 멤버와는 바둑(을)를 할 수 없습니다.",
+         nullptr},
+        {"with a buddy", "ONL", 0, Buddy("org.lee", "ONL"), nullptr, "org.lee"},
+        {"no buddy selected", "ONL", 0, std::nullopt, nullptr, ""},
+        {"another tab", "ONL", 1, Buddy("org.lee", "ONL"), nullptr, ""},
+    };
+    for (const auto &c : cases) {
+        host.Calls.clear();
+        host.LastBuddies.clear();
+        shown.clear();
+        user->StatusCode = c.OwnStatus;
+        page = c.Page;
+        selected = c.Selected;
+        lists->RunGameClick(202);
+        if (c.Refusal) {
+            EXPECT_EQ(shown, QStringList{QString::fromUtf8(c.Refusal)}) << c.Case;
+            EXPECT_TRUE(host.Calls.filter(QStringLiteral("RunPlugIn")).isEmpty()) << c.Case;
+            continue;
+        }
+        EXPECT_TRUE(shown.isEmpty()) << c.Case;
+        EXPECT_EQ(host.Calls.filter(QStringLiteral("RunPlugIn")).size(), 1) << c.Case;
+        EXPECT_EQ(host.LastBuddies.empty() ? QByteArray() : host.LastBuddies[0].UID(), QByteArray(c.Partner)) << c.Case;
+    }
+}
+
+TEST_F(PlugInLists, EachRefreshButtonHasItsOwnFiveSecondGuard)
+{
+    for (const bool game : {true, false}) {
+        shown.clear();
+        ScriptedDownloader::requests.clear();
+        const auto press = [&] {
+            game ? lists->MImg_Refresh_GameClick() : lists->MImg_Refresh_PlusClick();
+        };
+        press();
+        QTimer *guard = game ? lists->Tm_Refresh_GameList() : lists->Tm_Refresh_Plus();
+        EXPECT_TRUE(guard->isActive());
+        EXPECT_EQ(guard->interval(), 5000);
+        EXPECT_EQ(lists->TabTag(game ? 1 : 0), 1);
+        EXPECT_FALSE((game ? lists->Pnl_Waiting_Game() : lists->Pnl_Waiting_Plus())->isHidden());
+        game ? lists->Tm_GetGameIniTimer() : lists->Tm_GetPlusIniTimer();
+        EXPECT_EQ(ScriptedDownloader::requests, QStringList{QStringLiteral("http://web/orlin/plugin/plugin.ini:6935")});
+        press();
+        EXPECT_EQ(shown, QStringList{QString::fromUtf8("새로고침을 할 수 있는 간격은 5초입니다.")});
+        guard->stop();
+    }
+}
+
+TEST_F(PlugInLists, AFailedDownloadLeavesNoEntryToStart)
+{
+    lists->FillPlugInTree(lists->TV_Game(), 1);
+    lists->FillPlugInTree(lists->TV_Plus(), 0);
+    lists->HTTPGet_PluginGameIniError();
+    lists->HTTPGet_PluginPlusIniError();
+    EXPECT_EQ(lists->TV_Game()->topLevelItemCount(), 0);
+    EXPECT_EQ(lists->TV_Plus()->topLevelItemCount(), 0);
+    EXPECT_EQ(host.Calls.filter(QStringLiteral("ClearWebInfo")),
+              (QStringList{QStringLiteral("ClearWebInfo 1"), QStringLiteral("ClearWebInfo 0")}));
+    // Only the add-on list tells the person.
+    const QString notice =
+        QString::fromUtf8("부가기능 정보를 제대로 받아오지 못했습니다. 상황이 지속되면 관리자에게 연락바랍니다.");
+    EXPECT_EQ(posted, QStringList{notice});
+    // A downloaded file that is gone by the time it is read is a failed load.
+    posted.clear();
+    lists->HTTPGet_PluginPlusIniDoneFile(temp.filePath(QStringLiteral("missing.ini")));
+    EXPECT_EQ(posted, QStringList{notice});
+    EXPECT_TRUE(host.Calls.contains(QStringLiteral("LoadWebInfo 0 ")));
+}
+
+class PlugInListsOnLoopback : public LoginRoadFixture
+{
+protected:
+    PlugInListsOnLoopback()
+        : LoginRoadFixture(QStringLiteral("127.0.0.159"))
+    {}
+    void SetUp() override
+    {
+        LoginRoadFixture::SetUp();
+        const auto base = adjustEnvironment;
+        adjustEnvironment = [base](TMainWindowEnvironment &env) {
+            base(env);
+            env.MakePlugInHost = nullptr; // the program's own host
+        };
+        Create();
+        TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
+        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
+    }
+};
+
+TEST_F(PlugInListsOnLoopback, BothTreesFillFromTheCatalogueAfterALogin)
+{
+    TPlugInLists *lists = window->PlugInLists();
+    ASSERT_NE(lists, nullptr);
+    ASSERT_TRUE(spinUntil([&] {
+        return lists->TV_Game()->topLevelItemCount() == 4 && lists->TV_Plus()->topLevelItemCount() == 3;
+    })) << ReadLog("ERROR").toStdString();
+    EXPECT_EQ(Texts(lists->TV_Game()), QString::fromUtf8("퀴즈 가위바위보 바둑 오목").split(QLatin1Char(' ')));
+    EXPECT_EQ(Texts(lists->TV_Plus()), QString::fromUtf8("사전 계산기 메모장").split(QLatin1Char(' ')));
+    // The downloaded copies are gone.
+    EXPECT_TRUE(QDir(AppInfo.DataDir + QStringLiteral("temp")).entryList({QStringLiteral("plugin_*")}).isEmpty());
+
+    // The service menu offers the games; the lists' pages are reached from the same menu.
+    auto *games = window->findChild<QMenu *>(QStringLiteral("MI_Service_RunGame"));
+    ASSERT_NE(games, nullptr);
+    emit games->aboutToShow();
+    EXPECT_EQ(MenuTexts(*games), QString::fromUtf8("오목 바둑 퀴즈 가위바위보").split(QLatin1Char(' ')));
+    window->findChild<QAction *>(QStringLiteral("MI_Service_AddOnList"))->trigger();
+    EXPECT_EQ(window->CenterPageIndex(), 5);
+
+    // The buddy-state timer does not hold the game refresh back.
+    window->Tm_Refresh_Game()->start(60000);
+    notices.clear();
+    lists->MImg_Refresh_GameClick();
+    EXPECT_FALSE(lists->Pnl_Waiting_Game()->isHidden());
+    QTest::qWait(20);
+    EXPECT_TRUE(notices.isEmpty());
+    window->Tm_Refresh_Game()->stop();
+    ASSERT_TRUE(spinUntil([&] { return lists->Pnl_Waiting_Game()->isHidden(); }));
+
+    window->show();
+    window->ShowPlugInPage(4);
+    lists->TV_Game()->setCurrentItem(lists->TV_Game()->topLevelItem(1));
+    lists->TV_Game()->setFocus();
+    SaveScreenshot(*window, QStringLiteral("game-tab.png"));
+    window->ShowPlugInPage(5);
+    lists->TV_Plus()->setCurrentItem(lists->TV_Plus()->topLevelItem(0));
+    SaveScreenshot(*window, QStringLiteral("addon-tab.png"));
+}
+
+} // namespace
