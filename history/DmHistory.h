@@ -174,6 +174,9 @@ public:
                              bool Important) override;
     void ShowDialogViewer(const MessageBoxContext &context, QWidget *owner, const TDialogHistory &dialog) override;
 
+    // DmHistoryRestore.cpp
+    bool ReplaceDatabase(const QString &newFile, QString &reason) override;
+
     // For a run of changes in one transaction; nothing while closed.
     void BeginTrans() override;
     void CommitTrans() override;
