@@ -115,15 +115,22 @@ bool Verify(const QString &path, QString &reason)
             throw std::runtime_error("the restored file is missing");
         {
             platform::SqliteDb db(path, platform::SqliteDb::OpenMode::ReadWrite);
-            auto check = db.prepare("PRAGMA integrity_check");
             QStringList problems;
-            while (check.step())
-                problems << check.columnText(0);
+            {
+                auto check = db.prepare("PRAGMA integrity_check");
+                while (check.step())
+                    problems << check.columnText(0);
+            }
             if (problems != QStringList{QStringLiteral("ok")})
                 throw std::runtime_error(("integrity check: " + problems.join(QStringLiteral("; ")).left(300))
                                              .toStdString());
-            auto table = db.prepare("select count(*) from sqlite_master where type='table' and name='USERINFO'");
-            if (!table.step() || table.columnInt(0) != 1)
+            int tables = 0;
+            {
+                auto table = db.prepare("select count(*) from sqlite_master where type='table' and name='USERINFO'");
+                if (table.step())
+                    tables = table.columnInt(0);
+            }
+            if (tables != 1)
                 throw std::runtime_error("no USERINFO table");
             db.exec("PRAGMA journal_mode=DELETE");
         }

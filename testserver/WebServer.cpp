@@ -180,6 +180,10 @@ void WebServer::Read(QTcpSocket *socket)
             return;
         }
     }
+    if (QByteArray body; FolderFile(path, body)) {
+        Answer(socket, 200, "application/octet-stream", body);
+        return;
+    }
     const auto file = files_.constFind(path);
     if (file == files_.constEnd())
         Answer(socket, 404, "text/plain", "not found");

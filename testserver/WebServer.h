@@ -59,6 +59,9 @@ public:
     void SetSlowFile(const QString &path, const QByteArray &body, int pieceBytes, int intervalMs);
     // Answers GET (and, with headToo, HEAD) of path with status instead of the file; 0 ends it.
     void SetFailure(const QString &path, int status, bool headToo);
+    // Serves the files of folder under the path prefix (ending with "/"), read when asked for:
+    // the history back-ups the file server keeps. Only a plain file name below the prefix.
+    void ServeFolder(const QString &prefix, const QString &folder) { folders_.insert(prefix, folder); }
     // Answers path with "302 Found" and that Location (a full address or a path).
     void SetRedirect(const QString &path, const QByteArray &location) { redirects_.insert(path, location); }
     // The attachment status page ".../getattachstatus.jsp?attach=<reference>": the answer for a
@@ -92,6 +95,9 @@ private:
     QTcpServer *server_;
     QHash<QString, QByteArray> files_;
     QHash<QString, QByteArray> redirects_;
+    QHash<QString, QString> folders_;
+    // The file of a served folder at path; false when path names none.
+    bool FolderFile(const QString &path, QByteArray &body) const;
     struct SlowFile
     {
         QByteArray Body;
