@@ -124,6 +124,7 @@ void WebServer::Read(QTcpSocket *socket)
         return;
     }
     socket->setProperty("answered", true);
+    requestLines_.append(request.left(request.indexOf("\r\n")));
     const QList<QByteArray> line = request.left(request.indexOf("\r\n")).split(' ');
     const bool head = line.size() == 3 && line[0] == "HEAD";
     if (line.size() != 3 || (line[0] != "GET" && !head)) {

@@ -74,6 +74,8 @@ public:
     QList<QByteArray> AttachStatusQueries() const { return attachQueries_; }
     // The paths asked for, in order (percent-decoded, without query; HEAD requests with "HEAD ").
     QStringList Requests() const { return requests_; }
+    // The request lines as they came ("GET /path HTTP/1.1"), in order.
+    QList<QByteArray> RequestLines() const { return requestLines_; }
 
     // The certificate page for a return address, or an empty text when that address is not an
     // http address on the loopback interface (the page never sends a browser elsewhere).
@@ -122,6 +124,7 @@ private:
     QList<QByteArray> attachQueries_;
     void AnswerAttachStatus(QTcpSocket *socket, const QByteArray &target);
     QStringList requests_;
+    QList<QByteArray> requestLines_;
     int iniFailures_ = 0;
     int iniRequests_ = 0;
     QString error_;
