@@ -14,7 +14,8 @@ bool TDmHistory::ReplaceDatabase(const QString &newFile, QString &reason)
     const bool replaced = HistoryBackupFile::Replace(live, newFile, reason);
     if (!replaced)
         LogError(QStringLiteral(".ReplaceDatabase > "), reason);
-    Logon();
+    // The same file again, whatever the user id names today.
+    OpenFile(live);
     if (DatabasePath() != live) {
         reason = QStringLiteral("the history database did not open again");
         LogError(QStringLiteral(".ReplaceDatabase > "), reason);

@@ -32,13 +32,16 @@ QByteArray Dump(const QString &path)
     }
     QByteArray dump;
     for (const QByteArray &table : tables) {
-        auto rows = db.prepare("select * from \"" + table + "\" order by 1, 2, 3");
-        dump += table + ":\n";
+        auto rows = db.prepare("select * from \"" + table + "\"");
+        QByteArrayList lines;
         while (rows.step()) {
+            QByteArray line;
             for (int c = 0; c < rows.columnCount(); ++c)
-                dump += rows.columnBlob(c).toHex() + '|';
-            dump += '\n';
+                line += rows.columnBlob(c).toHex() + '|';
+            lines << line;
         }
+        std::sort(lines.begin(), lines.end());
+        dump += table + ":\n" + lines.join('\n') + '\n';
     }
     return dump;
 }
@@ -54,6 +57,7 @@ protected:
     void SetUp() override
     {
         LoginRoadFixture::SetUp();
+        DmFileEncrypt = &encrypt; // the program's module, as its main makes it
         const SiteAccount fileAccount = SiteSettings::process().fileServerAccount();
         files = std::make_unique<testserver::FileServer>(testserver::FileServer::Options{
             address, testserver::FileServer::DefaultPort, root.filePath(QStringLiteral("files")), fileAccount.User,
@@ -84,12 +88,14 @@ protected:
     {
         LoginRoadFixture::TearDown();
         files.reset();
+        DmFileEncrypt = nullptr;
     }
 
 public:
     bool Idle() { return spinUntil([&] { return !form->TransferRunning(); }, 30000); }
     QString Stored() const { return root.filePath(QStringLiteral("files/history/")) + UserInfo->UserID + "_.enc1"; }
 
+    TDmFileEncrypt encrypt;
     QTemporaryDir root;
     std::unique_ptr<testserver::FileServer> files;
     TFrm_History *form = nullptr;
@@ -149,7 +155,7 @@ TEST_F(HistoryBackupLoopback, FailuresLeaveTheLiveFileAndTellTheUser)
              TDmFileEncrypt().EncryptFile(1, QStringLiteral("someone else"), f.live, f.Stored(), failed, result);
              ASSERT_FALSE(failed) << result.toStdString();
          },
-         false, QStringLiteral("파일 복호화")},
+         false, QString()}, // the cipher has no check of its own: the restored file's check refuses it
         {"truncated",
          [](HistoryBackupLoopback &f) {
              QFile::remove(f.Stored());
