@@ -2,6 +2,7 @@
 #include "client/MainMessageBoxHost.h"
 
 #include "client/EditPaneMenus.h"
+#include "client/HistoryBackupHost.h"
 #include "client/MainWindow.h"
 #include "contacts/ContactsServices.h"
 #include "contacts/uBuddyList.h"
@@ -20,6 +21,7 @@ class TMainMessageBoxServices final : public MessageBoxHooks
 public:
     explicit TMainMessageBoxServices(TFrm_Main_Orlin &main)
         : FMain(main)
+        , FBackup(MakeHistoryBackupHost(main))
     {}
 
     void SendMCF(const QString &Mode, const QString &ReaderId, const QString &SenderId, const QString &SessionCode,
@@ -221,9 +223,11 @@ public:
     void ShowInformation(const QString &Text) override { FMain.ShowInformation(TFrm_Main_Orlin::MainCaption, Text); }
     bool AskQuestion(const QString &Text) override { return FMain.AskYesNo(TFrm_Main_Orlin::MainCaption, Text); }
     void PostShowMessage(const QString &Text) override { FMain.PostShowMessage(TFrm_Main_Orlin::MainCaption, Text); }
+    HistoryBackupServices *Backup() override { return FBackup.get(); }
 
 private:
     TFrm_Main_Orlin &FMain;
+    std::unique_ptr<HistoryBackupServices> FBackup;
 };
 
 } // namespace

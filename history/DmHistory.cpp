@@ -77,6 +77,7 @@ void TDmHistory::MoveFromProgramFolder(const QString &id)
 
 void TDmHistory::Logon()
 {
+    QString file;
     try {
         const QString id = FUserId ? FUserId() : QString();
         if (id.isEmpty())
@@ -92,7 +93,18 @@ void TDmHistory::Logon()
         if (!QDir().mkpath(FFolders.DataRoot + QStringLiteral("history")))
             throw std::runtime_error("cannot create the history folder");
         MoveFromProgramFolder(id);
-        FDatabase.open(DatabaseFile(FFolders.DataRoot, id));
+        file = DatabaseFile(FFolders.DataRoot, id);
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".Logon > "), ErrorText(error));
+        return;
+    }
+    OpenFile(file);
+}
+
+void TDmHistory::OpenFile(const QString &file)
+{
+    try {
+        FDatabase.open(file);
         // A commit survives a crash, and a reader of its own (the message box) never makes a
         // save wait.
         FDatabase.exec("PRAGMA journal_mode=WAL");

@@ -174,6 +174,9 @@ public:
                              bool Important) override;
     void ShowDialogViewer(const MessageBoxContext &context, QWidget *owner, const TDialogHistory &dialog) override;
 
+    // DmHistoryRestore.cpp
+    bool ReplaceDatabase(const QString &newFile, QString &reason) override;
+
     // For a run of changes in one transaction; nothing while closed.
     void BeginTrans() override;
     void CommitTrans() override;
@@ -217,6 +220,8 @@ private:
                                   int limit, QList<TNotifyHistory> &items);
     int DialogAutoSave() const { return FDialogAutoSave ? FDialogAutoSave() : 1; }
     QString DatabaseFile(const QString &root, const QString &id) const;
+    // Opens file as the store's database and runs the purges of a login.
+    void OpenFile(const QString &file);
     void MoveFromProgramFolder(const QString &id);
 
     std::function<QString()> FUserId;

@@ -73,6 +73,13 @@ void HistoryBoxLoader::Cancel()
     Interrupt();
 }
 
+void HistoryBoxLoader::CloseReader()
+{
+    Cancel();
+    QMetaObject::invokeMethod(
+        FWorker, [this] { FReader->Db.close(); }, Qt::BlockingQueuedConnection);
+}
+
 void HistoryBoxLoader::Interrupt()
 {
     QMutexLocker lock(&FHandleLock);

@@ -66,6 +66,9 @@ public:
     void Prepare(const QString &path);
     // Drops every load in flight.
     void Cancel();
+    // Drops every load and closes the reader's connection; returns once it is closed (a running
+    // query is interrupted first, so this is short). The next load or Prepare opens it again.
+    void CloseReader();
     bool Busy() const { return FBusy.load() > 0; }
 
 signals:

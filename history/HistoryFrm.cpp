@@ -10,6 +10,7 @@
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "history/DialogTranscript.h"
+#include "history/HistoryBackupServices.h"
 #include "history/HistoryBoxLoader.h"
 #include "history/HistoryListDelegate.h"
 #include "history/HistoryPictures.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -89,6 +91,10 @@ TFrm_History::TFrm_History(QWidget *MainForm, int ViewPage, TUserInfo &user, His
 
 TFrm_History::~TFrm_History()
 {
+    // Workers end before what they report to goes away.
+    StopWorker();
+    FUploadThread.reset();
+    FDownloadThread.reset();
     // The loader's thread ends before the models it would fill go away.
     delete FLoader;
     FLoader = nullptr;
@@ -200,6 +206,7 @@ void TFrm_History::ChangeSkin()
     }
     PlaceToolButtons();
     UpdateActionButtons();
+    UpdateTransferButtons();
 }
 
 void TFrm_History::SetButtonEnabled(TMButtonImage *button, const char *resource, bool enabled)
@@ -297,6 +304,8 @@ void TFrm_History::FormClose()
 {
     if (FClosing)
         return;
+    // A transfer ends (and reports its end) before the window goes.
+    WaitForTransfers();
     FClosing = true;
     Tm_ViewList->stop();
     Tm_ViewDialog->stop();

@@ -110,6 +110,8 @@ void TFrm_History::BuildControls()
     Splitter_Contents->setSizes({330, 340});
     BuildPreviewPages();
 
+    BuildBackupPanel(root);
+
     Lbl_3 = Named(new QLabel(this), "Lbl_3");
     Lbl_3->setStyleSheet(QStringLiteral("color: rgb(78,90,102); padding: 4px 6px;"));
     Lbl_3->setWordWrap(true);

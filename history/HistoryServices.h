@@ -171,6 +171,12 @@ public:
     // The viewer of a stored dialog owned by owner; an open viewer of that dialog comes to the front.
     virtual void ShowDialogViewer(const MessageBoxContext &context, QWidget *owner, const TDialogHistory &dialog) = 0;
 
+    // --- Restore. Closes the database, puts newFile in place of its file (the old one kept as the
+    // previous copy) and opens it again, which runs the purges of a login. False with reason and
+    // the file as it was on failure; the store is open again either way. Every other connection
+    // to the file must be closed first.
+    virtual bool ReplaceDatabase(const QString &newFile, QString &reason) = 0;
+
     // One transaction around several changes; never left open while a person is asked something.
     virtual void BeginTrans() = 0;
     virtual void CommitTrans() = 0;

@@ -226,3 +226,9 @@ void MessageBoxHooks::PostShowMessage(const QString &)
 {
     Unavailable("PostShowMessage");
 }
+
+HistoryBackupServices *MessageBoxHooks::Backup()
+{
+    Unavailable("Backup");
+    return nullptr;
+}

@@ -66,6 +66,7 @@ public:
     void ShowInformation(const QString &Text) override;
     bool AskQuestion(const QString &Text) override;
     void PostShowMessage(const QString &Text) override;
+    HistoryBackupServices *Backup() override;
 
 protected:
     // Logs the first time an operation is asked for.

@@ -14,6 +14,7 @@
 #include <QString>
 #include <functional>
 
+class HistoryBackupServices;
 class QMenu;
 class QTextEdit;
 class QWidget;
@@ -138,4 +139,7 @@ public:
     virtual void ShowInformation(const QString &Text) = 0;
     virtual bool AskQuestion(const QString &Text) = 0;
     virtual void PostShowMessage(const QString &Text) = 0;
+
+    // The back-up and restore of the history; null where they are not offered.
+    virtual HistoryBackupServices *Backup() = 0;
 };

@@ -18,11 +18,17 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class DialogListModel;
+class HistoryBackupServices;
+class HistoryTransfer;
+class QProgressBar;
+class QThread;
+class QVBoxLayout;
 class DialogTranscript;
 class FileListModel;
 class HistoryBoxLoader;
@@ -206,6 +212,35 @@ public:
     void SetRecvMsgImportant(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
                              bool Important);
 
+    // Back-up and restore (HistoryFrmBackup.cpp).
+    QWidget *Pnl_Bottom = nullptr;
+    QProgressBar *Pb_FileProgress = nullptr;
+    QLabel *Lbl_totalPercent = nullptr, *Pnl_FileProgress_Info = nullptr;
+    TMButtonImage *MImg_FileCancel = nullptr;
+    QTimer *Tm_FileUpload = nullptr, *Tm_DownLoadThread = nullptr;
+    void MImg_UploadClick();
+    void MImg_DownloadClick();
+    void Tm_FileUploadTimer();
+    void Tm_DownLoadThreadTimer();
+    void MImg_FileCancelClick();
+    void WMUploadState(qintptr WParam, qintptr LParam);
+    void WMUploadStep(qintptr WParam, qintptr LParam);
+    void WMUploadError(const QString &Reason, qintptr LParam);
+    void WMDownloadState(qintptr WParam, qintptr LParam);
+    void WMDownloadStep(qintptr WParam, qintptr LParam);
+    void WMDownloadError(const QString &Reason, qintptr LParam);
+    void OnUploadWorkBegin(qint64 Total);
+    void OnUploadWork(qint64 Done);
+    void OnUploadException(const QString &Message);
+    void OnDownloadWorkBegin(qint64 Total);
+    void OnDownloadWork(qint64 Done);
+    void OnDownloadException(const QString &Message);
+    // done ÷ total × 100 rounded to the nearest integer, halves to even; 0 for no total.
+    static int FilePercent(qint64 done, qint64 total);
+    // A back-up or restore of either direction is under way (its snapshot and check included).
+    bool TransferRunning() const { return FUploadBusy || FDownloadBusy; }
+    QString BackupFile() const { return FBackupFile; }
+
     // What the actions ask of the person and the machine; tests replace them.
     struct Machine
     {
@@ -233,6 +268,7 @@ public:
     const QStringList &AttachRefs() const { return FAttachRefs; }
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -250,6 +286,34 @@ private:
 
     // HistoryFrmWiring.cpp
     void ConnectActions();
+
+    // HistoryFrmBackup.cpp
+    void BuildBackupPanel(QVBoxLayout *root);
+    HistoryBackupServices *Backup() const;
+    void UpdateTransferButtons();
+    void ShowProgressPanel();
+    void SetGauge(int value);
+    void TransferError(const QString &caption, const QString &text);
+    void StartSnapshot();
+    void SnapshotDone(bool ok, const QString &reason);
+    void StartUpload();
+    void EndUpload(bool allDone);
+    void VerifyDone(bool ok, const QString &reason);
+    void EndDownload();
+    void StopWorker();
+    void WaitForTransfers();
+    QString WorkFolder(const char *sub) const;
+    QString FBackupFile;
+    QString FSnapshotFile;
+    QString FFileServerHost;
+    std::unique_ptr<HistoryTransfer> FUploadThread, FDownloadThread;
+    qint64 FTransferTotal = 0;
+    int FFilesBegun = 0;
+    bool FUploadBusy = false, FDownloadBusy = false;
+    bool FUploadFailed = false; // an upload error was reported: the end never fills the gauge
+    bool FCancelled = false;    // errors after a cancel are the cancel's own
+    std::unique_ptr<QThread> FBackupWorker; // the snapshot or the check of a restored file
+    std::shared_ptr<std::atomic<bool>> FWorkerCancel;
 
     // HistoryFrm.cpp
     void FormCreate();

@@ -149,6 +149,7 @@ void WebServer::Read(QTcpSocket *socket)
         return;
     }
     socket->setProperty("answered", true);
+    requestLines_.append(request.left(request.indexOf("\r\n")));
     const QList<QByteArray> line = request.left(request.indexOf("\r\n")).split(' ');
     const bool head = line.size() == 3 && line[0] == "HEAD";
     if (line.size() != 3 || (line[0] != "GET" && !head)) {
@@ -204,6 +205,10 @@ void WebServer::Read(QTcpSocket *socket)
             Answer(socket, 500, "text/plain", "unavailable");
             return;
         }
+    }
+    if (QByteArray body; FolderFile(path, body)) {
+        Answer(socket, 200, "application/octet-stream", body);
+        return;
     }
     const auto file = files_.constFind(path);
     if (file == files_.constEnd())

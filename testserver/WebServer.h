@@ -63,6 +63,9 @@ public:
     void SetSlowFile(const QString &path, const QByteArray &body, int pieceBytes, int intervalMs);
     // Answers GET (and, with headToo, HEAD) of path with status instead of the file; 0 ends it.
     void SetFailure(const QString &path, int status, bool headToo);
+    // Serves the files of folder under the path prefix (ending with "/"), read when asked for:
+    // the history back-ups the file server keeps. Only a plain file name below the prefix.
+    void ServeFolder(const QString &prefix, const QString &folder) { folders_.insert(prefix, folder); }
     // Answers path with "302 Found" and that Location (a full address or a path).
     void SetRedirect(const QString &path, const QByteArray &location) { redirects_.insert(path, location); }
     // The attachment status page ".../getattachstatus.jsp?attach=<reference>": the answer for a
@@ -75,6 +78,8 @@ public:
     QList<QByteArray> AttachStatusQueries() const { return attachQueries_; }
     // The paths asked for, in order (percent-decoded, without query; HEAD requests with "HEAD ").
     QStringList Requests() const { return requests_; }
+    // The request lines as they came ("GET /path HTTP/1.1"), in order.
+    QList<QByteArray> RequestLines() const { return requestLines_; }
 
     // The certificate page for a return address, or an empty text when that address is not an
     // http address on the loopback interface (the page never sends a browser elsewhere).
@@ -96,6 +101,9 @@ private:
     QTcpServer *server_;
     QHash<QString, QByteArray> files_;
     QHash<QString, QByteArray> redirects_;
+    QHash<QString, QString> folders_;
+    // The file of a served folder at path; false when path names none.
+    bool FolderFile(const QString &path, QByteArray &body) const;
     struct SlowFile
     {
         QByteArray Body;
@@ -120,6 +128,7 @@ private:
     QList<QByteArray> attachQueries_;
     void AnswerAttachStatus(QTcpSocket *socket, const QByteArray &target);
     QStringList requests_;
+    QList<QByteArray> requestLines_;
     int iniFailures_ = 0;
     int iniRequests_ = 0;
     QString error_;

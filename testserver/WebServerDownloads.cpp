@@ -2,6 +2,8 @@
 // bodies that arrive slowly, HEAD requests and files told to fail.
 #include "testserver/WebServer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -38,6 +40,24 @@ void WebServer::AnswerUnauthorised(QTcpSocket *socket)
                   "text/plain\r\nContent-Length: " +
                   QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     socket->disconnectFromHost();
+}
+
+bool WebServer::FolderFile(const QString &path, QByteArray &body) const
+{
+    for (auto folder = folders_.constBegin(); folder != folders_.constEnd(); ++folder) {
+        if (!path.startsWith(folder.key()))
+            continue;
+        const QString name = path.mid(folder.key().size());
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+            name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+            return false;
+        QFile file(QDir(folder.value()).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        body = file.readAll();
+        return true;
+    }
+    return false;
 }
 
 void WebServer::SetFailure(const QString &path, int status, bool headToo)

@@ -74,6 +74,9 @@ int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QStr
     testserver::WebServer web({address, testserver::WebServer::DefaultPort});
     web.SetAccount(webAccount.User, webAccount.Password);
     testserver::OrganisationFiles::Publish(web, directory);
+    // The history back-ups the file server keeps, under the service INI's "History" address.
+    web.ServeFolder(QStringLiteral("/orlin/history/"),
+                    QDir(parser.value(QStringLiteral("files"))).filePath(QStringLiteral("history")));
     if (!web.Listen()) {
         std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(web.Error()));
         return 1;

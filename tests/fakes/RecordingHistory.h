@@ -350,6 +350,13 @@ public:
     }
     void BeginTrans() override { Record("BeginTrans"); }
     void CommitTrans() override { Record("CommitTrans"); }
+    bool ReplaceDatabase(const QString &newFile, QString &reason) override
+    {
+        Record("ReplaceDatabase", newFile);
+        reason = ReplaceRefusal;
+        return reason.isEmpty();
+    }
+    QString ReplaceRefusal; // what ReplaceDatabase fails with; empty: it succeeds
 
     // What the text and packet reads answer.
     QString TextAnswer;

@@ -192,6 +192,8 @@ public:
         return Answer;
     }
     void PostShowMessage(const QString &Text) override { Record("PostShowMessage", Text); }
+    HistoryBackupServices *Backup() override { return BackupServices; }
+    HistoryBackupServices *BackupServices = nullptr; // what Backup answers
 
     static QString Ids(const TArrBuddyInfo &buddies)
     {

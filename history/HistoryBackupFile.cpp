@@ -1,0 +1,188 @@
+#include "history/HistoryBackupFile.h"
+
+#include "platform/SqliteDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <filesystem>
+#include <sqlite3.h>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace HistoryBackupFile {
+
+namespace {
+
+// Pages copied between two looks at the cancel flag (a few hundred kilobytes).
+constexpr int PagesPerStep = 128;
+
+std::filesystem::path FsPath(const QString &path)
+{
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
+}
+
+void RemoveWithCompanions(const QString &path)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// The file's bytes reach the disk before its name is moved onto the live one.
+bool SyncFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+#ifdef Q_OS_UNIX
+    return ::fsync(file.handle()) == 0;
+#else
+    return file.flush();
+#endif
+}
+
+QString SqliteMessage(sqlite3 *db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+} // namespace
+
+QString RestoreCopyPath(const QString &livePath)
+{
+    const QFileInfo live(livePath);
+    return live.absolutePath() + QStringLiteral("/temp/") + live.fileName();
+}
+
+QString PreviousCopyPath(const QString &livePath)
+{
+    return livePath + QStringLiteral(".prev");
+}
+
+bool Snapshot(const QString &livePath, const QString &snapshotPath, const std::function<bool()> &cancelled,
+              QString &reason)
+{
+    RemoveWithCompanions(snapshotPath);
+    bool copied = false;
+    try {
+        platform::SqliteDb source(livePath, platform::SqliteDb::OpenMode::ReadWrite);
+        source.setBusyTimeout(std::chrono::milliseconds(5000));
+        // The read transaction fixes the moment the copy shows.
+        source.exec("begin");
+        source.exec("select count(*) from sqlite_master");
+        platform::SqliteDb target(snapshotPath);
+        sqlite3_backup *backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+        if (!backup)
+            throw platform::SqliteError(sqlite3_extended_errcode(target.handle()), SqliteMessage(target.handle()));
+        int rc = SQLITE_OK;
+        bool stopped = false;
+        while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (cancelled && cancelled()) {
+                stopped = true;
+                break;
+            }
+            rc = sqlite3_backup_step(backup, PagesPerStep);
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                QThread::msleep(5);
+        }
+        sqlite3_backup_finish(backup);
+        if (stopped) {
+            reason = QStringLiteral("cancelled");
+        } else if (rc != SQLITE_DONE) {
+            reason = QString::fromUtf8(sqlite3_errstr(rc));
+        } else {
+            source.exec("commit");
+            // The copy took the live file's journal mode with its header; alone it needs none.
+            target.exec("PRAGMA journal_mode=DELETE");
+            copied = true;
+        }
+    } catch (const std::exception &error) {
+        reason = QString::fromUtf8(error.what());
+    }
+    if (!copied)
+        RemoveWithCompanions(snapshotPath);
+    return copied;
+}
+
+bool Verify(const QString &path, QString &reason)
+{
+    try {
+        if (!QFileInfo(path).isFile())
+            throw std::runtime_error("the restored file is missing");
+        {
+            platform::SqliteDb db(path, platform::SqliteDb::OpenMode::ReadWrite);
+            QStringList problems;
+            {
+                auto check = db.prepare("PRAGMA integrity_check");
+                while (check.step())
+                    problems << check.columnText(0);
+            }
+            if (problems != QStringList{QStringLiteral("ok")})
+                throw std::runtime_error(("integrity check: " + problems.join(QStringLiteral("; ")).left(300))
+                                             .toStdString());
+            int tables = 0;
+            {
+                auto table = db.prepare("select count(*) from sqlite_master where type='table' and name='USERINFO'");
+                if (table.step())
+                    tables = table.columnInt(0);
+            }
+            if (tables != 1)
+                throw std::runtime_error("no USERINFO table");
+            db.exec("PRAGMA journal_mode=DELETE");
+        }
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            if (QFile::exists(path + QLatin1String(suffix)))
+                throw std::runtime_error("the restored file still has a log beside it");
+        return true;
+    } catch (const std::exception &error) {
+        reason = QString::fromUtf8(error.what());
+        return false;
+    }
+}
+
+bool Replace(const QString &livePath, const QString &newFile, QString &reason)
+{
+    for (const char *suffix : {"-wal", "-shm"}) {
+        if (QFile::exists(livePath + QLatin1String(suffix))) {
+            reason = QStringLiteral("the history database is still in use (%1 exists)").arg(QLatin1String(suffix));
+            return false;
+        }
+    }
+    if (!SyncFile(newFile)) {
+        reason = QStringLiteral("cannot write the restored file");
+        return false;
+    }
+    std::error_code error;
+    if (QFileInfo::exists(livePath)) {
+        // The previous copy shares the live file's bytes when the file system allows it, so the
+        // live name is never without a database.
+        const QString previous = PreviousCopyPath(livePath);
+        const QString staged = previous + QStringLiteral(".new");
+        QFile::remove(staged);
+        std::filesystem::create_hard_link(FsPath(livePath), FsPath(staged), error);
+        if (error && !QFile::copy(livePath, staged)) {
+            QFile::remove(staged);
+            reason = QStringLiteral("cannot keep the previous history database");
+            return false;
+        }
+        std::filesystem::rename(FsPath(staged), FsPath(previous), error);
+        if (error) {
+            QFile::remove(staged);
+            reason = QStringLiteral("cannot keep the previous history database: ") +
+                     QString::fromStdString(error.message());
+            return false;
+        }
+    }
+    std::filesystem::rename(FsPath(newFile), FsPath(livePath), error);
+    if (error) {
+        reason = QStringLiteral("cannot replace the history database: ") + QString::fromStdString(error.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace HistoryBackupFile

@@ -1,0 +1,35 @@
+#pragma once
+// The files of the history back-up and restore: a consistent copy of the live database taken
+// while the store keeps writing, the check of a restored file, and the replacement of the live
+// file by it. Snapshot and Verify may take long on a large history and run on a worker thread;
+// Replace is a few renames and runs with every connection to the live file closed.
+
+#include <QString>
+#include <functional>
+
+namespace HistoryBackupFile {
+
+// Where a restore puts the deciphered file before it replaces the live one: "temp" beside it.
+QString RestoreCopyPath(const QString &livePath);
+// The live file as it was before the last restore.
+QString PreviousCopyPath(const QString &livePath);
+
+// Copies the database at livePath into snapshotPath through a connection of its own. The copy
+// holds one read transaction from start to end, so it is the state of one moment: notes saved
+// meanwhile go into the live file's log and neither enter the copy nor restart it. The copy is
+// switched to a rollback journal so that any client can open it alone. cancelled is asked
+// between pieces. False with reason when cancelled or failed; no partial copy stays behind.
+bool Snapshot(const QString &livePath, const QString &snapshotPath, const std::function<bool()> &cancelled,
+              QString &reason);
+
+// Whether path holds a history database: it opens, passes the integrity check and has the user
+// table. It is left with a rollback journal and nothing beside it. False with reason otherwise.
+bool Verify(const QString &path, QString &reason);
+
+// Puts newFile in place of livePath; no connection to livePath may be open. Refuses while the
+// live file's log or shared-memory file exists (it would be replayed into the new file). The
+// live file stays as the previous copy, and newFile takes its name by one rename, so the live
+// name always holds a whole database. False with reason and the live file untouched on failure.
+bool Replace(const QString &livePath, const QString &newFile, QString &reason);
+
+} // namespace HistoryBackupFile
