@@ -239,7 +239,8 @@ void TPlugInLists::Tm_GetPlusIniTimer()
 void TPlugInLists::StartDownload(Tab &tab)
 {
     tab.Get->stop();
-    if (!FHooks.MakeDownloader)
+    // The entries live in the plug-in host: without one there is nowhere to keep them.
+    if (!FHooks.MakeDownloader || !FHooks.Host || !FHooks.Host())
         return;
     const QString folder = FHooks.TempFolder ? FHooks.TempFolder() : QString();
     const QString fileName = folder +
