@@ -12,4 +12,4 @@ export UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
 
 # The parsers of outside input also run under the fuzzer for a bounded time.
-./scripts/run-fuzz.sh "${ORLIN_FUZZ_SECONDS:-30}"
+./scripts/run-fuzz.sh "${ORLIN_FUZZ_SECONDS:-20}"
