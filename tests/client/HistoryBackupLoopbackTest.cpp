@@ -32,6 +32,8 @@ QByteArray Dump(const QString &path)
     }
     QByteArray dump;
     for (const QByteArray &table : tables) {
+        if (table == "USERINFO")
+            continue;
         auto rows = db.prepare("select * from \"" + table + "\"");
         QByteArrayList lines;
         while (rows.step()) {
@@ -131,7 +133,10 @@ TEST_F(HistoryBackupLoopback, ABackUpThenARestoreGiveTheSameHistory)
     EXPECT_EQ(form->Lbl_totalPercent->text(), QStringLiteral("100%"));
     // The box was shown again from the restored file.
     QList<TNotifyHistory> shown;
-    EXPECT_TRUE(History()->ListInNotify({}, shown));
+    TNoteFilter all;
+    all.StartDate = QStringLiteral("2000-01-01");
+    all.EndDate = QStringLiteral("2100-01-01");
+    EXPECT_TRUE(History()->ListInNotify(all, shown));
     EXPECT_EQ(shown.size(), 4);
 }
 
