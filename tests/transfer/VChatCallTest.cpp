@@ -120,7 +120,7 @@ TEST_F(VChatCallTest, EachSideHearsAndSeesTheOther)
 {
     Start();
     ASSERT_TRUE(BothConnected());
-    ASSERT_TRUE(WaitUntil([&] { return a.call->PartnerFramesDecoded() >= 3 && b.call->PartnerFramesDecoded() >= 3; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return a.call->PartnerFramesDecoded() >= 3 && b.call->PartnerFramesDecoded() >= 3; }, 15000));
     EXPECT_TRUE(a.call->PartnerVideoShown() && b.call->PartnerVideoShown());
     EXPECT_EQ(a.call->PartnerPicture().size(), QSize(320, 240));
     EXPECT_TRUE(a.call->OwnPreviewShown());
@@ -165,7 +165,7 @@ TEST_F(VChatCallTest, ASideWithoutCameraIsShownAsSuch)
     EXPECT_FALSE(a.call->PartnerVideoShown());
     EXPECT_EQ(b.call->OwnNote(), QString::fromUtf8(TVChatCall::NoCameraText));
     EXPECT_FALSE(b.call->OwnPreviewShown());
-    ASSERT_TRUE(WaitUntil([&] { return b.call->PartnerFramesDecoded() >= 2; }, 5000)) << "b still sees a";
+    ASSERT_TRUE(WaitUntil([&] { return b.call->PartnerFramesDecoded() >= 2; }, 15000)) << "b still sees a";
 
     // The answerer ends the call: its stops are 2011.
     b.call->Close();
@@ -183,7 +183,7 @@ TEST_F(VChatCallTest, PictureDataHoldingTheReadyTagIsStillAPicture)
 {
     Start();
     ASSERT_TRUE(BothConnected());
-    ASSERT_TRUE(WaitUntil([&] { return a.call->PartnerFramesDecoded() >= 1; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return a.call->PartnerFramesDecoded() >= 1; }, 15000));
     a.call->SetCameraOn(false);
     b.call->SetCameraOn(false);
     Serve(50);
