@@ -15,6 +15,8 @@ class TFileTransferForm : public TListFormBase
 {
     Q_OBJECT
 public:
+    // A push button named name.
+    static class QPushButton *Button(QWidget *Parent, const char *Name, const QString &Text);
     QString StatusText() const;
     bool StickyError() const { return FStickyError; }
     TTransferMeter *Meter() const { return FMeter; }
@@ -40,8 +42,6 @@ protected:
     virtual void OnTransferDisconnected() = 0;
     // WM_FILETRANSFER_LOG: the thread's line under this window's name.
     void LogThreadLine(const QVariant &Payload);
-    // A push button named name.
-    static class QPushButton *Button(QWidget *Parent, const char *Name, const QString &Text);
     // The server's time as the history stores it.
     QString ServerTimeText() const;
 

@@ -14,6 +14,8 @@
 #include "transfer/SendFileForm.h"
 #include "transfer/SendFileList.h"
 #include "transfer/SendFileMemo.h"
+#include "transfer/SendFilePanel.h"
+#include "transfer/FileTransferForm.h"
 #include "transfer/SendWindowDrops.h"
 #include "transfer/TransferFileTree.h"
 
@@ -35,13 +37,6 @@ std::vector<TFrm_SendFile1N *> &List()
 {
     static std::vector<TFrm_SendFile1N *> list;
     return list;
-}
-
-QPushButton *Button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
 }
 
 } // namespace
@@ -94,7 +89,7 @@ void TFrm_SendFile1N::BuildControls()
     EditRcvUser->setReadOnly(true);
     EditRcvUser->setAcceptDrops(true);
     EditRcvUser->installEventFilter(this);
-    MImg_AddUser = Button(Pnl_RcvUser, "MImg_AddUser", QStringLiteral("추가"));
+    MImg_AddUser = TFileTransferForm::Button(Pnl_RcvUser, "MImg_AddUser", QStringLiteral("추가"));
     receivers->addWidget(EditRcvUser, 1);
     receivers->addWidget(MImg_AddUser);
     root->addWidget(Pnl_RcvUser);
@@ -109,31 +104,14 @@ void TFrm_SendFile1N::BuildControls()
     Pnl_Grid->hide();
     root->addWidget(Pnl_Grid);
 
-    VST_File = new TTransferFileTree(this, QStringLiteral("파일목록"));
-    VST_File->IconFor = [this](bool folder, const QString &name) {
-        return FContext.Main ? FContext.Main->FileTypeIcon(folder, name) : QIcon();
-    };
-    root->addWidget(VST_File, 1);
-    FFiles = std::make_unique<TSendFileList>(VST_File, this, [this](const QString &text) {
-        if (FContext.Inform)
-            FContext.Inform(this, text);
-    });
-    Lbl_FileInfo = new QLabel(QStringLiteral("파일: 0개, 0KB"), this);
-    Lbl_FileInfo->setObjectName(QStringLiteral("Lbl_FileInfo"));
-    auto *fileButtons = new QHBoxLayout;
-    fileButtons->addWidget(Lbl_FileInfo, 1);
-    MImg_AddFile = Button(this, "MImg_AddFile", QStringLiteral("추가"));
-    MImg_DeleteFile = Button(this, "MImg_DeleteFile", QStringLiteral("삭제"));
-    fileButtons->addWidget(MImg_AddFile);
-    fileButtons->addWidget(MImg_DeleteFile);
-    root->addLayout(fileButtons);
-
-    MREdt_Contents = new TSendFileMemo(this, FContext.Main);
-    root->addWidget(MREdt_Contents);
-    Chk_Encrypt = new QCheckBox(QStringLiteral("파일 암호화 전송 (파일크기가 작을 경우에만 권장)"), this);
-    Chk_Encrypt->setObjectName(QStringLiteral("Chk_Encrypt"));
-    connect(Chk_Encrypt, &QCheckBox::toggled, this, [this](bool on) { FEncrypt = on; });
-    root->addWidget(Chk_Encrypt);
+    auto panel = TSendFilePanel::Build(this, root, FContext, FEncrypt);
+    VST_File = panel.VST_File;
+    FFiles = std::move(panel.Files);
+    Lbl_FileInfo = panel.Lbl_FileInfo;
+    MImg_AddFile = panel.MImg_AddFile;
+    MImg_DeleteFile = panel.MImg_DeleteFile;
+    MREdt_Contents = panel.MREdt_Contents;
+    Chk_Encrypt = panel.Chk_Encrypt;
 
     Pnl_Encrypt = new QLabel(QStringLiteral("암호화 중입니다."), this);
     Pnl_Encrypt->setObjectName(QStringLiteral("Pnl_Encrypt"));
@@ -148,8 +126,8 @@ void TFrm_SendFile1N::BuildControls()
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
-    MImg_Send = Button(this, "MImg_Send", QStringLiteral("전송"));
-    MImg_Close = Button(this, "MImg_Close", QStringLiteral("닫기"));
+    MImg_Send = TFileTransferForm::Button(this, "MImg_Send", QStringLiteral("전송"));
+    MImg_Close = TFileTransferForm::Button(this, "MImg_Close", QStringLiteral("닫기"));
     bottom->addWidget(MImg_Send);
     bottom->addWidget(MImg_Close);
     root->addLayout(bottom);

@@ -15,6 +15,7 @@
 #include "transfer/SendWindowDrops.h"
 #include "transfer/SendFile1NLink.h"
 #include "transfer/SendFileMemo.h"
+#include "transfer/SendFilePanel.h"
 #include "transfer/TransferFileTree.h"
 #include "transfer/TransferMeter.h"
 
@@ -87,32 +88,14 @@ void TFrm_SendFile::BuildControls()
     TV_Buddy->viewport()->installEventFilter(this);
     root->addWidget(TV_Buddy);
 
-    VST_File = new TTransferFileTree(this, QStringLiteral("파일목록"));
-    VST_File->IconFor = [this](bool folder, const QString &name) {
-        return FContext.Main ? FContext.Main->FileTypeIcon(folder, name) : QIcon();
-    };
-    root->addWidget(VST_File, 1);
-    FFiles = std::make_unique<TSendFileList>(VST_File, this, [this](const QString &text) {
-        if (FContext.Inform)
-            FContext.Inform(this, text);
-    });
-    Lbl_FileInfo = new QLabel(QStringLiteral("파일: 0개, 0KB"), this);
-    Lbl_FileInfo->setObjectName(QStringLiteral("Lbl_FileInfo"));
-    auto *fileButtons = new QHBoxLayout;
-    fileButtons->addWidget(Lbl_FileInfo, 1);
-    MImg_AddFile = Button(this, "MImg_AddFile", QStringLiteral("추가"));
-    MImg_DeleteFile = Button(this, "MImg_DeleteFile", QStringLiteral("삭제"));
-    fileButtons->addWidget(MImg_AddFile);
-    fileButtons->addWidget(MImg_DeleteFile);
-    root->addLayout(fileButtons);
-
-    MREdt_Contents = new TSendFileMemo(this, FContext.Main);
-    root->addWidget(MREdt_Contents);
-
-    Chk_Encrypt = new QCheckBox(QStringLiteral("파일 암호화 전송 (파일크기가 작을 경우에만 권장)"), this);
-    Chk_Encrypt->setObjectName(QStringLiteral("Chk_Encrypt"));
-    connect(Chk_Encrypt, &QCheckBox::toggled, this, [this](bool on) { FEncrypt = on; });
-    root->addWidget(Chk_Encrypt);
+    auto panel = TSendFilePanel::Build(this, root, FContext, FEncrypt);
+    VST_File = panel.VST_File;
+    FFiles = std::move(panel.Files);
+    Lbl_FileInfo = panel.Lbl_FileInfo;
+    MImg_AddFile = panel.MImg_AddFile;
+    MImg_DeleteFile = panel.MImg_DeleteFile;
+    MREdt_Contents = panel.MREdt_Contents;
+    Chk_Encrypt = panel.Chk_Encrypt;
 
     FMeter->LayOut(root);
     FMeter->Measuring = [this] {

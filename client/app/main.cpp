@@ -3,6 +3,7 @@
 #include "client/ProgramEntry.h"
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
+#include "core/ProgramApplication.h"
 #include "core/RegInfoSecretStore.h"
 #include "core/SiteSettings.h"
 #include "core/UserInfo.h"
@@ -13,38 +14,14 @@
 #include "protocol/CSocket.h"
 #include "protocol/Logger.h"
 
-#include <QApplication>
 #include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <csignal>
-#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-// Errors that reach the event loop go to the main window's handler instead of ending the program.
-class OrlinApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    QPointer<TFrm_Main_Orlin> MainWindow;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception &e) {
-            if (MainWindow)
-                MainWindow->ApplicationEvents1Exception(QString::fromUtf8(e.what()));
-        } catch (...) {
-            if (MainWindow)
-                MainWindow->ApplicationEvents1Exception(QStringLiteral("unknown error"));
-        }
-        return false;
-    }
-};
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -79,7 +56,7 @@ int main(int argc, char **argv)
 {
     // The process holds messages, passwords and keys: no core file, no reading by ptrace.
     platform::forbidCoreDumps();
-    OrlinApplication app(argc, argv);
+    TProgramApplication app(argc, argv);
     QStringList commandLine = app.arguments();
     if (!commandLine.isEmpty())
         commandLine[0] = QCoreApplication::applicationFilePath();
@@ -102,17 +79,9 @@ int main(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     QuitOnTerminateSignals(&app);
 
-    // A run against another server names its own settings file; the shipped one stays untouched.
-    const QString settingsPath = qEnvironmentVariableIsSet("ORLIN_SITE_SETTINGS")
-                                     ? qEnvironmentVariable("ORLIN_SITE_SETTINGS")
-                                     : SiteSettings::defaultPath();
-    const SiteSettings *site = nullptr;
-    try {
-        site = &SiteSettings::loadProcessSettings(settingsPath);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "Orlin: %s\n", e.what());
+    const SiteSettings *site = TProgramApplication::LoadSiteSettings("Orlin");
+    if (!site)
         return 1;
-    }
     TCSocket::InitPrebuiltFrames(site->identificationText());
     // The copy of the server traffic for the log viewer is for the service desk only.
     TLogger::Instance().SetEnabled(site->value(QStringLiteral("TrafficCopy")) == QLatin1String("1"));
@@ -154,7 +123,11 @@ int main(int argc, char **argv)
     int result = 0;
     {
         auto window = ProgramEntry::MakeMainWindow<TFrm_Main_Orlin>(program, std::move(environment));
-        app.MainWindow = window.get();
+        // Errors that reach the event loop go to the main window's handler instead of ending the program.
+        app.OnException = [target = QPointer(window.get())](const QString &message) {
+            if (target)
+                target->ApplicationEvents1Exception(message);
+        };
         for (const QString &note : startNotes)
             TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("ProgramEntry > ") + note);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
