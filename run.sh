@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the test service with its demo users on a loopback
-# address and the messenger against it. Arguments go to the messenger (e.g. /login kim "" W).
+# address and the messenger against it. Arguments go to the messenger's command line.
 # ORLIN_RUN_ADDRESS picks another loopback address (default 127.0.0.2).
 set -euo pipefail
 cd "$(dirname "$0")"
