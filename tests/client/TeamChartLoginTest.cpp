@@ -6,6 +6,8 @@
 #include "client/BuddyTreeView.h"
 #include "client/MainCenterPages.h"
 #include "client/TeamChart.h"
+#include "contacts/MarkTreeWidget.h"
+#include "contacts/uTeamViewWidget.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
@@ -16,7 +18,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QComboBox>
+#include <QLabel>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QTest>
 
 namespace {
@@ -48,6 +53,20 @@ public:
     QString MemberPath() const { return testserver::OrganisationFiles::MemberPath(directory); }
 
 protected:
+    // ORG2 ("둘째", key k2): the unit X1 with the member z1.
+    void ServeSecondOrganisation()
+    {
+        const QByteArray stem = "ORG2_k2";
+        web->SetFile("/orlin/xml/TeamClass_" + stem + ".zip",
+                     MakeZip({{"TeamClass_" + stem + ".xml",
+                               "<GroupList><Group CODE=\"ORG2\" NAME=\"둘째\" NAME_EN=\"ORLIN\" TOP_CODE=\"ORG2\"/>"
+                               "<Group CODE=\"X1\" NAME=\"지원\" NAME_EN=\"ORLIN\" PCODE=\"ORG2\" TOP_CODE=\"ORG2\"/>"
+                               "</GroupList>"}}));
+        web->SetFile("/orlin/xml/TeamMember_" + stem + ".zip",
+                     MakeZip({{"TeamMember_" + stem + ".xml",
+                               "<MemberList><Member UID=\"z1\" CLASS_CODE=\"X1\" NAME=\"지원자\" "
+                               "CLASS_NAME_EN=\"ORLIN\" TOP_CLASS_CODE=\"ORG2\"/></MemberList>"}}));
+    }
     TBuddyTreeModel *Model() const { return window->TeamChart()->TeamModel(); }
     bool SsSent(const QByteArray &line) const
     {
@@ -102,16 +121,7 @@ TEST_F(TeamChartLogin, ADemoUserSeesHerOrganisationAndSwitchesToAnother)
     EXPECT_EQ(window->TeamChart()->TV_Team()->currentIndex(), kims[0]);
 
     // Another organisation from the list.
-    const QByteArray stem = "ORG2_k2";
-    web->SetFile("/orlin/xml/TeamClass_" + stem + ".zip",
-                 MakeZip({{"TeamClass_" + stem + ".xml",
-                           "<GroupList><Group CODE=\"ORG2\" NAME=\"둘째\" NAME_EN=\"ORLIN\" TOP_CODE=\"ORG2\"/>"
-                           "<Group CODE=\"X1\" NAME=\"지원\" NAME_EN=\"ORLIN\" PCODE=\"ORG2\" TOP_CODE=\"ORG2\"/>"
-                           "</GroupList>"}}));
-    web->SetFile("/orlin/xml/TeamMember_" + stem + ".zip",
-                 MakeZip({{"TeamMember_" + stem + ".xml",
-                           "<MemberList><Member UID=\"z1\" CLASS_CODE=\"X1\" NAME=\"지원자\" CLASS_NAME_EN=\"ORLIN\" "
-                           "TOP_CLASS_CODE=\"ORG2\"/></MemberList>"}}));
+    ServeSecondOrganisation();
     TTeamChart *chart = window->TeamChart();
     chart->ReceiveTXI(false, "ORG1,ORG2", "오린,둘째", "1,2", "20261213,k2");
     ASSERT_EQ(chart->Pmu_TeamList()->actions().size(), 2);
@@ -126,6 +136,52 @@ TEST_F(TeamChartLogin, ADemoUserSeesHerOrganisationAndSwitchesToAnother)
     EXPECT_TRUE(chart->TeamMemberTimes()[1].isValid());
     chart->Pmu_TeamListPopup();
     EXPECT_TRUE(chart->Pmu_TeamList()->actions()[1]->isChecked());
+}
+
+// The chart widget of the organisation page keeps its own copies of the lists: another
+// organisation loads into them with its presence request, and a failed download gives the tree
+// back from what the copies hold. The user's own lists stay as they are.
+TEST_F(TeamChartLogin, TheChartWidgetLoadsAnotherOrganisationIntoItsOwnCopies)
+{
+    const SiteAccount account = SiteSettings::process().webServerAccount();
+    web->SetAccount(account.User, account.Password);
+    ASSERT_NO_FATAL_FAILURE(SignIn());
+    ASSERT_TRUE(spinUntil([&] { return SsSent("BSN  1 ORG1"); }));
+    window->TeamChart()->ReceiveTXI(false, "ORG1,ORG2", "오린,둘째", "1,2", "20261213,k2");
+    const int ownGroups = UserInfo->GroupList().Count(), ownBuddies = UserInfo->BuddyList().Count();
+
+    // The program's own contacts windows open it (the user of an organisation reaches it through
+    // the organisation list; the button opens it for a user without one).
+    window->Contacts().ShowTeamViewWidget();
+    QPointer<TFrm_TeamViewWidget> widget = TFrm_TeamViewWidget::FindOpen();
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(widget->isVisible());
+    ASSERT_EQ(widget->spSkinComboBox_TopClass->count(), 2);
+    const auto treeShown = [&] { return widget->Pnl_Tree->currentWidget() == widget->TV_Team; };
+    ASSERT_TRUE(spinUntil(treeShown));
+
+    // ORG2's files are not there yet: the download fails and the tree comes back from the copies,
+    // which hold nothing of ORG2; the user's own organisation is in them.
+    widget->spSkinComboBox_TopClass->setCurrentIndex(1);
+    EXPECT_FALSE(treeShown());
+    ASSERT_TRUE(spinUntil(treeShown));
+    EXPECT_TRUE(web->Requests().contains(QStringLiteral("HEAD /orlin/xml/TeamClass_ORG2_k2.zip")));
+    EXPECT_EQ(widget->TV_Team->topLevelItemCount(), 0);
+    EXPECT_FALSE(SsSent("BSN  1 ORG2"));
+    widget->spSkinComboBox_TopClass->setCurrentIndex(0);
+    ASSERT_TRUE(spinUntil([&] { return treeShown() && widget->FindItem("kim", false); }));
+
+    ServeSecondOrganisation();
+    widget->spSkinComboBox_TopClass->setCurrentIndex(1);
+    ASSERT_TRUE(spinUntil([&] { return treeShown() && widget->FindItem("z1", false); }))
+        << notices.join('\n').toStdString() << web->Requests().join('\n').toStdString();
+    EXPECT_NE(widget->FindItem("X1", true), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return SsSent("BSN  1 ORG2"); }));
+    EXPECT_NE(widget->Buddies().FindBuddy("z1", "-1", KindSet({3})), nullptr);
+    EXPECT_EQ(UserInfo->BuddyList().FindBuddy("z1", "-1", KindSet({3})), nullptr);
+    EXPECT_EQ(UserInfo->GroupList().Count(), ownGroups);
+    EXPECT_EQ(UserInfo->BuddyList().Count(), ownBuddies);
+    widget->close();
 }
 
 // Another window (the recipient picker) loads an organisation into its own lists through the
