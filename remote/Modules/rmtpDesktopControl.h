@@ -51,6 +51,8 @@ public:
     // Raises when clearing the name while linked; a new name relinks under it.
     void SetUserName(const QString &name);
     bool MapKeys = false;
+    // What this link's host last reported (all 0 while unlinked).
+    TRmtPDesktopHostParams HostParams() const;
 
     // --- notifications from the module ---
     virtual void Call_LogOut(QObject *sender) = 0;

@@ -55,6 +55,12 @@ bool TRmtAbsPDesktopControlUI::UnlinkAndClose()
     return false;
 }
 
+TRmtPDesktopHostParams TRmtAbsPDesktopControlUI::HostParams() const
+{
+    const TRmtPDesktopControl *module = Linked();
+    return module ? module->HostParams(FUserName) : TRmtPDesktopHostParams();
+}
+
 void TRmtAbsPDesktopControlUI::Open(QObject *sender)
 {
     if (TRmtPDesktopControl *module = Linked())
