@@ -132,6 +132,13 @@ TEST_F(DesktopGatewayTest, AHostOpensTheDesktopAndItsScreenReachesTheWindow)
     ScriptedHost host(h);
     LogIn(host.user);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QStringList events;
+    control.On_DesktopOpen = [&](TRmtPDesktopControl *, const QString &user) { events << "open " + user; };
+    control.On_DesktopClose = [&](TRmtPDesktopControl *, const QString &user) { events << "close " + user; };
+    control.On_DesktopData = [&](TRmtPDesktopControl *, const QString &user, const QByteArray &scr,
+                                 const QByteArray &crs) { events << QStringLiteral("data %1 %2|%3").arg(user, scr, crs); };
+    control.OnUserJoined = [&](TRmtPModule *, const QString &user) { events << "joined " + user; };
+    control.OnUserLeft = [&](TRmtPModule *, const QString &user) { events << "left " + user; };
 
     control.Open(h);
     ASSERT_TRUE(host.user.log.WaitFor(QStringLiteral("data viewer FC=desk;RE=0;"), 8000));
@@ -165,6 +172,13 @@ TEST_F(DesktopGatewayTest, AHostOpensTheDesktopAndItsScreenReachesTheWindow)
     host.Move(v, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Link(h)->Log().count(QStringLiteral("Close")) == 2; }, 8000));
     EXPECT_EQ(newUIs, QStringList({h})) << "the window's link is reused";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count(QStringLiteral("left host")) == 2; }, 8000));
+    EXPECT_EQ(events, QStringList({"joined host", "open host", "data host I1|C1", "data host |C2", "data host N1|",
+                                   "close host", "left host", "joined host", "open host", "close host", "left host"}));
+
+    // The viewer's log-out reaches the window.
+    viewer.client.SetActive(false);
+    EXPECT_TRUE(WaitForLink(h, QStringLiteral("LogOut")));
 }
 
 TEST_F(DesktopGatewayTest, OnlyTheAskedHostIsAdmittedAndOnlyAskedClipboardsApply)
@@ -174,6 +188,12 @@ TEST_F(DesktopGatewayTest, OnlyTheAskedHostIsAdmittedAndOnlyAskedClipboardsApply
     LogIn(host.user);
     LogIn(intruder.user);
     QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
+    // A handler that lets everyone in is not asked about users the viewer never asked for.
+    QStringList asked;
+    control.OnQueryAccess = [&](TRmtPModule *, const QString &user, bool &allow) {
+        asked << user;
+        allow = true;
+    };
 
     // A user the viewer never asked is left at once; nothing it sends counts.
     intruder.Join(v, QStringLiteral("idesk"));
@@ -187,6 +207,7 @@ TEST_F(DesktopGatewayTest, OnlyTheAskedHostIsAdmittedAndOnlyAskedClipboardsApply
     EXPECT_EQ(newUIs, QStringList({h}));
     EXPECT_TRUE(portal.Members(QStringLiteral("intruder"), QStringLiteral("idesk")).isEmpty());
     EXPECT_FALSE(control.IsDesktopActive(QStringLiteral("intruder")));
+    EXPECT_EQ(asked, QStringList({h}));
 
     // A clipboard the viewer did not ask for is dropped.
     QGuiApplication::clipboard()->setText(QStringLiteral("typed here"));

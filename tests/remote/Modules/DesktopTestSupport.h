@@ -8,6 +8,11 @@
 #include <QTest>
 #include <mutex>
 
+inline void PrintTo(const QStringList &list, std::ostream *out)
+{
+    *out << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
 class RecordingDesktopUI : public TRmtAbsPDesktopControlUI
 {
 public:
