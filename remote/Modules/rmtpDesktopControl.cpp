@@ -126,10 +126,13 @@ TRmtPDesktopHostParams TRmtPDesktopControl::HostParams(const QString &userName) 
 
 void TRmtPDesktopControl::SetClipboard(const QString &userName, const QByteArray &data)
 {
-    std::lock_guard guard(FDataLock);
-    HostState &host = FHosts[Key(userName)];
-    host.HasClipboard = true;
-    host.LastClipboard = data;
+    {
+        std::lock_guard guard(FDataLock);
+        HostState &host = FHosts[Key(userName)];
+        host.HasClipboard = true;
+        host.LastClipboard = data;
+    }
+    // Outside the lock: the clipboard's change signals may reach a window that calls back in.
     if (Clipboard.Write)
         Clipboard.Write(data);
 }

@@ -234,26 +234,33 @@ void TRmtPDesktopControl::Send_LockInputs(const QString &userName, QObject *send
 
 void TRmtPDesktopControl::Send_Clipboard(const QString &userName, QObject *sender)
 {
-    if (!Clipboard.Read)
+    if (!Clipboard.Read || userName.isEmpty())
         return;
-    auto call = Call(MsgClipboard);
+    // The clipboard is read and written outside the lock: its change signals may reach a window
+    // that calls back in.
+    const auto hostHas = [this, &userName](const QByteArray &text) {
+        std::lock_guard guard(FDataLock);
+        const HostState &host = FHosts[Key(userName)];
+        return host.HasClipboard && host.LastClipboard == text;
+    };
+    QByteArray text = Clipboard.Read();
+    if (hostHas(text))
+        return;
+    // Written back and read again: what a peer wrote may read back differently.
+    if (Clipboard.Write)
+        Clipboard.Write(text);
+    text = Clipboard.Read();
+    if (hostHas(text))
+        return;
     {
         std::lock_guard guard(FDataLock);
         HostState &host = FHosts[Key(userName)];
-        QByteArray text = Clipboard.Read();
-        if (host.HasClipboard && host.LastClipboard == text)
-            return;
-        // Written back and read again: what a peer wrote may read back differently.
-        if (Clipboard.Write)
-            Clipboard.Write(text);
-        text = Clipboard.Read();
-        if (host.HasClipboard && host.LastClipboard == text)
-            return;
         host.HasClipboard = true;
         host.LastClipboard = text;
-        if (!text.isEmpty())
-            call->SetString(FieldClipboardSet, text);
     }
+    auto call = Call(MsgClipboard);
+    if (!text.isEmpty())
+        call->SetString(FieldClipboardSet, text);
     Send(sender, userName, std::move(call));
 }
 

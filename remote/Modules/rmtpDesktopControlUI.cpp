@@ -31,7 +31,8 @@ void TRmtAbsPDesktopControlUI::SetUserName(const QString &name)
         throw ERmtPlain(QStringLiteral("Can not clear \"UserName\" while linked to RmtPDesktopControl"));
     if (name == FUserName)
         return;
-    TRmtPDesktopControl *module = FModule;
+    // A link waiting to close stays out of the table.
+    TRmtPDesktopControl *module = FUnlinkPending ? nullptr : FModule;
     if (module)
         module->UnlinkUI(this);
     FUserName = name;

@@ -62,6 +62,8 @@ TEST(DesktopLinks, NotificationsReachEveryLinkInOrderAndALockedLinkClosesLater)
     EXPECT_EQ(client.Lines(), QStringList({"batch", "leave b-host desk", "leave b-host idesk", "end batch"}));
     EXPECT_TRUE(link.UnlinkAndClose()) << "already pending";
     EXPECT_EQ(module.HoldUI(QStringLiteral("b-host")), nullptr) << "no longer in the table";
+    link.SetUserName(QStringLiteral("renamed"));
+    EXPECT_EQ(module.HoldUI(QStringLiteral("renamed")), nullptr) << "a link waiting to close is not linked again";
     module.ReleaseUI(&link);
     EXPECT_EQ(link.Log().count(QStringLiteral("LogOut")), 1) << "still held once";
     module.ReleaseUI(&link);
