@@ -68,8 +68,7 @@ std::unique_ptr<TRmtFunctionInfo> Message(Reader &in)
         try {
             std::unique_ptr<TRmtValue> value = TRmtValue::FromCode(bytes);
             if (value && value->GetType() == TRmtValueKind::FunctionCall)
-                return std::unique_ptr<TRmtFunctionInfo>(
-                    static_cast<TRmtFunctionInfo *>(value->copyOf().release()));
+                return std::unique_ptr<TRmtFunctionInfo>(static_cast<TRmtFunctionInfo *>(value->copyOf().release()));
         } catch (const std::exception &) {
         }
         return nullptr;
@@ -108,9 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RecordingPortalClient client;
     TRmtPDesktopControl module;
     module.SetClient(&client);
-    module.Clipboard.Read = [&clipboard] { return clipboard; };
-    module.Clipboard.Write = [&clipboard](const QByteArray &set) { clipboard = set; };
-    module.OnQueryAccess = [](TRmtPModule *, const QString &user, bool &allow) { allow = user != Users[3]; };
+    module.Clipboard.Read = [&clipboard] {
+        return clipboard;
+    };
+    module.Clipboard.Write = [&clipboard](const QByteArray &set) {
+        clipboard = set;
+    };
+    module.OnQueryAccess = [](TRmtPModule *, const QString &user, bool &allow) {
+        allow = user != Users[3];
+    };
     std::array<CheckingLink, 5> links;
     std::vector<TRmtAbsPDesktopControlUI *> held;
 

@@ -59,8 +59,8 @@ QString TextOf(const TRmtRecord &record, const QString &name)
 
 void LogError(const QString &operation, const std::exception &e)
 {
-    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TRmtPDesktopControl.%1 > %2")
-                                                 .arg(operation, QString::fromUtf8(e.what())));
+    TLogThread::Log(QStringLiteral("ERROR"),
+                    QStringLiteral("TRmtPDesktopControl.%1 > %2").arg(operation, QString::fromUtf8(e.what())));
 }
 
 } // namespace
@@ -68,7 +68,9 @@ void LogError(const QString &operation, const std::exception &e)
 TRmtPDesktopClipboard TRmtPDesktopClipboard::System()
 {
     TRmtPDesktopClipboard clipboard;
-    clipboard.Read = [] { return rmtScrUtils::ReadClipboardSet(); };
+    clipboard.Read = [] {
+        return rmtScrUtils::ReadClipboardSet();
+    };
     clipboard.Write = [](const QByteArray &data) {
         const auto write = [data] {
             try {
@@ -142,10 +144,7 @@ void TRmtPDesktopControl::Open(const QString &userName, QObject *sender)
     if (userName.isEmpty())
         return;
     SetClipboard(userName, QByteArray());
-    if (TRmtAbsPDesktopControlUI *ui = HoldUI(userName)) {
-        ui->Call_Show();
-        ReleaseUI(ui);
-    }
+    WithUI(userName, [](TRmtAbsPDesktopControlUI *ui) { ui->Call_Show(); });
     {
         std::lock_guard guard(FDataLock);
         FHosts[Key(userName)].Requested = true;
@@ -202,12 +201,15 @@ void TRmtPDesktopControl::HandleJoinedUsersGroup(QObject *sender, const QString 
     DesktopJoined(sender, user);
 }
 
+void TRmtPDesktopControl::SetDesktopActive(const QString &user, bool active)
+{
+    std::lock_guard guard(FDataLock);
+    FHosts[Key(user)].Active = active;
+}
+
 void TRmtPDesktopControl::DesktopJoined(QObject *sender, const QString &user)
 {
-    {
-        std::lock_guard guard(FDataLock);
-        FHosts[Key(user)].Active = true;
-    }
+    SetDesktopActive(user, true);
     DoUserJoined(sender, user);
     Event_DesktopOpen(sender, user);
 }
@@ -232,10 +234,7 @@ void TRmtPDesktopControl::HandleLeftUsersGroup(QObject *sender, const QString &g
 
 void TRmtPDesktopControl::DesktopLeft(QObject *sender, const QString &user)
 {
-    {
-        std::lock_guard guard(FDataLock);
-        FHosts[Key(user)].Active = false;
-    }
+    SetDesktopActive(user, false);
     Event_DesktopClose(sender, user);
     DoUserLeft(sender, user);
 }
@@ -311,40 +310,48 @@ void TRmtPDesktopControl::ReceiveClipboard(const QString &user, const TRmtFuncti
 
 // --- events towards windows ---
 
-void TRmtPDesktopControl::Event_DesktopOpen(QObject *sender, const QString &user)
+void TRmtPDesktopControl::RaiseUserEvent(QObject *sender, const QString &event, const QString &user,
+                                         const TRmtPDesktopEvent &handler)
 {
-    if (On_DesktopOpen) {
-        TRmtValue data(std::make_unique<TRmtTextValue>(user));
-        CallModuleEvent(
-            sender, QStringLiteral("DesktopOpen"), &data, [this, user](TRmtValue *) { On_DesktopOpen(this, user); },
-            true);
-    }
-    if (TRmtAbsPDesktopControlUI *ui = HoldUI(user)) {
-        ui->Call_Open(sender);
-        ReleaseUI(ui);
-        return;
-    }
     TRmtValue data(std::make_unique<TRmtTextValue>(user));
     CallModuleEvent(
-        sender, QStringLiteral("NewUI"), &data, [this, user](TRmtValue *) { OnNewUI(this, user); }, bool(OnNewUI));
-    if (TRmtAbsPDesktopControlUI *ui = HoldUI(user)) {
-        ui->Call_Open(sender);
+        sender, event, &data, [this, user, &handler](TRmtValue *) { handler(this, user); }, bool(handler));
+}
+
+bool TRmtPDesktopControl::WithUI(const QString &user, const std::function<void(TRmtAbsPDesktopControlUI *)> &call)
+{
+    TRmtAbsPDesktopControlUI *ui = HoldUI(user);
+    if (!ui)
+        return false;
+    try {
+        call(ui);
+    } catch (...) {
         ReleaseUI(ui);
+        throw;
     }
+    ReleaseUI(ui);
+    return true;
+}
+
+void TRmtPDesktopControl::Event_DesktopOpen(QObject *sender, const QString &user)
+{
+    if (On_DesktopOpen)
+        RaiseUserEvent(sender, QStringLiteral("DesktopOpen"), user, On_DesktopOpen);
+    const auto open = [sender](TRmtAbsPDesktopControlUI *ui) {
+        ui->Call_Open(sender);
+    };
+    if (WithUI(user, open))
+        return;
+    // No window shows this host yet: the application makes one, which links itself.
+    RaiseUserEvent(sender, QStringLiteral("NewUI"), user, OnNewUI);
+    WithUI(user, open);
 }
 
 void TRmtPDesktopControl::Event_DesktopClose(QObject *sender, const QString &user)
 {
-    if (On_DesktopClose) {
-        TRmtValue data(std::make_unique<TRmtTextValue>(user));
-        CallModuleEvent(
-            sender, QStringLiteral("DesktopClose"), &data, [this, user](TRmtValue *) { On_DesktopClose(this, user); },
-            true);
-    }
-    if (TRmtAbsPDesktopControlUI *ui = HoldUI(user)) {
-        ui->Call_Close(sender);
-        ReleaseUI(ui);
-    }
+    if (On_DesktopClose)
+        RaiseUserEvent(sender, QStringLiteral("DesktopClose"), user, On_DesktopClose);
+    WithUI(user, [sender](TRmtAbsPDesktopControlUI *ui) { ui->Call_Close(sender); });
 }
 
 void TRmtPDesktopControl::Event_DesktopData(QObject *sender, const QString &user, const QByteArray &screen,
@@ -360,15 +367,7 @@ void TRmtPDesktopControl::Event_DesktopData(QObject *sender, const QString &user
             sender, QStringLiteral("DesktopData"), &data,
             [this, user, screen, cursor](TRmtValue *) { On_DesktopData(this, user, screen, cursor); }, true);
     }
-    if (TRmtAbsPDesktopControlUI *ui = HoldUI(user)) {
-        try {
-            ui->Call_Data(sender, screen, cursor);
-        } catch (...) {
-            ReleaseUI(ui);
-            throw;
-        }
-        ReleaseUI(ui);
-    }
+    WithUI(user, [&](TRmtAbsPDesktopControlUI *ui) { ui->Call_Data(sender, screen, cursor); });
 }
 
 void TRmtPDesktopControl::HandleLogOut(QObject *sender)
@@ -418,15 +417,11 @@ void TRmtPDesktopControl::ForEachUI(const std::function<void(TRmtAbsPDesktopCont
             names << entry.Name;
     }
     for (const QString &name : names) {
-        TRmtAbsPDesktopControlUI *ui = HoldUI(name);
-        if (!ui)
-            continue;
         try {
-            call(ui);
+            WithUI(name, call);
         } catch (const std::exception &e) {
             LogError(QStringLiteral("NotifyUI"), e);
         }
-        ReleaseUI(ui);
     }
 }
 

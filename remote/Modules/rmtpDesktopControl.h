@@ -210,6 +210,8 @@ private:
     static QString Key(const QString &user) { return user.toLower(); }
 
     void Send(QObject *sender, const QString &userName, std::unique_ptr<TRmtFunctionInfo> call);
+    void SendButton(const QString &userName, const QString &field, int x, int y, Qt::MouseButton button,
+                    QObject *sender);
     void SetClipboard(const QString &userName, const QByteArray &data);
     void ChgDesktop_Field(const QString &userName, QObject *sender, const std::function<void(TRmtFunctionInfo &)> &set);
     // Runs call on every linked UI link, in the table's order, each held around its call.
@@ -217,6 +219,10 @@ private:
     qsizetype FindEntry(const QString &userName) const;
 
     bool IsRequested(const QString &user) const;
+    // Holds the user's link around call; false when there is none.
+    bool WithUI(const QString &user, const std::function<void(TRmtAbsPDesktopControlUI *)> &call);
+    void RaiseUserEvent(QObject *sender, const QString &event, const QString &user, const TRmtPDesktopEvent &handler);
+    void SetDesktopActive(const QString &user, bool active);
     void DesktopJoined(QObject *sender, const QString &user);
     void DesktopLeft(QObject *sender, const QString &user);
     void Event_DesktopOpen(QObject *sender, const QString &user);

@@ -43,34 +43,32 @@ bool IsLetter(std::uint16_t key)
 
 // --- mouse ---
 
-void TRmtPDesktopControl::Send_MouseDown(const QString &userName, int x, int y, Qt::KeyboardModifiers,
-                                         Qt::MouseButton button, QObject *sender)
+void TRmtPDesktopControl::SendButton(const QString &userName, const QString &field, int x, int y,
+                                     Qt::MouseButton button, QObject *sender)
 {
     const int number = ButtonNumber(button);
     if (number == 0)
         return;
     auto call = Call(MsgMouse);
-    call->SetInteger(FieldDown, number);
+    call->SetInteger(field, number);
     call->SetInteger(FieldX, x);
     call->SetInteger(FieldY, y);
     Send(sender, userName, std::move(call));
+}
+
+void TRmtPDesktopControl::Send_MouseDown(const QString &userName, int x, int y, Qt::KeyboardModifiers,
+                                         Qt::MouseButton button, QObject *sender)
+{
+    SendButton(userName, FieldDown, x, y, button, sender);
 }
 
 void TRmtPDesktopControl::Send_MouseUp(const QString &userName, int x, int y, Qt::KeyboardModifiers,
                                        Qt::MouseButton button, QObject *sender)
 {
-    const int number = ButtonNumber(button);
-    if (number == 0)
-        return;
-    auto call = Call(MsgMouse);
-    call->SetInteger(FieldUp, number);
-    call->SetInteger(FieldX, x);
-    call->SetInteger(FieldY, y);
-    Send(sender, userName, std::move(call));
+    SendButton(userName, FieldUp, x, y, button, sender);
 }
 
-void TRmtPDesktopControl::Send_MouseMove(const QString &userName, int x, int y, Qt::KeyboardModifiers,
-                                         QObject *sender)
+void TRmtPDesktopControl::Send_MouseMove(const QString &userName, int x, int y, Qt::KeyboardModifiers, QObject *sender)
 {
     auto call = Call(MsgMouse);
     call->SetInteger(FieldX, x);
@@ -78,8 +76,7 @@ void TRmtPDesktopControl::Send_MouseMove(const QString &userName, int x, int y, 
     Send(sender, userName, std::move(call));
 }
 
-void TRmtPDesktopControl::Send_MouseWheel(const QString &userName, int wheel, Qt::KeyboardModifiers,
-                                          QObject *sender)
+void TRmtPDesktopControl::Send_MouseWheel(const QString &userName, int wheel, Qt::KeyboardModifiers, QObject *sender)
 {
     auto call = Call(MsgMouse);
     call->SetInteger(FieldWheel, wheel);
@@ -199,18 +196,42 @@ void TRmtPDesktopControl::Send_SpecialKey(const QString &userName, const QByteAr
     Send(sender, userName, std::move(call));
 }
 
-void TRmtPDesktopControl::Send_CtrlAltDel(const QString &u, QObject *s) { Send_SpecialKey(u, KeyCtrlAltDel, s); }
-void TRmtPDesktopControl::Send_Copy(const QString &u, QObject *s) { Send_SpecialKey(u, KeyCopy, s); }
-void TRmtPDesktopControl::Send_AltTab(const QString &u, QObject *s) { Send_SpecialKey(u, KeyAltTab, s); }
-void TRmtPDesktopControl::Send_ShiftAltTab(const QString &u, QObject *s) { Send_SpecialKey(u, KeyShiftAltTab, s); }
-void TRmtPDesktopControl::Send_CtrlAltTab(const QString &u, QObject *s) { Send_SpecialKey(u, KeyCtrlAltTab, s); }
+void TRmtPDesktopControl::Send_CtrlAltDel(const QString &u, QObject *s)
+{
+    Send_SpecialKey(u, KeyCtrlAltDel, s);
+}
+void TRmtPDesktopControl::Send_Copy(const QString &u, QObject *s)
+{
+    Send_SpecialKey(u, KeyCopy, s);
+}
+void TRmtPDesktopControl::Send_AltTab(const QString &u, QObject *s)
+{
+    Send_SpecialKey(u, KeyAltTab, s);
+}
+void TRmtPDesktopControl::Send_ShiftAltTab(const QString &u, QObject *s)
+{
+    Send_SpecialKey(u, KeyShiftAltTab, s);
+}
+void TRmtPDesktopControl::Send_CtrlAltTab(const QString &u, QObject *s)
+{
+    Send_SpecialKey(u, KeyCtrlAltTab, s);
+}
 void TRmtPDesktopControl::Send_ShiftCtrlAltTab(const QString &u, QObject *s)
 {
     Send_SpecialKey(u, KeyShiftCtrlAltTab, s);
 }
-void TRmtPDesktopControl::Send_HideDesktop(const QString &u, QObject *s) { Send_SpecialKey(u, KeyHideDesktop, s); }
-void TRmtPDesktopControl::Send_ShowDesktop(const QString &u, QObject *s) { Send_SpecialKey(u, KeyShowDesktop, s); }
-void TRmtPDesktopControl::Send_ToggleAero(const QString &u, QObject *s) { Send_SpecialKey(u, KeyToggleAero, s); }
+void TRmtPDesktopControl::Send_HideDesktop(const QString &u, QObject *s)
+{
+    Send_SpecialKey(u, KeyHideDesktop, s);
+}
+void TRmtPDesktopControl::Send_ShowDesktop(const QString &u, QObject *s)
+{
+    Send_SpecialKey(u, KeyShowDesktop, s);
+}
+void TRmtPDesktopControl::Send_ToggleAero(const QString &u, QObject *s)
+{
+    Send_SpecialKey(u, KeyToggleAero, s);
+}
 
 void TRmtPDesktopControl::Send_Dialog(const QString &userName, QObject *sender, const QString &text)
 {
@@ -219,9 +240,18 @@ void TRmtPDesktopControl::Send_Dialog(const QString &userName, QObject *sender, 
     Send(sender, userName, std::move(call));
 }
 
-void TRmtPDesktopControl::Send_BlankScreen(const QString &u, QObject *s) { Send(s, u, Call(MsgBlankScreen)); }
-void TRmtPDesktopControl::Send_ChangeHangul(const QString &u, QObject *s) { Send(s, u, Call(MsgChangeHangul)); }
-void TRmtPDesktopControl::Send_RefreshDesktop(const QString &u, QObject *s) { Send(s, u, Call(MsgRefreshDesk)); }
+void TRmtPDesktopControl::Send_BlankScreen(const QString &u, QObject *s)
+{
+    Send(s, u, Call(MsgBlankScreen));
+}
+void TRmtPDesktopControl::Send_ChangeHangul(const QString &u, QObject *s)
+{
+    Send(s, u, Call(MsgChangeHangul));
+}
+void TRmtPDesktopControl::Send_RefreshDesktop(const QString &u, QObject *s)
+{
+    Send(s, u, Call(MsgRefreshDesk));
+}
 
 void TRmtPDesktopControl::Send_LockInputs(const QString &userName, QObject *sender, bool locked)
 {
@@ -303,8 +333,7 @@ void TRmtPDesktopControl::ChgDesktop_ColorLimit(std::uint8_t value, const QStrin
 
 void TRmtPDesktopControl::ChgDesktop_EncoderClassName(const QString &name, const QString &userName, QObject *sender)
 {
-    ChgDesktop_Field(userName, sender,
-                     [name](TRmtFunctionInfo &call) { call.SetString(ParamEncoder, name.toUtf8()); });
+    ChgDesktop_Field(userName, sender, [name](TRmtFunctionInfo &call) { call.SetString(ParamEncoder, name.toUtf8()); });
 }
 
 void TRmtPDesktopControl::ChgDesktop_End(const QString &userName, QObject *sender)

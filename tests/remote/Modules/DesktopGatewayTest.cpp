@@ -40,10 +40,7 @@ public:
     }
 
     void Join(const QString &viewer, const QString &group) { user.client.AddUserToGroup(nullptr, viewer, group); }
-    void Leave(const QString &viewer, const QString &group)
-    {
-        user.client.RemoveUserFromGroup(nullptr, viewer, group);
-    }
+    void Leave(const QString &viewer, const QString &group) { user.client.RemoveUserFromGroup(nullptr, viewer, group); }
     // Both group changes in one queue, in the order given.
     void Move(const QString &viewer, bool deskFirst)
     {
@@ -133,12 +130,22 @@ TEST_F(DesktopGatewayTest, AHostOpensTheDesktopAndItsScreenReachesTheWindow)
     LogIn(host.user);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QStringList events;
-    control.On_DesktopOpen = [&](TRmtPDesktopControl *, const QString &user) { events << "open " + user; };
-    control.On_DesktopClose = [&](TRmtPDesktopControl *, const QString &user) { events << "close " + user; };
+    control.On_DesktopOpen = [&](TRmtPDesktopControl *, const QString &user) {
+        events << "open " + user;
+    };
+    control.On_DesktopClose = [&](TRmtPDesktopControl *, const QString &user) {
+        events << "close " + user;
+    };
     control.On_DesktopData = [&](TRmtPDesktopControl *, const QString &user, const QByteArray &scr,
-                                 const QByteArray &crs) { events << QStringLiteral("data %1 %2|%3").arg(user, scr, crs); };
-    control.OnUserJoined = [&](TRmtPModule *, const QString &user) { events << "joined " + user; };
-    control.OnUserLeft = [&](TRmtPModule *, const QString &user) { events << "left " + user; };
+                                 const QByteArray &crs) {
+        events << QStringLiteral("data %1 %2|%3").arg(user, scr, crs);
+    };
+    control.OnUserJoined = [&](TRmtPModule *, const QString &user) {
+        events << "joined " + user;
+    };
+    control.OnUserLeft = [&](TRmtPModule *, const QString &user) {
+        events << "left " + user;
+    };
 
     control.Open(h);
     ASSERT_TRUE(host.user.log.WaitFor(QStringLiteral("data viewer FC=desk;RE=0;"), 8000));
@@ -220,8 +227,8 @@ TEST_F(DesktopGatewayTest, OnlyTheAskedHostIsAdmittedAndOnlyAskedClipboardsApply
     // The answer to the viewer's own request applies, once.
     host.ClipboardSet = TextSet(QStringLiteral("host's text"));
     control.Get_Clipboard(h);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text() == QStringLiteral("host's text"); },
-                                8000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return QGuiApplication::clipboard()->text() == QStringLiteral("host's text"); }, 8000));
     host.Send(v, QStringLiteral("cbrd"), {{"s", TextSet(QStringLiteral("again"))}});
     host.Send(v, QStringLiteral("desk"), {{"next", "sync2"}});
     ASSERT_TRUE(WaitForLink(h, QStringLiteral("Data sync2|")));
@@ -266,8 +273,8 @@ TEST_F(DesktopGatewayTest, EachWindowReadsItsOwnHostsParameters)
     second.SendCall(v, std::move(others));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return Link(h)->HostParams().Win32MajorVersion == 10; }, 8000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Link(QStringLiteral("host2"))->HostParams().Win32MajorVersion == 5; },
-                                8000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Link(QStringLiteral("host2"))->HostParams().Win32MajorVersion == 5; }, 8000));
     const TRmtPDesktopHostParams mine = Link(h)->HostParams();
     EXPECT_EQ(mine.ColorLimit, 3);
     EXPECT_EQ(mine.ColorReducePercent, 40);

@@ -70,15 +70,24 @@ TEST_F(DesktopInputTest, KeyRulesSendWhatTheHostExpects)
         {"Shift+Ctrl+Win", false, {{true, 92, Shift | Ctrl}}, {special("SDESK")}},
         {"Ctrl+Alt+Del", false, {{true, 46, Ctrl | Alt}, {false, 46, Ctrl | Alt}}, {special("CAD")}},
         {"Ctrl+Alt+Ins", true, {{true, 45, Ctrl | Alt}, {false, 45, Ctrl | Alt}}, {special("CAD")}},
-        {"Ctrl+Alt+C", false, {{true, 67, Ctrl | Alt}, {false, 67, Ctrl | Alt}},
+        {"Ctrl+Alt+C",
+         false,
+         {{true, 67, Ctrl | Alt}, {false, 67, Ctrl | Alt}},
          {special("COPY"), "FC=key;RE=2;u:I=67;" + scan}},
         {"'a' typed", true, {{true, 65, None, "a"}, {false, 65, None, "a"}}, {"FC=key;RE=3;p:S=1\"a\";k:I=65;" + scan}},
-        {"'!' typed", true, {{true, 49, Shift, "!"}, {false, 49, Shift, "!"}}, {"FC=key;RE=3;p:S=1\"!\";k:I=49;" + scan}},
+        {"'!' typed",
+         true,
+         {{true, 49, Shift, "!"}, {false, 49, Shift, "!"}},
+         {"FC=key;RE=3;p:S=1\"!\";k:I=49;" + scan}},
         {"Caps Lock mapped", true, {{true, 20, None}, {false, 20, None}}, {}},
-        {"'a' as keys", false, {{true, 65, None, "a"}, {false, 65, None, "a"}},
+        {"'a' as keys",
+         false,
+         {{true, 65, None, "a"}, {false, 65, None, "a"}},
          {"FC=key;RE=2;d:I=65;" + scan, "FC=key;RE=2;u:I=65;" + scan}},
         {"Caps Lock as keys", false, {{true, 20, None}}, {"FC=key;RE=2;d:I=20;" + scan}},
-        {"arrow mapped", true, {{true, 37, None}, {false, 37, None}},
+        {"arrow mapped",
+         true,
+         {{true, 37, None}, {false, 37, None}},
          {"FC=key;RE=2;d:I=37;" + scan, "FC=key;RE=2;u:I=37;" + scan}},
         {"keypad digit mapped", true, {{true, 0x61, None, "1"}}, {"FC=key;RE=2;d:I=97;" + scan}},
     };
@@ -147,7 +156,9 @@ TEST_F(DesktopInputTest, ClipboardPushSendsOnlyWhatTheHostLacks)
     // What reads back after writing is what counts: a desktop that changes it sends the changed set.
     client.Clear();
     clipboard.Content = "set-2";
-    clipboard.Normalise = [](const QByteArray &data) { return data + "!"; };
+    clipboard.Normalise = [](const QByteArray &data) {
+        return data + "!";
+    };
     module.Send_Clipboard(Host);
     module.Send_Clipboard(Host);
     EXPECT_EQ(client.SentTo(Host), QStringList({"FC=cbrd;RE=1;s:S=6\"set-2!\";"}));
@@ -197,13 +208,27 @@ TEST(DesktopKeys, QtKeysCharactersAndKeyData)
         std::uint16_t vkey;
     };
     const VkCase keys[] = {
-        {Qt::Key_A, None, 65},           {Qt::Key_Z, Shift, 90},         {Qt::Key_0, None, 48},
-        {Qt::Key_0, Qt::KeypadModifier, 0x60}, {Qt::Key_F1, None, 0x70}, {Qt::Key_F12, None, 0x7B},
-        {Qt::Key_Exclam, Shift, 49},     {Qt::Key_Super_L, None, 91},    {Qt::Key_Super_R, None, 92},
-        {Qt::Key_Return, None, 13},      {Qt::Key_Enter, Qt::KeypadModifier, 13}, {Qt::Key_Left, None, 37},
-        {Qt::Key_Delete, None, 46},      {Qt::Key_Insert, None, 45},     {Qt::Key_CapsLock, None, 20},
-        {Qt::Key_NumLock, None, 144},    {Qt::Key_Hangul, None, 21},     {Qt::Key_Semicolon, None, 0xBA},
-        {Qt::Key_Plus, Qt::KeypadModifier, 0x6B}, {Qt::Key_Plus, Shift, 0xBB}, {Qt::Key_Slash, None, 0xBF},
+        {Qt::Key_A, None, 65},
+        {Qt::Key_Z, Shift, 90},
+        {Qt::Key_0, None, 48},
+        {Qt::Key_0, Qt::KeypadModifier, 0x60},
+        {Qt::Key_F1, None, 0x70},
+        {Qt::Key_F12, None, 0x7B},
+        {Qt::Key_Exclam, Shift, 49},
+        {Qt::Key_Super_L, None, 91},
+        {Qt::Key_Super_R, None, 92},
+        {Qt::Key_Return, None, 13},
+        {Qt::Key_Enter, Qt::KeypadModifier, 13},
+        {Qt::Key_Left, None, 37},
+        {Qt::Key_Delete, None, 46},
+        {Qt::Key_Insert, None, 45},
+        {Qt::Key_CapsLock, None, 20},
+        {Qt::Key_NumLock, None, 144},
+        {Qt::Key_Hangul, None, 21},
+        {Qt::Key_Semicolon, None, 0xBA},
+        {Qt::Key_Plus, Qt::KeypadModifier, 0x6B},
+        {Qt::Key_Plus, Shift, 0xBB},
+        {Qt::Key_Slash, None, 0xBF},
         {Qt::Key_unknown, None, 0},
     };
     for (const VkCase &c : keys)
@@ -216,18 +241,27 @@ TEST(DesktopKeys, QtKeysCharactersAndKeyData)
         QByteArray sent;
     };
     const CharCase chars[] = {
-        {65, "a", "a"},       {65, "A", "A"},    {49, "!", "!"},  {0xBA, ":", ":"}, {32, " ", " "},
-        {13, "\r", "\r"},     {65, "\x01", "\x01"}, {0x61, "1", ""}, {37, "", ""},   {65, "ab", ""},
-        {65, QStringLiteral("한"), ""}, {66, "a", ""},
+        {65, "a", "a"},
+        {65, "A", "A"},
+        {49, "!", "!"},
+        {0xBA, ":", ":"},
+        {32, " ", " "},
+        {13, "\r", "\r"},
+        {65, "\x01", "\x01"},
+        {0x61, "1", ""},
+        {37, "", ""},
+        {65, "ab", ""},
+        {65, QStringLiteral("한"), ""},
+        {66, "a", ""},
     };
     for (const CharCase &c : chars)
         EXPECT_EQ(CharacterOfKey(c.vkey, c.text), c.sent) << c.vkey << " " << c.text.toStdString();
 
     // Repeat count 1, scan code, extended bit; X11 key codes are input codes plus 8.
-    EXPECT_EQ(KeyData(38, true), 0x001E0001);    // A
-    EXPECT_EQ(KeyData(113, true), 0x014B0001);   // left arrow: extended
-    EXPECT_EQ(KeyData(127, true), 0x00450001);   // Pause: not extended
-    EXPECT_EQ(KeyData(200, true), 0x00000001);   // no PC scan code
+    EXPECT_EQ(KeyData(38, true), 0x001E0001);     // A
+    EXPECT_EQ(KeyData(113, true), 0x014B0001);    // left arrow: extended
+    EXPECT_EQ(KeyData(127, true), 0x00450001);    // Pause: not extended
+    EXPECT_EQ(KeyData(200, true), 0x00000001);    // no PC scan code
     EXPECT_EQ(KeyData(0x11E, false), 0x001E0001); // as the platform gives it
 
     const QKeyEvent event(QEvent::KeyPress, Qt::Key_Exclam, Shift, 10, 0x21, 0, QStringLiteral("!"));

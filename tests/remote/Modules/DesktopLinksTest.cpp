@@ -51,7 +51,8 @@ TEST(DesktopLinks, NotificationsReachEveryLinkInOrderAndALockedLinkClosesLater)
     module.HandleFatalError(nullptr, nullptr);
     module.NotifyUI_Command(31);
     for (const auto &link : links)
-        EXPECT_EQ(link->Log(), QStringList({"LogOut", "Error", "Error", "Command 31"})) << link->UserName().toStdString();
+        EXPECT_EQ(link->Log(), QStringList({"LogOut", "Error", "Error", "Command 31"}))
+            << link->UserName().toStdString();
 
     // A link in use answers that its window may not close yet, and closes at the last release.
     RecordingDesktopUI &link = *links[0];

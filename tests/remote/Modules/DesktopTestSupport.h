@@ -63,7 +63,9 @@ struct MemoryClipboard
     TRmtPDesktopClipboard Access()
     {
         TRmtPDesktopClipboard access;
-        access.Read = [this] { return Content; };
+        access.Read = [this] {
+            return Content;
+        };
         access.Write = [this](const QByteArray &data) {
             Writes << QString::fromLatin1(data);
             Content = Normalise ? Normalise(data) : data;
