@@ -11,7 +11,17 @@
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.67.1");
+// Each test its own gateway address, so that tests run side by side.
+QString GatewayAddress()
+{
+    static const QStringList tests = {
+        QStringLiteral("AHostOpensTheDesktopAndItsScreenReachesTheWindow"),
+        QStringLiteral("OnlyTheAskedHostIsAdmittedAndOnlyAskedClipboardsApply"),
+        QStringLiteral("EachWindowReadsItsOwnHostsParameters"),
+    };
+    const char *name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return QStringLiteral("127.0.67.%1").arg(tests.indexOf(QString::fromLatin1(name)) + 2);
+}
 
 QByteArray TextSet(const QString &text)
 {
@@ -25,7 +35,7 @@ class ScriptedHost : public TRmtPModule
 {
 public:
     explicit ScriptedHost(const QString &name)
-        : user(Address, name, true, false)
+        : user(GatewayAddress(), name, true, false)
     {
         SetClient(&user.client);
     }
@@ -112,6 +122,7 @@ protected:
         return QTest::qWaitFor([&] { return Link(user) && Link(user)->Log().contains(entry); }, 8000);
     }
 
+    const QString Address = GatewayAddress();
     testserver::RemoteGateway gateway{{Address, testserver::RemoteGateway::DefaultPort, PortalCipher()}};
     testserver::RemoteGatewayPortal portal{gateway};
     PortalUser viewer{Address, QStringLiteral("viewer"), true, false};
@@ -234,6 +245,11 @@ TEST_F(DesktopGatewayTest, OnlyTheAskedHostIsAdmittedAndOnlyAskedClipboardsApply
     ASSERT_TRUE(WaitForLink(h, QStringLiteral("Data sync2|")));
     QTest::qWait(50);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("host's text"));
+
+    // An empty answer empties it.
+    host.ClipboardSet.clear();
+    control.Get_Clipboard(h);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text().isEmpty(); }, 8000));
 
     // The viewer's own clipboard goes to the host once while unchanged.
     QGuiApplication::clipboard()->setText(QStringLiteral("to the host"));
