@@ -435,7 +435,7 @@ void TRmtConnection::WorkerLoop()
         if (next) {
             Serve(std::move(next));
         } else if (connect) {
-            FActive = Settings();
+            RefreshSettings();
             OpenSocket();
         } else {
             CheckIdleSocket();
@@ -482,7 +482,7 @@ void TRmtConnection::Serve(std::unique_ptr<TRmtRequest> request)
         return;
     }
     r->Reposting = false;
-    FActive = Settings();
+    RefreshSettings();
     if (!step("BeginRequest", &TRmtDataClientLink::BeginRequest)) {
         // A request its owner cannot prepare fails for good.
         {

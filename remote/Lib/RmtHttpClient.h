@@ -243,6 +243,8 @@ private:
     // failed on the way.
     bool Exchange();
     bool EnsureSocket();
+    // Takes the current settings; a socket opened under settings that changed is closed.
+    void RefreshSettings();
     // Opens the socket (TLS and proxy as set); fires OnConnect or OnConnectError.
     bool OpenSocket();
     // The socket is gone: OnDisconnect, and the pause before a new one when lost is true.

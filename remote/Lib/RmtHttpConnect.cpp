@@ -131,10 +131,16 @@ void TRmtConnection::FireState(const TRmtNotifyEvent TRmtConnection::*event)
     }
 }
 
+void TRmtConnection::RefreshSettings()
+{
+    const bool reopen = FReopen.exchange(false);
+    FActive = Settings();
+    if (reopen && FSocket)
+        SocketClosed(false);
+}
+
 bool TRmtConnection::EnsureSocket()
 {
-    if (FReopen.exchange(false) && FSocket)
-        SocketClosed(false);
     if (FSocket && FSocket->state() == QAbstractSocket::ConnectedState) {
         // A kept-alive socket the server has closed meanwhile is found out before anything is
         // written, so a request is never lost half-way on a dead socket.
@@ -233,14 +239,11 @@ void TRmtConnection::CheckIdleSocket()
 {
     if (!FSocket)
         return;
-    if (FReopen.exchange(false)) {
-        SocketClosed(false);
+    RefreshSettings();
+    if (!FSocket)
         return;
-    }
     FSocket->waitForReadyRead(0);
     // Between requests a kept-alive socket has nothing to say: bytes or an end mean it is gone.
-    if (FSocket->state() != QAbstractSocket::ConnectedState || FSocket->bytesAvailable() > 0) {
-        FActive = Settings();
+    if (FSocket->state() != QAbstractSocket::ConnectedState || FSocket->bytesAvailable() > 0)
         SocketClosed(true);
-    }
 }
