@@ -29,13 +29,17 @@ TRmtHttpPortalClient::TRmtHttpPortalClient(QObject *parent, std::function<qint64
 
 TRmtHttpPortalClient::~TRmtHttpPortalClient()
 {
+    // Nothing reaches the application from here on: the modules let go of their requests without
+    // events, and the workers end before the connections' events go.
+    FClosing = true;
+    SetGetClient(nullptr);
+    SetPutClient(nullptr);
+    CloseConnections();
     for (TRmtConnection *connection : {FGetClient.get(), FPutClient.get()}) {
         connection->OnConnect = connection->OnConnectError = connection->OnDisconnect = nullptr;
         connection->OnBeginRequest = connection->OnResponseData = connection->OnResponseDone =
             connection->OnResponseAbort = nullptr;
     }
-    SetGetClient(nullptr);
-    SetPutClient(nullptr);
 }
 
 void TRmtHttpPortalClient::BindStatus(TRmtConnection &connection, StatusEvent event)
@@ -55,7 +59,7 @@ void TRmtHttpPortalClient::BindStatus(TRmtConnection &connection, StatusEvent ev
 void TRmtHttpPortalClient::ReportStatus(TRmtConnection &connection, StatusEvent event, TRmtPHttpConnStatus status)
 {
     const TRmtHttpPortalClientEvent &handler = this->*event;
-    if (!handler)
+    if (FClosing || !handler)
         return;
     if (!AutoSyncEvents || QThread::currentThread() == connection.thread())
         handler(this, status);

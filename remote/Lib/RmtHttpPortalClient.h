@@ -100,4 +100,5 @@ private:
     bool FMultiThreaded = false;
     TRmtCryptPlugin *FCryptPlugin = nullptr;
     int FTimeout = 30;
+    std::atomic<bool> FClosing{false};
 };

@@ -58,18 +58,20 @@ bool TRmtConnection::Exchange()
     sending.start();
     const int sendLimit = Limit(FActive.ReplyTimeoutMs, FActive.TimeoutsOfAPI.SendTimeout);
     while (FSocket->bytesToWrite() > 0) {
-        if (FStop || FSocket->state() != QAbstractSocket::ConnectedState || sending.elapsed() > sendLimit) {
-            SocketClosed(!FStop);
+        // A stopping connection leaves the socket to the worker's end and the close to Stop.
+        if (FStop)
+            return false;
+        if (FSocket->state() != QAbstractSocket::ConnectedState || sending.elapsed() > sendLimit) {
+            SocketClosed(true);
             return false;
         }
         FSocket->waitForBytesWritten(StepMs);
     }
     bool keepAlive = true;
     const bool answered = ReadReply(*FResponse, keepAlive);
-    if (!answered || !keepAlive) {
+    if ((!answered || !keepAlive) && !FStop) {
         // A reply that ends the connection closes it in order; anything else lost it.
-        SocketClosed(!answered && !FStop);
-        FReadBuffer.clear();
+        SocketClosed(!answered);
     }
     return answered;
 }

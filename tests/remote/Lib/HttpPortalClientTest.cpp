@@ -1,7 +1,9 @@
 #include "GatewayTlsFixture.h"
 #include "PortalTestSupport.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,9 +122,17 @@ TEST(HttpPortalClient, RequestToAProxyNamesTheServerAndCarriesTheCredentials)
 
 TEST_F(HttpPortalClientTest, LoginGoesToTheIsapiPathAndOneCallReportsItsStates)
 {
-    PortalUser a(Address, QStringLiteral("anna"), true, false);
     EventLog statuses;
+    PortalUser a(Address, QStringLiteral("anna"), true, false);
     LogStatuses(a.client, statuses);
+    // Synchronised events: the states reach the application on the main thread.
+    a.client.AutoSyncEvents = true;
+    std::atomic<int> offMainThread{0};
+    const auto logGet = a.client.OnStatusGet;
+    a.client.OnStatusGet = [&](TAbsPortalClient *sender, TRmtPHttpConnStatus status) {
+        offMainThread += QThread::currentThread() != qApp->thread();
+        logGet(sender, status);
+    };
     a.client.SetPingGatewayIntervalInSec(0);
     a.client.SetGate_ISAPI(QStringLiteral(" /portal "));
     a.client.SetActive(true);
@@ -156,13 +166,14 @@ TEST_F(HttpPortalClientTest, LoginGoesToTheIsapiPathAndOneCallReportsItsStates)
     EXPECT_TRUE(closing.contains(QStringLiteral("put Closed"))) << closing.join(',').toStdString();
     EXPECT_TRUE(a.client.GetClient().GetAutoConnect());
     EXPECT_TRUE(a.client.PutClient().GetAutoConnect());
+    EXPECT_EQ(offMainThread, 0);
     portal.ReleaseGets();
 }
 
 TEST_F(HttpPortalClientTest, SettersCloseTheConnectionsOnlyWhenTheValueChanges)
 {
-    PortalUser a(Address, QStringLiteral("anna"), true, false);
     EventLog statuses;
+    PortalUser a(Address, QStringLiteral("anna"), true, false);
     LogStatuses(a.client, statuses);
     a.client.SetConnected(true);
     ASSERT_TRUE(QTest::qWaitFor(
@@ -193,8 +204,8 @@ TEST_F(HttpPortalClientTest, SettersCloseTheConnectionsOnlyWhenTheValueChanges)
 TEST_F(HttpPortalClientTest, ConnectionsComeBackTwoSecondsOnTheClockAfterTheGatewayRestarts)
 {
     std::atomic<qint64> now{0};
-    PortalUser a(Address, QStringLiteral("anna"), true, false, [&now] { return now.load(); });
     EventLog statuses;
+    PortalUser a(Address, QStringLiteral("anna"), true, false, [&now] { return now.load(); });
     LogStatuses(a.client, statuses);
     a.client.SetPingGatewayIntervalInSec(0);
     a.client.SetActive(true);
@@ -262,8 +273,8 @@ TEST(HttpPortalClientTls, HttpsLogsInOnlyWithTheGatewaysAuthorityTrusted)
     // Without the site's authority the certificate does not check out: no request reaches it.
     // Its clock runs fast, so the attempts after the refused ones follow at once.
     std::atomic<qint64> now{0};
-    PortalUser stranger(Address, QStringLiteral("anna"), true, false, [&now] { return now += 1000; });
     EventLog statuses;
+    PortalUser stranger(Address, QStringLiteral("anna"), true, false, [&now] { return now += 1000; });
     LogStatuses(stranger.client, statuses);
     stranger.client.SetGatePort(QString::number(TlsPort));
     stranger.client.SetGate_SSL(true);
