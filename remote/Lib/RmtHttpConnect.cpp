@@ -14,13 +14,15 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QUrl>
+#include <optional>
 
 namespace {
 
 constexpr int StepMs = 50;
 
-// The proxy a connection to options' server goes through; NoProxy for a direct one.
-QNetworkProxy ProxyFor(const TRmtConnection::Options &options)
+// The proxy a connection to options' server goes through; NoProxy for a direct one, none for a
+// proxy that cannot be used.
+std::optional<QNetworkProxy> ProxyFor(const TRmtConnection::Options &options)
 {
     const TRmtProxySettings &settings = options.Proxy;
     if (!settings.UseProxy || settings.Bypasses(options.ServerAddr))
@@ -44,10 +46,14 @@ QNetworkProxy ProxyFor(const TRmtConnection::Options &options)
     if (!address.contains(QStringLiteral("://")))
         address.prepend(QStringLiteral("http://"));
     const QUrl url(address);
-    if (url.host().isEmpty())
-        return QNetworkProxy(QNetworkProxy::NoProxy);
-    const int port = url.port(url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
-    return QNetworkProxy(QNetworkProxy::HttpProxy, url.host(), quint16(port), settings.ProxyUserName,
+    // Spoken to in plain, a proxy meant to be reached over TLS would see the credentials in the clear.
+    if (url.host().isEmpty() || url.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) != 0) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TRmtConnection.Connect > proxy address \"%1\" is not an http:// address")
+                            .arg(settings.ProxyAddr));
+        return std::nullopt;
+    }
+    return QNetworkProxy(QNetworkProxy::HttpProxy, url.host(), quint16(url.port(80)), settings.ProxyUserName,
                          settings.ProxyPassword);
 }
 
@@ -158,10 +164,13 @@ bool TRmtConnection::OpenSocket()
     FReadBuffer.clear();
     FViaProxy = false;
     const Options &options = FActive;
-    const QNetworkProxy proxy = ProxyFor(options);
+    const std::optional<QNetworkProxy> way = ProxyFor(options);
+    const QNetworkProxy proxy = way.value_or(QNetworkProxy(QNetworkProxy::NoProxy));
     std::unique_ptr<QTcpSocket> socket;
     QSslSocket *tls = nullptr;
-    if (options.UseSSL) {
+    if (!way) {
+        // No attempt: the connection fails as a refused one.
+    } else if (options.UseSSL) {
         auto secure = std::make_unique<QSslSocket>();
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         configuration.addCaCertificates(options.CaCertificates);
@@ -187,7 +196,7 @@ bool TRmtConnection::OpenSocket()
     QElapsedTimer waited;
     waited.start();
     bool ready = false;
-    while (!FStop && waited.elapsed() < limit) {
+    while (socket && !FStop && waited.elapsed() < limit) {
         ready = tls ? tls->waitForEncrypted(StepMs) : socket->waitForConnected(StepMs);
         if (ready || socket->state() == QAbstractSocket::UnconnectedState)
             break;

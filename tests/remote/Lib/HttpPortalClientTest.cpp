@@ -255,6 +255,16 @@ TEST_F(HttpPortalClientTest, ProxyForwardsPlainRequestsWithTheServersAddress)
         EXPECT_EQ(request.ProxyAuthorization, "Basic cHg6c2VjcmV0");
     }
     portal.ReleaseGets();
+
+    // A proxy to be reached over TLS is not spoken to in plain: the connection fails instead.
+    const qsizetype before = gateway.Requests().size();
+    std::atomic<qint64> now{0};
+    PortalUser b(QStringLiteral("gate.example"), QStringLiteral("anna"), true, false, [&now] { return now += 1000; });
+    b.client.SetGate_ProxyAddr(QStringLiteral("https://%1:%2").arg(Address).arg(testserver::RemoteGateway::DefaultPort));
+    b.client.SetGate_Proxy(true);
+    b.client.SetActive(true);
+    Wait(b.log, "Error");
+    EXPECT_EQ(gateway.Requests().size(), before);
 }
 
 TEST(HttpPortalClientTls, HttpsLogsInOnlyWithTheGatewaysAuthorityTrusted)
