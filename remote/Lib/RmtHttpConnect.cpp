@@ -29,9 +29,10 @@ std::optional<QNetworkProxy> ProxyFor(const TRmtConnection::Options &options)
         return QNetworkProxy(QNetworkProxy::NoProxy);
     QString address = settings.ProxyAddr.trimmed();
     if (address.isEmpty()) {
-        const QUrl server(QStringLiteral("%1://%2:%3")
-                              .arg(options.UseSSL ? QStringLiteral("https") : QStringLiteral("http"), options.ServerAddr)
-                              .arg(options.ServerPort));
+        const QUrl server(
+            QStringLiteral("%1://%2:%3")
+                .arg(options.UseSSL ? QStringLiteral("https") : QStringLiteral("http"), options.ServerAddr)
+                .arg(options.ServerPort));
         for (QNetworkProxy proxy : QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(server))) {
             if (proxy.type() != QNetworkProxy::HttpProxy)
                 continue;

@@ -45,7 +45,9 @@ TRmtHttpPortalClient::~TRmtHttpPortalClient()
 void TRmtHttpPortalClient::BindStatus(TRmtConnection &connection, StatusEvent event)
 {
     const auto report = [this, &connection, event](TRmtPHttpConnStatus status) {
-        return [this, &connection, event, status](TRmtConnection *) { ReportStatus(connection, event, status); };
+        return [this, &connection, event, status](TRmtConnection *) {
+            ReportStatus(connection, event, status);
+        };
     };
     connection.OnConnect = report(TRmtPHttpConnStatus::rmtcOpen);
     connection.OnBeginRequest = report(TRmtPHttpConnStatus::rmtcSending);
@@ -67,7 +69,7 @@ void TRmtHttpPortalClient::ReportStatus(TRmtConnection &connection, StatusEvent 
         connection.Sync([&] { handler(this, status); });
 }
 
-template <typename T> void TRmtHttpPortalClient::Change(T &field, const T &value)
+template<typename T> void TRmtHttpPortalClient::Change(T &field, const T &value)
 {
     if (field == value)
         return;

@@ -88,7 +88,7 @@ private:
     void BindStatus(TRmtConnection &connection, StatusEvent event);
     void ReportStatus(TRmtConnection &connection, StatusEvent event, TRmtPHttpConnStatus status);
     // Closes both connections when value differs from field, then stores it and applies it.
-    template <typename T> void Change(T &field, const T &value);
+    template<typename T> void Change(T &field, const T &value);
     void ApplySettings();
 
     std::unique_ptr<TRmtConnection> FGetClient, FPutClient;

@@ -176,8 +176,8 @@ TEST_F(HttpPortalClientTest, SettersCloseTheConnectionsOnlyWhenTheValueChanges)
     PortalUser a(Address, QStringLiteral("anna"), true, false);
     LogStatuses(a.client, statuses);
     a.client.SetConnected(true);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return a.client.GetClient().Connected() && a.client.PutClient().Connected(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return a.client.GetClient().Connected() && a.client.PutClient().Connected(); }, 5000));
     a.client.SetGateAddr(Address);
     a.client.SetGate_ISAPI(QStringLiteral("  "));
     QTest::qWait(200);
@@ -260,7 +260,8 @@ TEST_F(HttpPortalClientTest, ProxyForwardsPlainRequestsWithTheServersAddress)
     const qsizetype before = gateway.Requests().size();
     std::atomic<qint64> now{0};
     PortalUser b(QStringLiteral("gate.example"), QStringLiteral("anna"), true, false, [&now] { return now += 1000; });
-    b.client.SetGate_ProxyAddr(QStringLiteral("https://%1:%2").arg(Address).arg(testserver::RemoteGateway::DefaultPort));
+    b.client.SetGate_ProxyAddr(
+        QStringLiteral("https://%1:%2").arg(Address).arg(testserver::RemoteGateway::DefaultPort));
     b.client.SetGate_Proxy(true);
     b.client.SetActive(true);
     Wait(b.log, "Error");
