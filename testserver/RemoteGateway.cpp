@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 #include <QRandomGenerator>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -53,10 +54,17 @@ QByteArray StatusText(int status)
 RemoteGateway::RemoteGateway(Options options, QObject *parent)
     : QObject(parent)
     , options_(std::move(options))
-    , server_(new QTcpServer(this))
+    , server_(options_.Tls ? new QSslServer(this) : new QTcpServer(this))
     , cipher_(options_.Cipher ? *options_.Cipher : GateCipherSettings::FromSite(SiteSettings::process()))
 {
-    connect(server_, &QTcpServer::newConnection, this, &RemoteGateway::Accept);
+    if (options_.Tls) {
+        auto *tls = static_cast<QSslServer *>(server_);
+        tls->setSslConfiguration(*options_.Tls);
+        // A TLS connection is pending once its handshake is done.
+        connect(tls, &QTcpServer::pendingConnectionAvailable, this, &RemoteGateway::Accept);
+    } else {
+        connect(server_, &QTcpServer::newConnection, this, &RemoteGateway::Accept);
+    }
     // Any user but an empty one logs in; the session remembers who.
     RegisterFunction(QStringLiteral("Login"), [](const TRmtFunctionInfo &call, Session *session) -> TRmtValuePtr {
         const QString user = call.GetText(QStringLiteral("User"));
@@ -93,6 +101,13 @@ bool RemoteGateway::Listen()
 void RemoteGateway::Close()
 {
     server_->close();
+}
+
+void RemoteGateway::DropConnections()
+{
+    const QList<QTcpSocket *> sockets = buffers_.keys();
+    for (QTcpSocket *socket : sockets)
+        socket->abort();
 }
 
 void RemoteGateway::Accept()
@@ -140,11 +155,20 @@ bool RemoteGateway::Serve(QTcpSocket *socket, QByteArray &buffer)
     buffer.remove(0, headEnd + 4 + qsizetype(length));
 
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    const QByteArray target = requestLine.value(1);
+    QByteArray target = requestLine.value(1);
+    // The absolute form a proxy forwards names the server before the path.
+    const bool absolute = target.startsWith("http://") || target.startsWith("https://");
+    if (absolute) {
+        const qsizetype pathStart = target.indexOf('/', target.indexOf("://") + 3);
+        target = pathStart < 0 ? QByteArray("/") : target.mid(pathStart);
+    }
     const QByteArray path = target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
     const QUrlQuery query(QString::fromLatin1(target.mid(path.size() + 1)));
     Received received;
     received.Path = path;
+    received.Host = HeaderValue(lines, "Host");
+    received.ProxyAuthorization = HeaderValue(lines, "Proxy-Authorization");
+    received.AbsoluteTarget = absolute;
     received.Id = query.queryItemValue(QStringLiteral("ID"), QUrl::FullyDecoded).toLatin1();
     received.Body = body;
     received.Packed = !body.isEmpty() && body.back() == '\0';

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -40,6 +41,8 @@ public:
         quint16 Port = DefaultPort;
         // The secure key and control-key addends; the process's site settings when unset.
         std::optional<GateCipherSettings> Cipher;
+        // HTTPS with this certificate and key; plain HTTP when unset.
+        std::optional<QSslConfiguration> Tls;
     };
 
     // The gateway's half of a session's call cipher.
@@ -66,6 +69,9 @@ public:
     struct Received
     {
         QByteArray Path;
+        QByteArray Host;               // the Host header
+        QByteArray ProxyAuthorization; // the Proxy-Authorization header
+        bool AbsoluteTarget = false;   // the target named scheme and address, as to a proxy
         QByteArray Id;      // the query "ID" as sent, empty without one
         QByteArray Body;    // as on the wire
         bool Packed = false; // zlib data followed by a byte 0
@@ -85,6 +91,8 @@ public:
     QString Error() const { return error_; }
     // Stops listening; connections already made stay.
     void Close();
+    // Closes every connection made, as a gateway that stops does.
+    void DropConnections();
 
     void RegisterFunction(const QString &name, Function function) { functions_.insert(name, std::move(function)); }
 

@@ -19,8 +19,9 @@ public:
 
     // A user who may log in with the password.
     void AddUser(const QString &name, const QString &password);
-    // How long a "Get" with nothing to answer is held, on the clock.
-    qint64 HoldMs = 30000;
+    // How long a "Get" with nothing to answer is held, on the clock: below the clients' 30 seconds
+    // without a reply byte after which they drop the connection.
+    qint64 HoldMs = 20000;
     std::function<qint64()> Clock;
     // Answers every held "Get" now.
     void ReleaseGets();

@@ -66,15 +66,18 @@ void TRmtRequest::RemoveQuery(const QByteArray &name)
     FQuery.removeIf([&](const QPair<QByteArray, QByteArray> &item) { return item.first == name; });
 }
 
-QByteArray TRmtRequest::Wire(const QByteArray &defaultHost) const
+QByteArray TRmtRequest::Wire(const QByteArray &defaultHost, const QByteArray &proxyPrefix,
+                             const QByteArray &proxyAuthorization) const
 {
-    QByteArray target = FileName.isEmpty() ? QByteArray("/") : FileName;
+    QByteArray target = proxyPrefix + (FileName.isEmpty() ? QByteArray("/") : FileName);
     for (qsizetype i = 0; i < FQuery.size(); ++i) {
         target += i == 0 ? '?' : '&';
         target += QUrl::toPercentEncoding(QString::fromLatin1(FQuery[i].first)) + '=' +
                   QUrl::toPercentEncoding(QString::fromLatin1(FQuery[i].second));
     }
     QByteArray wire = Method + ' ' + target + " HTTP/1.1\r\nHost: " + (Host.isEmpty() ? defaultHost : Host) + "\r\n";
+    if (!proxyAuthorization.isEmpty())
+        wire += "Proxy-Authorization: " + proxyAuthorization + "\r\n";
     if (!UserAgent.isEmpty())
         wire += "User-Agent: " + UserAgent + "\r\n";
     if (!ContentType.isEmpty())
@@ -160,6 +163,7 @@ bool TRmtTimer::Armed() const
 TRmtConnection::TRmtConnection(Options options, QObject *parent)
     : QObject(parent)
     , FOptions(std::move(options))
+    , FClock(FOptions.Clock)
 {}
 
 TRmtConnection::~TRmtConnection()
@@ -173,8 +177,8 @@ TRmtConnection::~TRmtConnection()
 
 qint64 TRmtConnection::Now() const
 {
-    if (FOptions.Clock)
-        return FOptions.Clock();
+    if (FClock)
+        return FClock();
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
@@ -248,9 +252,19 @@ void TRmtConnection::Stop(TRmtDataClientLink *dropOwner)
         std::lock_guard guard(FLock);
         leftovers.swap(FQueue);
         FStop = false;
+        FSkipQueued = false;
+        FConnectAsked = false;
+        FReconnectDue = -1;
     }
+    if (FConnected.exchange(false))
+        FireState(&TRmtConnection::OnDisconnect);
+    AbortRequests(leftovers, dropOwner);
+}
+
+void TRmtConnection::AbortRequests(std::deque<std::unique_ptr<TRmtRequest>> &requests, TRmtDataClientLink *dropOwner)
+{
     // What was queued fails for good, so no handler waits for a reply that never comes.
-    for (auto &request : leftovers) {
+    for (auto &request : requests) {
         if (!request->Owner || request->Owner == dropOwner)
             continue;
         {
@@ -298,7 +312,8 @@ void TRmtConnection::OpenSession(const QByteArray &id)
     CloseSession();
     FSession = std::make_unique<TRmtSession>();
     FSession->ID = id;
-    FSession->PeerText = FOptions.ServerAddr.toLatin1() + ':' + QByteArray::number(FOptions.ServerPort);
+    const Options options = Settings();
+    FSession->PeerText = options.ServerAddr.toLatin1() + ':' + QByteArray::number(options.ServerPort);
     FSession->OpenTime = NowAsDateTime();
     FSessionOpened = true;
     for (TRmtDataClientLink *link : LinksCopy()) {
@@ -392,19 +407,39 @@ void TRmtConnection::WorkerLoop()
 {
     for (;;) {
         std::unique_ptr<TRmtRequest> next;
+        bool connect = false;
+        std::deque<std::unique_ptr<TRmtRequest>> skipped;
         {
             std::unique_lock guard(FLock);
             if (FStop)
                 break;
-            if (FQueue.empty()) {
-                FWake.wait_for(guard, std::chrono::milliseconds(StepMs));
-            } else {
+            if (FSkipQueued) {
+                FSkipQueued = false;
+                skipped.swap(FQueue);
+            }
+            // Nothing goes out during the pause after a lost connection, nor while the connection
+            // is closed and may not open by itself.
+            const bool pausing = FReconnectDue >= 0 && Now() < FReconnectDue;
+            const bool mayOpen = FConnected || FAutoConnect || FConnectAsked;
+            if (!FQueue.empty() && !pausing && mayOpen) {
                 next = std::move(FQueue.front());
                 FQueue.pop_front();
+            } else if (!pausing && !FConnected && (FConnectAsked || (FReconnectDue >= 0 && FAutoConnect))) {
+                connect = true;
+                FReconnectDue = -1;
+            } else {
+                FWake.wait_for(guard, std::chrono::milliseconds(StepMs));
             }
         }
-        if (next)
+        AbortRequests(skipped, nullptr);
+        if (next) {
             Serve(std::move(next));
+        } else if (connect) {
+            RefreshSettings();
+            OpenSocket();
+        } else {
+            CheckIdleSocket();
+        }
         FireDueTimers();
     }
     FSocket.reset();
@@ -447,6 +482,7 @@ void TRmtConnection::Serve(std::unique_ptr<TRmtRequest> request)
         return;
     }
     r->Reposting = false;
+    RefreshSettings();
     if (!step("BeginRequest", &TRmtDataClientLink::BeginRequest)) {
         // A request its owner cannot prepare fails for good.
         {
@@ -473,6 +509,7 @@ void TRmtConnection::Serve(std::unique_ptr<TRmtRequest> request)
         return;
     }
     if (answered) {
+        step("ResponseData", &TRmtDataClientLink::ResponseData);
         step("DataReceived", &TRmtDataClientLink::DataReceived);
     } else {
         step("ConnectLost", &TRmtDataClientLink::ConnectLost);

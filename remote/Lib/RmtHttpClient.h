@@ -1,8 +1,10 @@
 #pragma once
 // The HTTP client transport of remote calls: one connection to the gateway with a serialised
 // request queue served by a worker thread, one session, status events passed to the links that
-// own the requests, main-thread synchronisation and one-shot timers. Requests travel as plain
-// HTTP/1.1 on a kept-alive socket; a reply body is bounded.
+// own the requests, main-thread synchronisation and one-shot timers. Requests travel as HTTP/1.1
+// on a kept-alive socket, over TLS when asked (certificates always checked) and through an HTTP
+// proxy when one is set; a reply body is bounded. A lost or refused connection can be made again
+// after a pause, measured on the connection's clock.
 
 #include "core/MainThreadSync.h"
 #include "remote/Lib/RmtContainers.h"
@@ -11,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslCertificate>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -54,8 +57,10 @@ public:
     bool Skipped = false;
     bool Rejected = false;
 
-    // The bytes that go on the wire.
-    QByteArray Wire(const QByteArray &defaultHost) const;
+    // The bytes that go on the wire. Through a proxy the target carries the scheme and address
+    // (proxyPrefix, "http://host:port") and proxyAuthorization, when given, is sent to the proxy.
+    QByteArray Wire(const QByteArray &defaultHost, const QByteArray &proxyPrefix = QByteArray(),
+                    const QByteArray &proxyAuthorization = QByteArray()) const;
 
 private:
     TRmtHeaders FQuery;
@@ -75,6 +80,33 @@ public:
 };
 
 using TRmtNotifyEvent = std::function<void(TRmtConnection *sender)>;
+
+// The HTTP proxy of a connection.
+struct TRmtProxySettings
+{
+    bool UseProxy = false;
+    // "http://host:port" (or without the scheme); the system's proxy for the server when empty.
+    QString ProxyAddr;
+    // Hosts reached directly: separated by ";", "," or blanks, "*" as a wildcard, "<local>" for
+    // names without a dot.
+    QString ProxyBypass;
+    QString ProxyUserName;
+    QString ProxyPassword;
+
+    bool operator==(const TRmtProxySettings &) const = default;
+    // True when host is on the bypass list.
+    bool Bypasses(const QString &host) const;
+};
+
+// Time limits of the connection's socket operations, in seconds; 0 keeps the transport's own.
+struct TRmtTimeoutsOfAPI
+{
+    int ConnectTimeout = 0;
+    int SendTimeout = 0;
+    int ReceiveTimeout = 0;
+
+    bool operator==(const TRmtTimeoutsOfAPI &) const = default;
+};
 
 // A one-shot timer of a connection, measured on the connection's clock and checked by its worker
 // every 50 ms; it fires on the worker, or queued to the main thread.
@@ -111,14 +143,26 @@ public:
         int ConnectTimeoutMs = 10000;
         // Without any byte of the reply arriving.
         int ReplyTimeoutMs = 60000;
+        TRmtTimeoutsOfAPI TimeoutsOfAPI;
         // Milliseconds of the timers' clock; steady time when unset.
         std::function<qint64()> Clock;
+        // HTTPS: the server's certificate must check out against the system's authorities and
+        // CaCertificates (a site's own authority); a failed check fails the connection.
+        bool UseSSL = false;
+        QList<QSslCertificate> CaCertificates;
+        TRmtProxySettings Proxy;
+        // After a refused, failed or lost connection, a new one is made this long afterwards
+        // while AutoConnect is on; below 0 only requests make connections.
+        int ReconnectAfterMs = -1;
     };
 
     explicit TRmtConnection(Options options, QObject *parent = nullptr);
     ~TRmtConnection() override;
 
-    const Options &Settings() const { return FOptions; }
+    // A copy: the settings may change between two connections.
+    Options Settings() const;
+    // Closes the connection when the server or the way to it changes; the queue stays.
+    void SetSettings(Options options);
     qint64 Now() const;
 
     // Any thread: queues the request and starts the worker when it is not running. calledInEvent
@@ -133,6 +177,16 @@ public:
     void Disconnect();
     // No request running or waiting.
     bool Idle() const;
+
+    // Connected to the server at this moment.
+    bool Connected() const { return FConnected.load(); }
+    // Any thread: makes the connection without waiting for a request.
+    void Connect();
+    // Requests wait while the connection is closed and AutoConnect is off (and no Connect asked).
+    bool GetAutoConnect() const { return FAutoConnect.load(); }
+    void SetAutoConnect(bool value);
+    // Main thread: every queued request not yet started is aborted to its owner.
+    void SkipRequests();
 
     // The request being served and its reply (worker, or the main thread while the worker waits).
     TRmtRequest *Request() const { return FReplayRequest ? FReplayRequest : FCurrent.get(); }
@@ -165,6 +219,9 @@ public:
     // worker first.
     void RemoveLink(TRmtDataClientLink *link);
 
+    // The state of the socket: made, refused (or its TLS check failed), closed. Fired on the worker,
+    // or on the thread that disconnects.
+    TRmtNotifyEvent OnConnect, OnConnectError, OnDisconnect;
     // Events a link passes on when it has no next link.
     TRmtNotifyEvent OnBeginRequest, OnResponseDone, OnResponseData, OnResponseAbort, OnResponseReject, OnSessionOpen,
         OnSessionClose, OnRepostCheck, OnConnectLost;
@@ -186,6 +243,16 @@ private:
     // failed on the way.
     bool Exchange();
     bool EnsureSocket();
+    // Takes the current settings; a socket opened under settings that changed is closed.
+    void RefreshSettings();
+    // Opens the socket (TLS and proxy as set); fires OnConnect or OnConnectError.
+    bool OpenSocket();
+    // The socket is gone: OnDisconnect, and the pause before a new one when lost is true.
+    void SocketClosed(bool lost);
+    // Finds out, between requests, a socket its server has closed.
+    void CheckIdleSocket();
+    void FireState(const TRmtNotifyEvent TRmtConnection::*event);
+    void AbortRequests(std::deque<std::unique_ptr<TRmtRequest>> &requests, TRmtDataClientLink *dropOwner);
     bool WaitReadable(int timeoutMs);
     bool ReadReply(TRmtResponse &response, bool &keepAlive);
     void FireDueTimers();
@@ -194,7 +261,8 @@ private:
     void Stop(TRmtDataClientLink *dropOwner);
     std::vector<TRmtDataClientLink *> LinksCopy() const;
 
-    Options FOptions;
+    Options FOptions; // under FLock
+    const std::function<qint64()> FClock;
     std::unique_ptr<MainThreadSync> FSync;
     mutable std::mutex FLock;
     std::condition_variable FWake;
@@ -212,6 +280,14 @@ private:
     std::unique_ptr<TRmtSession> FSession;
     bool FSessionOpened = false; // FSession was opened and announced to the links
     std::unique_ptr<QTcpSocket> FSocket; // worker thread only
+    Options FActive;                     // the settings of FSocket (worker thread only)
+    bool FViaProxy = false;              // FSocket goes to a proxy that forwards plain requests
+    std::atomic<bool> FConnected{false};
+    std::atomic<bool> FAutoConnect{true};
+    bool FConnectAsked = false; // under FLock
+    bool FSkipQueued = false;   // under FLock: the worker aborts the queue
+    std::atomic<bool> FReopen{false}; // the settings changed: the next request opens a new socket
+    qint64 FReconnectDue = -1;  // under FLock; -1: none pending
     QString FLocalAddress;               // of the last socket connected (under FLock)
     QByteArray FReadBuffer;
     std::thread FWorker;

@@ -6,40 +6,19 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace {
 
 constexpr int StepMs = 50;
 constexpr qsizetype MaxHeadBytes = 64 * 1024;
 
-} // namespace
-
-bool TRmtConnection::EnsureSocket()
+int Limit(int defaultMs, int apiSeconds)
 {
-    if (FSocket && FSocket->state() == QAbstractSocket::ConnectedState) {
-        // A kept-alive socket the server has closed meanwhile is found out before anything is
-        // written, so a request is never lost half-way on a dead socket.
-        FSocket->waitForReadyRead(0);
-        if (FSocket->state() == QAbstractSocket::ConnectedState && FSocket->bytesAvailable() == 0)
-            return true;
-    }
-    FSocket = std::make_unique<QTcpSocket>();
-    FReadBuffer.clear();
-    FSocket->connectToHost(FOptions.ServerAddr, FOptions.ServerPort);
-    QElapsedTimer waited;
-    waited.start();
-    while (!FStop && waited.elapsed() < FOptions.ConnectTimeoutMs) {
-        if (FSocket->waitForConnected(StepMs)) {
-            std::lock_guard guard(FLock);
-            FLocalAddress = FSocket->localAddress().toString();
-            return true;
-        }
-        if (FSocket->state() == QAbstractSocket::UnconnectedState)
-            break;
-    }
-    FSocket.reset();
-    return false;
+    return apiSeconds > 0 ? std::min(defaultMs, apiSeconds * 1000) : defaultMs;
 }
+
+} // namespace
 
 bool TRmtConnection::WaitReadable(int timeoutMs)
 {
@@ -61,34 +40,49 @@ bool TRmtConnection::Exchange()
     FResponse = std::make_unique<TRmtResponse>();
     if (!EnsureSocket())
         return false;
-    const QByteArray host = FOptions.ServerAddr.toLatin1() + ':' + QByteArray::number(FOptions.ServerPort);
-    const QByteArray wire = FCurrent->Wire(host);
+    const QByteArray host = FActive.ServerAddr.toLatin1() + ':' + QByteArray::number(FActive.ServerPort);
+    QByteArray wire;
+    if (FViaProxy) {
+        const TRmtProxySettings &proxy = FActive.Proxy;
+        const QByteArray credentials = (proxy.ProxyUserName + QLatin1Char(':') + proxy.ProxyPassword).toUtf8();
+        wire = FCurrent->Wire(host, "http://" + host,
+                              proxy.ProxyUserName.isEmpty() ? QByteArray() : "Basic " + credentials.toBase64());
+    } else {
+        wire = FCurrent->Wire(host);
+    }
     if (FSocket->write(wire) != wire.size()) {
-        FSocket.reset();
+        SocketClosed(true);
         return false;
     }
+    QElapsedTimer sending;
+    sending.start();
+    const int sendLimit = Limit(FActive.ReplyTimeoutMs, FActive.TimeoutsOfAPI.SendTimeout);
     while (FSocket->bytesToWrite() > 0) {
-        if (FStop || FSocket->state() != QAbstractSocket::ConnectedState) {
-            FSocket.reset();
+        // A stopping connection leaves the socket to the worker's end and the close to Stop.
+        if (FStop)
+            return false;
+        if (FSocket->state() != QAbstractSocket::ConnectedState || sending.elapsed() > sendLimit) {
+            SocketClosed(true);
             return false;
         }
         FSocket->waitForBytesWritten(StepMs);
     }
     bool keepAlive = true;
     const bool answered = ReadReply(*FResponse, keepAlive);
-    if (!answered || !keepAlive) {
-        FSocket.reset();
-        FReadBuffer.clear();
+    if ((!answered || !keepAlive) && !FStop) {
+        // A reply that ends the connection closes it in order; anything else lost it.
+        SocketClosed(!answered);
     }
     return answered;
 }
 
 bool TRmtConnection::ReadReply(TRmtResponse &response, bool &keepAlive)
 {
-    const qint64 max = FOptions.MaxResponseBytes;
+    const qint64 max = FActive.MaxResponseBytes;
+    const int replyLimit = Limit(FActive.ReplyTimeoutMs, FActive.TimeoutsOfAPI.ReceiveTimeout);
     qsizetype headEnd;
     while ((headEnd = FReadBuffer.indexOf("\r\n\r\n")) < 0) {
-        if (FReadBuffer.size() > MaxHeadBytes || !WaitReadable(FOptions.ReplyTimeoutMs))
+        if (FReadBuffer.size() > MaxHeadBytes || !WaitReadable(replyLimit))
             return false;
     }
     const QList<QByteArray> lines = FReadBuffer.left(headEnd).split('\n');
@@ -119,7 +113,7 @@ bool TRmtConnection::ReadReply(TRmtResponse &response, bool &keepAlive)
     };
     const auto need = [&](qsizetype bytes) {
         while (FReadBuffer.size() < bytes) {
-            if (!WaitReadable(FOptions.ReplyTimeoutMs))
+            if (!WaitReadable(replyLimit))
                 return false;
         }
         return true;
@@ -128,7 +122,7 @@ bool TRmtConnection::ReadReply(TRmtResponse &response, bool &keepAlive)
         for (;;) {
             qsizetype lineEnd;
             while ((lineEnd = FReadBuffer.indexOf("\r\n")) < 0) {
-                if (FReadBuffer.size() > 1024 || !WaitReadable(FOptions.ReplyTimeoutMs))
+                if (FReadBuffer.size() > 1024 || !WaitReadable(replyLimit))
                     return false;
             }
             const qint64 size = FReadBuffer.left(lineEnd).split(';').first().trimmed().toLongLong(&ok, 16);
@@ -148,7 +142,7 @@ bool TRmtConnection::ReadReply(TRmtResponse &response, bool &keepAlive)
         for (;;) {
             qsizetype lineEnd;
             while ((lineEnd = FReadBuffer.indexOf("\r\n")) < 0) {
-                if (FReadBuffer.size() > MaxHeadBytes || !WaitReadable(FOptions.ReplyTimeoutMs))
+                if (FReadBuffer.size() > MaxHeadBytes || !WaitReadable(replyLimit))
                     return false;
             }
             FReadBuffer.remove(0, lineEnd + 2);
@@ -171,7 +165,7 @@ bool TRmtConnection::ReadReply(TRmtResponse &response, bool &keepAlive)
     }
     // No length: the body runs to the end of the connection.
     keepAlive = false;
-    while (WaitReadable(FOptions.ReplyTimeoutMs)) {
+    while (WaitReadable(replyLimit)) {
         if (FReadBuffer.size() > max)
             return tooLarge();
     }

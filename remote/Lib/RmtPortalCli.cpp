@@ -391,11 +391,15 @@ void TRmtPortalCli::Logout()
 
 void TRmtPortalCli::WaitIdle(TRmtConnection *connection)
 {
-    if (!connection)
-        return;
+    if (connection)
+        WaitWhile([connection] { return !connection->Idle(); }, LogoutWaitMs);
+}
+
+void TRmtPortalCli::WaitWhile(const std::function<bool()> &busy, qint64 limitMs)
+{
     const qint64 start = Clock();
     // Events keep being served (synchronised steps of the workers among them), user input is not.
-    while (!connection->Idle() && Clock() - start < LogoutWaitMs) {
+    while (busy() && Clock() - start < limitMs) {
         if (QThread::currentThread() != thread()) {
             QThread::msleep(10);
             continue;

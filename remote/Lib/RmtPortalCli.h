@@ -85,6 +85,8 @@ public:
 
 protected:
     void RunSynced(QObject *sender, const std::function<void()> &step) override;
+    // Waits while busy, at most limitMs on the client's clock, serving events but no user input.
+    void WaitWhile(const std::function<bool()> &busy, qint64 limitMs);
 
 private:
     void FillLogin(TRmtConnection *sender, TRmtValue *data);

@@ -1,9 +1,9 @@
 #pragma once
-// Portal clients against the test gateway's portal: each user has its two connections, an event
-// log of its portal events and a module recording what arrives.
+// Portal clients against the test gateway's portal: each user has its client with its own two
+// connections, an event log of its portal events and a module recording what arrives.
 
 #include "ClientTestSupport.h"
-#include "remote/Lib/RmtPortalCli.h"
+#include "remote/Lib/RmtHttpPortalClient.h"
 #include "remote/Lib/RmtZLib.h"
 #include "testserver/RemoteGatewayPortal.h"
 
@@ -41,14 +41,13 @@ inline GateCipherSettings PortalCipher()
 
 struct PortalUser
 {
-    PortalUser(const QString &address, const QString &name, bool visible, bool notify)
-        : get(Options(address))
-        , put(Options(address))
+    PortalUser(const QString &address, const QString &name, bool visible, bool notify,
+               std::function<qint64()> connectionClock = {})
+        : client(nullptr, std::move(connectionClock))
         , module(log)
     {
-        client.SetGetClient(&get);
-        client.SetPutClient(&put);
-        client.SetModuleFileName("$rmtgate");
+        client.SetGateAddr(address);
+        client.SetGatePort(QString::number(testserver::RemoteGateway::DefaultPort));
         client.SetDataEncrypt(16);
         client.SetDataForceEncrypt(true);
         client.SetDataSecureKey(QString::fromLatin1(PortalCipher().SecureKey));
@@ -60,16 +59,6 @@ struct PortalUser
         client.SetUserNotify(notify);
         module.SetClient(&client);
         LogEvents(client, log);
-    }
-
-    static TRmtConnection::Options Options(const QString &address)
-    {
-        TRmtConnection::Options options;
-        options.ServerAddr = address;
-        options.ServerPort = testserver::RemoteGateway::DefaultPort;
-        options.ConnectTimeoutMs = 2000;
-        options.ReplyTimeoutMs = 60000;
-        return options;
     }
 
     static void LogEvents(TAbsPortalClient &client, EventLog &log)
@@ -113,7 +102,6 @@ struct PortalUser
     }
 
     EventLog log;
-    TRmtConnection get, put;
-    TRmtPortalCli client;
+    TRmtHttpPortalClient client;
     RecordingModule module;
 };
