@@ -76,7 +76,7 @@ public:
     {
         QByteArray code;
         value.to_Code(code);
-        return QString::fromUtf8(code);
+        return QString::fromLatin1(code); // byte for byte
     }
 
 private:
