@@ -63,7 +63,8 @@ int InboxWriter::OpenParent(const QString &base, const QStringList &components)
     return dir;
 }
 
-bool InboxWriter::StartFile(Item &item, const QString &base, const QStringList &components, const QString &key)
+InboxWriter::Result InboxWriter::StartFile(Item &item, const QString &base, const QStringList &components,
+                                           const QString &key)
 {
     auto old = item.Files.find(key);
     if (old != item.Files.end()) {
@@ -72,11 +73,12 @@ bool InboxWriter::StartFile(Item &item, const QString &base, const QStringList &
         item.Files.erase(old);
     }
     if (OpenFiles() >= MaxOpenFiles)
-        return false;
+        return Result::Refused;
     OpenFile file;
     file.DirFd = OpenParent(base, components);
+    // A link or a file where a folder belongs.
     if (file.DirFd < 0)
-        return false;
+        return Result::Refused;
     file.FinalName = QFile::encodeName(components.last());
     for (int attempt = 0; attempt < 8 && file.Fd < 0; ++attempt) {
         file.TempName = QByteArray(".~") + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".part";
@@ -87,10 +89,10 @@ bool InboxWriter::StartFile(Item &item, const QString &base, const QStringList &
     }
     if (file.Fd < 0) {
         ::close(file.DirFd);
-        return false;
+        return Result::Failed;
     }
     item.Files.emplace(key, file);
-    return true;
+    return Result::Written;
 }
 
 InboxWriter::Result InboxWriter::Write(const QString &base, const Chunk &chunk)
@@ -103,10 +105,11 @@ InboxWriter::Result InboxWriter::Write(const QString &base, const Chunk &chunk)
     const QString key = components.join(QLatin1Char('/'));
     const bool starts = !chunk.HasAt || chunk.At == 0;
     if (starts) {
-        if (!StartFile(item, base, components, key)) {
+        const Result started = StartFile(item, base, components, key);
+        if (started != Result::Written) {
             if (chunk.ItemEnds)
                 EndItem(found->first);
-            return Result::Failed;
+            return started;
         }
     }
     auto open = item.Files.find(key);

@@ -75,7 +75,7 @@ private:
     static bool Finish(OpenFile &file, const Chunk &chunk);
     // Opens (creating as needed) the folders of components but the last below base.
     static int OpenParent(const QString &base, const QStringList &components);
-    bool StartFile(Item &item, const QString &base, const QStringList &components, const QString &key);
+    Result StartFile(Item &item, const QString &base, const QStringList &components, const QString &key);
     void EndItem(const Key &key);
 
     std::map<Key, Item> FItems;
