@@ -76,13 +76,13 @@ TEST_F(PortalClientTest, TwoUsersMeetExchangeMessagesAndChangeGroups)
     // My group's changes reach me as my-group events and the member as user's-group events.
     a.client.AddUserToGroup(nullptr, QStringLiteral("bora"), QStringLiteral("chat"));
     Wait(a, "UserJoinedMyGroup chat bora");
-    Wait(b, "JoinedUsersGroup chat bora");
+    Wait(b, "JoinedUsersGroup chat anna");
     EXPECT_TRUE(a.client.GroupUserInfo(QStringLiteral("bora")));
     a.client.SendToGroup(nullptr, QStringLiteral("chat"), Message(4));
     Wait(b, "data anna FC=Msg;RE=1;n:I=4;");
     b.client.LeaveUserGroup(nullptr, QStringLiteral("anna"), QStringLiteral("chat"));
     Wait(a, "UserLeftMyGroup chat bora");
-    Wait(b, "LeftUsersGroup chat bora");
+    Wait(b, "LeftUsersGroup chat anna");
     EXPECT_FALSE(a.client.GroupUserInfo(QStringLiteral("bora")));
     EXPECT_TRUE(portal.Members(QStringLiteral("anna"), QStringLiteral("chat")).isEmpty());
 

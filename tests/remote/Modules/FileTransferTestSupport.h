@@ -3,6 +3,7 @@
 // a log of its events and a sandbox folder on disk.
 
 #include "fakes/RecordingPortalClient.h"
+#include "remote/Lib/RmtTestSupport.h"
 #include "remote/Modules/RmtPFileTransfer.h"
 
 #include <QDir>
@@ -103,9 +104,4 @@ inline QByteArray Pattern(qsizetype size)
     for (qsizetype i = 0; i < size; ++i)
         data[i] = char((i * 7 + i / 251) & 0xff);
     return data;
-}
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
 }
