@@ -150,7 +150,7 @@ void TRmtPChat::Send(const QString &userName, const QString &text, QObject *send
     FireRoomMsg(sender, QStringLiteral("ChatMessageSent"), room, userName, text, On_ChatMessageSent);
     if (!BeTheHost)
         return;
-    QString line, before;
+    QString line;
     {
         std::lock_guard guard(FRoomLock);
         QString &pieces = FOutLines[room];
@@ -158,12 +158,11 @@ void TRmtPChat::Send(const QString &userName, const QString &text, QObject *send
             pieces += text;
             return;
         }
-        before = pieces;
         line = pieces + text;
         FOutLines.remove(room);
     }
     FireRoomMsg(sender, QStringLiteral("ChatMessageLine"), room, userName, line, On_ChatMessageLine);
-    ChatLog.Write(userName, before);
+    ChatLog.Write(userName, line.chopped(1));
 }
 
 // --- gateway notifications ---
@@ -324,12 +323,11 @@ void TRmtPChat::ChatMessage(QObject *sender, const QString &room, const QString 
     FireRoomMsg(sender, QStringLiteral("ChatMessage"), room, user, msg, On_ChatMessage);
     if (msg.isEmpty())
         return;
-    QString line, before;
+    QString line;
     {
         std::lock_guard guard(FRoomLock);
         QString &pieces = FInLines[room];
         if (msg.endsWith(QLatin1Char('\r')) || pieces.size() + msg.size() > MaxLineLength) {
-            before = pieces;
             line = pieces + msg;
             FInLines.remove(room);
         } else {
@@ -338,7 +336,8 @@ void TRmtPChat::ChatMessage(QObject *sender, const QString &room, const QString 
     }
     if (!line.isEmpty()) {
         FireRoomMsg(sender, QStringLiteral("ChatMessageLine"), room, user, line, On_ChatMessageLine);
-        ChatLog.Write(user, before);
+        // The whole line goes to the log, its last piece included.
+        ChatLog.Write(user, line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line);
     }
     CallWindow(sender, room, [&](TRmtAbsPChatUI *window) { window->CallMessage(sender, user, msg); });
 }
