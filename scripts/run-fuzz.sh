@@ -33,6 +33,7 @@ targets=(
     fuzz_portal_get
     fuzz_school_group
     fuzz_member_list
+    fuzz_file_transfer
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

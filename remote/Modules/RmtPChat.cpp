@@ -1,5 +1,6 @@
 #include "remote/Modules/RmtPChat.h"
 
+#include "core/LogThread.h"
 #include "remote/Lib/PortalClient.h"
 #include "remote/Lib/PortalLog.h"
 
@@ -231,6 +232,17 @@ void TRmtPChat::HandleLeftUsersGroup(QObject *sender, const QString &group, cons
 }
 
 void TRmtPChat::HandleDataReceived(QObject *sender, const QString &from, TRmtFunctionInfo *call)
+{
+    // A malformed field must not cost the other modules and messages of the same answer.
+    try {
+        HandleMessage(sender, from, call);
+    } catch (const std::exception &e) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TRmtPChat.HandleDataReceived > ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TRmtPChat::HandleMessage(QObject *sender, const QString &from, TRmtFunctionInfo *call)
 {
     if (!call)
         return;

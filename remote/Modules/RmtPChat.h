@@ -71,6 +71,7 @@ public:
     void ClearActiveUsers() override;
 
 private:
+    void HandleMessage(QObject *sender, const QString &from, TRmtFunctionInfo *call);
     friend class TRmtAbsPChatUI;
 
     QString OwnName() const;

@@ -1,5 +1,6 @@
 #include "remote/Modules/RmtPFileTransfer.h"
 
+#include "core/LogThread.h"
 #include "remote/Lib/PortalClient.h"
 #include "remote/Lib/RmtErrors.h"
 
@@ -244,6 +245,17 @@ void TRmtPFileTransfer::HandleFatalError(QObject *, TRmtValue *)
 // --- messages ---
 
 void TRmtPFileTransfer::HandleDataReceived(QObject *sender, const QString &from, TRmtFunctionInfo *call)
+{
+    // A malformed field must not cost the other modules and messages of the same answer.
+    try {
+        HandleMessage(sender, from, call);
+    } catch (const std::exception &e) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TRmtPFileTransfer.HandleDataReceived > ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TRmtPFileTransfer::HandleMessage(QObject *sender, const QString &from, TRmtFunctionInfo *call)
 {
     if (!call)
         return;

@@ -125,6 +125,7 @@ public:
     int ActiveSends() const;
 
 private:
+    void HandleMessage(QObject *sender, const QString &from, TRmtFunctionInfo *call);
     friend class TRmtAbsPFileTransferUI;
 
     // One file command's handler; see RmtPFileTransferCommands.cpp.
