@@ -3,6 +3,7 @@
 #include "FileTransferTestSupport.h"
 #include "remote/Lib/PortalTestSupport.h"
 #include "remote/Modules/RmtPChat.h"
+#include "testserver/RemoteTestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -10,41 +11,45 @@ namespace {
 
 const QString Address = QStringLiteral("127.0.69.2");
 
+// Logs the module's room events; OnNewUI links window to the room it names.
+void LogChatEvents(TRmtPChat &module, TRmtPChatUI &window, EventLines &events)
+{
+    module.OnQueryAccess = [](TRmtPModule *, const QString &, bool &allow) { allow = true; };
+    const auto room = [&events](const char *event) {
+        return [&events, event](TRmtPChat *, const QString &r) { events.Add(QStringLiteral("%1 %2").arg(QLatin1StringView(event), r)); };
+    };
+    module.On_ChatInit = room("Init");
+    module.On_ChatOpen = room("Open");
+    module.On_ChatClose = room("Close");
+    module.On_ChatUserJoined = [&events](TRmtPChat *, const QString &r, const QString &u) { events.Add("Joined " + r + " " + u); };
+    module.On_ChatUserLeft = [&events](TRmtPChat *, const QString &r, const QString &u) { events.Add("Left " + r + " " + u); };
+    module.On_ChatMessageLine = [&events](TRmtPChat *, const QString &r, const QString &u, const QString &m) {
+        events.Add(QStringLiteral("Line %1 %2 %3").arg(r, u, QString(m).replace('\r', QStringLiteral("<CR>"))));
+    };
+    module.OnNewUI = [&module, &window](TRmtPChat *, const QString &r) {
+        window.SetUserName(r);
+        window.SetModule(&module);
+    };
+    window.OnMessage = [&events](TRmtPChatUI *w) { events.Add("Window " + w->Recv_User + " " + w->Recv_Message); };
+}
+
+bool WaitLine(EventLines &events, const QString &line)
+{
+    const bool seen = QTest::qWaitFor([&] { return events.Lines().contains(line); }, 15000);
+    if (!seen)
+        ADD_FAILURE() << line.toStdString() << " not in: " << events.Lines().join(" | ").toStdString();
+    return seen;
+}
+
 struct ChatEnd
 {
-    ChatEnd(const QString &name, bool host)
+    explicit ChatEnd(const QString &name)
         : portal(Address, name, true, false)
     {
-        module.BeTheHost = host;
-        module.OnQueryAccess = [](TRmtPModule *, const QString &, bool &allow) { allow = true; };
-        const auto room = [this](const char *event) {
-            return [this, event](TRmtPChat *, const QString &r) { events.Add(QStringLiteral("%1 %2").arg(QLatin1StringView(event), r)); };
-        };
-        module.On_ChatInit = room("Init");
-        module.On_ChatOpen = room("Open");
-        module.On_ChatClose = room("Close");
-        module.On_ChatUserJoined = [this](TRmtPChat *, const QString &r, const QString &u) { events.Add("Joined " + r + " " + u); };
-        module.On_ChatUserLeft = [this](TRmtPChat *, const QString &r, const QString &u) { events.Add("Left " + r + " " + u); };
-        module.On_ChatMessageLine = [this](TRmtPChat *, const QString &r, const QString &u, const QString &m) {
-            events.Add(QStringLiteral("Line %1 %2 %3").arg(r, u, QString(m).replace('\r', QStringLiteral("<CR>"))));
-        };
-        module.On_ChatMessage = [this](TRmtPChat *, const QString &r, const QString &u, const QString &m) {
-            events.Add(QStringLiteral("Msg %1 %2 %3").arg(r, u, m));
-        };
-        module.OnNewUI = [this](TRmtPChat *, const QString &r) {
-            window.SetUserName(r);
-            window.SetModule(&module);
-        };
-        window.OnMessage = [this](TRmtPChatUI *w) { events.Add("Window " + w->Recv_User + " " + w->Recv_Message); };
+        LogChatEvents(module, window, events);
         module.SetClient(&portal.client);
     }
-    bool Wait(const QString &line)
-    {
-        const bool seen = QTest::qWaitFor([&] { return events.Lines().contains(line); }, 15000);
-        if (!seen)
-            ADD_FAILURE() << line.toStdString() << " not in: " << events.Lines().join(" | ").toStdString();
-        return seen;
-    }
+    bool Wait(const QString &line) { return WaitLine(events, line); }
     void LogIn()
     {
         portal.log.Clear();
@@ -54,6 +59,27 @@ struct ChatEnd
 
     PortalUser portal;
     TRmtPChat module;
+    TRmtPChatUI window;
+    EventLines events;
+};
+
+// The test service's host with the same log.
+struct HostEnd
+{
+    HostEnd()
+        : host({Address, testserver::RemoteGateway::DefaultPort, QStringLiteral("hana"), QStringLiteral("pw-hana"),
+                PortalCipher(), QString()})
+    {
+        LogChatEvents(host.Chat(), window, events);
+    }
+    bool Wait(const QString &line) { return WaitLine(events, line); }
+    void LogIn()
+    {
+        host.LogIn();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.Client().IsLoggedIn(); }, 8000));
+    }
+
+    testserver::RemoteTestHost host;
     TRmtPChatUI window;
     EventLines events;
 };
@@ -68,10 +94,10 @@ TEST(ChatGateway, AHostRelaysLinesToItsRoomAndLogsThem)
     for (const char *name : {"hana", "vera", "chul"})
         portal.AddUser(QString::fromLatin1(name), QStringLiteral("pw-") + QString::fromLatin1(name));
     QTemporaryDir logs;
-    ChatEnd host(QStringLiteral("hana"), true);
-    host.module.ChatLog.Folder = logs.path();
-    ChatEnd vera(QStringLiteral("vera"), false);
-    ChatEnd chul(QStringLiteral("chul"), false);
+    HostEnd host;
+    host.host.Chat().ChatLog.Folder = logs.path();
+    ChatEnd vera(QStringLiteral("vera"));
+    ChatEnd chul(QStringLiteral("chul"));
     host.LogIn();
     vera.LogIn();
     chul.LogIn();
@@ -83,7 +109,7 @@ TEST(ChatGateway, AHostRelaysLinesToItsRoomAndLogsThem)
     chul.module.Open(QStringLiteral("hana"), nullptr);
     ASSERT_TRUE(host.Wait(QStringLiteral("Joined hana chul")));
     ASSERT_TRUE(chul.Wait(QStringLiteral("Open hana")));
-    EXPECT_EQ(host.module.RoomMemberCount(), 2);
+    EXPECT_EQ(host.host.Chat().RoomMemberCount(), 2);
     EXPECT_EQ(host.events.Lines().filter(QStringLiteral("Open ")), QStringList({"Open hana"}));
     // The room tells its members who joined after them.
     ASSERT_TRUE(vera.Wait(QStringLiteral("Joined hana chul")));
@@ -109,7 +135,7 @@ TEST(ChatGateway, AHostRelaysLinesToItsRoomAndLogsThem)
     ASSERT_TRUE(vera.Wait(QStringLiteral("Line hana chul y<CR>")));
     EXPECT_TRUE(vera.events.Lines().filter(QStringLiteral("x")).isEmpty());
 
-    QFile log(host.module.ChatLog.FilePath(QDate::currentDate()));
+    QFile log(host.host.Chat().ChatLog.FilePath(QDate::currentDate()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
     const QList<QByteArray> lines = log.readAll().split('\n');
     EXPECT_TRUE(lines.value(0).endsWith(" vera -> hi\r")) << lines.value(0).constData();
@@ -119,12 +145,15 @@ TEST(ChatGateway, AHostRelaysLinesToItsRoomAndLogsThem)
     // The last member leaving closes the room; a new login counts from zero.
     chul.module.Close(QStringLiteral("hana"), nullptr);
     ASSERT_TRUE(host.Wait(QStringLiteral("Left hana chul")));
-    host.portal.client.SetActive(false);
-    ASSERT_TRUE(host.portal.log.WaitFor(QStringLiteral("LogOut"), 8000));
-    EXPECT_EQ(host.module.RoomMemberCount(), 0);
+    // The host types a line into its room on request.
+    host.host.TypeLine(QStringLiteral("ok"));
+    ASSERT_TRUE(vera.Wait(QStringLiteral("Line hana hana ok<CR>")));
+    host.host.LogOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.host.Client().IsLoggedIn(); }, 8000));
+    EXPECT_EQ(host.host.Chat().RoomMemberCount(), 0);
     host.LogIn();
     vera.module.Close(QStringLiteral("hana"), nullptr);
     vera.module.Open(QStringLiteral("hana"), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.module.RoomMemberCount() == 1; }, 15000));
-    EXPECT_EQ(host.module.RoomMemberCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.host.Chat().RoomMemberCount() == 1; }, 15000));
+    EXPECT_EQ(host.host.Chat().RoomMemberCount(), 1);
 }

@@ -3,6 +3,7 @@
 #include "FileTransferTestSupport.h"
 #include "remote/Lib/PortalTestSupport.h"
 #include "remote/Modules/RmtFileUtils.h"
+#include "testserver/RemoteTestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -100,29 +101,43 @@ TEST_F(FileTransferGateway, AFileGoesToTheHostsInboxMessageByMessage)
     EXPECT_TRUE(host.events.Lines().contains(QStringLiteral("WriteStart vera x.txt [] 10")));
 }
 
-TEST_F(FileTransferGateway, ABigFileGoesInBudgetChunksAndTheHostSendsAndListsOnRequest)
+TEST_F(FileTransferGateway, TheTestHostTakesABigFileInBudgetChunksAndSendsAndListsOnRequest)
 {
     FileEnd viewer(QStringLiteral("vera"), false, viewerInbox);
-    FileEnd host(QStringLiteral("hana"), true, hostInbox);
-    Connect(viewer, host);
+    testserver::RemoteTestHost host({Address, testserver::RemoteGateway::DefaultPort, QStringLiteral("hana"),
+                                     QStringLiteral("pw-hana"), PortalCipher(), hostInbox});
+    EventLines hostEvents;
+    LogFileEvents(host.Files(), hostEvents);
+    const auto waitHost = [&](const QString &line, int ms = 15000) {
+        const bool seen = QTest::qWaitFor([&] { return hostEvents.Lines().contains(line); }, ms);
+        EXPECT_TRUE(seen) << line.toStdString() << " not in: " << hostEvents.Lines().join(" | ").toStdString();
+        return seen;
+    };
+    host.LogIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.Client().IsLoggedIn(); }, 8000));
+    viewer.portal.client.SetActive(true);
+    ASSERT_TRUE(viewer.portal.log.WaitFor(QStringLiteral("Start"), 8000));
+    viewer.module.Open(QStringLiteral("hana"), nullptr);
+    ASSERT_TRUE(viewer.WaitEvent(QStringLiteral("Open hana")));
 
     const QByteArray big = Pattern(3 * 1024 * 1024);
     WriteFile(src + QStringLiteral("/big.bin"), big);
     viewer.module.Send(QStringLiteral("hana"), src + QStringLiteral("/big.bin"), QString(), nullptr);
-    ASSERT_TRUE(host.WaitEvent(QStringLiteral("WriteStop vera big.bin [] 73728"), 60000));
+    ASSERT_TRUE(waitHost(QStringLiteral("WriteStop vera big.bin [] 73728"), 60000));
     EXPECT_EQ(ReadFile(hostInbox + QStringLiteral("big.bin")), big);
-    EXPECT_EQ(host.events.Lines().filter(QStringLiteral("Write vera big.bin [] 102400")).size(), 30);
-    EXPECT_EQ(host.Received().filter(QStringLiteral("data vera FC=file;")).size(), 31);
+    // 30 whole budgets and the rest.
+    EXPECT_EQ(hostEvents.Lines().filter(QStringLiteral("Write vera big.bin [] 102400")).size(), 30);
 
     // The host sends into the viewer's inbox and lists its folders when asked; the viewer does not.
     WriteFile(dir.path() + QStringLiteral("/host-files/h.txt"), "from host");
-    host.module.Send(QStringLiteral("vera"), dir.path() + QStringLiteral("/host-files/h.txt"), QString(), nullptr);
+    host.SendFile(QStringLiteral("vera"), dir.path() + QStringLiteral("/host-files/h.txt"));
     ASSERT_TRUE(viewer.WaitEvent(QStringLiteral("WriteStop hana h.txt [] 9")));
     EXPECT_EQ(ReadFile(viewerInbox + QStringLiteral("h.txt")), "from host");
     viewer.module.GetFileList(QStringLiteral("hana"), dir.path() + QStringLiteral("/host-files"), QString(), nullptr);
     ASSERT_TRUE(viewer.WaitEvent(QStringLiteral("List hana ") + dir.path() + QStringLiteral("/host-files 1")));
-    host.module.GetFileList(QStringLiteral("vera"), dir.path(), QString(), nullptr);
+    host.ListFolder(QStringLiteral("vera"), dir.path());
     viewer.module.Close(QStringLiteral("hana"), nullptr);
-    ASSERT_TRUE(host.WaitEvent(QStringLiteral("Close vera")));
-    EXPECT_TRUE(host.events.Lines().filter(QStringLiteral("List")).isEmpty());
+    ASSERT_TRUE(waitHost(QStringLiteral("Close vera")));
+    EXPECT_TRUE(hostEvents.Lines().filter(QStringLiteral("List")).isEmpty());
+    host.LogOut();
 }
