@@ -30,12 +30,15 @@ QStringList InboxWriter::SafeComponents(const QString &name)
     return parts;
 }
 
-void InboxWriter::Announce(const QString &user, const QString &item, qint64 size)
+bool InboxWriter::Announce(const QString &user, const QString &item, qint64 size)
 {
+    if (FItems.size() >= MaxItems && !FItems.count(Key(user, item)))
+        return false;
     auto [found, made] = FItems.try_emplace(Key(user, item));
     if (!made)
         ++found->second.Pending;
     found->second.Announced += std::max<qint64>(size, 0);
+    return true;
 }
 
 int InboxWriter::OpenFiles() const

@@ -17,6 +17,8 @@ class InboxWriter
 public:
     // Files being received at once; more are refused.
     static constexpr int MaxOpenFiles = 64;
+    // Items announced and not yet ended; more are refused.
+    static constexpr std::size_t MaxItems = 4096;
 
     enum class Result { Written, Refused, Failed };
 
@@ -44,8 +46,8 @@ public:
     // character).
     static QStringList SafeComponents(const QString &name);
 
-    // An item announced by the peer: its bytes may not pass size.
-    void Announce(const QString &user, const QString &item, qint64 size);
+    // An item announced by the peer: its bytes may not pass size. False when too many are open.
+    bool Announce(const QString &user, const QString &item, qint64 size);
     // Writes one chunk below base (an existing folder).
     Result Write(const QString &base, const Chunk &chunk);
     // Forgets an item, a user's items or everything, removing unfinished files.

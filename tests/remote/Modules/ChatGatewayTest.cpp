@@ -119,6 +119,7 @@ TEST(ChatGateway, AHostRelaysLinesToItsRoomAndLogsThem)
         vera.module.Send(QStringLiteral("hana"), QString::fromLatin1(piece), nullptr);
     ASSERT_TRUE(host.Wait(QStringLiteral("Line hana vera hi<CR>")));
     ASSERT_TRUE(chul.Wait(QStringLiteral("Line hana vera hi<CR>")));
+    ASSERT_TRUE(chul.Wait(QStringLiteral("Window vera \r")));
     EXPECT_EQ(chul.events.Lines().filter(QStringLiteral("Window ")), QStringList({"Window vera h", "Window vera i", "Window vera \r"}));
     EXPECT_EQ(host.events.Lines().filter(QStringLiteral("Line ")), QStringList({"Line hana vera hi<CR>"}));
 
