@@ -34,3 +34,5 @@ set(ORLIN_LAYER_remote/Modules platform core remote/Lib remote/Modules)
 # The history conversion library stands on the history store's schema and the note packets.
 list(APPEND ORLIN_LAYER_FOLDERS converter)
 set(ORLIN_LAYER_converter     platform core protocol history converter)
+# The test service plays the remote host with the viewer's own file transfer and chat modules.
+list(APPEND ORLIN_LAYER_testserver remote/Modules)

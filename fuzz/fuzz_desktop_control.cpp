@@ -208,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         module.ReleaseUI(held.back());
         held.pop_back();
     }
-    for (const QString &line : client.Lines())
-        FUZZ_CHECK(!line.startsWith(QStringLiteral("group ")));
+    // The viewer never puts a user into one of its groups.
+    for (const QString &line : client.Sent())
+        FUZZ_CHECK(!line.startsWith(QStringLiteral("add ")));
     return 0;
 }

@@ -34,6 +34,7 @@ targets=(
     fuzz_school_group
     fuzz_member_list
     fuzz_desktop_control
+    fuzz_file_transfer
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -307,7 +307,7 @@ void RemoteGatewayPortal::GroupChange(User &owner, const QString &group, const Q
         members << member;
     else
         members.removeIf([&](const QString &m) { return m.compare(member, Qt::CaseInsensitive) == 0; });
-    // The owner is told who joined its group; the member whose group it joined.
+    // The owner hears who joined its group; the member hears whose group it joined.
     Push(owner.Name, owner.Name, GroupRecord(on, member, group));
     Push(member, owner.Name, GroupRecord(on, owner.Name, group));
 }

@@ -92,7 +92,7 @@ TEST_F(DesktopInputTest, KeyRulesSendWhatTheHostExpects)
         {"keypad digit mapped", true, {{true, 0x61, None, "1"}}, {"FC=key;RE=2;d:I=97;" + scan}},
     };
     for (const KeyCase &c : cases) {
-        client.Clear();
+        client.TakeSent();
         TRmtPDesktopControl fresh;
         fresh.SetClient(&client);
         for (const Stroke &s : c.strokes) {
@@ -138,12 +138,12 @@ TEST_F(DesktopInputTest, MouseRawKeysAndCommands)
                                        "FC=key;RE=1;s:S=5\"TAERO\";",
                                    }));
     // Without a user name or a module the link sends nothing.
-    client.Clear();
+    client.TakeSent();
     RecordingDesktopUI unnamed;
     unnamed.Send_MouseMove(1, 1, None, nullptr);
     ui.SetModule(nullptr);
     ui.Send_MouseMove(1, 1, None, nullptr);
-    EXPECT_TRUE(client.Lines().isEmpty());
+    EXPECT_TRUE(client.Sent().isEmpty());
 }
 
 TEST_F(DesktopInputTest, ClipboardPushSendsOnlyWhatTheHostLacks)
@@ -154,7 +154,7 @@ TEST_F(DesktopInputTest, ClipboardPushSendsOnlyWhatTheHostLacks)
     EXPECT_EQ(client.SentTo(Host), QStringList({"FC=cbrd;RE=1;s:S=12\"DS=0;ROWS=0;\";"}));
 
     // What reads back after writing is what counts: a desktop that changes it sends the changed set.
-    client.Clear();
+    client.TakeSent();
     clipboard.Content = "set-2";
     clipboard.Normalise = [](const QByteArray &data) {
         return data + "!";
@@ -164,7 +164,7 @@ TEST_F(DesktopInputTest, ClipboardPushSendsOnlyWhatTheHostLacks)
     EXPECT_EQ(client.SentTo(Host), QStringList({"FC=cbrd;RE=1;s:S=6\"set-2!\";"}));
 
     // An empty clipboard text goes without a field; the pull asks with "gcbrd".
-    client.Clear();
+    client.TakeSent();
     clipboard.Normalise = {};
     clipboard.Content.clear();
     module.Send_Clipboard(Host);
@@ -179,12 +179,12 @@ TEST_F(DesktopInputTest, ParameterChangesGoAsOneBatch)
     module.ChgDesktop_ColorLimit(0, QString());
     module.ChgDesktop_EncoderClassName(QStringLiteral("TRmtGDIScreenEncoder"), QString());
     module.ChgDesktop_End(Host);
-    EXPECT_TRUE(client.Lines().isEmpty());
+    EXPECT_TRUE(client.Sent().isEmpty());
     module.ChgDesktop_End(Host);
     EXPECT_EQ(client.SentTo(Host),
               QStringList({"FC=chgdesk;RE=2;color:I=;EncoderClassName:S=20\"TRmtGDIScreenEncoder\";"}));
 
-    client.Clear();
+    client.TakeSent();
     module.ChgDesktop_Begin();
     EXPECT_EQ(messageOf([&] { module.ChgDesktop_End(QString()); }),
               QStringLiteral("UserName required in the ChgDesktop_End method."));

@@ -39,6 +39,7 @@ TEST(DesktopLinks, OneLinkPerUserAndTheNameRules)
 TEST(DesktopLinks, NotificationsReachEveryLinkInOrderAndALockedLinkClosesLater)
 {
     RecordingPortalClient client;
+    client.RecordBatches = true;
     TRmtPDesktopControl module;
     module.SetClient(&client);
     std::vector<std::unique_ptr<RecordingDesktopUI>> links;
@@ -60,7 +61,7 @@ TEST(DesktopLinks, NotificationsReachEveryLinkInOrderAndALockedLinkClosesLater)
     ASSERT_EQ(held, &link);
     EXPECT_EQ(module.HoldUI(QStringLiteral("b-host")), &link);
     EXPECT_FALSE(link.UnlinkAndClose());
-    EXPECT_EQ(client.Lines(), QStringList({"batch", "leave b-host desk", "leave b-host idesk", "end batch"}));
+    EXPECT_EQ(client.Sent(), QStringList({"batch", "leave desk b-host", "leave idesk b-host", "end batch"}));
     EXPECT_TRUE(link.UnlinkAndClose()) << "already pending";
     EXPECT_EQ(module.HoldUI(QStringLiteral("b-host")), nullptr) << "no longer in the table";
     link.SetUserName(QStringLiteral("renamed"));
