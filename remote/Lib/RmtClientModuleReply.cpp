@@ -119,7 +119,9 @@ void TRmtClientModule::DeliverValues(TRmtConnection *sender, const QByteArray &b
         auto *call = dynamic_cast<TRmtValue *>(calls.GetObject(index));
         std::unique_ptr<TRmtValue> result;
         try {
-            if (FunctionGroup && !IsSimpleValue(value.get())) {
+            // Linked-object data is taken out first; without a manager the rest is not executed.
+            const bool linked = TakeObjectData(sender, value);
+            if (FunctionGroup && (!linked || FObjectManager) && !IsSimpleValue(value.get())) {
                 if (TRmtValuePtr outcome = FunctionGroup->ExecuteResult(sender, value.get(), false))
                     value = std::move(outcome);
             }
@@ -299,6 +301,7 @@ void TRmtClientModule::SessionOpen(TRmtConnection *sender)
 void TRmtClientModule::SessionClose(TRmtConnection *sender)
 {
     FPingTimer.reset();
+    ObjectLinksAtSessionClose();
     Fire(sender, OnSessionClose, true);
     TRmtDataClientLink::SessionClose(sender);
 }
