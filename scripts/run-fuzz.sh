@@ -33,6 +33,8 @@ targets=(
     fuzz_portal_get
     fuzz_school_group
     fuzz_member_list
+    fuzz_xmlrpc
+    fuzz_json
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
