@@ -303,9 +303,9 @@ QByteArray RemoteGateway::Answer(const QByteArray &body, Session *session, Recei
     qsizetype at = 0;
     while (at < code.size()) {
         const TRmtValuePtr value = ObjectFromCode(code, at);
-        const auto *call = dynamic_cast<const TRmtFunctionInfo *>(value.get());
-        received.Calls.append(call ? call->FunctionName : QString());
-        TRmtValuePtr result = call ? Call(*call, session) : std::make_unique<TRmtBooleanValue>(true);
+        TRmtValuePtr result = Call(value.get(), session, received);
+        if (!dynamic_cast<const TRmtFunctionInfo *>(value.get()))
+            result = std::make_unique<TRmtBooleanValue>(true);
         if (!objectData_.empty()) {
             auto linked = std::make_unique<TRmtFunctionInfo>(QStringLiteral(".$."));
             linked->SetAsObject(QStringLiteral("$"), std::move(objectData_.front()));

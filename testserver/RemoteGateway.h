@@ -141,7 +141,8 @@ private:
     void Reply(QTcpSocket *socket, int status, const QByteArray &body, const QByteArray &cookie);
     QByteArray Answer(const QByteArray &body, Session *session, Received &received);
     QByteArray AnswerXmlRpc(const QByteArray &body, Received &received);
-    TRmtValuePtr Call(const TRmtFunctionInfo &call, Session *session);
+    // The result of one call (none for a value that is no call), its name noted in received.
+    TRmtValuePtr Call(const TRmtValueObject *value, Session *session, Received &received);
     Session *NewSession(QByteArray &cookie);
     // The handshake steps; status 417 when the body fails its control-key check.
     QByteArray Hello(const QByteArray &body, Session *&session, QByteArray &cookie, Received &received, int &status);

@@ -6,16 +6,21 @@
 
 namespace testserver {
 
-TRmtValuePtr RemoteGateway::Call(const TRmtFunctionInfo &call, Session *session)
+TRmtValuePtr RemoteGateway::Call(const TRmtValueObject *value, Session *session, Received &received)
 {
+    const auto *function = dynamic_cast<const TRmtFunctionInfo *>(value);
+    received.Calls.append(function ? function->FunctionName : QString());
+    if (!function)
+        return nullptr;
+    const TRmtFunctionInfo &call = *function;
     if (call.FunctionName == u".$.") {
         // Linked-object data from a client: kept for the test, answered with no errors.
         const TRmtValueObject *data = call.GetObject(QStringLiteral("$"));
         objectDataIn_.append(data ? data->ToCodeString() : QByteArray("X=;"));
         return std::make_unique<TRmtBooleanValue>(true);
     }
-    if (auto function = functions_.find(call.FunctionName); function != functions_.end())
-        return function.value()(call, session);
+    if (auto found = functions_.find(call.FunctionName); found != functions_.end())
+        return found.value()(call, session);
     return std::make_unique<TRmtExceptionValue>(QStringLiteral("Function \"%1\" not found.").arg(call.FunctionName));
 }
 
@@ -25,9 +30,7 @@ QByteArray RemoteGateway::AnswerXmlRpc(const QByteArray &body, Received &receive
     qsizetype at = 0;
     while (at < body.size()) {
         const TRmtValuePtr value = ObjectFromXMLrpc(body, at);
-        const auto *call = dynamic_cast<const TRmtFunctionInfo *>(value.get());
-        received.Calls.append(call ? call->FunctionName : QString());
-        const TRmtValuePtr result = call ? Call(*call, nullptr) : nullptr;
+        const TRmtValuePtr result = Call(value.get(), nullptr, received);
         reply += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<methodResponse>";
         if (result && result->GetType() == TRmtValueKind::Exception) {
             reply += "<fault>";

@@ -40,24 +40,6 @@ private:
     void ReadPairs(TRmtRecord &record);
     void ReadScalarInto(TRmtSimpleValue &scalar);
 
-    class Nesting
-    {
-    public:
-        explicit Nesting(TRmtJsonReader &reader)
-            : FReader(reader)
-        {
-            if (FReader.FDepth >= RmtCode::MaxDepth)
-                throw ERmtInfo(QStringLiteral("Values nested deeper than %1 levels.").arg(RmtCode::MaxDepth));
-            ++FReader.FDepth;
-        }
-        ~Nesting() { --FReader.FDepth; }
-        Nesting(const Nesting &) = delete;
-        Nesting &operator=(const Nesting &) = delete;
-
-    private:
-        TRmtJsonReader &FReader;
-    };
-
     QStringView FData;
     qsizetype FAt;
     int FDepth = 0;
@@ -215,7 +197,7 @@ void TRmtJsonReader::ReadPairs(TRmtRecord &record)
 
 TRmtValuePtr TRmtJsonReader::ReadObject()
 {
-    Nesting nesting(*this);
+    TRmtNestingGuard nesting(FDepth);
     SkipWhite();
     if (AtEnd())
         Error(QStringLiteral("End of Data (JSON broken)."));
@@ -283,7 +265,7 @@ void TRmtJsonReader::ReadScalarInto(TRmtSimpleValue &scalar)
 
 void TRmtJsonReader::ReadInto(TRmtValueObject &obj)
 {
-    Nesting nesting(*this);
+    TRmtNestingGuard nesting(FDepth);
     if (auto *holder = dynamic_cast<TRmtAbsValue *>(&obj)) {
         if (holder->GetObject())
             throw ERmtInfo(QStringLiteral("Can not merge data. TRmtValue object is already in use."));

@@ -2,6 +2,7 @@
 // of its UTF-16 unit, so the text survives any 8-bit channel.
 
 #include "remote/Lib/RmtJson.h"
+#include "remote/Lib/RmtValueVisit.h"
 #include "remote/Lib/RmtWireText.h"
 
 namespace {
@@ -92,27 +93,8 @@ void writeDataSet(QByteArray &buffer, const TRmtDataSet &dataSet)
     buffer.append("]}");
 }
 
-} // namespace
-
-void WriteJSON(QByteArray &buffer, const TRmtValueObject *obj)
+void writeScalar(QByteArray &buffer, const TRmtSimpleValue &scalar)
 {
-    if (const auto *holder = dynamic_cast<const TRmtAbsValue *>(obj))
-        obj = holder->GetObject();
-    if (!obj) {
-        buffer.append("null");
-        return;
-    }
-    if (const auto *dataSet = dynamic_cast<const TRmtDataSet *>(obj))
-        return writeDataSet(buffer, *dataSet);
-    if (dynamic_cast<const TRmtDataRow *>(obj))
-        throw ERmtInfo(QStringLiteral("to_JSON method not available for TRmtDataRow"));
-    // A function call writes its parameters only.
-    if (const auto *record = dynamic_cast<const TRmtRecord *>(obj))
-        return writeObject(buffer, *record);
-    if (const auto *array = dynamic_cast<const TRmtArray *>(obj))
-        return writeArray(buffer, *array);
-
-    const auto &scalar = dynamic_cast<const TRmtSimpleValue &>(*obj);
     switch (scalar.GetType()) {
     case TRmtValueKind::Boolean:
         buffer.append(scalar.GetBoolean() ? "true" : "false");
@@ -137,6 +119,25 @@ void WriteJSON(QByteArray &buffer, const TRmtValueObject *obj)
         writeString(buffer, scalar.GetText());
         break;
     }
+}
+
+struct JsonWriter
+{
+    QByteArray &buffer;
+    void Null() { buffer.append("null"); }
+    void DataSet(const TRmtDataSet &dataSet) { writeDataSet(buffer, dataSet); }
+    // A function call writes its parameters only.
+    void FunctionCall(const TRmtFunctionInfo &call) { writeObject(buffer, call); }
+    void Record(const TRmtRecord &record) { writeObject(buffer, record); }
+    void Array(const TRmtArray &array) { writeArray(buffer, array); }
+    void Scalar(const TRmtSimpleValue &scalar) { writeScalar(buffer, scalar); }
+};
+
+} // namespace
+
+void WriteJSON(QByteArray &buffer, const TRmtValueObject *obj)
+{
+    VisitValueForWriting(obj, "to_JSON", JsonWriter{buffer});
 }
 
 QByteArray ToJSONString(const TRmtValueObject *obj)

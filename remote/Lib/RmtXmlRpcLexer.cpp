@@ -1,6 +1,5 @@
 #include "remote/Lib/RmtXmlRpcLexer.h"
 
-#include "remote/Lib/RmtCode.h"
 #include "remote/Lib/RmtErrors.h"
 #include "remote/Lib/RmtTextForms.h"
 #include "remote/Lib/RmtWireText.h"
@@ -125,12 +124,4 @@ QByteArrayView TRmtXmlLexer::ReadContent()
     const QByteArrayView content = FData.sliced(FAt, end);
     FAt += end;
     return content;
-}
-
-TRmtXmlLexer::Nesting::Nesting(TRmtXmlLexer &lexer)
-    : FLexer(lexer)
-{
-    if (FLexer.FDepth >= RmtCode::MaxDepth)
-        throw ERmtInfo(QStringLiteral("Values nested deeper than %1 levels.").arg(RmtCode::MaxDepth));
-    ++FLexer.FDepth;
 }

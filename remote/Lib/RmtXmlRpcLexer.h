@@ -40,18 +40,8 @@ public:
     // The raw text up to the next "<", which must exist.
     QByteArrayView ReadContent();
 
-    // Held while reading a value: deeper nesting than the code format allows raises ERmtInfo.
-    class Nesting
-    {
-    public:
-        explicit Nesting(TRmtXmlLexer &lexer);
-        ~Nesting() { --FLexer.FDepth; }
-        Nesting(const Nesting &) = delete;
-        Nesting &operator=(const Nesting &) = delete;
-
-    private:
-        TRmtXmlLexer &FLexer;
-    };
+    // The nesting depth of the values being read (see TRmtNestingGuard).
+    int &Depth() { return FDepth; }
 
 private:
     qsizetype TagEnd(qsizetype from) const;

@@ -2,6 +2,7 @@
 // own wrappers, type tag and content, and requires the closing tags of what it opened in reverse
 // order. Every length is bounded by the input itself and nesting by the code format's limit.
 
+#include "remote/Lib/RmtCode.h"
 #include "remote/Lib/RmtWireText.h"
 #include "remote/Lib/RmtXmlRpc.h"
 #include "remote/Lib/RmtXmlRpcLexer.h"
@@ -554,7 +555,7 @@ namespace XmlRpcReading {
 
 TRmtValuePtr ReadObject(TRmtXmlLexer &lexer)
 {
-    Lexer::Nesting nesting(lexer);
+    TRmtNestingGuard nesting(lexer.Depth());
     TRmtValueKind kind = TRmtValueKind::Null;
     TRmtValuePtr obj;
     switch (detect(lexer, kind)) {

@@ -1,6 +1,7 @@
 // Writing values as XML-RPC. Texts travel as UTF-8 with only "&" and "<" escaped; member names are
 // written as they stand, which is what peers expect to read back.
 
+#include "remote/Lib/RmtValueVisit.h"
 #include "remote/Lib/RmtWireText.h"
 #include "remote/Lib/RmtXmlRpc.h"
 
@@ -128,28 +129,8 @@ void writeMethodCall(QByteArray &buffer, const TRmtFunctionInfo &call)
     buffer.append("</params></methodCall>");
 }
 
-} // namespace
-
-void WriteXMLrpc(QByteArray &buffer, const TRmtValueObject *obj)
+void writeScalar(QByteArray &buffer, const TRmtSimpleValue &scalar)
 {
-    if (const auto *holder = dynamic_cast<const TRmtAbsValue *>(obj))
-        obj = holder->GetObject();
-    if (!obj) {
-        buffer.append(NullText);
-        return;
-    }
-    if (const auto *dataSet = dynamic_cast<const TRmtDataSet *>(obj))
-        return writeDataSet(buffer, *dataSet);
-    if (dynamic_cast<const TRmtDataRow *>(obj))
-        throw ERmtInfo(QStringLiteral("to_XMLRPC method not available for TRmtDataRow"));
-    if (const auto *call = dynamic_cast<const TRmtFunctionInfo *>(obj))
-        return writeMethodCall(buffer, *call);
-    if (const auto *record = dynamic_cast<const TRmtRecord *>(obj))
-        return writeStruct(buffer, *record);
-    if (const auto *array = dynamic_cast<const TRmtArray *>(obj))
-        return writeArray(buffer, *array);
-
-    const auto &scalar = dynamic_cast<const TRmtSimpleValue &>(*obj);
     switch (scalar.GetType()) {
     case TRmtValueKind::Boolean:
         writeTyped(buffer, "boolean", scalar.GetBoolean() ? "1" : "0");
@@ -180,6 +161,24 @@ void WriteXMLrpc(QByteArray &buffer, const TRmtValueObject *obj)
         writeTyped(buffer, "string", RmtWireText::XmlEscape(RmtText::Utf8EncodeText(scalar.GetText())));
         break;
     }
+}
+
+struct XmlRpcWriter
+{
+    QByteArray &buffer;
+    void Null() { buffer.append(NullText); }
+    void DataSet(const TRmtDataSet &dataSet) { writeDataSet(buffer, dataSet); }
+    void FunctionCall(const TRmtFunctionInfo &call) { writeMethodCall(buffer, call); }
+    void Record(const TRmtRecord &record) { writeStruct(buffer, record); }
+    void Array(const TRmtArray &array) { writeArray(buffer, array); }
+    void Scalar(const TRmtSimpleValue &scalar) { writeScalar(buffer, scalar); }
+};
+
+} // namespace
+
+void WriteXMLrpc(QByteArray &buffer, const TRmtValueObject *obj)
+{
+    VisitValueForWriting(obj, "to_XMLRPC", XmlRpcWriter{buffer});
 }
 
 QByteArray ToXMLrpcString(const TRmtValueObject *obj)

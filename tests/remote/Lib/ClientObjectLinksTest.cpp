@@ -7,8 +7,6 @@
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.61.1");
-
 class Note : public TRmtLinkedObject
 {
 public:
@@ -25,19 +23,12 @@ private:
     EventLog &FLog;
 };
 
-class ClientObjectLinksTest : public ::testing::Test
+class ClientObjectLinksTest : public GatewayModuleTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gateway.Listen()) << gateway.Error().toStdString();
-        TRmtConnection::Options options;
-        options.ServerAddr = Address;
-        options.ServerPort = testserver::RemoteGateway::DefaultPort;
-        connection = std::make_unique<TRmtConnection>(options);
-        module.SetClient(connection.get());
-        module.SetModuleFileName("$rmtgate");
-        LogModuleEvents(module, log);
+        Start("$rmtgate");
         module.OnObjectDataIn = [this](TRmtConnection *, TRmtValue *data) {
             log.Add(QStringLiteral("data in ") + QString::fromUtf8(data->ToCodeString()));
         };
@@ -60,11 +51,6 @@ protected:
         data->AppendField(QStringLiteral("C8TUnknown"), nullptr);
         gateway.QueueObjectData(std::move(data));
     }
-
-    testserver::RemoteGateway gateway{{Address, testserver::RemoteGateway::DefaultPort}};
-    std::unique_ptr<TRmtConnection> connection;
-    TRmtClientModule module;
-    EventLog log;
 };
 
 } // namespace

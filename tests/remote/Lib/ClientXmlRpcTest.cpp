@@ -7,31 +7,17 @@
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.61.1");
-
-class ClientXmlRpcTest : public ::testing::Test
+class ClientXmlRpcTest : public GatewayModuleTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gateway.Listen()) << gateway.Error().toStdString();
+        Start("RPC2");
         gateway.RegisterFunction(QStringLiteral("Fault"), [](const TRmtFunctionInfo &, auto *) -> TRmtValuePtr {
             return std::make_unique<TRmtExceptionValue>(QStringLiteral("#5:x<y"));
         });
-        TRmtConnection::Options options;
-        options.ServerAddr = Address;
-        options.ServerPort = testserver::RemoteGateway::DefaultPort;
-        connection = std::make_unique<TRmtConnection>(options);
-        module.SetClient(connection.get());
-        module.SetModuleFileName("RPC2");
         module.DataFormat = TRmtDataFormat::fmt_XMLRPC;
-        LogModuleEvents(module, log);
     }
-
-    testserver::RemoteGateway gateway{{Address, testserver::RemoteGateway::DefaultPort}};
-    std::unique_ptr<TRmtConnection> connection;
-    TRmtClientModule module;
-    EventLog log;
 };
 
 } // namespace
