@@ -60,7 +60,9 @@ TRmtClientObjectManager *TRmtClientModule::CreateObjectManager()
         return FObjectManager.get();
     FObjectManager = std::make_unique<TRmtClientObjectManager>(false);
     FObjectManager->SetGroupName(FObjectManagerKey);
-    FObjectManager->OnDataReady = [this](TRmtBasicRemoteObjectManager &) { SendObjectData(); };
+    FObjectManager->OnDataReady = [this](TRmtBasicRemoteObjectManager &) {
+        SendObjectData();
+    };
     FObjectManager->OnObjectCreate = [this](TRmtObject *, TRmtObjectCall &call) {
         if (OnObjectCreate)
             OnObjectCreate(FObjectSender, call);

@@ -129,14 +129,31 @@ QString TRmtJsonReader::ReadString()
             Error(QStringLiteral("Escape sequence broken"));
         const QChar escaped = FData[FAt++];
         switch (escaped.unicode()) {
-        case u'"': case u'/': case u'\\': text += escaped; break;
-        case u'b': text += u'\b'; break;
-        case u'f': text += u'\f'; break;
-        case u'n': text += u'\n'; break;
-        case u'r': text += u'\r'; break;
-        case u't': text += u'\t'; break;
-        case u'u': text += QChar(ReadHexUnit()); break;
-        default: Error(QStringLiteral("Unknown escape sequence \\") + escaped);
+        case u'"':
+        case u'/':
+        case u'\\':
+            text += escaped;
+            break;
+        case u'b':
+            text += u'\b';
+            break;
+        case u'f':
+            text += u'\f';
+            break;
+        case u'n':
+            text += u'\n';
+            break;
+        case u'r':
+            text += u'\r';
+            break;
+        case u't':
+            text += u'\t';
+            break;
+        case u'u':
+            text += QChar(ReadHexUnit());
+            break;
+        default:
+            Error(QStringLiteral("Unknown escape sequence \\") + escaped);
         }
     }
 }
@@ -237,13 +254,21 @@ void TRmtJsonReader::ReadScalarInto(TRmtSimpleValue &scalar)
     if (!value)
         RmtCopyMismatch(scalar, *source);
     switch (scalar.GetType()) {
-    case TRmtValueKind::Boolean: scalar.SetBoolean(value->GetBoolean()); break;
+    case TRmtValueKind::Boolean:
+        scalar.SetBoolean(value->GetBoolean());
+        break;
     case TRmtValueKind::Integer:
     case TRmtValueKind::Cardinal:
     case TRmtValueKind::LargeInt:
-    case TRmtValueKind::OID: scalar.SetLargeInt(value->GetLargeInt()); break;
-    case TRmtValueKind::Float: scalar.SetFloat(value->GetFloat()); break;
-    case TRmtValueKind::Currency: scalar.SetCurrency(value->GetCurrency()); break;
+    case TRmtValueKind::OID:
+        scalar.SetLargeInt(value->GetLargeInt());
+        break;
+    case TRmtValueKind::Float:
+        scalar.SetFloat(value->GetFloat());
+        break;
+    case TRmtValueKind::Currency:
+        scalar.SetCurrency(value->GetCurrency());
+        break;
     case TRmtValueKind::DateTime: {
         const QByteArray text = value->GetText().toLatin1();
         scalar.SetDateTime(value->GetType() == TRmtValueKind::Text
@@ -256,10 +281,18 @@ void TRmtJsonReader::ReadScalarInto(TRmtSimpleValue &scalar)
         scalar.SetByteStream(&stream);
         break;
     }
-    case TRmtValueKind::String: scalar.SetString(value->GetString()); break;
-    case TRmtValueKind::Exception: scalar.SetException(value->GetText()); break;
-    case TRmtValueKind::Variable: scalar.SetVarName(value->GetText()); break;
-    default: scalar.SetText(value->GetText()); break;
+    case TRmtValueKind::String:
+        scalar.SetString(value->GetString());
+        break;
+    case TRmtValueKind::Exception:
+        scalar.SetException(value->GetText());
+        break;
+    case TRmtValueKind::Variable:
+        scalar.SetVarName(value->GetText());
+        break;
+    default:
+        scalar.SetText(value->GetText());
+        break;
     }
 }
 

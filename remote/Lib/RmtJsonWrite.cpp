@@ -14,14 +14,30 @@ void writeString(QByteArray &buffer, QStringView text)
     for (const QChar c : text) {
         const char16_t unit = c.unicode();
         switch (unit) {
-        case u'\b': buffer.append("\\b"); break;
-        case u'\t': buffer.append("\\t"); break;
-        case u'\n': buffer.append("\\n"); break;
-        case u'\f': buffer.append("\\f"); break;
-        case u'\r': buffer.append("\\r"); break;
-        case u'"': buffer.append("\\\""); break;
-        case u'\\': buffer.append("\\\\"); break;
-        case u'/': buffer.append("\\/"); break;
+        case u'\b':
+            buffer.append("\\b");
+            break;
+        case u'\t':
+            buffer.append("\\t");
+            break;
+        case u'\n':
+            buffer.append("\\n");
+            break;
+        case u'\f':
+            buffer.append("\\f");
+            break;
+        case u'\r':
+            buffer.append("\\r");
+            break;
+        case u'"':
+            buffer.append("\\\"");
+            break;
+        case u'\\':
+            buffer.append("\\\\");
+            break;
+        case u'/':
+            buffer.append("\\/");
+            break;
         default:
             if (unit < 32 || unit > 126) {
                 buffer.append("\\u");

@@ -20,8 +20,8 @@ Subscriptions &subscriptions()
 
 [[noreturn]] void unsupported(const TRmtObject &object, const char *operation)
 {
-    throw ERmtObjectLinks(QStringLiteral("%1 not supported by %2").arg(QLatin1StringView(operation),
-                                                                       QLatin1StringView(object.ClassName())));
+    throw ERmtObjectLinks(QStringLiteral("%1 not supported by %2")
+                              .arg(QLatin1StringView(operation), QLatin1StringView(object.ClassName())));
 }
 
 QString quoted(const QString &text)
@@ -31,11 +31,26 @@ QString quoted(const QString &text)
 
 } // namespace
 
-void TRmtLinkedObject::ObjectPropSet(TRmtObject *, TRmtObjectCall &) { unsupported(*this, "ObjectPropSet"); }
-void TRmtLinkedObject::ObjectEventSet(TRmtObject *, TRmtObjectCall &) { unsupported(*this, "ObjectEventSet"); }
-void TRmtLinkedObject::ObjectEventCall(TRmtObject *, TRmtObjectCall &) { unsupported(*this, "ObjectEventCall"); }
-void TRmtLinkedObject::ObjectMethodCall(TRmtObject *, TRmtObjectCall &) { unsupported(*this, "ObjectMethodCall"); }
-void TRmtLinkedObject::ObjectBroadcast(TRmtObject *, TRmtObjectCall &) { unsupported(*this, "ObjectBroadcast"); }
+void TRmtLinkedObject::ObjectPropSet(TRmtObject *, TRmtObjectCall &)
+{
+    unsupported(*this, "ObjectPropSet");
+}
+void TRmtLinkedObject::ObjectEventSet(TRmtObject *, TRmtObjectCall &)
+{
+    unsupported(*this, "ObjectEventSet");
+}
+void TRmtLinkedObject::ObjectEventCall(TRmtObject *, TRmtObjectCall &)
+{
+    unsupported(*this, "ObjectEventCall");
+}
+void TRmtLinkedObject::ObjectMethodCall(TRmtObject *, TRmtObjectCall &)
+{
+    unsupported(*this, "ObjectMethodCall");
+}
+void TRmtLinkedObject::ObjectBroadcast(TRmtObject *, TRmtObjectCall &)
+{
+    unsupported(*this, "ObjectBroadcast");
+}
 
 TRmtRemoteObjectManager::TRmtRemoteObjectManager(bool serverSide)
     : TRmtObjectManager(serverSide)

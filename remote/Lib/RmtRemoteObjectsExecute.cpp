@@ -72,7 +72,8 @@ void TRmtRemoteObjectManager::ExecuteData(TRmtObject *sender, const TRmtValueObj
         data = holder->GetObject();
     if (!data)
         return;
-    if (const auto *record = dynamic_cast<const TRmtRecord *>(data); record && record->GetType() == TRmtValueKind::Record)
+    if (const auto *record = dynamic_cast<const TRmtRecord *>(data);
+        record && record->GetType() == TRmtValueKind::Record)
         return ExecuteRecord(sender, *record, QStringLiteral("ExecuteNow"));
     const auto *array = dynamic_cast<const TRmtArray *>(data);
     if (!array)
@@ -112,12 +113,24 @@ void TRmtRemoteObjectManager::ExecuteRecord(TRmtObject *sender, const TRmtRecord
         const TRmtValueObject *value = record.FieldObject(i);
         call.SetObject(value ? value->copyOf() : nullptr);
         switch (letter.unicode()) {
-        case u'C': DoCreate(sender, call, id); break;
-        case u'B': DoHandler("DoBroadcast", sender, call, id, &TRmtLinkedObject::ObjectBroadcast); break;
-        case u'E': DoHandler("DoEventCall", sender, call, id, &TRmtLinkedObject::ObjectEventCall); break;
-        case u'M': DoHandler("DoMethodCall", sender, call, id, &TRmtLinkedObject::ObjectMethodCall); break;
-        case u'P': DoHandler("DoPropSet", sender, call, id, &TRmtLinkedObject::ObjectPropSet); break;
-        default: DoHandler("DoEventSet", sender, call, id, &TRmtLinkedObject::ObjectEventSet); break;
+        case u'C':
+            DoCreate(sender, call, id);
+            break;
+        case u'B':
+            DoHandler("DoBroadcast", sender, call, id, &TRmtLinkedObject::ObjectBroadcast);
+            break;
+        case u'E':
+            DoHandler("DoEventCall", sender, call, id, &TRmtLinkedObject::ObjectEventCall);
+            break;
+        case u'M':
+            DoHandler("DoMethodCall", sender, call, id, &TRmtLinkedObject::ObjectMethodCall);
+            break;
+        case u'P':
+            DoHandler("DoPropSet", sender, call, id, &TRmtLinkedObject::ObjectPropSet);
+            break;
+        default:
+            DoHandler("DoEventSet", sender, call, id, &TRmtLinkedObject::ObjectEventSet);
+            break;
         }
     }
 }
@@ -158,8 +171,8 @@ void TRmtRemoteObjectManager::DoCreate(TRmtObject *sender, TRmtObjectCall &call,
     }
 }
 
-void TRmtRemoteObjectManager::DoHandler(const char *executor, TRmtObject *sender, TRmtObjectCall &call,
-                                        std::int64_t id, void (TRmtLinkedObject::*handler)(TRmtObject *, TRmtObjectCall &))
+void TRmtRemoteObjectManager::DoHandler(const char *executor, TRmtObject *sender, TRmtObjectCall &call, std::int64_t id,
+                                        void (TRmtLinkedObject::*handler)(TRmtObject *, TRmtObjectCall &))
 {
     const QString context = QStringLiteral("%1(%2,%3)").arg(QLatin1StringView(executor)).arg(id).arg(call.Name);
     const TRmtObjectLink *link = FindLink(id);

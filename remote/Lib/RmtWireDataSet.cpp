@@ -1,7 +1,7 @@
 // A data set read from a text form: the forms carry it as a record of a field list and a row list.
 
-#include "remote/Lib/RmtXmlRpcReading.h"
 #include "remote/Lib/RmtWireText.h"
+#include "remote/Lib/RmtXmlRpcReading.h"
 
 namespace XmlRpcReading {
 
@@ -20,11 +20,14 @@ void FillDataSet(TRmtDataSet &dataSet, const TRmtValueObject *fields, TRmtValueO
     if (fields) {
         const auto *list = dynamic_cast<const TRmtArray *>(fields);
         if (!list)
-            throw ERmtInfo(prefix + QStringLiteral("DataSet Fields definitions inside <array> expected, different data type found."));
+            throw ERmtInfo(
+                prefix +
+                QStringLiteral("DataSet Fields definitions inside <array> expected, different data type found."));
         for (const TRmtValuePtr &item : list->Items()) {
             const auto *definition = dynamic_cast<const TRmtRecord *>(item.get());
             if (!definition || definition->GetType() != TRmtValueKind::Record)
-                throw ERmtInfo(prefix + QStringLiteral("Field definition inside <struc> expected, different data type found."));
+                throw ERmtInfo(prefix +
+                               QStringLiteral("Field definition inside <struc> expected, different data type found."));
             const TRmtSimpleValue *name = member(*definition, keys.name);
             const TRmtSimpleValue *type = member(*definition, keys.type);
             const TRmtSimpleValue *size = member(*definition, keys.size);
@@ -32,7 +35,8 @@ void FillDataSet(TRmtDataSet &dataSet, const TRmtValueObject *fields, TRmtValueO
             const QByteArray letters = type ? type->GetText().trimmed().toLatin1() : QByteArray();
             const std::optional<TRmtFieldTypes> fieldType = RmtFieldTypes::FromLetters(letters);
             if (!fieldType)
-                throw ERmtInfo(QStringLiteral("Unknown Field Type specifier \"%1\".").arg(RmtWireText::Quoted(letters)));
+                throw ERmtInfo(
+                    QStringLiteral("Unknown Field Type specifier \"%1\".").arg(RmtWireText::Quoted(letters)));
             dataSet.AddFieldDefinition(name ? name->GetText() : QString(), *fieldType, size ? size->GetInteger() : 0,
                                        required && required->GetBoolean());
         }

@@ -118,7 +118,8 @@ TDateTime parseTime(QByteArrayView text)
     QByteArrayView seconds = text.sliced(second + 1);
     int ms = 0;
     if (const qsizetype dot = seconds.indexOf('.'); dot >= 0) {
-        QByteArray fraction = seconds.sliced(dot + 1).first(std::min<qsizetype>(seconds.size() - dot - 1, 3)).toByteArray();
+        QByteArray fraction =
+            seconds.sliced(dot + 1).first(std::min<qsizetype>(seconds.size() - dot - 1, 3)).toByteArray();
         if (!allDigits(fraction))
             throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(Quoted(text)));
         fraction = fraction.leftJustified(3, '0');
@@ -214,7 +215,8 @@ QByteArray XmlUnescape(QByteArrayView text)
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        const qsizetype end = c == '&' ? text.sliced(i + 1, std::min<qsizetype>(6, text.size() - i - 1)).indexOf(';') : -1;
+        const qsizetype end =
+            c == '&' ? text.sliced(i + 1, std::min<qsizetype>(6, text.size() - i - 1)).indexOf(';') : -1;
         if (end < 0) {
             out.append(c);
             continue;
@@ -251,9 +253,9 @@ QByteArray XmlUnescape(QByteArrayView text)
 QByteArray FormatXmlRpcDateTime(TDateTime value)
 {
     const DateTimeParts parts = split(value);
-    const QByteArray date = parts.hasDate ? pad(parts.date.year(), 4) + pad(parts.date.month(), 2) +
-                                                pad(parts.date.day(), 2)
-                                          : QByteArray("00000000");
+    const QByteArray date = parts.hasDate
+                                ? pad(parts.date.year(), 4) + pad(parts.date.month(), 2) + pad(parts.date.day(), 2)
+                                : QByteArray("00000000");
     return date + 'T' + clock(parts.ms);
 }
 

@@ -54,7 +54,8 @@ void TRmtXmlLexer::SkipMarkup()
                 continue;
             const qsizetype end = rest.indexOf(markup.close, qsizetype(qstrlen(markup.open)));
             if (end < 0)
-                XmlRpcError(QStringLiteral("Tag closing \"%1\" expected, but missing.").arg(QLatin1StringView(markup.close)));
+                XmlRpcError(
+                    QStringLiteral("Tag closing \"%1\" expected, but missing.").arg(QLatin1StringView(markup.close)));
             FAt += end + qsizetype(qstrlen(markup.close));
             found = true;
             break;
@@ -108,8 +109,8 @@ TRmtXmlLexer::Tag TRmtXmlLexer::ReadTag()
     if (FAt >= FData.size())
         XmlRpcError(QStringLiteral("Tag opening \"<\" expected, but missing."));
     if (FData[FAt] != '<') {
-        XmlRpcError(QStringLiteral("Tag opening \"<\" expected, but \"%1\" found.")
-                        .arg(XmlQuote(FData.sliced(FAt, 1))));
+        XmlRpcError(
+            QStringLiteral("Tag opening \"<\" expected, but \"%1\" found.").arg(XmlQuote(FData.sliced(FAt, 1))));
     }
     Tag tag = *PeekTag();
     FAt = TagEnd(FAt + 1) + 1;

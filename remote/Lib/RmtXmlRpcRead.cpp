@@ -89,8 +89,10 @@ Opened openType(Lexer &lexer, Closes &closes, const TypeTag &type, bool plainAll
             return Opened::Plain;
         }
         if (wrapper.isEmpty())
-            XmlRpcError(QStringLiteral("Type identifier <%1> expected, but missing.").arg(QLatin1StringView(type.name)));
-        XmlRpcError(QStringLiteral("Tag <%1> found, but <%2> expected.").arg(XmlQuote(wrapper), QLatin1StringView(type.name)));
+            XmlRpcError(
+                QStringLiteral("Type identifier <%1> expected, but missing.").arg(QLatin1StringView(type.name)));
+        XmlRpcError(
+            QStringLiteral("Tag <%1> found, but <%2> expected.").arg(XmlQuote(wrapper), QLatin1StringView(type.name)));
     }
     const Lexer::Tag tag = *lexer.PeekTag();
     if (tag.Closing()) {
@@ -117,7 +119,8 @@ void expectTag(Lexer &lexer, const char *name)
     if (!tag)
         XmlRpcError(QStringLiteral("Tag <%1> expected, but missing.").arg(QLatin1StringView(name)));
     if (tag->upper != RmtText::FoldAscii(name))
-        XmlRpcError(QStringLiteral("Tag <%1> expected, but <%2> found.").arg(QLatin1StringView(name), XmlQuote(tag->name)));
+        XmlRpcError(
+            QStringLiteral("Tag <%1> expected, but <%2> found.").arg(QLatin1StringView(name), XmlQuote(tag->name)));
     lexer.ReadTag();
 }
 
@@ -193,7 +196,8 @@ void readRecord(Lexer &lexer, TRmtRecord &record)
     try {
         Closes closes;
         if (openType(lexer, closes, {"struct", {"methodFault"}}, false) == Opened::Tag)
-            readMembers(lexer, [&](const QString &name, TRmtValuePtr value) { record.AppendField(name, std::move(value)); });
+            readMembers(lexer,
+                        [&](const QString &name, TRmtValuePtr value) { record.AppendField(name, std::move(value)); });
         closes.Require(lexer);
     } catch (...) {
         record.Clear();
@@ -246,8 +250,9 @@ void readException(Lexer &lexer, TRmtSimpleValue &exception)
             }
             const bool isCode = folded == u"FAULTCODE";
             if (!IsSimpleValue(value.get())) {
-                throw ERmtInfo(QStringLiteral("XML-RPC Error parsing \"fault\": %1 value expected, complex object found.")
-                                   .arg(isCode ? u"faultCode" : u"faultString"));
+                throw ERmtInfo(
+                    QStringLiteral("XML-RPC Error parsing \"fault\": %1 value expected, complex object found.")
+                        .arg(isCode ? u"faultCode" : u"faultString"));
             }
             const auto *scalar = static_cast<const TRmtSimpleValue *>(value.get());
             const QString text = scalar ? scalar->GetText() : QString();
@@ -282,15 +287,17 @@ void readDataSet(Lexer &lexer, TRmtDataSet &dataSet)
             readMembers(lexer, [&](const QString &name, TRmtValuePtr value) {
                 if (name == u"RMT.DATASET.FIELDS") {
                     if (haveFields) {
-                        throw ERmtInfo(QStringLiteral("XML-RPC Error parsing DataSet: <member><name>RMT.DATASET.FIELDS</name> "
-                                                      "already parsed, second Fields definition found."));
+                        throw ERmtInfo(
+                            QStringLiteral("XML-RPC Error parsing DataSet: <member><name>RMT.DATASET.FIELDS</name> "
+                                           "already parsed, second Fields definition found."));
                     }
                     haveFields = true;
                     fields = std::move(value);
                 } else if (name == u"RMT.DATASET.ROWS") {
                     if (haveRows) {
-                        throw ERmtInfo(QStringLiteral("XML-RPC Error parsing DataSet: <member><name>RMT.DATASET.ROWS</name> "
-                                                      "already parsed, second Rows definition found."));
+                        throw ERmtInfo(
+                            QStringLiteral("XML-RPC Error parsing DataSet: <member><name>RMT.DATASET.ROWS</name> "
+                                           "already parsed, second Rows definition found."));
                     }
                     if (!haveFields) {
                         throw ERmtInfo(QStringLiteral("XML-RPC Error parsing DataSet: Field definitions missing, tags "
@@ -329,7 +336,8 @@ std::vector<TRmtValuePtr> readParams(Lexer &lexer)
         }
         if (tag->Is("NAME")) {
             auto record = std::make_unique<TRmtRecord>();
-            readMembers(lexer, [&](const QString &name, TRmtValuePtr value) { record->AppendField(name, std::move(value)); });
+            readMembers(lexer,
+                        [&](const QString &name, TRmtValuePtr value) { record->AppendField(name, std::move(value)); });
             values.push_back(std::move(record));
             continue;
         }
@@ -338,7 +346,8 @@ std::vector<TRmtValuePtr> readParams(Lexer &lexer)
             values.emplace_back();
         } else if (nextIs(lexer, "NAME")) {
             auto record = std::make_unique<TRmtRecord>();
-            readMembers(lexer, [&](const QString &name, TRmtValuePtr value) { record->AppendField(name, std::move(value)); });
+            readMembers(lexer,
+                        [&](const QString &name, TRmtValuePtr value) { record->AppendField(name, std::move(value)); });
             values.push_back(std::move(record));
         } else {
             values.push_back(XmlRpcReading::ReadObject(lexer));
@@ -455,7 +464,8 @@ void readScalarInto(Lexer &lexer, TRmtSimpleValue &scalar)
         break;
     }
     case TRmtValueKind::DateTime:
-        scalar.SetDateTime(RmtWireText::ParseIsoDateTime(readScalar(lexer, {"dateTime.iso8601", {"datetime", "timestamp"}})));
+        scalar.SetDateTime(
+            RmtWireText::ParseIsoDateTime(readScalar(lexer, {"dateTime.iso8601", {"datetime", "timestamp"}})));
         break;
     case TRmtValueKind::ByteStream: {
         const TRmtStream stream(RmtWireText::Base64Decode(readScalar(lexer, {"base64", {"base64binary", "binary"}})));

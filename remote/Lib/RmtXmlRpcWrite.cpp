@@ -25,7 +25,8 @@ void splitException(const QString &text, QByteArray &code, QString &message)
     if (!text.startsWith(u'#'))
         return;
     qsizetype end = 1;
-    while (end < text.size() && ((text[end].isDigit() && text[end].unicode() < 128) || text[end] == u'+' || text[end] == u'-'))
+    while (end < text.size() &&
+           ((text[end].isDigit() && text[end].unicode() < 128) || text[end] == u'+' || text[end] == u'-'))
         ++end;
     if (end == 1 || (end < text.size() && text[end] != u':'))
         return;

@@ -39,22 +39,25 @@ TEST_F(ClientXmlRpcTest, CallsGoOutAsMethodCallsAndFaultsComeBackAsExceptions)
     EXPECT_EQ(request.ContentType, "text/xml");
     EXPECT_EQ(request.UserAgent, "RMT Client");
     EXPECT_TRUE(request.Host.startsWith(Address.toLatin1())) << request.Host.constData();
-    EXPECT_EQ(request.Body, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                                       "<methodCall><methodName>Echo</methodName><params>\r\n"
-                                       "<param><value><struct>\r\n"
-                                       "<member><name>Value</name><value><string>\xED\x95\x9C &amp; &lt;</string></value>"
-                                       "</member>\r\n"
-                                       "</struct></value></param>\r\n"
-                                       "</params></methodCall>"
-                                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                                       "<methodCall><methodName>Fault</methodName></methodCall>"));
+    EXPECT_EQ(request.Body,
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                         "<methodCall><methodName>Echo</methodName><params>\r\n"
+                         "<param><value><struct>\r\n"
+                         "<member><name>Value</name><value><string>\xED\x95\x9C &amp; &lt;</string></value>"
+                         "</member>\r\n"
+                         "</struct></value></param>\r\n"
+                         "</params></methodCall>"
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                         "<methodCall><methodName>Fault</methodName></methodCall>"));
     EXPECT_EQ(log.Entries(), QStringList({"a return T=7\"\xED\x95\x9C & <\";", "b return E=6\"#5:x<y\";"}));
 }
 
 TEST_F(ClientXmlRpcTest, AnEmptiedCallIsRefused)
 {
     LoggingHandler kept(log, "a"), emptied(log, "b");
-    emptied.PreparingCall = [](TRmtConnection *, TRmtValue *data, TRmtValue *) { data->Clear(); };
+    emptied.PreparingCall = [](TRmtConnection *, TRmtValue *data, TRmtValue *) {
+        data->Clear();
+    };
     module.StartCalls();
     PrepareEcho(module, QStringLiteral("x"));
     module.Call(&kept);

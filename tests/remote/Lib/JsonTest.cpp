@@ -47,9 +47,10 @@ TEST(JsonWrite, EveryKindAsWrittenByHand)
     TRmtFunctionInfo *call = array.NewFunction(10, QStringLiteral("Go"));
     call->SetLargeInt(QStringLiteral("n"), -3);
     array.AppendItem(nullptr);
-    EXPECT_EQ(ToJSONString(&array), QByteArray("[false,12.5,\"\\u00e9\\\"\\\\\\/\\b\\t\\n\\f\\r\\u0001~\",\"\\ud55c\","
-                                                "\"2024-01-05T13:04:05.007\",\"2024-01-05\",\"07:08:09\",\"\",\"#5:x\",\"" +
-                                                QByteArray("QUFB").repeated(19) + "QQ==\",{\"n\":-3},null]"));
+    EXPECT_EQ(ToJSONString(&array),
+              QByteArray("[false,12.5,\"\\u00e9\\\"\\\\\\/\\b\\t\\n\\f\\r\\u0001~\",\"\\ud55c\","
+                         "\"2024-01-05T13:04:05.007\",\"2024-01-05\",\"07:08:09\",\"\",\"#5:x\",\"" +
+                         QByteArray("QUFB").repeated(19) + "QQ==\",{\"n\":-3},null]"));
 
     TRmtDataSet set;
     set.AddFieldDefinition(QStringLiteral("N"), TRmtFieldTypes::ft_String, 20, true);
@@ -90,7 +91,8 @@ TEST(JsonRead, KindsNumbersAndEscapes)
         {u"{\"\\/dsfields\":[]}", "RE=1;/dsfields:AR=0;"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(codeOf(read(QString::fromUtf16(c.text))), QByteArray(c.code)) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(codeOf(read(QString::fromUtf16(c.text))), QByteArray(c.code))
+            << QString::fromUtf16(c.text).toStdString();
 
     // A typed object takes what the text holds.
     TRmtDateTimeValue date;

@@ -24,7 +24,8 @@ public:
 private:
     void Add(const char *what, TRmtObjectCall &call)
     {
-        FLog << QStringLiteral("%1 %2 %3").arg(QLatin1StringView(what), call.Name, QString::fromUtf8(call.ToCodeString()));
+        FLog << QStringLiteral("%1 %2 %3")
+                    .arg(QLatin1StringView(what), call.Name, QString::fromUtf8(call.ToCodeString()));
     }
     QStringList &FLog;
 };
@@ -34,7 +35,9 @@ struct Side
     explicit Side(bool server)
         : manager(server)
     {
-        manager.OnDataReady = [this](TRmtBasicRemoteObjectManager &) { ++notified; };
+        manager.OnDataReady = [this](TRmtBasicRemoteObjectManager &) {
+            ++notified;
+        };
     }
     TRmtBasicRemoteObjectManager manager;
     int notified = 0;
@@ -109,22 +112,20 @@ TEST(RemoteObjects, ExecutionErrorsAreTextsNeverExceptions)
 {
     QStringList log;
     Side side(true);
-    RegisterObjectConstructor(QStringLiteral("TThrows"), [](TRmtObject *, TRmtObjectCall &) {
-        throw ERmtInfo(QStringLiteral("no way"));
-    });
+    RegisterObjectConstructor(QStringLiteral("TThrows"),
+                              [](TRmtObject *, TRmtObjectCall &) { throw ERmtInfo(QStringLiteral("no way")); });
     side.manager.AddObject(std::make_unique<LoggingObject>(log)); // ID 1
 
     TRmtRecord entries;
     for (const char *key : {"X", "P", "Pabc", "D7", "P7Text", "C9TNothing", "C9TThrows", "E1Click", "Q1Name", "P1"})
         entries.AppendField(QString::fromLatin1(key), std::make_unique<TRmtBooleanValue>(true));
     EXPECT_EQ(texts(side.manager.Execute(nullptr, &entries)),
-              QStringList({"ExecuteNow[0].X: Bad format", "ExecuteNow[1].P: Bad format",
-                           "ExecuteNow[2].Pabc: Bad format", "DoDestroy(7): Object #7 not found",
-                           "DoPropSet(7,Text): Object #7 not found",
-                           "DoCreate(9): Missing Constructor for Class \"TNothing\"",
-                           "DoCreate(9,TThrows) - ERmtInfo: no way",
-                           "DoEventCall(1,Click) - ERmtObjectLinks: ObjectEventCall not supported by LoggingObject",
-                           "ExecuteNow[8].Q1Name: Bad format", "ExecuteNow[9].P1: Bad format"}));
+              QStringList(
+                  {"ExecuteNow[0].X: Bad format", "ExecuteNow[1].P: Bad format", "ExecuteNow[2].Pabc: Bad format",
+                   "DoDestroy(7): Object #7 not found", "DoPropSet(7,Text): Object #7 not found",
+                   "DoCreate(9): Missing Constructor for Class \"TNothing\"", "DoCreate(9,TThrows) - ERmtInfo: no way",
+                   "DoEventCall(1,Click) - ERmtObjectLinks: ObjectEventCall not supported by LoggingObject",
+                   "ExecuteNow[8].Q1Name: Bad format", "ExecuteNow[9].P1: Bad format"}));
 
     TRmtArray mixed;
     mixed.AppendItem(std::make_unique<TRmtRecord>());

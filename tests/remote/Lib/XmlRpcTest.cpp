@@ -79,7 +79,8 @@ TEST(XmlRpcWrite, ScalarsAndContainersAsWrittenByHand)
     stream.SetByteStream(&bytes);
     const QByteArray line = QByteArray("QUFB").repeated(19);
     EXPECT_EQ(xml(&stream), "<value><base64>" + line + "\r\nQQ==</base64></value>");
-    EXPECT_EQ(ToXMLrpcString(nullptr), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<value><nil/></value>"));
+    EXPECT_EQ(ToXMLrpcString(nullptr),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<value><nil/></value>"));
 }
 
 TEST(XmlRpcWrite, DataSetAndTheThreeMethodCallForms)
@@ -163,7 +164,8 @@ TEST(XmlRpcRead, KindsAndTolerance)
         {"<value></value>", "T=;"},
         {"<value><i4> 12 </i4></value>", "L=12;"},
         {"<VALUE ><Int>-7</INT></value >", "L=-7;"},
-        {"<!-- note --><?pi x?><!DOCTYPE x>\r\n <value><string>a&amp;b&LT;c&#65;&#x42;&nbsp;&bogus;&#300;</string></value>",
+        {"<!-- note --><?pi x?><!DOCTYPE x>\r\n "
+         "<value><string>a&amp;b&LT;c&#65;&#x42;&nbsp;&bogus;&#300;</string></value>",
          "T=21\"a&b<cAB &bogus;&#300;\";"},
         {"<value><boolean> no </boolean></value>", "B=;"},
         {"<value><boolean>yes</boolean></value>", "B=T;"},
@@ -301,7 +303,8 @@ TEST(XmlRpcRead, ReadingIntoATypedObject)
     } cases[] = {
         {std::make_unique<TRmtIntegerValue>(), "<value><string>1</string></value>",
          "XML-RPC Error: Tag <string> found, while <i4> was expected."},
-        {std::make_unique<TRmtIntegerValue>(), "<value>1</value>", "XML-RPC Error: Tag <value> found, but <i4> expected."},
+        {std::make_unique<TRmtIntegerValue>(), "<value>1</value>",
+         "XML-RPC Error: Tag <value> found, but <i4> expected."},
         {std::make_unique<TRmtIntegerValue>(), "<value></value>",
          "XML-RPC Error: Type identifier or </value> expected (</value> found)."},
         {std::make_unique<TRmtIntegerValue>(), "<value>", "XML-RPC Error: Type identifier <i4> expected, but missing."},
