@@ -249,12 +249,14 @@ void readException(Lexer &lexer, TRmtSimpleValue &exception)
                                 .arg(RmtWireText::Quoted(QStringView(name))));
             }
             const bool isCode = folded == u"FAULTCODE";
-            if (!IsSimpleValue(value.get())) {
-                throw ERmtInfo(
-                    QStringLiteral("XML-RPC Error parsing \"fault\": %1 value expected, complex object found.")
-                        .arg(isCode ? u"faultCode" : u"faultString"));
+            const TRmtValueObject *held = value.get();
+            if (const auto *holder = dynamic_cast<const TRmtAbsValue *>(held))
+                held = holder->GetObject();
+            if (!IsSimpleValue(held)) {
+                throw ERmtInfo(QStringLiteral("XML-RPC Error parsing \"fault\": %1 value expected, complex object found.")
+                                   .arg(isCode ? u"faultCode" : u"faultString"));
             }
-            const auto *scalar = static_cast<const TRmtSimpleValue *>(value.get());
+            const auto *scalar = dynamic_cast<const TRmtSimpleValue *>(held);
             const QString text = scalar ? scalar->GetText() : QString();
             (isCode ? code : message) = isCode ? text.trimmed() : text;
         });

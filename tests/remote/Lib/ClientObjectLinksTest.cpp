@@ -70,13 +70,16 @@ TEST_F(ClientObjectLinksTest, WithoutObjectLinksTheDataIsAPlainResult)
 TEST_F(ClientObjectLinksTest, GatewayDataRunsRegisteredConstructorsOnly)
 {
     module.SetObjectLinks(TRmtObjectLinkSupport::ol_AutoServer);
+    // Offered every creation first; leaving it, the registered constructor runs.
+    module.OnObjectCreate = [this](TRmtConnection *, TRmtObjectCall &call) { log.Add("create " + call.Name); };
     LoggingHandler handler(log, "a");
     QueueNoteData();
     PrepareEcho(module, QStringLiteral("x"));
     module.Call(&handler);
     ASSERT_TRUE(log.WaitFor("a "));
     EXPECT_EQ(log.Entries(),
-              QStringList({"data in RE=3;C7TNote:X=;P7Text:T=2\"hi\";C8TUnknown:X=;", "prop Text T=2\"hi\";",
+              QStringList({"data in RE=3;C7TNote:X=;P7Text:T=2\"hi\";C8TUnknown:X=;", "create TNote",
+                           "prop Text T=2\"hi\";", "create TUnknown",
                            "link errors AR=1;T=53\"DoCreate(8): Missing Constructor for Class \"TUnknown\"\";",
                            "a return T=1\"x\";"}));
     ASSERT_TRUE(module.ObjectManager());

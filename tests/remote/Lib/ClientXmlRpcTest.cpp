@@ -68,3 +68,17 @@ TEST_F(ClientXmlRpcTest, AnEmptiedCallIsRefused)
     EXPECT_TRUE(gateway.Requests().isEmpty());
     EXPECT_EQ(log.Entries(), QStringList({"response abort", "a abort"}));
 }
+
+TEST_F(ClientXmlRpcTest, AnOverlongReplyIsAResponseError)
+{
+    TRmtConnection::Options options = GatewayConnectionOptions(Address);
+    options.MaxResponseBytes = 1000;
+    TRmtConnection bounded(options);
+    module.SetClient(&bounded);
+    LoggingHandler handler(log, "echo");
+    PrepareEcho(module, QString(2000, u'a'));
+    module.Call(&handler);
+    ASSERT_TRUE(log.WaitFor("echo abort"));
+    EXPECT_EQ(log.Entries(), QStringList({"response error", "response abort", "echo abort"}));
+    module.SetClient(&connection);
+}

@@ -193,6 +193,10 @@ TEST(XmlRpcRead, KindsAndTolerance)
          "<member><name>faultString</name><value><string>x</string></value></member>"
          "</struct></value></fault></methodResponse>",
          "E=4\"#5:x\";"},
+        // A code given as a whole response is looked through.
+        {"<fault><value><struct><member><name>faultCode</name><params><param><value><i4>5</i4></value></param>"
+         "</params></member><member><name>faultString</name><value>x</value></member></struct></value></fault>",
+         "E=4\"#5:x\";"},
         {"<fault><value><struct><member><name>FAULTSTRING</name><value>x</value></member>"
          "<member><name>faultCode</name><value><int>0</int></value></member></struct></value></fault>",
          "E=1\"x\";"},
