@@ -116,8 +116,10 @@ Opened openType(Lexer &lexer, Closes &closes, const TypeTag &type, bool plainAll
 void expectTag(Lexer &lexer, const char *name)
 {
     const std::optional<Lexer::Tag> tag = lexer.PeekTag();
-    if (!tag)
+    if (!tag && lexer.AtEnd())
         XmlRpcError(QStringLiteral("Tag <%1> expected, but missing.").arg(QLatin1StringView(name)));
+    if (!tag)
+        lexer.ReadTag(); // text where a tag belongs: "Tag opening ... expected"
     if (tag->upper != RmtText::FoldAscii(name))
         XmlRpcError(
             QStringLiteral("Tag <%1> expected, but <%2> found.").arg(QLatin1StringView(name), XmlQuote(tag->name)));
@@ -253,8 +255,9 @@ void readException(Lexer &lexer, TRmtSimpleValue &exception)
             if (const auto *holder = dynamic_cast<const TRmtAbsValue *>(held))
                 held = holder->GetObject();
             if (!IsSimpleValue(held)) {
-                throw ERmtInfo(QStringLiteral("XML-RPC Error parsing \"fault\": %1 value expected, complex object found.")
-                                   .arg(isCode ? u"faultCode" : u"faultString"));
+                throw ERmtInfo(
+                    QStringLiteral("XML-RPC Error parsing \"fault\": %1 value expected, complex object found.")
+                        .arg(isCode ? u"faultCode" : u"faultString"));
             }
             const auto *scalar = dynamic_cast<const TRmtSimpleValue *>(held);
             const QString text = scalar ? scalar->GetText() : QString();

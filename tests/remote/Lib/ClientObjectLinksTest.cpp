@@ -71,7 +71,9 @@ TEST_F(ClientObjectLinksTest, GatewayDataRunsRegisteredConstructorsOnly)
 {
     module.SetObjectLinks(TRmtObjectLinkSupport::ol_AutoServer);
     // Offered every creation first; leaving it, the registered constructor runs.
-    module.OnObjectCreate = [this](TRmtConnection *, TRmtObjectCall &call) { log.Add("create " + call.Name); };
+    module.OnObjectCreate = [this](TRmtConnection *, TRmtObjectCall &call) {
+        log.Add("create " + call.Name);
+    };
     LoggingHandler handler(log, "a");
     QueueNoteData();
     PrepareEcho(module, QStringLiteral("x"));

@@ -287,6 +287,8 @@ TEST(XmlRpcRead, ErrorTexts)
          "<name>Type</name><value>QQ</value></struct></value></array></value></struct>",
          "Unknown Field Type specifier \"QQ\"."},
         {"<methodCall><name>x</name></methodCall>", "XML-RPC Error: Tag <methodName> expected, but <name> found."},
+        {"<methodCall>", "XML-RPC Error: Tag <methodName> expected, but missing."},
+        {"<methodCall>x</methodCall>", "XML-RPC Error: Tag opening \"<\" expected, but \"x\" found."},
         {"<methodCall><methodName>x</methodName><params><foo/></params></methodCall>",
          "XML-RPC Error: Tag <param> expected, but <foo/> found."},
         {"<value><dateTime.iso8601>202401051T00:00:00</dateTime.iso8601></value>",
