@@ -35,6 +35,8 @@ targets=(
     fuzz_member_list
     fuzz_desktop_control
     fuzz_file_transfer
+    fuzz_xmlrpc
+    fuzz_json
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -172,6 +172,9 @@ bool RemoteGateway::Serve(QTcpSocket *socket, QByteArray &buffer)
     received.Id = query.queryItemValue(QStringLiteral("ID"), QUrl::FullyDecoded).toLatin1();
     received.Body = body;
     received.Packed = !body.isEmpty() && body.back() == '\0';
+    received.Host = HeaderValue(lines, "Host");
+    received.UserAgent = HeaderValue(lines, "User-Agent");
+    received.ContentType = HeaderValue(lines, "Content-Type");
 
     if (drops_ > 0) {
         --drops_;
@@ -187,6 +190,19 @@ bool RemoteGateway::Serve(QTcpSocket *socket, QByteArray &buffer)
         received_.append(received);
         emit requestReceived();
         Reply(socket, status, QByteArray(), QByteArray());
+        return true;
+    }
+    if (requestLine.value(0) == "POST" && path == XmlRpcPath) {
+        QByteArray reply;
+        int status = 200;
+        try {
+            reply = AnswerXmlRpc(body, received);
+        } catch (const ERmtError &) {
+            status = 400;
+        }
+        received_.append(received);
+        emit requestReceived();
+        Reply(socket, status, reply, QByteArray());
         return true;
     }
     if (requestLine.value(0) != "POST" || (path != "/$rmtgate" && !path.endsWith("/gate"))) {
@@ -311,16 +327,15 @@ QByteArray RemoteGateway::Answer(const QByteArray &body, Session *session, Recei
     qsizetype at = 0;
     while (at < code.size()) {
         const TRmtValuePtr value = ObjectFromCode(code, at);
-        const auto *call = dynamic_cast<const TRmtFunctionInfo *>(value.get());
-        received.Calls.append(call ? call->FunctionName : QString());
-        TRmtValuePtr result;
-        if (!call) {
+        TRmtValuePtr result = Call(value.get(), session, received);
+        if (!dynamic_cast<const TRmtFunctionInfo *>(value.get()))
             result = std::make_unique<TRmtBooleanValue>(true);
-        } else if (auto function = functions_.find(call->FunctionName); function != functions_.end()) {
-            result = function.value()(*call, session);
-        } else {
-            result = std::make_unique<TRmtExceptionValue>(
-                QStringLiteral("Function \"%1\" not found.").arg(call->FunctionName));
+        if (!objectData_.empty()) {
+            auto linked = std::make_unique<TRmtFunctionInfo>(QStringLiteral(".$."));
+            linked->SetAsObject(QStringLiteral("$"), std::move(objectData_.front()));
+            linked->SetAsObject(QStringLiteral("."), std::move(result));
+            objectData_.erase(objectData_.begin());
+            result = std::move(linked);
         }
         RmtCode::WriteMember(results, result.get());
     }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -79,7 +80,11 @@ public:
         QByteArray Action;  // the query "ACTION"
         QByteArray Plain;   // an enciphered body deciphered, trailer included
         QByteArray ControlKey; // the control key the body ended with
+        QByteArray Host, UserAgent, ContentType; // the request's headers
     };
+
+    // XML-RPC method calls are answered on a path of their own, one method response per call.
+    static constexpr char XmlRpcPath[] = "/RPC2";
 
     // The result of a call; none answers a null value.
     using Function = std::function<TRmtValuePtr(const TRmtFunctionInfo &call, Session *session)>;
@@ -124,6 +129,12 @@ public:
     QList<QByteArray> SessionIds() const { return sessions_.keys(); }
     int Connections() const { return connections_; }
 
+    // The next code-format reply carries data as linked-object data: its first value becomes a
+    // ".$." call with the data in "$" and the real result in ".".
+    void QueueObjectData(TRmtValuePtr data) { objectData_.push_back(std::move(data)); }
+    // The "$" data of the ".$." calls that arrived, in order.
+    QList<QByteArray> ObjectDataReceived() const { return objectDataIn_; }
+
     // The reply body for calls: each result's code one after the other, packed when large.
     static QByteArray ReplyBody(const QByteArray &code);
 
@@ -137,6 +148,9 @@ private:
     bool Serve(QTcpSocket *socket, QByteArray &buffer);
     void Reply(QTcpSocket *socket, int status, const QByteArray &body, const QByteArray &cookie);
     QByteArray Answer(const QByteArray &body, Session *session, Received &received);
+    QByteArray AnswerXmlRpc(const QByteArray &body, Received &received);
+    // The result of one call (none for a value that is no call), its name noted in received.
+    TRmtValuePtr Call(const TRmtValueObject *value, Session *session, Received &received);
     Session *NewSession(QByteArray &cookie);
     // The handshake steps; status 417 when the body fails its control-key check.
     QByteArray Hello(const QByteArray &body, Session *&session, QByteArray &cookie, Received &received, int &status);
@@ -177,6 +191,8 @@ private:
     };
     QList<Failure> failures_;
     int drops_ = 0;
+    std::vector<TRmtValuePtr> objectData_;
+    QList<QByteArray> objectDataIn_;
     bool extraValue_ = false;
     bool closeSession_ = false;
     int declineEncryption_ = 0;

@@ -14,6 +14,12 @@ TRmtValuePtr TRmtArray::Detach(qsizetype index)
     return std::move(FItems[std::size_t(index)]);
 }
 
+void TRmtArray::AppendItem(TRmtValuePtr obj)
+{
+    FHasList = true;
+    FItems.push_back(std::move(obj));
+}
+
 void TRmtArray::SetObject(qsizetype index, TRmtValuePtr obj)
 {
     if (index < 0)

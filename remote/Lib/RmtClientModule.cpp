@@ -60,6 +60,19 @@ TRmtClientModule::TRmtClientModule()
         if (sender && !(sender->Request() && sender->Request()->Reposting))
             sender->CloseSession();
     };
+    FObjectLinkHandler.OnReturn = [this](TRmtConnection *sender, TRmtValue *data, TRmtValue *result) {
+        const auto *errors = result ? dynamic_cast<const TRmtArray *>(result->GetObject()) : nullptr;
+        if (errors && errors->GetCount() > 0 && OnObjectLinkErrors)
+            OnObjectLinkErrors(sender, data, result);
+        SendObjectData();
+    };
+    FObjectLinkHandler.RequestAborted = [this](TRmtConnection *sender, TRmtValue *data, TRmtValue *result) {
+        if (OnObjectLinkAborted)
+            OnObjectLinkAborted(sender, data, result);
+        ReleaseObjectManager();
+        if (sender && !(sender->Request() && sender->Request()->Reposting))
+            sender->CloseSession();
+    };
 }
 
 TRmtClientModule::~TRmtClientModule()
@@ -67,6 +80,8 @@ TRmtClientModule::~TRmtClientModule()
     // The ping timer goes first: it may be queuing a request of this module right now.
     FPingTimer.reset();
     SetClient(nullptr);
+    // Gives the process's slot for automatic object links back and releases the manager.
+    SetObjectLinks(TRmtObjectLinkSupport::ol_None);
 }
 
 // --- properties ---
@@ -76,6 +91,8 @@ void TRmtClientModule::RecomputeKeys()
     const QString prefix = QString::fromLatin1(FModuleHost + FModuleFileName);
     FCryptKey = prefix + QStringLiteral(".$CLI-CRYPT$");
     FObjectManagerKey = prefix + QStringLiteral(".$CLI-OBJM$.");
+    if (FObjectManager)
+        FObjectManager->SetGroupName(FObjectManagerKey);
 }
 
 void TRmtClientModule::SetEncryptionKey(int value)

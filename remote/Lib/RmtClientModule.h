@@ -6,7 +6,7 @@
 
 #include "remote/Lib/RmtCryptClient.h"
 #include "remote/Lib/RmtHttpClient.h"
-#include "remote/Lib/RmtObjectLinks.h"
+#include "remote/Lib/RmtRemoteObjects.h"
 #include "remote/Lib/RmtResult.h"
 #include "remote/Lib/RmtZLib.h"
 
@@ -20,6 +20,7 @@ class TRmtFunctionGroup;
 enum class TRmtDataFormat : std::uint8_t { fmt_RMT, fmt_XMLRPC };
 
 using TRmtFunctionPrepareEvent = std::function<void(TRmtConnection *sender, TRmtValue *data)>;
+using TRmtObjectCreateEvent = std::function<void(TRmtConnection *sender, TRmtObjectCall &param)>;
 using TRmtResultErrorEvent =
     std::function<void(TRmtConnection *sender, TRmtValue *data, TRmtValue *result, const QString &error)>;
 
@@ -94,7 +95,8 @@ public:
     QByteArray GetModuleFileName() const { return FModuleFileName; }
     void SetModuleFileName(const QByteArray &fileName);
     TRmtObjectLinkSupport GetObjectLinks() const { return FObjectLinks; }
-    void SetObjectLinks(TRmtObjectLinkSupport value) { FObjectLinks = value; }
+    // Only one module of the process may link objects automatically on the client side.
+    void SetObjectLinks(TRmtObjectLinkSupport value);
     // "<ModuleHost><ModuleFileName>.$CLI-CRYPT$" and "<ModuleHost><ModuleFileName>.$CLI-OBJM$.".
     QString CryptKey() const { return FCryptKey; }
     QString ObjectManagerKey() const { return FObjectManagerKey; }
@@ -106,6 +108,15 @@ public:
     TRmtFunctionPrepareEvent OnLogin, OnPing;
     TRmtResultEvent OnLoginResult, OnLoginAborted, OnPingResult, OnPingAborted;
     TRmtResultErrorEvent OnResultError;
+    // Linked objects: traffic failed / came back with errors; data arrived / is about to go out;
+    // the gateway asks for an object (a registered constructor runs when the handler leaves it).
+    TRmtResultEvent OnObjectLinkAborted, OnObjectLinkErrors;
+    TRmtFunctionPrepareEvent OnObjectDataIn, OnObjectDataOut;
+    TRmtObjectCreateEvent OnObjectCreate;
+
+    // Makes the module's object manager the calling thread's active one, creating it when asked.
+    void ActivateObjectManager(bool create);
+    TRmtClientObjectManager *ObjectManager() const { return FObjectManager.get(); }
 
     // --- calls ---
     // The value being prepared for the next Call (per thread under HyperThreading).
@@ -188,6 +199,14 @@ private:
     void ArmPing();
     void PingTick();
     void RecomputeKeys();
+    // Linked objects (RmtClientModuleObjects.cpp).
+    TRmtClientObjectManager *CreateObjectManager();
+    void ReleaseObjectManager();
+    void SendObjectData();
+    // A ".$." value of a reply: its "$" data executed, its "." value handed back as the result.
+    // False when the module takes no object data (the value is then left to the function group).
+    bool TakeObjectData(TRmtConnection *sender, TRmtValuePtr &value);
+    void ObjectLinksAtSessionClose();
     void InsertHandshake(TRmtConnection *sender, const QByteArray &action);
     void WriteHandshakeBody(TRmtConnection *sender, TRmtRequest &request, bool hello);
     void HandleHelloReply(TRmtConnection *sender);
@@ -213,6 +232,8 @@ private:
     TRmtResult FLoginHandler;
     TRmtResult FPingHandler;
     TRmtResult FObjectLinkHandler;
+    std::unique_ptr<TRmtClientObjectManager> FObjectManager;
+    TRmtConnection *FObjectSender = nullptr;
 
     mutable std::mutex FInteractiveLock;
     std::deque<Interactive> FInteractive;

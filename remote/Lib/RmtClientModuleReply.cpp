@@ -1,6 +1,7 @@
 // Replies of the client module: the status table, the session cookie, one value per call handed to
 // the call's handler, and sending again or aborting what failed.
 #include "remote/Lib/RmtClientModule.h"
+#include "remote/Lib/RmtXmlRpc.h"
 
 #include "remote/Lib/RmtCode.h"
 #include "remote/Lib/RmtFunctions.h"
@@ -96,20 +97,37 @@ void TRmtClientModule::HandleReply(TRmtConnection *sender)
     }
 }
 
+namespace {
+
+// One result of an XML-RPC reply (a whole method response included); none for a null one.
+TRmtValuePtr ReadXMLrpcResult(const QByteArray &body, qsizetype &at)
+{
+    std::unique_ptr<TRmtValue> value = TRmtValue::FromXMLrpc(body, at);
+    if (value->GetNull())
+        return nullptr;
+    return value;
+}
+
+} // namespace
+
 void TRmtClientModule::DeliverValues(TRmtConnection *sender, const QByteArray &body, TRmtClientModuleCallsArray &calls)
 {
     qsizetype at = 0;
     for (qsizetype index = 0; at < body.size(); ++index) {
         // A value that cannot be read ends the whole reply.
-        TRmtValuePtr value = ObjectFromCode(body, at);
+        TRmtValuePtr value = DataFormat == TRmtDataFormat::fmt_XMLRPC ? ReadXMLrpcResult(body, at) : ObjectFromCode(body, at);
         auto *call = dynamic_cast<TRmtValue *>(calls.GetObject(index));
         std::unique_ptr<TRmtValue> result;
         try {
-            if (FunctionGroup && !IsSimpleValue(value.get())) {
+            // Linked-object data is taken out first; without a manager the rest is not executed.
+            const bool linked = TakeObjectData(sender, value);
+            if (FunctionGroup && (!linked || FObjectManager) && !IsSimpleValue(value.get())) {
                 if (TRmtValuePtr outcome = FunctionGroup->ExecuteResult(sender, value.get(), false))
                     value = std::move(outcome);
             }
-            if (value)
+            if (dynamic_cast<TRmtValue *>(value.get()))
+                result.reset(static_cast<TRmtValue *>(value.release()));
+            else if (value)
                 result = std::make_unique<TRmtValue>(std::move(value));
             if (!result)
                 throw ERmtPlain(QStringLiteral("Response missing a result."));
@@ -283,6 +301,7 @@ void TRmtClientModule::SessionOpen(TRmtConnection *sender)
 void TRmtClientModule::SessionClose(TRmtConnection *sender)
 {
     FPingTimer.reset();
+    ObjectLinksAtSessionClose();
     Fire(sender, OnSessionClose, true);
     TRmtDataClientLink::SessionClose(sender);
 }

@@ -1,6 +1,7 @@
 // Starting a request of the client module: session id, automatic login ahead of the first call of
 // a session, the handlers' last look at their calls, and the body.
 #include "remote/Lib/RmtClientModule.h"
+#include "remote/Lib/RmtXmlRpc.h"
 
 namespace {
 
@@ -82,13 +83,16 @@ void TRmtClientModule::BeginRequest(TRmtConnection *sender)
 void TRmtClientModule::WriteCalls(TRmtConnection *sender, TRmtRequest &request, TRmtClientModuleCallsArray &calls)
 {
     if (DataFormat == TRmtDataFormat::fmt_XMLRPC) {
+        // One method-call document per call; never enciphered or packed.
+        QByteArray body;
         for (qsizetype i = 0; i < calls.GetCount(); ++i) {
             const auto *call = dynamic_cast<const TRmtValue *>(calls.GetObject(i));
             if (!call || call->GetNull())
                 throw ERmtPlain(QStringLiteral("XML-RPC Error! Can not make a \"NIL\" call!"));
+            body += ToXMLrpcString(call);
         }
-        // The XML-RPC writer arrives with the XML-RPC encoding.
-        throw ERmtPlain(QStringLiteral("XML-RPC calls are not available."));
+        request.Body += body;
+        return;
     }
     if (Compression == TRmtCompressLevel::cNone) {
         for (qsizetype i = 0; i < calls.GetCount(); ++i)

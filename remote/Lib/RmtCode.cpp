@@ -88,12 +88,12 @@ TRmtValuePtr ObjectFromCode(QByteArrayView data, qsizetype &at)
     return object;
 }
 
-TRmtCodeReader::Nesting::Nesting(TRmtCodeReader &reader)
-    : FReader(reader)
+TRmtNestingGuard::TRmtNestingGuard(int &depth)
+    : FDepth(depth)
 {
-    if (FReader.FDepth >= RmtCode::MaxDepth)
+    if (FDepth >= RmtCode::MaxDepth)
         throw ERmtInfo(QStringLiteral("Values nested deeper than %1 levels.").arg(RmtCode::MaxDepth));
-    ++FReader.FDepth;
+    ++FDepth;
 }
 
 QByteArrayView TRmtCodeReader::PeekSpecifier() const

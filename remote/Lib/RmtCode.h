@@ -28,6 +28,20 @@ template<class Write> void WriteGuarded(const char *prefix, qsizetype index, con
 
 } // namespace RmtCode
 
+// One level of a reader's nesting, held while the level is read: deeper than RmtCode::MaxDepth
+// raises ERmtInfo, so no input can make a reader recurse without bound.
+class TRmtNestingGuard
+{
+public:
+    explicit TRmtNestingGuard(int &depth);
+    ~TRmtNestingGuard() { --FDepth; }
+    TRmtNestingGuard(const TRmtNestingGuard &) = delete;
+    TRmtNestingGuard &operator=(const TRmtNestingGuard &) = delete;
+
+private:
+    int &FDepth;
+};
+
 // A new object of the kind found at at, filled (none for "X"); at moves past it, and stays where it
 // was when the read fails.
 TRmtValuePtr ObjectFromCode(QByteArrayView data, qsizetype &at);
@@ -64,16 +78,12 @@ public:
     qsizetype ReserveFor(qsizetype count) const;
 
     // Held while reading the members of a composite: deeper than RmtCode::MaxDepth raises ERmtInfo.
-    class Nesting
+    class Nesting : public TRmtNestingGuard
     {
     public:
-        explicit Nesting(TRmtCodeReader &reader);
-        ~Nesting() { --FReader.FDepth; }
-        Nesting(const Nesting &) = delete;
-        Nesting &operator=(const Nesting &) = delete;
-
-    private:
-        TRmtCodeReader &FReader;
+        explicit Nesting(TRmtCodeReader &reader)
+            : TRmtNestingGuard(reader.FDepth)
+        {}
     };
 
 private:

@@ -51,6 +51,9 @@ public:
     static std::unique_ptr<TRmtValue> FromCode(QByteArrayView data, qsizetype &at);
     // One value that must fill data exactly.
     static std::unique_ptr<TRmtValue> FromCode(QByteArrayView data);
+    // A new value read from XML-RPC at at (a whole method response included); on failure at stays
+    // where it was.
+    static std::unique_ptr<TRmtValue> FromXMLrpc(QByteArrayView data, qsizetype &at);
 
     bool GetBoolean() const { return RmtAccess::Boolean(FObject.get(), RmtAccess::ValuePrefix); }
     std::int32_t GetInteger() const { return RmtAccess::Integer(FObject.get(), RmtAccess::ValuePrefix); }
@@ -123,6 +126,12 @@ public:
     // Empty when out of range.
     QString GetFieldName(qsizetype index) const;
     bool HasFieldList() const { return FHasList; }
+    // By position, so that a name a peer's text repeats is reached too; none when out of range.
+    TRmtValueObject *FieldObject(qsizetype index) const;
+    // Adds a field even when the name is already there, as reading a peer's text does.
+    void AppendField(const QString &name, TRmtValuePtr obj);
+    // Takes the field's object out as it is (no extraction hook) and leaves the field null.
+    TRmtValuePtr DetachField(qsizetype index);
 
     // "(name=text; ...)" over the non-null fields.
     QByteArray GetAsString() const;
@@ -227,6 +236,8 @@ public:
     void SetObject(qsizetype index, TRmtValuePtr obj);
     // Takes the item out as it is (no extraction hook) and leaves its slot null.
     TRmtValuePtr Detach(qsizetype index);
+    // Adds an item at the end, a null one too (as reading a peer's text does).
+    void AppendItem(TRmtValuePtr obj);
     void Clear();
     qsizetype GetCount() const { return qsizetype(FItems.size()); }
     // The item's code, "X=;" for a null or missing item.
@@ -283,6 +294,14 @@ public:
     void Insert();
     void Append();
     void Delete();
+
+    // The row's items in field order; none for an empty row or out of range.
+    const TRmtArray *RowArray(qsizetype index) const;
+    // True once definitions or rows were given (a reader must start from an unused data set).
+    bool InUse() const { return FFields.Count() > 0 || !FRows.empty(); }
+    // A definition as a peer's text gives it, and a row of items in field order (none: empty row).
+    void AddFieldDefinition(const QString &name, TRmtFieldTypes type, std::int32_t size, bool required);
+    void AppendRowArray(std::unique_ptr<TRmtArray> row);
 
     // Each row as "(name=text; ...)" followed by CR LF.
     QByteArray GetAsString() const;

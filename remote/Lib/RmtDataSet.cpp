@@ -290,6 +290,25 @@ void TRmtDataSet::from_Code(TRmtCodeReader &reader)
     }
 }
 
+const TRmtArray *TRmtDataRow::RowArray(qsizetype index) const
+{
+    return index >= 0 && index < GetRowCount() ? FRows[std::size_t(index)].get() : nullptr;
+}
+
+void TRmtDataRow::AddFieldDefinition(const QString &name, TRmtFieldTypes type, std::int32_t size, bool required)
+{
+    FFields.Append(name);
+    FTypes.push_back(type);
+    FSizes.push_back(size);
+    FRequired.push_back(required);
+}
+
+void TRmtDataRow::AppendRowArray(std::unique_ptr<TRmtArray> row)
+{
+    FHasRows = true;
+    FRows.push_back(std::move(row));
+}
+
 void TRmtDataSet::to_Code(QByteArray &buffer) const
 {
     RmtCode::WritePlain(buffer, "DS", RmtText::FormatInteger(FFields.Count()));

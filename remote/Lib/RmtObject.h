@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringView>
 #include <memory>
 
 class TRmtCodeReader;
@@ -35,6 +36,13 @@ public:
     virtual std::unique_ptr<TRmtValueObject> copyOf() const = 0;
     // Appends the object's code to buffer.
     virtual void to_Code(QByteArray &buffer) const = 0;
+
+    // The XML-RPC and JSON forms (RmtXmlRpc*.cpp, RmtJson*.cpp): append the object's text, or read
+    // this empty object's own kind at at and move past it.
+    void to_XMLRPC(QByteArray &buffer) const;
+    void to_JSON(QByteArray &buffer) const;
+    void from_XMLrpc(QByteArrayView data, qsizetype &at);
+    void from_JSON(QStringView data, qsizetype &at);
 
     QByteArray ToCodeString() const;
     // Reads this object from data at at and moves at past it (left as it was on failure).

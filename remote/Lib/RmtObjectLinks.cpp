@@ -35,6 +35,12 @@ TRmtObjectManager::TRmtObjectManager(bool serverSide)
 
 TRmtObjectManager::~TRmtObjectManager()
 {
+    {
+        // No thread may keep a manager that is gone as its active one.
+        ProcessTables &t = tables();
+        QMutexLocker locker(&t.lock);
+        std::erase_if(t.active, [this](const auto &entry) { return entry.second == this; });
+    }
     try {
         ReleaseLinks();
     } catch (const ERmtError &) {

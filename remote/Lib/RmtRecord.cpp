@@ -59,6 +59,27 @@ QString TRmtRecord::GetFieldName(qsizetype index) const
     return index >= 0 && index < FNames.Count() ? FNames.Name(index) : QString();
 }
 
+TRmtValueObject *TRmtRecord::FieldObject(qsizetype index) const
+{
+    return index >= 0 && index < FNames.Count() ? FObjects[std::size_t(index)].get() : nullptr;
+}
+
+void TRmtRecord::AppendField(const QString &name, TRmtValuePtr obj)
+{
+    if (name.isEmpty())
+        throw ERmtInfo(QStringLiteral("TRmtRecord.SetObject: Fields without a name not allowed."));
+    FHasList = true;
+    FNames.Append(name);
+    FObjects.push_back(std::move(obj));
+}
+
+TRmtValuePtr TRmtRecord::DetachField(qsizetype index)
+{
+    if (index < 0 || index >= FNames.Count())
+        return nullptr;
+    return std::move(FObjects[std::size_t(index)]);
+}
+
 void TRmtRecord::CheckEmptyForCopy() const
 {
     if (FHasList)

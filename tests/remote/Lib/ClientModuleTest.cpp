@@ -14,12 +14,7 @@ const QString Address = QStringLiteral("127.0.61.1");
 
 TRmtConnection::Options ConnectionOptions()
 {
-    TRmtConnection::Options options;
-    options.ServerAddr = Address;
-    options.ServerPort = testserver::RemoteGateway::DefaultPort;
-    options.ConnectTimeoutMs = 2000;
-    options.ReplyTimeoutMs = 2000;
-    return options;
+    return GatewayConnectionOptions(Address);
 }
 
 class ClientModuleTest : public ::testing::Test

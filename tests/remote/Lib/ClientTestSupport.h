@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <mutex>
 
 class EventLog
@@ -84,3 +85,34 @@ inline void PrepareEcho(TRmtClientModule &module, const QString &text)
 {
     module.Data()->NewFunction(QStringLiteral("Echo"))->SetText(QStringLiteral("Value"), text);
 }
+
+// A connection to the test gateway at address.
+inline TRmtConnection::Options GatewayConnectionOptions(const QString &address)
+{
+    TRmtConnection::Options options;
+    options.ServerAddr = address;
+    options.ServerPort = testserver::RemoteGateway::DefaultPort;
+    options.ConnectTimeoutMs = 2000;
+    options.ReplyTimeoutMs = 2000;
+    return options;
+}
+
+// A client module on a connection to the test gateway at address, its events logged; a test calls
+// Start with the module's file name first.
+class GatewayModuleTest : public ::testing::Test
+{
+protected:
+    void Start(const QByteArray &fileName)
+    {
+        ASSERT_TRUE(gateway.Listen()) << gateway.Error().toStdString();
+        module.SetClient(&connection);
+        module.SetModuleFileName(fileName);
+        LogModuleEvents(module, log);
+    }
+
+    const QString Address = QStringLiteral("127.0.61.1");
+    testserver::RemoteGateway gateway{{Address, testserver::RemoteGateway::DefaultPort, {}}};
+    TRmtConnection connection{GatewayConnectionOptions(Address)};
+    TRmtClientModule module;
+    EventLog log;
+};
