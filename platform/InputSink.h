@@ -65,6 +65,10 @@ public:
 // The X11 display named by DISPLAY through XTest; null without a display or the extension.
 std::unique_ptr<InputSink> createXTestInputSink();
 
+// Clicks of the wheel buttons for a turn of delta: positive counts button 4 (away from the user),
+// negative button 5. Parts of a notch add up in rest until they make one; at most 1,000 clicks a turn.
+int wheelClicks(int &rest, int delta);
+
 // The PC scan code of a virtual key on a US keyboard (0 for none) and whether it is extended.
 std::uint8_t pcScanCodeOf(std::uint8_t virtualKey, bool *extended = nullptr);
 

@@ -163,14 +163,12 @@ public:
             if (flags & b.flag)
                 XTestFakeButtonEvent(FDisplay, b.button, b.press ? True : False, CurrentTime);
         if (flags & InputFlags::Wheel) {
-            // A notch is a click of button 4 (away from the user) or 5; parts of a notch add up.
-            FWheelRest += data;
-            const unsigned button = FWheelRest > 0 ? 4 : 5;
-            for (int n = std::abs(FWheelRest) / InputFlags::WheelDelta; n > 0; --n) {
+            const int clicks = wheelClicks(FWheelRest, data);
+            const unsigned button = clicks > 0 ? 4 : 5;
+            for (int n = std::abs(clicks); n > 0; --n) {
                 XTestFakeButtonEvent(FDisplay, button, True, CurrentTime);
                 XTestFakeButtonEvent(FDisplay, button, False, CurrentTime);
             }
-            FWheelRest %= InputFlags::WheelDelta;
         }
         XFlush(FDisplay);
     }
@@ -238,6 +236,17 @@ private:
 };
 
 } // namespace
+
+int wheelClicks(int &rest, int delta)
+{
+    // A peer's delta can be any integer: add without overflow, and a turn beyond any wheel's reach
+    // does not flood the display with clicks.
+    constexpr std::int64_t MaxClicks = 1000;
+    const std::int64_t sum = std::int64_t(rest) + delta;
+    const std::int64_t clicks = std::clamp<std::int64_t>(sum / InputFlags::WheelDelta, -MaxClicks, MaxClicks);
+    rest = int(sum % InputFlags::WheelDelta);
+    return int(clicks);
+}
 
 std::uint8_t pcScanCodeOf(std::uint8_t virtualKey, bool *extended)
 {
