@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 namespace platform {
@@ -85,6 +86,7 @@ public:
         std::uint32_t flags = 0;
         int dx = 0, dy = 0, data = 0;
         std::uintptr_t extraInfo = 0;
+        std::thread::id thread = std::this_thread::get_id(); // the thread that injected it
     };
 
     QList<Event> events() const;
