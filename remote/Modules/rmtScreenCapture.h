@@ -93,6 +93,7 @@ private:
     QByteArray PointerRecord();
     void InjectKeyChange(int key, bool down);
     void TapKey(int key);
+    void WinCombo(int winKey, int key);
     void TypeCharacter(const std::optional<platform::KeyOfCharacter> &found, int key);
     void InjectButton(const QString &user, int x, int y, int button, bool down);
 

@@ -142,19 +142,21 @@ void TRmtScreenCapture::TypeTextWide(const QString &text, int key)
 
 void TRmtScreenCapture::LeftWinCombo(int key)
 {
-    SetModifiers(false, false, false, false);
-    InjectKeyEvent(VK::LeftWin, true);
-    TapKey(key);
-    InjectKeyEvent(VK::LeftWin, false);
-    RestoreModifiers(false, false, false, false);
+    WinCombo(VK::LeftWin, key);
 }
 
 void TRmtScreenCapture::RightWinCombo(int key)
 {
+    WinCombo(VK::RightWin, key);
+}
+
+// A Windows-key combination with every other modifier up (the Super keys here).
+void TRmtScreenCapture::WinCombo(int winKey, int key)
+{
     SetModifiers(false, false, false, false);
-    InjectKeyEvent(VK::RightWin, true);
+    InjectKeyEvent(winKey, true);
     TapKey(key);
-    InjectKeyEvent(VK::RightWin, false);
+    InjectKeyEvent(winKey, false);
     RestoreModifiers(false, false, false, false);
 }
 

@@ -165,32 +165,18 @@ bool TRmtAbstractScreenEncoder::RunCaptureJob()
 void TRmtAbstractScreenEncoder::RunKeyJob(std::uint8_t virtualKey, std::uint8_t scanCode, std::uint32_t flags,
                                           std::uintptr_t extraInfo)
 {
-    Job job;
-    job.kind = Job::Key;
-    job.virtualKey = virtualKey;
-    job.scanCode = scanCode;
-    job.flags = flags;
-    job.extraInfo = extraInfo;
-    RunJob(job);
+    RunJob(
+        Job{.kind = Job::Key, .virtualKey = virtualKey, .scanCode = scanCode, .flags = flags, .extraInfo = extraInfo});
 }
 
 void TRmtAbstractScreenEncoder::RunMouseJob(std::uint32_t flags, int dx, int dy, int data, std::uintptr_t extraInfo)
 {
-    Job job;
-    job.kind = Job::Mouse;
-    job.flags = flags;
-    job.dx = dx;
-    job.dy = dy;
-    job.data = data;
-    job.extraInfo = extraInfo;
-    RunJob(job);
+    RunJob(Job{.kind = Job::Mouse, .flags = flags, .dx = dx, .dy = dy, .data = data, .extraInfo = extraInfo});
 }
 
 void TRmtAbstractScreenEncoder::RunCtrlAltDelJob()
 {
-    Job job;
-    job.kind = Job::CtrlAltDel;
-    RunJob(job);
+    RunJob(Job{.kind = Job::CtrlAltDel});
 }
 
 // One job at a time: the caller hands it over and waits until the thread has run it.
