@@ -30,8 +30,10 @@ void PutStream(TRmtRecord &record, const QString &name, const QByteArray &bytes)
 
 } // namespace
 
-TRmtScreenCapture::TRmtScreenCapture(std::shared_ptr<platform::FrameSource> source)
+TRmtScreenCapture::TRmtScreenCapture(std::shared_ptr<platform::FrameSource> source,
+                                     std::shared_ptr<platform::InputSink> input)
     : FSource(std::move(source))
+    , FInput(std::move(input))
 {}
 
 TRmtScreenCapture::~TRmtScreenCapture()
@@ -41,6 +43,15 @@ TRmtScreenCapture::~TRmtScreenCapture()
 
 void TRmtScreenCapture::DropEncoder()
 {
+    // Keys a viewer still holds are let go on this desktop before the encoder that injects them goes.
+    if (FEncoder) {
+        try {
+            ReleaseModifiers();
+        } catch (const std::exception &error) {
+            TLogThread::Log(QStringLiteral("ERROR"),
+                            QStringLiteral("TRmtScreenCapture.DropEncoder > ") + QString::fromUtf8(error.what()));
+        }
+    }
     if (FEncoder)
         FEncoder->StopThread();
     FEncoder.reset();
@@ -56,6 +67,7 @@ bool TRmtScreenCapture::InitEncoder(const QString &className)
     if (found != list.end()) {
         FEncoder = found->second(FSource);
         FEncoder->Configure(FSettings);
+        FEncoder->SetInputSink(FInput);
         if (!FEncoder->OpenDriver()) {
             FEncoder->StopThread();
             FEncoder.reset();

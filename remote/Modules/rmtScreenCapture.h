@@ -1,7 +1,8 @@
 #pragma once
 // TRmtScreenCapture: the host side's picture source. It owns one screen encoder (built on first use
 // and dropped by any change of its settings), turns frames into screen-data records and reads the
-// mouse pointer into cursor records.
+// mouse pointer into cursor records. It also replays the viewers' mouse and keys on this desktop
+// through the encoder's thread (rmtScreenCaptureInput.cpp), keeping the modifier keys they hold.
 
 #include "remote/Modules/rmtScreenEncoder.h"
 
@@ -10,7 +11,8 @@
 class TRmtScreenCapture
 {
 public:
-    explicit TRmtScreenCapture(std::shared_ptr<platform::FrameSource> source);
+    explicit TRmtScreenCapture(std::shared_ptr<platform::FrameSource> source,
+                               std::shared_ptr<platform::InputSink> input = nullptr);
     ~TRmtScreenCapture();
 
     void CaptureFrame();
@@ -51,6 +53,30 @@ public:
     void SetMouseDriverOn(bool value) { FMouseDriverOn = value; }
     bool MouseDriverOn() const { return FMouseDriverOn; }
 
+    // Input replay. Positions are relative to the primary monitor, or to the whole desktop when all
+    // monitors are captured; buttons 0 left, 1 right, 2 middle; keys are Windows virtual keys.
+    void InjectMove(const QString &user, int x, int y);
+    void InjectButtonDown(const QString &user, int x, int y, int button);
+    void InjectButtonUp(const QString &user, int x, int y, int button);
+    void InjectWheel(int delta);
+    void InjectKeyDown(int key);
+    void InjectKeyUp(int key);
+    void InjectKeyEvent(int key, bool down);
+    void TypeText(const QByteArray &text, int key);
+    void TypeTextWide(const QString &text, int key);
+    void LeftWinCombo(int key);
+    void RightWinCombo(int key);
+    void InjectSpecial(const QByteArray &name);
+    // Sent at once from the calling thread, ahead of jobs still queued.
+    void InjectRawKey(std::uint8_t makeCode, std::uint8_t flags, std::uint8_t virtualKey,
+                      std::uint32_t extraInformation);
+    void SetModifiers(bool capsOn, bool shift, bool alt, bool ctrl);
+    void RestoreModifiers(bool capsOn, bool shift, bool alt, bool ctrl);
+    void ReleaseModifiers();
+    bool ShiftHeld() const { return FShiftHeld; }
+    bool CtrlHeld() const { return FCtrlHeld; }
+    bool AltHeld() const { return FAltHeld; }
+
     const TRmtEncoderSettings &Settings() const { return FSettings; }
     QRect CaptureArea() const { return FCaptureArea; }
     // Stock number of an X11 pointer theme name; 1 (custom) for names without one.
@@ -65,8 +91,17 @@ private:
         DropEncoder();
     }
     QByteArray PointerRecord();
+    void InjectKeyChange(int key, bool down);
+    void TapKey(int key);
+    void WinCombo(int winKey, int key);
+    void TypeCharacter(const std::optional<platform::KeyOfCharacter> &found, int key);
+    void InjectButton(const QString &user, int x, int y, int button, bool down);
 
     std::shared_ptr<platform::FrameSource> FSource;
+    std::shared_ptr<platform::InputSink> FInput;
+    bool FShiftHeld = false;
+    bool FCtrlHeld = false;
+    bool FAltHeld = false;
     std::unique_ptr<TRmtAbstractScreenEncoder> FEncoder;
     TRmtEncoderSettings FSettings;
     QString FEncoderClassName;

@@ -1,7 +1,9 @@
 #include "remote/Modules/rmtScreenEncoder.h"
 
+#include "core/LogThread.h"
 #include "remote/Modules/ScreenImage.h"
 #include "remote/Modules/rmtMirageEncoder.h"
+#include "remote/Modules/rmtpDesktopConst.h"
 
 #include <QImage>
 
@@ -157,14 +159,56 @@ void TRmtAbstractScreenEncoder::SetRasterOp(std::uint32_t rasterOp)
 
 bool TRmtAbstractScreenEncoder::RunCaptureJob()
 {
+    return RunJob(Job{});
+}
+
+void TRmtAbstractScreenEncoder::RunKeyJob(std::uint8_t virtualKey, std::uint8_t scanCode, std::uint32_t flags,
+                                          std::uintptr_t extraInfo)
+{
+    RunJob(
+        Job{.kind = Job::Key, .virtualKey = virtualKey, .scanCode = scanCode, .flags = flags, .extraInfo = extraInfo});
+}
+
+void TRmtAbstractScreenEncoder::RunMouseJob(std::uint32_t flags, int dx, int dy, int data, std::uintptr_t extraInfo)
+{
+    RunJob(Job{.kind = Job::Mouse, .flags = flags, .dx = dx, .dy = dy, .data = data, .extraInfo = extraInfo});
+}
+
+void TRmtAbstractScreenEncoder::RunCtrlAltDelJob()
+{
+    RunJob(Job{.kind = Job::CtrlAltDel});
+}
+
+// One job at a time: the caller hands it over and waits until the thread has run it.
+bool TRmtAbstractScreenEncoder::RunJob(const Job &job)
+{
     std::unique_lock lock(FJobLock);
     if (FStopped)
         return false;
+    FJob = job;
     FJobPending = true;
     FJobDone = false;
     FJobEvent.notify_all();
     FDoneEvent.wait(lock, [this] { return FJobDone; });
     return FJobResult;
+}
+
+bool TRmtAbstractScreenEncoder::RunOnThread(const Job &job)
+{
+    switch (job.kind) {
+    case Job::Capture:
+        return DoCapture(0, false);
+    case Job::Key:
+        DoKey(job.virtualKey, job.scanCode, job.flags, job.extraInfo);
+        return true;
+    case Job::Mouse:
+        DoMouse(job.flags, job.dx, job.dy, job.data, job.extraInfo);
+        return true;
+    case Job::CtrlAltDel:
+        DoCtrlAltDel();
+        return true;
+    }
+    return false;
 }
 
 void TRmtAbstractScreenEncoder::Execute()
@@ -176,9 +220,10 @@ void TRmtAbstractScreenEncoder::Execute()
         if (FStop)
             break;
         FJobPending = false;
+        const Job job = FJob;
         lock.unlock();
         CheckInputDesktop();
-        const bool result = DoCapture(0, false);
+        const bool result = RunOnThread(job);
         lock.lock();
         FJobResult = result;
         FJobDone = true;
@@ -186,6 +231,33 @@ void TRmtAbstractScreenEncoder::Execute()
     }
     FJobDone = true; // a caller still waiting is released
     FDoneEvent.notify_all();
+}
+
+void TRmtAbstractScreenEncoder::DoMouse(std::uint32_t flags, int dx, int dy, int data, std::uintptr_t extraInfo)
+{
+    if (FInput)
+        FInput->mouseEvent(flags, dx, dy, data, extraInfo);
+}
+
+void TRmtAbstractScreenEncoder::DoKey(std::uint8_t virtualKey, std::uint8_t scanCode, std::uint32_t flags,
+                                      std::uintptr_t extraInfo)
+{
+    if (FInput)
+        FInput->keyEvent(virtualKey, scanCode, flags, extraInfo);
+}
+
+// This desktop has no secure attention sequence: Ctrl+Alt+Delete goes to the desktop as the three
+// keys, in one job so that no other input comes between them.
+void TRmtAbstractScreenEncoder::DoCtrlAltDel()
+{
+    TLogThread::Log(QStringLiteral("INFO"), QStringLiteral("Execute CAD"));
+    if (!FInput)
+        return;
+    constexpr std::uint8_t keys[] = {rmtpDesktop::VK::Control, rmtpDesktop::VK::Menu, rmtpDesktop::VK::Delete};
+    for (const std::uint8_t key : keys)
+        DoKey(key, FInput->scanCodeOf(key), 0, 0);
+    for (int i = 2; i >= 0; --i)
+        DoKey(keys[i], FInput->scanCodeOf(keys[i]), platform::InputFlags::KeyUp, 0);
 }
 
 // This desktop has no separate logon desktop to switch to; what a job needs to know is whether the

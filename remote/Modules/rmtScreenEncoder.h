@@ -4,6 +4,7 @@
 // reference pictures that mirror what every viewer holds.
 
 #include "platform/FrameSource.h"
+#include "platform/InputSink.h"
 #include "remote/Lib/RmtContainers.h"
 
 #include <QByteArray>
@@ -79,6 +80,11 @@ public:
     bool OpenDriver() { return OpenDriverImpl(); }
     // A capture on the encoder's thread; true when it produced a full refresh.
     bool RunCaptureJob();
+    // Input replayed from the encoder's thread, so that it keeps its order with the captures.
+    void SetInputSink(std::shared_ptr<platform::InputSink> sink) { FInput = std::move(sink); }
+    void RunKeyJob(std::uint8_t virtualKey, std::uint8_t scanCode, std::uint32_t flags, std::uintptr_t extraInfo);
+    void RunMouseJob(std::uint32_t flags, int dx, int dy, int data, std::uintptr_t extraInfo);
+    void RunCtrlAltDelJob();
     bool CaptureOnCaller() { return CaptureOnCallerImpl(); }
     QByteArray FrameChangesText() { return FrameChangesImpl(); }
     QByteArray FullPictureText() { return FullPictureImpl(); }
@@ -92,20 +98,35 @@ protected:
     virtual QByteArray FrameChangesImpl() = 0;
     virtual QByteArray FullPictureImpl() = 0;
     virtual bool OpenDriverImpl() = 0;
+    virtual void DoMouse(std::uint32_t flags, int dx, int dy, int data, std::uintptr_t extraInfo);
+    virtual void DoKey(std::uint8_t virtualKey, std::uint8_t scanCode, std::uint32_t flags, std::uintptr_t extraInfo);
+    virtual void DoCtrlAltDel();
     // The capture area of the settings on the source: the whole desktop or the primary screen.
     QRect DesktopArea() const;
 
     std::shared_ptr<platform::FrameSource> FSource;
+    std::shared_ptr<platform::InputSink> FInput;
     TRmtEncoderSettings FSettings;
     bool FInputDesktop = true;
 
 private:
+    struct Job
+    {
+        enum Kind { Capture, Key, Mouse, CtrlAltDel } kind = Capture;
+        std::uint8_t virtualKey = 0, scanCode = 0;
+        std::uint32_t flags = 0;
+        int dx = 0, dy = 0, data = 0;
+        std::uintptr_t extraInfo = 0;
+    };
+    bool RunJob(const Job &job);
+    bool RunOnThread(const Job &job);
     void Execute();
     void CheckInputDesktop();
 
     std::mutex FJobLock;
     std::condition_variable FJobEvent;
     std::condition_variable FDoneEvent;
+    Job FJob;
     bool FJobPending = false;
     bool FJobDone = false;
     bool FJobResult = false;

@@ -110,3 +110,25 @@ TEST_F(X11Capture, DamageLimitsTheRowsSent)
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(viewer.Image()->Picture().convertToFormat(QImage::Format_RGB32), screenNow(*source));
 }
+
+// A viewer's click replayed through XTest lands where the viewer put it, and the pointer record
+// then names that viewer as the mover.
+TEST_F(X11Capture, ReplayedMovesPlaceThePointerAndNameTheirViewer)
+{
+    std::shared_ptr<platform::InputSink> input = platform::createXTestInputSink();
+    ASSERT_TRUE(input) << "the server offers XTest";
+    TRmtScreenCapture capture(source, input);
+    capture.EnsureEncoder();
+    const QPoint target(source->primary().width() / 3, source->primary().height() / 4);
+    capture.InjectMove(QStringLiteral("kim"), target.x(), target.y());
+    platform::FramePointer pointer;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 2000 && !(source->readPointer(pointer) && pointer.position == target)) {
+    }
+    EXPECT_EQ(pointer.position, target);
+    capture.ReadPointer();
+    const auto record = TRmtRecord::FromCode(capture.FullPointer());
+    EXPECT_EQ(record->GetInteger(QStringLiteral("X")), target.x());
+    EXPECT_EQ(record->GetText(QStringLiteral("U")), QStringLiteral("kim"));
+}
