@@ -172,7 +172,6 @@ bool RemoteGateway::Serve(QTcpSocket *socket, QByteArray &buffer)
     received.Id = query.queryItemValue(QStringLiteral("ID"), QUrl::FullyDecoded).toLatin1();
     received.Body = body;
     received.Packed = !body.isEmpty() && body.back() == '\0';
-    received.Host = HeaderValue(lines, "Host");
     received.UserAgent = HeaderValue(lines, "User-Agent");
     received.ContentType = HeaderValue(lines, "Content-Type");
 
