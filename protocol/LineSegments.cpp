@@ -2,6 +2,8 @@
 
 #include "core/uType.h"
 
+#include <algorithm>
+
 TLineSegments::TLineSegments(const QByteArrayList &fields)
 {
     qsizetype length = 0;
@@ -23,7 +25,10 @@ TLineSegments TLineSegments::Split(const QByteArray &text, qsizetype from, qsize
     TLineSegments segments;
     // Bytes the text only borrows (raw data) are copied once: the fields must outlive their source.
     segments.text_ = const_cast<QByteArray &>(text).data_ptr().isMutable() ? text : QByteArray(text.constData(), text.size());
-    SplitToViews(QByteArrayView(segments.text_).sliced(from, to - from), " ", segments.fields_);
+    const QByteArrayView line = QByteArrayView(segments.text_).sliced(from, to - from);
+    // One allocation for the fields of a line, however many it has.
+    segments.fields_.reserve(size_t(std::count(line.begin(), line.end(), ' ')) + 1);
+    SplitToViews(line, " ", segments.fields_);
     return segments;
 }
 
