@@ -1,11 +1,16 @@
 // Reading session lines as the receive threads do: 20,000 BAS frames (Base64 bodies) of one to
 // five member lines, fed in 64 KiB reads, each frame found by the scanner, its body deciphered,
 // its lines split into fields and every field unescaped. The figure is the rate of that against
-// Base64 decoding of the same bodies alone in the same run (goal: at least 0.33).
+// Base64 decoding of the same bodies alone in the same run (goal: at least 0.33). The lines are
+// split as the receive threads split them (segments sharing the text) and every field holding an
+// escape is unescaped into bytes of its own, as a handler that keeps it does. Also timed: the
+// threads' split alone (the handlers unescape what they read), one decoding pass over each line
+// into views, and the earlier way of one copied QByteArray per field.
 #include "core/EncryptClass.h"
 #include "core/uType.h"
 #include "protocol/BasPacket.h"
 #include "protocol/FrameScan.h"
+#include "protocol/LineSegments.h"
 
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
@@ -54,10 +59,9 @@ const Stream &TheStream()
     return stream;
 }
 
-// Fields as views (SplitDecodedViews): a field is copied only when it holds an escape.
-// With asList, as the command handlers receive them: one QByteArray per field (SplitToList,
-// DecodeDOP).
-qint64 ReadFrames(const QByteArray &bytes, bool asList)
+enum class Split { SegmentsDecoded, Segments, DecodedViews, List };
+
+qint64 ReadFrames(const QByteArray &bytes, Split split)
 {
     qint64 fields = 0;
     QByteArray buffer, scratch;
@@ -75,7 +79,12 @@ qint64 ReadFrames(const QByteArray &bytes, bool asList)
                 if (end < 0)
                     break;
                 const QByteArrayView line = text.sliced(from, end - from);
-                if (asList) {
+                if (split == Split::SegmentsDecoded || split == Split::Segments) {
+                    const TLineSegments segments = TLineSegments::Split(packet.Text, from, end);
+                    for (QByteArrayView field : segments)
+                        fields += (split == Split::SegmentsDecoded && field.contains('%') ? DecodeDOPFrom(field).size()
+                                                                                           : field.size()) > 0;
+                } else if (split == Split::List) {
                     segments.clear();
                     SplitToList(line.toByteArray(), " ", segments);
                     for (const QByteArray &segment : segments)
@@ -99,7 +108,7 @@ qint64 ReadFrames(const QByteArray &bytes, bool asList)
 void BM_FrameReading(benchmark::State &state)
 {
     const Stream &stream = TheStream();
-    double readSeconds = 1e9, listSeconds = 1e9, base64Seconds = 1e9;
+    double readSeconds = 1e9, splitSeconds = 1e9, viewsSeconds = 1e9, listSeconds = 1e9, base64Seconds = 1e9;
     qint64 fields = 0;
     auto timed = [](double &best, auto &&pass) {
         QElapsedTimer clock;
@@ -108,8 +117,10 @@ void BM_FrameReading(benchmark::State &state)
         best = std::min(best, double(clock.nsecsElapsed()) / 1e9);
     };
     for (auto _ : state) {
-        timed(readSeconds, [&] { fields = ReadFrames(stream.Bytes, false); });
-        timed(listSeconds, [&] { benchmark::DoNotOptimize(ReadFrames(stream.Bytes, true)); });
+        timed(readSeconds, [&] { fields = ReadFrames(stream.Bytes, Split::SegmentsDecoded); });
+        timed(splitSeconds, [&] { benchmark::DoNotOptimize(ReadFrames(stream.Bytes, Split::Segments)); });
+        timed(viewsSeconds, [&] { benchmark::DoNotOptimize(ReadFrames(stream.Bytes, Split::DecodedViews)); });
+        timed(listSeconds, [&] { benchmark::DoNotOptimize(ReadFrames(stream.Bytes, Split::List)); });
         timed(base64Seconds, [&] {
             qint64 plain = 0;
             for (const QByteArray &body : stream.Bodies) {
@@ -122,9 +133,13 @@ void BM_FrameReading(benchmark::State &state)
     const double megabytes = double(stream.Bytes.size()) / 1e6;
     state.counters["fields"] = double(fields);
     state.counters["read_MBps"] = megabytes / readSeconds;
+    state.counters["split_MBps"] = megabytes / splitSeconds;
+    state.counters["views_MBps"] = megabytes / viewsSeconds;
     state.counters["list_MBps"] = megabytes / listSeconds;
     state.counters["base64_MBps"] = megabytes / base64Seconds;
     state.counters["read_to_base64"] = base64Seconds / readSeconds;
+    state.counters["split_to_base64"] = base64Seconds / splitSeconds;
+    state.counters["views_to_base64"] = base64Seconds / viewsSeconds;
     state.counters["list_to_base64"] = base64Seconds / listSeconds;
     state.counters["ratio_to_goal_0.33"] = base64Seconds / readSeconds / 0.33;
 }

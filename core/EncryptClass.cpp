@@ -12,6 +12,7 @@
 #include <nettle/sha2.h>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <memory>
 #include <vector>
@@ -55,10 +56,37 @@ QByteArray deriveKey(const QByteArray &keyString, Digest digest)
     return key;
 }
 
+// Base64 with padding of size bytes into out, which has room for BASE64_ENCODE_RAW_LENGTH(size):
+// every three bytes are two look-ups in a table of all pairs of output characters.
+void base64EncodeInto(char *out, const quint8 *in, size_t size)
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr auto pairs = [] {
+        std::array<std::array<char, 2>, 4096> table{};
+        for (size_t i = 0; i < table.size(); ++i)
+            table[i] = {alphabet[i >> 6], alphabet[i & 63]};
+        return table;
+    }();
+    size_t i = 0;
+    for (; i + 3 <= size; i += 3, out += 4) {
+        const quint32 v = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | quint32(in[i + 2]);
+        std::memcpy(out, pairs[v >> 12].data(), 2);
+        std::memcpy(out + 2, pairs[v & 0xfff].data(), 2);
+    }
+    if (i == size)
+        return;
+    const bool two = size - i == 2;
+    const quint32 v = quint32(in[i]) << 16 | (two ? quint32(in[i + 1]) << 8 : 0u);
+    out[0] = alphabet[v >> 18];
+    out[1] = alphabet[(v >> 12) & 63];
+    out[2] = two ? alphabet[(v >> 6) & 63] : '=';
+    out[3] = '=';
+}
+
 QByteArray base64Encode(const QByteArray &bytes)
 {
     QByteArray out(BASE64_ENCODE_RAW_LENGTH(bytes.size()), Qt::Uninitialized);
-    base64_encode_raw(out.data(), bytes.size(), reinterpret_cast<const quint8 *>(bytes.constData()));
+    base64EncodeInto(out.data(), reinterpret_cast<const quint8 *>(bytes.constData()), size_t(bytes.size()));
     return out;
 }
 
@@ -136,7 +164,7 @@ QByteArray cbcCrypt(const QByteArray &text, const QByteArray &keyString, Algorit
     for (qsizetype done = 0; done < text.size();) {
         const qsizetype n = std::min<qsizetype>(qsizetype(piece.size()), text.size() - done);
         chain.Encrypt(in + done, piece.data(), n);
-        base64_encode_raw(at, size_t(n), piece.data());
+        base64EncodeInto(at, piece.data(), size_t(n));
         at += BASE64_ENCODE_RAW_LENGTH(n);
         done += n;
     }

@@ -3,10 +3,12 @@
 // and data and note frames put through reassembly.
 
 #include "FuzzSupport.h"
+#include "core/uType.h"
 #include "protocol/BasPacket.h"
 #include "protocol/BotPacket.h"
 #include "protocol/DatPacketInfo.h"
 #include "protocol/FrameScan.h"
+#include "protocol/LineSegments.h"
 #include "protocol/RmcPacket.h"
 #include "protocol/uMsgPacketInfo.h"
 
@@ -54,6 +56,23 @@ struct Receiver
         }
     }
 
+    // The fields the receive threads hand to the handlers are those of the plain split.
+    static void checkLineSegments(const QByteArray &text)
+    {
+        for (qsizetype from = 0;;) {
+            const qsizetype end = IndexOfLineEnd(text, from);
+            if (end < 0)
+                return;
+            QByteArrayList expected;
+            SplitToList(text.mid(from, end - from), " ", expected);
+            const TLineSegments segments = TLineSegments::Split(text, from, end);
+            FUZZ_CHECK(segments.toList() == expected);
+            for (qsizetype i = 0; i < segments.size(); ++i)
+                FUZZ_CHECK(segments.Decoded(i) == DecodeDOP(expected.at(i)));
+            from = end + 2;
+        }
+    }
+
     void handleLeaf(const QByteArray &frame)
     {
         const QByteArray kind = frame.left(3);
@@ -64,6 +83,7 @@ struct Receiver
             FUZZ_CHECK(text.FrameLength == frame.size() && text.Text == bas.Text);
             if (bas.Text.startsWith("RMC"))
                 TRMCPacketRecv rmc(bas.Text);
+            checkLineSegments(text.Text);
         } else if (kind == "BOT") {
             const TBotPacketRecv bot(frame, true);
             FUZZ_CHECK(bot.Frame == frame && bot.Packet.Service.size() <= PacketLimits::FixedStringSize);

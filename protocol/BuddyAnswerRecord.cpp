@@ -95,9 +95,9 @@ const TBuddyAnswerLayout RefList = MakeRefList();
 const TBuddyAnswerLayout SBN = MakeSBN();
 const TBuddyAnswerLayout BIN = MakeBIN();
 
-QByteArray Field(const QByteArrayList &Segments, int At)
+QByteArray Field(const TLineSegments &Segments, int At)
 {
-    return At < 0 ? QByteArray() : DecodeDOP(Segments.value(At));
+    return At < 0 ? QByteArray() : Segments.Decoded(At);
 }
 
 qint32 Level(const QByteArray &Utf8)
@@ -107,7 +107,7 @@ qint32 Level(const QByteArray &Utf8)
     return ok && value == 2 ? 2 : 1;
 }
 
-TBuddyInfo Build(const QByteArrayList &Segments, const TBuddyAnswerLayout &Layout, const QString &OwnerID)
+TBuddyInfo Build(const TLineSegments &Segments, const TBuddyAnswerLayout &Layout, const QString &OwnerID)
 {
     auto field = [&Segments](int at) {
         return Field(Segments, at);

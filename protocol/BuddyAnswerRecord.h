@@ -4,6 +4,7 @@
 // segment positions; a layout names them, and one builder fills the record.
 
 #include "core/BuddyInfoRecord.h"
+#include "protocol/LineSegments.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -57,9 +58,9 @@ namespace BuddyAnswer {
 extern const TBuddyAnswerLayout BIF, BAD, SBY, RefList, SBN, BIN;
 
 // Segments are still escaped; texts are stored in the local code page, cut at 255 bytes.
-TBuddyInfo Build(const QByteArrayList &Segments, const TBuddyAnswerLayout &Layout, const QString &OwnerID);
+TBuddyInfo Build(const TLineSegments &Segments, const TBuddyAnswerLayout &Layout, const QString &OwnerID);
 // Decoded segment as UTF-8 bytes.
-QByteArray Field(const QByteArrayList &Segments, int At);
+QByteArray Field(const TLineSegments &Segments, int At);
 // A level value: 1 when not a number; anything other than 1 or 2 becomes 1.
 qint32 Level(const QByteArray &Utf8);
 } // namespace BuddyAnswer

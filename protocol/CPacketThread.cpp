@@ -352,20 +352,17 @@ void TCPacketThread::ParsePacket(QByteArrayView Frame, int depth)
     CountWork();
 }
 
-bool TCPacketThread::CheckSegmentCount(const QByteArrayList &Segments, int Count)
+bool TCPacketThread::CheckSegmentCount(const TLineSegments &Segments, int Count)
 {
     return Segments.size() == Count && !Segments.first().isEmpty();
 }
 
-int TCPacketThread::MatchLine(const TProtocols &Table, QByteArrayView line, QByteArrayList &segments)
+int TCPacketThread::MatchLine(const TProtocols &Table, const QByteArray &Text, qsizetype from, qsizetype to,
+                              TLineSegments &segments)
 {
-    // The line is read in place: only its fields are copied, for the handlers.
-    fields_.clear();
-    SplitToViews(line, " ", fields_);
-    segments.clear();
-    segments.reserve(qsizetype(fields_.size()));
-    for (QByteArrayView field : fields_)
-        segments.append(field.toByteArray());
+    // The fields stay views into the text; a handler copies what it keeps.
+    segments = TLineSegments::Split(Text, from, to);
+    const QByteArrayView line = QByteArrayView(Text).sliced(from, to - from);
     for (size_t i = 0; i < Table.size(); ++i) {
         if (line.first(std::min<qsizetype>(3, line.size())) == QByteArrayView(Table[i].Command, 3))
             return CheckSegmentCount(segments, Table[i].SegmentCount) ? int(i) : -1;
@@ -381,7 +378,7 @@ void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &
         const qsizetype end = IndexOfLineEnd(Text, from);
         if (end < 0)
             return; // a line without its CR LF is not handled
-        const int index = MatchLine(Table, QByteArrayView(Text).sliced(from, end - from), segments_);
+        const int index = MatchLine(Table, Text, from, end, segments_);
         if (index < 0)
             return; // an unknown line ends the body
         try {
@@ -402,7 +399,7 @@ void TCPacketThread::QueueLines(const QByteArray &Text)
         if (end < 0)
             return; // a line without its CR LF is not handled
         PendingLine line;
-        line.Index = MatchLine(protocols_, QByteArrayView(Text).sliced(from, end - from), line.Segments);
+        line.Index = MatchLine(protocols_, Text, from, end, line.Segments);
         if (line.Index < 0)
             return; // an unknown line ends the body
         line.Notice = qstrcmp(protocols_.at(size_t(line.Index)).Command, "INF") == 0;
@@ -449,7 +446,7 @@ void TCPacketThread::PerformINF()
 {
     if (segments_.size() < 2)
         return;
-    const QString notice = QString::fromUtf8(DecodeDOP(segments_.at(1)));
+    const QString notice = QString::fromUtf8(DecodeDOPFrom(segments_.at(1)));
     const QByteArray code = notice.left(3).toUtf8();
     if (code != "TST")
         log_(QStringLiteral("EVENT"), QStringLiteral("TCommonClass Information - ") + notice);

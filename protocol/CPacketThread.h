@@ -9,10 +9,10 @@
 
 #include "core/uType.h"
 #include "protocol/FrameScan.h"
+#include "protocol/LineSegments.h"
 #include "protocol/ThreadSupport.h"
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
@@ -89,15 +89,15 @@ public:
     // last line without CR LF ends the run. Handler runs on this thread: wrap main-thread work
     // in Synchronize.
     void PerformTemplate(const TProtocols &Table, const QByteArray &Text, const std::function<void(int)> &Handler);
-    static bool CheckSegmentCount(const QByteArrayList &Segments, int Count);
+    static bool CheckSegmentCount(const TLineSegments &Segments, int Count);
 
     // Lines waiting for their main-thread step: at most this many, and a step hands the main
     // thread back after about StepSliceMs, the rest following in the next step.
     static constexpr size_t MaxPendingLines = 2048;
     static constexpr int StepSliceMs = 20;
 
-    // The segments of the line being handled (still escaped).
-    const QByteArrayList &Segments() const { return segments_; }
+    // The segments of the line being handled (still escaped), as views into the frame's text.
+    const TLineSegments &Segments() const { return segments_; }
 
 protected:
     void run() override;
@@ -127,13 +127,14 @@ private:
     {
         int Index = -1;
         bool Notice = false;
-        QByteArrayList Segments;
+        TLineSegments Segments;
     };
     // Handles one complete frame; depth counts envelopes around it.
     void ParsePacket(QByteArrayView Frame, int depth);
-    // The table entry of line, with its fields split into segments; -1 when the line is unknown
-    // or has the wrong segment count.
-    int MatchLine(const TProtocols &Table, QByteArrayView line, QByteArrayList &segments);
+    // The table entry of Text's line [from, to), with its fields split into segments (sharing
+    // Text); -1 when the line is unknown or has the wrong segment count.
+    static int MatchLine(const TProtocols &Table, const QByteArray &Text, qsizetype from, qsizetype to,
+                         TLineSegments &segments);
     // Adds the command lines of a BAS text to the lines waiting for the main thread.
     void QueueLines(const QByteArray &Text);
     // Runs the waiting lines on the main thread, in order.
@@ -166,9 +167,8 @@ private:
     // Owned by the thread.
     QByteArray buffer_;
     FrameScan::Progress scanProgress_;
-    QByteArrayList segments_;
+    TLineSegments segments_;
     std::vector<PendingLine> pending_;
-    std::vector<QByteArrayView> fields_; // views into the line being read
     int workCount_ = 0;
     QDateTime lastWorkLogTime_;
     QElapsedTimer workCheck_; // when the clock was last asked

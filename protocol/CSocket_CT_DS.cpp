@@ -53,9 +53,9 @@ void TCSocket_CT_DS::OnCSocketWrite(platform::ClientSocket &Sender, platform::St
     TCSocket::OnCSocketWrite(Sender, Socket);
 }
 
-void TCSocket_CT_DS::HandleCommand(int Index, const QByteArrayList &Segments)
+void TCSocket_CT_DS::HandleCommand(int Index, const TLineSegments &Segments)
 {
-    const QByteArray code = Segments.value(1);
+    const QByteArrayView code = Segments.value(1);
     bool ok = false;
     const bool success = code.toInt(&ok) == 10 && ok;
     switch (Index) {
@@ -85,7 +85,7 @@ void TCSocket_CT_DS::HandleCommand(int Index, const QByteArrayList &Segments)
             break;
         }
         LogEvent(QStringLiteral(" RSS OK"));
-        PostResultMessage(2, QString::fromUtf8(DecodeDOP(Segments.value(2))));
+        PostResultMessage(2, Segments.Text(2));
         break;
     default: // INF runs in the receive thread's notice handler; NFS is accepted and ignored
         break;

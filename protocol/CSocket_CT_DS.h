@@ -24,7 +24,7 @@ public:
     static QByteArray RSSLine(const TUserInfo &User);
 
     // Main thread: the handler of one table entry with the line's segments (still escaped).
-    void HandleCommand(int Index, const QByteArrayList &Segments);
+    void HandleCommand(int Index, const TLineSegments &Segments);
 
 protected:
     void OnCSocketConnect(platform::ClientSocket &Sender, platform::StreamSocket &Socket) override;

@@ -127,11 +127,11 @@ public:
     static QByteArray RLFLine(const QByteArray &SessionCode, qint64 FromIndex);
 
     // Main thread: the handler of one table entry with the line's segments (still escaped).
-    void HandleCommand(int Index, const QByteArrayList &Segments);
+    void HandleCommand(int Index, const TLineSegments &Segments);
     // Main thread: posts a copy of a complete message with this server's address and port.
     void HandOver(const TMsgPacketData &Message);
     // The participant record of an ERS or SMB line.
-    static TBuddyInfo SessionMember(const QByteArrayList &Segments, const QByteArray &OwnID);
+    static TBuddyInfo SessionMember(const TLineSegments &Segments, const QByteArray &OwnID);
 
 protected:
     void OnCSocketConnect(platform::ClientSocket &Sender, platform::StreamSocket &Socket) override;
@@ -147,20 +147,20 @@ private:
     void ReleaseByAddress();
 
     // CSocket_CT_MS_Login.cpp
-    void ReceiveHLO(const QByteArrayList &s);
-    void ReceiveVRF(const QByteArrayList &s);
-    void ReceiveCON(const QByteArrayList &s);
-    void ReceiveBSN(const QByteArrayList &s);
-    void ReceivePIC(const QByteArrayList &s);
+    void ReceiveHLO(const TLineSegments &s);
+    void ReceiveVRF(const TLineSegments &s);
+    void ReceiveCON(const TLineSegments &s);
+    void ReceiveBSN(const TLineSegments &s);
+    void ReceivePIC(const TLineSegments &s);
     // CSocket_CT_MS_Chat.cpp
-    void ReceiveChatCommand(int Index, const QByteArrayList &s);
+    void ReceiveChatCommand(int Index, const TLineSegments &s);
     // CSocket_CT_MS_Notes.cpp
-    void ReceiveSML(const QByteArrayList &s);
-    void ReceiveSMV(const QByteArrayList &s);
+    void ReceiveSML(const TLineSegments &s);
+    void ReceiveSMV(const TLineSegments &s);
     void ViewNextSavedNote(const QByteArray &Kind);
-    void ReceiveNoteCommand(int Index, const QByteArrayList &s);
-    void ReceiveFileCommand(int Index, const QByteArrayList &s);
-    void ReceiveRLF(const QByteArrayList &s);
+    void ReceiveNoteCommand(int Index, const TLineSegments &s);
+    void ReceiveFileCommand(int Index, const TLineSegments &s);
+    void ReceiveRLF(const TLineSegments &s);
 
     TUserInfo &user_;
     MainWindowServices &main_;

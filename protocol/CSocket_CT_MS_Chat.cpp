@@ -9,9 +9,9 @@
 
 namespace {
 
-QByteArray Decoded(const QByteArrayList &s, int at)
+QByteArray Decoded(const TLineSegments &s, int at)
 {
-    return DecodeDOP(s.value(at));
+    return s.Decoded(at);
 }
 
 QByteArray Local(const QByteArray &utf8)
@@ -30,7 +30,7 @@ using TextSetter = void (TBuddyInfo::*)(const QByteArray &);
 
 } // namespace
 
-TBuddyInfo TCSocket_CT_MS::SessionMember(const QByteArrayList &s, const QByteArray &OwnID)
+TBuddyInfo TCSocket_CT_MS::SessionMember(const TLineSegments &s, const QByteArray &OwnID)
 {
     TBuddyInfo b;
     b.SetKind(1);
@@ -73,7 +73,7 @@ TBuddyInfo TCSocket_CT_MS::SessionMember(const QByteArrayList &s, const QByteArr
     return b;
 }
 
-void TCSocket_CT_MS::ReceiveChatCommand(int Index, const QByteArrayList &s)
+void TCSocket_CT_MS::ReceiveChatCommand(int Index, const TLineSegments &s)
 {
     const QByteArray code = Decoded(s, 1);
     const QString codeText = QString::fromUtf8(code);

@@ -15,9 +15,9 @@ const TProtocols TCSocket_CT_MS::Protocols = {
 
 namespace {
 
-QByteArray Decoded(const QByteArrayList &s, int at)
+QByteArray Decoded(const TLineSegments &s, int at)
 {
-    return DecodeDOP(s.value(at));
+    return s.Decoded(at);
 }
 
 QByteArray Escaped(const QString &text)
@@ -49,7 +49,7 @@ QByteArray TCSocket_CT_MS::CONLine(const TUserInfo &User)
     return "CON " + values.join(' ') + "\r\n";
 }
 
-void TCSocket_CT_MS::HandleCommand(int Index, const QByteArrayList &Segments)
+void TCSocket_CT_MS::HandleCommand(int Index, const TLineSegments &Segments)
 {
     switch (Index) {
     case PNG:
@@ -106,14 +106,14 @@ void TCSocket_CT_MS::HandleCommand(int Index, const QByteArrayList &Segments)
     }
 }
 
-void TCSocket_CT_MS::ReceiveHLO(const QByteArrayList &)
+void TCSocket_CT_MS::ReceiveHLO(const TLineSegments &)
 {
     LogEvent(QStringLiteral(" Hello - ") + ClientSocket().socket().remoteAddress());
     SetConnectSuccess(true);
     SendText(VrfFrame());
 }
 
-void TCSocket_CT_MS::ReceiveVRF(const QByteArrayList &s)
+void TCSocket_CT_MS::ReceiveVRF(const TLineSegments &s)
 {
     const QString code = QString::fromUtf8(Decoded(s, 1));
     if (code != QLatin1String("10")) {
@@ -137,7 +137,7 @@ void TCSocket_CT_MS::ReceiveVRF(const QByteArrayList &s)
     SendTextByBas(CONLine(user_), 0);
 }
 
-void TCSocket_CT_MS::ReceiveCON(const QByteArrayList &s)
+void TCSocket_CT_MS::ReceiveCON(const TLineSegments &s)
 {
     const QString code = QString::fromUtf8(Decoded(s, 1));
     if (code == QLatin1String("10")) {
@@ -166,7 +166,7 @@ void TCSocket_CT_MS::ReceiveCON(const QByteArrayList &s)
     ShowInfo(caption, text, code);
 }
 
-void TCSocket_CT_MS::ReceiveBSN(const QByteArrayList &s)
+void TCSocket_CT_MS::ReceiveBSN(const TLineSegments &s)
 {
     const QString code = QString::fromUtf8(Decoded(s, 1));
     if (code != QLatin1String("10")) {
@@ -186,7 +186,7 @@ void TCSocket_CT_MS::ReceiveBSN(const QByteArrayList &s)
     Log(QStringLiteral("EVENT"), line);
 }
 
-void TCSocket_CT_MS::ReceivePIC(const QByteArrayList &s)
+void TCSocket_CT_MS::ReceivePIC(const TLineSegments &s)
 {
     const QByteArray code = Decoded(s, 1);
     if (code != "10" && code != "20")

@@ -10,9 +10,9 @@
 
 namespace {
 
-QByteArray Decoded(const QByteArrayList &s, int at)
+QByteArray Decoded(const TLineSegments &s, int at)
 {
-    return DecodeDOP(s.value(at));
+    return s.Decoded(at);
 }
 
 qint64 NumberOr(const QByteArray &text, qint64 fallback)
@@ -29,7 +29,7 @@ qint64 Int32Or0(const QByteArray &text)
     return ok ? value : 0;
 }
 
-QByteArrayList Column(const QByteArrayList &s, int at)
+QByteArrayList Column(const TLineSegments &s, int at)
 {
     QByteArrayList values;
     SplitToList(Decoded(s, at), QByteArray(1, '\x14'), values);
@@ -55,7 +55,7 @@ void TCSocket_CT_MS::ViewNextSavedNote(const QByteArray &Kind)
     SendTextByBas(SMVLine(DecodeDOP(Kind), key1, key2), 0);
 }
 
-void TCSocket_CT_MS::ReceiveSML(const QByteArrayList &s)
+void TCSocket_CT_MS::ReceiveSML(const TLineSegments &s)
 {
     if (!savedNotePages_.Answered()) {
         LogEvent(QStringLiteral(" Saved Msg List ignored - not asked for"));
@@ -65,7 +65,7 @@ void TCSocket_CT_MS::ReceiveSML(const QByteArrayList &s)
     const QByteArray kind = Decoded(s, 2);
     if (code == "20") {
         LogEvent(QStringLiteral(" Saved Msg List NO"));
-        ViewNextSavedNote(s.value(2));
+        ViewNextSavedNote(s.value(2).toByteArray());
         return;
     }
     if (code != "10") {
@@ -108,7 +108,7 @@ void TCSocket_CT_MS::ReceiveSML(const QByteArrayList &s)
     }
     if (b > 99) {
         savedNotePages_.Asked(false);
-        SendTextByBas("SML " + s.value(2) + ' ' + QByteArray::number(c + 100) + "\r\n", 0);
+        SendTextByBas("SML " + s.value(2).toByteArray() + ' ' + QByteArray::number(c + 100) + "\r\n", 0);
         return;
     }
     TSavedMsgInfo *saved = user_.Store<TSavedMsgInfo>();
@@ -117,12 +117,12 @@ void TCSocket_CT_MS::ReceiveSML(const QByteArrayList &s)
         SendTextByBas(SMVLine(kind, key1, key2), 0);
 }
 
-void TCSocket_CT_MS::ReceiveSMV(const QByteArrayList &s)
+void TCSocket_CT_MS::ReceiveSMV(const TLineSegments &s)
 {
     const QByteArray code = Decoded(s, 1);
     if (code == "10" || code == "20") {
         LogEvent(code == "10" ? QStringLiteral(" Saved Msg View OK") : QStringLiteral(" Saved Msg View NO"));
-        ViewNextSavedNote(s.value(2));
+        ViewNextSavedNote(s.value(2).toByteArray());
         return;
     }
     if (Decoded(s, 2) == "1")
@@ -135,7 +135,7 @@ void TCSocket_CT_MS::ReceiveSMV(const QByteArrayList &s)
 
 // --- A note being sent, a stored note read ---
 
-void TCSocket_CT_MS::ReceiveNoteCommand(int Index, const QByteArrayList &s)
+void TCSocket_CT_MS::ReceiveNoteCommand(int Index, const TLineSegments &s)
 {
     const QByteArray code = Decoded(s, 1);
     const QString codeText = QString::fromUtf8(code);
@@ -183,7 +183,7 @@ void TCSocket_CT_MS::ReceiveNoteCommand(int Index, const QByteArrayList &s)
 
 // --- Stored-file sessions ---
 
-void TCSocket_CT_MS::ReceiveFileCommand(int Index, const QByteArrayList &s)
+void TCSocket_CT_MS::ReceiveFileCommand(int Index, const TLineSegments &s)
 {
     struct Answer
     {
@@ -261,7 +261,7 @@ void TCSocket_CT_MS::ReceiveFileCommand(int Index, const QByteArrayList &s)
     Release();
 }
 
-void TCSocket_CT_MS::ReceiveRLF(const QByteArrayList &s)
+void TCSocket_CT_MS::ReceiveRLF(const TLineSegments &s)
 {
     const QByteArray code = Decoded(s, 1);
     if (code != "10" && code != "21") {

@@ -92,7 +92,7 @@ void TCSocket_CT_SS::OnCSocketWrite(platform::ClientSocket &Sender, platform::St
     TCSocket::OnCSocketWrite(Sender, Socket);
 }
 
-void TCSocket_CT_SS::HandleCommand(int Index, const QByteArrayList &Segments)
+void TCSocket_CT_SS::HandleCommand(int Index, const TLineSegments &Segments)
 {
     switch (Index) {
     case PNG:
@@ -247,7 +247,7 @@ bool TCPacketThread_CT_SS::PerformICP(TIcpPacketRecv &Packet)
         if (bas.Frame.isEmpty())
             continue;
         PerformTemplate(TCSocket_CT_SS::Protocols, bas.Text, [this, &from](int index) {
-            const QByteArrayList &segments = Segments();
+            const TLineSegments &segments = Segments();
             const QString word = QString::fromLatin1(segments.first());
             if (!IsPeerCommand(index)) {
                 Log(QStringLiteral("EVENT"), ss_->ClassName() + QStringLiteral(".PerformICP - dropped ") + word +
@@ -255,7 +255,7 @@ bool TCPacketThread_CT_SS::PerformICP(TIcpPacketRecv &Packet)
                 return;
             }
             const int senderAt = PeerSenderSegment(index);
-            if (senderAt > 0 && QString::fromUtf8(DecodeDOP(segments.at(senderAt))) != from) {
+            if (senderAt > 0 && segments.Text(senderAt) != from) {
                 Log(QStringLiteral("EVENT"), ss_->ClassName() + QStringLiteral(".PerformICP - dropped ") + word +
                                                  QStringLiteral(" with a sender other than ") + from);
                 return;

@@ -127,7 +127,7 @@ public:
     static QByteArray MBLLine(int Page, const QByteArray &Selector);
 
     // Main thread: the handler of one table entry with the line's segments (still escaped).
-    void HandleCommand(int Index, const QByteArrayList &Segments);
+    void HandleCommand(int Index, const TLineSegments &Segments);
 
 protected:
     void OnCSocketConnect(platform::ClientSocket &Sender, platform::StreamSocket &Socket) override;
@@ -141,21 +141,21 @@ private:
     void ShowStatus(const QString &text) const;
 
     // CSocket_CT_SS_Login.cpp
-    void ReceiveHLO(const QByteArrayList &s);
-    void ReceiveVRF(const QByteArrayList &s);
-    void ReceiveLGN(const QByteArrayList &s);
-    void StoreLoginProfile(const QByteArrayList &s);
-    void ReceiveLOK(const QByteArrayList &s);
-    void ReceiveNFS(const QByteArrayList &s);
-    void ReceiveTXI(const QByteArrayList &s);
+    void ReceiveHLO(const TLineSegments &s);
+    void ReceiveVRF(const TLineSegments &s);
+    void ReceiveLGN(const TLineSegments &s);
+    void StoreLoginProfile(const TLineSegments &s);
+    void ReceiveLOK(const TLineSegments &s);
+    void ReceiveNFS(const TLineSegments &s);
+    void ReceiveTXI(const TLineSegments &s);
     // CSocket_CT_SS_Lists.cpp
-    void ReceiveMGL(const QByteArrayList &s);
-    void ReceiveMBL(const QByteArrayList &s);
+    void ReceiveMGL(const TLineSegments &s);
+    void ReceiveMBL(const TLineSegments &s);
     void ContinueAfterBuddyList();
     // CSocket_CT_SS_Peer.cpp
-    void ReceivePeerCommand(int Index, const QByteArrayList &s);
+    void ReceivePeerCommand(int Index, const TLineSegments &s);
     // CSocket_CT_SS_Later.cpp
-    void ReceiveLaterCommand(int Index, const QByteArrayList &s);
+    void ReceiveLaterCommand(int Index, const TLineSegments &s);
 
     TUserInfo &user_;
     MainWindowServices &main_;

@@ -17,7 +17,7 @@ const QString AlreadyInGroupText = QStringLiteral("대화 상대가 해당 그�
 
 } // namespace
 
-void TCSocket_CT_SS_Commands::ReceiveCSN(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveCSN(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10")) {
@@ -31,7 +31,7 @@ void TCSocket_CT_SS_Commands::ReceiveCSN(const QByteArrayList &s)
         Info(QStringLiteral("상태 변경"), FailText(QStringLiteral("상태 변경이 실패했습니다."), code));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveBSN(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveBSN(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code != QLatin1String("10")) {
@@ -46,7 +46,7 @@ void TCSocket_CT_SS_Commands::ReceiveBSN(const QByteArrayList &s)
     main_.ReceiveBSN(ids, !Raw(s, 3).isEmpty(), statuses, Raw(s, 5), Raw(s, 6), true, !Raw(s, 7).isEmpty());
 }
 
-void TCSocket_CT_SS_Commands::ReceiveBBL(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveBBL(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10") || code == QLatin1String("30")) {
@@ -58,7 +58,7 @@ void TCSocket_CT_SS_Commands::ReceiveBBL(const QByteArrayList &s)
     Info(QStringLiteral("대화 상대 차단"), FailText(QStringLiteral("대화 상대 차단을 실패했습니다."), code));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveBNK(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveBNK(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10")) {
@@ -70,7 +70,7 @@ void TCSocket_CT_SS_Commands::ReceiveBNK(const QByteArrayList &s)
     Info(QStringLiteral("대화 상대 별칭 설정"), FailText(QStringLiteral("대화 상대 별칭 설정을 실패했습니다."), code));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveBIF(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveBIF(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10")) {
@@ -93,7 +93,7 @@ void TCSocket_CT_SS_Commands::ReceiveBIF(const QByteArrayList &s)
     Info(QStringLiteral("대화 상대 정보 보기"), text);
 }
 
-void TCSocket_CT_SS_Commands::ReceiveBAD(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveBAD(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10") || code == QLatin1String("20")) {
@@ -113,7 +113,7 @@ void TCSocket_CT_SS_Commands::ReceiveBAD(const QByteArrayList &s)
     Info(QStringLiteral("사용자 추가"), text);
 }
 
-void TCSocket_CT_SS_Commands::ReceiveBSM(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveBSM(const TLineSegments &s)
 {
     // Other codes are ignored without a word.
     if (Text(s, 1) != QLatin1String("10"))
@@ -122,7 +122,7 @@ void TCSocket_CT_SS_Commands::ReceiveBSM(const QByteArrayList &s)
     main_.ReceiveBSM(Raw(s, 2), Raw(s, 3), Raw(s, 4), Raw(s, 5), Raw(s, 6));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveBDE(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveBDE(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10")) {
@@ -134,7 +134,7 @@ void TCSocket_CT_SS_Commands::ReceiveBDE(const QByteArrayList &s)
     Info(QStringLiteral("대화 상대 삭제"), FailText(QStringLiteral("대화 상대 삭제가 실패했습니다."), code));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveBMV(const QByteArrayList &s, bool Copy)
+void TCSocket_CT_SS_Commands::ReceiveBMV(const TLineSegments &s, bool Copy)
 {
     const QString code = Text(s, 1);
     const QString verb = Copy ? QStringLiteral("Copy") : QStringLiteral("Move");

@@ -8,17 +8,17 @@
 
 namespace SessionSegments {
 
-QByteArray Raw(const QByteArrayList &s, int at)
+QByteArray Raw(const TLineSegments &s, int at)
 {
-    return DecodeDOP(s.value(at));
+    return s.Decoded(at);
 }
 
-QString Text(const QByteArrayList &s, int at)
+QString Text(const TLineSegments &s, int at)
 {
     return QString::fromUtf8(Raw(s, at));
 }
 
-int Number(const QByteArrayList &s, int at, int fallback)
+int Number(const TLineSegments &s, int at, int fallback)
 {
     bool ok = false;
     const int value = Text(s, at).toInt(&ok);
@@ -55,7 +55,7 @@ void TCSocket_CT_SS_Commands::Fatal(const QString &text) const
     conn_.PostResultMessage(0, text);
 }
 
-bool TCSocket_CT_SS_Commands::Handle(int Index, const QByteArrayList &s)
+bool TCSocket_CT_SS_Commands::Handle(int Index, const TLineSegments &s)
 {
     using C = TCSocket_CT_SS;
     switch (Index) {
@@ -192,7 +192,7 @@ int TCSocket_CT_SS_Commands::PeerRecipientSegment(int Index)
     }
 }
 
-bool TCSocket_CT_SS_Commands::AcceptPeerCommand(int Index, const QByteArrayList &s, const TUserInfo &User, QString *Why)
+bool TCSocket_CT_SS_Commands::AcceptPeerCommand(int Index, const TLineSegments &s, const TUserInfo &User, QString *Why)
 {
     using C = TCSocket_CT_SS;
     const int recipientsAt = PeerRecipientSegment(Index);

@@ -9,6 +9,7 @@
 // CSocket_CT_SS_Buddy.cpp, CSocket_CT_SS_Group.cpp, CSocket_CT_SS_NoteRouting.cpp,
 // CSocket_CT_SS_Directory.cpp.
 
+#include "protocol/LineSegments.h"
 #include "protocol/ThreadSupport.h"
 
 #include <QByteArray>
@@ -26,12 +27,12 @@ public:
     TCSocket_CT_SS_Commands(TCSocket &Conn, TUserInfo &User, MainWindowServices &Main, LogFn Log);
 
     // Runs the handler of a session-server table entry; false when the entry is not one of these.
-    bool Handle(int Index, const QByteArrayList &Segments);
+    bool Handle(int Index, const TLineSegments &Segments);
 
     // Whether a command another user sent may act here: the own id must be one whole entry of
     // its recipient list, and its sender must not be blocked by the user. Lines without a
     // recipient list (the server's own answers) pass. Why names the reason when refused.
-    static bool AcceptPeerCommand(int Index, const QByteArrayList &Segments, const TUserInfo &User,
+    static bool AcceptPeerCommand(int Index, const TLineSegments &Segments, const TUserInfo &User,
                                   QString *Why = nullptr);
     // Segment of the recipient list in a peer command; 0 when it has none.
     static int PeerRecipientSegment(int Index);
@@ -41,41 +42,41 @@ public:
 
 private:
     // CSocket_CT_SS_Buddy.cpp
-    void ReceiveCSN(const QByteArrayList &s);
-    void ReceiveBSN(const QByteArrayList &s);
-    void ReceiveBBL(const QByteArrayList &s);
-    void ReceiveBNK(const QByteArrayList &s);
-    void ReceiveBIF(const QByteArrayList &s);
-    void ReceiveBAD(const QByteArrayList &s);
-    void ReceiveBSM(const QByteArrayList &s);
-    void ReceiveBDE(const QByteArrayList &s);
-    void ReceiveBMV(const QByteArrayList &s, bool Copy);
+    void ReceiveCSN(const TLineSegments &s);
+    void ReceiveBSN(const TLineSegments &s);
+    void ReceiveBBL(const TLineSegments &s);
+    void ReceiveBNK(const TLineSegments &s);
+    void ReceiveBIF(const TLineSegments &s);
+    void ReceiveBAD(const TLineSegments &s);
+    void ReceiveBSM(const TLineSegments &s);
+    void ReceiveBDE(const TLineSegments &s);
+    void ReceiveBMV(const TLineSegments &s, bool Copy);
     // CSocket_CT_SS_Group.cpp
-    void ReceiveGAD(const QByteArrayList &s);
-    void ReceiveGRN(const QByteArrayList &s);
-    void ReceiveGDE(const QByteArrayList &s);
-    void ReceiveSBY(const QByteArrayList &s);
-    void ReceiveRefList(const QByteArrayList &s, bool Blocked);
+    void ReceiveGAD(const TLineSegments &s);
+    void ReceiveGRN(const TLineSegments &s);
+    void ReceiveGDE(const TLineSegments &s);
+    void ReceiveSBY(const TLineSegments &s);
+    void ReceiveRefList(const TLineSegments &s, bool Blocked);
     // CSocket_CT_SS_NoteRouting.cpp
-    void ReceiveNTF(const QByteArrayList &s);
-    void ReceiveRMS(const QByteArrayList &s);
-    void ReceiveSMC(const QByteArrayList &s);
-    void ReceiveSMO(const QByteArrayList &s);
-    void ReceiveMCL(const QByteArrayList &s);
-    void ReceiveMCF(const QByteArrayList &s);
-    void ReceiveNRM(const QByteArrayList &s);
-    void ReceiveMAL(const QByteArrayList &s, bool Sent);
-    void ReceiveMCN(const QByteArrayList &s);
+    void ReceiveNTF(const TLineSegments &s);
+    void ReceiveRMS(const TLineSegments &s);
+    void ReceiveSMC(const TLineSegments &s);
+    void ReceiveSMO(const TLineSegments &s);
+    void ReceiveMCL(const TLineSegments &s);
+    void ReceiveMCF(const TLineSegments &s);
+    void ReceiveNRM(const TLineSegments &s);
+    void ReceiveMAL(const TLineSegments &s, bool Sent);
+    void ReceiveMCN(const TLineSegments &s);
     // A message server the session server names itself may be logged in to.
     void TrustNamedServer(const QByteArray &address);
     // CSocket_CT_SS_Directory.cpp
-    void ReceivePIC(const QByteArrayList &s);
-    void ReceiveGFO(const QByteArrayList &s);
-    void ReceiveSSS(const QByteArrayList &s);
-    void ReceiveCPW(const QByteArrayList &s);
-    void ReceiveUCR(const QByteArrayList &s);
-    void ReceiveSBN(const QByteArrayList &s);
-    void ReceiveBIN(const QByteArrayList &s);
+    void ReceivePIC(const TLineSegments &s);
+    void ReceiveGFO(const TLineSegments &s);
+    void ReceiveSSS(const TLineSegments &s);
+    void ReceiveCPW(const TLineSegments &s);
+    void ReceiveUCR(const TLineSegments &s);
+    void ReceiveSBN(const TLineSegments &s);
+    void ReceiveBIN(const TLineSegments &s);
 
     void LogEvent(const QString &text) const;
     void Info(const QString &caption, const QString &text) const;
@@ -89,7 +90,7 @@ private:
 
 // Segment helpers shared by the handler files.
 namespace SessionSegments {
-QByteArray Raw(const QByteArrayList &s, int at); // DecodeDOP only: UTF-8 bytes
-QString Text(const QByteArrayList &s, int at);   // decoded text
-int Number(const QByteArrayList &s, int at, int fallback);
+QByteArray Raw(const TLineSegments &s, int at); // DecodeDOP only: UTF-8 bytes
+QString Text(const TLineSegments &s, int at);   // decoded text
+int Number(const TLineSegments &s, int at, int fallback);
 } // namespace SessionSegments

@@ -9,7 +9,7 @@
 
 using namespace SessionSegments;
 
-void TCSocket_CT_SS_Commands::ReceivePIC(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceivePIC(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10") || code == QLatin1String("20")) {
@@ -24,17 +24,17 @@ void TCSocket_CT_SS_Commands::ReceivePIC(const QByteArrayList &s)
                   code));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveGFO(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveGFO(const TLineSegments &s)
 {
     main_.SendGFO(Raw(s, 1), Raw(s, 2), Raw(s, 3));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveSSS(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveSSS(const TLineSegments &s)
 {
     main_.ReceiveSSS(Raw(s, 1), Raw(s, 2), Raw(s, 3));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveCPW(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveCPW(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     const bool forMe = Text(s, 2) == user_.UserID;
@@ -60,13 +60,13 @@ void TCSocket_CT_SS_Commands::ReceiveCPW(const QByteArrayList &s)
     Info(QStringLiteral("비밀번호 변경 통보"), FailText(QStringLiteral("비밀번호 변경 통보가 실패했습니다."), code));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveUCR(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveUCR(const TLineSegments &s)
 {
     // The main window decodes the settings text item by item.
-    main_.ReceiveUCR(s.value(1), s.value(2));
+    main_.ReceiveUCR(s.value(1).toByteArray(), s.value(2).toByteArray());
 }
 
-void TCSocket_CT_SS_Commands::ReceiveSBN(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveSBN(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10")) {
@@ -87,7 +87,7 @@ void TCSocket_CT_SS_Commands::ReceiveSBN(const QByteArrayList &s)
     Info(QStringLiteral("대화 상대 검색"), FailText(QStringLiteral("대화 상대 검색이 실패했습니다."), code));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveBIN(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveBIN(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10")) {

@@ -10,7 +10,7 @@
 
 using namespace SessionSegments;
 
-void TCSocket_CT_SS_Commands::ReceiveGAD(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveGAD(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10")) {
@@ -30,7 +30,7 @@ void TCSocket_CT_SS_Commands::ReceiveGAD(const QByteArrayList &s)
     user_.GroupList().DeleteGroupRequest(Raw(s, 4));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveGRN(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveGRN(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10")) {
@@ -42,7 +42,7 @@ void TCSocket_CT_SS_Commands::ReceiveGRN(const QByteArrayList &s)
     Info(QStringLiteral("그룹 이름 바꾸기"), FailText(QStringLiteral("그룹 이름 바꾸기가 실패했습니다."), code));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveGDE(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveGDE(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10")) {
@@ -54,7 +54,7 @@ void TCSocket_CT_SS_Commands::ReceiveGDE(const QByteArrayList &s)
     Info(QStringLiteral("그룹 삭제"), FailText(QStringLiteral("그룹 삭제가 실패했습니다."), code));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveSBY(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveSBY(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10")) {
@@ -76,7 +76,7 @@ void TCSocket_CT_SS_Commands::ReceiveSBY(const QByteArrayList &s)
     Info(QStringLiteral("대화 상대 검색"), FailText(QStringLiteral("대화 상대 검색이 실패했습니다."), code));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveRefList(const QByteArrayList &s, bool Blocked)
+void TCSocket_CT_SS_Commands::ReceiveRefList(const TLineSegments &s, bool Blocked)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10")) {

@@ -4,7 +4,7 @@
 
 #include "protocol/CSocket_CT_SS_Commands.h"
 
-void TCSocket_CT_SS::ReceiveLaterCommand(int Index, const QByteArrayList &s)
+void TCSocket_CT_SS::ReceiveLaterCommand(int Index, const TLineSegments &s)
 {
     TCSocket_CT_SS_Commands(*this, user_, main_, [this](const QString &kind, const QString &text) {
         Log(kind, text);

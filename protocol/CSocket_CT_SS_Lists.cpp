@@ -13,13 +13,13 @@ namespace {
 
 using TextSetter = void (TBuddyInfo::*)(const QByteArray &);
 
-QString Text(const QByteArrayList &s, int at)
+QString Text(const TLineSegments &s, int at)
 {
-    return QString::fromUtf8(DecodeDOP(s.value(at)));
+    return s.Text(at);
 }
 
 // A paging number; -1 when it is not one.
-int PageNumber(const QByteArrayList &s, int at)
+int PageNumber(const TLineSegments &s, int at)
 {
     bool ok = false;
     const int value = Text(s, at).toInt(&ok);
@@ -27,10 +27,10 @@ int PageNumber(const QByteArrayList &s, int at)
 }
 
 // One value per record, joined by 0x14; values stay UTF-8 until they are stored.
-QByteArrayList Column(const QByteArrayList &s, int at)
+QByteArrayList Column(const TLineSegments &s, int at)
 {
     QByteArrayList values;
-    SplitToList(DecodeDOP(s.value(at)), QByteArray(1, '\x14'), values);
+    SplitToList(s.Decoded(at), QByteArray(1, '\x14'), values);
     return values;
 }
 
@@ -81,7 +81,7 @@ constexpr int UidSegment = 13;
 
 } // namespace
 
-void TCSocket_CT_SS::ReceiveMGL(const QByteArrayList &s)
+void TCSocket_CT_SS::ReceiveMGL(const TLineSegments &s)
 {
     if (!groupPages_.Answered()) {
         LogEvent(QStringLiteral(" GroupList ignored - not asked for"));
@@ -152,13 +152,13 @@ void TCSocket_CT_SS::ReceiveMGL(const QByteArrayList &s)
         main_.SendMBL(100, QByteArray());
 }
 
-void TCSocket_CT_SS::ReceiveMBL(const QByteArrayList &s)
+void TCSocket_CT_SS::ReceiveMBL(const TLineSegments &s)
 {
     if (!buddyPages_.Answered()) {
         LogEvent(QStringLiteral(" BuddyList ignored - not asked for"));
         return;
     }
-    const QByteArray selector = DecodeDOP(s.value(5));
+    const QByteArray selector = s.Decoded(5);
     const QString code = Text(s, 1);
     if (code != QLatin1String("10")) {
         LogEvent(QStringLiteral(" BuddyList NO - ") + code);

@@ -13,9 +13,9 @@
 
 namespace {
 
-QString Text(const QByteArrayList &s, int at)
+QString Text(const TLineSegments &s, int at)
 {
-    return QString::fromUtf8(DecodeDOP(s.value(at)));
+    return s.Text(at);
 }
 
 QByteArray Escaped(const QString &text)
@@ -144,12 +144,12 @@ int TCSocket_CT_SS::SendNFS(const QByteArray &Key)
     return SendTextByBas("NFS 10 " + EncodeDOP(Key) + "\r\n", 0);
 }
 
-void TCSocket_CT_SS::ReceiveNFS(const QByteArrayList &s)
+void TCSocket_CT_SS::ReceiveNFS(const TLineSegments &s)
 {
-    main_.SendNFS(DecodeDOP(s.value(2)));
+    main_.SendNFS(s.Decoded(2));
 }
 
-void TCSocket_CT_SS::ReceiveHLO(const QByteArrayList &s)
+void TCSocket_CT_SS::ReceiveHLO(const TLineSegments &s)
 {
     LogEvent(QStringLiteral(" Hello - ") + ClientSocket().socket().remoteAddress());
     SetConnectSuccess(true);
@@ -165,7 +165,7 @@ void TCSocket_CT_SS::ReceiveHLO(const QByteArrayList &s)
     SendText(VrfFrame());
 }
 
-void TCSocket_CT_SS::ReceiveVRF(const QByteArrayList &s)
+void TCSocket_CT_SS::ReceiveVRF(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code != QLatin1String("10")) {
@@ -179,7 +179,7 @@ void TCSocket_CT_SS::ReceiveVRF(const QByteArrayList &s)
     SendLGN();
 }
 
-void TCSocket_CT_SS::ReceiveLGN(const QByteArrayList &s)
+void TCSocket_CT_SS::ReceiveLGN(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code != QLatin1String("10")) {
@@ -218,7 +218,7 @@ void TCSocket_CT_SS::ReceiveLGN(const QByteArrayList &s)
     main_.SendMGL(100);
 }
 
-void TCSocket_CT_SS::StoreLoginProfile(const QByteArrayList &s)
+void TCSocket_CT_SS::StoreLoginProfile(const TLineSegments &s)
 {
     TUserInfo &u = user_;
     u.PublicIP = Text(s, 6);
@@ -248,7 +248,7 @@ void TCSocket_CT_SS::StoreLoginProfile(const QByteArrayList &s)
     u.DlgLevel1vsN = Level(Text(s, 60));
 }
 
-void TCSocket_CT_SS::ReceiveLOK(const QByteArrayList &s)
+void TCSocket_CT_SS::ReceiveLOK(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code != QLatin1String("10")) {
@@ -261,9 +261,9 @@ void TCSocket_CT_SS::ReceiveLOK(const QByteArrayList &s)
     main_.ReceiveLOK();
 }
 
-void TCSocket_CT_SS::ReceiveTXI(const QByteArrayList &s)
+void TCSocket_CT_SS::ReceiveTXI(const TLineSegments &s)
 {
-    const QByteArray tag = DecodeDOP(s.value(2));
+    const QByteArray tag = s.Decoded(2);
     const QString code = Text(s, 1);
     if (code != QLatin1String("10")) {
         LogEvent(QStringLiteral(" Team XML Info - ") + code);
@@ -279,6 +279,6 @@ void TCSocket_CT_SS::ReceiveTXI(const QByteArrayList &s)
     LogEvent(QStringLiteral(" Team XML Info OK"));
     if (tag.isEmpty())
         ShowStatus(QStringLiteral("조직도 정보를 받습니다."));
-    main_.ReceiveTXI(tag.isEmpty(), DecodeDOP(s.value(3)), true, DecodeDOP(s.value(6)), DecodeDOP(s.value(5)),
-                     DecodeDOP(s.value(4)));
+    main_.ReceiveTXI(tag.isEmpty(), s.Decoded(3), true, s.Decoded(6), s.Decoded(5),
+                     s.Decoded(4));
 }

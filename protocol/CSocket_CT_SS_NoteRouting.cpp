@@ -10,10 +10,10 @@ using namespace SessionSegments;
 
 namespace {
 
-QByteArrayList Column(const QByteArrayList &s, int at)
+QByteArrayList Column(const TLineSegments &s, int at)
 {
     QByteArrayList values;
-    SplitToList(DecodeDOP(s.value(at)), QByteArray(1, '\x14'), values);
+    SplitToList(s.Decoded(at), QByteArray(1, '\x14'), values);
     return values;
 }
 
@@ -37,12 +37,12 @@ void TCSocket_CT_SS_Commands::TrustNamedServer(const QByteArray &address)
         main_.TrustMessageServer(QString::fromUtf8(address));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveNTF(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveNTF(const TLineSegments &s)
 {
     main_.ReceiveNTF(Raw(s, 1), Raw(s, 2));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveRMS(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveRMS(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     const quint8 type = quint8(Number(s, 2, 0));
@@ -58,7 +58,7 @@ void TCSocket_CT_SS_Commands::ReceiveRMS(const QByteArrayList &s)
     Info(QStringLiteral("서버 정보"), FailText(QStringLiteral("유효한 MS 정보가 존재하지 않습니다."), code));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveSMC(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveSMC(const TLineSegments &s)
 {
     const QByteArray kind = Raw(s, 2);
     const QString code = Text(s, 1);
@@ -81,19 +81,19 @@ void TCSocket_CT_SS_Commands::ReceiveSMC(const QByteArrayList &s)
     LogEvent(QStringLiteral(" Saved Msg Check Refresh NO - ") + code);
 }
 
-void TCSocket_CT_SS_Commands::ReceiveSMO(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveSMO(const TLineSegments &s)
 {
     LogEvent(QStringLiteral(" Saved Msg Check OK"));
     const quint8 type = SavedNoteType(Raw(s, 1));
     // The address is used as it stands.
-    const QByteArray address = s.value(2);
+    const QByteArray address = s.value(2).toByteArray();
     if (type == 0 || Number(s, 3, 0) <= 0 || address.isEmpty())
         return;
     TrustNamedServer(address);
     main_.ReceiveRMS(type, QByteArray("10"), QByteArray(), address);
 }
 
-void TCSocket_CT_SS_Commands::ReceiveMCL(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveMCL(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("20"))
@@ -121,7 +121,7 @@ void TCSocket_CT_SS_Commands::ReceiveMCL(const QByteArrayList &s)
         main_.SendMCL(c + 100);
 }
 
-void TCSocket_CT_SS_Commands::ReceiveMCF(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveMCF(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code != QLatin1String("10")) {
@@ -132,7 +132,7 @@ void TCSocket_CT_SS_Commands::ReceiveMCF(const QByteArrayList &s)
     main_.ReceiveMCF(Raw(s, 2), Raw(s, 3), Raw(s, 4), Raw(s, 5), Raw(s, 6), Raw(s, 7), Raw(s, 8));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveNRM(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveNRM(const TLineSegments &s)
 {
     const QString code = Text(s, 1);
     if (code == QLatin1String("10"))
@@ -141,7 +141,7 @@ void TCSocket_CT_SS_Commands::ReceiveNRM(const QByteArrayList &s)
         LogEvent(QStringLiteral(" Notify Reserved Msg NO - ") + code);
 }
 
-void TCSocket_CT_SS_Commands::ReceiveMAL(const QByteArrayList &s, bool Sent)
+void TCSocket_CT_SS_Commands::ReceiveMAL(const TLineSegments &s, bool Sent)
 {
     if (Sent)
         main_.ReceiveMCC(Raw(s, 1), Raw(s, 2));
@@ -149,7 +149,7 @@ void TCSocket_CT_SS_Commands::ReceiveMAL(const QByteArrayList &s, bool Sent)
         main_.ReceiveMAL(Raw(s, 1), Raw(s, 2));
 }
 
-void TCSocket_CT_SS_Commands::ReceiveMCN(const QByteArrayList &s)
+void TCSocket_CT_SS_Commands::ReceiveMCN(const TLineSegments &s)
 {
     main_.ReceiveMCN(Raw(s, 1));
 }

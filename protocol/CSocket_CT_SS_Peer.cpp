@@ -16,7 +16,7 @@ int NumberOr(const QByteArray &utf8, int fallback)
 
 } // namespace
 
-void TCSocket_CT_SS::ReceivePeerCommand(int Index, const QByteArrayList &s)
+void TCSocket_CT_SS::ReceivePeerCommand(int Index, const TLineSegments &s)
 {
     QString why;
     if (!TCSocket_CT_SS_Commands::AcceptPeerCommand(Index, s, user_, &why)) {
@@ -24,7 +24,7 @@ void TCSocket_CT_SS::ReceivePeerCommand(int Index, const QByteArrayList &s)
         return;
     }
     auto d = [&s](int at) {
-        return DecodeDOP(s.value(at));
+        return s.Decoded(at);
     };
     auto text = [&d](int at) {
         return QString::fromUtf8(d(at));

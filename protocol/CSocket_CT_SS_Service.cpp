@@ -25,14 +25,14 @@ namespace {
 
 enum LinkIndex { LGL, LUL, LGA, LGR, LGD, LUA, LUR, LUD };
 
-QByteArrayList Column(const QByteArrayList &s, int at)
+QByteArrayList Column(const TLineSegments &s, int at)
 {
     QByteArrayList values;
-    SplitToList(DecodeDOP(s.value(at)), QByteArray(1, '\x14'), values);
+    SplitToList(s.Decoded(at), QByteArray(1, '\x14'), values);
     return values;
 }
 
-quint8 LinkType(const QByteArrayList &s, int at)
+quint8 LinkType(const TLineSegments &s, int at)
 {
     return quint8(Number(s, at, 0) & 0xFF);
 }
@@ -102,7 +102,7 @@ void TCSocket_CT_SS_Service::PerformBOT(TCPacketThread &Thread, const TBotPacket
     }
     bool isNumber = false;
     const int service = QString::fromLatin1(p.Service).toInt(&isNumber);
-    using Perform = void (TCSocket_CT_SS_Service::*)(int, const QByteArrayList &);
+    using Perform = void (TCSocket_CT_SS_Service::*)(int, const TLineSegments &);
     auto walk = [&](const TProtocols &table, Perform perform) {
         // A step may still run on the main thread after this call and its thread have moved on:
         // it owns copies of the handler object and the line.
@@ -131,7 +131,7 @@ void TCSocket_CT_SS_Service::PerformBOT(TCPacketThread &Thread, const TBotPacket
         HandOver(Packet, OnMain);
 }
 
-void TCSocket_CT_SS_Service::PerformLink(int Index, const QByteArrayList &s)
+void TCSocket_CT_SS_Service::PerformLink(int Index, const TLineSegments &s)
 {
     switch (Index) {
     case LGL:
@@ -153,7 +153,7 @@ void TCSocket_CT_SS_Service::PerformLink(int Index, const QByteArrayList &s)
     }
 }
 
-void TCSocket_CT_SS_Service::PerformNotice(int Index, const QByteArrayList &)
+void TCSocket_CT_SS_Service::PerformNotice(int Index, const TLineSegments &)
 {
     if (Index != 0)
         return;
@@ -161,7 +161,7 @@ void TCSocket_CT_SS_Service::PerformNotice(int Index, const QByteArrayList &)
     main_.SendNFS(QByteArray("4"));
 }
 
-void TCSocket_CT_SS_Service::PerformBulletin(int Index, const QByteArrayList &s)
+void TCSocket_CT_SS_Service::PerformBulletin(int Index, const TLineSegments &s)
 {
     if (Index < 0 || Index >= int(BulletinProtocols.size()))
         return;
@@ -201,7 +201,7 @@ void TCSocket_CT_SS_Service::ContinueLinkLoad(bool GroupList, quint8 LinkType)
         main_.ShowLinkList();
 }
 
-void TCSocket_CT_SS_Service::ReceiveLGL(const QByteArrayList &s)
+void TCSocket_CT_SS_Service::ReceiveLGL(const TLineSegments &s)
 {
     const quint8 type = LinkType(s, 5);
     const QString code = Text(s, 1);
@@ -246,7 +246,7 @@ void TCSocket_CT_SS_Service::ReceiveLGL(const QByteArrayList &s)
         ContinueLinkLoad(true, type);
 }
 
-void TCSocket_CT_SS_Service::ReceiveLUL(const QByteArrayList &s)
+void TCSocket_CT_SS_Service::ReceiveLUL(const TLineSegments &s)
 {
     const QByteArray requestGroup = Raw(s, 5);
     const quint8 type = LinkType(s, 6);
@@ -296,7 +296,7 @@ void TCSocket_CT_SS_Service::ReceiveLUL(const QByteArrayList &s)
         ContinueLinkLoad(false, type);
 }
 
-void TCSocket_CT_SS_Service::ReceiveLinkEdit(int Index, const QByteArrayList &s)
+void TCSocket_CT_SS_Service::ReceiveLinkEdit(int Index, const TLineSegments &s)
 {
     const LinkEditTexts &texts = EditTexts[Index - LGA];
     const QString code = Text(s, 1);
@@ -335,7 +335,7 @@ void TCSocket_CT_SS_Service::ReceiveLinkEdit(int Index, const QByteArrayList &s)
     }
 }
 
-void TCSocket_CT_SS_Service::ReceiveBulletinList(int Index, const QByteArrayList &s)
+void TCSocket_CT_SS_Service::ReceiveBulletinList(int Index, const TLineSegments &s)
 {
     const BulletinTexts &texts = Bulletins[Index / 2];
     const QString name = QString::fromUtf16(texts.ListLog);

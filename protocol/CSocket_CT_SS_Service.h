@@ -5,6 +5,7 @@
 // tables here. Routing runs on the receive thread; every handler runs on the main thread.
 
 #include "core/uType.h"
+#include "protocol/LineSegments.h"
 #include "protocol/ThreadSupport.h"
 
 #include <QByteArray>
@@ -33,15 +34,15 @@ public:
     void PerformBOT(TCPacketThread &Thread, const TBotPacketRecv &Packet, const RunOnMain &OnMain);
 
     // Main thread: the handler of one entry of each table with the line's segments.
-    void PerformLink(int Index, const QByteArrayList &Segments);
-    void PerformNotice(int Index, const QByteArrayList &Segments);
-    void PerformBulletin(int Index, const QByteArrayList &Segments);
+    void PerformLink(int Index, const TLineSegments &Segments);
+    void PerformNotice(int Index, const TLineSegments &Segments);
+    void PerformBulletin(int Index, const TLineSegments &Segments);
 
 private:
-    void ReceiveLGL(const QByteArrayList &s);
-    void ReceiveLUL(const QByteArrayList &s);
-    void ReceiveLinkEdit(int Index, const QByteArrayList &s);
-    void ReceiveBulletinList(int Index, const QByteArrayList &s);
+    void ReceiveLGL(const TLineSegments &s);
+    void ReceiveLUL(const TLineSegments &s);
+    void ReceiveLinkEdit(int Index, const TLineSegments &s);
+    void ReceiveBulletinList(int Index, const TLineSegments &s);
     // The next list of the link load sequence once a list of LinkType is complete.
     void ContinueLinkLoad(bool GroupList, quint8 LinkType);
     void HandOver(const TBotPacketRecv &Packet, const RunOnMain &OnMain);

@@ -91,7 +91,7 @@ void TestLinkThread::PerformCommand(int Index)
             link_->SetLoginSuccess(true);
         break;
     case ECH:
-        link_->echoed.append(Segments().at(1));
+        link_->echoed.append(Segments().at(1).toByteArray());
         if (link_->disconnectInHandler)
             link_->Disconnect();
         break;

@@ -1,0 +1,77 @@
+// The fields of a command line: split at single spaces as views into the text, unescaped on
+// demand, and still valid in a copy once the text the line came from is gone.
+
+#include "protocol/LineSegments.h"
+
+#include "core/uType.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+TEST(LineSegments, SplitsTheLineRangeAtEverySpace)
+{
+    const struct
+    {
+        const char *line;
+        QByteArrayList fields;
+    } cases[] = {
+        {"PNG", {"PNG"}},
+        {"BIN 10 org.m1", {"BIN", "10", "org.m1"}},
+        {"LGN 10  x", {"LGN", "10", "", "x"}}, // an empty field between two spaces
+        {"NFS ", {"NFS", ""}},
+        {"", {""}},
+    };
+    for (const auto &c : cases) {
+        // The line sits inside a longer text, as one line of a frame's body.
+        const QByteArray text = QByteArray("XX\r\n") + c.line + "\r\nYY";
+        const TLineSegments segments = TLineSegments::Split(text, 4, 4 + qsizetype(qstrlen(c.line)));
+        EXPECT_EQ(segments.toList(), c.fields) << c.line;
+        EXPECT_EQ(segments.size(), c.fields.size()) << c.line;
+    }
+}
+
+TEST(LineSegments, FieldsAreUnescapedAsTextOrBytesAndMissingOnesAreEmpty)
+{
+    const QByteArray text = "TXI 10 %20%25%2A " + QStringLiteral("홍길동").toUtf8() + " %7C";
+    const TLineSegments s = TLineSegments::Split(text, 0, text.size());
+    ASSERT_EQ(s.size(), 5);
+    EXPECT_EQ(s.Decoded(2), DecodeDOPFrom("%20%25%2A"));
+    EXPECT_EQ(s.Text(3), QStringLiteral("홍길동"));
+    EXPECT_EQ(s.Text(4), QString::fromUtf8(DecodeDOPFrom("%7C")));
+    EXPECT_EQ(s.at(2), "%20%25%2A"); // the field itself stays escaped
+    EXPECT_TRUE(s.value(5).isEmpty());
+    EXPECT_TRUE(s.value(-1).isEmpty());
+    EXPECT_TRUE(s.Decoded(9).isEmpty());
+    EXPECT_TRUE(s.Text(9).isEmpty());
+}
+
+// A handler that defers its work keeps a copy of the segments: the fields must stay readable
+// after the text, the receive thread's segments and a borrowed source have all gone.
+TEST(LineSegments, ACopyOutlivesTheTextItCameFrom)
+{
+    std::optional<TLineSegments> kept;
+    {
+        auto text = std::make_unique<QByteArray>("MEM 10 alice %20bob\r\n");
+        const TLineSegments original = TLineSegments::Split(*text, 0, text->size() - 2);
+        kept = original;
+        text.reset();
+    }
+    EXPECT_EQ(kept->toList(), (QByteArrayList{"MEM", "10", "alice", "%20bob"}));
+
+    char borrowed[] = "SBY 10 carol";
+    std::optional<TLineSegments> fromBorrowed =
+        TLineSegments::Split(QByteArray::fromRawData(borrowed, qsizetype(sizeof borrowed - 1)), 0, 12);
+    borrowed[7] = 'X'; // the source is reused: the fields keep their own bytes
+    EXPECT_EQ(fromBorrowed->at(2), "carol");
+
+    const TLineSegments handMade(QByteArrayList{"CSN", "", "dave"});
+    TLineSegments moved = handMade;
+    TLineSegments target = std::move(moved);
+    EXPECT_EQ(target.toList(), (QByteArrayList{"CSN", "", "dave"}));
+}
+
+} // namespace
