@@ -80,7 +80,7 @@ public:
         QByteArray Action;  // the query "ACTION"
         QByteArray Plain;   // an enciphered body deciphered, trailer included
         QByteArray ControlKey; // the control key the body ended with
-        QByteArray Host, UserAgent, ContentType; // the request's headers
+        QByteArray UserAgent, ContentType; // the request's other headers
     };
 
     // XML-RPC method calls are answered on a path of their own, one method response per call.
