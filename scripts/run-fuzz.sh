@@ -37,6 +37,7 @@ targets=(
     fuzz_file_transfer
     fuzz_xmlrpc
     fuzz_json
+    fuzz_desktop_host
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

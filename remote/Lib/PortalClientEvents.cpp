@@ -151,6 +151,8 @@ void TAbsPortalClient::DoUserJoinedMyGroup(QObject *sender, const QString &group
     {
         std::lock_guard guard(FGroupLock);
         auto *info = rec ? dynamic_cast<const TRmtRecord *>(rec->GetObject(QStringLiteral("userinfo"))) : nullptr;
+        // A user in a second group of mine replaces what the first join stored.
+        FGroupUsers.SetAsObject(user, nullptr);
         FGroupUsers.SetAsObject(user, info ? info->copyOf() : std::make_unique<TRmtRecord>());
     }
     for (TRmtPModule *module : FModules.Items())

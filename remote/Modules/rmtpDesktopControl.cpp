@@ -11,6 +11,7 @@
 #include "remote/Lib/RmtErrors.h"
 #include "remote/Modules/rmtScrUtils.h"
 #include "remote/Modules/rmtpDesktopConst.h"
+#include "remote/Modules/rmtpDesktopFields.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -19,43 +20,6 @@
 using namespace rmtpDesktop;
 
 namespace {
-
-bool Holds(const TRmtRecord &record, const QString &name, TRmtValueKind kind)
-{
-    return record.GetValueType(name) == std::uint8_t(kind);
-}
-
-// A byte-string field; empty when absent or of another type.
-QByteArray BytesOf(const TRmtRecord &record, const QString &name)
-{
-    return Holds(record, name, TRmtValueKind::String) ? record.GetString(name) : QByteArray();
-}
-
-bool IsIntegerKind(std::uint8_t kind)
-{
-    return kind == std::uint8_t(TRmtValueKind::Integer) || kind == std::uint8_t(TRmtValueKind::Cardinal) ||
-           kind == std::uint8_t(TRmtValueKind::LargeInt);
-}
-
-std::int32_t IntegerOf(const TRmtRecord &record, const QString &name)
-{
-    return IsIntegerKind(record.GetValueType(name)) ? std::int32_t(record.GetLargeInt(name)) : 0;
-}
-
-bool BooleanOf(const TRmtRecord &record, const QString &name)
-{
-    return Holds(record, name, TRmtValueKind::Boolean) && record.GetBoolean(name);
-}
-
-QString TextOf(const TRmtRecord &record, const QString &name)
-{
-    const std::uint8_t kind = record.GetValueType(name);
-    if (kind == std::uint8_t(TRmtValueKind::Text) || kind == std::uint8_t(TRmtValueKind::WideString))
-        return record.GetText(name);
-    if (kind == std::uint8_t(TRmtValueKind::String))
-        return QString::fromUtf8(record.GetString(name));
-    return QString();
-}
 
 void LogError(const QString &operation, const std::exception &e)
 {
