@@ -7,8 +7,8 @@
 #include "core/Cp949.h"
 #include "core/UserInfo.h"
 #include "history/DmHistory.h"
-#include "history/HistoryQuery.h"
 #include "history/HistoryBoxLoader.h"
+#include "history/HistoryQuery.h"
 #include "history/HistoryServices.h"
 #include "history/MessageBoxHooks.h"
 #include "history/NoteListModel.h"
@@ -115,7 +115,8 @@ int main(int argc, char **argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
     QDir().mkpath(folder);
     platform::setRegistryFolder(folder + QStringLiteral("/registry"));
-    BenchHistory history([] { return QStringLiteral("org.me"); }, {folder + QStringLiteral("/"), folder + QStringLiteral("/")});
+    BenchHistory history([] { return QStringLiteral("org.me"); },
+                         {folder + QStringLiteral("/"), folder + QStringLiteral("/")});
     history.Logon();
     const qint64 stored = [&] {
         try {
@@ -196,10 +197,14 @@ int main(int argc, char **argv)
         int column;
         const char *what;
         double limitMs;
-    } clicks[] = {{4, "header click on the title (first)", 1000}, {4, "header click on the title (again)", 1000},
-                  {5, "header click on the date", 200},           {5, "header click on the date (again)", 200},
-                  {1, "header click on the sender (first)", 1000}, {2, "header click on the recipients (first)", 1000},
-                  {3, "header click on the attachments (first)", 1000}, {0, "header click on the kind (first)", 1000}};
+    } clicks[] = {{4, "header click on the title (first)", 1000},
+                  {4, "header click on the title (again)", 1000},
+                  {5, "header click on the date", 200},
+                  {5, "header click on the date (again)", 200},
+                  {1, "header click on the sender (first)", 1000},
+                  {2, "header click on the recipients (first)", 1000},
+                  {3, "header click on the attachments (first)", 1000},
+                  {0, "header click on the kind (first)", 1000}};
     for (const auto &click : clicks) {
         if (qEnvironmentVariableIsSet("MSGBOX_BENCH_LOAD_ONLY"))
             break;

@@ -31,10 +31,10 @@ QDateTime DateValue(const QByteArray &text)
 
 void TMsgHistory::AddRecipient(QByteArrayView id, QByteArrayView name, QByteArrayView type)
 {
-    AddRecipient(id.toByteArray(), name.toByteArray(), type);
+    AddSharedRecipient(id.toByteArray(), name.toByteArray(), type);
 }
 
-void TMsgHistory::AddRecipient(const QByteArray &id, const QByteArray &name, QByteArrayView type)
+void TMsgHistory::AddSharedRecipient(const QByteArray &id, const QByteArray &name, QByteArrayView type)
 {
     if (type == "R") {
         Append(RecvID, id);

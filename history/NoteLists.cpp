@@ -215,8 +215,8 @@ void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, c
         }
         const qsizetype previous = last[sent];
         if (previous >= 0 && sameKey(items[previous])) {
-            items[previous].AddRecipient(people.Intern(rows.View(recvId)), names.Intern(rows.View(recvName)),
-                                         rows.View(recvType));
+            items[previous].AddSharedRecipient(people.Intern(rows.View(recvId)), names.Intern(rows.View(recvName)),
+                                               rows.View(recvType));
             lastRow = previous;
             continue;
         }
@@ -236,7 +236,8 @@ void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, c
         note.Important = !rows.View(important).isEmpty();
         note.TitleBytes = rows.Text(title);
         note.RegDate = kinds.Intern(rows.View(regDate));
-        note.AddRecipient(people.Intern(rows.View(recvId)), names.Intern(rows.View(recvName)), rows.View(recvType));
+        note.AddSharedRecipient(people.Intern(rows.View(recvId)), names.Intern(rows.View(recvName)),
+                                rows.View(recvType));
         if (sent && sentStatus)
             MsgHistoryText::SetSendStatus(note, rows.Text(revCancel), now);
         items.append(std::move(note));
