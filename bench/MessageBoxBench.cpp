@@ -7,8 +7,8 @@
 #include "core/Cp949.h"
 #include "core/UserInfo.h"
 #include "history/DmHistory.h"
-#include "history/HistoryQuery.h"
 #include "history/HistoryBoxLoader.h"
+#include "history/HistoryQuery.h"
 #include "history/HistoryServices.h"
 #include "history/MessageBoxHooks.h"
 #include "history/NoteListModel.h"
@@ -41,10 +41,9 @@ constexpr int NoteCount = 200000;
 
 void Fill(BenchHistory &history)
 {
-    // Only the filling skips the flushes and commits in large steps; the box reads the file as
-    // the store leaves it.
+    // Only the filling skips the flushes; the store commits each note on its own, as it does
+    // when notes arrive, and the box reads the file as the store leaves it.
     history.Database().exec("PRAGMA synchronous=OFF");
-    history.Database().exec("BEGIN");
     const QDateTime now = QDateTime::currentDateTime();
     const QString body = QString(QStringLiteral("본문 내용입니다 ")).repeated(18);
     for (int i = 0; i < NoteCount; ++i) {
@@ -62,10 +61,7 @@ void Fill(BenchHistory &history)
             std::fprintf(stderr, "saving note %d failed\n", i);
             std::exit(1);
         }
-        if (i % 20000 == 19999)
-            history.Database().exec("COMMIT; BEGIN");
     }
-    history.Database().exec("COMMIT");
     history.Database().exec("PRAGMA synchronous=FULL");
 }
 
@@ -119,7 +115,8 @@ int main(int argc, char **argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
     QDir().mkpath(folder);
     platform::setRegistryFolder(folder + QStringLiteral("/registry"));
-    BenchHistory history([] { return QStringLiteral("org.me"); }, {folder + QStringLiteral("/"), folder + QStringLiteral("/")});
+    BenchHistory history([] { return QStringLiteral("org.me"); },
+                         {folder + QStringLiteral("/"), folder + QStringLiteral("/")});
     history.Logon();
     const qint64 stored = [&] {
         try {
@@ -163,14 +160,19 @@ int main(int argc, char **argv)
     load.start();
     history.ShowHistoryForm({&mainForm, &user, services});
     auto *form = static_cast<TFrm_History *>(TListFormBase::FindForm(QStringLiteral("TFrm_History"), QString()));
-    // The box is made and reset by the opener; its load starts here instead of on its timer.
     std::printf("window made in %lld ms\n", static_cast<long long>(load.restart()));
+    // The box is made and reset by the opener, and its timer starts the load once the window has
+    // shown. Here the window's first paint is timed on its own, and the load is started by hand.
+    form->Tm_ViewList->stop();
+    app.processEvents();
+    std::printf("window's first paint in %lld ms\n", static_cast<long long>(load.restart()));
     lastTick = clock.elapsed();
     ticker.start();
     form->Tm_ViewListTimer();
     qint64 firstRows = -1;
+    // The loop sleeps between events as the program's own does; the ticker wakes it every 1 ms.
     while (form->Loading()) {
-        app.processEvents(QEventLoop::AllEvents, 1);
+        app.processEvents(QEventLoop::WaitForMoreEvents);
         if (firstRows < 0 && form->NoteModel()->Count() > 0)
             firstRows = load.elapsed();
     }
@@ -179,7 +181,7 @@ int main(int argc, char **argv)
     QElapsedTimer after;
     after.start();
     while (after.elapsed() < 200)
-        app.processEvents(QEventLoop::AllEvents, 1);
+        app.processEvents(QEventLoop::WaitForMoreEvents);
     ticker.stop();
     std::printf("rows shown: %d\n", form->NoteModel()->Count());
 
@@ -195,10 +197,14 @@ int main(int argc, char **argv)
         int column;
         const char *what;
         double limitMs;
-    } clicks[] = {{4, "header click on the title (first)", 1000}, {4, "header click on the title (again)", 1000},
-                  {5, "header click on the date", 200},           {5, "header click on the date (again)", 200},
-                  {1, "header click on the sender (first)", 1000}, {2, "header click on the recipients (first)", 1000},
-                  {3, "header click on the attachments (first)", 1000}, {0, "header click on the kind (first)", 1000}};
+    } clicks[] = {{4, "header click on the title (first)", 1000},
+                  {4, "header click on the title (again)", 1000},
+                  {5, "header click on the date", 200},
+                  {5, "header click on the date (again)", 200},
+                  {1, "header click on the sender (first)", 1000},
+                  {2, "header click on the recipients (first)", 1000},
+                  {3, "header click on the attachments (first)", 1000},
+                  {0, "header click on the kind (first)", 1000}};
     for (const auto &click : clicks) {
         if (qEnvironmentVariableIsSet("MSGBOX_BENCH_LOAD_ONLY"))
             break;

@@ -9,11 +9,12 @@
 
 namespace {
 
-void Append(QByteArray &list, QByteArrayView value)
+void Append(QByteArray &list, const QByteArray &value)
 {
-    if (!list.isEmpty())
-        list += ' ';
-    list.append(value);
+    if (list.isEmpty())
+        list = value; // shared, not copied
+    else
+        list.append(' ').append(value);
 }
 
 // A stored date text to its value; invalid when it is none.
@@ -30,6 +31,11 @@ QDateTime DateValue(const QByteArray &text)
 
 void TMsgHistory::AddRecipient(QByteArrayView id, QByteArrayView name, QByteArrayView type)
 {
+    AddSharedRecipient(id.toByteArray(), name.toByteArray(), type);
+}
+
+void TMsgHistory::AddSharedRecipient(const QByteArray &id, const QByteArray &name, QByteArrayView type)
+{
     if (type == "R") {
         Append(RecvID, id);
         Append(RecvName, name);
@@ -43,8 +49,8 @@ void TMsgHistory::AddRecipient(QByteArrayView id, QByteArrayView name, QByteArra
     } else {
         return;
     }
-    FCaptionIds.append(id.toByteArray());
-    FCaptionNames.append(name.toByteArray());
+    FCaptionIds.append(id);
+    FCaptionNames.append(name);
     FTexts.reset();
 }
 

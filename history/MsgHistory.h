@@ -52,6 +52,8 @@ struct TMsgHistory
 
     // Adds one recipient row of the note ("R", "F" or "H"; anything else adds nothing).
     void AddRecipient(QByteArrayView id, QByteArrayView name, QByteArrayView type);
+    // The same, keeping a first recipient's id and name as shared copies of id and name.
+    void AddSharedRecipient(const QByteArray &id, const QByteArray &name, QByteArrayView type);
 
     // The row texts, made on the first call and kept; displayName gives the captions of the
     // sender and the recipients.

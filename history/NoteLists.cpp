@@ -1,6 +1,7 @@
 #include "history/NoteLists.h"
 
 #include "core/Cp949.h"
+#include "core/TextPool.h"
 #include "history/HistoryText.h"
 
 #include <QRegularExpression>
@@ -192,6 +193,8 @@ void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, c
     qsizetype lastRow = -1;
     qsizetype taken = 0; // records handed over as pages
     static const QByteArray SentKind("1"), ReceivedKind("2");
+    // People, options and marks repeat from note to note: their records share one copy each.
+    TextPool senders, senderNames, people, names, kinds, values;
     if (takePage)
         items.reserve(items.size() + pageSize);
     // Fields are read in place; only what a record keeps is copied.
@@ -212,7 +215,8 @@ void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, c
         }
         const qsizetype previous = last[sent];
         if (previous >= 0 && sameKey(items[previous])) {
-            items[previous].AddRecipient(rows.View(recvId), rows.View(recvName), rows.View(recvType));
+            items[previous].AddSharedRecipient(people.Intern(rows.View(recvId)), names.Intern(rows.View(recvName)),
+                                               rows.View(recvType));
             lastRow = previous;
             continue;
         }
@@ -220,19 +224,20 @@ void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, c
             break;
         TMsgHistory note;
         note.Kind = sent ? SentKind : ReceivedKind;
-        note.SenderID = senderId.toByteArray();
-        note.SenderName = rows.Text(senderName);
+        note.SenderID = senders.Intern(senderId);
+        note.SenderName = senderNames.Intern(rows.View(senderName));
         note.SessionCode = sessionCode.toByteArray();
         note.UniqueCode = uniqueCode.toByteArray();
         note.Date = noteDate.toByteArray();
-        note.Reserved = rows.Text(reserved);
-        note.FuncOption = rows.Text(options);
+        note.Reserved = kinds.Intern(rows.View(reserved));
+        note.FuncOption = values.Intern(rows.View(options));
         note.UnRead = !sent && rows.View(unread).isEmpty();
         note.Protect = !rows.View(protect).isEmpty();
         note.Important = !rows.View(important).isEmpty();
         note.TitleBytes = rows.Text(title);
-        note.RegDate = rows.Text(regDate);
-        note.AddRecipient(rows.View(recvId), rows.View(recvName), rows.View(recvType));
+        note.RegDate = kinds.Intern(rows.View(regDate));
+        note.AddSharedRecipient(people.Intern(rows.View(recvId)), names.Intern(rows.View(recvName)),
+                                rows.View(recvType));
         if (sent && sentStatus)
             MsgHistoryText::SetSendStatus(note, rows.Text(revCancel), now);
         items.append(std::move(note));
