@@ -48,9 +48,9 @@ struct ProgramWindowRef
     bool isNull() const { return Id.isEmpty(); }
 };
 
-// A window other programs can find and talk to. Of the messages other programs post, only
-// WM_CLOSE reaches target (as WindowMessageEvent); copy data goes to the handler, whose answer the
-// sender receives.
+// A window other programs can find and talk to. Of the messages other programs post, WM_CLOSE and
+// the messages the window accepted reach target (as WindowMessageEvent); copy data goes to the
+// handler, whose answer the sender receives.
 class ProgramWindow : public QObject
 {
     Q_OBJECT
@@ -66,6 +66,10 @@ public:
     QString caption() const;
     void setCaption(const QString &caption);
     void setCopyDataHandler(CopyDataHandler handler);
+    // Messages other programs may post to this window besides WM_CLOSE (such as a request to log
+    // out); everything else they post is still refused.
+    void acceptPostedMessage(quint32 msg);
+    bool acceptsPostedMessage(quint32 msg) const;
     // Tests replace the credential source to play a peer of another user.
     void setPeerUidSource(PeerUidSource source);
 
@@ -75,7 +79,7 @@ public:
 
 signals:
     void peerRefused();            // a connection from another user was closed unread
-    void postRefused(quint32 msg); // another program posted a message other than WM_CLOSE
+    void postRefused(quint32 msg); // another program posted a message this window does not accept
 
 private:
     void onNewConnection();
@@ -90,6 +94,7 @@ private:
     QLocalServer *FServer = nullptr;
     CopyDataHandler FHandler;
     PeerUidSource FPeerUid;
+    QList<quint32> FAcceptedPosts;
 };
 
 // The newest window of that class; caption null means any caption. Null when none runs.

@@ -280,6 +280,17 @@ void ProgramWindow::setCopyDataHandler(CopyDataHandler handler)
     FHandler = std::move(handler);
 }
 
+void ProgramWindow::acceptPostedMessage(quint32 msg)
+{
+    if (!FAcceptedPosts.contains(msg))
+        FAcceptedPosts.append(msg);
+}
+
+bool ProgramWindow::acceptsPostedMessage(quint32 msg) const
+{
+    return msg == WM_CLOSE || FAcceptedPosts.contains(msg);
+}
+
 void ProgramWindow::setPeerUidSource(PeerUidSource source)
 {
     FPeerUid = std::move(source);
@@ -351,9 +362,9 @@ void ProgramWindow::onReadyRead(QLocalSocket *socket)
             const quint32 msg = u32At(buffer, 8);
             const qint64 wParam = i64At(buffer, 12), lParam = i64At(buffer, 20);
             buffer.remove(0, postedSize);
-            // Another program may only ask a window to close; every other message of a window
-            // is the business of its own process.
-            if (msg != WM_CLOSE) {
+            // Another program may ask a window to close, and post the few messages the window
+            // accepted; every other message of a window is the business of its own process.
+            if (!acceptsPostedMessage(msg)) {
                 emit postRefused(msg);
                 continue;
             }

@@ -113,6 +113,14 @@ bool startProgram(const QString &program, const QStringList &arguments, const QS
     return QProcess::startDetached(program, arguments, workingFolder);
 }
 
+qint64 startProgramProcess(const QString &program, const QStringList &arguments, const QString &workingFolder)
+{
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, arguments, workingFolder, &pid))
+        return 0;
+    return pid;
+}
+
 QString postPageFolder()
 {
     const QString base = programsFolder();

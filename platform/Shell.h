@@ -25,6 +25,10 @@ bool showInFileManager(const QString &path);
 bool startProgram(const QString &program, const QStringList &arguments);
 // The same, run in workingFolder.
 bool startProgram(const QString &program, const QStringList &arguments, const QString &workingFolder);
+// The same, handing back the id of the process it started (0 when it did not start), so the
+// caller can later end exactly that process.
+qint64 startProgramProcess(const QString &program, const QStringList &arguments,
+                           const QString &workingFolder = QString());
 
 // Opens a page in the browser that posts fields to action (http or https) as a form.
 // The page is written owner-only to a private folder and removed after lifetimeMs.

@@ -75,6 +75,7 @@ TEST(ProgramsSecondProcess, DISABLED_SendsItsCommandLine)
     ASSERT_TRUE(SendCopyData(main, 1001, QByteArray("/islogon\r\n\0", 11), result));
     EXPECT_EQ(result, 2);
     ASSERT_TRUE(PostProgramMessage(main, WM_USER + 5951, 7, -9)); // an internal message: refused
+    ASSERT_TRUE(PostProgramMessage(main, 2028, 3, 4));            // accepted by this window
     ASSERT_TRUE(PostProgramMessage(main, WM_CLOSE, 7, -9));
 }
 
@@ -83,6 +84,9 @@ TEST_F(Programs, CopyDataFromASecondProcessGetsTheAnswer)
     MessageSink sink;
     ProgramWindow window(MainClass, MainCaption, &sink);
     ASSERT_TRUE(window.isListening());
+    window.acceptPostedMessage(2028);
+    QList<quint32> refused;
+    QObject::connect(&window, &ProgramWindow::postRefused, [&](quint32 msg) { refused.append(msg); });
     QList<QPair<quint32, QByteArray>> got;
     window.setCopyDataHandler([&](quint32 dwData, const QByteArray &data) {
         got.append({dwData, data});
@@ -105,12 +109,15 @@ TEST_F(Programs, CopyDataFromASecondProcessGetsTheAnswer)
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0].first, 1001u);
     EXPECT_EQ(got[0].second, QByteArray("/islogon\r\n\0", 11));
-    ASSERT_TRUE(WaitUntil([&] { return !sink.received.isEmpty(); }, ProcessTimeoutMs));
-    // Only WM_CLOSE comes through from another program.
-    ASSERT_EQ(sink.received.size(), 1);
-    EXPECT_EQ(sink.received[0].msg, WM_CLOSE);
-    EXPECT_EQ(sink.received[0].wParam, 7);
-    EXPECT_EQ(sink.received[0].lParam, -9);
+    ASSERT_TRUE(WaitUntil([&] { return sink.received.size() >= 2; }, ProcessTimeoutMs));
+    // WM_CLOSE and the accepted message come through from another program; the internal one not.
+    ASSERT_EQ(sink.received.size(), 2);
+    EXPECT_EQ(sink.received[0].msg, 2028u);
+    EXPECT_EQ(sink.received[0].wParam, 3);
+    EXPECT_EQ(sink.received[1].msg, WM_CLOSE);
+    EXPECT_EQ(sink.received[1].wParam, 7);
+    EXPECT_EQ(sink.received[1].lParam, -9);
+    EXPECT_EQ(refused, QList<quint32>{WM_USER + 5951});
 }
 
 TEST(ProgramsProcess, CoreDumpsCanBeForbidden)
