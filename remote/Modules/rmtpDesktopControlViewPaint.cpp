@@ -409,6 +409,7 @@ void TRmtPDesktopViewer::mousePressEvent(QMouseEvent *event)
     if (FLink)
         FLink->Send_MouseDown(event->position().toPoint().x(), event->position().toPoint().y(), event->modifiers(),
                               event->button(), nullptr);
+    event->accept();
 }
 
 void TRmtPDesktopViewer::mouseReleaseEvent(QMouseEvent *event)
@@ -417,6 +418,7 @@ void TRmtPDesktopViewer::mouseReleaseEvent(QMouseEvent *event)
     if (FLink)
         FLink->Send_MouseUp(event->position().toPoint().x(), event->position().toPoint().y(), event->modifiers(),
                             event->button(), nullptr);
+    event->accept();
 }
 
 void TRmtPDesktopViewer::mouseMoveEvent(QMouseEvent *event)
@@ -425,4 +427,5 @@ void TRmtPDesktopViewer::mouseMoveEvent(QMouseEvent *event)
     if (FLink)
         FLink->Send_MouseMove(event->position().toPoint().x(), event->position().toPoint().y(), event->modifiers(),
                               nullptr);
+    event->accept();
 }
