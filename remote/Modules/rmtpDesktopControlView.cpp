@@ -160,30 +160,28 @@ void TRmtPDesktopControlUI::Call_Close(QObject *sender)
     });
 }
 
-void TRmtPDesktopControlUI::Call_Error(QObject *sender)
+void TRmtPDesktopControlUI::EndAllOpens(QObject *sender, const QString &event,
+                                        const TRmtPDesktopControlUIEvent &handler)
 {
     {
         std::lock_guard guard(FLock);
         FOpenCount = 0;
         ResetControl();
     }
-    Raise(sender, QStringLiteral("Error"), [this] {
-        if (OnError)
-            OnError(this);
+    Raise(sender, event, [this, &handler] {
+        if (handler)
+            handler(this);
     });
+}
+
+void TRmtPDesktopControlUI::Call_Error(QObject *sender)
+{
+    EndAllOpens(sender, QStringLiteral("Error"), OnError);
 }
 
 void TRmtPDesktopControlUI::Call_LogOut(QObject *sender)
 {
-    {
-        std::lock_guard guard(FLock);
-        FOpenCount = 0;
-        ResetControl();
-    }
-    Raise(sender, QStringLiteral("LougOut"), [this] {
-        if (OnLogOut)
-            OnLogOut(this);
-    });
+    EndAllOpens(sender, QStringLiteral("LougOut"), OnLogOut);
 }
 
 void TRmtPDesktopControlUI::Call_Data(QObject *sender, const QByteArray &screenData, const QByteArray &cursorData)

@@ -182,6 +182,8 @@ private:
     };
 
     void ResetControl(); // under the lock
+    // An error or a log-out ends every open at once.
+    void EndAllOpens(QObject *sender, const QString &event, const TRmtPDesktopControlUIEvent &handler);
     ReleaseSteps ReleaseLocked();
     void SendRelease(const ReleaseSteps &steps, QObject *sender);
     void Raise(QObject *sender, const QString &event, const std::function<void()> &handler);
@@ -247,6 +249,7 @@ protected:
 
 private:
     friend class TRmtPDesktopControlUI;
+    void ForwardMouse(QMouseEvent *event);
     void EnsureCanvas();
     TRmtPDesktopControlUI *FLink = nullptr;
     QImage FCanvas;

@@ -403,29 +403,36 @@ void TRmtPDesktopViewer::resizeEvent(QResizeEvent *event)
     DrawNow(true);
 }
 
+void TRmtPDesktopViewer::ForwardMouse(QMouseEvent *event)
+{
+    event->accept();
+    if (!FLink)
+        return;
+    const QPoint at = event->position().toPoint();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        FLink->Send_MouseDown(at.x(), at.y(), event->modifiers(), event->button(), nullptr);
+        break;
+    case QEvent::MouseButtonRelease:
+        FLink->Send_MouseUp(at.x(), at.y(), event->modifiers(), event->button(), nullptr);
+        break;
+    default:
+        FLink->Send_MouseMove(at.x(), at.y(), event->modifiers(), nullptr);
+        break;
+    }
+}
+
 void TRmtPDesktopViewer::mousePressEvent(QMouseEvent *event)
 {
-    QWidget::mousePressEvent(event);
-    if (FLink)
-        FLink->Send_MouseDown(event->position().toPoint().x(), event->position().toPoint().y(), event->modifiers(),
-                              event->button(), nullptr);
-    event->accept();
+    ForwardMouse(event);
 }
 
 void TRmtPDesktopViewer::mouseReleaseEvent(QMouseEvent *event)
 {
-    QWidget::mouseReleaseEvent(event);
-    if (FLink)
-        FLink->Send_MouseUp(event->position().toPoint().x(), event->position().toPoint().y(), event->modifiers(),
-                            event->button(), nullptr);
-    event->accept();
+    ForwardMouse(event);
 }
 
 void TRmtPDesktopViewer::mouseMoveEvent(QMouseEvent *event)
 {
-    QWidget::mouseMoveEvent(event);
-    if (FLink)
-        FLink->Send_MouseMove(event->position().toPoint().x(), event->position().toPoint().y(), event->modifiers(),
-                              nullptr);
-    event->accept();
+    ForwardMouse(event);
 }

@@ -1,6 +1,7 @@
 // The host's pointer as the viewer follows it: position with its mover, visibility, stock shapes
 // and custom bitmaps from the peer, bounded in size.
 
+#include "DesktopTestSupport.h"
 #include "remote/Lib/RmtContainers.h"
 #include "remote/Lib/RmtStream.h"
 #include "remote/Modules/ScreenPlayback.h"
@@ -29,15 +30,6 @@ QByteArray cursorRecord(std::initializer_list<Field> fields)
             record.SetText(name, std::get<QString>(f.value));
     }
     return record.ToCodeString();
-}
-
-QByteArray bitmapFile(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
 }
 
 QByteArray customCursor(int hotX, int hotY, const QByteArray &colour, const QByteArray &mask)

@@ -4,6 +4,8 @@
 #include "remote/Lib/RmtTestSupport.h"
 #include "remote/Modules/rmtpDesktopControl.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QStringList>
 #include <QTest>
 #include <mutex>
@@ -73,3 +75,23 @@ struct MemoryClipboard
         return access;
     }
 };
+
+// A picture as a bitmap file, as hosts send pointer shapes.
+inline QByteArray bitmapFile(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+// The format of a white width x height screen of 32-bit pixels, as a host's first "init" starts.
+inline void addWhiteScreen(TRmtRecord &record, int width, int height)
+{
+    TRmtRecord *res = record.NewRecord(QStringLiteral("res"));
+    res->SetInteger(QStringLiteral("Width"), width);
+    res->SetInteger(QStringLiteral("Height"), height);
+    res->SetInteger(QStringLiteral("Bits"), 32);
+    res->SetInteger(QStringLiteral("Bytes"), 4);
+}

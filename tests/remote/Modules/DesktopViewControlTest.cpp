@@ -21,11 +21,7 @@ constexpr auto None = Qt::NoModifier;
 QByteArray whiteScreen(int width, int height, bool darkBottom = false)
 {
     TRmtRecord record;
-    TRmtRecord *res = record.NewRecord(QStringLiteral("res"));
-    res->SetInteger(QStringLiteral("Width"), width);
-    res->SetInteger(QStringLiteral("Height"), height);
-    res->SetInteger(QStringLiteral("Bits"), 32);
-    res->SetInteger(QStringLiteral("Bytes"), 4);
+    addWhiteScreen(record, width, height);
     if (darkBottom) {
         TRmtRecord *item = record.NewArray(QStringLiteral("scr"))->NewRecord(0);
         item->SetInteger(QStringLiteral("at"), 0);
@@ -45,15 +41,6 @@ QByteArray pointerAt(int x, int y, const QString &mover, int stock = -1)
     if (stock >= 0)
         record.SetInteger(QStringLiteral("C"), stock);
     return record.ToCodeString();
-}
-
-QByteArray bitmapFile(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
 }
 
 // A monochrome 2 x 1 pointer (hot spot 0, 0): the left pixel inverts, the right one is transparent.

@@ -27,11 +27,7 @@ namespace {
 QByteArray whiteScreen(int width, int height)
 {
     TRmtRecord record;
-    TRmtRecord *res = record.NewRecord(QStringLiteral("res"));
-    res->SetInteger(QStringLiteral("Width"), width);
-    res->SetInteger(QStringLiteral("Height"), height);
-    res->SetInteger(QStringLiteral("Bits"), 32);
-    res->SetInteger(QStringLiteral("Bytes"), 4);
+    addWhiteScreen(record, width, height);
     return record.ToCodeString();
 }
 
