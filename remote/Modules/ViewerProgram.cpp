@@ -1,6 +1,7 @@
 #include "remote/Modules/ViewerProgram.h"
 
 #include "core/SiteSettings.h"
+#include "remote/Modules/ControlDesktopWindows.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +52,9 @@ std::unique_ptr<TControlMainForm> MakeViewer(TViewerEnvironment environment)
     window.MessageBox = std::move(environment.Window.MessageBox);
     window.RunDialog = std::move(environment.Window.RunDialog);
     window.ViewerWindowCount = std::move(environment.Window.ViewerWindowCount);
+    const QString inbox = window.InboxFolder;
     auto form = std::make_unique<TControlMainForm>(std::move(window));
+    new TControlDesktopWindows(*form, inbox); // a child of the form
     form->RunFromCommandLine(start->RealName, start->Addr, start->Port, start->User);
     return form;
 }

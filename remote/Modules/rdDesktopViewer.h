@@ -43,6 +43,7 @@ struct TrdDesktopViewerShell
 
 class TrdDesktopViewer : public QWidget
 {
+    Q_OBJECT // the program counts its windows by this class name
 public:
     explicit TrdDesktopViewer(QWidget *parent = nullptr);
     ~TrdDesktopViewer() override;

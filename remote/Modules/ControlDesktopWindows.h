@@ -1,0 +1,41 @@
+#pragma once
+// The viewer main window's desktop windows: one window per admitted host, set up from the option
+// controls of the control page, which then hand their view commands to every open window. The file
+// transfer module behind the windows' dropped files is kept here too.
+
+#include "remote/Modules/RmtPFileTransfer.h"
+#include "remote/Modules/rmtpDesktopControlView.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+class TControlMainForm;
+class TrdDesktopViewer;
+class TRmtPDesktopControl;
+
+class TControlDesktopWindows : public QObject
+{
+public:
+    // Lives as a child of form; inboxFolder receives the files hosts send.
+    TControlDesktopWindows(TControlMainForm &form, const QString &inboxFolder);
+    ~TControlDesktopWindows() override;
+
+    TRmtPFileTransfer PFileTrans;
+
+    // The window for user's desktop, made and set up; raises "Error creating Window".
+    TrdDesktopViewer *PDesktopControlNewUI(TRmtPDesktopControl *module, const QString &user);
+    // The open window of user, none when there is none.
+    TrdDesktopViewer *Window(const QString &user) const;
+
+    // The view command an option control hands every window.
+    static int ControlModeCommand(int comboIndex);
+    static TRmtPDesktopControlMode ControlMode(int comboIndex);
+
+private:
+    void ConnectOptions();
+    void Notify(int command);
+
+    TControlMainForm &FForm;
+    QHash<QString, QPointer<TrdDesktopViewer>> FWindows; // by lower-case user name
+};
