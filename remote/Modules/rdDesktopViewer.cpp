@@ -309,6 +309,7 @@ void TrdDesktopViewer::ShowEnded(const QString &captionSuffix, const QString &st
     DesktopTimer->stop();
     SetFill(false);
     StartSlide(2);
+    panSettings->hide(); // nothing left to set
     setWindowTitle(QStringLiteral("%1 - %2").arg(windowTitle(), captionSuffix));
     ShowWaiting(status, QColor(255, 0, 0));
     if (resizePicture)
