@@ -215,6 +215,7 @@ private:
     int FLastX = -1, FLastY = -1;
     DrawState FState, FSnapshot;
     QImage FSmoothBuffer;
+    QString FLoginName; // the portal's user, as of the paint under way (main thread)
 
     bool FSmoothScale = false;
     bool FExactCursor = false;

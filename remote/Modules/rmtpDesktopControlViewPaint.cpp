@@ -130,13 +130,14 @@ bool TRmtPDesktopControlUI::SetCursorOf(QWidget *control, int number)
 
 bool TRmtPDesktopControlUI::MovedByOtherUser() const
 {
-    const TRmtPDesktopControl *module = Module();
-    const QString me = module && module->Client() ? module->Client()->GetLoginUserName() : QString();
-    return FPlayback.LastMover() != me;
+    return FPlayback.LastMover() != FLoginName;
 }
 
 void TRmtPDesktopControlUI::DrawScreen(QPainter &canvas, int width, int height, QWidget *control, bool fullRepaint)
 {
+    // Asked before the link's lock is taken: the client has a lock of its own.
+    const TRmtPDesktopControl *module = Module();
+    FLoginName = module && module->Client() ? module->Client()->GetLoginUserName() : QString();
     ReleaseSteps release;
     {
         std::lock_guard guard(FLock);

@@ -251,6 +251,24 @@ TEST_F(DesktopViewerWindowTest, WindowsKeyCommandsStayLocal)
     for (const QString &sent : client.SentTo(host))
         EXPECT_FALSE(sent.contains(QStringLiteral(":I=87;")) || sent.contains(QStringLiteral(":I=83;"))) << sent.toStdString();
 
+    // Alt+F4 goes to the host while the desktop is open, and closes the window once it is not.
+    client.TakeSent();
+    QTest::keyPress(window, Qt::Key_F4, Qt::AltModifier);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(client.SentTo(host).contains(QStringLiteral("FC=key;RE=2;d:I=115;scan:I=1;")))
+        << client.SentTo(host).join(' ').toStdString();
+    window->myUI.Call_Close(nullptr);
+    QTest::keyPress(window, Qt::Key_F4, Qt::AltModifier);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window.isNull());
+}
+
+TEST_F(DesktopViewerWindowTest, HangulKeySwitchesTheHostInputMode)
+{
+    window->myUI.SetControlMode(TRmtPDesktopControlMode::rmtpManualControl);
+    FirstScreen(320, 200);
     // The Hangul key switches the host's input mode and goes on as a key.
     client.TakeSent();
     QKeyEvent hangul(QEvent::KeyPress, Qt::Key_Hangul, Qt::NoModifier);
