@@ -96,7 +96,8 @@ void TControlDesktopWindows::ConnectOptions()
 {
     // The form saves the settings on each of these first; the windows follow.
     const auto pair = [this](QCheckBox *box, int checked, int unchecked) {
-        connect(box, &QCheckBox::clicked, this, [this, checked, unchecked](bool on) { Notify(on ? checked : unchecked); });
+        connect(box, &QCheckBox::clicked, this,
+                [this, checked, unchecked](bool on) { Notify(on ? checked : unchecked); });
     };
     pair(FForm.xKeyMapping, 31, 30);
     pair(FForm.xReduceColors, 51, 50);

@@ -59,9 +59,9 @@ TrdDesktopViewerShell TrdDesktopViewerShell::Desktop(QWidget *parent)
     };
     shell.AskMessage = [parent]() -> std::optional<QString> {
         bool ok = false;
-        const QString text = QInputDialog::getText(parent, QStringLiteral("메시지 전송"),
-                                                   QStringLiteral("메시지를 입력하십시오."), QLineEdit::Normal,
-                                                   QString(), &ok);
+        const QString text =
+            QInputDialog::getText(parent, QStringLiteral("메시지 전송"), QStringLiteral("메시지를 입력하십시오."),
+                                  QLineEdit::Normal, QString(), &ok);
         if (!ok)
             return std::nullopt;
         return text;
@@ -131,11 +131,21 @@ TrdDesktopViewer::TrdDesktopViewer(QWidget *parent)
     myUI.MarkRemoteCursor.Style = TRmtRemoteCursorMarkStyle::rcm_None;
     // The pointer follows the host only when asked for.
     myUI.AutoScroll = false;
-    myUI.OnOpen = [this](TRmtPDesktopControlUI *) { myUIOpen(); };
-    myUI.OnClose = [this](TRmtPDesktopControlUI *) { myUIClose(); };
-    myUI.OnError = [this](TRmtPDesktopControlUI *) { myUIError(); };
-    myUI.OnLogOut = [this](TRmtPDesktopControlUI *) { myUILogOut(); };
-    myUI.OnData = [this](TRmtPDesktopControlUI *) { myUIData(); };
+    myUI.OnOpen = [this](TRmtPDesktopControlUI *) {
+        myUIOpen();
+    };
+    myUI.OnClose = [this](TRmtPDesktopControlUI *) {
+        myUIClose();
+    };
+    myUI.OnError = [this](TRmtPDesktopControlUI *) {
+        myUIError();
+    };
+    myUI.OnLogOut = [this](TRmtPDesktopControlUI *) {
+        myUILogOut();
+    };
+    myUI.OnData = [this](TRmtPDesktopControlUI *) {
+        myUIData();
+    };
 }
 
 TrdDesktopViewer::~TrdDesktopViewer()
@@ -190,12 +200,18 @@ void TrdDesktopViewer::BuildToolbar()
     btnAutoScroll->hide();
     btnScale = AddButton("btnScale", QStringLiteral("전환 크기 조절 모드"), SP::SP_TitleBarNormalButton, true, true,
                          [this] { btnScaleClick(); });
-    btnSmoothScale = AddButton("btnSmoothScale", QStringLiteral("화면을 부드럽게 표시"), SP::SP_DesktopIcon, true,
-                               true, [this] { myUI.SetSmoothScale(btnSmoothScale->isChecked()); pImage->DrawNow(true); });
+    btnSmoothScale =
+        AddButton("btnSmoothScale", QStringLiteral("화면을 부드럽게 표시"), SP::SP_DesktopIcon, true, true, [this] {
+            myUI.SetSmoothScale(btnSmoothScale->isChecked());
+            pImage->DrawNow(true);
+        });
     btnMapKeys = AddButton("btnMapKeys", QStringLiteral("Keyboard 맵핑"), SP::SP_ComputerIcon, true, true,
                            [this] { myUI.MapKeys = btnMapKeys->isChecked(); });
-    btnExactCursor = AddButton("btnExactCursor", QStringLiteral("마우스 커서 맵핑"), SP::SP_ArrowUp, true, true,
-                               [this] { myUI.SetExactCursor(btnExactCursor->isChecked()); pImage->DrawNow(true); });
+    btnExactCursor =
+        AddButton("btnExactCursor", QStringLiteral("마우스 커서 맵핑"), SP::SP_ArrowUp, true, true, [this] {
+            myUI.SetExactCursor(btnExactCursor->isChecked());
+            pImage->DrawNow(true);
+        });
     btnSendMessage = AddButton("btnSendMessage", QStringLiteral("상대방 화면에 메시지 남기기"),
                                SP::SP_MessageBoxInformation, false, false, [this] { btnSendMessageClick(); });
     btnShowFileTransferWin = AddButton("btnShowFileTransferWin", QStringLiteral("파일 전송창 열기"),
@@ -203,14 +219,14 @@ void TrdDesktopViewer::BuildToolbar()
                                            if (FFileTransfer)
                                                FFileTransfer->RequestShowWindow(myUI.UserName(), nullptr);
                                        });
-    btnGetSelected = AddButton("btnGetSelected", QStringLiteral("선택한 파일 또는 폴더를 다운로드"),
-                               SP::SP_ArrowDown, false, false, [this] { myUI.Send_Copy(nullptr); });
+    btnGetSelected = AddButton("btnGetSelected", QStringLiteral("선택한 파일 또는 폴더를 다운로드"), SP::SP_ArrowDown,
+                               false, false, [this] { myUI.Send_Copy(nullptr); });
     btnInbox = AddButton("btnInbox", QStringLiteral("받은 파일 폴더 열기"), SP::SP_DirOpenIcon, false, false,
                          [this] { btnInboxClick(); });
-    btnUserInputs = AddButton("btnUserInputs", QStringLiteral("원격 마우스 & 키보드 잠금"), SP::SP_DialogNoButton,
-                              true, false, [this] { myUI.Send_LockInputs(nullptr, btnUserInputs->isChecked()); });
-    btnCtrlAltDel = AddButton("btnCtrlAltDel", QStringLiteral("Send <Ctrl+Alt+Del>"), SP::SP_BrowserStop, false,
-                              false, [this] { myUI.Send_CtrlAltDel(nullptr); });
+    btnUserInputs = AddButton("btnUserInputs", QStringLiteral("원격 마우스 & 키보드 잠금"), SP::SP_DialogNoButton, true,
+                              false, [this] { myUI.Send_LockInputs(nullptr, btnUserInputs->isChecked()); });
+    btnCtrlAltDel = AddButton("btnCtrlAltDel", QStringLiteral("Send <Ctrl+Alt+Del>"), SP::SP_BrowserStop, false, false,
+                              [this] { myUI.Send_CtrlAltDel(nullptr); });
     btnAltTAB = AddButton("btnAltTAB", QStringLiteral("Send ALT-TAB"), SP::SP_ArrowRight, false, false,
                           [this] { myUI.Send_AltTab(nullptr); });
     btnWin = AddButton("btnWin", QStringLiteral("Send WIN key"), SP::SP_TitleBarMenuButton, false, false,
@@ -225,12 +241,12 @@ void TrdDesktopViewer::BuildToolbar()
         else
             myUI.Send_ShowDesktop(nullptr);
     });
-    btnHideScreen = AddButton("btnHideScreen", QStringLiteral("화면 숨기기"), SP::SP_DialogDiscardButton, true,
-                              false, [this] { myUI.Send_BlankScreen(nullptr); });
+    btnHideScreen = AddButton("btnHideScreen", QStringLiteral("화면 숨기기"), SP::SP_DialogDiscardButton, true, false,
+                              [this] { myUI.Send_BlankScreen(nullptr); });
     btnScreenShot = AddButton("btnScreenShot", QStringLiteral("화면 캡쳐"), SP::SP_DialogSaveButton, false, false,
                               [this] { btnScreenShotClick(); });
-    btnRefreshScreen = AddButton("btnRefreshScreen", QStringLiteral("Refresh the screen"), SP::SP_BrowserReload,
-                                 false, false, [this] { myUI.Send_RefreshDesktop(nullptr); });
+    btnRefreshScreen = AddButton("btnRefreshScreen", QStringLiteral("Refresh the screen"), SP::SP_BrowserReload, false,
+                                 false, [this] { myUI.Send_RefreshDesktop(nullptr); });
     btnRefreshScreen->hide();
 
     paClose = new QWidget(panOptions);
@@ -252,7 +268,8 @@ void TrdDesktopViewer::BuildToolbar()
     btnMinimize = speedButton("btnMinimize", QStringLiteral("Minimize"), QStyle::SP_TitleBarMinButton);
     btnClose = speedButton("btnClose", QStringLiteral("Close desktop"), QStyle::SP_TitleBarCloseButton);
     connect(btnMinimize, &QToolButton::clicked, this, [this] { showMinimized(); });
-    connect(btnClose, &QToolButton::clicked, this, [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
+    connect(btnClose, &QToolButton::clicked, this,
+            [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
     row->addWidget(paClose);
     paClose->raise();
     panOptions->move(0, -panOptions->height());

@@ -44,8 +44,7 @@ struct TrdDesktopViewerShell
 class TrdDesktopViewer : public QWidget
 {
     Q_OBJECT // the program counts its windows by this class name
-public:
-    explicit TrdDesktopViewer(QWidget *parent = nullptr);
+        public : explicit TrdDesktopViewer(QWidget *parent = nullptr);
     ~TrdDesktopViewer() override;
 
     TRmtPDesktopControlUI myUI;
@@ -143,11 +142,11 @@ public:
     QWidget *ToolBar1 = nullptr;
     QWidget *paClose = nullptr;
     QToolButton *btnSettings = nullptr, *btnCycle = nullptr, *btnAutoScroll = nullptr, *btnScale = nullptr,
-                *btnSmoothScale = nullptr, *btnMapKeys = nullptr, *btnExactCursor = nullptr,
-                *btnSendMessage = nullptr, *btnShowFileTransferWin = nullptr, *btnGetSelected = nullptr,
-                *btnInbox = nullptr, *btnUserInputs = nullptr, *btnCtrlAltDel = nullptr, *btnAltTAB = nullptr,
-                *btnWin = nullptr, *btnToggleAero = nullptr, *btnWallpaper = nullptr, *btnHideScreen = nullptr,
-                *btnScreenShot = nullptr, *btnRefreshScreen = nullptr, *btnMinimize = nullptr, *btnClose = nullptr;
+                *btnSmoothScale = nullptr, *btnMapKeys = nullptr, *btnExactCursor = nullptr, *btnSendMessage = nullptr,
+                *btnShowFileTransferWin = nullptr, *btnGetSelected = nullptr, *btnInbox = nullptr,
+                *btnUserInputs = nullptr, *btnCtrlAltDel = nullptr, *btnAltTAB = nullptr, *btnWin = nullptr,
+                *btnToggleAero = nullptr, *btnWallpaper = nullptr, *btnHideScreen = nullptr, *btnScreenShot = nullptr,
+                *btnRefreshScreen = nullptr, *btnMinimize = nullptr, *btnClose = nullptr;
     QComboBox *grpColor = nullptr, *grpColorLow = nullptr, *grpScreenBlocks = nullptr, *grpScreenBlocks2 = nullptr,
               *grpScreen2Refine = nullptr, *grpScreenLimit = nullptr, *grpFrame = nullptr, *cbEncoder = nullptr,
               *cbScalers = nullptr;
@@ -162,8 +161,8 @@ private:
     std::int32_t FKeyData = 0;
     bool FLeftWinHeld = false, FRightWinHeld = false;
     bool FLeftButtonHeld = false, FRightButtonHeld = false;
-    int FSlideAction = 0; // 0 none, 1 in, 2 out
-    bool FGuard = false;  // the timer is setting button states
-    bool FFill = true;    // the picture fills the box (scaled by the link)
+    int FSlideAction = 0;    // 0 none, 1 in, 2 out
+    bool FGuard = false;     // the timer is setting button states
+    bool FFill = true;       // the picture fills the box (scaled by the link)
     bool FSwitching = false; // a border change re-creates the window: not a deactivation
 };

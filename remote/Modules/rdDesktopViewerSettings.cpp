@@ -104,11 +104,13 @@ void TrdDesktopViewer::BuildSettingsPanel()
     cbReduceColors->setRange(0, 99);
     cbReduceColors->setSuffix(QStringLiteral(" %"));
     add(QStringLiteral("Use Low Colors if it will reduce size by"), cbReduceColors);
-    grpScreenBlocks = List(Panel1, "grpScreenBlocks",
-                           Numbered(QStringLiteral("1 complete Frame"), QStringLiteral("%1 partial Frames/Blocks"), 2, 12));
+    grpScreenBlocks =
+        List(Panel1, "grpScreenBlocks",
+             Numbered(QStringLiteral("1 complete Frame"), QStringLiteral("%1 partial Frames/Blocks"), 2, 12));
     add(QStringLiteral("Send Screen in"), grpScreenBlocks);
-    grpScreenBlocks2 = List(Panel1, "grpScreenBlocks2",
-                            Numbered(QStringLiteral("Auto (2 x Send Frames)"), QStringLiteral("in %1 Frames/Steps"), 2, 12));
+    grpScreenBlocks2 =
+        List(Panel1, "grpScreenBlocks2",
+             Numbered(QStringLiteral("Auto (2 x Send Frames)"), QStringLiteral("in %1 Frames/Steps"), 2, 12));
     add(QStringLiteral("Refine Screen"), grpScreenBlocks2);
     QStringList delays{QStringLiteral("0.5 Seconds"), QStringLiteral("1 Second")};
     for (int n = 2; n <= 20; ++n)
@@ -154,9 +156,8 @@ void TrdDesktopViewer::BuildSettingsPanel()
 
     connect(btnAccept, &QPushButton::clicked, this, [this] { btnAcceptClick(); });
     connect(btnCancel, &QPushButton::clicked, panSettings, &QWidget::hide);
-    connect(grpColorLow, &QComboBox::currentIndexChanged, this, [this](int index) {
-        cbReduceColors->setEnabled(index > 0);
-    });
+    connect(grpColorLow, &QComboBox::currentIndexChanged, this,
+            [this](int index) { cbReduceColors->setEnabled(index > 0); });
     connect(cbScalers, &QComboBox::currentTextChanged, this,
             [](const QString &name) { rmtpDesktopScalers::Select(name); });
 }

@@ -97,7 +97,8 @@ void TRmtPDesktopControlUI::Raise(QObject *sender, const QString &event, const s
     // Through the portal client the handler runs on the main thread and the event is logged.
     TRmtPDesktopControl *module = Module();
     if (module && module->Client())
-        module->CallUIEvent(sender, event, this, [&](TRmtValue *) { handler(); }, true);
+        module->CallUIEvent(
+            sender, event, this, [&](TRmtValue *) { handler(); }, true);
     else
         handler();
 }
@@ -607,7 +608,7 @@ void TRmtPDesktopControlUI::ChgDesktop_EncoderClassName(const QString &name)
 #define ORLIN_CHG_FIELD(name, type, setter, field)                                                                     \
     void TRmtPDesktopControlUI::name(type value)                                                                       \
     {                                                                                                                  \
-        ChgDesktop_Field([&](TRmtFunctionInfo &call) { call.setter(field, value); });                                 \
+        ChgDesktop_Field([&](TRmtFunctionInfo &call) { call.setter(field, value); });                                  \
     }
 ORLIN_CHG_FIELD(ChgDesktop_AllMonitors, bool, SetBoolean, ParamMonitors)
 ORLIN_CHG_FIELD(ChgDesktop_LayeredWindows, bool, SetBoolean, ParamLayered)

@@ -301,8 +301,8 @@ void TRmtPDesktopControlUI::PaintPointer(QPainter &canvas)
     const QPoint at(Round(FPlayback.CursorX() * scale - FPlayback.HotSpotX()),
                     Round(FPlayback.CursorY() * scale - FPlayback.HotSpotY()));
     FState.CursorDrawn = true;
-    FState.DrawnCursorRect = QRect(at, QSize(std::max(image.width(), mask.width()),
-                                             std::max(image.height(), mask.height())));
+    FState.DrawnCursorRect =
+        QRect(at, QSize(std::max(image.width(), mask.width()), std::max(image.height(), mask.height())));
     canvas.save();
     if (!mask.isNull()) {
         const QImage bits = mask.convertToFormat(QImage::Format_RGB32);

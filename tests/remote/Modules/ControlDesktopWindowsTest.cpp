@@ -1,9 +1,9 @@
 // The viewer main window's desktop windows: a window per admitted host set up from the option
 // controls, the options' view commands reaching every open window, file access only for opened
 // hosts, and the program ending once the last window has closed.
+#include "remote/Modules/ControlDesktopWindows.h"
 #include "DesktopTestSupport.h"
 #include "fakes/RecordingPortalClient.h"
-#include "remote/Modules/ControlDesktopWindows.h"
 #include "remote/Modules/ControlMainForm.h"
 #include "remote/Modules/rdDesktopViewer.h"
 
@@ -37,7 +37,9 @@ protected:
         environment.MessageBox = [](QWidget *, const QString &, QMessageBox::Icon, QMessageBox::StandardButtons) {
             return QMessageBox::Ok;
         };
-        environment.RunDialog = [](QDialog *) { return false; };
+        environment.RunDialog = [](QDialog *) {
+            return false;
+        };
         return environment;
     }
 

@@ -145,7 +145,10 @@ TEST_F(DesktopViewControlTest, ControlModesDecideWhatInputReachesTheHost)
          M::rmtpManualControl,
          {{Act::Move, 7, 8}, {Act::Down, 5, 6}, {Act::Move, 5, 6}, {Act::Move, 9, 6}, {Act::Up, 9, 6}},
          {push, "FC=mouse;RE=3;d:I=1;x:I=5;y:I=6;", "FC=mouse;RE=2;x:I=9;y:I=6;", "FC=mouse;RE=3;u:I=1;x:I=9;y:I=6;"}},
-        {"manual: the wheel takes control", M::rmtpManualControl, {{Act::Wheel, -120}}, {push, "FC=mouse;RE=1;w:I=-120;"}},
+        {"manual: the wheel takes control",
+         M::rmtpManualControl,
+         {{Act::Wheel, -120}},
+         {push, "FC=mouse;RE=1;w:I=-120;"}},
         {"full: the first move sends a move and pushes the clipboard",
          M::rmtpFullControl,
          {{Act::Move, 7, 8}},
@@ -302,9 +305,15 @@ TEST_F(DesktopViewControlTest, ViewCommands)
 TEST_F(DesktopViewControlTest, OpenCountAndEvents)
 {
     QStringList events;
-    link.OnOpen = [&](TRmtPDesktopControlUI *) { events << "open"; };
-    link.OnClose = [&](TRmtPDesktopControlUI *) { events << "close"; };
-    link.OnLogOut = [&](TRmtPDesktopControlUI *) { events << "logout"; };
+    link.OnOpen = [&](TRmtPDesktopControlUI *) {
+        events << "open";
+    };
+    link.OnClose = [&](TRmtPDesktopControlUI *) {
+        events << "close";
+    };
+    link.OnLogOut = [&](TRmtPDesktopControlUI *) {
+        events << "logout";
+    };
     link.Call_Open(nullptr);
     link.Call_Open(nullptr);
     link.Call_Data(nullptr, whiteScreen(4, 4), {});

@@ -38,12 +38,16 @@ protected:
     {
         module.SetClient(&client);
         window = new TrdDesktopViewer;
-        window->Shell.Beep = [this] { ++beeps; };
+        window->Shell.Beep = [this] {
+            ++beeps;
+        };
         window->Shell.OpenFolder = [this](const QString &folder) {
             opened << folder;
             return true;
         };
-        window->myUI.Pointer.IsForeground = [](const QWidget *) { return true; };
+        window->myUI.Pointer.IsForeground = [](const QWidget *) {
+            return true;
+        };
         window->myUI.Pointer.RefreshPointer = {};
         Link(QStringLiteral("kim"));
     }
@@ -169,15 +173,23 @@ TEST_F(DesktopViewerWindowTest, SettingsGoAsOneChange)
 TEST_F(DesktopViewerWindowTest, ScreenshotNamedFromTheCaptionAndTheLocalTime)
 {
     QTemporaryDir pictures, chosen;
-    window->Shell.Now = [] { return QDateTime(QDate(2012, 5, 3), QTime(14, 5, 9)); };
-    window->Shell.FormatDateTime = [](const QDateTime &at) { return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
-    window->Shell.PicturesFolder = [&] { return pictures.path(); };
+    window->Shell.Now = [] {
+        return QDateTime(QDate(2012, 5, 3), QTime(14, 5, 9));
+    };
+    window->Shell.FormatDateTime = [](const QDateTime &at) {
+        return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    window->Shell.PicturesFolder = [&] {
+        return pictures.path();
+    };
     QString offered;
     window->Shell.ChooseFolder = [&](const QString &start) {
         offered = start;
         return QString();
     };
-    window->Shell.Confirm = [](const QString &) { return true; };
+    window->Shell.Confirm = [](const QString &) {
+        return true;
+    };
     FirstScreen(64, 48);
 
     const QString file = window->btnScreenShotClick();
@@ -187,20 +199,26 @@ TEST_F(DesktopViewerWindowTest, ScreenshotNamedFromTheCaptionAndTheLocalTime)
     EXPECT_EQ(opened, QStringList({pictures.path() + QLatin1Char('/')}));
 
     // A gateway user name with separators names a file inside the chosen folder all the same.
-    window->Shell.ChooseFolder = [&](const QString &) { return chosen.path(); };
+    window->Shell.ChooseFolder = [&](const QString &) {
+        return chosen.path();
+    };
     window->setWindowTitle(QStringLiteral("Desktop Control - ../../ki\tm"));
-    EXPECT_EQ(window->btnScreenShotClick(), chosen.path() + QStringLiteral("/Desktop Control - ....kim_20120503140509.jpg"));
+    EXPECT_EQ(window->btnScreenShotClick(),
+              chosen.path() + QStringLiteral("/Desktop Control - ....kim_20120503140509.jpg"));
     EXPECT_TRUE(QFileInfo::exists(chosen.path() + QStringLiteral("/Desktop Control - ....kim_20120503140509.jpg")));
 }
 
 TEST_F(DesktopViewerWindowTest, MessagesAndDroppedFiles)
 {
     QStringList answers{QStringLiteral("   "), QStringLiteral(" hi ")};
-    window->Shell.AskMessage = [&]() -> std::optional<QString> { return answers.takeFirst(); };
+    window->Shell.AskMessage = [&]() -> std::optional<QString> {
+        return answers.takeFirst();
+    };
     client.TakeSent();
     window->btnSendMessageClick();
     window->btnSendMessageClick();
-    EXPECT_EQ(client.SentTo(host), QStringList({QStringLiteral("FC=dialog;RE=1;m:W=8\" %1h%1i%1 %1\";").arg(QChar(0))}));
+    EXPECT_EQ(client.SentTo(host),
+              QStringList({QStringLiteral("FC=dialog;RE=1;m:W=8\" %1h%1i%1 %1\";").arg(QChar(0))}));
 
     QTemporaryDir dir;
     QList<QUrl> urls;
@@ -249,7 +267,8 @@ TEST_F(DesktopViewerWindowTest, WindowsKeyCommandsStayLocal)
     EXPECT_TRUE(window->PictureFills());
     QTest::keyRelease(window, Qt::Key_Meta);
     for (const QString &sent : client.SentTo(host))
-        EXPECT_FALSE(sent.contains(QStringLiteral(":I=87;")) || sent.contains(QStringLiteral(":I=83;"))) << sent.toStdString();
+        EXPECT_FALSE(sent.contains(QStringLiteral(":I=87;")) || sent.contains(QStringLiteral(":I=83;")))
+            << sent.toStdString();
 
     // Alt+F4 goes to the host while the desktop is open, and closes the window once it is not.
     client.TakeSent();

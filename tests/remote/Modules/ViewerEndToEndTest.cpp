@@ -15,11 +15,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QToolButton>
 #include <QPainter>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,10 +70,14 @@ TEST(ViewerEndToEnd, HostDesktopInAWindowWithControlAndTheEnd)
     services.CreateCapture = [sink] {
         return std::make_unique<TRmtScreenCapture>(std::make_shared<platform::ScriptedFrameSource>(HostScreen()), sink);
     };
-    services.AskAccess = [](const QString &) { return false; };
+    services.AskAccess = [](const QString &) {
+        return false;
+    };
     TRmtPDesktopHost host(std::move(services));
     host.SetGColorLimit(rdColor32bit);
-    host.OnQueryAccess = [](TRmtPModule *, const QString &, bool &allow) { allow = true; };
+    host.OnQueryAccess = [](TRmtPModule *, const QString &, bool &allow) {
+        allow = true;
+    };
     PortalUser hostUser{Address, QStringLiteral("host"), true, false};
     hostUser.client.SetDataSecureKey(QString::fromLatin1(cipher.SecureKey));
     hostUser.client.GetModule().ControlAddends = cipher.Addends;
@@ -88,14 +92,20 @@ TEST(ViewerEndToEnd, HostDesktopInAWindowWithControlAndTheEnd)
 
     // The viewer as the plug-in starts it.
     TViewerEnvironment environment;
-    environment.CommandLine = {data.filePath(QStringLiteral("OrlinViewer")), QStringLiteral("ORLINREMOTE"),
-                               QStringLiteral("kim"), Address, QStringLiteral("7004"), Stamp};
+    environment.CommandLine = {data.filePath(QStringLiteral("OrlinViewer")),
+                               QStringLiteral("ORLINREMOTE"),
+                               QStringLiteral("kim"),
+                               Address,
+                               QStringLiteral("7004"),
+                               Stamp};
     environment.DataFolder = data.path();
     environment.Site = &Site();
     environment.Window.MessageBox = [](QWidget *, const QString &, QMessageBox::Icon, QMessageBox::StandardButtons) {
         return QMessageBox::Ok;
     };
-    environment.Window.RunDialog = [](QDialog *) { return false; };
+    environment.Window.RunDialog = [](QDialog *) {
+        return false;
+    };
     std::unique_ptr<TControlMainForm> viewer = MakeViewer(std::move(environment));
     ASSERT_NE(viewer, nullptr);
     QSignalSpy ended(viewer.get(), &TControlMainForm::closed);
@@ -103,8 +113,12 @@ TEST(ViewerEndToEnd, HostDesktopInAWindowWithControlAndTheEnd)
     TrdDesktopViewer *window = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (window = OpenWindow()) && window->myUI.ScreenReady(); }, 15000));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Desktop Control - host"));
-    window->myUI.Pointer.IsForeground = [](const QWidget *) { return true; };
-    window->myUI.Pointer.WidgetUnderPointer = [window] { return window->pImage; };
+    window->myUI.Pointer.IsForeground = [](const QWidget *) {
+        return true;
+    };
+    window->myUI.Pointer.WidgetUnderPointer = [window] {
+        return window->pImage;
+    };
     window->myUI.Pointer.RefreshPointer = {};
 
     // 1:1 the window shows the host's pixels.
@@ -146,7 +160,11 @@ TEST(ViewerEndToEnd, HostDesktopInAWindowWithControlAndTheEnd)
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return alt() == QStringList{"down"}; }, 8000)) << alt().join(' ').toStdString();
     window->myUI.ReleaseControl(nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alt() == QStringList({"down", "up", "down", "up"}); }, 8000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return alt() == QStringList({"down", "up", "down", "up"});
+        },
+        8000))
         << alt().join(' ').toStdString();
     EXPECT_FALSE(window->myUI.InControl());
 
