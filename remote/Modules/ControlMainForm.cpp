@@ -84,7 +84,7 @@ TControlMainForm::TControlMainForm(TControlMainFormEnvironment environment, QWid
     , FClient(std::make_unique<TRmtHttpPortalClient>())
 {
     setObjectName(QStringLiteral("ControlMainForm"));
-    setWindowTitle(QStringLiteral("Orlin Remote Control Viewer"));
+    setWindowTitle(QStringLiteral("Orlin Remote Viewer"));
     setFixedSize(690, 260);
     QFont font(QStringLiteral("Sans Serif"));
     font.setPixelSize(12);
