@@ -274,7 +274,8 @@ void TControlMainForm::BuildControlPage()
     });
     connect(eUsers->header(), &QHeaderView::sectionClicked, this, &TControlMainForm::eUsersColumnClick);
     connect(cPriority, &QComboBox::activated, this, &TControlMainForm::cPriorityChange);
-    connect(seSendPing, &QSpinBox::editingFinished, this, &TControlMainForm::seSendPingChange);
+    // Its arrows, leaving the field and the Enter key all come as a value change.
+    connect(seSendPing, &QSpinBox::valueChanged, this, &TControlMainForm::seSendPingChange);
     for (QCheckBox *box : {xHideWallpaper, xReduceColors, xWithExplorer, xKeyMapping, xForceCursor, xSmoothView,
                            xFullScreen})
         connect(box, &QCheckBox::clicked, this, &TControlMainForm::SaveCurrent);

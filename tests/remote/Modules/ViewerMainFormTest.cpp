@@ -3,6 +3,7 @@
 #include "ViewerTestSupport.h"
 #include "remote/Modules/StatusLamp.h"
 #include "remote/Modules/ViewerDialogs.h"
+#include "platform/Shell.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,22 @@ TEST_F(ViewerMainForm, StartsOnTheSetupPageWithTheOriginalTexts)
     EXPECT_EQ(form->ProgramWindow()->className(), QStringLiteral("TControlMainForm"));
     EXPECT_TRUE(form->ProgramWindow()->acceptsPostedMessage(2028));
     EXPECT_EQ(TControlMainForm::HelpText().count(QStringLiteral("\r\n")), 10);
+}
+
+TEST_F(ViewerMainForm, TheTitleOpensOnlyAWebAddressFromTheSiteSettings)
+{
+    QList<QUrl> opened;
+    platform::setUrlOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    form->RmtCopyrightClick();
+    auto environment = harness.Environment();
+    environment.HomePage = QStringLiteral("file:///etc/passwd");
+    TControlMainForm other(environment);
+    other.RmtCopyrightClick();
+    platform::setUrlOpener({});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:6935/"))});
 }
 
 TEST_F(ViewerMainForm, LoginAsksForWhatIsMissingAndDoesNotStart)
