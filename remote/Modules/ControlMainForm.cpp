@@ -207,6 +207,10 @@ void TControlMainForm::BuildControlPage()
                          QStringLiteral("Login Time")},
                         {8, 40, 666, 160});
     eUsers->setRootIsDecorated(true);
+    eUsers->setIndentation(14);
+    const int widths[ColumnCount] = {112, 104, 96, 72, 96, 52, 128};
+    for (int column = 0; column < ColumnCount; ++column)
+        eUsers->setColumnWidth(column, widths[column]);
     FColumnMarkers = QList<int>(ColumnCount, 0);
 
     btnChat = Button(Page_Control, "btnChat", QStringLiteral("Chat"), {8, 220, 100, 26});
