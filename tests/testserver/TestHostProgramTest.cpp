@@ -22,6 +22,49 @@ namespace {
 const QString Address = QStringLiteral("127.0.68.30");
 constexpr int ProcessTimeoutMs = 20000;
 
+// A viewer's portal client under a one-time name, told of every host that logs in or out.
+struct NotifiedViewer
+{
+    NotifiedViewer(const QString &address, const GateCipherSettings &cipher)
+    {
+        client.SetGateAddr(address);
+        client.SetGatePort(QStringLiteral("7004"));
+        client.SetDataEncrypt(16);
+        client.SetDataForceEncrypt(true);
+        client.SetDataSecureKey(QString::fromLatin1(cipher.SecureKey));
+        client.SetLoginUserName(QStringLiteral("20261214093000999"));
+        client.SetUserNotify(true);
+        client.SetUserVisible(false);
+        client.OnUserLoggedIn = [this](TAbsPortalClient *, const QString &u) { events << "in " + u; };
+        client.OnUserLoggedOut = [this](TAbsPortalClient *, const QString &u) { events << "out " + u; };
+        client.AutoSyncEvents = true;
+        client.SetActive(true);
+    }
+    ~NotifiedViewer() { client.SetActive(false); }
+    QString RealNameOf(const QString &user) const
+    {
+        const auto info = client.LoggedUserInfo(user);
+        return info ? info->GetText(QStringLiteral("info_realname")) : QString();
+    }
+
+    TRmtHttpPortalClient client;
+    QStringList events;
+};
+
+QString Program(const char *name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
+}
+
+// Ends a program a test started, whatever happened.
+void End(QProcess &process)
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
 } // namespace
 
 TEST(TestHostProgram, OnlyTheHostsCommandLineStartsIt)
@@ -42,7 +85,7 @@ TEST(TestHostProgram, OnlyTheHostsCommandLineStartsIt)
 
 TEST(TestHostProgram, LogsInUnderItsRealNameAndEndsOnTheLogoutMessage)
 {
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("orlin-testhost"));
+    const QString program = Program("orlin-testhost");
     ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
     const GateCipherSettings cipher = GateCipherSettings::FromSite(SiteSettings::process());
     testserver::RemoteGateway gateway{{Address, testserver::RemoteGateway::DefaultPort, cipher}};
@@ -50,21 +93,8 @@ TEST(TestHostProgram, LogsInUnderItsRealNameAndEndsOnTheLogoutMessage)
     testserver::RemoteGatewayPortal portal{gateway};
     portal.AcceptNewUsers = true;
 
-    // The viewer's side: told of every host that logs in.
-    TRmtHttpPortalClient viewer;
-    viewer.SetGateAddr(Address);
-    viewer.SetGatePort(QStringLiteral("7004"));
-    viewer.SetDataEncrypt(16);
-    viewer.SetDataForceEncrypt(true);
-    viewer.SetDataSecureKey(QString::fromLatin1(cipher.SecureKey));
-    viewer.SetLoginUserName(QStringLiteral("20261214093000999"));
-    viewer.SetUserNotify(true);
-    viewer.SetUserVisible(false);
-    QStringList events;
-    viewer.OnUserLoggedIn = [&](TAbsPortalClient *, const QString &u) { events << "in " + u; };
-    viewer.OnUserLoggedOut = [&](TAbsPortalClient *, const QString &u) { events << "out " + u; };
-    viewer.AutoSyncEvents = true;
-    viewer.SetActive(true);
+    NotifiedViewer viewer(Address, cipher);
+    QStringList &events = viewer.events;
 
     // Both programs find windows in one private folder.
     QTemporaryDir runtime;
@@ -83,18 +113,11 @@ TEST(TestHostProgram, LogsInUnderItsRealNameAndEndsOnTheLogoutMessage)
     host.start(program, {"ORLINREMOTE", "01055512345", Address, "7004", user});
     ASSERT_TRUE(host.waitForStarted(ProcessTimeoutMs));
     // Whatever happens below, the program does not outlive the test.
-    const auto end = qScopeGuard([&] {
-        if (host.state() != QProcess::NotRunning) {
-            host.kill();
-            host.waitForFinished(5000);
-        }
-    });
+    const auto end = qScopeGuard([&] { End(host); });
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.contains("in " + user); }, ProcessTimeoutMs))
         << events.join(' ').toStdString() << host.readAll().constData();
-    const auto info = viewer.LoggedUserInfo(user);
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->GetText(QStringLiteral("info_realname")), QStringLiteral("01055512345"));
+    EXPECT_EQ(viewer.RealNameOf(user), QStringLiteral("01055512345"));
     platform::ProgramWindowRef window;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(window = platform::FindWindow("THostMainForm")).isNull(); },
                                 ProcessTimeoutMs));
@@ -114,6 +137,21 @@ TEST(TestHostProgram, LogsInUnderItsRealNameAndEndsOnTheLogoutMessage)
     EXPECT_TRUE(QTest::qWaitFor([&] { return events.contains("out " + user); }, ProcessTimeoutMs))
         << events.join(' ').toStdString() << " / " << portal.Calls().join(' ').toStdString();
     EXPECT_TRUE(platform::FindWindow("THostMainForm").isNull());
-    viewer.SetActive(false);
     platform::setProgramsFolder(QString());
+}
+
+TEST(TestHostProgram, TheTestServiceCanPlayTheHostBesideItsGateway)
+{
+    const QString address = QStringLiteral("127.0.68.31");
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(Program("orlin-testserver"),
+                 {"--gateway", "--listen", address, "--remote-host", "01055512345", "--host-user", "hosting"});
+    ASSERT_TRUE(server.waitForStarted(ProcessTimeoutMs));
+    const auto end = qScopeGuard([&] { End(server); });
+    // Its gateway lets the viewer in under a name it never heard of, and the host is there.
+    NotifiedViewer viewer(address, GateCipherSettings::FromSite(SiteSettings::process()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.events.contains("in hosting"); }, ProcessTimeoutMs))
+        << viewer.events.join(' ').toStdString() << server.readAll().constData();
+    EXPECT_EQ(viewer.RealNameOf(QStringLiteral("hosting")), QStringLiteral("01055512345"));
 }
