@@ -1,13 +1,14 @@
 // The test service's remote host, as a viewer meets it through the gateway: found by its real
-// name, it asks the person at the host before showing the desktop, then shows its fixed picture
-// and records the viewer's input.
+// name, it asks the person at the host before showing the desktop, then shows its fixed picture,
+// lists the viewer in its window and records the viewer's input.
 #include "DesktopTestSupport.h"
 #include "remote/Lib/PortalTestSupport.h"
 #include "remote/Modules/ScreenImage.h"
 #include "remote/Modules/ScreenPlayback.h"
-#include "testserver/RemoteTestHost.h"
+#include "testserver/TestHostProgram.h"
 
 #include <QAbstractButton>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -58,9 +59,9 @@ TEST(TestHostGateway, AViewerFindsTheHostByRealNameAndSeesItsPictureOnceAllowed)
     options.Inbox = inbox.path();
     options.RealName = RealName;
     options.ConfirmLogins = true;
-    testserver::RemoteTestHost host(options);
+    testserver::THostMainForm form(options); // logs in at once
+    testserver::RemoteTestHost &host = form.Host();
     host.Desktop().SetGColorLimit(rdColor32bit); // every colour as it is, to compare
-    host.LogIn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.LoggedIn(); }, 8000));
 
     PortalUser viewer(Address, QStringLiteral("viewer"), false, true);
@@ -93,12 +94,17 @@ TEST(TestHostGateway, AViewerFindsTheHostByRealNameAndSeesItsPictureOnceAllowed)
     EXPECT_EQ(playback.Image()->Picture().convertToFormat(QImage::Format_RGB32),
               testserver::RemoteTestHost::TestPicture());
 
-    // The viewer's pointer reaches the recording sink.
+    // The host's window lists the viewer; the viewer's pointer reaches the recording sink.
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.Desktop().IsActiveUser(QStringLiteral("viewer")); }, 8000));
+    auto *viewers = form.findChild<QListWidget *>(QStringLiteral("eConnected"));
+    ASSERT_NE(viewers, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewers->count() == 1; }, 8000));
+    EXPECT_EQ(viewers->item(0)->text(), QStringLiteral("viewer"));
     ASSERT_NE(host.RecordedInput(), nullptr);
     control.Send_MouseMove(options.User, 100, 50, {});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !host.RecordedInput()->events().isEmpty(); }, 8000));
 
+    control.Close(options.User);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewers->count() == 0; }, 8000));
     viewer.client.SetActive(false);
-    host.LogOut();
 }
