@@ -1,13 +1,12 @@
-// OrlinViewer as its main starts it, against the test gateway and hosts logged in there: it logs
-// in, lists the hosts by organisation, finds its host by real name and asks for the desktop.
+// OrlinViewer as its main starts it, against the test gateway and the test service's hosts logged
+// in there: it logs in, lists the hosts by organisation, finds its host by real name and asks for
+// the desktop.
 #include "DesktopTestSupport.h"
 #include "ViewerTestSupport.h"
 #include "core/SiteSettings.h"
-#include "platform/InputSink.h"
 #include "remote/Modules/ViewerProgram.h"
-#include "remote/Modules/rmtScreenCapture.h"
-#include "remote/Modules/rmtpDesktopHost.h"
 #include "testserver/RemoteGatewayPortal.h"
+#include "testserver/RemoteTestHost.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -28,103 +27,36 @@ QString GatewayAddress()
     return QStringLiteral("127.0.70.%1").arg(tests.indexOf(QString::fromLatin1(name)) + 2);
 }
 
-// The desktop host module noting each message it receives as "<name> <code>".
-class RecordingDesktopHost : public TRmtPDesktopHost
-{
-public:
-    using TRmtPDesktopHost::TRmtPDesktopHost;
-    void HandleDataReceived(QObject *sender, const QString &user, TRmtFunctionInfo *data) override
-    {
-        if (data) {
-            QByteArray code;
-            data->to_Code(code);
-            std::lock_guard guard(lock_);
-            log_ << data->FunctionName + u' ' + QString::fromUtf8(code);
-        }
-        TRmtPDesktopHost::HandleDataReceived(sender, user, data);
-    }
-    QStringList Log() const
-    {
-        std::lock_guard guard(lock_);
-        return log_;
-    }
-    bool Got(const QString &function) const
-    {
-        for (const QString &entry : Log())
-            if (entry.startsWith(function + u' '))
-                return true;
-        return false;
-    }
-
-private:
-    mutable std::mutex lock_;
-    QStringList log_;
-};
-
-TRmtPDesktopHostServices HostServices()
-{
-    TRmtPDesktopHostServices services = TRmtPDesktopHostServices::Defaults(nullptr);
-    services.CreateCapture = [] {
-        QImage screen(64, 32, QImage::Format_RGB32);
-        screen.fill(Qt::darkCyan);
-        return std::make_unique<TRmtScreenCapture>(std::make_shared<platform::ScriptedFrameSource>(screen),
-                                                   std::make_shared<platform::RecordingInputSink>());
-    };
-    services.AskAccess = [](const QString &) { return false; };
-    return services;
-}
-
-// A host program logged in with the real name and organisation it says of itself.
-struct TestHost
-{
-    TestHost(const QString &address, const QString &name, const QString &realName, const QString &organisation)
-        : module(HostServices())
-    {
-        const GateCipherSettings cipher = GateCipherSettings::FromSite(SiteSettings::process());
-        client.AutoSyncEvents = true;
-        client.SetGateAddr(address);
-        client.SetGatePort(QStringLiteral("7004"));
-        client.SetDataEncrypt(16);
-        client.SetDataForceEncrypt(true);
-        client.SetDataSecureKey(QString::fromLatin1(cipher.SecureKey));
-        client.GetModule().ControlAddends = cipher.Addends;
-        client.PutModule().ControlAddends = cipher.Addends;
-        client.SetLoginUserName(name);
-        client.SetLoginPassword(QStringLiteral("pw-") + name);
-        client.SetUserVisible(true);
-        // Its stored parameters log the Put connection in too, so its logout reaches the gateway.
-        client.GwStoreParams = true;
-        client.OnCustomLoginData = [realName, organisation](TRmtConnection *, TRmtValue *data) {
-            data->GetFunctionInfo()->SetString(QStringLiteral("RealName"), realName.toUtf8());
-            data->GetFunctionInfo()->SetString(QStringLiteral("Organization"), organisation.toUtf8());
-        };
-        client.OnStart = [this](TAbsPortalClient *, TRmtValue *) { started = true; };
-        module.OnQueryAccess = [](TRmtPModule *, const QString &, bool &allow) { allow = true; };
-        module.SetClient(&client);
-        client.SetActive(true);
-    }
-    ~TestHost() { module.SetClient(nullptr); }
-
-    TRmtHttpPortalClient client;
-    RecordingDesktopHost module;
-    std::atomic<bool> started{false};
-};
-
 class ViewerGateway : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(gateway.Listen()) << gateway.Error().toStdString();
-        portal.AddUser(Stamp, QString());
-        for (const char *host : {"host1", "host2"})
-            portal.AddUser(QString::fromLatin1(host), QStringLiteral("pw-") + QString::fromLatin1(host));
+        portal.AcceptNewUsers = true; // the viewer and the hosts log in under one-time names
     }
 
-    std::unique_ptr<TestHost> Host(const QString &name, const QString &realName, const QString &organisation)
+    std::unique_ptr<testserver::RemoteTestHost> Host(const QString &name, const QString &realName,
+                                                     const QString &organisation)
     {
-        auto host = std::make_unique<TestHost>(Address, name, realName, organisation);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return host->started.load(); }, 8000)) << name.toStdString();
+        testserver::RemoteTestHost::Options options;
+        options.Address = Address;
+        options.User = name;
+        options.Password = QStringLiteral("pw-") + name;
+        options.Cipher = GateCipherSettings::FromSite(SiteSettings::process());
+        options.Inbox = harness.home.path();
+        options.RealName = realName;
+        options.Organization = organisation;
+        auto host = std::make_unique<testserver::RemoteTestHost>(options);
+        // The colour limit the viewer asks for is seen as a change, and noted when the desktop opens.
+        host->Desktop().SetGColorLimit(rdColor32bit);
+        host->Desktop().OnDeskTopActiveChanged = [this, name](TRmtPDesktopHost *desktop) {
+            std::lock_guard guard(openedLock);
+            if (desktop->DesktopActive())
+                opened << QStringLiteral("%1 %2").arg(name).arg(int(desktop->GColorLimit()));
+        };
+        host->LogIn();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return host->LoggedIn(); }, 8000)) << name.toStdString();
         return host;
     }
 
@@ -153,6 +85,13 @@ protected:
     testserver::RemoteGatewayPortal portal{gateway};
     QStringList requested;
     std::unique_ptr<RecordingDesktopUI> link;
+    QStringList Opened()
+    {
+        std::lock_guard guard(openedLock);
+        return opened;
+    }
+    std::mutex openedLock;
+    QStringList opened; // "<host> <colour limit>" as each host's desktop opened
 };
 
 } // namespace
@@ -164,15 +103,12 @@ TEST_F(ViewerGateway, FindsItsHostByRealNameAndAsksForItsDesktop)
     std::unique_ptr<TControlMainForm> viewer = StartViewer();
     viewer->xReduceColors->setChecked(true);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host->module.Got(QStringLiteral("desk")); }, 10000))
-        << viewer->lblStatus->text().toStdString() << " / " << host->module.Log().join(" | ").toStdString();
-    // The colour limit went first, in one batch, then the request.
-    const QStringList received = host->module.Log();
-    ASSERT_GE(received.size(), 2);
-    EXPECT_TRUE(received.first().startsWith(QStringLiteral("chgdesk "))) << received.join(" | ").toStdString();
-    EXPECT_TRUE(received.first().contains(QStringLiteral("color:I=;"))) << received.first().toStdString();
-    EXPECT_FALSE(other->module.Got(QStringLiteral("desk")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !requested.isEmpty(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !requested.isEmpty(); }, 10000))
+        << viewer->lblStatus->text().toStdString();
+    // The 256-colour limit (0) had arrived when the desktop opened.
+    EXPECT_EQ(Opened(), QStringList{QStringLiteral("host1 0")});
+    EXPECT_TRUE(host->Desktop().IsActiveUser(Stamp));
+    EXPECT_FALSE(other->Desktop().IsActiveUser(Stamp));
     EXPECT_EQ(requested, QStringList{QStringLiteral("host1")});
 
     // The gateway got the viewer's own login data as byte strings.
@@ -217,13 +153,13 @@ TEST_F(ViewerGateway, TwoHostsWithOneRealNameOpenNothingUntilOneLeaves)
         return viewer->FindHost(QStringLiteral("host1")) && viewer->FindHost(QStringLiteral("host2"));
     }, 8000));
     QTest::qWait(1500);
-    EXPECT_FALSE(first->module.Got(QStringLiteral("desk")));
-    EXPECT_FALSE(second->module.Got(QStringLiteral("desk")));
+    EXPECT_TRUE(Opened().isEmpty());
     EXPECT_TRUE(requested.isEmpty());
 
     // The search goes on: once one is left, it is the host.
-    second->client.SetActive(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->module.Got(QStringLiteral("desk")); }, 10000))
+    second->LogOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !requested.isEmpty(); }, 10000))
         << (viewer->FindHost(QStringLiteral("host2")) ? "host2 still listed" : "host2 gone");
-    EXPECT_FALSE(second->module.Got(QStringLiteral("desk")));
+    EXPECT_EQ(requested, QStringList{QStringLiteral("host1")});
+    EXPECT_TRUE(first->Desktop().IsActiveUser(Stamp));
 }
