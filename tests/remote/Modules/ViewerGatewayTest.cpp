@@ -106,8 +106,8 @@ TEST_F(ViewerGateway, FindsItsHostByRealNameAndAsksForItsDesktop)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !requested.isEmpty(); }, 10000))
         << viewer->lblStatus->text().toStdString();
     // The 256-colour limit (0) had arrived when the desktop opened.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->Desktop().IsActiveUser(Stamp) && !Opened().isEmpty(); }, 8000));
     EXPECT_EQ(Opened(), QStringList{QStringLiteral("host1 0")});
-    EXPECT_TRUE(host->Desktop().IsActiveUser(Stamp));
     EXPECT_FALSE(other->Desktop().IsActiveUser(Stamp));
     EXPECT_EQ(requested, QStringList{QStringLiteral("host1")});
 
@@ -161,5 +161,5 @@ TEST_F(ViewerGateway, TwoHostsWithOneRealNameOpenNothingUntilOneLeaves)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !requested.isEmpty(); }, 10000))
         << (viewer->FindHost(QStringLiteral("host2")) ? "host2 still listed" : "host2 gone");
     EXPECT_EQ(requested, QStringList{QStringLiteral("host1")});
-    EXPECT_TRUE(first->Desktop().IsActiveUser(Stamp));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->Desktop().IsActiveUser(Stamp); }, 8000));
 }
