@@ -290,7 +290,7 @@ void TControlMainForm::FormCreate()
 {
     FSortColumn = 0;
     FSortAscending = true;
-    // The sound entries the original cleaned up at start have no counterpart on this desktop.
+    // The two empty sound entries Windows kept for this program have nothing to clean up here.
     ShowSetupPage();
     const QStringList configurations = ReadConfigurationList();
     if (!configurations.isEmpty()) {
