@@ -70,9 +70,7 @@ TEST(ViewerEndToEnd, HostDesktopInAWindowWithControlAndTheEnd)
     services.CreateCapture = [sink] {
         return std::make_unique<TRmtScreenCapture>(std::make_shared<platform::ScriptedFrameSource>(HostScreen()), sink);
     };
-    services.AskAccess = [](const QString &) {
-        return false;
-    };
+    services.AskAccess = [](const QString &, std::function<void(bool)> answer) { answer(false); };
     TRmtPDesktopHost host(std::move(services));
     host.SetGColorLimit(rdColor32bit);
     host.OnQueryAccess = [](TRmtPModule *, const QString &, bool &allow) {
