@@ -88,6 +88,7 @@ TrdFileTransfer::TrdFileTransfer(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("rdFileTransfer"));
+    setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(315, 234);
     QFont font(QStringLiteral("굴림"));
     font.setPixelSize(12);
