@@ -3,6 +3,7 @@
 // received, files dropped on it go to the peer's inbox, and it opens the peer's file browser.
 
 #include "remote/Modules/RmtPFileTransferUI.h"
+#include "remote/Modules/rdFileBrowser.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +12,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class TrdFileBrowser;
 
 class TrdFileTransfer : public QWidget
 {
