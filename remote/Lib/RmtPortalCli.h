@@ -26,6 +26,7 @@ public:
     int GetDataEncrypt() const { return FGetModule.GetEncryptionKey(); }
     void SetDataEncrypt(int value);
     void SetDataSecureKey(const QString &key);
+    QString GetDataSecureKey() const { return FGetModule.SecureKey; }
     void SetDataForceEncrypt(bool value);
     int RetryFirstLogin = 0;
     int RetryOtherCalls = 0;

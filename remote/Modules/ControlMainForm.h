@@ -1,0 +1,215 @@
+#pragma once
+// The viewer's main window: it logs in to the gateway with the portal client, lists the hosts
+// logged in there by organisation, finds the host whose real name the command line gave and asks
+// the desktop control module for its desktop. Its settings live in an enciphered file per
+// configuration (ControlMainFormSettings.cpp); the login and the portal's events are in
+// ControlMainFormLogin.cpp, the host list and the lamps in ControlMainFormHosts.cpp.
+
+#include "core/RegInfoSecretStore.h"
+#include "remote/Lib/PortalLog.h"
+#include "remote/Lib/RmtCryptClient.h"
+#include "remote/Lib/RmtHttpPortalClient.h"
+#include "remote/Modules/rmtpDesktopControl.h"
+
+#include <QHash>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TStatusLamp;
+
+namespace platform {
+class ProgramWindow;
+}
+
+// What the main window needs from the program around it.
+struct TControlMainFormEnvironment
+{
+    QString HomeFolder;   // the viewer's home folder, with a trailing "/"
+    QString SettingsFile; // home folder + program file name + ".inf"
+    QString InboxFolder;  // home folder + "INBOX/"
+    QString ProgramFile;  // the running program's file, for the settings file of last resort
+    QByteArray SettingsKey;
+    GateCipherSettings Cipher;
+    QString HomePage;
+    RegSecretStore *Secrets = nullptr; // none: passwords are not kept
+    // A message box; the answer is the button pressed. Null shows QMessageBox.
+    std::function<QMessageBox::StandardButton(QWidget *owner, const QString &text, QMessageBox::Icon icon,
+                                              QMessageBox::StandardButtons buttons)>
+        MessageBox;
+    // Runs a modal dialog; true when accepted. Null runs exec().
+    std::function<bool(QDialog *dialog)> RunDialog;
+    // How many desktop windows of this program are open. Null counts the top-level widgets of
+    // class "TrdDesktopViewer".
+    std::function<int()> ViewerWindowCount;
+};
+
+class TControlMainForm : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr quint32 WM_REMOTE_LOGOUT = 0x0400 + 1004;
+    static constexpr int ColumnCount = 7;
+    enum Column { colClientName, colRealName, colIP, colUserName, colMachineName, colVersion, colLoginTime };
+
+    explicit TControlMainForm(TControlMainFormEnvironment environment, QWidget *parent = nullptr);
+    ~TControlMainForm() override;
+
+    // --- components ---
+    TRmtHttpPortalClient &PClient() { return *FClient; }
+    TRmtPDesktopControl &PDesktopControl() { return FDesktopControl; }
+    TnxPortalFileLog &PortalFileLog() { return FPortalLog; }
+    QTimer Timer_RTStart, Tm_Check_Viewer;
+    platform::ProgramWindow *ProgramWindow() const { return FProgramWindow; }
+
+    // The desktop control module asks for a window showing user's desktop; the window links itself
+    // to the module. Without it nothing shows the desktop.
+    std::function<void(TRmtPDesktopControl *module, const QString &user)> OnNewDesktopWindow;
+
+    // --- state ---
+    QString FHostRealName, FStartAddr, FStartPort, FStartUser;
+    QString FConfigName = QStringLiteral("-");
+    int FSortColumn = 0;
+    bool FSortAscending = true;
+    int FGetBlink = 0, FPutBlink = 0;
+    bool FLoadingSettings = false;
+
+    // --- operations ---
+    void RunFromCommandLine(const QString &realName, const QString &addr, const QString &port, const QString &user);
+    void btnLoginClick();
+    void btnLogoutClick();
+    void btnViewDesktopClick();
+    void btnGatewayClick();
+    void btnHelpClick();
+    void Button1Click();
+    void RmtCopyrightClick();
+    void Timer_RTStartTimer();
+    void Tm_Check_ViewerTimer();
+    void eUsersColumnClick(int column);
+    void eUsersSelectItem();
+    void cPriorityChange();
+    void seSendPingChange();
+    void ComboBox1Change();
+    void Button2Click();
+    void Button3Click();
+
+    QString GetSettingsFileName(const QString &name) const;
+    void SaveSettings(const QString &name);
+    void LoadSettings();
+
+    // Puts item into the group named groupName ("Unknown Organisation" when empty), made when missing.
+    static void AddToGroup(QTreeWidget *listView, QTreeWidgetItem *item, const QString &groupName);
+    // Compare of two host items by a column, as the sorting does.
+    static int CompareItems(const QTreeWidgetItem *a, const QTreeWidgetItem *b, int column);
+    // The hosts of the list, in order, group by group.
+    QList<QTreeWidgetItem *> HostItems() const;
+    QTreeWidgetItem *FindHost(const QString &clientName) const;
+
+    // --- portal events ---
+    void PClientLogIn();
+    void PClientLogOut();
+    void PClientStart();
+    void PClientError(const QString &message);
+    void PClientFatalError(const QString &message);
+    void PClientInformationMessage(const QString &message);
+    void PClientUserLoggedIn(const QString &user);
+    void PClientUserLoggedOut(const QString &user);
+    void PClientCustomLoginData(TRmtValue *data);
+    void PClientStatusGet(TRmtPHttpConnStatus status);
+    void PClientStatusPut(TRmtPHttpConnStatus status);
+    void PDesktopControlNewUI(TRmtPDesktopControl *module, const QString &user);
+
+    // --- controls (named as the window's controls) ---
+    QTabWidget *Pages;
+    QWidget *Page_Setup, *Page_Control;
+    QLabel *lblStatus;
+    QLabel *RmtCopyright;
+    QGroupBox *infoGroup;
+    QLineEdit *eUserName, *edt_Password, *ePassword, *edOrganization, *edRealName;
+    QPushButton *btnLogin, *btnGateway;
+    QCheckBox *xBeepOnErrors, *xSavePassword, *xAutoConnect, *cxAutoLogin;
+    QGroupBox *configGroup;
+    QComboBox *ComboBox1;
+    QPushButton *Button2, *Button3;
+    QPushButton *btnLogout, *btnHelp;
+    TStatusLamp *sStatus1, *sStatus2;
+    QTreeWidget *eUsers;
+    QPushButton *btnChat, *btnFileTransfer, *btnViewDesktop, *btnShowMyDesktop, *btnWhiteboard;
+    QCheckBox *xWithExplorer;
+    QComboBox *cPriority;
+    QWidget *optionsPanel;
+    QCheckBox *xHideWallpaper, *xReduceColors, *xKeyMapping, *xForceCursor, *xSmoothView, *xFullScreen;
+    QComboBox *cbControlMode;
+    QPushButton *Button1;
+    QSpinBox *seSendPing;
+    QWidget *myDesktopPanel;
+    QTreeWidget *eConnected;
+    QPushButton *btnCloseMyDesktopUser, *btnCloseMyDesktop;
+
+    static QString HelpText();
+
+signals:
+    // The window closed: the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildSetupPage();
+    void BuildControlPage();
+    void BindClient();
+    void FormCreate();
+    void SetStatus(const QString &text);
+    QMessageBox::StandardButton Ask(const QString &text, QMessageBox::Icon icon,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    bool RunDialog(QDialog *dialog);
+    void Beep();
+    QList<QPushButton *> FunctionButtons() const;
+    void MarkFunctionButton(QPushButton *button);
+    void EnableFunctionButtons(bool on);
+    void ShowSetupPage();
+    void ClearHostLists();
+    void SetHostListEnabled(bool on);
+    void SortHosts();
+    // Moves a host to its place under the current sorting, its group sorted already.
+    void PlaceHost(QTreeWidgetItem *item);
+    void ApplyPriority();
+    void UpdateGatewayCaption();
+    void SaveCurrent() { SaveSettings(FConfigName); }
+    // The names of the list file, empty when it is missing or holds none.
+    QStringList ReadConfigurationList() const;
+    void WriteConfigurationList() const;
+    void ErrorStop(const QString &message);
+    // The login data copied on the main thread for the login call, which a worker fills.
+    void NoteLoginData();
+    // The secret-store names of the passwords of a settings file.
+    static QString SecretName(const QString &settingsFile, const char *field);
+
+    TControlMainFormEnvironment FEnvironment;
+    std::unique_ptr<TRmtHttpPortalClient> FClient;
+    TRmtPDesktopControl FDesktopControl;
+    TnxPortalFileLog FPortalLog;
+    platform::ProgramWindow *FProgramWindow = nullptr;
+    QList<int> FColumnMarkers;
+    QHash<QString, QTreeWidgetItem *> FHostIndex; // by client name
+    std::mutex FLoginDataLock;
+    QByteArray FLoginRealName, FLoginOrganization;
+    bool FLoggingOut = false;
+};

@@ -1,0 +1,65 @@
+// The OrlinViewer program: started by the remote-control plug-in to view another user's desktop.
+#include "core/AppInfo.h"
+#include "core/LogThread.h"
+#include "core/ProgramApplication.h"
+#include "core/RegInfoSecretStore.h"
+#include "core/SiteSettings.h"
+#include "platform/Programs.h"
+#include "remote/Modules/ViewerProgram.h"
+
+#include <QPointer>
+#include <typeinfo>
+
+namespace {
+
+// The start's last word in the transport log, as "FATAL ERROR <class>: <message>".
+void FatalError(const char *className, const QString &message)
+{
+    ViewerStart::WriteTransportLog(QStringLiteral("FATAL ERROR %1: %2").arg(QLatin1String(className), message));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The process holds the gateway's keys and the login: no core file, no reading by ptrace.
+    platform::forbidCoreDumps();
+    TProgramApplication app(argc, argv);
+    QStringList commandLine = app.arguments();
+    if (!commandLine.isEmpty())
+        commandLine[0] = QCoreApplication::applicationFilePath();
+    if (!ViewerStart::Parse(commandLine))
+        return 0;
+
+    QCoreApplication::setApplicationName(QStringLiteral("Orlin Remote Control Client"));
+    app.setQuitOnLastWindowClosed(false);
+    const SiteSettings *site = TProgramApplication::LoadSiteSettings("OrlinViewer");
+    if (!site)
+        return 1;
+    std::unique_ptr<RegSecretStore> secrets = CreateDesktopSecretStore(2000);
+
+    TViewerEnvironment environment;
+    environment.CommandLine = commandLine;
+    environment.DataFolder = LocalAppDataFolder();
+    environment.Site = site;
+    environment.Secrets = secrets.get();
+
+    int result = 0;
+    try {
+        std::unique_ptr<TControlMainForm> window = MakeViewer(std::move(environment));
+        // The main window is never shown by the program; closing it ends the program.
+        QObject::connect(window.get(), &TControlMainForm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        app.OnException = [](const QString &message) {
+            TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("OrlinViewer > ") + message);
+        };
+        result = app.exec();
+    } catch (const ViewerStart::HomeFolderError &error) {
+        FatalError("EHomeFolderError", error.Message);
+        result = 1;
+    } catch (const std::exception &error) {
+        FatalError(typeid(error).name(), QString::fromLocal8Bit(error.what()));
+        result = 1;
+    }
+    TLogThread::Shutdown();
+    return result;
+}
