@@ -1,6 +1,7 @@
 #include "remote/Modules/ViewerProgram.h"
 
 #include "core/SiteSettings.h"
+#include "remote/Modules/ControlMainFormSharing.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,7 @@ std::unique_ptr<TControlMainForm> MakeViewer(TViewerEnvironment environment)
     window.RunDialog = std::move(environment.Window.RunDialog);
     window.ViewerWindowCount = std::move(environment.Window.ViewerWindowCount);
     auto form = std::make_unique<TControlMainForm>(std::move(window));
+    new TControlMainFormSharing(*form);
     form->RunFromCommandLine(start->RealName, start->Addr, start->Port, start->User);
     return form;
 }
