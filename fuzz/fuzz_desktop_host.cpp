@@ -97,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     services.Sleep = [&](int ms) { now += ms; };
     services.Clipboard.Read = [&] { return clipboard; };
     services.Clipboard.Write = [&](const QByteArray &set) { clipboard = set; };
-    services.AskAccess = [](const QString &user) { return user != Users[1]; };
+    services.AskAccess = [](const QString &user, TRmtPDesktopHostServices::AccessAnswer answer) {
+        answer(user != Users[1]);
+    };
     QString from;
     const auto touched = [&] { strangerTouched |= from == Users[2]; };
     services.ShowNotice = [&](const QString &text) {

@@ -59,7 +59,7 @@ RemoteGatewayPortal::RemoteGatewayPortal(RemoteGateway &gateway, QObject *parent
     add("Control", [this](const TRmtFunctionInfo &call, Session *s) { return Register(call, s, false); });
     add("Get", [this](const TRmtFunctionInfo &, Session *s) { return Get(s); });
     add("Put", [this](const TRmtFunctionInfo &call, Session *s) { return Put(call, s); });
-    add("Logout", [this](const TRmtFunctionInfo &, Session *s) { return Logout(s); });
+    add("Logout", [this](const TRmtFunctionInfo &call, Session *s) { return Logout(call, s); });
     add("ChangePwd", [this](const TRmtFunctionInfo &call, Session *s) -> TRmtValuePtr {
         TRmtValuePtr error;
         User *user = Current(s, error);
@@ -196,7 +196,12 @@ void RemoteGatewayPortal::CheckHoldTimes()
 
 TRmtValuePtr RemoteGatewayPortal::Login(const TRmtFunctionInfo &call, Session *session, bool relogin)
 {
-    User *user = Find(TextOf(call, QStringLiteral("user")));
+    const QString name = TextOf(call, QStringLiteral("user"));
+    User *user = Find(name);
+    if (!user && AcceptNewUsers && !relogin && !name.trimmed().isEmpty() && call.GetObject(QStringLiteral("id"))) {
+        AddUser(name, TextOf(call, QStringLiteral("pwd")));
+        user = Find(name);
+    }
     const QByteArray id = call.GetObject(QStringLiteral("id")) ? call.GetString(QStringLiteral("id")) : QByteArray();
     if (!user || !session || TextOf(call, QStringLiteral("pwd")) != user->Password || id.isEmpty())
         return Error(QStringLiteral("Login failed."));
@@ -355,12 +360,18 @@ TRmtValuePtr RemoteGatewayPortal::Put(const TRmtFunctionInfo &call, Session *ses
     return std::make_unique<TRmtBooleanValue>(true);
 }
 
-TRmtValuePtr RemoteGatewayPortal::Logout(Session *session)
+TRmtValuePtr RemoteGatewayPortal::Logout(const TRmtFunctionInfo &call, Session *session)
 {
     TRmtValuePtr error;
     User *user = Current(session, error);
-    if (!user)
-        return error;
+    // A client that never sent on its Put connection logs out there without a login of that
+    // session: the call's user and password name the login it ends.
+    if (!user) {
+        User *named = Find(TextOf(call, QStringLiteral("user")));
+        if (!named || named->PortalId.isEmpty() || TextOf(call, QStringLiteral("pwd")) != named->Password)
+            return error;
+        user = named;
+    }
     const bool wasHost = user->Host;
     user->PortalId.clear();
     user->Host = user->Control = false;

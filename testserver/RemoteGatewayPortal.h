@@ -19,6 +19,9 @@ public:
 
     // A user who may log in with the password.
     void AddUser(const QString &name, const QString &password);
+    // An unknown name logging in becomes a user with the password it brought (the one-time names
+    // under which the plug-ins start the viewer and the host in local runs).
+    bool AcceptNewUsers = false;
     // How long a "Get" with nothing to answer is held, on the clock: below the clients' 30 seconds
     // without a reply byte after which they drop the connection.
     qint64 HoldMs = 20000;
@@ -59,7 +62,7 @@ private:
     TRmtValuePtr Register(const TRmtFunctionInfo &call, Session *session, bool host);
     TRmtValuePtr Get(Session *session);
     TRmtValuePtr Put(const TRmtFunctionInfo &call, Session *session);
-    TRmtValuePtr Logout(Session *session);
+    TRmtValuePtr Logout(const TRmtFunctionInfo &call, Session *session);
     void Push(const QString &to, const QString &from, TRmtValuePtr item);
     void GroupChange(User &owner, const QString &group, const QString &member, bool on);
     TRmtValuePtr LoginRecord(const User &user) const;

@@ -1,22 +1,28 @@
 // orlin-testserver: plays servers of the messenger for local runs. With --login it plays the
 // dispatch and session servers of the login road from a user data file; otherwise it plays one
-// scripted server.
+// scripted server. Its remote-control gateway lets any user name log in, and with --remote-host
+// the remote-control host program logs in to it under the given real name.
 #include "core/SiteSettings.h"
 #include "testserver/FileServer.h"
 #include "testserver/LoginService.h"
 #include "testserver/MessageServer.h"
 #include "testserver/OrganisationFiles.h"
 #include "testserver/RemoteGateway.h"
+#include "testserver/RemoteGatewayPortal.h"
 #include "testserver/ScriptedServer.h"
+#include "testserver/TestHostProgram.h"
 #include "testserver/TfsServer.h"
 #include "testserver/UdpRouter.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -28,6 +34,38 @@ void PrintLine(const char *prefix, const QByteArray &line)
     std::printf("%s%s\n", prefix, secret ? (word + " ...").constData() : line.constData());
     std::fflush(stdout);
 }
+
+// The gateway's portal, and with --remote-host the host program logged in to it.
+struct GatewayPortal
+{
+    GatewayPortal(testserver::RemoteGateway &gateway, const QCommandLineParser &parser, const QString &address)
+        : portal(gateway)
+    {
+        portal.AcceptNewUsers = true;
+        const QString realName = parser.value(QStringLiteral("remote-host"));
+        if (realName.isEmpty())
+            return;
+        testserver::RemoteTestHost::Options options;
+        options.Address = address;
+        options.Port = testserver::RemoteGateway::DefaultPort;
+        options.User = parser.value(QStringLiteral("host-user"));
+        options.RealName = realName;
+        try {
+            options.Cipher = GateCipherSettings::FromSite(SiteSettings::process());
+        } catch (const SiteSettingsError &e) {
+            std::fprintf(stderr, "orlin-testserver: no remote host: %s\n", e.what());
+            return;
+        }
+        options.Inbox = QDir(parser.value(QStringLiteral("files"))).filePath(QStringLiteral("host-inbox"));
+        QDir().mkpath(options.Inbox);
+        if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+            options.DesktopScreen = testserver::RemoteTestHost::Screen::X11;
+        host = std::make_unique<testserver::THostMainForm>(options);
+        host->show();
+    }
+    testserver::RemoteGatewayPortal portal;
+    std::unique_ptr<testserver::THostMainForm> host;
+};
 
 int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QString &address)
 {
@@ -106,24 +144,44 @@ int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QStr
         std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(gateway.Error()));
         return 1;
     }
+    GatewayPortal portal(gateway, parser, address);
     return app.exec();
 }
 
-int RunGateway(QCoreApplication &app, const QString &address)
+int RunGateway(QCoreApplication &app, const QCommandLineParser &parser, const QString &address)
 {
     testserver::RemoteGateway gateway({address, testserver::RemoteGateway::DefaultPort});
     if (!gateway.Listen()) {
         std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(gateway.Error()));
         return 1;
     }
+    GatewayPortal portal(gateway, parser, address);
     return app.exec();
+}
+
+// The host program needs windows: with a display they show, without one they stay off screen.
+std::unique_ptr<QCoreApplication> MakeApplication(int &argc, char **argv)
+{
+    bool windows = false;
+    for (int i = 1; i < argc; ++i)
+        windows |= std::strncmp(argv[i], "--remote-host", 13) == 0;
+    if (!windows)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto app = std::make_unique<QApplication>(argc, argv);
+    // The gateway keeps running after the host logged out and closed its window.
+    app->setQuitOnLastWindowClosed(false);
+    return app;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
+    QCoreApplication &app = *application;
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in messenger server for tests and local runs."));
     parser.addHelpOption();
@@ -153,13 +211,22 @@ int main(int argc, char **argv)
         QStringLiteral("folder"), QDir::temp().filePath(QStringLiteral("orlin-testserver-files")));
     const QCommandLineOption gateway(QStringLiteral("gateway"),
                                      QStringLiteral("Play the remote-control gateway (7004) alone."));
-    parser.addOptions({listen, port, silent, noVerify, send, login, users, orgSize, site, files, gateway});
+    const QCommandLineOption remoteHost(
+        QStringLiteral("remote-host"),
+        QStringLiteral("With the gateway (--login or --gateway), play the remote-control host program logged in "
+                       "under this real name."),
+        QStringLiteral("real name"));
+    const QCommandLineOption hostUser(QStringLiteral("host-user"),
+                                      QStringLiteral("User name of the --remote-host at the gateway."),
+                                      QStringLiteral("name"), QStringLiteral("orlinhost"));
+    parser.addOptions({listen, port, silent, noVerify, send, login, users, orgSize, site, files, gateway, remoteHost,
+                       hostUser});
     parser.process(app);
 
     if (parser.isSet(login))
         return RunLogin(app, parser, parser.value(listen));
-    if (parser.isSet(gateway))
-        return RunGateway(app, parser.value(listen));
+    if (parser.isSet(gateway) || parser.isSet(remoteHost))
+        return RunGateway(app, parser, parser.value(listen));
 
     bool portOk = false;
     const uint portNumber = parser.value(port).toUInt(&portOk);

@@ -84,7 +84,7 @@ TControlMainForm::TControlMainForm(TControlMainFormEnvironment environment, QWid
     , FClient(std::make_unique<TRmtHttpPortalClient>())
 {
     setObjectName(QStringLiteral("ControlMainForm"));
-    setWindowTitle(QStringLiteral("Orlin Remote Control Viewer"));
+    setWindowTitle(QStringLiteral("Orlin Remote Viewer"));
     setFixedSize(690, 260);
     QFont font(QStringLiteral("Sans Serif"));
     font.setPixelSize(12);
@@ -207,6 +207,10 @@ void TControlMainForm::BuildControlPage()
                          QStringLiteral("Login Time")},
                         {8, 40, 666, 160});
     eUsers->setRootIsDecorated(true);
+    eUsers->setIndentation(14);
+    const int widths[ColumnCount] = {112, 104, 96, 72, 96, 52, 128};
+    for (int column = 0; column < ColumnCount; ++column)
+        eUsers->setColumnWidth(column, widths[column]);
     FColumnMarkers = QList<int>(ColumnCount, 0);
 
     btnChat = Button(Page_Control, "btnChat", QStringLiteral("Chat"), {8, 220, 100, 26});
@@ -274,7 +278,8 @@ void TControlMainForm::BuildControlPage()
     });
     connect(eUsers->header(), &QHeaderView::sectionClicked, this, &TControlMainForm::eUsersColumnClick);
     connect(cPriority, &QComboBox::activated, this, &TControlMainForm::cPriorityChange);
-    connect(seSendPing, &QSpinBox::editingFinished, this, &TControlMainForm::seSendPingChange);
+    // Its arrows, leaving the field and the Enter key all come as a value change.
+    connect(seSendPing, &QSpinBox::valueChanged, this, &TControlMainForm::seSendPingChange);
     for (QCheckBox *box : {xHideWallpaper, xReduceColors, xWithExplorer, xKeyMapping, xForceCursor, xSmoothView,
                            xFullScreen})
         connect(box, &QCheckBox::clicked, this, &TControlMainForm::SaveCurrent);

@@ -22,6 +22,8 @@ TformRemoteNotification::TformRemoteNotification(QWidget *owner)
     textFont.setBold(true);
     laText->setFont(textFont);
     laText->setWordWrap(true);
+    // A viewer's text is shown as it stands, never as markup.
+    laText->setTextFormat(Qt::PlainText);
     laText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(laText);

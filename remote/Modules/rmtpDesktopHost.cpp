@@ -10,6 +10,8 @@
 #include "remote/Modules/rmtScreenCapture.h"
 #include "remote/Modules/rmtpDesktopConst.h"
 
+#include <atomic>
+
 using namespace rmtpDesktop;
 
 namespace {
@@ -164,13 +166,40 @@ void TRmtPDesktopHost::HandleReceiveStart(QObject *)
 
 void TRmtPDesktopHost::RequestDesk(const QString &user)
 {
-    if (GConfirmAllLogins && !(Services.AskAccess && Services.AskAccess(user))) {
-        if (Services.ShowWallpaper)
-            Services.ShowWallpaper(true);
-        return;
+    if (!GConfirmAllLogins)
+        return AccessAnswered(user, true, true);
+    if (!Services.AskAccess)
+        return AccessAnswered(user, false, true);
+    // The question may be answered while this batch is still handled or long after it.
+    auto inBatch = std::make_shared<std::atomic_bool>(true);
+    std::weak_ptr<int> alive = FAlive;
+    Services.AskAccess(user, [this, alive, inBatch, user](bool allowed) {
+        if (!alive.expired())
+            AccessAnswered(user, allowed, inBatch->load());
+    });
+    inBatch->store(false);
+}
+
+void TRmtPDesktopHost::AccessAnswered(const QString &user, bool allowed, bool inBatch)
+{
+    try {
+        if (!allowed) {
+            if (Services.ShowWallpaper)
+                Services.ShowWallpaper(true);
+            return;
+        }
+        if (!CanView(user) || !DoQueryAccess(nullptr, user))
+            return;
+        if (!inBatch) {
+            if (Client())
+                Client()->AddUserToGroup(nullptr, user, GroupInitial);
+        } else if (!FAdmitted.contains(user)) {
+            FAdmitted << user;
+        }
+    } catch (const std::exception &e) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TRmtPDesktopHost.AccessAnswered > ") + QString::fromUtf8(e.what()));
     }
-    if (CanView(user) && DoQueryAccess(nullptr, user) && !FAdmitted.contains(user))
-        FAdmitted << user;
 }
 
 void TRmtPDesktopHost::HandleReceiveDone(QObject *sender)

@@ -52,9 +52,12 @@ struct TRmtPDesktopHostServices
     std::function<void(int ms)> Sleep;        // called on the send path
     TRmtPDesktopClipboard Clipboard;
     std::function<std::optional<QStringList>()> ClipboardFiles;
-    // A notice to the local user (plain text) and the access question (true = allowed).
+    // A notice to the local user (plain text) and the access question. The question answers
+    // through its callback (true = allowed), at once or later on the main thread; never called
+    // means refused.
     std::function<void(const QString &text)> ShowNotice;
-    std::function<bool(const QString &user)> AskAccess;
+    using AccessAnswer = std::function<void(bool allowed)>;
+    std::function<void(const QString &user, AccessAnswer answer)> AskAccess;
     std::function<void(bool show)> ShowWallpaper;
     std::function<void()> ToggleComposition;
     // Window messages 2027 and 1044 go here.
@@ -153,6 +156,9 @@ private:
     // Viewing rights and a place in one of the two groups.
     bool IsAdmitted(const QString &user) const;
     void RequestDesk(const QString &user);
+    // The local user's answer: inside the batch the user joins the batch's requesters, later the
+    // user is put into "idesk" at once.
+    void AccessAnswered(const QString &user, bool allowed, bool inBatch);
     // rmtpDesktopHostMessages.cpp: parameters, clipboard and input.
     void SendHostParams(QObject *sender, const QString &user);
     void ChangeDesk(const TRmtFunctionInfo &data);
@@ -181,6 +187,8 @@ private:
     QStringList FAdmitted;
     QSet<QString> FInitialViewers; // in "idesk", touched by the receive path only
     bool FDesktopActive = false;
+    // Answers that arrive after the module is gone are dropped.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 
     bool FAllowView = true, FAllowViewSuper = true, FAllowControl = true, FAllowControlSuper = true;
     TrdScreenBlocks FBlocks = rdBlocks1, FRefineBlocks = rdBlocks1;

@@ -8,6 +8,8 @@
 #include "remote/Modules/ViewerProgram.h"
 
 #include <QPointer>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <typeinfo>
 
 namespace {
@@ -57,7 +59,10 @@ int main(int argc, char **argv)
         FatalError("EHomeFolderError", error.Message);
         result = 1;
     } catch (const std::exception &error) {
-        FatalError(typeid(error).name(), QString::fromLocal8Bit(error.what()));
+        int status = 0;
+        char *name = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
+        FatalError(status == 0 && name ? name : typeid(error).name(), QString::fromLocal8Bit(error.what()));
+        std::free(name);
         result = 1;
     }
     TLogThread::Shutdown();

@@ -74,7 +74,6 @@ protected:
             return std::make_unique<TRmtScreenCapture>(std::make_shared<platform::ScriptedFrameSource>(Screen()),
                                                        std::make_shared<platform::RecordingInputSink>());
         };
-        services.AskAccess = [](const QString &) { return false; };
         host = std::make_unique<TRmtPDesktopHost>(std::move(services));
         host->SetGColorLimit(rdColor32bit);
         host->OnQueryAccess = [](TRmtPModule *, const QString &, bool &allow) { allow = true; };

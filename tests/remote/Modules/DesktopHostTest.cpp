@@ -33,9 +33,12 @@ protected:
         };
         services.Clipboard = clipboard.Access();
         services.ShowNotice = [this](const QString &text) { effects << "notice " + text; };
-        services.AskAccess = [this](const QString &user) {
+        services.AskAccess = [this](const QString &user, TRmtPDesktopHostServices::AccessAnswer answer) {
             effects << "ask " + user;
-            return allowAccess;
+            if (answerLater)
+                pendingAnswer = std::move(answer);
+            else
+                answer(allowAccess);
         };
         services.ShowWallpaper = [this](bool show) { effects << (show ? "wallpaper shown" : "wallpaper hidden"); };
         services.PostToMainWindow = [this](quint32 msg, qintptr w) { effects << QStringLiteral("post %1 %2").arg(msg).arg(w); };
@@ -92,6 +95,8 @@ protected:
     std::vector<int> sleeps;
     QStringList effects;
     bool allowAccess = true;
+    bool answerLater = false;
+    TRmtPDesktopHostServices::AccessAnswer pendingAnswer;
     int captures = 0;
 };
 
@@ -262,5 +267,26 @@ TEST_F(DesktopHostTest, RequestsAreAdmittedAtTheEndOfTheBatch)
     host->CaptureRestart();
     EXPECT_EQ(host->Capture(), nullptr);
     Receive(QStringLiteral("b"), {"FC=desk;RE=0;"});
+    EXPECT_TRUE(client.TakeSent().isEmpty());
+}
+
+TEST_F(DesktopHostTest, AQuestionAnsweredAfterTheBatchAdmitsThen)
+{
+    host->GConfirmAllLogins = true;
+    answerLater = true;
+    for (const bool allowed : {false, true}) {
+        effects.clear();
+        Receive(QStringLiteral("b"), {"FC=desk;RE=0;"});
+        EXPECT_TRUE(client.TakeSent().isEmpty());
+        ASSERT_TRUE(pendingAnswer);
+        std::exchange(pendingAnswer, {})(allowed);
+        EXPECT_EQ(client.TakeSent(), allowed ? QStringList({"add idesk b"}) : QStringList());
+        EXPECT_EQ(effects, allowed ? QStringList({"ask b"}) : QStringList({"ask b", "wallpaper shown"}));
+    }
+    // An answer that comes after the module is gone changes nothing.
+    Receive(QStringLiteral("c"), {"FC=desk;RE=0;"});
+    ASSERT_TRUE(pendingAnswer);
+    host.reset();
+    pendingAnswer(true);
     EXPECT_TRUE(client.TakeSent().isEmpty());
 }
