@@ -15,18 +15,18 @@ constexpr int ModeCommands[] = {20, 22, 21, 23, 24};
 
 } // namespace
 
-TControlDesktopWindows::TControlDesktopWindows(TControlMainForm &form, const QString &inboxFolder)
+TControlDesktopWindows::TControlDesktopWindows(TControlMainForm &form, TRmtPFileTransfer &files,
+                                               std::function<bool(const QString &user)> alsoAllowed)
     : QObject(&form)
+    , PFileTrans(files)
     , FForm(form)
 {
-    PFileTrans.FileInboxPath = inboxFolder;
-    PFileTrans.SetRight(TRmtFileRight::Browse, false, false);
-    PFileTrans.SetRight(TRmtFileRight::Browse, true, false);
-    // Files are exchanged only with a host whose desktop this viewer opened.
-    PFileTrans.OnQueryAccess = [this](TRmtPModule *, const QString &user, bool &allow) {
-        allow = Window(user) != nullptr;
+    // Files are exchanged only with a host whose desktop this viewer opened (or that the person
+    // chose for a file transfer or chat).
+    PFileTrans.OnQueryAccess = [this, alsoAllowed = std::move(alsoAllowed)](TRmtPModule *, const QString &user,
+                                                                           bool &allow) {
+        allow = Window(user) != nullptr || (alsoAllowed && alsoAllowed(user));
     };
-    PFileTrans.SetClient(&form.PClient());
     form.OnNewDesktopWindow = [this](TRmtPDesktopControl *module, const QString &user) {
         PDesktopControlNewUI(module, user);
     };
@@ -39,7 +39,7 @@ TControlDesktopWindows::~TControlDesktopWindows()
     // The windows use the file transfer module: they go first.
     for (const QPointer<TrdDesktopViewer> &window : std::as_const(FWindows))
         delete window.data();
-    PFileTrans.SetClient(nullptr);
+    PFileTrans.OnQueryAccess = {};
 }
 
 TRmtPDesktopControlMode TControlDesktopWindows::ControlMode(int comboIndex)

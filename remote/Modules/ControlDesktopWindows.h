@@ -1,7 +1,7 @@
 #pragma once
 // The viewer main window's desktop windows: one window per admitted host, set up from the option
 // controls of the control page, which then hand their view commands to every open window. The file
-// transfer module behind the windows' dropped files is kept here too.
+// transfer module behind the windows' dropped files is the main window's one.
 
 #include "remote/Modules/RmtPFileTransfer.h"
 #include "remote/Modules/rmtpDesktopControlView.h"
@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class TControlMainForm;
 class TrdDesktopViewer;
@@ -17,11 +18,13 @@ class TRmtPDesktopControl;
 class TControlDesktopWindows : public QObject
 {
 public:
-    // Lives as a child of form; inboxFolder receives the files hosts send.
-    TControlDesktopWindows(TControlMainForm &form, const QString &inboxFolder);
+    // Lives as a child of form. files is the main window's file transfer module; a host gets file
+    // access when its desktop is open here or when alsoAllowed says so.
+    TControlDesktopWindows(TControlMainForm &form, TRmtPFileTransfer &files,
+                           std::function<bool(const QString &user)> alsoAllowed = {});
     ~TControlDesktopWindows() override;
 
-    TRmtPFileTransfer PFileTrans;
+    TRmtPFileTransfer &PFileTrans;
 
     // The window for user's desktop, made and set up; raises "Error creating Window".
     TrdDesktopViewer *PDesktopControlNewUI(TRmtPDesktopControl *module, const QString &user);

@@ -172,6 +172,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The file, chat and desktop sharing share of the window (ControlMainFormSharing.cpp).
+    friend class TControlMainFormSharing;
     void BuildSetupPage();
     void BuildControlPage();
     void BindClient();

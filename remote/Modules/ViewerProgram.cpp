@@ -2,6 +2,7 @@
 
 #include "core/SiteSettings.h"
 #include "remote/Modules/ControlDesktopWindows.h"
+#include "remote/Modules/ControlMainFormSharing.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,19 @@ TControlMainFormEnvironment ViewerFolders(const QStringList &commandLine, const 
     return environment;
 }
 
+TControlDesktopWindows &AttachViewerPanels(TControlMainForm &form)
+{
+    // Both are children of the form; the desktop windows share the file transfer module that
+    // the files, chat and sharing panel joins to the client.
+    auto *sharing = new TControlMainFormSharing(form);
+    auto *windows = new TControlDesktopWindows(form, sharing->PFileTrans, sharing->FileAccessAllowed);
+    // A form deletes its children in the order they joined it: the desktop windows, which use the
+    // module, must go before the panel that owns it.
+    sharing->setParent(nullptr);
+    sharing->setParent(&form);
+    return *windows;
+}
+
 std::unique_ptr<TControlMainForm> MakeViewer(TViewerEnvironment environment)
 {
     const std::optional<TViewerStart> start = ViewerStart::Parse(environment.CommandLine);
@@ -52,9 +66,8 @@ std::unique_ptr<TControlMainForm> MakeViewer(TViewerEnvironment environment)
     window.MessageBox = std::move(environment.Window.MessageBox);
     window.RunDialog = std::move(environment.Window.RunDialog);
     window.ViewerWindowCount = std::move(environment.Window.ViewerWindowCount);
-    const QString inbox = window.InboxFolder;
     auto form = std::make_unique<TControlMainForm>(std::move(window));
-    new TControlDesktopWindows(*form, inbox); // a child of the form
+    AttachViewerPanels(*form);
     form->RunFromCommandLine(start->RealName, start->Addr, start->Port, start->User);
     return form;
 }

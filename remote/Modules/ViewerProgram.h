@@ -28,3 +28,7 @@ TControlMainFormEnvironment ViewerFolders(const QStringList &commandLine, const 
 // None when the command line starts nothing; else the main window, created and logging in.
 // Raises ViewerStart::HomeFolderError and SiteSettingsError.
 std::unique_ptr<TControlMainForm> MakeViewer(TViewerEnvironment environment);
+
+class TControlDesktopWindows;
+// The main window's panels that MakeViewer adds: files, chat and sharing, and the desktop windows.
+TControlDesktopWindows &AttachViewerPanels(TControlMainForm &form);

@@ -9,12 +9,15 @@
 #include "remote/Lib/PortalClient.h"
 #include "remote/Lib/RmtScalars.h"
 #include "remote/Modules/RmtPFileTransfer.h"
+#include "remote/Modules/formRemoteNotification.h"
 #include "remote/Modules/rmtScrUtils.h"
 #include "remote/Modules/rmtScreenCapture.h"
 #include "remote/Modules/rmtpDesktopConst.h"
 #include "remote/Modules/rmtpDesktopFields.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QWidget>
 #include <QThread>
 #include <chrono>
 
@@ -448,5 +451,10 @@ TRmtPDesktopHostServices TRmtPDesktopHostServices::Defaults(QObject *mainWindow)
     services.ToggleComposition = [] { rmtScrUtils::ToggleComposition(); };
     QPointer<QObject> target(mainWindow);
     services.PostToMainWindow = [target](quint32 msg, qintptr wParam) { platform::PostMessage(target, msg, wParam); };
+    // Notices come in on the receiving thread; the window is shown on the main thread.
+    services.ShowNotice = [target](const QString &text) {
+        QMetaObject::invokeMethod(
+            qApp, [target, text] { ShowRemoteNotification(qobject_cast<QWidget *>(target.data()), text); }, Qt::QueuedConnection);
+    };
     return services;
 }

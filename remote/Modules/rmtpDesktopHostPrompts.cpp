@@ -8,7 +8,6 @@
 
 namespace {
 
-const char *const NoticeTitle = "고객지원센터 메시지";
 const char *const QuestionTitle = "데스크톱 액세스 확인";
 const char *const QuestionText = " 바탕 화면에 액세스 하려고합니다. 허용하시겠습니까?";
 
@@ -67,17 +66,7 @@ void TRmtPDesktopHostPrompts::AskAccess(const QString &user, TRmtPDesktopHostSer
 
 void TRmtPDesktopHostPrompts::ShowNoticeHere(const QString &text)
 {
-    if (!FNotice) {
-        FNotice = new QMessageBox(QMessageBox::Information, QString::fromUtf8(NoticeTitle), QString(), QMessageBox::Ok,
-                                  FOwner);
-        FNotice->setObjectName(QStringLiteral("HostNotice"));
-        FNotice->setAttribute(Qt::WA_DeleteOnClose);
-        // A viewer's text is shown as it stands, never as markup.
-        FNotice->setTextFormat(Qt::PlainText);
-        FNotice->setModal(false);
-    }
-    FNotice->setText(text);
-    Raise(FNotice);
+    FNotice = ShowRemoteNotification(FOwner, text);
 }
 
 void TRmtPDesktopHostPrompts::AskHere(const QString &user, TRmtPDesktopHostServices::AccessAnswer answer)

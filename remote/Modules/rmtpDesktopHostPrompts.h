@@ -1,10 +1,11 @@
 #pragma once
 // What the desktop host asks and tells the person at this desktop: a notice from a viewer and the
-// question whether a viewer may see this desktop. Both are message boxes that never block: the
-// notice is one box whose text each new notice replaces, the question is one box per asking user
+// question whether a viewer may see this desktop. Neither blocks: the notice is one notification
+// window whose text each new notice replaces, the question is one box per asking user
 // that refuses by itself when nobody answers in time. Callable from any thread; the boxes live on
 // the thread of this object (the main thread).
 
+#include "remote/Modules/formRemoteNotification.h"
 #include "remote/Modules/rmtpDesktopHost.h"
 
 #include <QHash>
@@ -35,7 +36,7 @@ public:
     int QuestionTimeoutMs = AccessQuestionTimeoutMs;
 
     // The boxes while shown (tests find and press their buttons).
-    QMessageBox *Notice() const { return FNotice; }
+    TformRemoteNotification *Notice() const { return FNotice; }
     QMessageBox *Question(const QString &user) const { return FQuestions.value(user).Box; }
 
 private:
@@ -49,6 +50,6 @@ private:
         QList<TRmtPDesktopHostServices::AccessAnswer> Answers;
     };
     QPointer<QWidget> FOwner;
-    QPointer<QMessageBox> FNotice;
+    QPointer<TformRemoteNotification> FNotice;
     QHash<QString, OpenQuestion> FQuestions;
 };

@@ -5,6 +5,7 @@
 #include "DesktopTestSupport.h"
 #include "fakes/RecordingPortalClient.h"
 #include "remote/Modules/ControlMainForm.h"
+#include "remote/Modules/ViewerProgram.h"
 #include "remote/Modules/rdDesktopViewer.h"
 
 #include <QCheckBox>
@@ -21,7 +22,7 @@ class ControlDesktopWindowsTest : public ::testing::Test
 protected:
     ControlDesktopWindowsTest()
         : form(Environment())
-        , windows(new TControlDesktopWindows(form, home.filePath(QStringLiteral("INBOX/"))))
+        , windows(&AttachViewerPanels(form))
     {
         form.PDesktopControl().SetClient(&client);
     }

@@ -3,6 +3,7 @@
 #include "remote/Modules/rmtpDesktopHostPrompts.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <thread>
@@ -73,18 +74,18 @@ TEST(DesktopHostPrompts, EachUserIsAskedOnceAndEachQuestionTimesOutOnItsOwn)
     EXPECT_NE(prompts.Question(QStringLiteral("b")), nullptr);
 }
 
-TEST(DesktopHostPrompts, ANoticeIsOnePlainTextBox)
+TEST(DesktopHostPrompts, ANoticeIsOnePlainTextNotificationWindow)
 {
     TRmtPDesktopHostPrompts prompts;
     TRmtPDesktopHostServices services;
     prompts.Bind(services);
     services.ShowNotice(QStringLiteral("<b>first</b>"));
     std::thread([&] { services.ShowNotice(QStringLiteral("<i>second</i>")); }).join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.Notice() && prompts.Notice()->text().contains("second"); }, 2000));
-    QMessageBox *notice = prompts.Notice();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.Notice() && prompts.Notice()->laText->text().contains("second"); }, 2000));
+    TformRemoteNotification *notice = prompts.Notice();
     EXPECT_EQ(notice->windowTitle(), QString::fromUtf8("고객지원센터 메시지"));
-    EXPECT_EQ(notice->text(), QStringLiteral("<i>second</i>"));
-    EXPECT_EQ(notice->textFormat(), Qt::PlainText);
+    EXPECT_EQ(notice->laText->text(), QStringLiteral("<i>second</i>"));
+    EXPECT_EQ(notice->laText->textFormat(), Qt::PlainText);
     EXPECT_TRUE(notice->isVisible());
     EXPECT_TRUE(notice->windowFlags() & Qt::WindowStaysOnTopHint);
 }
