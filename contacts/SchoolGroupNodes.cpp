@@ -10,27 +10,44 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 
-void TSchoolGroupMember::Materialize(TBuddyInfoList &buddies, const QByteArray &orgCode)
+std::unique_ptr<TBuddyInfo> TSchoolGroupMember::MakeRecord(const QString &id, const QString &name,
+                                                           const QString &school, const QByteArray &orgCode)
 {
     auto record = std::make_unique<TBuddyInfo>();
-    const QByteArray id = Cp949::fromUnicode(Id);
+    const QByteArray uid = Cp949::fromUnicode(id);
     record->SetKind(7);
-    record->SetOwnerID(id);
-    record->SetRealID(id);
-    record->SetUID(id);
-    record->SetName(Cp949::fromUnicode(Name));
+    record->SetOwnerID(uid);
+    record->SetRealID(uid);
+    record->SetUID(uid);
+    record->SetName(Cp949::fromUnicode(name));
     record->SetStatusCode("NCN");
     record->SetRelationState(3);
     record->SetOrgCode(orgCode);
-    record->SetDeptName(Cp949::fromUnicode(School));
+    record->SetDeptName(Cp949::fromUnicode(school));
+    return record;
+}
+
+void TSchoolGroupMember::Adopt(TBuddyInfoList &buddies, std::unique_ptr<TBuddyInfo> &record)
+{
     TBuddyInfo *added = record.get();
     Record = buddies.AddBuddy(record, true) >= 0 ? added : nullptr;
 }
 
-void TSchoolGroupGroup::Materialize(TBuddyInfoList &buddies, const QByteArray &orgCode)
+static void CollectMembers(const TSchoolGroupGroup &unit, std::vector<TSchoolGroupMember *> &found)
 {
-    for (const auto &child : Children)
-        child->Materialize(buddies, orgCode);
+    for (const auto &child : unit.Children) {
+        if (child->IsGroup())
+            CollectMembers(static_cast<const TSchoolGroupGroup &>(*child), found);
+        else
+            found.push_back(static_cast<TSchoolGroupMember *>(child.get()));
+    }
+}
+
+std::vector<TSchoolGroupMember *> TSchoolGroupGroup::Members() const
+{
+    std::vector<TSchoolGroupMember *> found;
+    CollectMembers(*this, found);
+    return found;
 }
 
 TSchoolGroupItem *TSchoolGroupGroup::Append(std::unique_ptr<TSchoolGroupItem> child)
@@ -65,16 +82,6 @@ void SyncUp(TSchoolGroupGroup *unit)
     }
 }
 
-void CollectChecked(const TSchoolGroupGroup &unit, std::vector<TSchoolGroupMember *> &found)
-{
-    for (const auto &child : unit.Children) {
-        if (child->IsGroup())
-            CollectChecked(static_cast<const TSchoolGroupGroup &>(*child), found);
-        else if (child->CheckState == 1)
-            found.push_back(static_cast<TSchoolGroupMember *>(child.get()));
-    }
-}
-
 } // namespace
 
 void SetState(TSchoolGroupItem &node, int state)
@@ -97,8 +104,8 @@ void ClearAll(TSchoolGroupGroup &root)
 
 std::vector<TSchoolGroupMember *> CheckedMembers(const TSchoolGroupGroup &root)
 {
-    std::vector<TSchoolGroupMember *> found;
-    CollectChecked(root, found);
+    std::vector<TSchoolGroupMember *> found = root.Members();
+    std::erase_if(found, [](const TSchoolGroupMember *member) { return member->CheckState != 1; });
     return found;
 }
 

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 
 namespace {
 
@@ -62,8 +63,12 @@ protected:
     }
     void Load(const QByteArray &xml)
     {
-        QString error;
-        ASSERT_TRUE(view->ApplyXml(xml, error)) << error.toStdString();
+        QString error = QStringLiteral("not read");
+        view->OnParseDone = [&](const QString &e) { error = e; };
+        view->ReadXml(xml);
+        ASSERT_TRUE(WaitUntil([&] { return error != QStringLiteral("not read"); }));
+        view->OnParseDone = nullptr;
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
     TSchoolGroupItem *Unit(int row) { return view->Root().Children.at(size_t(row)).get(); }
 
@@ -288,4 +293,42 @@ TEST_F(SchoolGroupTest, ArchiveParsesOffTheMainThreadAndRefusalsLeaveTheTreeEmpt
     ASSERT_TRUE(WaitUntil([&] { return !lastError.isEmpty(); }));
     EXPECT_EQ(parsed, 1);
     EXPECT_EQ(adapter->Model().rowCount(), 0);
+}
+
+TEST_F(SchoolGroupTest, RecordsJoinTheListInTurnsAndANewReadDropsTheRest)
+{
+    // Each turn of the event loop takes one share of the records.
+    view->RecordTurnMs = 0;
+    TBuddyInfoList &list = user->BuddyList();
+    const int before = list.Count();
+    int atParsed = -1, atSwitch = -1;
+    view->OnParsed = [&] {
+        ++parsed;
+        atParsed = list.Count() - before;
+    };
+    // Between turns the tree already shows; halfway through the first directory a second one
+    // is read.
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const int added = list.Count() - before;
+        if (atSwitch < 0 && adapter->Model().rowCount() == 1 && added > 0 && added < 600) {
+            atSwitch = added;
+            view->ReadXml("<Group CODE=\"B\">" + Members("q", 600) + "</Group>");
+        }
+    });
+    probe.start();
+    view->ReadXml("<Group CODE=\"A\">" + Members("p", 600) + "</Group>");
+    ASSERT_TRUE(WaitUntil([&] { return parsed == 1; }));
+    probe.stop();
+    ASSERT_GT(atSwitch, 0) << "records went in over several turns";
+    EXPECT_EQ(atParsed, atSwitch + 600) << "the first directory's remaining records were dropped";
+    Serve(20);
+    EXPECT_EQ(list.Count() - before, atSwitch + 600);
+    EXPECT_EQ(parsed, 1);
+    const auto &unit = static_cast<const TSchoolGroupGroup &>(*Unit(0));
+    EXPECT_EQ(unit.Code, QStringLiteral("B"));
+    EXPECT_TRUE(std::all_of(unit.Children.begin(), unit.Children.end(), [](const auto &child) {
+        return static_cast<const TSchoolGroupMember &>(*child).Record != nullptr;
+    }));
 }
