@@ -150,6 +150,7 @@ bool TSchoolGroupParser::Parse(const QByteArray &xml, TSchoolGroupGroup &root, Q
     QHash<QPair<const void *, QString>, TSchoolGroupGroup *> units;
     QSet<QPair<const void *, QString>> members;
     int nodes = 0;
+    QString lastSchool;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::EndElement) {
@@ -184,16 +185,22 @@ bool TSchoolGroupParser::Parse(const QByteArray &xml, TSchoolGroupGroup &root, Q
             into = unit;
         } else if (reader.name() == QLatin1StringView("Member")) {
             const QString id = Attribute(a, QLatin1StringView("USB_ID"));
-            if (!members.contains({current, id})) {
+            // One lookup: the set grows only for an id new under this unit.
+            const qsizetype known = members.size();
+            members.insert({current, id});
+            if (members.size() != known) {
                 if (++nodes > MaxNodes) {
                     error = QStringLiteral("too many nodes");
                     return false;
                 }
-                members.insert({current, id});
                 auto member = std::make_unique<TSchoolGroupMember>();
                 member->Id = id;
                 member->Name = Attribute(a, QLatin1StringView("USB_NAME"));
-                member->School = Attribute(a, QLatin1StringView("SCH_NAME"));
+                // Members come school by school: one shared text per run of the same school.
+                const QStringView school = a.value(QLatin1StringView("SCH_NAME")).left(MaxTextChars);
+                if (school != lastSchool)
+                    lastSchool = school.toString();
+                member->School = lastSchool;
                 current->Append(std::move(member));
             }
         }

@@ -100,38 +100,42 @@ void TSchoolGroupView::StartRead(TLoad load)
             },
             Qt::QueuedConnection);
     };
-    QThreadPool::globalInstance()->start([post, run, wanted = FRun, load = std::move(load), orgCode = FData.OrgCode,
-                                          stale, unused] {
-        stale->clear();
-        unused->clear();
-        auto read = std::make_shared<TSchoolGroupRead>();
-        QByteArray xml;
-        if (!load(xml, read->Error) || !TSchoolGroupParser::Parse(xml, *read->Root, read->Error)) {
-            post([read](TSchoolGroupView &view) { view.Refuse(read->Error); });
+    QThreadPool::globalInstance()->start(
+        [post, run, wanted = FRun, load = std::move(load), orgCode = FData.OrgCode, stale, unused] {
+            stale->clear();
+            unused->clear();
+            Read(load, orgCode, post, [&] { return *wanted == run; });
+        });
+}
+
+void TSchoolGroupView::Read(const TLoad &load, const QByteArray &orgCode, const TPost &post,
+                            const std::function<bool()> &wanted)
+{
+    auto read = std::make_shared<TSchoolGroupRead>();
+    QByteArray xml;
+    if (!load(xml, read->Error) || !TSchoolGroupParser::Parse(xml, *read->Root, read->Error)) {
+        post([read](TSchoolGroupView &view) { view.Refuse(read->Error); });
+        return;
+    }
+    xml.clear();
+    read->Members = read->Root->Members();
+    // Once shown the nodes belong to the main thread: from here on only copies of their texts
+    // are read.
+    std::vector<std::array<QString, 3>> texts;
+    texts.reserve(read->Members.size());
+    for (const TSchoolGroupMember *member : read->Members)
+        texts.push_back({member->Id, member->Name, member->School});
+    post([read](TSchoolGroupView &view) { view.Show(*read); });
+    for (size_t at = 0; wanted(); at += RecordBatch) {
+        auto batch = std::make_shared<TRecords>();
+        const size_t end = std::min(texts.size(), at + RecordBatch);
+        for (size_t i = at; i < end; ++i)
+            batch->push_back(TSchoolGroupMember::MakeRecord(texts[i][0], texts[i][1], texts[i][2], orgCode));
+        const bool last = end == texts.size();
+        post([batch, last](TSchoolGroupView &view) { view.TakeRecords(*batch, last); });
+        if (last)
             return;
-        }
-        xml.clear();
-        read->Members = read->Root->Members();
-        // Once shown the nodes belong to the main thread: from here on only copies of their
-        // texts are read.
-        std::vector<std::array<QString, 3>> texts;
-        texts.reserve(read->Members.size());
-        for (const TSchoolGroupMember *member : read->Members)
-            texts.push_back({member->Id, member->Name, member->School});
-        post([read](TSchoolGroupView &view) { view.Show(*read); });
-        for (size_t at = 0;; at += RecordBatch) {
-            if (*wanted != run)
-                return;
-            auto batch = std::make_shared<TRecords>();
-            const size_t end = std::min(texts.size(), at + RecordBatch);
-            for (size_t i = at; i < end; ++i)
-                batch->push_back(TSchoolGroupMember::MakeRecord(texts[i][0], texts[i][1], texts[i][2], orgCode));
-            const bool last = end == texts.size();
-            post([batch, last](TSchoolGroupView &view) { view.TakeRecords(*batch, last); });
-            if (last)
-                return;
-        }
-    });
+    }
 }
 
 void TSchoolGroupView::Refuse(const QString &error)

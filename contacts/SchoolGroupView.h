@@ -53,7 +53,13 @@ public:
 private:
     using TLoad = std::function<bool(QByteArray &xml, QString &error)>;
     using TRecords = std::vector<std::unique_ptr<TBuddyInfo>>;
+    // Runs a step on the main thread while the read is still the one wanted.
+    using TPost = std::function<void(std::function<void(TSchoolGroupView &)>)>;
     void StartRead(TLoad load);
+    // Worker side: the XML, the nodes, then the member records in batches, while wanted holds.
+    // No list, no widget.
+    static void Read(const TLoad &load, const QByteArray &orgCode, const TPost &post,
+                     const std::function<bool()> &wanted);
     void Refuse(const QString &error);
     void Show(TSchoolGroupRead &read);
     void TakeRecords(TRecords &records, bool last);
