@@ -77,18 +77,31 @@ void TSchoolGroupView::ReadXml(const QByteArray &xml)
     });
 }
 
-void TSchoolGroupView::StartRead(TLoad load)
+TSchoolGroupView::TDropped TSchoolGroupView::Drop()
 {
-    // The old nodes go before anything is read, and so do the records of the old directory the
-    // list has not taken yet; both are freed on the worker, as a large tree takes a while.
+    ++*FRun;
     FRecordTurn->stop();
-    auto stale = std::make_shared<TSchoolGroupModel::TNodes>(FTreeView.Rebuild());
-    auto unused = std::make_shared<TRecords>(std::move(FMade));
+    TDropped dropped{FTreeView.Rebuild(), std::move(FMade)};
     FMade.clear();
     FMembers.clear();
     FNextRecord = 0;
     FAllMade = false;
-    const int run = ++*FRun;
+    return dropped;
+}
+
+void TSchoolGroupView::Clear()
+{
+    // Freed on a worker, as a large tree takes a while.
+    auto dropped = std::make_shared<TDropped>(Drop());
+    QThreadPool::globalInstance()->start([dropped]() mutable { dropped.reset(); });
+}
+
+void TSchoolGroupView::StartRead(TLoad load)
+{
+    // The old nodes go before anything is read, and so do the records of the old directory the
+    // list has not taken yet; both are freed on the worker.
+    auto stale = std::make_shared<TDropped>(Drop());
+    const int run = *FRun;
     QPointer<TSchoolGroupView> self(this);
     // Runs a step on the main thread while this read is still the one wanted.
     auto post = [self, run](std::function<void(TSchoolGroupView &)> step) {
@@ -101,9 +114,8 @@ void TSchoolGroupView::StartRead(TLoad load)
             Qt::QueuedConnection);
     };
     QThreadPool::globalInstance()->start(
-        [post, run, wanted = FRun, load = std::move(load), orgCode = FData.OrgCode, stale, unused] {
-            stale->clear();
-            unused->clear();
+        [post, run, wanted = FRun, load = std::move(load), orgCode = FData.OrgCode, stale]() mutable {
+            stale.reset();
             Read(load, orgCode, post, [&] { return *wanted == run; });
         });
 }

@@ -41,6 +41,9 @@ public:
     void OnParse();
     // The same for a directory's XML at hand.
     void ReadXml(const QByteArray &xml);
+    // Lets go of the directory shown and of a read under way (logout: the member records the
+    // nodes point to go with the user's lists).
+    void Clear();
     void OnRequestBSN();
     // The ids of the expanded top-level units.
     QByteArray ExpandedIds() const;
@@ -56,6 +59,14 @@ private:
     // Runs a step on the main thread while the read is still the one wanted.
     using TPost = std::function<void(std::function<void(TSchoolGroupView &)>)>;
     void StartRead(TLoad load);
+    // Takes the directory shown and the records not yet handed over out of the window, for the
+    // caller to free, and drops the read under way.
+    struct TDropped
+    {
+        std::vector<std::unique_ptr<TSchoolGroupItem>> Nodes;
+        TRecords Records;
+    };
+    TDropped Drop();
     // Worker side: the XML, the nodes, then the member records in batches, while wanted holds.
     // No list, no widget.
     static void Read(const TLoad &load, const QByteArray &orgCode, const TPost &post,

@@ -332,3 +332,27 @@ TEST_F(SchoolGroupTest, RecordsJoinTheListInTurnsAndANewReadDropsTheRest)
         return static_cast<const TSchoolGroupMember &>(*child).Record != nullptr;
     }));
 }
+
+TEST_F(SchoolGroupTest, ClearingDropsTheTreeAndTheReadUnderWay)
+{
+    view->RecordTurnMs = 0;
+    data.RequestBSNTag = 1;
+    int done = 0;
+    view->OnParseDone = [&](const QString &) { ++done; };
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (adapter->Model().rowCount() == 1) {
+            probe.stop();
+            view->Clear();
+        }
+    });
+    probe.start();
+    view->ReadXml("<Group CODE=\"A\">" + Members("p", 600) + "</Group>");
+    ASSERT_TRUE(WaitUntil([&] { return !probe.isActive(); }));
+    Serve(100);
+    EXPECT_EQ(adapter->Model().rowCount(), 0);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(parsed, 0);
+    EXPECT_FALSE(data.Tm_RequestBSN->isActive()) << "an abandoned read starts no presence requests";
+}
