@@ -30,7 +30,15 @@ std::unique_ptr<TBuddyInfo> TSchoolGroupMember::MakeRecord(const QString &id, co
 void TSchoolGroupMember::Adopt(TBuddyInfoList &buddies, std::unique_ptr<TBuddyInfo> &record)
 {
     TBuddyInfo *added = record.get();
-    Record = buddies.AddBuddy(record, true) >= 0 ? added : nullptr;
+    if (buddies.AddBuddy(record, true) >= 0) {
+        Record = added;
+        return;
+    }
+    // The list keeps a person's directory record once: a directory read again, or a member
+    // listed under two units, finds the record already there and shares it.
+    const std::vector<TBuddyInfo *> earlier =
+        record ? buddies.CopiesOf(record->UID(), 7) : std::vector<TBuddyInfo *>();
+    Record = earlier.empty() ? nullptr : earlier.front();
 }
 
 static void CollectMembers(const TSchoolGroupGroup &unit, std::vector<TSchoolGroupMember *> &found)

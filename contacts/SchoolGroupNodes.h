@@ -42,8 +42,9 @@ public:
     // The kind-7 record of a member with these texts. Touches no list: safe on any thread.
     static std::unique_ptr<TBuddyInfo> MakeRecord(const QString &id, const QString &name, const QString &school,
                                                   const QByteArray &orgCode);
-    // Hands the member's record to the list; Record stays null when the list refuses it (the
-    // refused record then stays with the caller).
+    // Hands the member's record to the list. When the list holds that person's directory record
+    // already, the member takes that one; Record stays null when the list refuses the record
+    // otherwise (a refused record stays with the caller).
     void Adopt(TBuddyInfoList &buddies, std::unique_ptr<TBuddyInfo> &record);
 };
 

@@ -173,6 +173,16 @@ TEST_F(SchoolGroupTest, MembersBecomeKindSevenRecordsUnlessTheListRefusesThem)
     EXPECT_EQ(static_cast<TSchoolGroupMember &>(*unit->Children[1]).Record, nullptr) << "no id, no record";
     EXPECT_EQ(adapter->Model().rowCount(), 1);
     EXPECT_EQ(adapter->Model().rowCount(adapter->Model().index(0, 0)), 2);
+
+    // Read again, the directory finds its records in the list and adds none.
+    const int count = user->BuddyList().Count();
+    Load("<R><Group CODE=\"A\"><Member USB_ID=\"s.1\" USB_NAME=\"김\" SCH_NAME=\"가초\"/></Group>"
+         "<Group CODE=\"B\"><Member USB_ID=\"s.1\" USB_NAME=\"김\" SCH_NAME=\"가초\"/></Group></R>");
+    EXPECT_EQ(user->BuddyList().Count(), count);
+    for (int unitRow : {0, 1})
+        EXPECT_EQ(static_cast<TSchoolGroupMember &>(*static_cast<TSchoolGroupGroup *>(Unit(unitRow))->Children[0]).Record,
+                  &Record("s.1"))
+            << unitRow;
 }
 
 TEST_F(SchoolGroupTest, TicksFollowDownAndUp)
