@@ -1,8 +1,11 @@
-// The school-group directory of 30,000 members in 50 schools of 20 classes: the XML read into
-// nodes, the nodes made into member records and shown in the tree, against a bare token pass of
-// QXmlStreamReader over the same XML in the same run (goal: at most 3 times the bare pass). Then
-// the archive is read through the directory's controller while a 5 ms timer ticks on the main
-// thread: the longest gap between ticks is how long the window could not answer (goal 100 ms).
+// The school-group directory of 30,000 members in 50 schools of 20 classes, read through the
+// directory's controller: the XML read into nodes and member records on a worker, the tree
+// shown and the records handed to the buddy list on the main thread. Its wall time, until the
+// first unit is open and drawn, is set against a bare token pass of QXmlStreamReader over the
+// same XML in the same run (goal: at most 3 times). Then the zipped directory is read twice into
+// a window already shown, the second time over the tree and records of the first, and every
+// event the main thread handles meanwhile is timed: the longest is how long the window could not
+// answer (goal 100 ms).
 #include "contacts/SchoolGroupData.h"
 #include "contacts/SchoolGroupTree.h"
 #include "contacts/SchoolGroupView.h"
@@ -14,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeView>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -22,7 +24,7 @@
 
 namespace {
 
-constexpr int Schools = 50, Classes = 20, Members = 30000, Runs = 5;
+constexpr int Schools = 50, Classes = 20, Members = 30000, Runs = 9;
 constexpr double Goal = 3.0;
 constexpr qint64 StallGoalMs = 100;
 
@@ -61,40 +63,111 @@ qint64 BarePassNs(const QByteArray &xml)
     return t.nsecsElapsed();
 }
 
+// Times each event the main thread handles (the outermost one of nested deliveries).
+class TTimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool Measuring = false;
+    qint64 LongestNs = 0;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (FDepth > 0 || !Measuring)
+            return Deliver(receiver, event);
+        QElapsedTimer step;
+        step.start();
+        const bool handled = Deliver(receiver, event);
+        LongestNs = std::max(LongestNs, step.nsecsElapsed());
+        return handled;
+    }
+
+private:
+    bool Deliver(QObject *receiver, QEvent *event)
+    {
+        ++FDepth;
+        const bool handled = QApplication::notify(receiver, event);
+        --FDepth;
+        return handled;
+    }
+    int FDepth = 0;
+};
+
+// One directory shown by the controller over a fresh buddy list.
+struct TDirectory
+{
+    TSchoolGroupData Data;
+    QTreeView Tree;
+    TSchoolGroupTreeView Adapter{Data, TContactsContext{}, &Tree};
+    std::unique_ptr<TBuddyInfoList> Buddies = std::make_unique<TBuddyInfoList>(nullptr);
+    TSchoolGroupView View{Data, nullptr, Adapter, *Buddies};
+    int Reads = 0;
+
+    TDirectory()
+    {
+        Tree.resize(300, 600);
+        Tree.show();
+        View.OnParseDone = [this](const QString &error) {
+            if (!error.isEmpty())
+                std::fprintf(stderr, "read failed: %s\n", qPrintable(error));
+            ++Reads;
+        };
+    }
+    void WaitForRead(QApplication &app, int reads)
+    {
+        while (Reads < reads)
+            app.processEvents(QEventLoop::WaitForMoreEvents);
+        Tree.expand(Adapter.Model().index(0, 0));
+        app.processEvents();
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TTimedApplication app(argc, argv);
     TUserInfo user{QFont(), QString()};
     UserInfo = &user;
     const QByteArray xml = DirectoryXml();
     qint64 bestFull = std::numeric_limits<qint64>::max(), bestBare = std::numeric_limits<qint64>::max();
     for (int run = 0; run < Runs; ++run) {
         bestBare = std::min(bestBare, BarePassNs(xml));
-        TSchoolGroupData data;
-        QTreeView tree;
-        tree.resize(300, 600);
-        tree.show();
-        TSchoolGroupTreeView adapter(data, TContactsContext{}, &tree);
-        auto buddies = std::make_unique<TBuddyInfoList>(nullptr);
-        TSchoolGroupView view(data, nullptr, adapter, *buddies);
+        TDirectory directory;
+        app.processEvents();
         QElapsedTimer t;
         t.start();
-        QString error;
-        view.ApplyXml(xml, error);
-        tree.expand(adapter.Model().index(0, 0));
-        app.processEvents();
+        directory.View.ReadXml(xml);
+        directory.WaitForRead(app, 1);
         bestFull = std::min(bestFull, t.nsecsElapsed());
-        if (buddies->Count() != Members)
-            std::fprintf(stderr, "%d records, not %d\n", buddies->Count(), Members);
+        if (directory.Buddies->Count() != Members)
+            std::fprintf(stderr, "%d records, not %d\n", directory.Buddies->Count(), Members);
+    }
+    // Where the time goes, one step after the other.
+    {
+        QElapsedTimer t;
+        t.start();
+        TSchoolGroupGroup root;
+        QString error;
+        TSchoolGroupParser::Parse(xml, root, error);
+        const qint64 parse = t.nsecsElapsed();
+        const std::vector<TSchoolGroupMember *> members = root.Members();
+        std::vector<std::unique_ptr<TBuddyInfo>> records;
+        for (const TSchoolGroupMember *m : members)
+            records.push_back(TSchoolGroupMember::MakeRecord(m->Id, m->Name, m->School, QByteArray()));
+        const qint64 make = t.nsecsElapsed();
+        TBuddyInfoList list(nullptr);
+        for (size_t i = 0; i < members.size(); ++i)
+            members[i]->Adopt(list, records[i]);
+        const qint64 adopt = t.nsecsElapsed();
+        std::printf("in turn: nodes %.1f ms and records %.1f ms (worker), records into the buddy list %.1f ms (main "
+                    "thread)\n",
+                    parse / 1e6, (make - parse) / 1e6, (adopt - make) / 1e6);
     }
     const double ratio = double(bestFull) / double(bestBare);
-    std::printf("parse, records and tree of %d members %8.1f ms  bare token pass %8.1f ms  ratio %.2f (goal %.1f): %s\n",
+    std::printf("read, records and tree of %d members %8.1f ms  bare token pass %8.1f ms  ratio %.2f (goal %.1f): %s\n",
                 Members, bestFull / 1e6, bestBare / 1e6, ratio, Goal, ratio <= Goal ? "met" : "MISSED");
 
-    // The archive through the controller: the read runs on a worker, the records and the tree on
-    // the main thread.
     QTemporaryDir dir;
     const QString zipPath = dir.filePath(QStringLiteral("sg.zip"));
     {
@@ -102,32 +175,20 @@ int main(int argc, char **argv)
         file.open(QIODevice::WriteOnly);
         file.write(testserver::OrganisationFiles::MakeZip({{"sg.xml", xml}}));
     }
-    TSchoolGroupData data;
-    QTreeView tree;
-    tree.show();
-    TSchoolGroupTreeView adapter(data, TContactsContext{}, &tree);
-    auto buddies = std::make_unique<TBuddyInfoList>(nullptr);
-    TSchoolGroupView view(data, nullptr, adapter, *buddies);
-    bool done = false;
-    view.OnParseDone = [&](const QString &) { done = true; };
-    QElapsedTimer gap, total;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, gap.restart());
-    });
-    gap.start();
-    total.start();
-    ticker.start();
-    data.FileDone(zipPath);
-    while (!done)
-        app.processEvents(QEventLoop::WaitForMoreEvents);
+    TDirectory directory;
     app.processEvents();
-    longest = std::max(longest, gap.elapsed());
-    std::printf("archive shown in %lld ms; longest main-thread stall %lld ms  ratio %.2f (goal %lld ms): %s\n",
-                total.elapsed(), longest, double(longest) / StallGoalMs, StallGoalMs,
-                longest <= StallGoalMs ? "met" : "MISSED");
+    app.Measuring = true;
+    QElapsedTimer total;
+    total.start();
+    for (int read = 1; read <= 2; ++read) {
+        directory.Data.FileDone(zipPath);
+        directory.WaitForRead(app, read);
+    }
+    app.Measuring = false;
+    const double longestMs = app.LongestNs / 1e6;
+    std::printf("archive read twice in %lld ms; longest main-thread step %.1f ms  ratio %.2f (goal %lld ms): %s\n",
+                total.elapsed(), longestMs, longestMs / StallGoalMs, StallGoalMs,
+                longestMs <= StallGoalMs ? "met" : "MISSED");
     UserInfo = nullptr;
     return 0;
 }

@@ -47,4 +47,6 @@ void TMainSchoolGroup::SetTabShown(bool shown)
 void TMainSchoolGroup::Logout()
 {
     FData->Tm_RequestBSN->stop();
+    // The member records the nodes point to go with the user's lists at the next login.
+    FView->Clear();
 }

@@ -10,27 +10,52 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 
-void TSchoolGroupMember::Materialize(TBuddyInfoList &buddies, const QByteArray &orgCode)
+std::unique_ptr<TBuddyInfo> TSchoolGroupMember::MakeRecord(const QString &id, const QString &name,
+                                                           const QString &school, const QByteArray &orgCode)
 {
     auto record = std::make_unique<TBuddyInfo>();
-    const QByteArray id = Cp949::fromUnicode(Id);
+    const QByteArray uid = Cp949::fromUnicode(id);
     record->SetKind(7);
-    record->SetOwnerID(id);
-    record->SetRealID(id);
-    record->SetUID(id);
-    record->SetName(Cp949::fromUnicode(Name));
+    record->SetOwnerID(uid);
+    record->SetRealID(uid);
+    record->SetUID(uid);
+    record->SetName(Cp949::fromUnicode(name));
     record->SetStatusCode("NCN");
     record->SetRelationState(3);
     record->SetOrgCode(orgCode);
-    record->SetDeptName(Cp949::fromUnicode(School));
-    TBuddyInfo *added = record.get();
-    Record = buddies.AddBuddy(record, true) >= 0 ? added : nullptr;
+    record->SetDeptName(Cp949::fromUnicode(school));
+    return record;
 }
 
-void TSchoolGroupGroup::Materialize(TBuddyInfoList &buddies, const QByteArray &orgCode)
+void TSchoolGroupMember::Adopt(TBuddyInfoList &buddies, std::unique_ptr<TBuddyInfo> &record)
 {
-    for (const auto &child : Children)
-        child->Materialize(buddies, orgCode);
+    TBuddyInfo *added = record.get();
+    if (buddies.AddBuddy(record, true) >= 0) {
+        Record = added;
+        return;
+    }
+    // The list keeps a person's directory record once: a directory read again, or a member
+    // listed under two units, finds the record already there and shares it.
+    const std::vector<TBuddyInfo *> earlier =
+        record ? buddies.CopiesOf(record->UID(), 7) : std::vector<TBuddyInfo *>();
+    Record = earlier.empty() ? nullptr : earlier.front();
+}
+
+static void CollectMembers(const TSchoolGroupGroup &unit, std::vector<TSchoolGroupMember *> &found)
+{
+    for (const auto &child : unit.Children) {
+        if (child->IsGroup())
+            CollectMembers(static_cast<const TSchoolGroupGroup &>(*child), found);
+        else
+            found.push_back(static_cast<TSchoolGroupMember *>(child.get()));
+    }
+}
+
+std::vector<TSchoolGroupMember *> TSchoolGroupGroup::Members() const
+{
+    std::vector<TSchoolGroupMember *> found;
+    CollectMembers(*this, found);
+    return found;
 }
 
 TSchoolGroupItem *TSchoolGroupGroup::Append(std::unique_ptr<TSchoolGroupItem> child)
@@ -65,16 +90,6 @@ void SyncUp(TSchoolGroupGroup *unit)
     }
 }
 
-void CollectChecked(const TSchoolGroupGroup &unit, std::vector<TSchoolGroupMember *> &found)
-{
-    for (const auto &child : unit.Children) {
-        if (child->IsGroup())
-            CollectChecked(static_cast<const TSchoolGroupGroup &>(*child), found);
-        else if (child->CheckState == 1)
-            found.push_back(static_cast<TSchoolGroupMember *>(child.get()));
-    }
-}
-
 } // namespace
 
 void SetState(TSchoolGroupItem &node, int state)
@@ -97,8 +112,8 @@ void ClearAll(TSchoolGroupGroup &root)
 
 std::vector<TSchoolGroupMember *> CheckedMembers(const TSchoolGroupGroup &root)
 {
-    std::vector<TSchoolGroupMember *> found;
-    CollectChecked(root, found);
+    std::vector<TSchoolGroupMember *> found = root.Members();
+    std::erase_if(found, [](const TSchoolGroupMember *member) { return member->CheckState != 1; });
     return found;
 }
 
@@ -143,6 +158,7 @@ bool TSchoolGroupParser::Parse(const QByteArray &xml, TSchoolGroupGroup &root, Q
     QHash<QPair<const void *, QString>, TSchoolGroupGroup *> units;
     QSet<QPair<const void *, QString>> members;
     int nodes = 0;
+    QString lastSchool;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::EndElement) {
@@ -177,16 +193,22 @@ bool TSchoolGroupParser::Parse(const QByteArray &xml, TSchoolGroupGroup &root, Q
             into = unit;
         } else if (reader.name() == QLatin1StringView("Member")) {
             const QString id = Attribute(a, QLatin1StringView("USB_ID"));
-            if (!members.contains({current, id})) {
+            // One lookup: the set grows only for an id new under this unit.
+            const qsizetype known = members.size();
+            members.insert({current, id});
+            if (members.size() != known) {
                 if (++nodes > MaxNodes) {
                     error = QStringLiteral("too many nodes");
                     return false;
                 }
-                members.insert({current, id});
                 auto member = std::make_unique<TSchoolGroupMember>();
                 member->Id = id;
                 member->Name = Attribute(a, QLatin1StringView("USB_NAME"));
-                member->School = Attribute(a, QLatin1StringView("SCH_NAME"));
+                // Members come school by school: one shared text per run of the same school.
+                const QStringView school = a.value(QLatin1StringView("SCH_NAME")).left(MaxTextChars);
+                if (school != lastSchool)
+                    lastSchool = school.toString();
+                member->School = lastSchool;
                 current->Append(std::move(member));
             }
         }

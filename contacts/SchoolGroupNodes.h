@@ -2,7 +2,8 @@
 // The school-group directory's nodes: units holding sub-units and members in file order, each
 // with a tick state (0 clear, 1 ticked, 2 partly ticked), and the reader that fills them from the
 // directory's XML. A member becomes a kind-7 record of the user's buddy list when materialized,
-// so presence answers and other windows can use it.
+// so presence answers and other windows can use it: the records are made wherever the nodes
+// were read (a worker), and the list takes them on the main thread.
 
 #include "core/BuddyInfoRecord.h"
 
@@ -13,6 +14,7 @@
 
 class TBuddyInfoList;
 class TSchoolGroupGroup;
+class TSchoolGroupMember;
 
 class TSchoolGroupItem
 {
@@ -24,7 +26,6 @@ public:
     int CheckState = 0;
 
     virtual bool IsGroup() const = 0;
-    virtual void Materialize(TBuddyInfoList &buddies, const QByteArray &orgCode) = 0;
     // The node's text in the tree.
     virtual QString Text() const = 0;
 };
@@ -37,8 +38,14 @@ public:
     TBuddyInfo *Record = nullptr;
 
     bool IsGroup() const override { return false; }
-    void Materialize(TBuddyInfoList &buddies, const QByteArray &orgCode) override;
     QString Text() const override { return School + QLatin1Char(' ') + Name; }
+    // The kind-7 record of a member with these texts. Touches no list: safe on any thread.
+    static std::unique_ptr<TBuddyInfo> MakeRecord(const QString &id, const QString &name, const QString &school,
+                                                  const QByteArray &orgCode);
+    // Hands the member's record to the list. When the list holds that person's directory record
+    // already, the member takes that one; Record stays null when the list refuses the record
+    // otherwise (a refused record stays with the caller).
+    void Adopt(TBuddyInfoList &buddies, std::unique_ptr<TBuddyInfo> &record);
 };
 
 class TSchoolGroupGroup : public TSchoolGroupItem
@@ -50,8 +57,9 @@ public:
     bool Expanded = false;
 
     bool IsGroup() const override { return true; }
-    void Materialize(TBuddyInfoList &buddies, const QByteArray &orgCode) override;
     QString Text() const override { return Name; }
+    // Every member below, in tree order.
+    std::vector<TSchoolGroupMember *> Members() const;
 
     TSchoolGroupItem *Append(std::unique_ptr<TSchoolGroupItem> child);
     void Clear() { Children.clear(); }

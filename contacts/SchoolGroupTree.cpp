@@ -111,10 +111,14 @@ QModelIndex TSchoolGroupModel::IndexOf(const TSchoolGroupItem *item) const
     return item && item != &FRoot ? createIndex(item->Row, 0, const_cast<TSchoolGroupItem *>(item)) : QModelIndex();
 }
 
-void TSchoolGroupModel::Reset()
+TSchoolGroupModel::TNodes TSchoolGroupModel::Replace(TNodes nodes)
 {
     beginResetModel();
+    std::swap(FRoot.Children, nodes);
+    for (const auto &child : FRoot.Children)
+        child->Parent = &FRoot;
     endResetModel();
+    return nodes;
 }
 
 QModelIndex TSchoolGroupModel::index(int row, int column, const QModelIndex &parent) const
@@ -285,10 +289,10 @@ TSchoolGroupTreeView::~TSchoolGroupTreeView()
     FData.GroupSlots = FData.MemberSlots = {};
 }
 
-void TSchoolGroupTreeView::Rebuild()
+TSchoolGroupModel::TNodes TSchoolGroupTreeView::Rebuild(TSchoolGroupModel::TNodes nodes)
 {
     FBatcher->Clear();
-    FModel->Reset();
+    return FModel->Replace(std::move(nodes));
 }
 
 TSchoolGroupItem *TSchoolGroupTreeView::Selected() const

@@ -31,8 +31,9 @@ public:
 
     static TSchoolGroupItem *ItemOf(const QModelIndex &index);
     QModelIndex IndexOf(const TSchoolGroupItem *item) const;
-    // The nodes changed wholesale (a new parse).
-    void Reset();
+    using TNodes = std::vector<std::unique_ptr<TSchoolGroupItem>>;
+    // Shows nodes in place of the top-level nodes shown so far, and hands those back.
+    TNodes Replace(TNodes nodes);
     TSchoolGroupGroup &Root() const { return FRoot; }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -95,8 +96,9 @@ public:
     // The nodes shown; the controller fills them.
     TSchoolGroupGroup &Root() const { return *FRoot; }
     SchoolGroup::TRequestBSN &Batcher() const { return *FBatcher; }
-    // Empties the batcher's queue and shows the nodes anew.
-    void Rebuild();
+    // Empties the batcher's queue and shows nodes in place of the old ones, which it hands back
+    // (a large tree is freed off the main thread).
+    TSchoolGroupModel::TNodes Rebuild(TSchoolGroupModel::TNodes nodes = {});
     TSchoolGroupItem *Selected() const;
     void Select(TSchoolGroupItem *node);
 

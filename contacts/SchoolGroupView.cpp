@@ -12,24 +12,21 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
+#include <array>
 
-namespace {
-
-struct TParseResult
+// What a worker read: the nodes and their members in tree order, or why nothing.
+struct TSchoolGroupRead
 {
     std::unique_ptr<TSchoolGroupGroup> Root = std::make_unique<TSchoolGroupGroup>();
+    std::vector<TSchoolGroupMember *> Members;
     QString Error;
 };
 
-// Worker side: the archive's XML entry in memory, then the nodes. No record, no widget.
-std::shared_ptr<TParseResult> ReadDirectory(const QString &zipPath)
-{
-    auto result = std::make_shared<TParseResult>();
-    QByteArray xml;
-    if (TSchoolGroupParser::ReadArchive(zipPath, xml, result->Error))
-        TSchoolGroupParser::Parse(xml, *result->Root, result->Error);
-    return result;
-}
+namespace {
+
+// Records the worker makes before it hands them over: a couple of milliseconds' work.
+constexpr size_t RecordBatch = 2048;
 
 qint64 MonotonicMs()
 {
@@ -51,63 +48,157 @@ TSchoolGroupView::TSchoolGroupView(TSchoolGroupData &data, TSchoolGroupMemberVie
     , FTreeView(treeView)
     , FBuddies(buddies)
     , FRoot(treeView.Root())
+    , FRecordTurn(new QTimer(this))
 {
     FData.OnParse = [this] { OnParse(); };
     FData.OnRequestBSN = [this] { OnRequestBSN(); };
+    FRecordTurn->setSingleShot(true);
+    FRecordTurn->setInterval(0);
+    connect(FRecordTurn, &QTimer::timeout, this, &TSchoolGroupView::AddRecords);
 }
 
 TSchoolGroupView::~TSchoolGroupView()
 {
+    *FRun = -1;
     FData.OnParse = FData.OnRequestBSN = nullptr;
 }
 
 void TSchoolGroupView::OnParse()
 {
-    // The old nodes go before anything is read.
-    FRoot.Clear();
-    FTreeView.Rebuild();
-    const int run = ++FRun;
-    QPointer<TSchoolGroupView> self(this);
     const QString file = FData.FileName;
-    QThreadPool::globalInstance()->start([self, run, file] {
-        std::shared_ptr<TParseResult> result = ReadDirectory(file);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, run, result] {
-                if (self && self->FRun == run)
-                    self->Apply(std::move(result->Root), result->Error);
-            },
-            Qt::QueuedConnection);
+    StartRead([file](QByteArray &xml, QString &error) { return TSchoolGroupParser::ReadArchive(file, xml, error); });
+}
+
+void TSchoolGroupView::ReadXml(const QByteArray &xml)
+{
+    StartRead([xml](QByteArray &into, QString &) {
+        into = xml;
+        return true;
     });
 }
 
-bool TSchoolGroupView::ApplyXml(const QByteArray &xml, QString &error)
+TSchoolGroupView::TDropped TSchoolGroupView::Drop()
 {
-    auto root = std::make_unique<TSchoolGroupGroup>();
-    error.clear();
-    TSchoolGroupParser::Parse(xml, *root, error);
-    Apply(std::move(root), error);
-    return error.isEmpty();
+    ++*FRun;
+    FRecordTurn->stop();
+    TDropped dropped{FTreeView.Rebuild(), std::move(FMade)};
+    FMade.clear();
+    FMembers.clear();
+    FNextRecord = 0;
+    FAllMade = false;
+    return dropped;
 }
 
-void TSchoolGroupView::Apply(std::unique_ptr<TSchoolGroupGroup> root, const QString &error)
+void TSchoolGroupView::Clear()
 {
-    if (!error.isEmpty()) {
-        // A refused directory shows nothing, not a part of it.
-        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TSchoolGroupView.OnParse > ") + error);
-        FRoot.Clear();
-        FTreeView.Rebuild();
-        if (OnParseDone)
-            OnParseDone(error);
+    // Freed on a worker, as a large tree takes a while.
+    auto dropped = std::make_shared<TDropped>(Drop());
+    QThreadPool::globalInstance()->start([dropped]() mutable { dropped.reset(); });
+}
+
+void TSchoolGroupView::StartRead(TLoad load)
+{
+    // The old nodes go before anything is read, and so do the records of the old directory the
+    // list has not taken yet; both are freed on the worker.
+    auto stale = std::make_shared<TDropped>(Drop());
+    const int run = *FRun;
+    QPointer<TSchoolGroupView> self(this);
+    // Runs a step on the main thread while this read is still the one wanted.
+    auto post = [self, run](std::function<void(TSchoolGroupView &)> step) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, run, step] {
+                if (self && *self->FRun == run)
+                    step(*self);
+            },
+            Qt::QueuedConnection);
+    };
+    QThreadPool::globalInstance()->start(
+        [post, run, wanted = FRun, load = std::move(load), orgCode = FData.OrgCode, stale]() mutable {
+            stale.reset();
+            Read(load, orgCode, post, [&] { return *wanted == run; });
+        });
+}
+
+void TSchoolGroupView::Read(const TLoad &load, const QByteArray &orgCode, const TPost &post,
+                            const std::function<bool()> &wanted)
+{
+    auto read = std::make_shared<TSchoolGroupRead>();
+    QByteArray xml;
+    if (!load(xml, read->Error) || !TSchoolGroupParser::Parse(xml, *read->Root, read->Error)) {
+        post([read](TSchoolGroupView &view) { view.Refuse(read->Error); });
         return;
     }
-    // The model keeps its root: the new nodes move in under it.
-    FRoot.Children = std::move(root->Children);
-    for (const auto &child : FRoot.Children)
-        child->Parent = &FRoot;
-    FTreeView.Model().Reset();
-    FTreeView.Batcher().Clear();
-    FRoot.Materialize(FBuddies, FData.OrgCode);
+    xml.clear();
+    read->Members = read->Root->Members();
+    // Once shown the nodes belong to the main thread: from here on only copies of their texts
+    // are read.
+    std::vector<std::array<QString, 3>> texts;
+    texts.reserve(read->Members.size());
+    for (const TSchoolGroupMember *member : read->Members)
+        texts.push_back({member->Id, member->Name, member->School});
+    post([read](TSchoolGroupView &view) { view.Show(*read); });
+    for (size_t at = 0; wanted(); at += RecordBatch) {
+        auto batch = std::make_shared<TRecords>();
+        const size_t end = std::min(texts.size(), at + RecordBatch);
+        for (size_t i = at; i < end; ++i)
+            batch->push_back(TSchoolGroupMember::MakeRecord(texts[i][0], texts[i][1], texts[i][2], orgCode));
+        const bool last = end == texts.size();
+        post([batch, last](TSchoolGroupView &view) { view.TakeRecords(*batch, last); });
+        if (last)
+            return;
+    }
+}
+
+void TSchoolGroupView::Refuse(const QString &error)
+{
+    // A refused directory shows nothing, not a part of it.
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TSchoolGroupView.OnParse > ") + error);
+    if (OnParseDone)
+        OnParseDone(error);
+}
+
+void TSchoolGroupView::Show(TSchoolGroupRead &read)
+{
+    FTreeView.Rebuild(std::move(read.Root->Children));
+    FMembers = std::move(read.Members);
+}
+
+void TSchoolGroupView::TakeRecords(TRecords &records, bool last)
+{
+    FMade.insert(FMade.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+    FAllMade = last;
+    if (!FRecordTurn->isActive())
+        AddRecords();
+}
+
+void TSchoolGroupView::AddRecords()
+{
+    // Checking the clock every record would cost more than the records.
+    constexpr size_t ClockEvery = 64;
+    QElapsedTimer turn;
+    turn.start();
+    while (FNextRecord < FMade.size()) {
+        const size_t at = FNextRecord++;
+        FMembers[at]->Adopt(FBuddies, FMade[at]);
+        // A refused record goes now, not all at once at the end.
+        FMade[at].reset();
+        if (FNextRecord % ClockEvery == 0 && turn.elapsed() >= RecordTurnMs && FNextRecord < FMade.size()) {
+            FRecordTurn->start();
+            return;
+        }
+    }
+    if (!FAllMade)
+        return;
+    FMade.clear();
+    FMembers.clear();
+    FNextRecord = 0;
+    FAllMade = false;
+    Finish();
+}
+
+void TSchoolGroupView::Finish()
+{
     if (FData.RequestBSNTag == 1) {
         FData.Tm_RequestBSN->start();
         OnRequestBSN();

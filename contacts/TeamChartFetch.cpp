@@ -1,5 +1,8 @@
 #include "contacts/TeamChartFetch.h"
 
+#include "core/BuddyInfoList.h"
+#include "core/GroupInfoList.h"
+#include "core/UserInfo.h"
 #include "protocol/MainWindowServices.h"
 
 #include <QComboBox>
@@ -24,6 +27,29 @@ void TTeamChartFetch::FillOrganisationChoice(QComboBox *choice, MainWindowServic
     choice->setCurrentIndex(int(codes.indexOf(current)));
     choice->setMaxVisibleItems(qBound(1, int(names.size()), MaxChoiceLines));
 }
+
+bool TTeamChartFetch::TakeChoice(int index, const QByteArrayList &codes, QByteArray &current)
+{
+    if (index < 0 || index >= codes.size() || codes.at(index) == current)
+        return false;
+    current = codes.at(index);
+    return true;
+}
+
+TOrganisationCopies::TOrganisationCopies(QObject *owner, MainWindowServices *main, const QByteArray &orgCode)
+    : OrgCode(orgCode)
+{
+    if (UserInfo) {
+        Groups = TGroupInfoList::CreateCopy(UserInfo->GroupList());
+        Buddies = TBuddyInfoList::CreateCopy(UserInfo->BuddyList(), Groups.get());
+    } else {
+        Groups = std::make_unique<TGroupInfoList>();
+        Buddies = std::make_unique<TBuddyInfoList>(Groups.get());
+    }
+    Fetch = new TTeamChartFetch(owner, main, *Groups, *Buddies);
+}
+
+TOrganisationCopies::~TOrganisationCopies() = default;
 
 TTeamChartFetch::TTeamChartFetch(QObject *owner, MainWindowServices *main, TGroupInfoList &groups,
                                  TBuddyInfoList &buddies)

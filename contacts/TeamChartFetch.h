@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class MainWindowServices;
 class QComboBox;
@@ -29,6 +30,9 @@ public:
     // at most twenty lines, current chosen (none when it is not among them).
     static void FillOrganisationChoice(QComboBox *choice, MainWindowServices *main, const QByteArray &current,
                                        QByteArrayList &codes);
+    // A choice's line taken as the organisation to show: false for no line or the organisation
+    // shown already; else current becomes the line's code.
+    static bool TakeChoice(int index, const QByteArrayList &codes, QByteArray &current);
     // Runs just before the member file replaces records of buddies (views over them let go).
     std::function<void()> BeforeMemberParse;
 
@@ -47,4 +51,26 @@ private:
     TFinished FFinished;
     // Tells a download's callback whether this fetch is still the one running.
     int FRun = 0;
+};
+
+// A window's own copies of the user's groups and buddies (empty lists without a signed-in user),
+// the organisation they show, the codes of the window's organisation choice and the fetch that
+// loads another organisation's chart into the copies.
+struct TOrganisationCopies
+{
+    TOrganisationCopies(QObject *owner, MainWindowServices *main, const QByteArray &orgCode);
+    ~TOrganisationCopies();
+
+    std::unique_ptr<TGroupInfoList> Groups;
+    std::unique_ptr<TBuddyInfoList> Buddies;
+    QByteArray OrgCode;
+    QByteArrayList TopClassCodes;
+    // Owned by the window.
+    TTeamChartFetch *Fetch;
+
+    void FillChoice(QComboBox *choice, MainWindowServices *main)
+    {
+        TTeamChartFetch::FillOrganisationChoice(choice, main, OrgCode, TopClassCodes);
+    }
+    bool TakeChoice(int index) { return TTeamChartFetch::TakeChoice(index, TopClassCodes, OrgCode); }
 };

@@ -37,19 +37,11 @@ QPushButton *NewButton(QWidget *parent, const char *name, const QString &text)
 TFrm_EditMyList::TFrm_EditMyList(QWidget *AOwner, const TContactsContext &context)
     : TListFormBase(AOwner, true, false, true, false, true, 0)
     , FContext(context)
+    , FCopies(this, context.Main, UserInfo ? Cp949::fromUnicode(UserInfo->OrgCode) : QByteArray())
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    if (UserInfo) {
-        FGroups = TGroupInfoList::CreateCopy(UserInfo->GroupList());
-        FBuddies = TBuddyInfoList::CreateCopy(UserInfo->BuddyList(), FGroups.get());
-        FOrgCode = Cp949::fromUnicode(UserInfo->OrgCode);
-    } else {
-        FGroups = std::make_unique<TGroupInfoList>();
-        FBuddies = std::make_unique<TBuddyInfoList>(FGroups.get());
-    }
-    FFetch = new TTeamChartFetch(this, FContext.Main, *FGroups, *FBuddies);
     // The left tree points into the member records the next parse replaces.
-    FFetch->BeforeMemberParse = [this] { TV_Team->clear(); };
+    FCopies.Fetch->BeforeMemberParse = [this] { TV_Team->clear(); };
     BuildControls();
     Tm_BuildMyList = new QTimer(this);
     Tm_BuildTeam = new QTimer(this);
@@ -89,7 +81,7 @@ void TFrm_EditMyList::BuildControls()
     auto *left = new QVBoxLayout;
     Cb_TopClass = new QComboBox(this);
     Cb_TopClass->setObjectName(QStringLiteral("Cb_TopClass"));
-    TTeamChartFetch::FillOrganisationChoice(Cb_TopClass, FContext.Main, FOrgCode, FTopClassCodes);
+    FCopies.FillChoice(Cb_TopClass, FContext.Main);
     connect(Cb_TopClass, &QComboBox::currentIndexChanged, this, &TFrm_EditMyList::ChangeOrganisation);
     left->addWidget(Cb_TopClass);
     left->addWidget(BuildSearchRow());
@@ -175,8 +167,8 @@ void TFrm_EditMyList::BuildMyListTree()
     TV_MyList->clear();
     QHash<QByteArray, QTreeWidgetItem *> nodes;
     std::vector<TGroupInfo *> waiting;
-    for (int i = 0; i < FGroups->Count(); ++i)
-        if (TGroupInfo *g = FGroups->Item(i); g->Kind() == 1)
+    for (int i = 0; i < FCopies.Groups->Count(); ++i)
+        if (TGroupInfo *g = FCopies.Groups->Item(i); g->Kind() == 1)
             waiting.push_back(g);
     // Parents first, whatever the list order; a group whose parent never shows goes to the top.
     for (bool progress = true; progress && !waiting.empty();) {
@@ -195,8 +187,8 @@ void TFrm_EditMyList::BuildMyListTree()
     }
     for (TGroupInfo *g : waiting)
         nodes.insert(g->GroupID(), TV_MyList->AddGroupItem(nullptr, *g, StateGroup));
-    for (int i = 0; i < FBuddies->Count(); ++i)
-        if (TBuddyInfo *b = FBuddies->Item(i); b->Kind() == 1)
+    for (int i = 0; i < FCopies.Buddies->Count(); ++i)
+        if (TBuddyInfo *b = FCopies.Buddies->Item(i); b->Kind() == 1)
             if (QTreeWidgetItem *group = nodes.value(b->GroupID()))
                 TV_MyList->AddPersonItem(group, *b, StateBuddy);
     SortTree(TV_MyList);
@@ -207,7 +199,7 @@ void TFrm_EditMyList::BuildMyListTree()
 
 void TFrm_EditMyList::BuildTeamTree()
 {
-    TV_Team->BuildOrganisation(*FGroups, *FBuddies, FOrgCode);
+    TV_Team->BuildOrganisation(*FCopies.Groups, *FCopies.Buddies, FCopies.OrgCode);
     Pnl_Team->setCurrentWidget(TV_Team);
     if (QTreeWidgetItem *first = TV_Team->topLevelItem(0)) {
         first->setExpanded(true);
@@ -240,8 +232,8 @@ QTreeWidgetItem *TFrm_EditMyList::AddNode(const TGroupInfo &Group)
 {
     auto copy = std::make_unique<TGroupInfo>(Group);
     TGroupInfo *record = copy.get();
-    if (FGroups->AddGroup(copy, true) < 0)
-        record = FGroups->FindGroup(Group.GroupID(), Group.Kind());
+    if (FCopies.Groups->AddGroup(copy, true) < 0)
+        record = FCopies.Groups->FindGroup(Group.GroupID(), Group.Kind());
     if (!record || GroupItem(TV_MyList, record->GroupID(), record->Kind()))
         return nullptr;
     QTreeWidgetItem *parent = record->ParentID().isEmpty() ? nullptr : GroupItem(TV_MyList, record->ParentID(), 1);
@@ -254,7 +246,7 @@ void TFrm_EditMyList::UpdateGroupNode(const TBuddyInfo &Buddy)
 {
     auto copy = std::make_unique<TBuddyInfo>(Buddy);
     TBuddyInfo *record = copy.get();
-    if (FBuddies->AddBuddy(copy, true) < 0)
+    if (FCopies.Buddies->AddBuddy(copy, true) < 0)
         return;
     if (QTreeWidgetItem *group = GroupItem(TV_MyList, record->GroupID(), record->Kind())) {
         TV_MyList->AddPersonItem(group, *record, record->Kind() == 2 ? StateDistMember : StateBuddy);
@@ -271,7 +263,7 @@ int TFrm_EditMyList::DeleteBuddyNode(const QByteArray &Id, const QByteArray &Gro
             continue;
         const QByteArray groupId = b->GroupID();
         delete item;
-        FBuddies->DeleteBuddy(Reason, Id, groupId, KindSet({1}));
+        FCopies.Buddies->DeleteBuddy(Reason, Id, groupId, KindSet({1}));
         ++removed;
     }
     TV_MyList->viewport()->update();
@@ -285,7 +277,7 @@ int TFrm_EditMyList::DeleteGroupNode(const QByteArray &GroupId)
         return 0;
     // The node goes first: the list frees the group's records with it.
     delete item;
-    FGroups->DeleteGroup(GroupId, 1);
+    FCopies.Groups->DeleteGroup(GroupId, 1);
     return 1;
 }
 
@@ -294,7 +286,7 @@ int TFrm_EditMyList::DeleteGroupNode(const QByteArray &GroupId)
 void TFrm_EditMyList::ChangeBuddyStatus(TBuddyStatus &Status)
 {
     for (int kind : {1, 2, 3})
-        for (TBuddyInfo *b : FBuddies->CopiesOf(Status.Id(), kind))
+        for (TBuddyInfo *b : FCopies.Buddies->CopiesOf(Status.Id(), kind))
             ApplyBuddyStatus(Status, *b);
     TV_Team->viewport()->update();
     TV_MyList->viewport()->update();

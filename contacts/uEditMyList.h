@@ -7,6 +7,7 @@
 // DeleteBuddyNode, DeleteGroupNode). One editor at a time.
 
 #include "contacts/ContactsContext.h"
+#include "contacts/TeamChartFetch.h"
 #include "core/BuddyInfoRecord.h"
 #include "core/GroupInfoRecord.h"
 #include "core/uListFormBase.h"
@@ -20,10 +21,7 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class QTreeWidgetItem;
-class TBuddyInfoList;
-class TGroupInfoList;
 class TMarkTreeWidget;
-class TTeamChartFetch;
 
 class TFrm_EditMyList : public TListFormBase
 {
@@ -44,9 +42,9 @@ public:
     int DeleteBuddyNode(const QByteArray &Id, const QByteArray &GroupId, const QByteArray &Reason);
     int DeleteGroupNode(const QByteArray &GroupId);
 
-    TGroupInfoList &Groups() const { return *FGroups; }
-    TBuddyInfoList &Buddies() const { return *FBuddies; }
-    QByteArray OrgCode() const { return FOrgCode; }
+    TGroupInfoList &Groups() const { return *FCopies.Groups; }
+    TBuddyInfoList &Buddies() const { return *FCopies.Buddies; }
+    QByteArray OrgCode() const { return FCopies.OrgCode; }
 
     // Controls, named as the window's.
     QComboBox *Cb_TopClass = nullptr, *Cb_SearchKind = nullptr;
@@ -86,10 +84,6 @@ private:
     void Message(const QString &text) { FContext.Message(this, text); }
 
     TContactsContext FContext;
-    std::unique_ptr<TGroupInfoList> FGroups;
-    std::unique_ptr<TBuddyInfoList> FBuddies;
-    QByteArray FOrgCode;
-    QByteArrayList FTopClassCodes;
-    TTeamChartFetch *FFetch = nullptr;
+    TOrganisationCopies FCopies;
     bool FHintShown = false;
 };

@@ -167,7 +167,7 @@ void TFrm_EditMyList::Btn_SearchClick()
     const QPoint under = mapToGlobal(Edt_Search->mapTo(this, QPoint(0, Edt_Search->height() + 5)));
     if (Cb_SearchKind->currentIndex() == 0) {
         std::vector<TBuddyInfo *> hits;
-        FBuddies->SearchByName(hits, FOrgCode, local, KindSet({3}));
+        FCopies.Buddies->SearchByName(hits, FCopies.OrgCode, local, KindSet({3}));
         if (hits.size() == 1) {
             SelectMember(*hits.front());
         } else if (hits.size() > 1) {
@@ -175,14 +175,14 @@ void TFrm_EditMyList::Btn_SearchClick()
             for (const TBuddyInfo *b : hits)
                 candidates.push_back(*b);
             auto *view = new TFrm_SameNameView(this, [this](const TBuddyInfo &b) { SelectMember(b); }, candidates,
-                                               FGroups.get());
+                                               FCopies.Groups.get());
             view->setGeometry(QRect(under, QSize(300, 300)));
             view->ShowForeground();
         }
         return;
     }
     std::vector<TGroupInfo *> hits;
-    FGroups->FindGroupsByName(FOrgCode, local, &hits, KindSet({3}));
+    FCopies.Groups->FindGroupsByName(FCopies.OrgCode, local, &hits, KindSet({3}));
     if (hits.size() == 1) {
         SelectUnit(hits.front()->GroupID());
     } else if (hits.size() > 1) {
@@ -190,7 +190,7 @@ void TFrm_EditMyList::Btn_SearchClick()
         for (const TGroupInfo *g : hits)
             units.push_back(*g);
         auto *view = new TFrm_SameGroupView(this, [this](const TGroupInfo &g) { SelectUnit(g.GroupID()); }, units,
-                                            FGroups.get());
+                                            FCopies.Groups.get());
         view->setGeometry(QRect(under, QSize(300, 300)));
         view->ShowForeground();
     }
@@ -223,13 +223,12 @@ void TFrm_EditMyList::SelectMember(const TBuddyInfo &member)
 
 void TFrm_EditMyList::ChangeOrganisation(int index)
 {
-    if (index < 0 || index >= FTopClassCodes.size() || FTopClassCodes.at(index) == FOrgCode)
+    if (!FCopies.TakeChoice(index))
         return;
-    FOrgCode = FTopClassCodes.at(index);
     Pnl_Team->setCurrentWidget(Lbl_Loading);
-    FFetch->Start(FOrgCode, [this](bool loaded) {
+    FCopies.Fetch->Start(FCopies.OrgCode, [this](bool loaded) {
         if (loaded && FContext.Main)
-            FContext.Main->SendBSN(QByteArray(), "1", FOrgCode);
+            FContext.Main->SendBSN(QByteArray(), "1", FCopies.OrgCode);
         BuildTeamTree();
     });
 }

@@ -31,12 +31,8 @@ void TFrm_SelectBuddy::Tm_ChangeTeamGroupTimer()
 
 void TFrm_SelectBuddy::ChangeOrganisation(int index)
 {
-    if (index < 0 || index >= FTopClassCodes.size())
+    if (!TTeamChartFetch::TakeChoice(index, FTopClassCodes, FCurrentOrgCode))
         return;
-    const QByteArray code = FTopClassCodes.at(index);
-    if (code == FCurrentOrgCode)
-        return;
-    FCurrentOrgCode = code;
     Pnl_Waiting_Team->show();
     TV_Team->hide();
     StartTeamSwitch();

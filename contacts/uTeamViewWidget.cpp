@@ -45,21 +45,14 @@ constexpr int Indent = 36;
 TFrm_TeamViewWidget::TFrm_TeamViewWidget(QWidget *AOwner, const TContactsContext &context)
     : TListFormBase(AOwner, true, false, true, true, true, 0)
     , FContext(context)
+    , FCopies(this, context.Main, QByteArray())
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    if (UserInfo) {
-        FGroups = TGroupInfoList::CreateCopy(UserInfo->GroupList());
-        FBuddies = TBuddyInfoList::CreateCopy(UserInfo->BuddyList(), FGroups.get());
-    } else {
-        FGroups = std::make_unique<TGroupInfoList>();
-        FBuddies = std::make_unique<TBuddyInfoList>(FGroups.get());
-    }
     BuildControls();
     BuildMenus();
     TRegInfo::GetFormPosition(*this, DefaultWidth, DefaultHeight);
-    FFetch = new TTeamChartFetch(this, FContext.Main, *FGroups, *FBuddies);
     // The tree points into the member records the next parse replaces.
-    FFetch->BeforeMemberParse = [this] {
+    FCopies.Fetch->BeforeMemberParse = [this] {
         FLit.clear();
         FLitItem = nullptr;
         TV_Team->clear();
@@ -100,7 +93,7 @@ void TFrm_TeamViewWidget::BuildControls()
     spSkinComboBox_TopClass = new QComboBox(this);
     spSkinComboBox_TopClass->setObjectName(QStringLiteral("spSkinComboBox_TopClass"));
     // No organisation is chosen at first.
-    TTeamChartFetch::FillOrganisationChoice(spSkinComboBox_TopClass, FContext.Main, FCurrentOrgCode, FTopClassCodes);
+    FCopies.FillChoice(spSkinComboBox_TopClass, FContext.Main);
     connect(spSkinComboBox_TopClass, &QComboBox::currentIndexChanged, this, &TFrm_TeamViewWidget::ChangeOrganisation);
     root->addWidget(spSkinComboBox_TopClass);
 
@@ -181,7 +174,7 @@ void TFrm_TeamViewWidget::BuildTree()
 {
     FLit.clear();
     FLitItem = nullptr;
-    TV_Team->BuildOrganisation(*FGroups, *FBuddies, FCurrentOrgCode);
+    TV_Team->BuildOrganisation(*FCopies.Groups, *FCopies.Buddies, FCopies.OrgCode);
     for (QTreeWidgetItem *item : TV_Team->AllItems()) {
         ColourItem(item);
         // A unit's hint is its name as plain text; a member has none.
@@ -198,15 +191,12 @@ void TFrm_TeamViewWidget::BuildTree()
 
 void TFrm_TeamViewWidget::ChangeOrganisation(int index)
 {
-    if (index < 0 || index >= FTopClassCodes.size())
+    if (!FCopies.TakeChoice(index))
         return;
-    const QByteArray code = FTopClassCodes.at(index);
-    if (code == FCurrentOrgCode)
-        return;
-    FCurrentOrgCode = code;
+    const QByteArray code = FCopies.OrgCode;
     Pnl_Tree->setCurrentWidget(Pnl_Waiting);
     // Whatever the download does, the tree comes back from what the copies hold.
-    FFetch->Start(FCurrentOrgCode, [this, code](bool loaded) {
+    FCopies.Fetch->Start(FCopies.OrgCode, [this, code](bool loaded) {
         if (loaded && FContext.Main)
             FContext.Main->SendBSN(QByteArray(), "1", code);
         Tm_ChangeTeamGroup->start();
@@ -389,9 +379,9 @@ void TFrm_TeamViewWidget::Btn_TeamSearchClick()
     }
     const QByteArray local = Cp949::fromUnicode(text);
     std::vector<TBuddyInfo *> hits;
-    FBuddies->SearchByName(hits, FCurrentOrgCode, local, KindSet({3}));
+    FCopies.Buddies->SearchByName(hits, FCopies.OrgCode, local, KindSet({3}));
     if (hits.empty())
-        FBuddies->SearchByInitials(hits, FCurrentOrgCode, local, KindSet({3}));
+        FCopies.Buddies->SearchByInitials(hits, FCopies.OrgCode, local, KindSet({3}));
     if (hits.size() == 1) {
         SelectFoundMember(*hits.front());
     } else if (hits.size() > 1) {
@@ -399,7 +389,7 @@ void TFrm_TeamViewWidget::Btn_TeamSearchClick()
         for (const TBuddyInfo *b : hits)
             candidates.push_back(*b);
         auto *view = new TFrm_SameNameView(
-            this, [this](const TBuddyInfo &b) { SelectFoundMember(b); }, candidates, FGroups.get());
+            this, [this](const TBuddyInfo &b) { SelectFoundMember(b); }, candidates, FCopies.Groups.get());
         view->setObjectName(QStringLiteral("TFrm_SameNameView"));
         view->setGeometry(QRect(mapToGlobal(Pnl_Search->geometry().bottomLeft() + QPoint(0, 5)), QSize(300, 300)));
         view->ShowForeground();
@@ -428,7 +418,7 @@ void TFrm_TeamViewWidget::SelectFoundMember(const TBuddyInfo &member)
 void TFrm_TeamViewWidget::ChangeBuddyStatus(TBuddyStatus &Status)
 {
     for (int kind : {1, 2, 3})
-        for (TBuddyInfo *b : FBuddies->CopiesOf(Status.Id(), kind))
+        for (TBuddyInfo *b : FCopies.Buddies->CopiesOf(Status.Id(), kind))
             ApplyBuddyStatus(Status, *b);
     TV_Team->viewport()->update();
 }

@@ -9,6 +9,7 @@
 // uTeamViewWidgetActions.cpp: menus, drags and file drops.
 
 #include "contacts/ContactsContext.h"
+#include "contacts/TeamChartFetch.h"
 #include "core/BuddyInfoRecord.h"
 #include "core/GroupInfoRecord.h"
 #include "core/uListFormBase.h"
@@ -27,10 +28,7 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class QTreeWidgetItem;
-class TBuddyInfoList;
-class TGroupInfoList;
 class TMarkTreeWidget;
-class TTeamChartFetch;
 
 class TFrm_TeamViewWidget : public TListFormBase
 {
@@ -43,9 +41,9 @@ public:
     ~TFrm_TeamViewWidget() override;
     static TFrm_TeamViewWidget *FindOpen();
 
-    QByteArray CurrentOrgCode() const { return FCurrentOrgCode; }
-    TGroupInfoList &Groups() const { return *FGroups; }
-    TBuddyInfoList &Buddies() const { return *FBuddies; }
+    QByteArray CurrentOrgCode() const { return FCopies.OrgCode; }
+    TGroupInfoList &Groups() const { return *FCopies.Groups; }
+    TBuddyInfoList &Buddies() const { return *FCopies.Buddies; }
 
     // Controls, named as the window's.
     QComboBox *spSkinComboBox_TopClass = nullptr;
@@ -115,11 +113,7 @@ private:
     void Message(const QString &text) { FContext.Message(this, text); }
 
     TContactsContext FContext;
-    std::unique_ptr<TGroupInfoList> FGroups;
-    std::unique_ptr<TBuddyInfoList> FBuddies;
-    QByteArray FCurrentOrgCode;
-    QByteArrayList FTopClassCodes;
-    TTeamChartFetch *FFetch = nullptr;
+    TOrganisationCopies FCopies;
     bool FHintShown = false;
     // The mouse: a press arms the next release; the node a left press remembered for a
     // double-click, and where the press was (the hot spot of a drag).

@@ -141,8 +141,11 @@ static void CopyPresence(const TBuddyInfo &from, TBuddyInfo &to, bool withRelati
 
 void TBuddyInfoList::SyncNewBuddy(TBuddyInfo &buddy, bool duplicate)
 {
-    const QByteArray id = buddy.UID();
     const int kind = buddy.Kind();
+    // Other kinds share nothing with their copies; a directory adds tens of thousands of them.
+    if (kind < 1 || kind > 3)
+        return;
+    const QByteArray id = buddy.UID();
     const TBuddyInfo *firstBuddy = FindBuddy(id, "-1", KindSet({1}));
     if (kind == 1) {
         if (firstBuddy && firstBuddy != &buddy)

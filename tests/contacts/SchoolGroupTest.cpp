@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 
 namespace {
 
@@ -62,8 +63,12 @@ protected:
     }
     void Load(const QByteArray &xml)
     {
-        QString error;
-        ASSERT_TRUE(view->ApplyXml(xml, error)) << error.toStdString();
+        QString error = QStringLiteral("not read");
+        view->OnParseDone = [&](const QString &e) { error = e; };
+        view->ReadXml(xml);
+        ASSERT_TRUE(WaitUntil([&] { return error != QStringLiteral("not read"); }));
+        view->OnParseDone = nullptr;
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
     TSchoolGroupItem *Unit(int row) { return view->Root().Children.at(size_t(row)).get(); }
 
@@ -168,6 +173,16 @@ TEST_F(SchoolGroupTest, MembersBecomeKindSevenRecordsUnlessTheListRefusesThem)
     EXPECT_EQ(static_cast<TSchoolGroupMember &>(*unit->Children[1]).Record, nullptr) << "no id, no record";
     EXPECT_EQ(adapter->Model().rowCount(), 1);
     EXPECT_EQ(adapter->Model().rowCount(adapter->Model().index(0, 0)), 2);
+
+    // Read again, the directory finds its records in the list and adds none.
+    const int count = user->BuddyList().Count();
+    Load("<R><Group CODE=\"A\"><Member USB_ID=\"s.1\" USB_NAME=\"김\" SCH_NAME=\"가초\"/></Group>"
+         "<Group CODE=\"B\"><Member USB_ID=\"s.1\" USB_NAME=\"김\" SCH_NAME=\"가초\"/></Group></R>");
+    EXPECT_EQ(user->BuddyList().Count(), count);
+    for (int unitRow : {0, 1})
+        EXPECT_EQ(static_cast<TSchoolGroupMember &>(*static_cast<TSchoolGroupGroup *>(Unit(unitRow))->Children[0]).Record,
+                  &Record("s.1"))
+            << unitRow;
 }
 
 TEST_F(SchoolGroupTest, TicksFollowDownAndUp)
@@ -288,4 +303,66 @@ TEST_F(SchoolGroupTest, ArchiveParsesOffTheMainThreadAndRefusalsLeaveTheTreeEmpt
     ASSERT_TRUE(WaitUntil([&] { return !lastError.isEmpty(); }));
     EXPECT_EQ(parsed, 1);
     EXPECT_EQ(adapter->Model().rowCount(), 0);
+}
+
+TEST_F(SchoolGroupTest, RecordsJoinTheListInTurnsAndANewReadDropsTheRest)
+{
+    // Each turn of the event loop takes one share of the records.
+    view->RecordTurnMs = 0;
+    TBuddyInfoList &list = user->BuddyList();
+    const int before = list.Count();
+    int atParsed = -1, atSwitch = -1;
+    view->OnParsed = [&] {
+        ++parsed;
+        atParsed = list.Count() - before;
+    };
+    // Between turns the tree already shows; halfway through the first directory a second one
+    // is read.
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const int added = list.Count() - before;
+        if (atSwitch < 0 && adapter->Model().rowCount() == 1 && added > 0 && added < 600) {
+            atSwitch = added;
+            view->ReadXml("<Group CODE=\"B\">" + Members("q", 600) + "</Group>");
+        }
+    });
+    probe.start();
+    view->ReadXml("<Group CODE=\"A\">" + Members("p", 600) + "</Group>");
+    ASSERT_TRUE(WaitUntil([&] { return parsed == 1; }));
+    probe.stop();
+    ASSERT_GT(atSwitch, 0) << "records went in over several turns";
+    EXPECT_EQ(atParsed, atSwitch + 600) << "the first directory's remaining records were dropped";
+    Serve(20);
+    EXPECT_EQ(list.Count() - before, atSwitch + 600);
+    EXPECT_EQ(parsed, 1);
+    const auto &unit = static_cast<const TSchoolGroupGroup &>(*Unit(0));
+    EXPECT_EQ(unit.Code, QStringLiteral("B"));
+    EXPECT_TRUE(std::all_of(unit.Children.begin(), unit.Children.end(), [](const auto &child) {
+        return static_cast<const TSchoolGroupMember &>(*child).Record != nullptr;
+    }));
+}
+
+TEST_F(SchoolGroupTest, ClearingDropsTheTreeAndTheReadUnderWay)
+{
+    view->RecordTurnMs = 0;
+    data.RequestBSNTag = 1;
+    int done = 0;
+    view->OnParseDone = [&](const QString &) { ++done; };
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (adapter->Model().rowCount() == 1) {
+            probe.stop();
+            view->Clear();
+        }
+    });
+    probe.start();
+    view->ReadXml("<Group CODE=\"A\">" + Members("p", 600) + "</Group>");
+    ASSERT_TRUE(WaitUntil([&] { return !probe.isActive(); }));
+    Serve(100);
+    EXPECT_EQ(adapter->Model().rowCount(), 0);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(parsed, 0);
+    EXPECT_FALSE(data.Tm_RequestBSN->isActive()) << "an abandoned read starts no presence requests";
 }

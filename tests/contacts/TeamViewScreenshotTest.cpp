@@ -39,14 +39,15 @@ TEST_F(TeamViewScreenshot, WidgetAndDirectory)
     tree.resize(300, 420);
     TSchoolGroupTreeView adapter(data, context, &tree);
     TSchoolGroupView view(data, nullptr, adapter, user->BuddyList());
-    QString error;
-    ASSERT_TRUE(view.ApplyXml(
+    bool read = false;
+    view.OnParseDone = [&](const QString &error) { read = error.isEmpty(); };
+    view.ReadXml(
         "<R><Group CODE=\"S1\" TYPE_NAME=\"초등학교\" NAME=\"오린\"><Group CODE=\"C1\" TYPE_NAME=\"1학년\" NAME=\"1반\">"
         "<Member USB_ID=\"s.kim\" USB_NAME=\"김하나\" SCH_NAME=\"오린초\"/><Member USB_ID=\"s.lee\" USB_NAME=\"이두리\" "
         "SCH_NAME=\"오린초\"/></Group><Group CODE=\"C2\" TYPE_NAME=\"1학년\" NAME=\"2반\"/>"
         "<Member USB_ID=\"s.park\" USB_NAME=\"박선생\" SCH_NAME=\"오린초\"/></Group>"
-        "<Group CODE=\"S2\" TYPE_NAME=\"중학교\" NAME=\"가람\"/></R>",
-        error));
+        "<Group CODE=\"S2\" TYPE_NAME=\"중학교\" NAME=\"가람\"/></R>");
+    ASSERT_TRUE(WaitUntil([&] { return read; }));
     tree.show();
     tree.expandAll();
     auto &school = static_cast<TSchoolGroupGroup &>(*view.Root().Children[0]);
