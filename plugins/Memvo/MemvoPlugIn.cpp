@@ -170,24 +170,20 @@ void TForm1::Tm_Check_ExeTimer()
 void TForm1::Timer_ShowNewMemoTimer()
 {
     const platform::ProgramWindowRef window = ProgramWindow();
-    if (window.isNull()) {
-        if (!FHandOverBy.hasExpired())
-            return;
+    qintptr answer = 0;
+    // A window that cannot take it (a program just ending) keeps the request for the next tick.
+    if (!window.isNull() && (!FPending || platform::SendCopyData(window, FPendingData, FPendingBlock, answer))) {
         Timer_ShowNewMemo->stop();
         FPending = false;
         FPendingBlock.clear();
-        qWarning("Memvo plug-in: the note program did not appear; its request was dropped");
         return;
     }
-    Timer_ShowNewMemo->stop();
-    if (!FPending)
+    if (!FHandOverBy.hasExpired())
         return;
-    const QByteArray block = FPendingBlock;
-    const quint32 data = FPendingData;
+    Timer_ShowNewMemo->stop();
     FPending = false;
     FPendingBlock.clear();
-    qintptr answer = 0;
-    platform::SendCopyData(window, data, block, answer);
+    qWarning("Memvo plug-in: the note program did not take the request in time; it was dropped");
 }
 
 } // namespace memvoplugin

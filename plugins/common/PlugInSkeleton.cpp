@@ -181,7 +181,8 @@ void EndFinished()
 void ShowInfo(const QString &title, const QString &text)
 {
     auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok);
-    box->setObjectName(QStringLiteral("PlugInMessage"));
+    // Texts handed to an object that may outlive the library are copied, never literals of it.
+    box->setObjectName(QString::fromLatin1("PlugInMessage"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box->show();

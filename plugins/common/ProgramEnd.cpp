@@ -69,9 +69,11 @@ void EndProgram(const QString &windowClass, std::vector<std::unique_ptr<platform
         EndTimers().Timers.removeAll(nullptr);
         EndTimers().Timers.append(timer);
         timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
         // Shared: the slot object must stay copyable.
         auto running = std::make_shared<std::vector<std::unique_ptr<platform::StartedProcess>>>(std::move(processes));
-        auto deadline = std::make_shared<QDeadlineTimer>();
+        // Forever until the log-out wait is over.
+        auto deadline = std::make_shared<QDeadlineTimer>(QDeadlineTimer::Forever);
         QObject::connect(timer, &QTimer::timeout, [timer, running, deadline, times] {
             std::erase_if(*running, [](const auto &process) { return !process->isRunning(); });
             if (deadline->isForever()) {
