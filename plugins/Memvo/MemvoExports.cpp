@@ -12,40 +12,48 @@ ORLIN_PLUGIN_EXPORT std::intptr_t ORLIN_PLUGIN_CALL StartPlugIn(TPlugInHostCallb
                                                                 const char *text, const char *userId,
                                                                 const char *userName)
 {
-    plugin::BeginStart(callback, userId, userName);
-    const quint8 startMode = quint8(mode);
-    if (auto *running = static_cast<TForm1 *>(plugin::RunningForm())) {
+    // Nothing may escape into the messenger: an error starts nothing.
+    try {
+        plugin::BeginStart(callback, userId, userName);
+        const quint8 startMode = quint8(mode);
+        if (auto *running = static_cast<TForm1 *>(plugin::RunningForm())) {
+            if (startMode == 3)
+                running->RunMemvoProgramHidden();
+            else
+                running->RunMemvoProgram();
+            return running->Handle();
+        }
+        if (startMode != 0 && startMode != 3)
+            return 0;
+        auto *form = new TForm1(QByteArray(text ? text : ""), startMode);
         if (startMode == 3)
-            running->RunMemvoProgramHidden();
+            form->RunMemvoProgramHidden();
         else
-            running->RunMemvoProgram();
-        return running->Handle();
-    }
-    if (startMode != 0 && startMode != 3)
+            form->RunMemvoProgram();
+        return form->Handle();
+    } catch (...) {
         return 0;
-    auto *form = new TForm1(QByteArray(text ? text : ""), startMode);
-    if (startMode == 3)
-        form->RunMemvoProgramHidden();
-    else
-        form->RunMemvoProgram();
-    return form->Handle();
+    }
 }
 
 ORLIN_PLUGIN_EXPORT void ORLIN_PLUGIN_CALL SendToPlugInMessage(const char *text, std::uint32_t msgType,
                                                                std::intptr_t param, std::intptr_t buffer)
 {
-    if (plugin::HandleCommonMessage(msgType, param))
-        return;
-    switch (msgType) {
-    case PlugIn::PIM_LOCKSTATE:
-        for (plugin::TSessionForm *form : plugin::AllForms())
-            static_cast<TForm1 *>(form)->SetMemvoLock(param == 1);
-        break;
-    case PlugIn::PIM_MEMO:
-        for (plugin::TSessionForm *form : plugin::AllForms())
-            static_cast<TForm1 *>(form)->QueueMemvoCopyData(param, reinterpret_cast<const char *>(buffer));
-        break;
-    default:
-        break;
+    try {
+        if (plugin::HandleCommonMessage(msgType, param))
+            return;
+        switch (msgType) {
+        case PlugIn::PIM_LOCKSTATE:
+            for (plugin::TSessionForm *form : plugin::AllForms())
+                static_cast<TForm1 *>(form)->SetMemvoLock(param == 1);
+            break;
+        case PlugIn::PIM_MEMO:
+            for (plugin::TSessionForm *form : plugin::AllForms())
+                static_cast<TForm1 *>(form)->QueueMemvoCopyData(param, reinterpret_cast<const char *>(buffer));
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
     }
 }

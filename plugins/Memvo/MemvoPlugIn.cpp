@@ -159,9 +159,13 @@ void TForm1::Tm_Check_ExeTimer()
             return;
     }
     qintptr answer = 0;
-    if (!window.isNull() && platform::SendCopyData(window, CopyDataCommand, RunCheckText(), answer) && answer == 10) {
-        FSeenRunning = true;
-        return;
+    if (!window.isNull()) {
+        if (!platform::SendCopyData(window, CopyDataCommand, RunCheckText(), answer, CopyDataWaitMs) && runs)
+            return; // no answer in time from a program that still runs: asked again at the next tick
+        if (answer == 10) {
+            FSeenRunning = true;
+            return;
+        }
     }
     Tm_Check_Exe->stop();
     close();
@@ -172,7 +176,8 @@ void TForm1::Timer_ShowNewMemoTimer()
     const platform::ProgramWindowRef window = ProgramWindow();
     qintptr answer = 0;
     // A window that cannot take it (a program just ending) keeps the request for the next tick.
-    if (!window.isNull() && (!FPending || platform::SendCopyData(window, FPendingData, FPendingBlock, answer))) {
+    if (!window.isNull() &&
+        (!FPending || platform::SendCopyData(window, FPendingData, FPendingBlock, answer, CopyDataWaitMs))) {
         Timer_ShowNewMemo->stop();
         FPending = false;
         FPendingBlock.clear();

@@ -19,6 +19,8 @@ inline constexpr const char *WindowClass = "TFrm_Orlin_Memvo";
 inline constexpr quint32 CopyDataCommand = 1001, CopyDataNewNote = 1002, CopyDataManager = 1003;
 // A program that has not appeared by then, and a request whose window has not, are given up.
 inline constexpr int AppearLimitMs = 30000;
+// How long the messenger waits for the program to take a copy-data message.
+inline constexpr int CopyDataWaitMs = 2000;
 
 const plugin::TPlugInIdentity &Identity();
 QString WindowCaption(); // "Tavin군 메신저 - 메모장"

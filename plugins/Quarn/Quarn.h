@@ -45,10 +45,10 @@ public:
     void ShowRequestControls();
 
     // Messages of the host, for this form's session.
-    void ReceiveBuddies(const TPlugInRecordList *list); // 3
-    void ReceivePeer(const std::uint8_t *record);       // 4
+    void ReceiveBuddies(const TPlugInRecordList *list);     // 3
+    void ReceivePeer(const std::uint8_t *record);           // 4
     void ReceiveCode(const std::uint8_t *sender, int code); // 5
-    void ShowWindowCommand(int command);                // 10
+    void ShowWindowCommand(int command);                    // 10
 
     void LaunchProgram();
     static int IsViewerRunning();

@@ -32,8 +32,17 @@ TBuddyInfo Record(const std::uint8_t *bytes)
 }
 
 // Codes of the handshake (the host sends 3 and 10 to 13 of its own).
-enum Code { Request = 0, Withdrawn = 1, Ended = 3, Started = 10, NotStarted = 11, Started2 = 12, NotStarted2 = 13,
-            Ready = 20, Refused = 21 };
+enum Code {
+    Request = 0,
+    Withdrawn = 1,
+    Ended = 3,
+    Started = 10,
+    NotStarted = 11,
+    Started2 = 12,
+    NotStarted2 = 13,
+    Ready = 20,
+    Refused = 21
+};
 
 } // namespace
 

@@ -17,7 +17,7 @@ namespace {
 const SiteSettings *Site()
 {
     // The settings file beside the messenger, or the one the environment names (tests, local runs).
-    static const SiteSettings *site = [] () -> const SiteSettings * {
+    static const SiteSettings *site = []() -> const SiteSettings * {
         const QString path = qEnvironmentVariableIsSet("ORLIN_SITE_SETTINGS")
                                  ? qEnvironmentVariable("ORLIN_SITE_SETTINGS")
                                  : SiteSettings::defaultPath();

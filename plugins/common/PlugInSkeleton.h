@@ -41,7 +41,7 @@ class TSessionForm;
 struct TPlugInGlobals
 {
     TPlugInHostCallback Callback = nullptr;
-    QByteArray UserID;   // at most 255 bytes, as the host's record keeps them
+    QByteArray UserID; // at most 255 bytes, as the host's record keeps them
     QByteArray UserName;
     // Null until StartPlugIn; freed by the form that removes the last entry.
     std::unique_ptr<QList<TSessionForm *>> Forms;

@@ -38,8 +38,7 @@ constexpr int ExitPollMs = 50;
 std::unique_ptr<platform::StartedProcess> StartProgram(const QString &program, const QStringList &arguments)
 {
     try {
-        const qint64 pid =
-            platform::startProgramProcess(program, arguments, QFileInfo(program).absolutePath());
+        const qint64 pid = platform::startProgramProcess(program, arguments, QFileInfo(program).absolutePath());
         if (pid > 0)
             return std::make_unique<platform::StartedProcess>(pid);
     } catch (...) {

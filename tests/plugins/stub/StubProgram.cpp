@@ -106,8 +106,8 @@ int main(int argc, char **argv)
                                                            &target);
         window->acceptPostedMessage(2028);
         window->setCopyDataHandler([](quint32 dwData, const QByteArray &data) {
-            Append(QStringLiteral(".log"), QByteArray::number(dwData) + ' ' + QByteArray::number(data.size()) + ' ' +
-                                               data.toHex());
+            Append(QStringLiteral(".log"),
+                   QByteArray::number(dwData) + ' ' + QByteArray::number(data.size()) + ' ' + data.toHex());
             return qintptr(10);
         });
         Append(QStringLiteral(".log"), "up");

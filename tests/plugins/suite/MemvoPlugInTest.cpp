@@ -147,9 +147,18 @@ TEST_F(MemvoPlugInWithStandIn, CommandLinesKeepEachItemWholeAndModesStartOrNot)
     const std::intptr_t handle = library.StartAs(3, "M1", "kim", name);
     ASSERT_NE(handle, 0);
     const QByteArray ident = SiteSettings::fromFile(SiteSettings::defaultPath()).identificationText();
-    const QByteArray expected = "/run\n\"" + ident + "\"\n4\n\"" + QByteArray("메모장") + "\"\n\"kim\"\n\"Kim \"K\"\"\n\"Hide\"\n";
+    const QByteArray expected =
+        "/run\n\"" + ident + "\"\n4\n\"" + QByteArray("메모장") + "\"\n\"kim\"\n\"Kim \"K\"\"\n\"Hide\"\n";
     ASSERT_TRUE(Spin([&] { return copy.Read(QStringLiteral("Memvo.args")) == expected; }, 20000))
         << copy.Read(QStringLiteral("Memvo.args")).constData();
+
+    // The run check, as the program reads it: seven lines, no line end after the last, a zero.
+    FindTimer<QTimer>(TopLevels("Form1").value(0), "Tm_Check_Exe")->setInterval(100);
+    const QByteArray check = "ORLIN-MEMVO\r\n/isrun\r\n\"" + ident + "\"\r\n4\r\n\"" + QByteArray("메모장") +
+                             "\"\r\n\"kim\"\r\n\"Kim \"K\"\"" + QByteArray(1, '\0');
+    ASSERT_TRUE(Spin([&] { return copy.Read(QStringLiteral("Memvo.log")).contains("\n1001 "); }, 20000));
+    EXPECT_TRUE(copy.Read(QStringLiteral("Memvo.log"))
+                    .contains("1001 " + QByteArray::number(check.size()) + ' ' + check.toHex() + '\n'));
 
     // A later start reuses the form; mode 0 shows the notes.
     QFile::remove(copy.Folder + QStringLiteral("Memvo.args"));

@@ -9,10 +9,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -82,8 +82,8 @@ inline std::function<void(const HostCall &)> &OnHostCall()
     return handler;
 }
 
-inline std::int32_t RecordingCallback(std::uintptr_t module, const char *text, std::uint32_t code,
-                                      std::intptr_t param, std::intptr_t str)
+inline std::int32_t RecordingCallback(std::uintptr_t module, const char *text, std::uint32_t code, std::intptr_t param,
+                                      std::intptr_t str)
 {
     HostCall call{module, QByteArray(text ? text : ""), code, param, str, {}};
     if (param && code != PlugIn::PCB_CLOSED) {
@@ -136,8 +136,7 @@ struct Library
             dlclose(Handle);
         Handle = nullptr;
     }
-    std::intptr_t StartAs(std::uint32_t mode, const char *session, const char *id = "kim",
-                          const char *name = "Kim")
+    std::intptr_t StartAs(std::uint32_t mode, const char *session, const char *id = "kim", const char *name = "Kim")
     {
         return Start(&RecordingCallback, mode, session, id, name);
     }
@@ -160,8 +159,8 @@ inline QByteArray PersonRecord(const QByteArray &uid, const QByteArray &name, co
 // Where the build put the plug-ins: bin/plugin/<number>/<name>.so beside the tests.
 inline QString BuiltPlugIn(const char *number, const char *name)
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/plugin/%1/%2.so").arg(QLatin1String(number),
-                                                                                           QLatin1String(name));
+    return QCoreApplication::applicationDirPath() +
+           QStringLiteral("/plugin/%1/%2.so").arg(QLatin1String(number), QLatin1String(name));
 }
 
 // A copy of a plug-in in a folder of its own (so that each copy is a library of its own), with

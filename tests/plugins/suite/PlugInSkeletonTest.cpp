@@ -1,10 +1,10 @@
 // What the three libraries share: the identity record byte for byte, their exports, the close
 // protocol over the list of session forms, and ending a started program on timers.
+#include "plugins/common/PlugInSkeleton.h"
 #include "PlugInFixture.h"
 #include "core/SiteSettings.h"
-#include "plugins/common/PlugInSkeleton.h"
-#include "plugins/common/ProgramEnd.h"
 #include "platform/Shell.h"
+#include "plugins/common/ProgramEnd.h"
 
 #include <QProcess>
 #include <cstring>
@@ -22,7 +22,8 @@ TEST(PlugInIdentity, EachLibraryWritesItsRecordAndLeavesTheRestAsItWas)
         const char *Number, *Name;
         int Id, MaxBuddies, PickerFlag;
     };
-    for (const Case &c : {Case{"4", "Memvo", 4, 0, 0}, Case{"107", "Quarn", 107, 1, 1}, Case{"108", "Vurn", 108, 0, 0}}) {
+    for (const Case &c :
+         {Case{"4", "Memvo", 4, 0, 0}, Case{"107", "Quarn", 107, 1, 1}, Case{"108", "Vurn", 108, 0, 0}}) {
         SCOPED_TRACE(c.Name);
         Library library;
         ASSERT_TRUE(library.Load(BuiltPlugIn(c.Number, c.Name))) << dlerror();
@@ -33,15 +34,16 @@ TEST(PlugInIdentity, EachLibraryWritesItsRecordAndLeavesTheRestAsItWas)
         QByteArray expected(272, char(0xCC));
         expected[0] = char(34);
         expected.replace(1, 34, ident);
-        const std::uint8_t numbers[] = {1, 0, 0, 0, std::uint8_t(c.Id), 0, 0, 0, std::uint8_t(c.MaxBuddies), 0, 0, 0,
-                                        std::uint8_t(c.PickerFlag)};
+        const std::uint8_t numbers[] = {
+            1, 0, 0, 0, std::uint8_t(c.Id), 0, 0, 0, std::uint8_t(c.MaxBuddies), 0, 0, 0, std::uint8_t(c.PickerFlag)};
         expected.replace(256, sizeof numbers, reinterpret_cast<const char *>(numbers), sizeof numbers);
         EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(record), 272).toHex(), expected.toHex());
         library.Unload();
 
         // Nothing but the three functions is visible from outside.
         QProcess nm;
-        nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), BuiltPlugIn(c.Number, c.Name)});
+        nm.start(QStringLiteral("nm"),
+                 {QStringLiteral("-D"), QStringLiteral("--defined-only"), BuiltPlugIn(c.Number, c.Name)});
         ASSERT_TRUE(nm.waitForFinished(30000));
         QStringList names;
         for (const QByteArray &line : nm.readAllStandardOutput().split('\n'))
@@ -158,7 +160,8 @@ protected:
     std::unique_ptr<platform::StartedProcess> StartHost(const QByteArray &conf)
     {
         folder.AddStub(QStringLiteral("OrlinHost"), conf);
-        auto process = plugin::StartProgram(folder.Folder + QStringLiteral("OrlinHost"), {QStringLiteral("a b"), "\"c\""});
+        auto process =
+            plugin::StartProgram(folder.Folder + QStringLiteral("OrlinHost"), {QStringLiteral("a b"), "\"c\""});
         EXPECT_TRUE(Spin([&] { return folder.Read(QStringLiteral("OrlinHost.log")).contains("up"); }, 20000));
         if (process)
             started.push_back(process->pid());

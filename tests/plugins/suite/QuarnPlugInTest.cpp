@@ -39,7 +39,9 @@ protected:
         HostCalls().clear();
         ASSERT_TRUE(kim.Lib.Load(kim.Copy.LibraryPath)) << dlerror();
         ASSERT_TRUE(lee.Lib.Load(lee.Copy.LibraryPath)) << dlerror();
-        OnHostCall() = [this](const HostCall &call) { Relay(call); };
+        OnHostCall() = [this](const HostCall &call) {
+            Relay(call);
+        };
     }
     void TearDown() override
     {
@@ -84,7 +86,8 @@ protected:
                     if (form != from->Own)
                         to->Own = form;
                 const QByteArray peer = PersonRecord(from->Id, from->Name);
-                to->Lib.Message(session.constData(), PlugIn::PIM_PEERINFO, reinterpret_cast<std::intptr_t>(peer.constData()));
+                to->Lib.Message(session.constData(), PlugIn::PIM_PEERINFO,
+                                reinterpret_cast<std::intptr_t>(peer.constData()));
                 const QByteArray answerer = PersonRecord(to->Id, to->Name);
                 from->Lib.Message(session.constData(), PlugIn::PIM_LAUNCHREPLY,
                                   reinterpret_cast<std::intptr_t>(answerer.constData()), 10);
@@ -93,8 +96,8 @@ protected:
             if (!to->Own)
                 return;
             const QByteArray sender = PersonRecord(from->Id, from->Name);
-            to->Lib.Message(session.constData(), PlugIn::PIM_LAUNCHREPLY, reinterpret_cast<std::intptr_t>(sender.constData()),
-                            code);
+            to->Lib.Message(session.constData(), PlugIn::PIM_LAUNCHREPLY,
+                            reinterpret_cast<std::intptr_t>(sender.constData()), code);
         });
     }
 
@@ -200,8 +203,9 @@ TEST_F(Quarn, AutoAcceptTakesTheSixthTickAndTheBoxIsRemembered)
     countdown->setInterval(20);
     QStringList ticks;
     QObject::connect(countdown, &QTimer::timeout, [&] {
-        ticks << (Control<QPushButton>(lee, "Btn_Accept")->isHidden() ? QStringLiteral("accepted")
-                                                                        : Control<QCheckBox>(lee, "Chb_AutoAccept")->text());
+        ticks << (Control<QPushButton>(lee, "Btn_Accept")->isHidden()
+                      ? QStringLiteral("accepted")
+                      : Control<QCheckBox>(lee, "Chb_AutoAccept")->text());
     });
     const QByteArray kimRecord = PersonRecord("kim", "Kim");
     lee.Lib.Message("S2", PlugIn::PIM_PEERINFO, reinterpret_cast<std::intptr_t>(kimRecord.constData()));
