@@ -187,14 +187,24 @@ void Tfrm_Quarn::CloseWithMessage(const char *text)
     close();
 }
 
-int Tfrm_Quarn::IsViewerRunning()
+int Tfrm_Quarn::IsViewerRunning() const
 {
-    return platform::FindWindow(QLatin1String(ViewerClass)).isNull() ? -1 : 1;
+    return ProgramWindowShown(ViewerClass) ? 1 : -1;
 }
 
-int Tfrm_Quarn::IsHostRunning()
+int Tfrm_Quarn::IsHostRunning() const
 {
-    return platform::FindWindow(QLatin1String(HostClass)).isNull() ? -1 : 1;
+    return ProgramWindowShown(HostClass) ? 1 : -1;
+}
+
+bool Tfrm_Quarn::ProgramWindowShown(const char *windowClass) const
+{
+    // The window of the program this form started; another instance's window is not this session's.
+    const qint64 pid = FProgram && FProgram->isRunning() ? FProgram->pid() : 0;
+    for (const platform::ProgramWindowRef &window : platform::FindWindows(QLatin1String(windowClass)))
+        if (!pid || window.Pid == pid)
+            return true;
+    return false;
 }
 
 void Tfrm_Quarn::CloseViewerProgram()

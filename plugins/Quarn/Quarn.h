@@ -51,8 +51,9 @@ public:
     void ShowWindowCommand(int command);                    // 10
 
     void LaunchProgram();
-    static int IsViewerRunning();
-    static int IsHostRunning();
+    // 1 when this side's program shows its main window, else -1.
+    int IsViewerRunning() const;
+    int IsHostRunning() const;
     // The arguments of either program: the id both programs log in under, and a time stamp.
     static QStringList ProgramArguments(const QString &id, const QString &timeStamp);
 
@@ -69,6 +70,7 @@ private:
     void SetPartner(const QByteArray &record);
     QByteArray PartnerId() const;
     QString RegistryKey() const;
+    bool ProgramWindowShown(const char *windowClass) const;
     void StopTimers();
     void CloseWithMessage(const char *text);
     void StartWatch(bool seen);

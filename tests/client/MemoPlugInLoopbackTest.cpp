@@ -48,8 +48,9 @@ protected:
     }
     static bool NotesRun()
     {
-        return platform::NamedMutex::exists(QStringLiteral("ORLIN-MEMVO")) &&
-               !platform::FindWindow(QStringLiteral("TFrm_Orlin_Memvo")).isNull();
+        // The window first: the mutex is never probed while the program is taking it.
+        return !platform::FindWindow(QStringLiteral("TFrm_Orlin_Memvo")).isNull() &&
+               platform::NamedMutex::exists(QStringLiteral("ORLIN-MEMVO"));
     }
 
     QByteArray previousRuntime;
@@ -62,6 +63,7 @@ TEST_F(MemoPlugInOnLoopback, TheManagerEntryStartsTheNotesAndTheLockEndsThemUnti
     ASSERT_TRUE(host);
     EXPECT_TRUE(host->IsPlugInLoaded(4)) << ReadLog("ERROR").toStdString();
     ASSERT_TRUE(spinUntil([] { return NotesRun(); }, 30000)) << "the note program did not start";
+    TLogThread::Flush();
     EXPECT_FALSE(ReadLog("EVENT").contains(QStringLiteral("did not start")));
 
     host->SendLockStateToAll(true);

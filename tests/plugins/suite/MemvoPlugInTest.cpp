@@ -19,8 +19,10 @@ QString NotesCaption()
 
 bool NotesRun()
 {
-    return platform::NamedMutex::exists(QLatin1String(NotesMutex)) &&
-           !platform::FindWindow(QLatin1String(NotesClass), NotesCaption()).isNull();
+    // The window first: the program holds its mutex before it makes its window, so the mutex is
+    // never probed while the program is taking it.
+    return !platform::FindWindow(QLatin1String(NotesClass), NotesCaption()).isNull() &&
+           platform::NamedMutex::exists(QLatin1String(NotesMutex));
 }
 
 void EndNotes()

@@ -31,7 +31,9 @@ TEST(VurnPlugIn, StartsOnlyWithoutPartnerAndLastsAsLongAsTheRecorderHoldsItsMute
     delete boxes[0];
 
     // The recorder is slow to take its mutex: the watch waits for it, then follows it.
-    ASSERT_TRUE(Spin([] { return platform::NamedMutex::exists(QStringLiteral("ORLIN-VURN")); }, 20000));
+    // Waited for by its window: a probe of the mutex while the recorder takes it would make it fail.
+    ASSERT_TRUE(Spin([&] { return copy.Read(QStringLiteral("Vurn.log")).contains("up"); }, 20000));
+    EXPECT_TRUE(platform::NamedMutex::exists(QStringLiteral("ORLIN-VURN")));
     EXPECT_EQ(TopLevels("Form1").size(), 1);
     EXPECT_EQ(copy.Read(QStringLiteral("Vurn.args")), QByteArray("ORLINCAM\nKestoPlugin\n"));
     Serve(500);
