@@ -25,7 +25,8 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-sed -e "s/^WebServer=.*/WebServer=$address/" -e "s/^CallRouter=.*/CallRouter=$address/" "$bin/orlin.conf" >"$run_dir/orlin.conf"
+sed -e "s/^WebServer=.*/WebServer=$address/" -e "s/^CallRouter=.*/CallRouter=$address/" \
+    -e "s/^RemoteRelayAddress=.*/RemoteRelayAddress=$address/" "$bin/orlin.conf" >"$run_dir/orlin.conf"
 chmod 600 "$run_dir/orlin.conf"
 
 "$bin/orlin-testserver" --login --listen "$address" --site "$run_dir/orlin.conf" --files "$run_dir/files" \
@@ -54,6 +55,12 @@ if [ -n "${ORLIN_SECOND_USER:-}" ]; then
     second_pid=$!
     echo "run.sh: a second messenger: sign in there as $ORLIN_SECOND_USER (its folders: $second)"
 fi
+
+# The plug-ins of this build, installed where the messenger looks for them (the test service's
+# catalogue names them under their service numbers).
+plugin_dir="${XDG_DATA_HOME:-$HOME/.local/share}/Tavin Messenger/plugin"
+mkdir -p "$plugin_dir"
+cp -r "$bin/plugin/." "$plugin_dir/"
 
 ORLIN_SITE_SETTINGS="$run_dir/orlin.conf" "$bin/Orlin" "$@" &
 orlin_pid=$!

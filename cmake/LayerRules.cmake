@@ -36,3 +36,10 @@ list(APPEND ORLIN_LAYER_FOLDERS converter)
 set(ORLIN_LAYER_converter     platform core protocol history converter)
 # The test service plays the remote host with the viewer's own file transfer and chat modules.
 list(APPEND ORLIN_LAYER_testserver remote/Modules)
+# The plug-in libraries stand on core and their shared skeleton; they read the messenger's records
+# as byte images and never include the messenger's own folders.
+list(APPEND ORLIN_LAYER_FOLDERS plugins/common plugins/Quarn plugins/Vurn plugins/Memvo)
+set(ORLIN_LAYER_plugins/common platform core plugins/common)
+set(ORLIN_LAYER_plugins/Quarn  platform core plugins/common plugins/Quarn)
+set(ORLIN_LAYER_plugins/Vurn   platform core plugins/common plugins/Vurn)
+set(ORLIN_LAYER_plugins/Memvo  platform core plugins/common plugins/Memvo)

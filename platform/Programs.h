@@ -142,6 +142,27 @@ QList<qint64> findProcesses(const QString &exePath);
 // a program by its file name, in any folder.
 QStringList runningProgramPaths();
 
+// A process this program started, held by a process descriptor so that a reused process id is
+// never signalled. Works for programs whose path cannot be read (their core-dump guard hides it).
+class StartedProcess
+{
+public:
+    explicit StartedProcess(qint64 pid);
+    ~StartedProcess();
+    StartedProcess(const StartedProcess &) = delete;
+    StartedProcess &operator=(const StartedProcess &) = delete;
+
+    qint64 pid() const { return FPid; }
+    // Still running (an exited process waiting to be reaped counts as gone).
+    bool isRunning() const;
+    // Ends it at once (SIGKILL); false when it was gone already.
+    bool kill();
+
+private:
+    qint64 FPid;
+    int FPidFd = -1;
+};
+
 enum class TerminateResult : int { Failed = 0, NotRunningOrClosed = 1, Killed = 2 };
 // Asks the first such process to close (WM_CLOSE to its windows, else SIGTERM), waits up to
 // timeoutMs, then kills it. Failed for this very process.

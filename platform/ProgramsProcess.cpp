@@ -176,3 +176,36 @@ bool forbidCoreDumps()
 }
 
 } // namespace platform
+
+namespace platform {
+
+StartedProcess::StartedProcess(qint64 pid)
+    : FPid(pid)
+{
+    if (pid > 0 && pid != ::getpid())
+        FPidFd = pidfdOpen(pid);
+}
+
+StartedProcess::~StartedProcess()
+{
+    if (FPidFd >= 0)
+        ::close(FPidFd);
+}
+
+bool StartedProcess::isRunning() const
+{
+    if (FPid <= 0 || FPid == ::getpid())
+        return false;
+    if (FPidFd >= 0)
+        return !waitForExit(FPidFd, FPid, 0);
+    return ::kill(pid_t(FPid), 0) == 0 && !waitForExit(-1, FPid, 0);
+}
+
+bool StartedProcess::kill()
+{
+    if (!isRunning())
+        return false;
+    return sendSignal(FPidFd, FPid, SIGKILL);
+}
+
+} // namespace platform

@@ -55,6 +55,15 @@ QByteArray WebServer::DefaultPlugInCatalogue()
                "\r\nManToMan=" + e.ManToMan + "\r\nOrder=" + e.Order + "\r\nName=" + e.Name +
                "\r\nVersion=1.0.0.1\r\nMinVersion=1.0.0.1\r\nZipName=plugin" + e.Number +
                ".zip\r\nUnzipPath=" + e.Number + "\r\nUnzipName=plugin" + e.Number + ".so\r\n";
+    // The suite's own plug-ins where a build installs them (plugin/<number>/<name>.so); started from
+    // the messenger's own menus and requests, so kept out of both plug-in lists (Type 2).
+    const Entry own[] = {{"4", "2", "1", "0", "", "Memvo"}, {"107", "2", "1", "1", "", "Quarn"},
+                         {"108", "2", "1", "0", "", "Vurn"}};
+    const char *ownNames[] = {"메모장", "원격제어", "Vurn"};
+    for (int i = 0; i < 3; ++i)
+        ini += "[" + QByteArray(own[i].Number) + "]\r\nUse=1\r\nLevel=0\r\nType=2\r\nManToMan=" + own[i].ManToMan +
+               "\r\nName=" + ownNames[i] + "\r\nVersion=1.0.0.1\r\nMinVersion=1.0.0.1\r\nZipName=" + own[i].Name +
+               ".zip\r\nUnzipPath=" + own[i].Number + "\r\nUnzipName=" + own[i].Name + ".so\r\n";
     return Cp949::fromUnicode(QString::fromUtf8(ini));
 }
 
