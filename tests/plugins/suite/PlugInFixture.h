@@ -186,6 +186,12 @@ public:
             file.write(conf);
         }
     }
+    // A built program of the suite playing the program name (a link: it still finds the site
+    // settings beside its own file).
+    bool AddProgram(const QString &name, const QString &builtProgram)
+    {
+        return QFile::link(builtProgram, Folder + name);
+    }
     QByteArray Read(const QString &file) const
     {
         QFile f(Folder + file);
