@@ -61,6 +61,9 @@ fi
 plugin_dir="${XDG_DATA_HOME:-$HOME/.local/share}/Tavin Messenger/plugin"
 mkdir -p "$plugin_dir"
 cp -r "$bin/plugin/." "$plugin_dir/"
+# Test stand-in: the test service's host program plays the deployment's OrlinHost, so that an
+# accepted remote-control request opens the viewer on this run's gateway.
+cp "$bin/orlin-testhost" "$plugin_dir/107/Quarn/OrlinHost"
 
 ORLIN_SITE_SETTINGS="$run_dir/orlin.conf" "$bin/Orlin" "$@" &
 orlin_pid=$!

@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libx11-dev libxtst-dev libxss-dev libxext-dev libxdamage-dev libxfixes-dev
     fonts-noto-cjk xvfb xauth poppler-utils
+    x11-utils
 )
 
 missing=()

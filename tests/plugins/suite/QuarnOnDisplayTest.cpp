@@ -95,11 +95,12 @@ protected:
             return;
         Quarn::TearDown();
         qunsetenv("ORLIN_SITE_SETTINGS");
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", platform);
     }
 
     std::unique_ptr<platform::FrameSource> display;
     QTemporaryDir settings;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM"); // the programs started get their own
 };
 
 qint64 WindowPid(const char *windowClass)
