@@ -30,3 +30,11 @@ const SiteSettings *TProgramApplication::LoadSiteSettings(const char *programNam
         return nullptr;
     }
 }
+
+QStringList TProgramApplication::CommandLine() const
+{
+    QStringList commandLine = arguments();
+    if (!commandLine.isEmpty())
+        commandLine[0] = QCoreApplication::applicationFilePath();
+    return commandLine;
+}

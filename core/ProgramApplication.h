@@ -3,6 +3,7 @@
 // go to the program's own handler instead of ending it, and the site settings of this run.
 
 #include <QApplication>
+#include <QStringList>
 #include <functional>
 
 class SiteSettings;
@@ -20,4 +21,6 @@ public:
     // The site settings of this run: the file ORLIN_SITE_SETTINGS names (a run against another
     // server), else the shipped one. Null after writing the reason under programName to stderr.
     static const SiteSettings *LoadSiteSettings(const char *programName);
+    // The arguments, the first being this program's full file path.
+    QStringList CommandLine() const;
 };

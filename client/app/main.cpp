@@ -57,9 +57,7 @@ int main(int argc, char **argv)
     // The process holds messages, passwords and keys: no core file, no reading by ptrace.
     platform::forbidCoreDumps();
     TProgramApplication app(argc, argv);
-    QStringList commandLine = app.arguments();
-    if (!commandLine.isEmpty())
-        commandLine[0] = QCoreApplication::applicationFilePath();
+    const QStringList commandLine = app.CommandLine();
 
     platform::NamedMutex mutex(QString::fromLatin1(ProgramEntry::MutexName));
     if (mutex.alreadyExists()) {

@@ -13,9 +13,7 @@ int main(int argc, char **argv)
 {
     platform::forbidCoreDumps();
     TProgramApplication app(argc, argv);
-    QStringList commandLine = app.arguments();
-    if (!commandLine.isEmpty())
-        commandLine[0] = QCoreApplication::applicationFilePath();
+    const QStringList commandLine = app.CommandLine();
 
     memvo::TMemvoStart start = memvo::StartMemvo(commandLine);
     if (!start.RunHere)

@@ -313,6 +313,24 @@ bool TRmtPDesktopControlUI::TakeKeyboardControl()
     return !FMouseControl;
 }
 
+bool TRmtPDesktopControlUI::TakeControlToSend(bool keyboard, QObject *sender, const std::function<void()> &underLock)
+{
+    bool push = false;
+    {
+        std::lock_guard guard(FLock);
+        if (!FScreenReady)
+            return false;
+        push = keyboard ? TakeKeyboardControl() : TakeMouseControl();
+        if (!(keyboard ? FKeyboardControl : FMouseControl))
+            return false;
+        if (underLock)
+            underLock();
+    }
+    if (push)
+        TRmtAbsPDesktopControlUI::Send_Clipboard(sender);
+    return true;
+}
+
 namespace {
 
 int ButtonBit(Qt::MouseButton button)
@@ -334,23 +352,14 @@ int ButtonBit(Qt::MouseButton button)
 void TRmtPDesktopControlUI::Send_MouseDown(int x, int y, Qt::KeyboardModifiers shift, Qt::MouseButton button,
                                            QObject *sender)
 {
-    bool push = false, send = false;
     int hostX = 0, hostY = 0;
-    {
-        std::lock_guard guard(FLock);
-        if (!FScreenReady)
-            return;
-        push = TakeMouseControl();
-        if ((send = FMouseControl)) {
-            hostX = ToHost(x);
-            hostY = ToHost(y);
-            FLastX = x;
-            FLastY = y;
-            FPressed |= ButtonBit(button);
-        }
-    }
-    if (push)
-        TRmtAbsPDesktopControlUI::Send_Clipboard(sender);
+    const bool send = TakeControlToSend(false, sender, [&] {
+        hostX = ToHost(x);
+        hostY = ToHost(y);
+        FLastX = x;
+        FLastY = y;
+        FPressed |= ButtonBit(button);
+    });
     if (send)
         TRmtAbsPDesktopControlUI::Send_MouseDown(hostX, hostY, shift, button, sender);
 }
@@ -403,53 +412,29 @@ void TRmtPDesktopControlUI::Send_MouseMove(int x, int y, Qt::KeyboardModifiers s
 
 void TRmtPDesktopControlUI::Send_MouseWheel(int wheel, Qt::KeyboardModifiers shift, QObject *sender)
 {
-    bool push = false;
-    {
-        std::lock_guard guard(FLock);
-        if (!FScreenReady)
-            return;
-        push = TakeMouseControl();
-        if (!FMouseControl)
-            return;
-    }
-    if (push)
-        TRmtAbsPDesktopControlUI::Send_Clipboard(sender);
-    TRmtAbsPDesktopControlUI::Send_MouseWheel(wheel, shift, sender);
+    if (TakeControlToSend(false, sender))
+        TRmtAbsPDesktopControlUI::Send_MouseWheel(wheel, shift, sender);
 }
 
 void TRmtPDesktopControlUI::Send_KeyDown(std::uint16_t key, Qt::KeyboardModifiers shift, std::int32_t keyData,
                                          QObject *sender, const QString &text)
 {
-    bool push = false;
-    {
-        std::lock_guard guard(FLock);
-        if (!FScreenReady)
-            return;
-        push = TakeKeyboardControl();
-        if (!FKeyboardControl)
-            return;
+    const bool send = TakeControlToSend(true, sender, [&] {
         FShiftHeld |= key == VK::Shift;
         FCtrlHeld |= key == VK::Control;
         FAltHeld |= key == VK::Menu;
         FLeftWinHeld |= key == VK::LeftWin;
         FRightWinHeld |= key == VK::RightWin;
-    }
-    if (push)
-        TRmtAbsPDesktopControlUI::Send_Clipboard(sender);
-    TRmtAbsPDesktopControlUI::Send_KeyDown(key, shift, keyData, sender, text);
+    });
+    if (send)
+        TRmtAbsPDesktopControlUI::Send_KeyDown(key, shift, keyData, sender, text);
 }
 
 void TRmtPDesktopControlUI::Send_KeyUp(std::uint16_t key, Qt::KeyboardModifiers shift, std::int32_t keyData,
                                        QObject *sender, const QString &text)
 {
-    bool push = false, tabDown = false;
-    {
-        std::lock_guard guard(FLock);
-        if (!FScreenReady)
-            return;
-        push = TakeKeyboardControl();
-        if (!FKeyboardControl)
-            return;
+    bool tabDown = false;
+    const bool send = TakeControlToSend(true, sender, [&] {
         FShiftHeld &= key != VK::Shift;
         FCtrlHeld &= key != VK::Control;
         FAltHeld &= key != VK::Menu;
@@ -457,9 +442,9 @@ void TRmtPDesktopControlUI::Send_KeyUp(std::uint16_t key, Qt::KeyboardModifiers 
         FRightWinHeld &= key != VK::RightWin;
         // The window never sees a plain Tab go down (focus moves), so its down goes with the up.
         tabDown = key == VK::Tab && !FCtrlHeld;
-    }
-    if (push)
-        TRmtAbsPDesktopControlUI::Send_Clipboard(sender);
+    });
+    if (!send)
+        return;
     if (tabDown)
         TRmtAbsPDesktopControlUI::Send_KeyDown(key, shift, keyData, sender, text);
     TRmtAbsPDesktopControlUI::Send_KeyUp(key, shift, keyData, sender, text);
@@ -469,18 +454,8 @@ void TRmtPDesktopControlUI::Send_KeyRaw(std::uint8_t makeCode, std::uint8_t flag
                                         std::uint8_t vkey, std::uint32_t message, std::uint32_t extraInformation,
                                         QObject *sender)
 {
-    bool push = false;
-    {
-        std::lock_guard guard(FLock);
-        if (!FScreenReady)
-            return;
-        push = TakeKeyboardControl();
-        if (!FKeyboardControl)
-            return;
-    }
-    if (push)
-        TRmtAbsPDesktopControlUI::Send_Clipboard(sender);
-    TRmtAbsPDesktopControlUI::Send_KeyRaw(makeCode, flags, reserved, vkey, message, extraInformation, sender);
+    if (TakeControlToSend(true, sender))
+        TRmtAbsPDesktopControlUI::Send_KeyRaw(makeCode, flags, reserved, vkey, message, extraInformation, sender);
 }
 
 TRmtPDesktopControlUI::ReleaseSteps TRmtPDesktopControlUI::ReleaseLocked()

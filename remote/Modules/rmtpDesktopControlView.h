@@ -192,6 +192,10 @@ private:
     // Takes control under the lock; true when the local clipboard is to be pushed.
     bool TakeMouseControl();
     bool TakeKeyboardControl();
+    // Whether input of that kind (keys or mouse) goes to the host, taking control first when the
+    // mode lets it; underLock runs under the link lock once it goes. The clipboard is pushed
+    // (outside the lock) when control was just taken.
+    bool TakeControlToSend(bool keyboard, QObject *sender, const std::function<void()> &underLock = {});
     int ToHost(int local) const;
     void ChgDesktop_Field(const std::function<void(TRmtFunctionInfo &)> &set);
 

@@ -27,9 +27,7 @@ int main(int argc, char **argv)
     // The process holds the gateway's keys and the login: no core file, no reading by ptrace.
     platform::forbidCoreDumps();
     TProgramApplication app(argc, argv);
-    QStringList commandLine = app.arguments();
-    if (!commandLine.isEmpty())
-        commandLine[0] = QCoreApplication::applicationFilePath();
+    const QStringList commandLine = app.CommandLine();
     if (!ViewerStart::Parse(commandLine))
         return 0;
 
