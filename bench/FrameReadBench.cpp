@@ -2,10 +2,10 @@
 // five member lines, fed in 64 KiB reads, each frame found by the scanner, its body deciphered,
 // its lines split into fields and every field unescaped. The figure is the rate of that against
 // Base64 decoding of the same bodies alone in the same run (goal: at least 0.33). The lines are
-// split as the receive threads split them (segments sharing the text) and every field holding an
-// escape is unescaped into bytes of its own, as a handler that keeps it does. Also timed: the
-// threads' split alone (the handlers unescape what they read), one decoding pass over each line
-// into views, and the earlier way of one copied QByteArray per field.
+// split as the receive threads split them (segments sharing the text, escaped fields unescaped
+// once per line) and every field holding an escape is taken as a QByteArray, as a handler that
+// keeps it does. Also timed: the threads' split alone, one decoding pass over each line into
+// views, and the earlier way of one copied QByteArray per field.
 #include "core/EncryptClass.h"
 #include "core/uType.h"
 #include "protocol/BasPacket.h"
@@ -81,9 +81,9 @@ qint64 ReadFrames(const QByteArray &bytes, Split split)
                 const QByteArrayView line = text.sliced(from, end - from);
                 if (split == Split::SegmentsDecoded || split == Split::Segments) {
                     const TLineSegments segments = TLineSegments::Split(packet.Text, from, end);
-                    for (QByteArrayView field : segments)
-                        fields += (split == Split::SegmentsDecoded && field.contains('%') ? DecodeDOPFrom(field).size()
-                                                                                           : field.size()) > 0;
+                    for (qsizetype i = 0; i < segments.size(); ++i)
+                        fields += (split == Split::SegmentsDecoded && segments.Escaped(i) ? segments.Decoded(i).size()
+                                                                                           : segments.at(i).size()) > 0;
                 } else if (split == Split::List) {
                     segments.clear();
                     SplitToList(line.toByteArray(), " ", segments);

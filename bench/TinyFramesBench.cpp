@@ -1,12 +1,21 @@
-// 20,000 tiny frames from a loopback server: the time until a server link has handled every one
-// (read, reassembled, each command run on the main thread), as a ratio to the time a bare socket
-// takes to read the same bytes. Prints the figures of the median of several rounds.
+// 20,000 tiny frames from a loopback server, read by a client the way the program reads them,
+// against a bare socket reading the same bytes. Both sides connect the same client socket to the
+// same kind of server (a thread that accepts one connection and writes the whole stream), wait
+// in the same event loop (blocked until something happens, as the program's main loop is), and
+// are read by the same socket class with the same read sizes; each round times from opening the
+// connection to the end of the work:
+// - bare socket: every byte has been read on the main thread;
+// - server link: every frame has been reassembled on the receive thread and its command run on
+//   the main thread, one step per read.
+// The rounds alternate between the two sides. The figure is the ratio of their best rounds, the
+// ones least disturbed by other work on the machine; the medians are printed beside it.
 #include "protocol/BasPacket.h"
 #include "protocol/CPacketThread.h"
 #include "protocol/CSocket.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -20,7 +29,7 @@
 namespace {
 
 constexpr int Frames = 20000;
-constexpr int Rounds = 5;
+constexpr int Rounds = 11;
 constexpr quint16 Port = 6931;
 const char *const Address = "127.0.0.169";
 
@@ -105,10 +114,13 @@ protected:
     }
 };
 
+// Runs the event loop until done, sleeping while nothing happens; the timer only bounds a sleep.
 void ServeUntil(const std::function<bool()> &done)
 {
+    QTimer tick;
+    tick.start(50);
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 qint64 LinkRound(const QByteArray &stream)
@@ -144,10 +156,15 @@ qint64 BareRound(const QByteArray &stream)
     return ns;
 }
 
-qint64 Median(std::vector<qint64> values)
+struct Figures
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    double best = 0, median = 0; // milliseconds
+};
+
+Figures Summary(std::vector<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    return {double(ns.front()) / 1e6, double(ns[ns.size() / 2]) / 1e6};
 }
 
 } // namespace
@@ -161,13 +178,20 @@ int main(int argc, char **argv)
         stream += TBasPacketSend("ECH " + QByteArray::number(i) + "\r\n", 0).Frame;
     std::vector<qint64> link, bare;
     for (int round = 0; round < Rounds; ++round) {
-        bare.push_back(BareRound(stream));
-        link.push_back(LinkRound(stream));
+        if (round % 2 == 0) {
+            bare.push_back(BareRound(stream));
+            link.push_back(LinkRound(stream));
+        } else {
+            link.push_back(LinkRound(stream));
+            bare.push_back(BareRound(stream));
+        }
     }
-    const double linkMs = double(Median(link)) / 1e6;
-    const double bareMs = double(Median(bare)) / 1e6;
-    std::printf("%d tiny frames (%lld bytes): server link %.1f ms, bare socket %.2f ms, ratio %.1f\n", Frames,
-                static_cast<long long>(stream.size()), linkMs, bareMs, linkMs / bareMs);
-    std::printf("per frame: %.2f us through the link\n", linkMs * 1000.0 / Frames);
+    const Figures l = Summary(link), b = Summary(bare);
+    std::printf("%d tiny frames (%lld bytes), %d rounds each\n", Frames, static_cast<long long>(stream.size()), Rounds);
+    std::printf("best:   server link %.2f ms, bare socket %.2f ms, ratio %.1f (goal at most 10: %.2f of it)\n", l.best,
+                b.best, l.best / b.best, l.best / b.best / 10.0);
+    std::printf("median: server link %.2f ms, bare socket %.2f ms, ratio %.1f\n", l.median, b.median,
+                l.median / b.median);
+    std::printf("per frame through the link: %.3f us at best\n", l.best * 1000.0 / Frames);
     return 0;
 }

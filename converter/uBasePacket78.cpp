@@ -25,7 +25,7 @@ bool TMsgPacketBase::ParseFrame(QByteArrayView text, bool decipher)
     PacketFrame::PartViews parts;
     if (PacketFrame::ReadViews(text, "MES", TokenCount, parts) != PacketFrame::ReadResult::Complete)
         return false;
-    const std::vector<QByteArrayView> &t = parts.Tokens;
+    const auto &t = parts.Tokens;
     // The key index picks a key table entry; one outside the table makes the frame unreadable
     // rather than deciphering with whatever the cipher would do with it.
     const qint32 keyIndex = PacketFrame::TokenToInt(DecodeDOPFrom(t[10]));

@@ -1,5 +1,7 @@
 #include "core/uType.h"
 
+#include "core/FieldScan.h"
+
 #include <bit>
 #include <cstring>
 
@@ -60,31 +62,6 @@ QByteArray DecodeDOP(const QByteArray &text)
 
 namespace {
 
-// Decodes size bytes of in (holding a "%" at or after first) into out, which has room for size
-// bytes; returns the decoded length.
-qsizetype DecodeInto(const char *in, qsizetype size, const char *percent, char *out)
-{
-    char *const start = out;
-    qsizetype at = 0;
-    while (percent) {
-        const qsizetype p = percent - in;
-        std::memcpy(out, in + at, size_t(p - at));
-        out += p - at;
-        const char *plain = p + 2 < size ? Unescaped(in[p + 1], in[p + 2]) : nullptr;
-        if (plain) {
-            while (*plain)
-                *out++ = *plain++;
-            at = p + 3;
-        } else {
-            *out++ = '%';
-            at = p + 1;
-        }
-        percent = at < size ? static_cast<const char *>(std::memchr(in + at, '%', size_t(size - at))) : nullptr;
-    }
-    std::memcpy(out, in + at, size_t(size - at));
-    return (out + (size - at)) - start;
-}
-
 const char *FirstPercent(QByteArrayView text)
 {
     if (text.size() > 32)
@@ -97,6 +74,27 @@ const char *FirstPercent(QByteArrayView text)
 
 } // namespace
 
+qsizetype DecodeDOPInto(const char *in, qsizetype size, const char *percent, char *out)
+{
+    // Copied whole, then unescaped in place from the first "%" on: the write never passes the
+    // read, and fields are short, so one copy and a byte loop beat a copy per plain run.
+    std::memcpy(out, in, size_t(size));
+    char *write = out + (percent - in);
+    const char *read = write;
+    const char *const end = out + size;
+    while (read < end) {
+        const char *plain = read[0] == '%' && read + 2 < end ? Unescaped(read[1], read[2]) : nullptr;
+        if (!plain) {
+            *write++ = *read++;
+            continue;
+        }
+        while (*plain)
+            *write++ = *plain++;
+        read += 3;
+    }
+    return write - out;
+}
+
 QByteArray DecodeDOPFrom(QByteArrayView text)
 {
     const char *percent = FirstPercent(text);
@@ -104,7 +102,7 @@ QByteArray DecodeDOPFrom(QByteArrayView text)
         return text.toByteArray();
     // Every escape is three bytes and gives at most two: the result is never longer.
     QByteArray result(text.size(), Qt::Uninitialized);
-    result.truncate(DecodeInto(text.data(), text.size(), percent, result.data()));
+    result.truncate(DecodeDOPInto(text.data(), text.size(), percent, result.data()));
     return result;
 }
 
@@ -156,44 +154,15 @@ void SplitDecodedViews(QByteArrayView line, char delimiter, std::vector<QByteArr
         scratch.resize(line.size());
     char *out = scratch.data();
     const char *data = line.data();
-    const qsizetype size = line.size();
-    qsizetype from = 0;
-    const char *percent = nullptr;
-    auto take = [&](qsizetype end) {
+    ForEachField(line, delimiter, [&](qsizetype from, qsizetype end, const char *percent) {
         if (!percent) {
             fields.emplace_back(data + from, end - from);
             return;
         }
-        const qsizetype length = DecodeInto(data + from, end - from, percent, out);
+        const qsizetype length = DecodeDOPInto(data + from, end - from, percent, out);
         fields.emplace_back(out, length);
         out += length;
-        percent = nullptr;
-    };
-    auto visit = [&](qsizetype i) {
-        if (data[i] == delimiter) {
-            take(i);
-            from = i + 1;
-        } else if (!percent) {
-            percent = data + i;
-        }
-    };
-    // Eight bytes at a time: a word with neither a delimiter nor a "%" is passed over whole.
-    constexpr quint64 ones = 0x0101010101010101ull, lows = 0x7f7f7f7f7f7f7f7full;
-    const quint64 delimiters = ones * quint8(delimiter), percents = ones * quint8('%');
-    auto zeroBytes = [](quint64 x) {
-        return ~(((x & lows) + lows) | x | lows);
-    }; // exact per byte
-    qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, data + i, sizeof word);
-        for (quint64 hits = zeroBytes(word ^ delimiters) | zeroBytes(word ^ percents); hits; hits &= hits - 1)
-            visit(i + std::countr_zero(hits) / 8);
-    }
-    for (; i < size; ++i)
-        if (data[i] == delimiter || data[i] == '%')
-            visit(i);
-    take(size);
+    });
 }
 
 void SplitToList(const QByteArray &text, const QByteArray &delimiter, QByteArrayList &list)

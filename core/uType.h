@@ -31,6 +31,9 @@ QByteArray EncodeDOP(const QByteArray &text);
 // back shared, without a copy.
 QByteArray DecodeDOP(const QByteArray &text);
 QByteArray DecodeDOPFrom(QByteArrayView text);
+// Unescapes the size bytes at in, whose first "%" is at percent, into out (room for size bytes:
+// the result is never longer); returns the decoded length.
+qsizetype DecodeDOPInto(const char *in, qsizetype size, const char *percent, char *out);
 // Where the next CR LF at or after from starts; -1 when there is none.
 qsizetype IndexOfLineEnd(QByteArrayView text, qsizetype from);
 // Appends the segments of text to list; empty segments are kept, an empty text gives one empty

@@ -67,8 +67,12 @@ struct Receiver
             SplitToList(text.mid(from, end - from), " ", expected);
             const TLineSegments segments = TLineSegments::Split(text, from, end);
             FUZZ_CHECK(segments.toList() == expected);
-            for (qsizetype i = 0; i < segments.size(); ++i)
-                FUZZ_CHECK(segments.Decoded(i) == DecodeDOP(expected.at(i)));
+            for (qsizetype i = 0; i < segments.size(); ++i) {
+                const QByteArray decoded = DecodeDOP(expected.at(i));
+                FUZZ_CHECK(segments.Decoded(i) == decoded && segments.DecodedView(i) == decoded);
+                FUZZ_CHECK(segments.Escaped(i) == expected.at(i).contains('%'));
+                FUZZ_CHECK(segments.Decoded(i).constData()[decoded.size()] == '\0');
+            }
             from = end + 2;
         }
     }

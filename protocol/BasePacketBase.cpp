@@ -177,8 +177,7 @@ namespace {
 qsizetype maxHeaderLineOf(QByteArrayView kind)
 {
     // Envelopes name a comma list of recipients; every other header holds short tokens only.
-    return kind == QByteArrayView("ICP") || kind == QByteArrayView("ISP") ? PacketLimits::MaxEnvelopeHeaderLine
-                                                                          : PacketLimits::MaxHeaderLine;
+    return IsKind(kind, "ICP") || IsKind(kind, "ISP") ? PacketLimits::MaxEnvelopeHeaderLine : PacketLimits::MaxHeaderLine;
 }
 
 // Checks the frame of kind at the start of input without copying it. The header line is
@@ -248,7 +247,15 @@ ReadResult ReadViews(QByteArrayView input, QByteArrayView kind, int tokenCount, 
     const ReadResult result = scan(input, kind, tokenCount, headerEnd, length);
     if (result != ReadResult::Complete)
         return result;
-    SplitToViews(input.first(headerEnd), " ", parts.Tokens);
+    // The header is short and its spaces were counted: one look at each byte.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < headerEnd; ++i) {
+        if (input[i] == ' ') {
+            parts.Tokens.append(input.sliced(from, i - from));
+            from = i + 1;
+        }
+    }
+    parts.Tokens.append(input.sliced(from, headerEnd - from));
     parts.Body = input.sliced(headerEnd + 4, length - 2);
     parts.FrameLength = headerEnd + 2 + length;
     return result;

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QByteArrayView>
+#include <QVarLengthArray>
 
 #include <vector>
 
@@ -55,6 +56,12 @@ namespace PacketFrame {
 
 enum class ReadResult { Complete, Incomplete, Invalid };
 
+// Whether kind is the three-letter frame name name, exactly; asked for every frame, so inline.
+inline bool IsKind(QByteArrayView kind, const char (&name)[4])
+{
+    return kind.size() == 3 && kind[0] == name[0] && kind[1] == name[1] && kind[2] == name[2];
+}
+
 struct Parts
 {
     QByteArrayList Tokens; // the header tokens, the kind and the length included
@@ -68,7 +75,7 @@ ReadResult Read(QByteArrayView input, QByteArrayView kind, int tokenCount, Parts
 // The same parts as views into input, for a reader that keeps none of them.
 struct PartViews
 {
-    std::vector<QByteArrayView> Tokens;
+    QVarLengthArray<QByteArrayView, 16> Tokens; // no frame kind has more: no allocation
     QByteArrayView Body;
     qsizetype FrameLength = 0;
 };

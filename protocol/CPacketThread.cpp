@@ -82,7 +82,7 @@ QString TCPacketThread::ClassName() const
     return QString::fromLatin1(metaObject()->className());
 }
 
-TCPacketThread::Backlog TCPacketThread::PushRecvText(const QByteArray &Text)
+TCPacketThread::Backlog TCPacketThread::PushRecvText(QByteArray Text)
 {
     bool startNow = false;
     bool full = false;
@@ -92,8 +92,8 @@ TCPacketThread::Backlog TCPacketThread::PushRecvText(const QByteArray &Text)
             return Backlog::Room;
         if (backlogBytes_ + Text.size() > BacklogCap)
             return Backlog::Overflow;
-        rawTexts_.push_back(Text);
         backlogBytes_ += Text.size();
+        rawTexts_.push_back(std::move(Text)); // held only here: the thread takes it over without a copy
         full = backlogBytes_ > BacklogHighMark;
         drainWanted_ = drainWanted_ || full;
         startNow = !started_;
@@ -167,8 +167,7 @@ bool TCPacketThread::Closing() const
 
 bool TCPacketThread::Terminated() const
 {
-    std::lock_guard guard(lock_);
-    return terminated_;
+    return terminated_.load(); // asked for every frame: no lock
 }
 
 void TCPacketThread::Shutdown()
@@ -236,8 +235,14 @@ void TCPacketThread::run()
         if (drained && onBacklogDrained_)
             onBacklogDrained_();
         QString step = QStringLiteral("2");
+        workClockDue_ = true;
         try {
-            buffer_.append(text);
+            // A text taken over whole leaves the buffer its only holder, so dropping the frames from
+            // its front moves no bytes.
+            if (buffer_.isEmpty())
+                buffer_ = std::move(text);
+            else
+                buffer_.append(text);
             step = QStringLiteral("5");
             // Frames are read in place; a frame handed over is gone from the buffer even when its
             // handling fails, so it never runs twice.
@@ -270,7 +275,11 @@ void TCPacketThread::run()
 void TCPacketThread::CountWork()
 {
     ++workCount_;
-    // The wall clock costs a time zone look-up: a burst of frames asks it once a second at most.
+    // The wall clock costs a time zone look-up: a burst of frames asks it once a second at most,
+    // and the frames of one read ask even the cheap clock only once.
+    if (!workClockDue_)
+        return;
+    workClockDue_ = false;
     if (workCheck_.isValid() && workCheck_.elapsed() < 1000)
         return;
     workCheck_.start();
@@ -288,7 +297,7 @@ void TCPacketThread::ParsePacket(QByteArrayView Frame, int depth)
     if (Terminated() || Frame.size() < 4)
         return;
     const QByteArrayView kind = Frame.first(3);
-    if (kind.compare("BAS", Qt::CaseInsensitive) == 0) {
+    if (PacketFrame::IsKind(kind, "BAS") || kind.compare("BAS", Qt::CaseInsensitive) == 0) {
         TBasPacketRecv packet(Frame, decryptBAS_, TBasPacketRecv::Keep::TextOnly);
         if (packet.FrameLength == 0)
             return;
@@ -299,7 +308,7 @@ void TCPacketThread::ParsePacket(QByteArrayView Frame, int depth)
             if (!rmc.Frame.isEmpty())
                 PerformRMC(rmc);
         } else {
-            QueueLines(packet.Text);
+            QueueLines(std::move(packet.Text));
         }
         CountWork();
         return;
@@ -357,12 +366,12 @@ bool TCPacketThread::CheckSegmentCount(const TLineSegments &Segments, int Count)
     return Segments.size() == Count && !Segments.first().isEmpty();
 }
 
-int TCPacketThread::MatchLine(const TProtocols &Table, const QByteArray &Text, qsizetype from, qsizetype to,
+int TCPacketThread::MatchLine(const TProtocols &Table, QByteArray Text, qsizetype from, qsizetype to,
                               TLineSegments &segments)
 {
+    const QByteArrayView line = QByteArrayView(Text).sliced(from, to - from); // stays where it is when Text moves
     // The fields stay views into the text; a handler copies what it keeps.
-    segments = TLineSegments::Split(Text, from, to);
-    const QByteArrayView line = QByteArrayView(Text).sliced(from, to - from);
+    segments = TLineSegments::Split(std::move(Text), from, to);
     for (size_t i = 0; i < Table.size(); ++i) {
         if (line.first(std::min<qsizetype>(3, line.size())) == QByteArrayView(Table[i].Command, 3))
             return CheckSegmentCount(segments, Table[i].SegmentCount) ? int(i) : -1;
@@ -392,18 +401,21 @@ void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &
     }
 }
 
-void TCPacketThread::QueueLines(const QByteArray &Text)
+void TCPacketThread::QueueLines(QByteArray Text)
 {
     for (qsizetype from = 0; !Terminated();) {
         const qsizetype end = IndexOfLineEnd(Text, from);
         if (end < 0)
             return; // a line without its CR LF is not handled
-        PendingLine line;
-        line.Index = MatchLine(protocols_, Text, from, end, line.Segments);
-        if (line.Index < 0)
+        PendingLine &line = pending_.emplace_back(); // built where it waits, not moved there
+        // The last line takes the text over: a frame of one line shares nothing.
+        line.Index = end + 2 >= Text.size() ? MatchLine(protocols_, std::move(Text), from, end, line.Segments)
+                                            : MatchLine(protocols_, Text, from, end, line.Segments);
+        if (line.Index < 0) {
+            pending_.pop_back();
             return; // an unknown line ends the body
+        }
         line.Notice = qstrcmp(protocols_.at(size_t(line.Index)).Command, "INF") == 0;
-        pending_.push_back(std::move(line));
         if (pending_.size() >= MaxPendingLines)
             FlushLines();
         from = end + 2;
@@ -412,19 +424,22 @@ void TCPacketThread::QueueLines(const QByteArray &Text)
 
 void TCPacketThread::FlushLines()
 {
+    if (pending_.empty())
+        return;
     // The step owns the lines: when a handler ends this thread, the thread leaves while the step
     // still runs on the main thread.
-    auto lines = std::make_shared<std::vector<PendingLine>>(std::move(pending_));
-    pending_.clear();
+    auto lines = std::make_shared<std::vector<PendingLine>>();
+    lines->swap(pending_);
     auto next = std::make_shared<size_t>(0);
     while (*next < lines->size() && !Terminated()) {
         const bool ran = sync_.Run([this, lines, next] {
             QElapsedTimer slice;
             slice.start();
             inMainStep_ = true;
+            size_t sinceClock = 0;
             while (*next < lines->size() && !Terminated()) {
                 PendingLine &line = (*lines)[(*next)++];
-                segments_ = std::move(line.Segments);
+                std::swap(segments_, line.Segments); // the line before goes back, to be freed with the rest
                 try {
                     line.Notice ? PerformINF() : PerformCommand(line.Index);
                 } catch (const std::exception &e) {
@@ -432,21 +447,32 @@ void TCPacketThread::FlushLines()
                                                       QString::fromUtf8(e.what()) + QStringLiteral(" - ") +
                                                       QString::number(line.Index));
                 }
-                if (slice.elapsed() >= StepSliceMs)
-                    break; // the main thread serves its events before the rest
+                // The clock is asked every few lines: it costs more than a quick handler.
+                if (++sinceClock == ClockEveryLines) {
+                    sinceClock = 0;
+                    if (slice.elapsed() >= StepSliceMs)
+                        break; // the main thread serves its events before the rest
+                }
             }
+            // All handled: the lines go back to the thread, which waits for this step, to be
+            // freed where they were made (a free on another thread costs both threads).
+            if (*next == lines->size())
+                lines->swap(handled_);
             inMainStep_ = false;
         });
         if (!ran)
             return;
     }
+    // The room of the handled lines serves the next read.
+    handled_.clear();
+    pending_.swap(handled_);
 }
 
 void TCPacketThread::PerformINF()
 {
     if (segments_.size() < 2)
         return;
-    const QString notice = QString::fromUtf8(DecodeDOPFrom(segments_.at(1)));
+    const QString notice = segments_.Text(1);
     const QByteArray code = notice.left(3).toUtf8();
     if (code != "TST")
         log_(QStringLiteral("EVENT"), QStringLiteral("TCommonClass Information - ") + notice);

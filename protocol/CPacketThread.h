@@ -65,7 +65,7 @@ public:
     // is above BacklogHighMark, the caller stops reading, and OnBacklogDrained runs (on this
     // thread) once the thread has taken enough of it. Overflow: the text was refused, and the
     // stream cannot go on without it.
-    Backlog PushRecvText(const QByteArray &Text);
+    Backlog PushRecvText(QByteArray Text);
     QByteArray PopRecvText();
     int RecvTextCount() const;
     qint64 BacklogBytes() const;
@@ -92,9 +92,11 @@ public:
     static bool CheckSegmentCount(const TLineSegments &Segments, int Count);
 
     // Lines waiting for their main-thread step: at most this many, and a step hands the main
-    // thread back after about StepSliceMs, the rest following in the next step.
-    static constexpr size_t MaxPendingLines = 2048;
+    // thread back after about StepSliceMs (looked at every ClockEveryLines lines), the rest
+    // following in the next step.
+    static constexpr size_t MaxPendingLines = 4096;
     static constexpr int StepSliceMs = 20;
+    static constexpr size_t ClockEveryLines = 8;
 
     // The segments of the line being handled (still escaped), as views into the frame's text.
     const TLineSegments &Segments() const { return segments_; }
@@ -133,10 +135,10 @@ private:
     void ParsePacket(QByteArrayView Frame, int depth);
     // The table entry of Text's line [from, to), with its fields split into segments (sharing
     // Text); -1 when the line is unknown or has the wrong segment count.
-    static int MatchLine(const TProtocols &Table, const QByteArray &Text, qsizetype from, qsizetype to,
+    static int MatchLine(const TProtocols &Table, QByteArray Text, qsizetype from, qsizetype to,
                          TLineSegments &segments);
     // Adds the command lines of a BAS text to the lines waiting for the main thread.
-    void QueueLines(const QByteArray &Text);
+    void QueueLines(QByteArray Text);
     // Runs the waiting lines on the main thread, in order.
     void FlushLines();
     void CountWork();
@@ -160,7 +162,7 @@ private:
     TLogger *traffic_ = nullptr;
     QString trafficKind_;
     bool closing_ = false;
-    bool terminated_ = false;
+    std::atomic<bool> terminated_{false}; // written under lock_, read without it
     bool started_ = false;
     std::atomic<bool> inMainStep_{false};
 
@@ -169,7 +171,9 @@ private:
     FrameScan::Progress scanProgress_;
     TLineSegments segments_;
     std::vector<PendingLine> pending_;
+    std::vector<PendingLine> handled_; // given back by the main-thread step, while the thread waits
     int workCount_ = 0;
     QDateTime lastWorkLogTime_;
     QElapsedTimer workCheck_; // when the clock was last asked
+    bool workClockDue_ = true; // the first frame of a read looks at the clock
 };

@@ -440,7 +440,7 @@ void TCSocket::StopRecvThread(platform::StreamSocket &Socket)
 
 void TCSocket::ReadIntoRecvThread(platform::StreamSocket &Socket, const QString &TrafficKind)
 {
-    const QByteArray text = Socket.receiveText();
+    QByteArray text = Socket.receiveText();
     TCPacketThread *thread = qobject_cast<TCPacketThread *>(Socket.data());
     if (!thread) {
         clientSocket_->close();
@@ -449,7 +449,7 @@ void TCSocket::ReadIntoRecvThread(platform::StreamSocket &Socket, const QString 
     if (thread->Closing() || text.isEmpty())
         return;
     thread->SetTrafficCopy(&TLogger::Instance(), TrafficKind);
-    switch (thread->PushRecvText(text)) {
+    switch (thread->PushRecvText(std::move(text))) {
     case TCPacketThread::Backlog::Room:
         break;
     case TCPacketThread::Backlog::Full:

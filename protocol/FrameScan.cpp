@@ -11,15 +11,16 @@ namespace {
 
 int tokenCountOf(QByteArrayView kind)
 {
-    if (kind == QByteArrayView("BAS"))
+    using PacketFrame::IsKind;
+    if (IsKind(kind, "BAS"))
         return PacketKinds::BasTokens;
-    if (kind == QByteArrayView("MES"))
+    if (IsKind(kind, "MES"))
         return PacketKinds::MesTokens;
-    if (kind == QByteArrayView("DAT"))
+    if (IsKind(kind, "DAT"))
         return PacketKinds::DatTokens;
-    if (kind == QByteArrayView("BOT"))
+    if (IsKind(kind, "BOT"))
         return PacketKinds::BotTokens;
-    if (kind == QByteArrayView("ISP") || kind == QByteArrayView("ICP"))
+    if (IsKind(kind, "ISP") || IsKind(kind, "ICP"))
         return PacketKinds::EnvelopeTokens;
     return 0;
 }
@@ -50,7 +51,7 @@ Probe ProbeFrame(QByteArrayView data)
         return probe;
     }
     const QByteArrayView kind = data.first(3);
-    if (kind == QByteArrayView("RMC")) {
+    if (PacketFrame::IsKind(kind, "RMC")) {
         probe.State = TRMCPacketRecv::Scan(data, probe.Length);
         return probe;
     }

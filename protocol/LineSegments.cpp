@@ -1,8 +1,9 @@
 #include "protocol/LineSegments.h"
 
+#include "core/FieldScan.h"
 #include "core/uType.h"
 
-#include <algorithm>
+#include <QVarLengthArray>
 
 TLineSegments::TLineSegments(const QByteArrayList &fields)
 {
@@ -12,42 +13,91 @@ TLineSegments::TLineSegments(const QByteArrayList &fields)
     text_.reserve(length);
     for (const QByteArray &field : fields)
         text_ += field;
-    fields_.reserve(size_t(fields.size()));
-    qsizetype at = 0;
+    std::vector<const char *> escapes;
+    escapes.reserve(size_t(fields.size()));
+    qsizetype at = 0, escapedBytes = 0;
     for (const QByteArray &field : fields) {
-        fields_.emplace_back(text_.constData() + at, field.size());
+        const QByteArrayView view(text_.constData() + at, field.size());
+        fields_.push_back(view);
+        escapes.push_back(static_cast<const char *>(std::memchr(view.data(), '%', size_t(view.size()))));
+        escapedBytes += escapes.back() ? view.size() + 1 : 0;
         at += field.size();
     }
+    count_ = fields.size();
+    if (escapedBytes)
+        DecodeEscapedFields(escapes.data(), escapedBytes);
 }
 
-TLineSegments TLineSegments::Split(const QByteArray &text, qsizetype from, qsizetype to)
+TLineSegments TLineSegments::Split(QByteArray text, qsizetype from, qsizetype to)
 {
     TLineSegments segments;
     // Bytes the text only borrows (raw data) are copied once: the fields must outlive their source.
-    segments.text_ = const_cast<QByteArray &>(text).data_ptr().isMutable() ? text : QByteArray(text.constData(), text.size());
+    segments.text_ = text.data_ptr().isMutable() ? std::move(text) : QByteArray(text.constData(), text.size());
     const QByteArrayView line = QByteArrayView(segments.text_).sliced(from, to - from);
-    // One allocation for the fields of a line, however many it has.
-    segments.fields_.reserve(size_t(std::count(line.begin(), line.end(), ' ')) + 1);
-    SplitToViews(line, " ", segments.fields_);
+    // Gathered on the stack unless the line is long, then stored with one allocation at most.
+    QVarLengthArray<QByteArrayView, 64> fields;
+    QVarLengthArray<const char *, 64> escapes;
+    qsizetype escapedBytes = 0;
+    ForEachField(line, ' ', [&](qsizetype begin, qsizetype end, const char *percent) {
+        fields.append(QByteArrayView(line.data() + begin, end - begin));
+        escapes.append(percent);
+        escapedBytes += percent ? end - begin + 1 : 0;
+    });
+    segments.count_ = fields.size();
+    segments.fields_.reserve(fields.size() * (escapedBytes ? 2 : 1));
+    segments.fields_.append(fields.constData(), fields.size());
+    if (escapedBytes)
+        segments.DecodeEscapedFields(escapes.constData(), escapedBytes);
     return segments;
+}
+
+void TLineSegments::DecodeEscapedFields(const char *const *escapes, qsizetype room)
+{
+    // An escape is three bytes and gives at most two: a field never grows, and has room for its NUL.
+    decoded_ = QByteArray(room, Qt::Uninitialized);
+    fields_.reserve(count_ * 2);
+    char *out = decoded_.data();
+    for (qsizetype i = 0; i < count_; ++i) {
+        const char *percent = escapes[i];
+        if (!percent) {
+            fields_.append(QByteArrayView());
+            continue;
+        }
+        const QByteArrayView field = fields_[i];
+        const qsizetype length = DecodeDOPInto(field.data(), field.size(), percent, out);
+        out[length] = '\0'; // a shared field ends like any other text
+        fields_.append(QByteArrayView(out, length));
+        out += length + 1;
+    }
+}
+
+QByteArrayView TLineSegments::DecodedView(qsizetype i) const
+{
+    return Escaped(i) ? fields_[count_ + i] : value(i);
 }
 
 QByteArray TLineSegments::Decoded(qsizetype i) const
 {
-    return DecodeDOPFrom(value(i));
+    if (!Escaped(i))
+        return value(i).toByteArray();
+    // The field shares the line's unescaped text: its own bytes, NUL-ended, within that block.
+    const QByteArrayView field = fields_[count_ + i];
+    QByteArray shared = decoded_;
+    shared.data_ptr().ptr = const_cast<char *>(field.data());
+    shared.data_ptr().size = field.size();
+    return shared;
 }
 
 QString TLineSegments::Text(qsizetype i) const
 {
-    const QByteArrayView field = value(i);
-    return field.contains('%') ? QString::fromUtf8(DecodeDOPFrom(field)) : QString::fromUtf8(field);
+    return QString::fromUtf8(DecodedView(i));
 }
 
 QByteArrayList TLineSegments::toList() const
 {
     QByteArrayList list;
     list.reserve(size());
-    for (QByteArrayView field : fields_)
+    for (QByteArrayView field : *this)
         list.append(field.toByteArray());
     return list;
 }

@@ -49,6 +49,46 @@ TEST(LineSegments, FieldsAreUnescapedAsTextOrBytesAndMissingOnesAreEmpty)
     EXPECT_TRUE(s.Text(9).isEmpty());
 }
 
+// Escaped fields are unescaped together into one text of the line's own that Decoded shares: each
+// kept field must read as its own NUL-ended bytes, stay valid after the segments are gone, and a
+// change to one must reach neither the others nor the segments.
+TEST(LineSegments, KeptUnescapedFieldsAreIndependentTexts)
+{
+    const struct
+    {
+        QByteArray line;
+        std::vector<bool> escaped;
+    } cases[] = {
+        {"MEM %20a%22b plain %25%25 %", {false, true, false, true, true}},
+        {"%61 x%zz %2", {true, true, true}}, // a "%" that starts no escape stays as it is
+        {"PNG 10 x", {false, false, false}},
+    };
+    for (const auto &c : cases) {
+        QByteArrayList expected;
+        SplitToList(c.line, " ", expected);
+        QByteArrayList kept;
+        {
+            const TLineSegments segments = TLineSegments::Split(c.line + "\r\n", 0, c.line.size());
+            ASSERT_EQ(segments.size(), qsizetype(c.escaped.size())) << c.line.constData();
+            for (qsizetype i = 0; i < segments.size(); ++i) {
+                EXPECT_EQ(segments.Escaped(i), c.escaped[size_t(i)]) << c.line.constData() << " " << i;
+                EXPECT_EQ(segments.DecodedView(i), DecodeDOP(expected.at(i))) << c.line.constData() << " " << i;
+                kept.append(segments.Decoded(i));
+            }
+            EXPECT_FALSE(segments.Escaped(-1));
+            EXPECT_FALSE(segments.Escaped(segments.size()));
+            for (QByteArray &field : kept)
+                EXPECT_EQ(field.constData()[field.size()], '\0') << field.constData();
+            kept.first().append("tail");
+            kept.first()[0] = '#';
+            EXPECT_EQ(segments.Decoded(0), DecodeDOP(expected.at(0))); // the segments are untouched
+        }
+        for (qsizetype i = 1; i < kept.size(); ++i)
+            EXPECT_EQ(kept.at(i), DecodeDOP(expected.at(i))) << c.line.constData() << " " << i;
+        EXPECT_EQ(kept.first(), "#" + DecodeDOP(expected.first()).mid(1) + "tail");
+    }
+}
+
 // A handler that defers its work keeps a copy of the segments: the fields must stay readable
 // after the text, the receive thread's segments and a borrowed source have all gone.
 TEST(LineSegments, ACopyOutlivesTheTextItCameFrom)
