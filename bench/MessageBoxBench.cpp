@@ -65,10 +65,16 @@ void Fill(BenchHistory &history)
     history.Database().exec("PRAGMA synchronous=FULL");
 }
 
+// Milliseconds with their fraction: a first page takes only a few.
+double Ms(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
 struct BareTimes
 {
-    qint64 FirstPageMs = 0;
-    qint64 AllMs = 0;
+    double FirstPageMs = 0;
+    double AllMs = 0;
 };
 
 // The received box's statement stepped to its end on a connection of its own: the floor any
@@ -90,17 +96,17 @@ BareTimes BareQuery(const QString &path, const TNoteFilter &filter, qsizetype fi
         if (notes <= firstPage && query.View(unique) != lastUnique) {
             lastUnique = query.View(unique).toByteArray();
             if (++notes == firstPage + 1)
-                times.FirstPageMs = timer.elapsed();
+                times.FirstPageMs = Ms(timer);
         }
     }
-    times.AllMs = timer.elapsed();
+    times.AllMs = Ms(timer);
     std::printf("bare statement: %lld rows\n", static_cast<long long>(rows));
     return times;
 }
 
 void Report(const char *what, double ms, double limitMs)
 {
-    std::printf("%-44s %9.1f ms   limit %9.1f ms   ratio %.2f\n", what, ms, limitMs, ms / limitMs);
+    std::printf("%-44s %9.2f ms   limit %9.2f ms   ratio %.2f\n", what, ms, limitMs, ms / limitMs);
 }
 
 } // namespace
@@ -169,14 +175,14 @@ int main(int argc, char **argv)
     lastTick = clock.elapsed();
     ticker.start();
     form->Tm_ViewListTimer();
-    qint64 firstRows = -1;
+    double firstRows = -1;
     // The loop sleeps between events as the program's own does; the ticker wakes it every 1 ms.
     while (form->Loading()) {
         app.processEvents(QEventLoop::WaitForMoreEvents);
         if (firstRows < 0 && form->NoteModel()->Count() > 0)
-            firstRows = load.elapsed();
+            firstRows = Ms(load);
     }
-    const qint64 wholeLoad = load.elapsed();
+    const double wholeLoad = Ms(load);
     // The ticks after the rows were shown measure how long showing them held the thread.
     QElapsedTimer after;
     after.start();
@@ -185,8 +191,7 @@ int main(int argc, char **argv)
     ticker.stop();
     std::printf("rows shown: %d\n", form->NoteModel()->Count());
 
-    std::printf("bare statement to its first page: %lld ms, to its end: %lld ms\n",
-                static_cast<long long>(bare.FirstPageMs), static_cast<long long>(bare.AllMs));
+    std::printf("bare statement to its first page: %.2f ms, to its end: %.1f ms\n", bare.FirstPageMs, bare.AllMs);
     Report("time to first rows (limit: 1.5 x bare first page)", firstRows, 1.5 * bare.FirstPageMs);
     Report("whole load (limit: 1.5 x bare statement)", wholeLoad, 1.5 * bare.AllMs);
     Report("longest main-thread stall while loading", longestStall, 100);

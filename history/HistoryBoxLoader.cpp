@@ -63,6 +63,8 @@ platform::SqliteDb &HistoryBoxLoader::OpenReader(const QString &path)
             throw std::runtime_error("no history database is open");
         db.open(path, platform::SqliteDb::OpenMode::ReadOnly);
         db.setBusyTimeout(std::chrono::milliseconds(2000));
+        // Reads the schema now, ahead of the first load, rather than when that load prepares.
+        db.exec("select count(*) from sqlite_master");
     }
     return db;
 }

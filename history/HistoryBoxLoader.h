@@ -3,8 +3,9 @@
 // own to the history file, so that the window stays responsive while hundreds of thousands of
 // notes are read and grouped and a save of the store never waits for the reader. The note boxes
 // arrive in pages as the statement steps them (a small first page, then growing ones), so the
-// first rows show long before the last are read. A newer load supersedes an older one: the older
-// query is interrupted and its pages dropped.
+// first rows show long before the last are read; past the first few hundred rows the records are
+// made on a second thread while the statement steps on. A newer load supersedes an older one: the
+// older query is interrupted and its pages dropped.
 
 #include "history/HistoryRecords.h"
 

@@ -36,21 +36,32 @@ void TMsgHistory::AddRecipient(QByteArrayView id, QByteArrayView name, QByteArra
 
 void TMsgHistory::AddSharedRecipient(const QByteArray &id, const QByteArray &name, QByteArrayView type)
 {
-    if (type == "R") {
-        Append(RecvID, id);
-        Append(RecvName, name);
-    } else if (type == "F") {
-        Append(RefRecvID, id);
-        Append(RefRecvName, name);
-    } else if (type == "H") {
+    if (type == "H") {
         Append(HrefRecvID, id);
         Append(HrefRecvName, name);
         return;
-    } else {
-        return;
     }
-    FCaptionIds.append(id);
-    FCaptionNames.append(name);
+    if (type != "R" && type != "F")
+        return;
+    // Most notes have one or two caption recipients: the list is made only for a second one, from
+    // the first one's fields before they are joined with it.
+    if (FCaptionCount == 0) {
+        FFirstCaption = type.front();
+    } else {
+        if (FCaptionCount == 1) {
+            const bool first = FFirstCaption == 'R';
+            FCaptions = {first ? RecvID : RefRecvID, first ? RecvName : RefRecvName};
+        }
+        FCaptions << id << name;
+    }
+    ++FCaptionCount;
+    if (type == "R") {
+        Append(RecvID, id);
+        Append(RecvName, name);
+    } else {
+        Append(RefRecvID, id);
+        Append(RefRecvName, name);
+    }
     FTexts.reset();
 }
 
@@ -68,10 +79,15 @@ const TMsgHistoryTexts &TMsgHistory::Texts(const HistoryDisplayName &displayName
                        MsgHistoryText::NoteTimeText(Date)};
     if (Kind == "1" && !Status.isEmpty())
         texts->SubItems.append(Status);
-    QStringList captions;
-    for (qsizetype i = 0; i < FCaptionIds.size(); ++i)
-        captions.append(caption(FCaptionIds[i], FCaptionNames[i]));
-    texts->RecvCaption = captions.join(QLatin1Char(' '));
+    if (FCaptionCount == 1) {
+        const bool first = FFirstCaption == 'R';
+        texts->RecvCaption = caption(first ? RecvID : RefRecvID, first ? RecvName : RefRecvName);
+    } else {
+        QStringList captions;
+        for (qsizetype i = 0; i + 1 < FCaptions.size(); i += 2)
+            captions.append(caption(FCaptions[i], FCaptions[i + 1]));
+        texts->RecvCaption = captions.join(QLatin1Char(' '));
+    }
     FTexts = std::move(texts);
     return *FTexts;
 }

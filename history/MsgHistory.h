@@ -60,7 +60,11 @@ struct TMsgHistory
     const TMsgHistoryTexts &Texts(const HistoryDisplayName &displayName) const;
 
 private:
-    QByteArrayList FCaptionIds, FCaptionNames; // "R" and "F" recipients in row order
+    // The "R" and "F" recipients in row order as id, name pairs, kept once there are two: a lone
+    // one is RecvID/RecvName or RefRecvID/RefRecvName itself (FFirstCaption says which).
+    QByteArrayList FCaptions;
+    int FCaptionCount = 0;
+    char FFirstCaption = 0;
     mutable std::shared_ptr<const TMsgHistoryTexts> FTexts;
 };
 

@@ -3,6 +3,7 @@
 #include "core/Cp949.h"
 #include "core/TextPool.h"
 #include "history/HistoryText.h"
+#include "history/RowChunks.h"
 
 #include <QRegularExpression>
 
@@ -178,13 +179,13 @@ void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, c
     if (statement.Sql.isEmpty())
         return;
     HistoryQuery::Cursor rows(db, statement.Sql, statement.Params);
-    const int type = rows.Column("FTYPE"), date = rows.Column("FDATE"), sender = rows.Column("FSenderID"),
-              senderName = rows.Column("FSenderName"), session = rows.Column("FSessionCode"),
-              unique = rows.Column("FUniqueCode"), reserved = rows.Column("FReserved"),
-              options = rows.Column("FFuncOption"), unread = rows.Column("FUnRead"), protect = rows.Column("FProtect"),
-              important = rows.Column("FImportant"), title = rows.Column("FTitle"), recvId = rows.Column("FRecvID"),
-              recvName = rows.Column("FRecvName"), recvType = rows.Column("FRecvType"),
-              regDate = rows.Column("FRegDate"), revCancel = rows.Column("REV_CANCEL");
+    enum Field { Type, Date, Sender, SenderName, Session, Unique, Reserved, Options, Unread, Protect, Important,
+                 Title, RecvId, RecvName, RecvType, RegDate, RevCancel };
+    QList<int> columns;
+    for (const char *name : {"FTYPE", "FDATE", "FSenderID", "FSenderName", "FSessionCode", "FUniqueCode", "FReserved",
+                             "FFuncOption", "FUnRead", "FProtect", "FImportant", "FTitle", "FRecvID", "FRecvName",
+                             "FRecvType", "FRegDate", "REV_CANCEL"})
+        columns << rows.Column(name);
     // The last record made of each kind: rows of one note are adjacent, one per recipient, and
     // in the union boxes a note to oneself has a sent and a received row with the same key.
     qsizetype last[2] = {-1, -1};
@@ -197,52 +198,55 @@ void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, c
     TextPool senders, senderNames, people, names, kinds, values;
     if (takePage)
         items.reserve(items.size() + pageSize);
+    // A long list's records are made on a thread of their own while the statement steps on.
     // Fields are read in place; only what a record keeps is copied.
-    while (rows.Next()) {
-        const bool sent = rows.View(type) == "S";
-        const QByteArrayView senderId = rows.View(sender), sessionCode = rows.View(session),
-                             uniqueCode = rows.View(unique), noteDate = rows.View(date);
-        const auto sameKey = [&](const TMsgHistory &note) {
-            return note.SenderID == senderId && note.SessionCode == sessionCode && note.UniqueCode == uniqueCode;
-        };
-        if (takePage && items.size() >= pageSize &&
-            !(lastRow >= 0 && sameKey(items[lastRow]) && items[lastRow].Date == noteDate)) {
-            taken += items.size();
-            pageSize = takePage(items);
-            items.clear();
-            items.reserve(pageSize); // growing a list of records moves every one
-            last[0] = last[1] = lastRow = -1;
+    RowChunks::Stream(rows, columns, bool(takePage), [&](const RowChunks::Chunk &chunk) {
+        for (qsizetype row = 0; row < chunk.Rows(); ++row) {
+            const auto field = [&](Field f) { return chunk.View(row, f); };
+            const bool sent = field(Type) == "S";
+            const QByteArrayView senderId = field(Sender), sessionCode = field(Session),
+                                 uniqueCode = field(Unique), noteDate = field(Date);
+            const auto sameKey = [&](const TMsgHistory &note) {
+                return note.SenderID == senderId && note.SessionCode == sessionCode && note.UniqueCode == uniqueCode;
+            };
+            if (takePage && items.size() >= pageSize &&
+                !(lastRow >= 0 && sameKey(items[lastRow]) && items[lastRow].Date == noteDate)) {
+                taken += items.size();
+                pageSize = takePage(items);
+                items.clear();
+                items.reserve(pageSize); // growing a list of records moves every one
+                last[0] = last[1] = lastRow = -1;
+            }
+            const qsizetype previous = last[sent];
+            if (previous >= 0 && sameKey(items[previous])) {
+                items[previous].AddSharedRecipient(people.Intern(field(RecvId)), names.Intern(field(RecvName)),
+                                                   field(RecvType));
+                lastRow = previous;
+                continue;
+            }
+            if (limit >= 0 && taken + items.size() >= limit)
+                return false;
+            TMsgHistory &note = items.emplace_back();
+            note.Kind = sent ? SentKind : ReceivedKind;
+            note.SenderID = senders.Intern(senderId);
+            note.SenderName = senderNames.Intern(field(SenderName));
+            note.SessionCode = sessionCode.toByteArray();
+            note.UniqueCode = uniqueCode.toByteArray();
+            note.Date = noteDate.toByteArray();
+            note.Reserved = kinds.Intern(field(Reserved));
+            note.FuncOption = values.Intern(field(Options));
+            note.UnRead = !sent && field(Unread).isEmpty();
+            note.Protect = !field(Protect).isEmpty();
+            note.Important = !field(Important).isEmpty();
+            note.TitleBytes = field(Title).toByteArray();
+            note.RegDate = kinds.Intern(field(RegDate));
+            note.AddSharedRecipient(people.Intern(field(RecvId)), names.Intern(field(RecvName)), field(RecvType));
+            if (sent && sentStatus)
+                MsgHistoryText::SetSendStatus(note, field(RevCancel).toByteArray(), now);
+            last[sent] = lastRow = items.size() - 1;
         }
-        const qsizetype previous = last[sent];
-        if (previous >= 0 && sameKey(items[previous])) {
-            items[previous].AddSharedRecipient(people.Intern(rows.View(recvId)), names.Intern(rows.View(recvName)),
-                                               rows.View(recvType));
-            lastRow = previous;
-            continue;
-        }
-        if (limit >= 0 && taken + items.size() >= limit)
-            break;
-        TMsgHistory note;
-        note.Kind = sent ? SentKind : ReceivedKind;
-        note.SenderID = senders.Intern(senderId);
-        note.SenderName = senderNames.Intern(rows.View(senderName));
-        note.SessionCode = sessionCode.toByteArray();
-        note.UniqueCode = uniqueCode.toByteArray();
-        note.Date = noteDate.toByteArray();
-        note.Reserved = kinds.Intern(rows.View(reserved));
-        note.FuncOption = values.Intern(rows.View(options));
-        note.UnRead = !sent && rows.View(unread).isEmpty();
-        note.Protect = !rows.View(protect).isEmpty();
-        note.Important = !rows.View(important).isEmpty();
-        note.TitleBytes = rows.Text(title);
-        note.RegDate = kinds.Intern(rows.View(regDate));
-        note.AddSharedRecipient(people.Intern(rows.View(recvId)), names.Intern(rows.View(recvName)),
-                                rows.View(recvType));
-        if (sent && sentStatus)
-            MsgHistoryText::SetSendStatus(note, rows.Text(revCancel), now);
-        items.append(std::move(note));
-        last[sent] = lastRow = items.size() - 1;
-    }
+        return true;
+    });
 }
 
 } // namespace NoteLists

@@ -241,6 +241,66 @@ TEST_P(NoteListCases, PagesTogetherListTheSameNotes)
 INSTANTIATE_TEST_SUITE_P(Boxes, NoteListCases, ::testing::ValuesIn(Cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A list long enough that its records are made on a thread of their own while the statement
+// steps on: read in pages it lists the same notes, with the same recipients, as read whole.
+TEST_F(NoteListTest, ALongListReadInPagesListsTheSameNotes)
+{
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray session = "L" + QByteArray::number(i);
+        const QByteArray date = "2024-03-10 " + QByteArray::number(10 + i / 60) + ':' +
+                                QByteArray::number(i % 60).rightJustified(2, '0') + ":00";
+        ASSERT_TRUE(Receive(Make("org.lee", session.constData(), "org.me:R org.b:F org.c:R", "long",
+                                 date.constData())));
+    }
+    const QStringList whole = List(Box::All, March());
+    ASSERT_EQ(whole.size(), 411);
+    ASSERT_EQ(whole.first(), QStringLiteral("2 L399 R=org.c org.me F=org.b H=")); // stored last to first
+
+    platform::SqliteDb reader(history.DatabasePath(), platform::SqliteDb::OpenMode::ReadOnly);
+    QList<TMsgHistory> items;
+    QStringList paged;
+    NoteLists::Read(reader, NoteLists::Build(Box::All, March()), false, now, items, -1, 7,
+                    [&](QList<TMsgHistory> &page) {
+                        for (const TMsgHistory &note : page)
+                            paged << Summary(note);
+                        return qsizetype(7);
+                    });
+    for (const TMsgHistory &note : items)
+        paged << Summary(note);
+    EXPECT_EQ(paged.join(QLatin1Char('\n')).toStdString(), whole.join(QLatin1Char('\n')).toStdString());
+}
+
+// The recipients' caption lists the "R" and "F" recipients in the order their rows came,
+// whichever type came first and however many there are; "H" and unknown types are left out.
+TEST(NoteRecipientCaption, ListsShownRecipientsInRowOrder)
+{
+    const struct
+    {
+        const char *rows; // id:type ...
+        const char *caption;
+    } cases[] = {
+        {"", ""},
+        {"a:R", "a/A"},
+        {"a:F", "a/A"},
+        {"a:H b:X", ""},
+        {"a:F b:R", "a/A b/B"},
+        {"a:R b:H c:F d:R", "a/A c/C d/D"},
+        {"a:F b:F c:R", "a/A b/B c/C"},
+    };
+    const HistoryDisplayName caption = [](const QByteArray &id, const QByteArray &name) {
+        return QString::fromLatin1(id + '/' + name);
+    };
+    for (const auto &c : cases) {
+        TMsgHistory note;
+        for (const QByteArray &row : QByteArray(c.rows).split(' ')) {
+            const QByteArrayList parts = row.split(':');
+            if (parts.size() == 2)
+                note.AddRecipient(parts[0], parts[0].toUpper(), parts[1]);
+        }
+        EXPECT_EQ(note.Texts(caption).RecvCaption, QString::fromLatin1(c.caption)) << c.rows;
+    }
+}
+
 TEST_F(NoteListTest, ARowShowsItsTextsOnlyWhenDrawn)
 {
     Note n = Make("org.kim", "T1", "org.x:R org.y:F org.z:H", "줄\r\n바꿈", "2024-03-05 09:00:00");
