@@ -25,6 +25,13 @@ struct FileEnd
         LogFileEvents(module, events);
         module.SetClient(&portal.client);
     }
+    // The connections stop before the module goes, so no answer still on its way reaches a
+    // module being destroyed.
+    ~FileEnd()
+    {
+        portal.client.SetActive(false);
+        portal.client.CloseConnections();
+    }
     bool WaitEvent(const QString &line, int ms = 15000)
     {
         const bool seen = QTest::qWaitFor([&] { return events.Lines().contains(line); }, ms);

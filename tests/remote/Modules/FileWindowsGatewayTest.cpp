@@ -61,6 +61,10 @@ protected:
         if (window)
             window->close();
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 15000));
+        // As the viewer's main window ends: the connections stop before the module goes, so no
+        // answer still on its way reaches a module being destroyed.
+        viewer.client.SetActive(false);
+        viewer.client.CloseConnections();
         platform::setUrlOpener({});
     }
 
