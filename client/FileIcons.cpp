@@ -9,11 +9,17 @@ void TFileIconList::InitFileIconList()
 {
     FIcons.clear();
     FFileIconCache.clear();
-    FIcons << QIcon::fromTheme(QStringLiteral("folder"), QApplication::style()->standardIcon(QStyle::SP_DirIcon));
+}
+
+void TFileIconList::EnsureFolderIcon() const
+{
+    if (FIcons.isEmpty())
+        FIcons << QIcon::fromTheme(QStringLiteral("folder"), QApplication::style()->standardIcon(QStyle::SP_DirIcon));
 }
 
 int TFileIconList::GetFileIconIndex(bool isFolder, const QString &fileName)
 {
+    EnsureFolderIcon();
     if (isFolder)
         return 0;
     const QString suffix = QFileInfo(fileName).suffix();
