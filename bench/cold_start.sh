@@ -2,7 +2,8 @@
 # Cold start, run by hand: starts the messenger and a bare Qt window under Xvfb five times each,
 # in turns, and prints the medians of the time from the start to the window being viewable, and
 # their ratio (goal: at most 1.3). Usage: bench/cold_start.sh [build folder, default build-bench]
-# The build folder needs the targets Orlin and bench_bare_window.
+# The build folder needs the targets Orlin and bench_bare_window; bench/ is configured only with
+# ORLIN_BUILD_TESTS on, e.g. cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${1:-build-bench}/bin
