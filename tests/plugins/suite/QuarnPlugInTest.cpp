@@ -99,6 +99,9 @@ TEST_F(Quarn, AutoAcceptTakesTheSixthTickAndTheBoxIsRemembered)
     EXPECT_EQ(ticks, (QStringList{T("5초 후 자동 수락"), T("4초 후 자동 수락"), T("3초 후 자동 수락"),
                                   T("2초 후 자동 수락"), T("1초 후 자동 수락"), QStringLiteral("accepted")}));
     ASSERT_TRUE(Spin([&] { return !lee.Copy.Read(QStringLiteral("OrlinHost.args")).isEmpty(); }, 20000));
+    // The host's window is up before the test ends, so that the end of the test finds it and ends
+    // the host (a host still starting then would outlive the test).
+    ASSERT_TRUE(Spin([&] { return lee.Copy.Read(QStringLiteral("OrlinHost.log")).contains("up"); }, 20000));
 
     // Clearing the box is written back for the next request.
     Control<QCheckBox>(lee, "Chb_AutoAccept")->click();
