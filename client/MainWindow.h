@@ -134,6 +134,7 @@ class TRemoteControlPrograms;
 class TMemberListCommands;
 class TPlugInLists;
 class TPortalAgent;
+class TDeferredStart;
 class QTreeWidget;
 class QTcpSocket;
 
@@ -175,6 +176,9 @@ public:
     // event loop.
     bool ApplicationEnding() const { return FApplicationEnding; }
     bool FormCreated() const { return FFormCreated; }
+    // The construction leaves the logged-in window's panels for after the login form is on
+    // screen; a step that needs them before that finishes them first with this.
+    void CompleteStart();
 
     // --- Lifecycle ---
     void ShutDown();
@@ -279,6 +283,8 @@ public:
     void OnLoginCompleted();
     void UpdateFormsForLoginState(bool ShowLoginForm);
     void UpdateMenusForLoginState();
+    // The items of the menus and buttons that the login state enables, shows or names.
+    void EnableItemsForLoginState();
     // The tick handlers, callable by tests that drive the clock themselves.
     void Tm_LoginSuccessTimer();
     void Tm_LogonAfterTimer();
@@ -779,6 +785,8 @@ private:
     void ClearSignedInPage();
     void CreateTeamChart();
     void CreatePanels();
+    void DeferUntilLoginFormShows();
+    TDeferredStart *FDeferredStart = nullptr;
     void CreateChrome();
     void AddProfileItems();
     TUserPanels *FUserPanels = nullptr;

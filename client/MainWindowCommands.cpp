@@ -193,6 +193,7 @@ qintptr TFrm_Main_Orlin::CopyDataReceived(quint32 dwData, const QByteArray &data
 {
     if (dwData != CopyDataCommand || FApplicationEnding)
         return 0;
+    CompleteStart();
     const QStringList lines = SplitCommandText(data);
     if (lines.isEmpty())
         return 0;

@@ -1,6 +1,7 @@
 // The main window's life: creation in a fixed order, hiding on close, the common shutdown, the
 // start and end banners, old log removal and the organisation list of the service INI.
 #include "client/BuddyCommands.h"
+#include "client/DeferredStart.h"
 #include "client/FileIcons.h"
 #include "client/LocalListeners.h"
 #include "client/MainLinksHost.h"
@@ -14,7 +15,6 @@
 #include "conversations/NoticePopupServices.h"
 #include "conversations/NoticePopups.h"
 #include "core/CommonClass.h"
-#include "core/Emoticon.h"
 #include "core/IniFile.h"
 #include "core/IniMessengerInfo.h"
 #include "core/LogThread.h"
@@ -135,7 +135,6 @@ void TFrm_Main_Orlin::FormCreate()
     const TAppInfo info = FEnv.MakeAppInfo();
     SetAppInfo(info);
     ForceDataFolders(info);
-    TEmoticon::InstallPictures(info.DataDir);
     DeleteUserLog();
     GetSystemInfoToString();
     // The title is still empty here, as it always was in this banner.
@@ -231,12 +230,10 @@ void TFrm_Main_Orlin::FormCreate()
     CreateLoginRoad();
     CreatePresence();
     CreateSessionCommands();
-    CreateTeamChart();
     FStartTime = QDateTime::currentDateTime();
 
     UserInfo->SkinInfo()->SetSkinIndex(UserInfo->UseSkinID);
     TFormBase::SetSkinInfo(UserInfo->SkinInfo());
-    CreatePanels();
 
     InstallInputHook();
     FOrgList.clear();
@@ -255,6 +252,7 @@ void TFrm_Main_Orlin::FormCreate()
         UserInfo->StatusCode = "ONL";
         StartLogin();
     }
+    DeferUntilLoginFormShows();
 }
 
 void TFrm_Main_Orlin::TellRegistryRecoveries()
@@ -314,11 +312,14 @@ bool TFrm_Main_Orlin::event(QEvent *e)
 {
     if (e->type() == platform::WindowMessageEvent::type()) {
         auto *m = static_cast<platform::WindowMessageEvent *>(e);
+        // Commands and server answers may fill the panels: they are built first.
         if (m->Msg >= WM_CMD_SENDMSG && m->Msg <= WM_CMD_LOGOUT) {
+            CompleteStart();
             HandleCommandMessage(m->Msg, m->Payload.toString());
             return true;
         }
         if (m->Msg >= WM_SOCKET_RESULT && m->Msg <= WM_RECV_BOT_PACKET) {
+            CompleteStart();
             HandleSocketMessage(m->Msg, m->WParam, m->Payload);
             return true;
         }
@@ -355,6 +356,9 @@ void TFrm_Main_Orlin::ShutDown()
     // Every step clears what it freed, so a second run (session end, then destruction) finds
     // nothing left to do.
     FShuttingDown = true;
+    // Steps not run yet are dropped; the pictures being copied are waited for.
+    delete FDeferredStart;
+    FDeferredStart = nullptr;
     if (FFormCreated)
         SaveFormState();
     FFormCreated = false;

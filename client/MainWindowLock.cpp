@@ -135,6 +135,7 @@ void TFrm_Main_Orlin::Mui_OpenClick(QObject *)
     // The logout of the program's end unlocks too, but nothing opens any more.
     if (!UserInfo || FShuttingDown)
         return;
+    CompleteStart();
     FOpenForm = true;
     FCmdLineLogin = false;
     if (UserInfo->LoginState != 2) {

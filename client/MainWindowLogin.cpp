@@ -149,6 +149,7 @@ void TFrm_Main_Orlin::UpdateFormsForLoginState(bool ShowLoginForm)
     if (!UserInfo || FShuttingDown)
         return;
     if (UserInfo->LoginState == 2) {
+        CompleteStart();
         if (FLoginForm) {
             FLoginForm->SetWaiting(false);
             FLoginForm->hide();
@@ -192,6 +193,20 @@ void TFrm_Main_Orlin::UpdateMenusForLoginState()
 {
     if (!UserInfo)
         return;
+    EnableItemsForLoginState();
+    TFormBase::BroadcastLoginState();
+    if (UserInfo->LoginState == 2)
+        return;
+    TListFormBase::CloseFormsOfClass(QString());
+    TTopmostFormBase::CloseFormsOfClass(QString());
+    TModalFormBase::CloseFormsOfClass(QString());
+    ShowMyLabels(QString(), QString());
+    if (FEdt_SearchKeyword)
+        FEdt_SearchKeyword->clear();
+}
+
+void TFrm_Main_Orlin::EnableItemsForLoginState()
+{
     const int state = UserInfo->LoginState;
     static const char *const signedInItems[] = {
         "MI_File_MyStatus",     "Mui_MyStatus",       "MI_Buddy_AddBuddy",
@@ -222,15 +237,6 @@ void TFrm_Main_Orlin::UpdateMenusForLoginState()
             item->setVisible(admin);
             item->setEnabled(admin);
         }
-    TFormBase::BroadcastLoginState();
-    if (state == 2)
-        return;
-    TListFormBase::CloseFormsOfClass(QString());
-    TTopmostFormBase::CloseFormsOfClass(QString());
-    TModalFormBase::CloseFormsOfClass(QString());
-    ShowMyLabels(QString(), QString());
-    if (FEdt_SearchKeyword)
-        FEdt_SearchKeyword->clear();
 }
 
 void TFrm_Main_Orlin::Tm_AutoLoginTimer()

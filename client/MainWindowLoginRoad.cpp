@@ -231,6 +231,7 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
     FReLogin->Stop();
     if (FLoggedOut || !UserInfo)
         return;
+    CompleteStart();
     if (auto *history = dynamic_cast<TDmHistory *>(FDmHistory.get()); history && !history->IsOpen()) {
         // Without its history the messenger would lose every note it receives.
         Logout(true);

@@ -157,7 +157,6 @@ void TFrm_Main_Orlin::CreatePresence()
 
     BuildTrayMenu();
     BuildMainMenu();
-    BuildTopPanel();
     // A double click on the icon or a click on its balloon opens the window.
     connect(FTray.get(), &TrayIcon::activated, this, [this] { Mui_OpenClick(nullptr); });
     connect(FTray.get(), &TrayIcon::balloonClicked, this, [this] { Mui_OpenClick(nullptr); });

@@ -157,7 +157,9 @@ void TRegInfo::ReadAudioDevices(const TRegInfoContext &context, Registry &reg)
         QString name;
         readInt(reg, QString::fromLatin1(choice.indexValue), index);
         readText(reg, QString::fromLatin1(choice.nameValue), name);
-        if (!context.AudioDevices)
+        // Without a stored choice there is nothing to check: the device list, which connects to
+        // the sound server, is not asked for.
+        if (!context.AudioDevices || index < 0)
             continue;
         // The pair counts only while that device is still installed under that number.
         const QStringList devices = (context.AudioDevices->*choice.devices)();

@@ -1,5 +1,6 @@
 // Creation, closing, shutdown, old logs and the organisation list of the main window.
 #include "MainWindowFixture.h"
+#include "core/Emoticon.h"
 #include "core/IniMessengerInfo.h"
 #include "core/RegInfo.h"
 #include "fakes/EventLoopWait.h"
@@ -43,6 +44,34 @@ TEST_F(Lifecycle, CreationBuildsEverythingAndShowsTheLoginForm)
     EXPECT_FALSE(window->isVisible()) << "the main window waits for a completed login";
     EXPECT_FALSE(window->Tm_AutoLogin()->isActive());
     EXPECT_TRUE(ReadLog("EVENT").contains("========== PROGRAM START ( v8.0.0) =========="));
+}
+
+TEST_F(Lifecycle, ThePanelsFollowTheLoginFormUnlessAnotherStartNeedsThemFirst)
+{
+    completeStart = false;
+    Create();
+    ASSERT_TRUE(window->LoginForm() && window->LoginForm()->isVisible());
+    EXPECT_EQ(window->CenterPages(), nullptr) << "nothing the login form does not show is built before it";
+    EXPECT_EQ(window->Chrome(), nullptr);
+    EXPECT_TRUE(QDir(TEmoticon::PictureFolder(DataDir())).isEmpty());
+    ASSERT_TRUE(WaitUntil([this] { return window->Chrome() != nullptr; }, 10000));
+    EXPECT_NE(window->CenterPages(), nullptr);
+    EXPECT_NE(window->TeamChart(), nullptr);
+    EXPECT_NE(window->UserPanels(), nullptr);
+    EXPECT_TRUE(WaitUntil(
+        [this] {
+            return QDir(TEmoticon::PictureFolder(DataDir())).entryList(QDir::Files).size() == TEmoticon::CodeCount;
+        },
+        10000));
+    window.reset();
+
+    // A command text of a later start, handled before the form was painted, finds them built.
+    Create();
+    EXPECT_EQ(window->Chrome(), nullptr);
+    window->CopyDataReceived(TFrm_Main_Orlin::CopyDataCommand, ProgramEntry::CommandText({programPath}));
+    EXPECT_NE(window->Chrome(), nullptr);
+    EXPECT_NE(window->TeamChart(), nullptr);
+    EXPECT_TRUE(window->LoginForm()->isVisible());
 }
 
 TEST_F(Lifecycle, AStartCommandLineDecidesTheFirstState)

@@ -341,6 +341,9 @@ protected:
         window.reset();
         program = std::make_unique<ProgramEntry::Program>();
         window = ProgramEntry::MakeMainWindow<RecordingOrlin>(*program, std::move(env));
+        // The panels the program builds once the login form is on screen, built now.
+        if (completeStart)
+            window->CompleteStart();
     }
 
     // The window made next keeps its history in a recording fake (recordedHistory).
@@ -408,6 +411,8 @@ protected:
     RecordingConversations conversations;
     RecordingContacts contacts;
     RecordingTransfer transfer;
+    // Off: the window is left as its construction leaves it, before the login form was painted.
+    bool completeStart = true;
     // Changes a test makes to the environment before the window is built.
     std::function<void(TMainWindowEnvironment &)> adjustEnvironment;
     RecordingHistory *recordedHistory = nullptr;
