@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -172,6 +173,12 @@ int main(int argc, char **argv)
     form->Tm_ViewList->stop();
     app.processEvents();
     std::printf("window's first paint in %lld ms\n", static_cast<long long>(load.restart()));
+    // The timer fires its interval after the window was shown, the event loop running meanwhile:
+    // what the showing left to lay out is done before the load starts. So it is here.
+    QEventLoop settle;
+    QTimer::singleShot(form->Tm_ViewList->interval(), &settle, &QEventLoop::quit);
+    settle.exec();
+    load.restart();
     lastTick = clock.elapsed();
     ticker.start();
     form->Tm_ViewListTimer();

@@ -112,7 +112,12 @@ void HistoryBoxLoader::Run(const BoxRequest &request)
                     chunk->Ok = true;
                     chunk->Final = false;
                     chunk->Page = result->Page++;
+                    const bool first = chunk->Page == 0;
                     Deliver(std::move(chunk));
+                    // The window's thread was just woken for the first rows, often on this core:
+                    // it shows them now rather than after this thread's time slice.
+                    if (first)
+                        QThread::yieldCurrentThread();
                 });
             result->Ok = true;
         } catch (const std::exception &error) {

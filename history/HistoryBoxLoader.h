@@ -29,9 +29,10 @@ struct BoxRequest
     QString Path;       // the history file
     TNoteFilter Filter; // dates, search and buddy filter
     QDateTime Now;      // sent-note statuses are taken against it
-    // Records of the first page of a note box; later pages grow up to PageLimit.
+    // Records of the first page of a note box; later pages grow up to PageLimit. Each page the
+    // list takes lays out all its rows again, so past the first screens pages are few and large.
     qsizetype FirstPage = 64;
-    qsizetype PageLimit = 16384;
+    qsizetype PageLimit = 65536;
 };
 
 struct LoadedBox

@@ -210,15 +210,6 @@ void TFrm_History::Tm_ViewListTimer()
     filter.StartDate = DateTimePicker_Start->date().toString(QStringLiteral("yyyy-MM-dd"));
     filter.EndDate = DateTimePicker_End->date().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
     filter.BuddyID = FBID;
-    FNoteModel->SetStatusColumn(false);
-    Mui_ReserveCancel->setVisible(false);
-    LV_List_MSG->header()->showSection(1);
-    LV_List_MSG->header()->resizeSection(1, 70);
-    LV_List_File->header()->showSection(1);
-    LV_List_File->header()->resizeSection(1, 70);
-    Pnl_Sender->show();
-    Panel32->show();
-
     bool query = true;
     if (FSearching) {
         if (Cbx_SearchMenu->currentIndex() >= 0) {
@@ -228,10 +219,21 @@ void TFrm_History::Tm_ViewListTimer()
             query = false; // the list keeps its rows
         }
     }
-    if (FBoxCode == 103)
-        FNoteModel->SetStatusColumn(true);
+    // The worker starts on the statement while the columns below are set up; its rows come
+    // through the event loop, after them.
     if (query)
         StartLoad(filter);
+
+    FNoteModel->SetStatusColumn(false);
+    if (FBoxCode == 103)
+        FNoteModel->SetStatusColumn(true);
+    Mui_ReserveCancel->setVisible(false);
+    LV_List_MSG->header()->showSection(1);
+    LV_List_MSG->header()->resizeSection(1, 70);
+    LV_List_File->header()->showSection(1);
+    LV_List_File->header()->resizeSection(1, 70);
+    Pnl_Sender->show();
+    Panel32->show();
     if (FBoxCode == 103 || FBoxCode == 302) {
         if (FBoxCode == 103) {
             LV_List_MSG->header()->hideSection(1);

@@ -2,6 +2,7 @@
 
 #include "platform/SqliteDb.h"
 
+#include <cstring>
 #include <sqlite3.h>
 
 namespace HistoryQuery {
@@ -47,8 +48,9 @@ QList<QByteArray> ColumnNames(platform::SqliteDb &db, const QByteArray &sql)
 QByteArrayView ColumnAsView(const platform::SqliteStatement &statement, int column)
 {
     const QByteArrayView bytes = statement.columnView(column);
-    const qsizetype zero = bytes.indexOf('\0');
-    return zero >= 0 ? bytes.first(zero) : bytes;
+    // memchr itself: this runs for every field a long list reads.
+    const void *zero = bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, size_t(bytes.size()));
+    return zero ? bytes.first(static_cast<const char *>(zero) - bytes.data()) : bytes;
 }
 
 QByteArray ColumnAsText(const platform::SqliteStatement &statement, int column)
@@ -84,13 +86,24 @@ void Savepoint::Release()
 
 struct Cursor::Impl
 {
+    platform::SqliteDb &Db;
     platform::SqliteStatement Statement;
     QList<QByteArray> Columns;
 };
 
 Cursor::Cursor(platform::SqliteDb &db, const QByteArray &sql, const Params &params)
-    : FImpl(new Impl{Prepare(db, sql, params), ColumnNames(db, sql)})
+    : FImpl(new Impl{db, Prepare(db, sql, params), ColumnNames(db, sql)})
 {}
+
+void Cursor::MapFile()
+{
+    try {
+        // A ceiling on the mapping, not an allocation: SQLite maps no more than the file.
+        FImpl->Db.exec("PRAGMA mmap_size=1073741824");
+    } catch (const std::exception &) {
+        // The statement reads on through read calls.
+    }
+}
 
 Cursor::~Cursor()
 {

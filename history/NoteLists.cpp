@@ -5,8 +5,6 @@
 #include "history/HistoryText.h"
 #include "history/RowChunks.h"
 
-#include <QRegularExpression>
-
 namespace NoteLists {
 
 namespace {
@@ -128,6 +126,43 @@ QVariant ParamValue(const QByteArray &name, const TNoteFilter &filter)
     return HistoryQuery::AsBlob(HistoryText::SearchWordBytes(filter.SearchWord));
 }
 
+// A pool that first compares a value with the one it gave last: a column that repeats from row
+// to row (the reader among the recipients, the options of most notes) then costs no look-up.
+class RepeatPool
+{
+public:
+    QByteArray Intern(QByteArrayView value)
+    {
+        if (value.isEmpty())
+            return FPool.Intern(value);
+        if (FLast != value)
+            FLast = FPool.Intern(value);
+        return FLast;
+    }
+
+private:
+    TextPool FPool;
+    QByteArray FLast;
+};
+
+// Every ":name" of sql in order (a name is a run of ASCII letters), repeats included. A plain
+// scan: the box's statement is built on the way to its first rows.
+QByteArrayList ParameterNames(const QByteArray &sql)
+{
+    const auto letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    QByteArrayList names;
+    for (qsizetype at = sql.indexOf(':'); at >= 0; at = sql.indexOf(':', at + 1)) {
+        qsizetype end = at + 1;
+        while (end < sql.size() && letter(sql[end]))
+            ++end;
+        if (end > at + 1)
+            names << sql.mid(at + 1, end - at - 1);
+    }
+    return names;
+}
+
 } // namespace
 
 Statement Build(Box box, const TNoteFilter &filter)
@@ -141,9 +176,7 @@ Statement Build(Box box, const TNoteFilter &filter)
     else
         statement.Sql = Half(box, box == Box::Send, filter) +
                         "order by FDATE desc, A.FSessionCode desc, A.FUniqueCode desc, A.FSenderID asc ";
-    static const QRegularExpression parameter(QStringLiteral(":([A-Za-z]+)"));
-    for (const auto &match : parameter.globalMatch(QString::fromLatin1(statement.Sql))) {
-        const QByteArray name = match.captured(1).toLatin1();
+    for (const QByteArray &name : ParameterNames(statement.Sql)) {
         if (!statement.ParamNames.contains(name)) {
             statement.ParamNames << name;
             statement.Params << ParamValue(name, filter);
@@ -195,7 +228,7 @@ void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, c
     qsizetype taken = 0; // records handed over as pages
     static const QByteArray SentKind("1"), ReceivedKind("2");
     // People, options and marks repeat from note to note: their records share one copy each.
-    TextPool senders, senderNames, people, names, kinds, values;
+    RepeatPool senders, senderNames, people, names, kinds, values;
     if (takePage)
         items.reserve(items.size() + pageSize);
     // A long list's records are made on a thread of their own while the statement steps on.

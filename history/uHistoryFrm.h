@@ -368,7 +368,7 @@ private:
     HistoryBoxLoader *FLoader = nullptr;
     int FLoadGeneration = 0;
     int FAppliedGeneration = 0;
-    qsizetype FFirstPage = 64, FPageLimit = 16384;
+    qsizetype FFirstPage = 64, FPageLimit = 65536;
 
     NoteListModel *FNoteModel = nullptr;
     NotifyListModel *FNotifyModel = nullptr;

@@ -241,33 +241,67 @@ TEST_P(NoteListCases, PagesTogetherListTheSameNotes)
 INSTANTIATE_TEST_SUITE_P(Boxes, NoteListCases, ::testing::ValuesIn(Cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Long lists: the store's notes of March and more received from org.lee, each with three
+// recipient rows, and the all-notes box read in pages of 7.
+class LongNoteListTest : public NoteListTest
+{
+public:
+    // count notes on a day of March, sessions prefix0, prefix1, ...
+    void ReceiveMany(int count, const char *prefix, const char *day, const QByteArray &title)
+    {
+        for (int i = 0; i < count; ++i) {
+            const QByteArray session = prefix + QByteArray::number(i);
+            const QByteArray date = "2024-03-" + QByteArray(day) + ' ' + QByteArray::number(10 + i / 60) + ':' +
+                                    QByteArray::number(i % 60).rightJustified(2, '0') + ":00";
+            ASSERT_TRUE(Receive(
+                Make("org.lee", session.constData(), "org.me:R org.b:F org.c:R", title.constData(), date.constData())));
+        }
+    }
+    QStringList Paged(platform::SqliteDb &reader)
+    {
+        QList<TMsgHistory> items;
+        QStringList paged;
+        NoteLists::Read(reader, NoteLists::Build(Box::All, March()), false, now, items, -1, 7,
+                        [&](QList<TMsgHistory> &page) {
+                            for (const TMsgHistory &note : page)
+                                paged << Summary(note);
+                            return qsizetype(7);
+                        });
+        for (const TMsgHistory &note : items)
+            paged << Summary(note);
+        return paged;
+    }
+};
+
 // A list long enough that its records are made on a thread of their own while the statement
 // steps on: read in pages it lists the same notes, with the same recipients, as read whole.
-TEST_F(NoteListTest, ALongListReadInPagesListsTheSameNotes)
+TEST_F(LongNoteListTest, ALongListReadInPagesListsTheSameNotes)
 {
-    for (int i = 0; i < 400; ++i) {
-        const QByteArray session = "L" + QByteArray::number(i);
-        const QByteArray date = "2024-03-10 " + QByteArray::number(10 + i / 60) + ':' +
-                                QByteArray::number(i % 60).rightJustified(2, '0') + ":00";
-        ASSERT_TRUE(Receive(Make("org.lee", session.constData(), "org.me:R org.b:F org.c:R", "long",
-                                 date.constData())));
-    }
+    ReceiveMany(400, "L", "10", "long");
     const QStringList whole = List(Box::All, March());
     ASSERT_EQ(whole.size(), 411);
     ASSERT_EQ(whole.first(), QStringLiteral("2 L399 R=org.c org.me F=org.b H=")); // stored last to first
 
     platform::SqliteDb reader(history.DatabasePath(), platform::SqliteDb::OpenMode::ReadOnly);
-    QList<TMsgHistory> items;
-    QStringList paged;
-    NoteLists::Read(reader, NoteLists::Build(Box::All, March()), false, now, items, -1, 7,
-                    [&](QList<TMsgHistory> &page) {
-                        for (const TMsgHistory &note : page)
-                            paged << Summary(note);
-                        return qsizetype(7);
-                    });
-    for (const TMsgHistory &note : items)
-        paged << Summary(note);
-    EXPECT_EQ(paged.join(QLatin1Char('\n')).toStdString(), whole.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(Paged(reader).join(QLatin1Char('\n')).toStdString(), whole.join(QLatin1Char('\n')).toStdString());
+}
+
+// A long read leaves its reader reading the file through a mapping: the notes stored after it,
+// still in the log or already copied into the file (which grew under the mapping), are listed
+// by the reader's next read.
+TEST_F(LongNoteListTest, AReaderThatMappedTheFileListsTheNotesStoredSince)
+{
+    ReceiveMany(400, "L", "10", "long");
+    platform::SqliteDb reader(history.DatabasePath(), platform::SqliteDb::OpenMode::ReadOnly);
+    ASSERT_EQ(Paged(reader).size(), 411);
+
+    ReceiveMany(300, "M", "11", QByteArray(2000, 'x'));
+    EXPECT_EQ(Paged(reader), List(Box::All, March()));
+    history.Database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    ReceiveMany(100, "N", "12", "after the copy");
+    const QStringList whole = List(Box::All, March());
+    ASSERT_EQ(whole.size(), 811);
+    EXPECT_EQ(Paged(reader), whole);
 }
 
 // The recipients' caption lists the "R" and "F" recipients in the order their rows came,
