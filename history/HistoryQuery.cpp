@@ -95,16 +95,6 @@ Cursor::Cursor(platform::SqliteDb &db, const QByteArray &sql, const Params &para
     : FImpl(new Impl{db, Prepare(db, sql, params), ColumnNames(db, sql)})
 {}
 
-void Cursor::MapFile()
-{
-    try {
-        // A ceiling on the mapping, not an allocation: SQLite maps no more than the file.
-        FImpl->Db.exec("PRAGMA mmap_size=1073741824");
-    } catch (const std::exception &) {
-        // The statement reads on through read calls.
-    }
-}
-
 Cursor::~Cursor()
 {
     delete FImpl;

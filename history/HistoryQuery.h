@@ -91,11 +91,6 @@ public:
     QByteArray Text(int column) const;
     // The same bytes without a copy, valid until the next call of Next.
     QByteArrayView View(int column) const;
-    // From here on the connection reads the file through a memory mapping: a page costs a fault
-    // the first time it is touched instead of a read call and a copy each time, which pays off
-    // once a statement reads on through much of the file. The connection keeps the mapping.
-    // Without one (no room, an old system) it reads as before.
-    void MapFile();
 
 private:
     struct Impl;

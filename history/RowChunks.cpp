@@ -111,9 +111,6 @@ void StreamConcurrently(HistoryQuery::Cursor &rows, const QList<int> &columns, c
 {
     if (!StreamInTurn(rows, columns, consume, RowsInTurn))
         return;
-    // A long read from here: the first rows went through the page cache, without a fault for
-    // every page they touched; the rest are read in place.
-    rows.MapFile();
     Channel channel;
     std::exception_ptr consumerError;
     std::thread consumer([&] {

@@ -50,8 +50,8 @@ using Consumer = std::function<bool(const Chunk &chunk)>;
 // Steps rows to its end (or until consume returns false) on the calling thread, copying columns
 // of each row into chunks handed to consume in order. Rows are consumed one by one on this thread
 // as they are stepped; when concurrent, after the first few hundred, in growing chunks on a thread
-// of its own, the statement then reading the file through a mapping (Cursor::MapFile). An error
-// of either side ends both and is thrown here once every row stepped before it was consumed.
+// of its own. An error of either side ends both and is thrown here once every row stepped before
+// it was consumed.
 void Stream(HistoryQuery::Cursor &rows, const QList<int> &columns, bool concurrent, const Consumer &consume);
 
 } // namespace RowChunks

@@ -286,10 +286,9 @@ TEST_F(LongNoteListTest, ALongListReadInPagesListsTheSameNotes)
     EXPECT_EQ(Paged(reader).join(QLatin1Char('\n')).toStdString(), whole.join(QLatin1Char('\n')).toStdString());
 }
 
-// A long read leaves its reader reading the file through a mapping: the notes stored after it,
-// still in the log or already copied into the file (which grew under the mapping), are listed
-// by the reader's next read.
-TEST_F(LongNoteListTest, AReaderThatMappedTheFileListsTheNotesStoredSince)
+// A reader kept open after a long read: the notes stored after it, still in the log or already
+// copied into the file (which grew meanwhile), are listed by the reader's next read.
+TEST_F(LongNoteListTest, AReaderKeptOpenThroughALongReadListsTheNotesStoredSince)
 {
     ReceiveMany(400, "L", "10", "long");
     platform::SqliteDb reader(history.DatabasePath(), platform::SqliteDb::OpenMode::ReadOnly);
