@@ -15,11 +15,26 @@ TBasPacketSend::TBasPacketSend(const QByteArray &text, qint32 cipherType)
 TBasPacketRecv::TBasPacketRecv(QByteArrayView input, bool decrypt, TBasPacketRecv::Keep keep)
 {
     PartViews parts;
-    if (ReadViews(input, "BAS", PacketKinds::BasTokens, parts) != ReadResult::Complete)
-        return;
-    // Number tokens hold no escape as a rule: only one that does is decoded first.
+    if (ReadViews(input, "BAS", PacketKinds::BasTokens, parts) == ReadResult::Complete)
+        ReadParts(parts, input, decrypt, keep);
+}
+
+TBasPacketRecv TBasPacketRecv::FromScannedFrame(QByteArrayView frame, bool decrypt)
+{
+    TBasPacketRecv packet;
+    PartViews parts;
+    SplitScannedFrame(frame, parts);
+    packet.ReadParts(parts, frame, decrypt, Keep::TextOnly);
+    return packet;
+}
+
+void TBasPacketRecv::ReadParts(const PartViews &parts, QByteArrayView input, bool decrypt, Keep keep)
+{
+    // Number tokens hold no escape as a rule: only one that does (it reads as no number) is decoded
+    // first.
     auto number = [](QByteArrayView token) {
-        return token.contains('%') ? TokenToInt(DecodeDOPFrom(token)) : TokenToInt(token);
+        const qint32 value = TokenToInt(token);
+        return value == 0 && token.contains('%') ? TokenToInt(DecodeDOPFrom(token)) : value;
     };
     KeyIndex = number(parts.Tokens[1]);
     CipherType = number(parts.Tokens[2]);

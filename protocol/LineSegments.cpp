@@ -31,24 +31,29 @@ TLineSegments::TLineSegments(const QByteArrayList &fields)
 TLineSegments TLineSegments::Split(QByteArray text, qsizetype from, qsizetype to)
 {
     TLineSegments segments;
+    segments.Assign(std::move(text), from, to);
+    return segments;
+}
+
+void TLineSegments::Assign(QByteArray text, qsizetype from, qsizetype to)
+{
     // Bytes the text only borrows (raw data) are copied once: the fields must outlive their source.
-    segments.text_ = text.data_ptr().isMutable() ? std::move(text) : QByteArray(text.constData(), text.size());
-    const QByteArrayView line = QByteArrayView(segments.text_).sliced(from, to - from);
-    // Gathered on the stack unless the line is long, then stored with one allocation at most.
-    QVarLengthArray<QByteArrayView, 64> fields;
+    text_ = text.data_ptr().isMutable() ? std::move(text) : QByteArray(text.constData(), text.size());
+    decoded_.clear();
+    fields_.clear();
+    const QByteArrayView line = QByteArrayView(text_).sliced(from, to - from);
+    // The fields go straight where they are kept; the escapes are gathered on the stack unless
+    // the line is long.
     QVarLengthArray<const char *, 64> escapes;
     qsizetype escapedBytes = 0;
     ForEachField(line, ' ', [&](qsizetype begin, qsizetype end, const char *percent) {
-        fields.append(QByteArrayView(line.data() + begin, end - begin));
+        fields_.append(QByteArrayView(line.data() + begin, end - begin));
         escapes.append(percent);
         escapedBytes += percent ? end - begin + 1 : 0;
     });
-    segments.count_ = fields.size();
-    segments.fields_.reserve(fields.size() * (escapedBytes ? 2 : 1));
-    segments.fields_.append(fields.constData(), fields.size());
+    count_ = fields_.size();
     if (escapedBytes)
-        segments.DecodeEscapedFields(escapes.constData(), escapedBytes);
-    return segments;
+        DecodeEscapedFields(escapes.constData(), escapedBytes);
 }
 
 void TLineSegments::DecodeEscapedFields(const char *const *escapes, qsizetype room)

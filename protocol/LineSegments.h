@@ -27,6 +27,8 @@ public:
     // The fields of text's bytes [from, to), sharing text (taking it over when it is moved in); an
     // empty range gives one empty field.
     static TLineSegments Split(QByteArray text, qsizetype from, qsizetype to);
+    // The same into this object, which gives up the line it held.
+    void Assign(QByteArray text, qsizetype from, qsizetype to);
 
     qsizetype size() const { return count_; }
     qsizetype count() const { return size(); }
@@ -65,6 +67,6 @@ private:
     QByteArray decoded_; // the escaped fields unescaped, each ended by a NUL; empty when none is
     qsizetype count_ = 0;
     // count_ fields as they came, then, when decoded_ is set, count_ unescaped ones (null for a
-    // field without an escape). A short line's fields need no allocation; a longer line's one.
+    // field without an escape). A short line's fields need no allocation.
     QVarLengthArray<QByteArrayView, 8> fields_;
 };
