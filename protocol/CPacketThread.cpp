@@ -101,7 +101,6 @@ QString TCPacketThread::ClassName() const
 
 TCPacketThread::Backlog TCPacketThread::PushRecvText(QByteArray Text)
 {
-    bool startNow = false;
     bool full = false;
     {
         std::lock_guard guard(lock_);
@@ -113,15 +112,22 @@ TCPacketThread::Backlog TCPacketThread::PushRecvText(QByteArray Text)
         rawTexts_.push_back(std::move(Text)); // held only here: the thread takes it over without a copy
         full = backlogBytes_ > BacklogHighMark;
         drainWanted_ = drainWanted_ || full;
-        startNow = !started_;
-        started_ = true;
     }
-    if (startNow) {
-        log_(QStringLiteral("EVENT"), ClassName() + QStringLiteral(".Create"));
-        start(QThread::HighPriority);
-    }
+    StartIdle();
     wake_.notify_all();
     return full ? Backlog::Full : Backlog::Room;
+}
+
+void TCPacketThread::StartIdle()
+{
+    {
+        std::lock_guard guard(lock_);
+        if (started_ || terminated_)
+            return;
+        started_ = true;
+    }
+    log_(QStringLiteral("EVENT"), ClassName() + QStringLiteral(".Create"));
+    start(QThread::HighPriority);
 }
 
 QByteArray TCPacketThread::TakeText(bool &drained)

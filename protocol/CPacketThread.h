@@ -61,11 +61,14 @@ public:
     static constexpr qint64 BacklogCap = 16 * 1024 * 1024;
 
     enum class Backlog { Room, Full, Overflow };
-    // Main thread, from the read event. Starts the thread with its first text. Full: the backlog
-    // is above BacklogHighMark, the caller stops reading, and OnBacklogDrained runs (on this
-    // thread) once the thread has taken enough of it. Overflow: the text was refused, and the
+    // Main thread, from the read event. Starts the thread with its first text unless StartIdle
+    // has. Full: the backlog is above BacklogHighMark, the caller stops reading, and
+    // OnBacklogDrained runs (on this thread) once the thread has taken enough of it. Overflow: the text was refused, and the
     // stream cannot go on without it.
     Backlog PushRecvText(QByteArray Text);
+    // Main thread: starts a thread made suspended, which then waits for its first text; the
+    // connection does it when it comes up, so that the thread is ready when the first bytes are.
+    void StartIdle();
     QByteArray PopRecvText();
     int RecvTextCount() const;
     qint64 BacklogBytes() const;
