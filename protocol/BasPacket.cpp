@@ -34,7 +34,7 @@ void TBasPacketRecv::ReadParts(const PartViews &parts, QByteArrayView input, boo
     // first.
     auto number = [](QByteArrayView token) {
         const qint32 value = TokenToInt(token);
-        return value == 0 && token.contains('%') ? TokenToInt(DecodeDOPFrom(token)) : value;
+        return value == 0 && token.size() >= 3 && token.contains('%') ? TokenToInt(DecodeDOPFrom(token)) : value;
     };
     KeyIndex = number(parts.Tokens[1]);
     CipherType = number(parts.Tokens[2]);

@@ -5,6 +5,7 @@
 #include "core/uEncryptKey.h"
 #include "core/uType.h"
 #include "protocol/CodePage.h"
+#include "protocol/HeaderScan.h"
 
 #include <QString>
 
@@ -208,19 +209,16 @@ ReadResult scan(QByteArrayView input, QByteArrayView kind, int tokenCount, qsize
     qsizetype lastToken = prefix;
     if (tokens)
         tokens->append(QByteArrayView(data, kind.size()));
-    qsizetype cr = prefix;
-    for (; cr < limit; ++cr) {
-        const char c = data[cr];
-        if (c == ' ') {
-            if (++spaces >= tokenCount)
-                return ReadResult::Invalid;
-            if (tokens)
-                tokens->append(QByteArrayView(data + lastToken, cr - lastToken));
-            lastToken = cr + 1;
-        } else if (c == '\r' || c == '\n') {
-            break;
-        }
-    }
+    const qsizetype cr = HeaderScan::Walk(data, prefix, limit, [&](qsizetype at) {
+        if (++spaces >= tokenCount)
+            return false;
+        if (tokens)
+            tokens->append(QByteArrayView(data + lastToken, at - lastToken));
+        lastToken = at + 1;
+        return true;
+    });
+    if (cr < 0)
+        return ReadResult::Invalid; // too many tokens
     if (cr == limit)
         return limit == size ? ReadResult::Incomplete : ReadResult::Invalid;
     if (spaces != tokenCount - 1 || data[cr] != '\r')
@@ -270,16 +268,14 @@ ReadResult ReadViews(QByteArrayView input, QByteArrayView kind, int tokenCount, 
 void SplitScannedFrame(QByteArrayView frame, PartViews &parts)
 {
     const char *data = frame.data();
-    const auto *cr = static_cast<const char *>(std::memchr(data, '\r', size_t(frame.size())));
-    const qsizetype headerEnd = cr ? cr - data : frame.size();
-    parts.Tokens.clear();
+    if (!parts.Tokens.isEmpty())
+        parts.Tokens.clear(); // clearing goes through a reallocation even when there is nothing to drop
     qsizetype from = 0;
-    for (qsizetype i = 0; i < headerEnd; ++i) {
-        if (data[i] == ' ') {
-            parts.Tokens.append(QByteArrayView(data + from, i - from));
-            from = i + 1;
-        }
-    }
+    const qsizetype headerEnd = HeaderScan::Walk(data, 0, frame.size(), [&](qsizetype at) {
+        parts.Tokens.append(QByteArrayView(data + from, at - from));
+        from = at + 1;
+        return true;
+    });
     parts.Tokens.append(QByteArrayView(data + from, headerEnd - from));
     const qsizetype bodyStart = std::min(headerEnd + 4, frame.size());
     parts.Body = frame.sliced(bodyStart);

@@ -439,8 +439,9 @@ void TCPacketThread::QueueLines(QByteArray Text)
             return; // a line without its CR LF is not handled
         PendingLine &line = pending_.emplace_back(); // built where it waits, not moved there
         // The last line takes the text over: a frame of one line shares nothing.
-        line.Index = end + 2 >= Text.size() ? MatchLine(protocols_, std::move(Text), from, end, line.Segments)
-                                            : MatchLine(protocols_, Text, from, end, line.Segments);
+        const bool last = end + 2 >= Text.size();
+        line.Index = last ? MatchLine(protocols_, std::move(Text), from, end, line.Segments)
+                          : MatchLine(protocols_, Text, from, end, line.Segments);
         if (line.Index < 0) {
             pending_.pop_back();
             return; // an unknown line ends the body
@@ -448,6 +449,8 @@ void TCPacketThread::QueueLines(QByteArray Text)
         line.Notice = line.Index == noticeIndex_;
         if (pending_.size() >= MaxPendingLines)
             FlushLines();
+        if (last)
+            return;
         from = end + 2;
     }
 }

@@ -40,18 +40,21 @@ void TLineSegments::Assign(QByteArray text, qsizetype from, qsizetype to)
     // Bytes the text only borrows (raw data) are copied once: the fields must outlive their source.
     text_ = text.data_ptr().isMutable() ? std::move(text) : QByteArray(text.constData(), text.size());
     decoded_.clear();
-    fields_.clear();
+    if (!fields_.isEmpty())
+        fields_.clear(); // clearing goes through a reallocation even when there is nothing to drop
     const QByteArrayView line = QByteArrayView(text_).sliced(from, to - from);
-    // The fields go straight where they are kept; the escapes are gathered on the stack unless
-    // the line is long.
+    // Gathered on the stack unless the line is long, then stored with one allocation at most.
+    QVarLengthArray<QByteArrayView, 64> fields;
     QVarLengthArray<const char *, 64> escapes;
     qsizetype escapedBytes = 0;
     ForEachField(line, ' ', [&](qsizetype begin, qsizetype end, const char *percent) {
-        fields_.append(QByteArrayView(line.data() + begin, end - begin));
+        fields.append(QByteArrayView(line.data() + begin, end - begin));
         escapes.append(percent);
         escapedBytes += percent ? end - begin + 1 : 0;
     });
-    count_ = fields_.size();
+    count_ = fields.size();
+    fields_.reserve(count_ * (escapedBytes ? 2 : 1));
+    fields_.append(fields.constData(), count_);
     if (escapedBytes)
         DecodeEscapedFields(escapes.constData(), escapedBytes);
 }

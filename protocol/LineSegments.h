@@ -67,6 +67,6 @@ private:
     QByteArray decoded_; // the escaped fields unescaped, each ended by a NUL; empty when none is
     qsizetype count_ = 0;
     // count_ fields as they came, then, when decoded_ is set, count_ unescaped ones (null for a
-    // field without an escape). A short line's fields need no allocation.
+    // field without an escape). A short line's fields need no allocation; a longer line's one.
     QVarLengthArray<QByteArrayView, 8> fields_;
 };
