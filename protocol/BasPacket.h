@@ -36,7 +36,8 @@ public:
 
 private:
     TBasPacketRecv() = default;
-    void ReadParts(const PacketFrame::PartViews &parts, QByteArrayView input, bool decrypt, Keep keep);
+    void ReadParts(QByteArrayView keyToken, QByteArrayView cipherToken, QByteArrayView body, qsizetype frameLength,
+                   QByteArrayView input, bool decrypt, Keep keep);
 };
 
 // Fields shared by the two envelopes; ids are local text.

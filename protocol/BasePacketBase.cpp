@@ -9,8 +9,6 @@
 
 #include <QString>
 
-#include <cstring>
-
 namespace {
 
 // Cipher types the body cipher knows; another value leaves the body as it is.
@@ -263,23 +261,6 @@ ReadResult ReadViews(QByteArrayView input, QByteArrayView kind, int tokenCount, 
     parts.Body = input.sliced(headerEnd + 4, length - 2);
     parts.FrameLength = headerEnd + 2 + length;
     return result;
-}
-
-void SplitScannedFrame(QByteArrayView frame, PartViews &parts)
-{
-    const char *data = frame.data();
-    if (!parts.Tokens.isEmpty())
-        parts.Tokens.clear(); // clearing goes through a reallocation even when there is nothing to drop
-    qsizetype from = 0;
-    const qsizetype headerEnd = HeaderScan::Walk(data, 0, frame.size(), [&](qsizetype at) {
-        parts.Tokens.append(QByteArrayView(data + from, at - from));
-        from = at + 1;
-        return true;
-    });
-    parts.Tokens.append(QByteArrayView(data + from, headerEnd - from));
-    const qsizetype bodyStart = std::min(headerEnd + 4, frame.size());
-    parts.Body = frame.sliced(bodyStart);
-    parts.FrameLength = frame.size();
 }
 
 ReadResult Read(QByteArrayView input, QByteArrayView kind, int tokenCount, Parts &parts)

@@ -80,9 +80,6 @@ struct PartViews
     qsizetype FrameLength = 0;
 };
 ReadResult ReadViews(QByteArrayView input, QByteArrayView kind, int tokenCount, PartViews &parts);
-// The parts of frame, a whole frame that Scan (or ReadViews) found complete, without checking it
-// again: the header is split at its spaces and the body is what follows the empty line.
-void SplitScannedFrame(QByteArrayView frame, PartViews &parts);
 // The same check without copying anything; frameLength is set when the frame is complete.
 ReadResult Scan(QByteArrayView input, QByteArrayView kind, int tokenCount, qsizetype &frameLength);
 
