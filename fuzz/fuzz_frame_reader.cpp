@@ -85,6 +85,10 @@ struct Receiver
             FUZZ_CHECK(bas.Frame == frame);
             const TBasPacketRecv text(frame, true, TBasPacketRecv::Keep::TextOnly);
             FUZZ_CHECK(text.FrameLength == frame.size() && text.Text == bas.Text);
+            // The receive threads read a frame the scan found without checking its header again.
+            const TBasPacketRecv scanned = TBasPacketRecv::FromScannedFrame(frame, true);
+            FUZZ_CHECK(scanned.FrameLength == frame.size() && scanned.Text == bas.Text &&
+                       scanned.KeyIndex == bas.KeyIndex && scanned.CipherType == bas.CipherType);
             if (bas.Text.startsWith("RMC"))
                 TRMCPacketRecv rmc(bas.Text);
             checkLineSegments(text.Text);

@@ -1,6 +1,7 @@
 #include "protocol/BasPacket.h"
 
 #include "core/uType.h"
+#include "protocol/HeaderScan.h"
 
 using namespace PacketFrame;
 
@@ -15,23 +16,48 @@ TBasPacketSend::TBasPacketSend(const QByteArray &text, qint32 cipherType)
 TBasPacketRecv::TBasPacketRecv(QByteArrayView input, bool decrypt, TBasPacketRecv::Keep keep)
 {
     PartViews parts;
-    if (ReadViews(input, "BAS", PacketKinds::BasTokens, parts) != ReadResult::Complete)
-        return;
-    // Number tokens hold no escape as a rule: only one that does is decoded first.
+    if (ReadViews(input, "BAS", PacketKinds::BasTokens, parts) == ReadResult::Complete)
+        ReadParts(parts.Tokens[1], parts.Tokens[2], parts.Body, parts.FrameLength, input, decrypt, keep);
+}
+
+TBasPacketRecv TBasPacketRecv::FromScannedFrame(QByteArrayView frame, bool decrypt)
+{
+    // The scan saw exactly three spaces before the header's CR LF, then the empty line.
+    const char *data = frame.data();
+    qsizetype spaces[PacketKinds::BasTokens - 1] = {};
+    int count = 0;
+    const qsizetype headerEnd = HeaderScan::Walk(data, 0, frame.size(), [&](qsizetype at) {
+        if (count < PacketKinds::BasTokens - 1)
+            spaces[count++] = at;
+        return true;
+    });
+    auto token = [&](int i) { return QByteArrayView(data + spaces[i] + 1, spaces[i + 1] - spaces[i] - 1); };
+    TBasPacketRecv packet;
+    packet.ReadParts(token(0), token(1), frame.sliced(std::min(headerEnd + 4, frame.size())), frame.size(), frame,
+                     decrypt, Keep::TextOnly);
+    return packet;
+}
+
+void TBasPacketRecv::ReadParts(QByteArrayView keyToken, QByteArrayView cipherToken, QByteArrayView body,
+                               qsizetype frameLength, QByteArrayView input, bool decrypt, Keep keep)
+{
+    // Number tokens hold no escape as a rule: only one that does (it reads as no number) is decoded
+    // first.
     auto number = [](QByteArrayView token) {
-        return token.contains('%') ? TokenToInt(DecodeDOPFrom(token)) : TokenToInt(token);
+        const qint32 value = TokenToInt(token);
+        return value == 0 && token.size() >= 3 && token.contains('%') ? TokenToInt(DecodeDOPFrom(token)) : value;
     };
-    KeyIndex = number(parts.Tokens[1]);
-    CipherType = number(parts.Tokens[2]);
-    FrameLength = parts.FrameLength;
+    KeyIndex = number(keyToken);
+    CipherType = number(cipherToken);
+    FrameLength = frameLength;
     if (keep == Keep::TextOnly) {
-        Text = decrypt ? DecryptBodyView(parts.Body, KeyIndex, CipherType) : parts.Body.toByteArray();
+        Text = decrypt ? DecryptBodyView(body, KeyIndex, CipherType) : body.toByteArray();
         return;
     }
-    Body = parts.Body.toByteArray();
+    Body = body.toByteArray();
     if (decrypt)
         Text = DecryptBody(Body, KeyIndex, CipherType);
-    Frame = input.first(parts.FrameLength).toByteArray();
+    Frame = input.first(frameLength).toByteArray();
 }
 
 void TEnvelopePacketBase::Write(QByteArrayView kind, const QByteArray &fromID, const QByteArray &toID,

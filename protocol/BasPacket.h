@@ -28,8 +28,16 @@ public:
     enum class Keep { Frame, TextOnly };
     // Reads the frame at the start of input; decrypt deciphers the body into Text.
     TBasPacketRecv(QByteArrayView input, bool decrypt, Keep keep = Keep::Frame);
+    // Reads frame, which FrameScan found whole, without checking its header again; only the
+    // plain Text is kept.
+    static TBasPacketRecv FromScannedFrame(QByteArrayView frame, bool decrypt);
 
     qsizetype FrameLength = 0; // bytes the frame occupied in input; 0: no frame
+
+private:
+    TBasPacketRecv() = default;
+    void ReadParts(QByteArrayView keyToken, QByteArrayView cipherToken, QByteArrayView body, qsizetype frameLength,
+                   QByteArrayView input, bool decrypt, Keep keep);
 };
 
 // Fields shared by the two envelopes; ids are local text.

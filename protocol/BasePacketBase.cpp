@@ -5,6 +5,7 @@
 #include "core/uEncryptKey.h"
 #include "core/uType.h"
 #include "protocol/CodePage.h"
+#include "protocol/HeaderScan.h"
 
 #include <QString>
 
@@ -180,50 +181,58 @@ qsizetype maxHeaderLineOf(QByteArrayView kind)
     return IsKind(kind, "ICP") || IsKind(kind, "ISP") ? PacketLimits::MaxEnvelopeHeaderLine : PacketLimits::MaxHeaderLine;
 }
 
-// Checks the frame of kind at the start of input without copying it. The header line is
-// scanned once and given up as soon as it has too many tokens or grows too long, so garbage
-// costs time in proportion to its size.
-ReadResult scan(QByteArrayView input, QByteArrayView kind, int tokenCount, qsizetype &headerEnd, qsizetype &length)
+// Checks the frame of kind at the start of input without copying it, and hands each header
+// token to tokens when asked. The header line is scanned once and given up as soon as it has too
+// many tokens or grows too long, so garbage costs time in proportion to its size.
+ReadResult scan(QByteArrayView input, QByteArrayView kind, int tokenCount, qsizetype &headerEnd, qsizetype &length,
+                QVarLengthArray<QByteArrayView, 16> *tokens)
 {
     const qsizetype prefix = kind.size() + 1; // the kind and its space
-    if (input.size() < prefix) {
-        const bool mayStart = input == kind.first(std::min(kind.size(), input.size()));
+    const char *data = input.data();
+    const qsizetype size = input.size();
+    if (size < prefix) {
+        const bool mayStart = input == kind.first(std::min(kind.size(), size));
         return mayStart ? ReadResult::Incomplete : ReadResult::Invalid;
     }
-    if (!input.startsWith(kind) || input[kind.size()] != ' ')
+    for (qsizetype i = 0; i < kind.size(); ++i)
+        if (data[i] != kind[i])
+            return ReadResult::Invalid;
+    if (data[kind.size()] != ' ')
         return ReadResult::Invalid;
 
-    const qsizetype maxLine = maxHeaderLineOf(kind);
+    // Past the longest line allowed the header is refused; before it, the end of input means more
+    // may come.
+    const qsizetype limit = std::min(size, maxHeaderLineOf(kind) + 1);
     int spaces = 1;
     qsizetype lastToken = prefix;
-    qsizetype cr = prefix;
-    for (;; ++cr) {
-        if (cr >= input.size())
-            return ReadResult::Incomplete;
-        if (cr > maxLine)
-            return ReadResult::Invalid;
-        const char c = input[cr];
-        if (c == ' ') {
-            if (++spaces >= tokenCount)
-                return ReadResult::Invalid;
-            lastToken = cr + 1;
-        } else if (c == '\r' || c == '\n') {
-            break;
-        }
-    }
-    if (spaces != tokenCount - 1 || input[cr] != '\r')
+    if (tokens)
+        tokens->append(QByteArrayView(data, kind.size()));
+    const qsizetype cr = HeaderScan::Walk(data, prefix, limit, [&](qsizetype at) {
+        if (++spaces >= tokenCount)
+            return false;
+        if (tokens)
+            tokens->append(QByteArrayView(data + lastToken, at - lastToken));
+        lastToken = at + 1;
+        return true;
+    });
+    if (cr < 0)
+        return ReadResult::Invalid; // too many tokens
+    if (cr == limit)
+        return limit == size ? ReadResult::Incomplete : ReadResult::Invalid;
+    if (spaces != tokenCount - 1 || data[cr] != '\r')
         return ReadResult::Invalid;
-    if (cr + 1 >= input.size())
+    if (cr + 1 >= size)
         return ReadResult::Incomplete;
-    if (input[cr + 1] != '\n' || !ParseLength(input.sliced(lastToken, cr - lastToken), length))
+    if (data[cr + 1] != '\n' || !ParseLength(QByteArrayView(data + lastToken, cr - lastToken), length))
         return ReadResult::Invalid;
 
     // The empty line after the header: anything else there means the header was not a frame's.
-    const QByteArrayView emptyLine = input.sliced(cr + 2).first(std::min<qsizetype>(2, input.size() - cr - 2));
-    if (emptyLine != QByteArrayView("\r\n").first(emptyLine.size()))
+    if ((cr + 2 < size && data[cr + 2] != '\r') || (cr + 3 < size && data[cr + 3] != '\n'))
         return ReadResult::Invalid;
-    if (input.size() < cr + 2 + length)
+    if (size < cr + 2 + length)
         return ReadResult::Incomplete;
+    if (tokens)
+        tokens->append(QByteArrayView(data + lastToken, cr - lastToken));
     headerEnd = cr;
     return ReadResult::Complete;
 }
@@ -233,7 +242,7 @@ ReadResult scan(QByteArrayView input, QByteArrayView kind, int tokenCount, qsize
 ReadResult Scan(QByteArrayView input, QByteArrayView kind, int tokenCount, qsizetype &frameLength)
 {
     qsizetype headerEnd = 0, length = 0;
-    const ReadResult result = scan(input, kind, tokenCount, headerEnd, length);
+    const ReadResult result = scan(input, kind, tokenCount, headerEnd, length, nullptr);
     frameLength = result == ReadResult::Complete ? headerEnd + 2 + length : 0;
     return result;
 }
@@ -244,18 +253,11 @@ ReadResult ReadViews(QByteArrayView input, QByteArrayView kind, int tokenCount, 
     parts.Body = {};
     parts.FrameLength = 0;
     qsizetype headerEnd = 0, length = 0;
-    const ReadResult result = scan(input, kind, tokenCount, headerEnd, length);
-    if (result != ReadResult::Complete)
+    const ReadResult result = scan(input, kind, tokenCount, headerEnd, length, &parts.Tokens);
+    if (result != ReadResult::Complete) {
+        parts.Tokens.clear();
         return result;
-    // The header is short and its spaces were counted: one look at each byte.
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < headerEnd; ++i) {
-        if (input[i] == ' ') {
-            parts.Tokens.append(input.sliced(from, i - from));
-            from = i + 1;
-        }
     }
-    parts.Tokens.append(input.sliced(from, headerEnd - from));
     parts.Body = input.sliced(headerEnd + 4, length - 2);
     parts.FrameLength = headerEnd + 2 + length;
     return result;

@@ -11,9 +11,25 @@
 
 #include <QElapsedTimer>
 
+#include <cstring>
 #include <exception>
 
 namespace {
+
+// Whether a BAS body is an RMC line, in any case; asked for every frame, so without a call.
+bool StartsWithRmc(const QByteArray &text)
+{
+    return text.size() >= 3 && (text[0] | 0x20) == 'r' && (text[1] | 0x20) == 'm' && (text[2] | 0x20) == 'c';
+}
+
+// The table entry of the notice line "INF", or -1.
+int NoticeIndexOf(const TProtocols &table)
+{
+    for (size_t i = 0; i < table.size(); ++i)
+        if (qstrcmp(table[i].Command, "INF") == 0)
+            return int(i);
+    return -1;
+}
 
 const QString AskTheAdministrator = QStringLiteral("문의 사항은 관리자에게 연락바랍니다.");
 
@@ -56,6 +72,7 @@ TCPacketThread::TCPacketThread(TCSocket *Socket, platform::StreamSocket *WinSock
     : socket_(Socket)
     , winSocket_(WinSocket)
     , protocols_(Protocols)
+    , noticeIndex_(NoticeIndexOf(Protocols))
     , decryptBAS_(DecryptBAS)
     , decryptMES_(DecryptMES)
     , decryptDAT_(DecryptDAT)
@@ -84,7 +101,6 @@ QString TCPacketThread::ClassName() const
 
 TCPacketThread::Backlog TCPacketThread::PushRecvText(QByteArray Text)
 {
-    bool startNow = false;
     bool full = false;
     {
         std::lock_guard guard(lock_);
@@ -96,15 +112,22 @@ TCPacketThread::Backlog TCPacketThread::PushRecvText(QByteArray Text)
         rawTexts_.push_back(std::move(Text)); // held only here: the thread takes it over without a copy
         full = backlogBytes_ > BacklogHighMark;
         drainWanted_ = drainWanted_ || full;
-        startNow = !started_;
-        started_ = true;
     }
-    if (startNow) {
-        log_(QStringLiteral("EVENT"), ClassName() + QStringLiteral(".Create"));
-        start(QThread::HighPriority);
-    }
+    StartIdle();
     wake_.notify_all();
     return full ? Backlog::Full : Backlog::Room;
+}
+
+void TCPacketThread::StartIdle()
+{
+    {
+        std::lock_guard guard(lock_);
+        if (started_ || terminated_)
+            return;
+        started_ = true;
+    }
+    log_(QStringLiteral("EVENT"), ClassName() + QStringLiteral(".Create"));
+    start(QThread::HighPriority);
 }
 
 QByteArray TCPacketThread::TakeText(bool &drained)
@@ -232,6 +255,9 @@ void TCPacketThread::run()
             traffic = traffic_;
             trafficKind = trafficKind_;
         }
+        // The copy is off unless the settings turn it on: then no frame is copied for it.
+        if (traffic && !traffic->Enabled())
+            traffic = nullptr;
         if (drained && onBacklogDrained_)
             onBacklogDrained_();
         QString step = QStringLiteral("2");
@@ -298,11 +324,11 @@ void TCPacketThread::ParsePacket(QByteArrayView Frame, int depth)
         return;
     const QByteArrayView kind = Frame.first(3);
     if (PacketFrame::IsKind(kind, "BAS") || kind.compare("BAS", Qt::CaseInsensitive) == 0) {
-        TBasPacketRecv packet(Frame, decryptBAS_, TBasPacketRecv::Keep::TextOnly);
-        if (packet.FrameLength == 0)
-            return;
-        if (QByteArrayView(packet.Text).first(std::min<qsizetype>(3, packet.Text.size()))
-                .compare("RMC", Qt::CaseInsensitive) == 0) {
+        if (!PacketFrame::IsKind(kind, "BAS"))
+            return; // the scan finds frames by their exact name only
+        // The frame was found whole by the scan of the stream: its header is not checked again.
+        TBasPacketRecv packet = TBasPacketRecv::FromScannedFrame(Frame, decryptBAS_);
+        if (StartsWithRmc(packet.Text)) {
             FlushLines();
             TRMCPacketRecv rmc(packet.Text);
             if (!rmc.Frame.isEmpty())
@@ -371,9 +397,9 @@ int TCPacketThread::MatchLine(const TProtocols &Table, QByteArray Text, qsizetyp
 {
     const QByteArrayView line = QByteArrayView(Text).sliced(from, to - from); // stays where it is when Text moves
     // The fields stay views into the text; a handler copies what it keeps.
-    segments = TLineSegments::Split(std::move(Text), from, to);
+    segments.Assign(std::move(Text), from, to);
     for (size_t i = 0; i < Table.size(); ++i) {
-        if (line.first(std::min<qsizetype>(3, line.size())) == QByteArrayView(Table[i].Command, 3))
+        if (line.size() >= 3 && std::memcmp(line.data(), Table[i].Command, 3) == 0)
             return CheckSegmentCount(segments, Table[i].SegmentCount) ? int(i) : -1;
     }
     return -1;
@@ -387,6 +413,7 @@ void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &
         const qsizetype end = IndexOfLineEnd(Text, from);
         if (end < 0)
             return; // a line without its CR LF is not handled
+        current_ = &segments_;
         const int index = MatchLine(Table, Text, from, end, segments_);
         if (index < 0)
             return; // an unknown line ends the body
@@ -403,21 +430,27 @@ void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &
 
 void TCPacketThread::QueueLines(QByteArray Text)
 {
+    // A new connection's first burst does not grow the list line by line.
+    if (pending_.capacity() == 0)
+        pending_.reserve(InitialPendingRoom);
     for (qsizetype from = 0; !Terminated();) {
         const qsizetype end = IndexOfLineEnd(Text, from);
         if (end < 0)
             return; // a line without its CR LF is not handled
         PendingLine &line = pending_.emplace_back(); // built where it waits, not moved there
         // The last line takes the text over: a frame of one line shares nothing.
-        line.Index = end + 2 >= Text.size() ? MatchLine(protocols_, std::move(Text), from, end, line.Segments)
-                                            : MatchLine(protocols_, Text, from, end, line.Segments);
+        const bool last = end + 2 >= Text.size();
+        line.Index = last ? MatchLine(protocols_, std::move(Text), from, end, line.Segments)
+                          : MatchLine(protocols_, Text, from, end, line.Segments);
         if (line.Index < 0) {
             pending_.pop_back();
             return; // an unknown line ends the body
         }
-        line.Notice = qstrcmp(protocols_.at(size_t(line.Index)).Command, "INF") == 0;
+        line.Notice = line.Index == noticeIndex_;
         if (pending_.size() >= MaxPendingLines)
             FlushLines();
+        if (last)
+            return;
         from = end + 2;
     }
 }
@@ -439,7 +472,7 @@ void TCPacketThread::FlushLines()
             size_t sinceClock = 0;
             while (*next < lines->size() && !Terminated()) {
                 PendingLine &line = (*lines)[(*next)++];
-                std::swap(segments_, line.Segments); // the line before goes back, to be freed with the rest
+                current_ = &line.Segments; // read in place: the lines stay where the thread built them
                 try {
                     line.Notice ? PerformINF() : PerformCommand(line.Index);
                 } catch (const std::exception &e) {
@@ -454,6 +487,7 @@ void TCPacketThread::FlushLines()
                         break; // the main thread serves its events before the rest
                 }
             }
+            current_ = &segments_;
             // All handled: the lines go back to the thread, which waits for this step, to be
             // freed where they were made (a free on another thread costs both threads).
             if (*next == lines->size())
@@ -470,9 +504,10 @@ void TCPacketThread::FlushLines()
 
 void TCPacketThread::PerformINF()
 {
-    if (segments_.size() < 2)
+    const TLineSegments &segments = Segments();
+    if (segments.size() < 2)
         return;
-    const QString notice = segments_.Text(1);
+    const QString notice = segments.Text(1);
     const QByteArray code = notice.left(3).toUtf8();
     if (code != "TST")
         log_(QStringLiteral("EVENT"), QStringLiteral("TCommonClass Information - ") + notice);

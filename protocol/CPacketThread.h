@@ -61,11 +61,14 @@ public:
     static constexpr qint64 BacklogCap = 16 * 1024 * 1024;
 
     enum class Backlog { Room, Full, Overflow };
-    // Main thread, from the read event. Starts the thread with its first text. Full: the backlog
-    // is above BacklogHighMark, the caller stops reading, and OnBacklogDrained runs (on this
-    // thread) once the thread has taken enough of it. Overflow: the text was refused, and the
+    // Main thread, from the read event. Starts the thread with its first text unless StartIdle
+    // has. Full: the backlog is above BacklogHighMark, the caller stops reading, and
+    // OnBacklogDrained runs (on this thread) once the thread has taken enough of it. Overflow: the text was refused, and the
     // stream cannot go on without it.
     Backlog PushRecvText(QByteArray Text);
+    // Main thread: starts a thread made suspended, which then waits for its first text; the
+    // connection does it when it comes up, so that the thread is ready when the first bytes are.
+    void StartIdle();
     QByteArray PopRecvText();
     int RecvTextCount() const;
     qint64 BacklogBytes() const;
@@ -97,9 +100,11 @@ public:
     static constexpr size_t MaxPendingLines = 4096;
     static constexpr int StepSliceMs = 20;
     static constexpr size_t ClockEveryLines = 8;
+    // Room for the waiting lines that a connection takes at its first line.
+    static constexpr size_t InitialPendingRoom = 256;
 
     // The segments of the line being handled (still escaped), as views into the frame's text.
-    const TLineSegments &Segments() const { return segments_; }
+    const TLineSegments &Segments() const { return *current_; }
 
 protected:
     void run() override;
@@ -131,7 +136,8 @@ private:
         bool Notice = false;
         TLineSegments Segments;
     };
-    // Handles one complete frame; depth counts envelopes around it.
+    // Handles one frame as the scan found it (whole, its kind by exact name); depth counts
+    // envelopes around it.
     void ParsePacket(QByteArrayView Frame, int depth);
     // The table entry of Text's line [from, to), with its fields split into segments (sharing
     // Text); -1 when the line is unknown or has the wrong segment count.
@@ -147,6 +153,7 @@ private:
     TCSocket *socket_;
     platform::StreamSocket *winSocket_;
     const TProtocols protocols_;
+    const int noticeIndex_; // the table entry of "INF", or -1
     const bool decryptBAS_, decryptMES_, decryptDAT_, decryptBOT_, decryptICP_, decryptISP_;
     bool decryptRMC_ = false;
     LogFn log_;
@@ -169,7 +176,8 @@ private:
     // Owned by the thread.
     QByteArray buffer_;
     FrameScan::Progress scanProgress_;
-    TLineSegments segments_;
+    TLineSegments segments_;                  // the line of PerformTemplate
+    const TLineSegments *current_ = &segments_; // the line being handled
     std::vector<PendingLine> pending_;
     std::vector<PendingLine> handled_; // given back by the main-thread step, while the thread waits
     int workCount_ = 0;

@@ -422,6 +422,7 @@ void TCSocket::AttachRecvThread(platform::StreamSocket &Socket, TCPacketThread *
             this, [this] { clientSocket_->setReadPaused(false); }, Qt::QueuedConnection);
     });
     Socket.setData(Thread);
+    Thread->StartIdle();
 }
 
 void TCSocket::StopRecvThread(platform::StreamSocket &Socket)

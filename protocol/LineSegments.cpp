@@ -31,9 +31,18 @@ TLineSegments::TLineSegments(const QByteArrayList &fields)
 TLineSegments TLineSegments::Split(QByteArray text, qsizetype from, qsizetype to)
 {
     TLineSegments segments;
+    segments.Assign(std::move(text), from, to);
+    return segments;
+}
+
+void TLineSegments::Assign(QByteArray text, qsizetype from, qsizetype to)
+{
     // Bytes the text only borrows (raw data) are copied once: the fields must outlive their source.
-    segments.text_ = text.data_ptr().isMutable() ? std::move(text) : QByteArray(text.constData(), text.size());
-    const QByteArrayView line = QByteArrayView(segments.text_).sliced(from, to - from);
+    text_ = text.data_ptr().isMutable() ? std::move(text) : QByteArray(text.constData(), text.size());
+    decoded_.clear();
+    if (!fields_.isEmpty())
+        fields_.clear(); // clearing goes through a reallocation even when there is nothing to drop
+    const QByteArrayView line = QByteArrayView(text_).sliced(from, to - from);
     // Gathered on the stack unless the line is long, then stored with one allocation at most.
     QVarLengthArray<QByteArrayView, 64> fields;
     QVarLengthArray<const char *, 64> escapes;
@@ -43,12 +52,11 @@ TLineSegments TLineSegments::Split(QByteArray text, qsizetype from, qsizetype to
         escapes.append(percent);
         escapedBytes += percent ? end - begin + 1 : 0;
     });
-    segments.count_ = fields.size();
-    segments.fields_.reserve(fields.size() * (escapedBytes ? 2 : 1));
-    segments.fields_.append(fields.constData(), fields.size());
+    count_ = fields.size();
+    fields_.reserve(count_ * (escapedBytes ? 2 : 1));
+    fields_.append(fields.constData(), count_);
     if (escapedBytes)
-        segments.DecodeEscapedFields(escapes.constData(), escapedBytes);
-    return segments;
+        DecodeEscapedFields(escapes.constData(), escapedBytes);
 }
 
 void TLineSegments::DecodeEscapedFields(const char *const *escapes, qsizetype room)

@@ -27,6 +27,8 @@ public:
     // The fields of text's bytes [from, to), sharing text (taking it over when it is moved in); an
     // empty range gives one empty field.
     static TLineSegments Split(QByteArray text, qsizetype from, qsizetype to);
+    // The same into this object, which gives up the line it held.
+    void Assign(QByteArray text, qsizetype from, qsizetype to);
 
     qsizetype size() const { return count_; }
     qsizetype count() const { return size(); }

@@ -34,6 +34,21 @@ TEST(LineSegments, SplitsTheLineRangeAtEverySpace)
     }
 }
 
+// The receive threads split each line into an object that may have held another line.
+TEST(LineSegments, ALineSplitIntoAUsedObjectLeavesNothingOfTheOld)
+{
+    TLineSegments segments;
+    segments.Assign("TXI %20 b c d e f g h i j", 0, 25);
+    ASSERT_TRUE(segments.Escaped(1));
+    segments.Assign("PNG x", 0, 5);
+    EXPECT_EQ(segments.toList(), QByteArrayList({"PNG", "x"}));
+    EXPECT_FALSE(segments.Escaped(1));
+    EXPECT_EQ(segments.Decoded(1), "x");
+    segments.Assign("NFS %25", 0, 7);
+    EXPECT_EQ(segments.Decoded(1), "%");
+    EXPECT_EQ(segments.size(), 2);
+}
+
 TEST(LineSegments, FieldsAreUnescapedAsTextOrBytesAndMissingOnesAreEmpty)
 {
     const QByteArray text = "TXI 10 %20%25%2A " + QStringLiteral("홍길동").toUtf8() + " %7C";

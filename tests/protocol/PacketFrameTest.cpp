@@ -37,6 +37,29 @@ TEST(PacketFrame, BasReaderTakesExactlyOneFrame)
     EXPECT_TRUE(empty.Text.isEmpty());
 }
 
+// The receive threads read a frame the scan found without checking its header again: what they
+// read must be what the checking reader reads, for headers of any length.
+TEST(PacketFrame, AScannedFrameReadsAsTheCheckingReaderReadsIt)
+{
+    const QByteArray cases[] = {
+        "BAS 123 0 10\r\n\r\nUE5HDQo=",
+        "BAS 7 0 2\r\n\r\n",                                  // an empty body
+        "BAS 000000000000000000000042 0 10\r\n\r\nUE5HDQo=",  // the line end past sixteen bytes
+        "BAS 1 000000000000000000 10\r\n\r\nUE5HDQo=",        // a space past sixteen bytes
+        "BAS %31%32 %30 10\r\n\r\nUE5HDQo=",                  // escaped number tokens
+        "BAS 5 0 18\r\n\r\nUE5HDQpQTkcNCg==",                 // two lines
+    };
+    for (const QByteArray &frame : cases) {
+        const TBasPacketRecv checked(frame, true);
+        ASSERT_EQ(checked.Frame, frame) << frame.constData();
+        const TBasPacketRecv scanned = TBasPacketRecv::FromScannedFrame(frame, true);
+        EXPECT_EQ(scanned.FrameLength, frame.size()) << frame.constData();
+        EXPECT_EQ(scanned.KeyIndex, checked.KeyIndex) << frame.constData();
+        EXPECT_EQ(scanned.CipherType, checked.CipherType) << frame.constData();
+        EXPECT_EQ(scanned.Text, checked.Text) << frame.constData();
+    }
+}
+
 TEST(PacketFrame, IcpEnvelopeCarriesAWholeInnerFrame)
 {
     const QByteArray inner = "BAS 5 0 10\r\n\r\nUE5HDQo=";
@@ -120,6 +143,8 @@ TEST(PacketFrame, NastyHeadersAreNoFrame)
         {"no empty line", "BAS 1 0 10\r\nXXUE5HDQo="},
         {"lone LF ends the header", "BAS 1 0 10\n\r\nUE5HDQo="},
         {"header without end", "BAS 1 0 " + QByteArray(20000, '1')},
+        {"too many tokens past sixteen bytes", "BAS 1111111111111111 0 10 5\r\n\r\nUE5HDQo="},
+        {"lone LF past sixteen bytes", "BAS 1111111111111111 0 10\n\r\nUE5HDQo="},
         {"nothing", ""},
     };
     for (const auto &c : cases) {
