@@ -133,10 +133,12 @@ TEST_F(FormRegistry, FindersFilterByKindClassKeyAndLogin)
 {
     auto *a1 = Open<TFrm_Alpha>("a1");
     auto *a2 = Open<TFrm_Alpha>("a2");
+    EXPECT_EQ(a1->Key.size(), 20);
+    // A key's random tail may be all digits: letters are put there so that case can differ.
+    a1->Key = a1->Key.left(17) + QStringLiteral("xyz");
     a2->Key = a1->Key; // same class and key: the one opened first wins
     auto *b = Open<TFrm_Beta>("b");
     auto *g = Open<TFrm_Gamma>("g", nullptr);
-    EXPECT_EQ(a1->Key.size(), 20);
     EXPECT_NE(a1->Key, b->Key);
     EXPECT_EQ(a1->OwnerId, QStringLiteral("kim"));
     EXPECT_EQ(a1->Kind(), QStringLiteral("L"));
@@ -153,7 +155,7 @@ TEST_F(FormRegistry, FindersFilterByKindClassKeyAndLogin)
         {"L", "", a1->Key, a1},                          // key alone
         {"L", "TFrm_Beta", b->Key, b},                   // both filters
         {"L", "TFrm_Beta", a1->Key, nullptr},            // both must pass
-        {"L", "TFrm_Alpha", a1->Key.toLower(), nullptr}, // keys match exactly
+        {"L", "TFrm_Alpha", a1->Key.toUpper(), nullptr}, // keys match exactly
         {"L", "", QString(), nullptr},                   // no filter finds nothing
         {"L", "TFrm_Gamma", QString(), nullptr},         // another kind
         {"M", "TFRM_GAMMA", QString(), g},
