@@ -280,21 +280,26 @@ void TXviDCodec::DecodeLoop()
         stats.version = InterfaceVersion;
         const int result = xvid_decore(decoder_, XVID_DEC_DECODE, &frame, &stats);
         if (result < 0) {
+            // A decoder that failed to size itself for a stream keeps the size without room for
+            // it: start over with a fresh one.
             input_.clear();
+            OpenDecoder();
+            return;
+        }
+        // The library takes a stream header's size as soon as it has read the header, even one
+        // it read past the end of the input and will read again: the picture follows at once, or
+        // the stream is refused, before anything is decoded at that size.
+        if (stats.type == XVID_TYPE_VOL && !TakeStreamSize(stats.data.vol.width, stats.data.vol.height)) {
+            Status(OnDecodeStatus, QStringLiteral("Stream too large W:%1, H:%2")
+                                       .arg(stats.data.vol.width)
+                                       .arg(stats.data.vol.height));
+            input_.clear();
+            OpenDecoder();
             return;
         }
         if (result > input_.size())
             return;
         frameType_ = TypeLetter(stats.type);
-        if (stats.type == XVID_TYPE_VOL && !TakeStreamSize(stats.data.vol.width, stats.data.vol.height)) {
-            Status(OnDecodeStatus, QStringLiteral("Stream too large W:%1, H:%2")
-                                       .arg(stats.data.vol.width)
-                                       .arg(stats.data.vol.height));
-            // The library has taken the stream's size: start over with a fresh decoder.
-            input_.clear();
-            OpenDecoder();
-            return;
-        }
         Status(OnDecodeStatus, QStringLiteral("XviD Decode : Type:%1 Length:%2").arg(frameType_).arg(result));
         if ((stats.type == XVID_TYPE_IVOP || stats.type == XVID_TYPE_PVOP) && !output_.isEmpty() && OnDecodeFrame) {
             QImage picture(decodeWidth_, decodeHeight_, QImage::Format_BGR888);

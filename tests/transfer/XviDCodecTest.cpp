@@ -155,4 +155,34 @@ TEST(XviDCodec, StreamHeadersSizeThePictureWithinBounds)
     EXPECT_EQ(c.decoder.DecodeAppend("after close"), 11) << "a closed decoder keeps nothing";
 }
 
+// A stream header whose last byte has not come yet: the library reads it to its end in the
+// padding past the input, takes its size and asks for the bytes again.
+TEST(XviDCodec, AHeaderReadPastTheInputSizesOrRefusesAtOnce)
+{
+    struct Case {
+        QSize stream;
+        QSize picture;
+        int refusals;
+    };
+    for (const Case &k : {Case{{320, 240}, {320, 240}, 0}, Case{{64, 1104}, {0, 0}, 1}}) {
+        CallCodecs c;
+        ASSERT_TRUE(c.decoder.OpenDecoder());
+        const QByteArray frame = KeyFrameOfSize(k.stream.width(), k.stream.height());
+        // The header's last two bytes, after the picture size, come later.
+        const QByteArray startCode("\x00\x00\x01", 3);
+        const qsizetype header = frame.indexOf(QByteArray("\x00\x00\x01\x20", 4));
+        ASSERT_GE(header, 0);
+        const qsizetype cut = frame.indexOf(startCode, header + 4) - 2;
+        ASSERT_GT(cut, header + 4);
+        c.decoder.DecodeAppend(frame.left(cut));
+        EXPECT_EQ(QSize(c.decoder.DecodeWidth(), c.decoder.DecodeHeight()), k.picture) << k.stream.height();
+        EXPECT_EQ(c.statuses.filter("too large").size(), k.refusals) << c.statuses.join('|').toStdString();
+        EXPECT_TRUE(c.decoded.isEmpty());
+
+        c.decoder.DecodeAppend(frame.mid(cut));
+        EXPECT_EQ(c.decoded.size(), 1 - k.refusals);
+        EXPECT_EQ(QSize(c.decoder.DecodeWidth(), c.decoder.DecodeHeight()), k.picture);
+    }
+}
+
 } // namespace
