@@ -47,10 +47,25 @@ ScannedHeader ReadScannedHeader(QByteArrayView frame)
 
 // Number tokens hold no escape as a rule: only one that does (it reads as no number) is decoded
 // first.
-qint32 NumberToken(QByteArrayView token)
+qint32 NumberTokenSlowly(QByteArrayView token)
 {
     const qint32 value = TokenToInt(token);
     return value == 0 && token.size() >= 3 && token.contains('%') ? TokenToInt(DecodeDOPFrom(token)) : value;
+}
+
+qint32 NumberToken(QByteArrayView token)
+{
+    // Nearly every token is a few digits: those are read here, without a call.
+    if (!token.isEmpty() && token.size() <= 9) {
+        qint32 value = 0;
+        for (const char c : token) {
+            if (c < '0' || c > '9')
+                return NumberTokenSlowly(token);
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    }
+    return NumberTokenSlowly(token);
 }
 
 } // namespace
