@@ -26,7 +26,9 @@ public:
             std::atomic_thread_fence(std::memory_order_acquire);
             used_ = 0;
         }
-        if (block_.size() - used_ < n) {
+        // A block made large for one big text is not kept once that text is done with.
+        const bool oversized = used_ == 0 && block_.size() > BlockBytes && n <= BlockBytes;
+        if (block_.size() - used_ < n || oversized) {
             block_ = QByteArray(std::max(BlockBytes, n), Qt::Uninitialized);
             used_ = 0;
         }
