@@ -433,9 +433,10 @@ void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &
 
 void TCPacketThread::QueueLines(const QByteArray &Block, qsizetype from, qsizetype to)
 {
-    // A new connection's first burst does not grow the list line by line.
+    // Room for a whole step at the first line: a burst never moves the lines it has built, and
+    // the pages of the room become memory only as lines are built in them.
     if (pending_.capacity() == 0)
-        pending_.reserve(InitialPendingRoom);
+        pending_.reserve(MaxPendingLines);
     const QByteArrayView text(Block.constData(), to); // the lines end with the text
     while (!Terminated()) {
         const qsizetype end = IndexOfLineEnd(text, from);

@@ -101,8 +101,6 @@ public:
     static constexpr size_t MaxPendingLines = 4096;
     static constexpr int StepSliceMs = 20;
     static constexpr size_t ClockEveryLines = 8;
-    // Room for the waiting lines that a connection takes at its first line.
-    static constexpr size_t InitialPendingRoom = 256;
 
     // The segments of the line being handled (still escaped), as views into the frame's text.
     const TLineSegments &Segments() const { return *current_; }
