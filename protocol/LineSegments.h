@@ -46,8 +46,10 @@ public:
     {
     public:
         using value_type = QByteArrayView;
+        using reference = QByteArrayView; // made on each read
+        using pointer = void;
         using difference_type = qsizetype;
-        using iterator_category = std::forward_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
         const_iterator(const TLineSegments *segments, qsizetype i)
             : segments_(segments)
             , i_(i)
