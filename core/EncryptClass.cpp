@@ -93,7 +93,8 @@ QByteArray base64Encode(const QByteArray &bytes)
 // Decodes whole groups of four only; trailing characters are ignored and characters outside
 // the alphabet are not skipped (they count as zero bits), as texts written by older builds
 // expect. A group gives one byte when its third character is '=', two when its fourth is.
-QByteArray base64Decode(const QByteArray &text)
+// Writes into out, which has room for size / 4 * 3 bytes, and gives the bytes written.
+qsizetype base64DecodeInto(const char *text, qsizetype size, char *out)
 {
     static constexpr auto values = [] {
         std::array<quint8, 256> table{};
@@ -107,10 +108,9 @@ QByteArray base64Decode(const QByteArray &text)
         table[size_t('/')] = 63;
         return table;
     }();
-    const qsizetype groups = text.size() / 4;
-    QByteArray out(groups * 3, Qt::Uninitialized);
-    const auto *in = reinterpret_cast<const unsigned char *>(text.constData());
-    char *at = out.data();
+    const qsizetype groups = size / 4;
+    const auto *in = reinterpret_cast<const unsigned char *>(text);
+    char *at = out;
     for (qsizetype g = 0; g < groups; ++g, in += 4) {
         const quint32 v = quint32(values[in[0]]) << 18 | quint32(values[in[1]]) << 12 | quint32(values[in[2]]) << 6 |
                           quint32(values[in[3]]);
@@ -122,7 +122,13 @@ QByteArray base64Decode(const QByteArray &text)
             continue;
         *at++ = char(v);
     }
-    out.truncate(at - out.constData());
+    return at - out;
+}
+
+QByteArray base64Decode(const QByteArray &text)
+{
+    QByteArray out(text.size() / 4 * 3, Qt::Uninitialized);
+    out.truncate(base64DecodeInto(text.constData(), text.size(), out.data()));
     return out;
 }
 
@@ -135,11 +141,10 @@ std::unique_ptr<Cipher128> makeCipher(Algorithm algorithm, const QByteArray &key
 
 // CBC over whole blocks from an IV that is the encryption of a zero block; a final partial
 // block is xored with the encryption of the last cipher block, so the length never changes.
-QByteArray cbcCrypt(const QByteArray &text, const QByteArray &keyString, Algorithm algorithm, Digest digest,
-                    bool encrypt)
+// Runs use with the chain keyed from keyString.
+template <typename Use>
+auto withCbcChain(const QByteArray &keyString, Algorithm algorithm, Digest digest, Use &&use)
 {
-    if (text.isEmpty())
-        return {};
     QByteArray key = deriveKey(keyString, digest);
     const std::unique_ptr<Cipher128> cipher = makeCipher(algorithm, key);
     wipe(key.data(), key.size());
@@ -148,28 +153,51 @@ QByteArray cbcCrypt(const QByteArray &text, const QByteArray &keyString, Algorit
     cipher->encrypt(iv.data());
     CbcChain chain(*cipher, iv);
     wipe(iv.data(), iv.size());
+    return use(chain);
+}
+
+// Deciphers Base64 text into out (room for size / 4 * 3 bytes), in place on the decoded bytes;
+// gives the bytes written.
+qsizetype cbcDecryptInto(const char *text, qsizetype size, const QByteArray &keyString, Algorithm algorithm,
+                         Digest digest, char *out)
+{
+    if (size == 0)
+        return 0;
+    return withCbcChain(keyString, algorithm, digest, [&](CbcChain &chain) {
+        const qsizetype length = base64DecodeInto(text, size, out);
+        chain.Decrypt(reinterpret_cast<quint8 *>(out), length);
+        return length;
+    });
+}
+
+QByteArray cbcCrypt(const QByteArray &text, const QByteArray &keyString, Algorithm algorithm, Digest digest,
+                    bool encrypt)
+{
+    if (text.isEmpty())
+        return {};
     if (!encrypt) {
-        // Decryption works in place on the decoded bytes.
-        QByteArray data = base64Decode(text);
-        chain.Decrypt(reinterpret_cast<quint8 *>(data.data()), data.size());
+        QByteArray data(text.size() / 4 * 3, Qt::Uninitialized);
+        data.truncate(cbcDecryptInto(text.constData(), text.size(), keyString, algorithm, digest, data.data()));
         return data;
     }
-    // Encryption goes through a small buffer straight into the Base64 text: pieces of whole
-    // blocks and whole Base64 groups, so only the last piece has a tail or padding.
-    QByteArray out(BASE64_ENCODE_RAW_LENGTH(text.size()), Qt::Uninitialized);
-    // A piece that stays in the cache: large enough that the calls per piece cost nothing.
-    std::vector<quint8> piece(size_t(std::min<qsizetype>(1024 * 3 * Cipher128::BlockBytes, text.size())));
-    const auto *in = reinterpret_cast<const quint8 *>(text.constData());
-    char *at = out.data();
-    for (qsizetype done = 0; done < text.size();) {
-        const qsizetype n = std::min<qsizetype>(qsizetype(piece.size()), text.size() - done);
-        chain.Encrypt(in + done, piece.data(), n);
-        base64EncodeInto(at, piece.data(), size_t(n));
-        at += BASE64_ENCODE_RAW_LENGTH(n);
-        done += n;
-    }
-    wipe(piece.data(), piece.size());
-    return out;
+    return withCbcChain(keyString, algorithm, digest, [&](CbcChain &chain) {
+        // Encryption goes through a small buffer straight into the Base64 text: pieces of whole
+        // blocks and whole Base64 groups, so only the last piece has a tail or padding.
+        QByteArray out(BASE64_ENCODE_RAW_LENGTH(text.size()), Qt::Uninitialized);
+        // A piece that stays in the cache: large enough that the calls per piece cost nothing.
+        std::vector<quint8> piece(size_t(std::min<qsizetype>(1024 * 3 * Cipher128::BlockBytes, text.size())));
+        const auto *in = reinterpret_cast<const quint8 *>(text.constData());
+        char *at = out.data();
+        for (qsizetype done = 0; done < text.size();) {
+            const qsizetype n = std::min<qsizetype>(qsizetype(piece.size()), text.size() - done);
+            chain.Encrypt(in + done, piece.data(), n);
+            base64EncodeInto(at, piece.data(), size_t(n));
+            at += BASE64_ENCODE_RAW_LENGTH(n);
+            done += n;
+        }
+        wipe(piece.data(), piece.size());
+        return out;
+    });
 }
 
 } // namespace
@@ -180,21 +208,27 @@ QByteArray TEncryptClass::CryptText(const QByteArray &text, int &keyIndex, quint
     // A random source seeded once by the system, so indexes drawn at the same moment still differ.
     if (encrypt && !keepKeyIndex)
         keyIndex = int(QRandomGenerator::system()->bounded(EncryptKeyCount));
+    if (method > TwofishSha1)
+        return text;
+    if (!encrypt) {
+        // Every method deciphers Base64 text, which decodes to three bytes per four at most.
+        QByteArray out(text.size() / 4 * 3, Qt::Uninitialized);
+        out.truncate(DecryptTextInto(text, keyIndex, method, out.data()));
+        return out;
+    }
 
     try {
         switch (method) {
         case Base64Only:
-            return encrypt ? base64Encode(text) : base64Decode(text);
+            return base64Encode(text);
         case AesSha256:
-            return RijndaelSHA256(text, GetKeyString(keyIndex), encrypt);
+            return RijndaelSHA256(text, GetKeyString(keyIndex), true);
         case TwofishSha256:
-            return TwofishSHA256(text, GetKeyString(keyIndex), encrypt);
+            return TwofishSHA256(text, GetKeyString(keyIndex), true);
         case AesSha1:
-            return RijndaelSHA1(text, GetKeyString(keyIndex), encrypt);
-        case TwofishSha1:
-            return TwofishSHA1(text, GetKeyString(keyIndex), encrypt);
+            return RijndaelSHA1(text, GetKeyString(keyIndex), true);
         default:
-            return text;
+            return TwofishSHA1(text, GetKeyString(keyIndex), true);
         }
     } catch (const std::out_of_range &) {
         logError("TEncryptClass.CryptText", QStringLiteral("key index %1 is outside the key table").arg(keyIndex));
@@ -202,6 +236,35 @@ QByteArray TEncryptClass::CryptText(const QByteArray &text, int &keyIndex, quint
         logError("TEncryptClass.CryptText", QString::fromUtf8(e.what()));
     }
     return {};
+}
+
+qsizetype TEncryptClass::DecryptTextInto(QByteArrayView text, int keyIndex, quint8 method, char *out)
+{
+    const char *in = text.data();
+    const qsizetype size = text.size();
+    try {
+        switch (method) {
+        case Base64Only:
+            return base64DecodeInto(in, size, out);
+        case AesSha256:
+            return cbcDecryptInto(in, size, GetKeyString(keyIndex), Algorithm::Aes, Digest::Sha256, out);
+        case TwofishSha256:
+            return cbcDecryptInto(in, size, GetKeyString(keyIndex), Algorithm::Twofish, Digest::Sha256, out);
+        case AesSha1:
+            return cbcDecryptInto(in, size, GetKeyString(keyIndex), Algorithm::Aes, Digest::Sha1, out);
+        case TwofishSha1:
+            return cbcDecryptInto(in, size, GetKeyString(keyIndex), Algorithm::Twofish, Digest::Sha1, out);
+        default:
+            if (size > 0)
+                std::memcpy(out, in, size_t(size));
+            return size;
+        }
+    } catch (const std::out_of_range &) {
+        logError("TEncryptClass.CryptText", QStringLiteral("key index %1 is outside the key table").arg(keyIndex));
+    } catch (const std::exception &e) {
+        logError("TEncryptClass.CryptText", QString::fromUtf8(e.what()));
+    }
+    return 0;
 }
 
 QByteArray TEncryptClass::RijndaelSHA256(const QByteArray &text, const QByteArray &key, bool encrypt)

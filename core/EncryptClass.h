@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class TEncryptClass
@@ -22,6 +23,10 @@ public:
     // encrypting without keepKeyIndex, keyIndex first receives a fresh random index 0..499.
     // A key index outside the table gives an empty result (logged), never a wrong key.
     static QByteArray CryptText(const QByteArray &text, int &keyIndex, quint8 method, bool encrypt, bool keepKeyIndex);
+    // Deciphers text as CryptText does into out, which has room for text.size() bytes (a result
+    // is never longer than its text), for a reader that keeps one buffer for many texts; gives the
+    // bytes written (0 where CryptText gives an empty result).
+    static qsizetype DecryptTextInto(QByteArrayView text, int keyIndex, quint8 method, char *out);
 
     // The four constructions with a key string: the result of enciphering is Base64 text, the
     // input of deciphering is Base64 text. An empty text gives an empty result.

@@ -89,6 +89,9 @@ struct Receiver
             const TBasPacketRecv scanned = TBasPacketRecv::FromScannedFrame(frame, true);
             FUZZ_CHECK(scanned.FrameLength == frame.size() && scanned.Text == bas.Text &&
                        scanned.KeyIndex == bas.KeyIndex && scanned.CipherType == bas.CipherType);
+            QByteArray kept(frame.size(), Qt::Uninitialized); // the buffer a receive thread keeps
+            kept.truncate(TBasPacketRecv::ScannedFrameText(frame, true, kept.data()));
+            FUZZ_CHECK(kept == bas.Text);
             if (bas.Text.startsWith("RMC"))
                 TRMCPacketRecv rmc(bas.Text);
             checkLineSegments(text.Text);

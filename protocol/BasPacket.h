@@ -31,6 +31,9 @@ public:
     // Reads frame, which FrameScan found whole, without checking its header again; only the
     // plain Text is kept.
     static TBasPacketRecv FromScannedFrame(QByteArrayView frame, bool decrypt);
+    // The same frame's plain text written into out, which has room for frame.size() bytes (a
+    // reader that keeps one buffer for the texts of many frames); gives the bytes written.
+    static qsizetype ScannedFrameText(QByteArrayView frame, bool decrypt, char *out);
 
     qsizetype FrameLength = 0; // bytes the frame occupied in input; 0: no frame
 

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <cstring>
+
 namespace {
 
 // Cipher types the body cipher knows; another value leaves the body as it is.
@@ -22,6 +24,15 @@ bool isAscii(const QByteArray &text)
         if (uchar(c) >= 0x80)
             return false;
     return true;
+}
+
+// The key index a known cipher type deciphers with; false for a block cipher whose index is no
+// table entry.
+bool DecipherKey(qint32 cipherType, qint32 &keyIndex)
+{
+    if (cipherType == TEncryptClass::Base64Only)
+        keyIndex = 0; // Base64 uses no key; a stray index must not count as an error
+    return IsValidKeyIndex(keyIndex);
 }
 
 QByteArray joinDecodedItems(const QByteArray &listText, const QByteArray &separator)
@@ -59,9 +70,7 @@ QByteArray TBasePacketBase::DecryptBody(const QByteArray &body, qint32 keyIndex,
 {
     if (cipherType < 0 || cipherType > LastCipherType)
         return body;
-    if (cipherType == TEncryptClass::Base64Only)
-        keyIndex = 0; // Base64 uses no key; a stray index must not count as an error
-    else if (!IsValidKeyIndex(keyIndex))
+    if (!DecipherKey(cipherType, keyIndex))
         return {};
     int index = keyIndex;
     return TEncryptClass::CryptText(body, index, quint8(cipherType), false, false);
@@ -73,6 +82,18 @@ QByteArray TBasePacketBase::DecryptBodyView(QByteArrayView body, qint32 keyIndex
         return body.toByteArray();
     // Every known cipher writes its result into bytes of its own, so the borrowed body is only read.
     return DecryptBody(QByteArray::fromRawData(body.data(), body.size()), keyIndex, cipherType);
+}
+
+qsizetype TBasePacketBase::DecryptBodyInto(QByteArrayView body, qint32 keyIndex, qint32 cipherType, char *out)
+{
+    if (cipherType < 0 || cipherType > LastCipherType) {
+        if (!body.isEmpty())
+            std::memcpy(out, body.data(), size_t(body.size()));
+        return body.size();
+    }
+    if (!DecipherKey(cipherType, keyIndex))
+        return 0;
+    return TEncryptClass::DecryptTextInto(body, keyIndex, quint8(cipherType), out);
 }
 
 QByteArray TBasePacketBase::GetIDList(const QByteArray &listText, const QByteArray &separator)

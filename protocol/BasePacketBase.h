@@ -38,6 +38,8 @@ public:
     static QByteArray DecryptBody(const QByteArray &body, qint32 keyIndex, qint32 cipherType);
     // The same for a body that is read in place; the result never refers to body's bytes.
     static QByteArray DecryptBodyView(QByteArrayView body, qint32 keyIndex, qint32 cipherType);
+    // The same into out, which has room for body.size() bytes; gives the bytes written.
+    static qsizetype DecryptBodyInto(QByteArrayView body, qint32 keyIndex, qint32 cipherType, char *out);
 
     // Turns a space-separated list of escaped items (a note header's id or name list) into one
     // text of the decoded items joined by separator; "," inside an item becomes separator.

@@ -17,7 +17,7 @@
 namespace {
 
 // Whether a BAS body is an RMC line, in any case; asked for every frame, so without a call.
-bool StartsWithRmc(const QByteArray &text)
+bool StartsWithRmc(QByteArrayView text)
 {
     return text.size() >= 3 && (text[0] | 0x20) == 'r' && (text[1] | 0x20) == 'm' && (text[2] | 0x20) == 'c';
 }
@@ -327,14 +327,17 @@ void TCPacketThread::ParsePacket(QByteArrayView Frame, int depth)
         if (!PacketFrame::IsKind(kind, "BAS"))
             return; // the scan finds frames by their exact name only
         // The frame was found whole by the scan of the stream: its header is not checked again.
-        TBasPacketRecv packet = TBasPacketRecv::FromScannedFrame(Frame, decryptBAS_);
-        if (StartsWithRmc(packet.Text)) {
+        char *room = texts_.Room(Frame.size());
+        const qsizetype length = TBasPacketRecv::ScannedFrameText(Frame, decryptBAS_, room);
+        const QByteArrayView text(room, length);
+        const qsizetype from = texts_.Commit(length);
+        if (StartsWithRmc(text)) {
             FlushLines();
-            TRMCPacketRecv rmc(packet.Text);
+            TRMCPacketRecv rmc(text);
             if (!rmc.Frame.isEmpty())
                 PerformRMC(rmc);
         } else {
-            QueueLines(std::move(packet.Text));
+            QueueLines(texts_.Block(), from, from + length);
         }
         CountWork();
         return;
@@ -428,20 +431,19 @@ void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &
     }
 }
 
-void TCPacketThread::QueueLines(QByteArray Text)
+void TCPacketThread::QueueLines(const QByteArray &Block, qsizetype from, qsizetype to)
 {
-    // A new connection's first burst does not grow the list line by line.
+    // Room for a whole step at the first line: a burst never moves the lines it has built, and
+    // the pages of the room become memory only as lines are built in them.
     if (pending_.capacity() == 0)
-        pending_.reserve(InitialPendingRoom);
-    for (qsizetype from = 0; !Terminated();) {
-        const qsizetype end = IndexOfLineEnd(Text, from);
+        pending_.reserve(MaxPendingLines);
+    const QByteArrayView text(Block.constData(), to); // the lines end with the text
+    while (!Terminated()) {
+        const qsizetype end = IndexOfLineEnd(text, from);
         if (end < 0)
             return; // a line without its CR LF is not handled
         PendingLine &line = pending_.emplace_back(); // built where it waits, not moved there
-        // The last line takes the text over: a frame of one line shares nothing.
-        const bool last = end + 2 >= Text.size();
-        line.Index = last ? MatchLine(protocols_, std::move(Text), from, end, line.Segments)
-                          : MatchLine(protocols_, Text, from, end, line.Segments);
+        line.Index = MatchLine(protocols_, Block, from, end, line.Segments);
         if (line.Index < 0) {
             pending_.pop_back();
             return; // an unknown line ends the body
@@ -449,8 +451,6 @@ void TCPacketThread::QueueLines(QByteArray Text)
         line.Notice = line.Index == noticeIndex_;
         if (pending_.size() >= MaxPendingLines)
             FlushLines();
-        if (last)
-            return;
         from = end + 2;
     }
 }

@@ -10,6 +10,7 @@
 #include "core/uType.h"
 #include "protocol/FrameScan.h"
 #include "protocol/LineSegments.h"
+#include "protocol/TextBlock.h"
 #include "protocol/ThreadSupport.h"
 
 #include <QByteArray>
@@ -100,8 +101,6 @@ public:
     static constexpr size_t MaxPendingLines = 4096;
     static constexpr int StepSliceMs = 20;
     static constexpr size_t ClockEveryLines = 8;
-    // Room for the waiting lines that a connection takes at its first line.
-    static constexpr size_t InitialPendingRoom = 256;
 
     // The segments of the line being handled (still escaped), as views into the frame's text.
     const TLineSegments &Segments() const { return *current_; }
@@ -143,8 +142,9 @@ private:
     // Text); -1 when the line is unknown or has the wrong segment count.
     static int MatchLine(const TProtocols &Table, QByteArray Text, qsizetype from, qsizetype to,
                          TLineSegments &segments);
-    // Adds the command lines of a BAS text to the lines waiting for the main thread.
-    void QueueLines(QByteArray Text);
+    // Adds the command lines of a BAS text, Block's bytes [from, to), to the lines waiting for the
+    // main thread; they share Block.
+    void QueueLines(const QByteArray &Block, qsizetype from, qsizetype to);
     // Runs the waiting lines on the main thread, in order.
     void FlushLines();
     void CountWork();
@@ -176,6 +176,7 @@ private:
     // Owned by the thread.
     QByteArray buffer_;
     FrameScan::Progress scanProgress_;
+    TTextBlock texts_; // the plain texts of BAS frames, shared by their waiting lines
     TLineSegments segments_;                  // the line of PerformTemplate
     const TLineSegments *current_ = &segments_; // the line being handled
     std::vector<PendingLine> pending_;

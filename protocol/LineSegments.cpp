@@ -17,10 +17,9 @@ TLineSegments::TLineSegments(const QByteArrayList &fields)
     escapes.reserve(size_t(fields.size()));
     qsizetype at = 0, escapedBytes = 0;
     for (const QByteArray &field : fields) {
-        const QByteArrayView view(text_.constData() + at, field.size());
-        fields_.push_back(view);
-        escapes.push_back(static_cast<const char *>(std::memchr(view.data(), '%', size_t(view.size()))));
-        escapedBytes += escapes.back() ? view.size() + 1 : 0;
+        fields_.push_back({quint32(at), quint32(field.size())});
+        escapes.push_back(static_cast<const char *>(std::memchr(text_.constData() + at, '%', size_t(field.size()))));
+        escapedBytes += escapes.back() ? field.size() + 1 : 0;
         at += field.size();
     }
     count_ = fields.size();
@@ -44,11 +43,11 @@ void TLineSegments::Assign(QByteArray text, qsizetype from, qsizetype to)
         fields_.clear(); // clearing goes through a reallocation even when there is nothing to drop
     const QByteArrayView line = QByteArrayView(text_).sliced(from, to - from);
     // Gathered on the stack unless the line is long, then stored with one allocation at most.
-    QVarLengthArray<QByteArrayView, 64> fields;
+    QVarLengthArray<Span, 64> fields;
     QVarLengthArray<const char *, 64> escapes;
     qsizetype escapedBytes = 0;
     ForEachField(line, ' ', [&](qsizetype begin, qsizetype end, const char *percent) {
-        fields.append(QByteArrayView(line.data() + begin, end - begin));
+        fields.append({quint32(from + begin), quint32(end - begin)});
         escapes.append(percent);
         escapedBytes += percent ? end - begin + 1 : 0;
     });
@@ -68,20 +67,23 @@ void TLineSegments::DecodeEscapedFields(const char *const *escapes, qsizetype ro
     for (qsizetype i = 0; i < count_; ++i) {
         const char *percent = escapes[i];
         if (!percent) {
-            fields_.append(QByteArrayView());
+            fields_.append({0, NoField});
             continue;
         }
-        const QByteArrayView field = fields_[i];
+        const QByteArrayView field = at(i);
         const qsizetype length = DecodeDOPInto(field.data(), field.size(), percent, out);
         out[length] = '\0'; // a shared field ends like any other text
-        fields_.append(QByteArrayView(out, length));
+        fields_.append({quint32(out - decoded_.constData()), quint32(length)});
         out += length + 1;
     }
 }
 
 QByteArrayView TLineSegments::DecodedView(qsizetype i) const
 {
-    return Escaped(i) ? fields_[count_ + i] : value(i);
+    if (!Escaped(i))
+        return value(i);
+    const Span field = fields_[count_ + i];
+    return QByteArrayView(decoded_.constData() + field.At, field.Size);
 }
 
 QByteArray TLineSegments::Decoded(qsizetype i) const
@@ -89,7 +91,7 @@ QByteArray TLineSegments::Decoded(qsizetype i) const
     if (!Escaped(i))
         return value(i).toByteArray();
     // The field shares the line's unescaped text: its own bytes, NUL-ended, within that block.
-    const QByteArrayView field = fields_[count_ + i];
+    const QByteArrayView field = DecodedView(i);
     QByteArray shared = decoded_;
     shared.data_ptr().ptr = const_cast<char *>(field.data());
     shared.data_ptr().size = field.size();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <iterator>
 #include <vector>
 
 class TLineSegments
@@ -33,19 +34,46 @@ public:
     qsizetype size() const { return count_; }
     qsizetype count() const { return size(); }
     bool isEmpty() const { return count_ == 0; }
-    QByteArrayView at(qsizetype i) const { return fields_[i]; }
+    QByteArrayView at(qsizetype i) const { return QByteArrayView(text_.constData() + fields_[i].At, fields_[i].Size); }
     QByteArrayView operator[](qsizetype i) const { return at(i); }
     // An empty field where i is out of range.
     QByteArrayView value(qsizetype i) const { return i >= 0 && i < size() ? at(i) : QByteArrayView(); }
-    QByteArrayView first() const { return fields_[0]; }
-    QByteArrayView last() const { return fields_[count_ - 1]; }
-    auto begin() const { return fields_.cbegin(); }
-    auto end() const { return fields_.cbegin() + count_; }
+    QByteArrayView first() const { return at(0); }
+    QByteArrayView last() const { return at(count_ - 1); }
+
+    // The fields in order, as views.
+    class const_iterator
+    {
+    public:
+        using value_type = QByteArrayView;
+        using reference = QByteArrayView; // made on each read
+        using pointer = void;
+        using difference_type = qsizetype;
+        using iterator_category = std::input_iterator_tag;
+        const_iterator(const TLineSegments *segments, qsizetype i)
+            : segments_(segments)
+            , i_(i)
+        {}
+        QByteArrayView operator*() const { return segments_->at(i_); }
+        const_iterator &operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const const_iterator &other) const { return i_ == other.i_; }
+        bool operator!=(const const_iterator &other) const { return i_ != other.i_; }
+
+    private:
+        const TLineSegments *segments_;
+        qsizetype i_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, count_}; }
 
     // Whether field i holds a "%", so that Decoded may differ from at.
     bool Escaped(qsizetype i) const
     {
-        return !decoded_.isEmpty() && i >= 0 && i < count_ && fields_[count_ + i].data() != nullptr;
+        return !decoded_.isEmpty() && i >= 0 && i < count_ && fields_[count_ + i].Size != NoField;
     }
     // Field i unescaped (DecodeDOP), valid while this object lives; empty where i is out of range.
     QByteArrayView DecodedView(qsizetype i) const;
@@ -63,10 +91,19 @@ private:
     // "%", or null.
     void DecodeEscapedFields(const char *const *escapes, qsizetype room);
 
-    QByteArray text_;    // shared, never written: the views stay where they are
+    // A field as an offset into text_ (or, for an unescaped field, into decoded_): a waiting line
+    // stays small.
+    struct Span
+    {
+        quint32 At = 0;
+        quint32 Size = 0;
+    };
+    static constexpr quint32 NoField = ~quint32(0); // the Size of an unescaped field that has no escape
+
+    QByteArray text_;    // shared, never written: the offsets stay valid
     QByteArray decoded_; // the escaped fields unescaped, each ended by a NUL; empty when none is
     qsizetype count_ = 0;
-    // count_ fields as they came, then, when decoded_ is set, count_ unescaped ones (null for a
+    // count_ fields as they came, then, when decoded_ is set, count_ unescaped ones (NoField for a
     // field without an escape). A short line's fields need no allocation; a longer line's one.
-    QVarLengthArray<QByteArrayView, 8> fields_;
+    QVarLengthArray<Span, 8> fields_;
 };

@@ -133,6 +133,8 @@ TEST(EncryptClassCryptText, OtherMethodsPassTextUnchangedButStillDrawAnIndex)
     EXPECT_GE(keyIndex, 0);
     EXPECT_LT(keyIndex, 500);
     EXPECT_EQ(TEncryptClass::CryptText("plain text", keyIndex, 255, false, false), "plain text");
+    char out[10];
+    EXPECT_EQ(QByteArrayView(out, TEncryptClass::DecryptTextInto("plain text", 0, 255, out)), "plain text");
 }
 
 TEST(EncryptClassCryptText, KeyIndexOutsideTheTableGivesNoText)

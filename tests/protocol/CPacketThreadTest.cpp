@@ -26,6 +26,7 @@ public:
         return seen;
     }
     bool openEnvelopes = true;
+    std::vector<TLineSegments> kept; // main thread
 
 protected:
     void Add(const QString &what)
@@ -37,6 +38,8 @@ protected:
     {
         EXPECT_EQ(QThread::currentThread(), qApp->thread()) << "handlers run on the main thread";
         Add(QStringLiteral("ECH ") + QString::fromUtf8(Segments().at(1)));
+        if (Segments().at(1).startsWith("keep"))
+            kept.push_back(Segments()); // as a handler that defers its work
         if (Segments().at(1) == "stop")
             Shutdown(); // as a handler that drops the connection
     }
@@ -132,6 +135,27 @@ TEST(ReceiveThread, TheLinesOfOneReadRunInOrderUntilAHandlerEndsTheThread)
     ASSERT_EQ(seen.size(), 51) << "nothing after the line that ended the thread";
     EXPECT_EQ(seen.first(), "ECH 0");
     EXPECT_EQ(seen.last(), "ECH stop");
+}
+
+// The texts of many frames share buffers of the thread's: a line a handler keeps must read the
+// same however many reads come after it, while its buffer's room is used again.
+TEST(ReceiveThread, AKeptLineReadsTheSameAfterTheReadsThatFollowIt)
+{
+    RecordingThread thread;
+    thread.PushRecvText(Bas("ECH keep%20first\r\n") + Bas("ECH x\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return thread.Seen().size() == 2; }));
+    for (int read = 0; read < 3; ++read) {
+        QByteArray text;
+        for (int i = 0; i < 3000; ++i) // the texts of one read fill more than one buffer
+            text += Bas("ECH " + QByteArray(20, char('a' + read)) + "\r\n");
+        thread.PushRecvText(text);
+        ASSERT_TRUE(WaitUntil([&] { return thread.Seen().size() == 2 + 3000 * (read + 1); }));
+    }
+    thread.PushRecvText(Bas("ECH keep2\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return thread.kept.size() == 2; }));
+    EXPECT_EQ(thread.kept[0].toList(), (QByteArrayList{"ECH", "keep%20first"}));
+    EXPECT_EQ(thread.kept[0].Text(1), "keep first");
+    EXPECT_EQ(thread.kept[1].toList(), (QByteArrayList{"ECH", "keep2"}));
 }
 
 TEST(ReceiveThread, TheUnreadBacklogIsCappedPerConnection)

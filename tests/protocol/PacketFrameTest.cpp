@@ -48,6 +48,8 @@ TEST(PacketFrame, AScannedFrameReadsAsTheCheckingReaderReadsIt)
         "BAS 1 000000000000000000 10\r\n\r\nUE5HDQo=",        // a space past sixteen bytes
         "BAS %31%32 %30 10\r\n\r\nUE5HDQo=",                  // escaped number tokens
         "BAS 5 0 18\r\n\r\nUE5HDQpQTkcNCg==",                 // two lines
+        "BAS 5 9 6\r\n\r\nabcd",                              // a cipher type no cipher knows
+        "BAS 600 1 10\r\n\r\nUE5HDQo=",                       // a key index outside the table
     };
     for (const QByteArray &frame : cases) {
         const TBasPacketRecv checked(frame, true);
@@ -57,6 +59,10 @@ TEST(PacketFrame, AScannedFrameReadsAsTheCheckingReaderReadsIt)
         EXPECT_EQ(scanned.KeyIndex, checked.KeyIndex) << frame.constData();
         EXPECT_EQ(scanned.CipherType, checked.CipherType) << frame.constData();
         EXPECT_EQ(scanned.Text, checked.Text) << frame.constData();
+        // Read into a buffer the reader keeps, as the receive threads read it.
+        QByteArray text(frame.size(), Qt::Uninitialized);
+        text.truncate(TBasPacketRecv::ScannedFrameText(frame, true, text.data()));
+        EXPECT_EQ(text, checked.Text) << frame.constData();
     }
 }
 
