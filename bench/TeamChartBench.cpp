@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -89,9 +90,9 @@ int main(int argc, char **argv)
     user.TeamLoadMode = 14;
     user.DeptCode = QStringLiteral("U0");
     const QByteArray units = UnitXml(), members = MemberXml();
-    TBuddyTreeModel model(user, QStringLiteral("TV_Team"));
-
     std::vector<double> bare, ours, swaps, builds;
+    // This tree goes before the tab is loaded: nothing of it is left to run in the tab's turns.
+    auto model = std::make_unique<TBuddyTreeModel>(user, QStringLiteral("TV_Team"));
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer clock;
         clock.start();
@@ -109,14 +110,15 @@ int main(int argc, char **argv)
         TTeamChartLoader::ApplyMembers(parsedMembers, QStringLiteral("ORG"), user.BuddyList());
         swaps.push_back(step.nsecsElapsed() / 1e6);
         step.restart();
-        model.RebuildTeamTree("ORG", false, false);
+        model->RebuildTeamTree("ORG", false, false);
         builds.push_back(step.nsecsElapsed() / 1e6);
         ours.push_back(clock.nsecsElapsed() / 1e6);
     }
-    if (model.NodeCount() != Units + Members) {
-        std::fprintf(stderr, "the tree holds %d nodes, not %d\n", model.NodeCount(), Units + Members);
+    if (model->NodeCount() != Units + Members) {
+        std::fprintf(stderr, "the tree holds %d nodes, not %d\n", model->NodeCount(), Units + Members);
         return 1;
     }
+    model.reset();
     const double ratio = Median(ours) / std::max(Median(bare), 0.001);
     std::printf("parse, swap and tree of %d members in %d units %8.1f ms  bare token pass %8.1f ms  ratio %.2f "
                 "(goal %.1f)\n",

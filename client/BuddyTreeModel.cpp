@@ -198,7 +198,8 @@ QModelIndex TBuddyTreeModel::OfflineIndex() const
 QModelIndexList TBuddyTreeModel::IndexesOfPerson(const QByteArray &messengerId) const
 {
     QModelIndexList result;
-    for (auto it = FByPerson.constFind(messengerId); it != FByPerson.cend() && it.key() == messengerId; ++it)
+    const auto &persons = ByPerson();
+    for (auto it = persons.constFind(messengerId); it != persons.cend() && it.key() == messengerId; ++it)
         result.append(IndexOf(it.value()));
     return result;
 }
@@ -210,7 +211,8 @@ bool TBuddyTreeModel::PseudoGroupsShown() const
 
 bool TBuddyTreeModel::HasChildOfPerson(const TNode *parent, const QByteArray &messengerId) const
 {
-    for (auto it = FByPerson.constFind(messengerId); it != FByPerson.cend() && it.key() == messengerId; ++it)
+    const auto &persons = ByPerson();
+    for (auto it = persons.constFind(messengerId); it != persons.cend() && it.key() == messengerId; ++it)
         if (it.value()->Parent == parent)
             return true;
     return false;
@@ -218,11 +220,10 @@ bool TBuddyTreeModel::HasChildOfPerson(const TNode *parent, const QByteArray &me
 
 // --- Node creation and removal ---
 
-TBuddyTreeModel::TNode *TBuddyTreeModel::NewNode(TNode *parent, int state, int image, int kind,
-                                                 const QByteArray &groupId, const QByteArray &uid)
+std::unique_ptr<TBuddyTreeModel::TNode> TBuddyTreeModel::MakeNode(TNode *parent, int state, int image, int kind,
+                                                                  const QByteArray &groupId,
+                                                                  const QByteArray &uid) const
 {
-    if (!parent)
-        parent = FRoot.get();
     auto node = std::make_unique<TNode>();
     node->Handle = NextHandle();
     node->State = state;
@@ -230,7 +231,42 @@ TBuddyTreeModel::TNode *TBuddyTreeModel::NewNode(TNode *parent, int state, int i
     node->Kind = kind;
     node->GroupID = groupId;
     node->UID = uid;
-    node->Parent = parent;
+    node->Parent = parent ? parent : FRoot.get();
+    return node;
+}
+
+void TBuddyTreeModel::Register(TNode *node)
+{
+    FNodes.insert(node->Handle, node);
+    if (FPersonsIndexed && node->IsPerson())
+        FByPerson.insert(node->UID, node);
+}
+
+const QMultiHash<QByteArray, TBuddyTreeModel::TNode *> &TBuddyTreeModel::ByPerson() const
+{
+    if (FPersonsIndexed)
+        return FByPerson;
+    FByPerson.reserve(FNodes.size());
+    std::vector<const TNode *> pending{FRoot.get()};
+    while (!pending.empty()) {
+        const TNode *node = pending.back();
+        pending.pop_back();
+        for (const auto &child : node->Children) {
+            if (child->IsPerson())
+                FByPerson.insert(child->UID, child.get());
+            if (!child->Children.empty())
+                pending.push_back(child.get());
+        }
+    }
+    FPersonsIndexed = true;
+    return FByPerson;
+}
+
+TBuddyTreeModel::TNode *TBuddyTreeModel::NewNode(TNode *parent, int state, int image, int kind,
+                                                 const QByteArray &groupId, const QByteArray &uid)
+{
+    std::unique_ptr<TNode> node = MakeNode(parent, state, image, kind, groupId, uid);
+    parent = node->Parent;
     TNode *raw = node.get();
     raw->Row = PlaceAmong(parent, raw);
     if (!FResetting)
@@ -238,9 +274,7 @@ TBuddyTreeModel::TNode *TBuddyTreeModel::NewNode(TNode *parent, int state, int i
     parent->Children.insert(parent->Children.begin() + raw->Row, std::move(node));
     for (int i = raw->Row + 1; i < int(parent->Children.size()); ++i)
         parent->Children[i]->Row = i;
-    FNodes.insert(raw->Handle, raw);
-    if (raw->IsPerson())
-        FByPerson.insert(raw->UID, raw);
+    Register(raw);
     if (!FResetting)
         endInsertRows();
     return raw;
@@ -344,13 +378,9 @@ void TBuddyTreeModel::ForgetSubtree(TNode *node)
     for (const auto &child : node->Children)
         ForgetSubtree(child.get());
     FNodes.remove(node->Handle);
-    if (node->IsPerson()) {
+    if (FPersonsIndexed && node->IsPerson())
         FByPerson.remove(node->UID, node);
-        if (TBuddyInfo *buddy = Buddy(node); buddy && buddy->TreeItem() == node->Handle)
-            buddy->SetTreeItem(0);
-    } else if (TGroupInfo *group = Group(node); group && group->TreeItem() == node->Handle) {
-        group->SetTreeItem(0);
-    }
+    ReleaseRecord(node);
     if (node == FOnline)
         FOnline = nullptr;
     if (node == FOffline)
@@ -383,13 +413,37 @@ void TBuddyTreeModel::Repoint(TNode *node, TBuddyInfo &buddy)
     emit dataChanged(index, index);
 }
 
+void TBuddyTreeModel::ReleaseRecord(const TNode *node) const
+{
+    if (node->IsPerson()) {
+        if (TBuddyInfo *buddy = Buddy(node); buddy && buddy->TreeItem() == node->Handle)
+            buddy->SetTreeItem(0);
+    } else if (TGroupInfo *group = Group(node); group && group->TreeItem() == node->Handle) {
+        group->SetTreeItem(0);
+    }
+}
+
 void TBuddyTreeModel::ClearNodes()
 {
-    for (const auto &child : FRoot->Children)
-        ForgetSubtree(child.get());
+    // The records that name a node of this tree stop naming it, found by their handles (not by
+    // looking each node's record up); the lookups go whole below.
+    if (!FNodes.isEmpty()) {
+        const TBuddyInfoList &buddies = FUser.BuddyList();
+        for (int i = 0; i < buddies.Count(); ++i)
+            if (TBuddyInfo *buddy = buddies.Item(i); FNodes.contains(buddy->TreeItem()))
+                buddy->SetTreeItem(0);
+        TGroupInfoList &groups = FUser.GroupList();
+        for (int i = 0; i < groups.Count(); ++i)
+            if (TGroupInfo *group = groups.Item(i); FNodes.contains(group->TreeItem()))
+                group->SetTreeItem(0);
+        for (TGroupInfo *pseudo : {&groups.OnlineGroup(), &groups.OfflineGroup()})
+            if (FNodes.contains(pseudo->TreeItem()))
+                pseudo->SetTreeItem(0);
+    }
     FRoot->Children.clear();
     FNodes.clear();
     FByPerson.clear();
+    FPersonsIndexed = true;
     FOnline = FOffline = nullptr;
     FDirty.clear();
     FSortAll = true;
@@ -438,6 +492,26 @@ int TBuddyTreeModel::TV_BuddyCompare(const QModelIndex &a, const QModelIndex &b)
     return Compare(NodeOf(a), NodeOf(b));
 }
 
+bool TBuddyTreeModel::InOrder(const std::vector<TSortItem> &items)
+{
+    for (size_t i = 1; i < items.size(); ++i)
+        if (Compare(items[i - 1], items[i]) > 0)
+            return false;
+    return true;
+}
+
+void TBuddyTreeModel::SortLevel(TNode *node, std::vector<TSortItem> &items)
+{
+    std::stable_sort(items.begin(), items.end(), [](const TSortItem &x, const TSortItem &y) { return Compare(x, y) < 0; });
+    std::vector<std::unique_ptr<TNode>> children;
+    children.reserve(items.size());
+    for (const TSortItem &item : items)
+        children.push_back(std::move(node->Children[size_t(item.Node->Row)]));
+    node->Children = std::move(children);
+    for (int i = 0; i < int(node->Children.size()); ++i)
+        node->Children[i]->Row = i;
+}
+
 void TBuddyTreeModel::SortAll()
 {
     FSortAll = true;
@@ -472,28 +546,16 @@ void TBuddyTreeModel::SortTree()
         items.reserve(node->Children.size());
         for (const auto &child : node->Children)
             items.push_back(SortItemOf(child.get()));
-        for (size_t i = 1; i < items.size(); ++i)
-            if (Compare(items[i - 1], items[i]) > 0) {
-                unsorted.emplace_back(node, std::move(items));
-                break;
-            }
+        if (!InOrder(items))
+            unsorted.emplace_back(node, std::move(items));
     }
     if (unsorted.empty())
         return;
     if (!FResetting)
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = FResetting ? QModelIndexList() : persistentIndexList();
-    for (auto &[node, items] : unsorted) {
-        std::stable_sort(items.begin(), items.end(),
-                         [](const TSortItem &x, const TSortItem &y) { return Compare(x, y) < 0; });
-        std::vector<std::unique_ptr<TNode>> children;
-        children.reserve(items.size());
-        for (const TSortItem &item : items)
-            children.push_back(std::move(node->Children[size_t(item.Node->Row)]));
-        node->Children = std::move(children);
-        for (int i = 0; i < int(node->Children.size()); ++i)
-            node->Children[i]->Row = i;
-    }
+    for (auto &[node, items] : unsorted)
+        SortLevel(node, items);
     if (FResetting)
         return;
     QModelIndexList after;

@@ -79,7 +79,8 @@ public:
 
     // --- Organisation tree, online-only mode ---
     void RebuildTeamTreeOnline(const QByteArray &CurTeamCode, bool Refresh);
-    // The organisation's units and members in one reset; all members unless OnlineOnly.
+    // The organisation's units and members in one reset; all members unless OnlineOnly. The
+    // nodes are built with their records at hand, each level sorted once (BuddyTreeTeamBuild.cpp).
     void RebuildTeamTree(const QByteArray &CurTeamCode, bool OnlineOnly, bool Refresh);
     void AddTeamBuddyNodes(int Kind, const QByteArray &OrgCode, bool OnlineOnly);
     void AddTeamMemberNode(TBuddyInfo &Member, bool Refresh);
@@ -119,6 +120,10 @@ private:
     class TUpdate;
 
     TNode *NewNode(TNode *parent, int state, int image, int kind, const QByteArray &groupId, const QByteArray &uid);
+    // A node with a fresh handle for parent, not yet among its children nor in the lookups.
+    std::unique_ptr<TNode> MakeNode(TNode *parent, int state, int image, int kind, const QByteArray &groupId,
+                                    const QByteArray &uid) const;
+    void Register(TNode *node);
     TNode *AddGroupUnder(TNode *parent, TGroupInfo &group, int state, int image);
     TNode *AddBuddyUnder(TNode *parent, TBuddyInfo &buddy, int state);
     void RemoveNode(TNode *node);
@@ -135,6 +140,9 @@ private:
     void FlushChanged();
     void Repoint(TNode *node, TBuddyInfo &buddy);
     void ForgetSubtree(TNode *node);
+    const QMultiHash<QByteArray, TNode *> &ByPerson() const;
+    // The record that names node in TreeItem stops naming it.
+    void ReleaseRecord(const TNode *node) const;
     void ClearNodes();
     void AddOnOffBuddyNodes();
     // Re-points pseudo-group children that show a record of (kind, groupId[, messengerId]) to
@@ -162,13 +170,21 @@ private:
     TSortItem SortItemOf(const TNode *node) const;
     static int Compare(const TSortItem &a, const TSortItem &b);
     int Compare(const TNode *a, const TNode *b) const;
+    // Puts node's children in the stable order of items (one per child, with its record).
+    static void SortLevel(TNode *node, std::vector<TSortItem> &items);
+    static bool InOrder(const std::vector<TSortItem> &items);
     void SortTree();
+    // The organisation's nodes under the emptied root, every level in order.
+    void BuildTeamNodes(const QByteArray &orgCode, bool onlineOnly);
     void Finish(bool Refresh);
 
     TUserInfo &FUser;
     std::unique_ptr<TNode> FRoot;
     QHash<quint32, TNode *> FNodes;
-    QMultiHash<QByteArray, TNode *> FByPerson;
+    // The person nodes by messenger id; the organisation rebuild leaves it to be filled a little
+    // later or at the first lookup, whichever comes first: read it through ByPerson().
+    mutable QMultiHash<QByteArray, TNode *> FByPerson;
+    mutable bool FPersonsIndexed = true;
     TNode *FOnline = nullptr;
     TNode *FOffline = nullptr;
     bool FResetting = false; // inside a reset: no row notices

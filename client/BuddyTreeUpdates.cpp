@@ -207,7 +207,8 @@ void TBuddyTreeModel::DeleteBuddyNode(const TBuddyInfo &Buddy, bool Refresh)
 void TBuddyTreeModel::BuddyChanged(const QByteArray &messengerId)
 {
     std::vector<TNode *> nodes;
-    for (auto it = FByPerson.constFind(messengerId); it != FByPerson.cend() && it.key() == messengerId; ++it)
+    const auto &persons = ByPerson();
+    for (auto it = persons.constFind(messengerId); it != persons.cend() && it.key() == messengerId; ++it)
         nodes.push_back(it.value());
     for (TNode *node : nodes)
         NotifyChanged(node);
@@ -220,7 +221,8 @@ void TBuddyTreeModel::UpdateBuddyStatusNodes(const TBuddyInfo &Buddy, bool Refre
     {
         TUpdate update(*this);
         std::vector<TNode *> leaving;
-        for (auto it = FByPerson.constFind(uid); it != FByPerson.cend() && it.key() == uid; ++it) {
+        const auto &persons = ByPerson();
+        for (auto it = persons.constFind(uid); it != persons.cend() && it.key() == uid; ++it) {
             TNode *node = it.value();
             if (FUser.LoginState != 2)
                 break;
@@ -265,7 +267,8 @@ void TBuddyTreeModel::TeamMemberChanged(const TBuddyInfo &Buddy, bool offline)
     {
         TUpdate update(*this);
         std::vector<TNode *> leaving;
-        for (auto it = FByPerson.constFind(uid); it != FByPerson.cend() && it.key() == uid; ++it)
+        const auto &persons = ByPerson();
+        for (auto it = persons.constFind(uid); it != persons.cend() && it.key() == uid; ++it)
             if (FUser.LoginState == 2 && offline && it.value()->State == NodeTeamMember &&
                 it.value()->Parent->State == NodeTeamUnit)
                 leaving.push_back(it.value());
@@ -277,35 +280,6 @@ void TBuddyTreeModel::TeamMemberChanged(const TBuddyInfo &Buddy, bool offline)
         for (TBuddyInfo *member : RecordsOf(uid, 3))
             AddTeamMemberNode(*member, true);
     BuddyChanged(uid);
-}
-
-void TBuddyTreeModel::RebuildTeamTreeOnline(const QByteArray &CurTeamCode, bool Refresh)
-{
-    RebuildTeamTree(CurTeamCode, true, Refresh);
-}
-
-void TBuddyTreeModel::RebuildTeamTree(const QByteArray &CurTeamCode, bool OnlineOnly, bool Refresh)
-{
-    beginResetModel();
-    FResetting = true;
-    try {
-        TUpdate update(*this);
-        ClearNodes();
-        TGroupInfoList &groups = FUser.GroupList();
-        for (int i = 0; i < groups.Count(); ++i) {
-            TGroupInfo *unit = groups.Item(i);
-            if (unit->Kind() != 3 || unit->OrgCodeView() != CurTeamCode)
-                continue;
-            const TGroupInfo *up = groups.GetParentGroup(unit);
-            AddGroupUnder(up ? NodeOfHandle(up->TreeItem()) : nullptr, *unit, NodeTeamUnit, 4);
-        }
-        AddTeamBuddyNodes(3, CurTeamCode, OnlineOnly);
-    } catch (const std::exception &e) {
-        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.RebuildTeamTreeOnline > ") + e.what());
-    }
-    FResetting = false;
-    endResetModel();
-    Finish(Refresh);
 }
 
 void TBuddyTreeModel::AddTeamMemberNode(TBuddyInfo &Member, bool Refresh)

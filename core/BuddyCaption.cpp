@@ -239,7 +239,7 @@ void TBuddyInfoList::GetDisplayNameById(const QByteArray &qualifiedId, const QBy
     GetMemberCaption(&buddy, caption);
 }
 
-static int OrderNumber(const QByteArray &text)
+static int OrderNumber(QByteArrayView text)
 {
     bool ok = false;
     const int value = text.toInt(&ok);
@@ -253,19 +253,20 @@ static int Sign(int c)
 
 int TBuddyInfoList::CompareBuddyEx(const TBuddyInfo &a, const TBuddyInfo &b, bool byOrg, bool ownOrgFirst, bool byName)
 {
-    const QByteArray orgA = a.OrgCode(), orgB = b.OrgCode();
+    // Views, not copies: a tree's sort compares tens of thousands of pairs.
+    const QByteArrayView orgA = a.OrgCodeView(), orgB = b.OrgCodeView();
     int orderA = 0, orderB = 0;
     if (byOrg && orgA != orgB) {
-        orderA = OrderNumber(a.OrgOrder());
-        orderB = OrderNumber(b.OrgOrder());
+        orderA = OrderNumber(a.OrgOrderView());
+        orderB = OrderNumber(b.OrgOrderView());
     }
     if (orderA == orderB) {
         if (!byName) {
-            const int sortA = OrderNumber(a.SortOrder()), sortB = OrderNumber(b.SortOrder());
+            const int sortA = OrderNumber(a.SortOrderView()), sortB = OrderNumber(b.SortOrderView());
             if (sortA != sortB)
                 return sortA < sortB ? -1 : 1;
         }
-        return Sign(a.Name().compare(b.Name()));
+        return Sign(a.NameView().compare(b.NameView()));
     }
     if (ownOrgFirst) {
         const QByteArray own = UserOrgCode();

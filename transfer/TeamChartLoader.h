@@ -119,7 +119,7 @@ public:
     static void ApplyMembers(TeamChartFiles::TMembers &members, const QString &orgCode, TBuddyInfoList &buddies);
     // The same, spread over main-thread turns of MembersPerTurn additions each; done(true) after
     // the last one, nothing when context went or stillWanted turned false meanwhile.
-    static constexpr size_t MembersPerTurn = 5000;
+    static constexpr size_t MembersPerTurn = 1000;
     static void ApplyMembersInTurns(std::shared_ptr<TeamChartFiles::TMembers> members, const QString &orgCode,
                                     TBuddyInfoList &buddies, QObject *context, std::function<bool()> stillWanted,
                                     TDone done);

@@ -335,3 +335,67 @@ TEST_F(BuddyTreeFixture, SettingsRebuildOnlyOnChangeAndRepaintsAreCoalesced)
 }
 
 } // namespace
+
+// The whole organisation in one rebuild: units by their order with a unit listed before its
+// parent left at the top, members by their number then name ahead of the sub-units, other
+// organisations and unknown units left out. The person lookup that the rebuild fills later
+// answers at once, holds every member once, and a rebuild elsewhere lets the records go.
+TEST_F(BuddyTreeFixture, OrganisationRebuildKeepsTheOrderAndItsLookups)
+{
+    const auto unit = [&](const QByteArray &id, const QByteArray &parent, const QByteArray &order,
+                          const QByteArray &org = "ORG") {
+        AddGroup(id, QString::fromLatin1(id), parent, 3, org)->SetSortOrder(order);
+    };
+    unit("u2", {}, "2");
+    unit("early", "late", "1");
+    unit("u1", {}, "1");
+    unit("u1b", "u1", "2");
+    unit("u1a", "u1", "1");
+    unit("late", {}, "3");
+    unit("x", {}, "0", "OTHER");
+    const auto member = [&](const QByteArray &uid, const QByteArray &unitId, const QByteArray &name,
+                            const QByteArray &order, const QByteArray &org = "ORG") {
+        AddBuddy(uid, unitId, name, "ONL", "m", 3, org)->SetSortOrder(order);
+    };
+    member("m3", "u1", "C", "2");
+    member("m1", "u1", "B", "1");
+    member("m2", "u1", "A", "1");
+    member("m4", "u1a", "D", "none");
+    member("m5", "u1a", "E", "7");
+    member("m2", "u2", "A", "1");
+    member("m6", "gone", "F", "1");
+    member("m7", "x", "G", "1", "OTHER");
+    TBuddyTreeModel team(*user, QStringLiteral("TV_Team"));
+    QAbstractItemModelTester teamTester(&team, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto settle = [] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 150)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+
+    team.RebuildTeamTree("ORG", false, false);
+    const QString expected = QStringLiteral("early() u1(m2 m1 m3 u1a(m5 m4) u1b()) u2(m2) late()");
+    EXPECT_EQ(Dump(team), expected);
+    EXPECT_EQ(team.IndexesOfPerson("m2").size(), 2) << "asked before the deferred fill";
+    EXPECT_EQ(team.NodeCount(), 12);
+    settle();
+    EXPECT_EQ(team.IndexesOfPerson("m2").size(), 2);
+
+    // Left to the deferred fill: every member once, and the records name their nodes.
+    team.RebuildTeamTree("ORG", false, false);
+    settle();
+    EXPECT_EQ(Dump(team), expected);
+    for (const QByteArray &uid : {"m1", "m2", "m3", "m4", "m5"}) {
+        const QModelIndexList nodes = team.IndexesOfPerson(uid);
+        EXPECT_EQ(nodes.size(), uid == "m2" ? 2 : 1) << uid.constData();
+        for (const QModelIndex &node : nodes)
+            EXPECT_EQ(team.IndexOfHandle(team.BuddyAt(node)->TreeItem()), node) << uid.constData();
+    }
+    EXPECT_EQ(team.IndexesOfPerson("m6").size(), 0);
+
+    team.RebuildTeamTree("OTHER", false, false);
+    EXPECT_EQ(Dump(team), "x(m7)");
+    EXPECT_EQ(Find("m5", "u1a", 3)->TreeItem(), 0u);
+    EXPECT_EQ(user->GroupList().FindGroup("u1", 3)->TreeItem(), 0u);
+}
