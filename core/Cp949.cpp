@@ -84,6 +84,19 @@ namespace Cp949 {
 
 QByteArray fromUnicode(const QString &text)
 {
+    if (text.isEmpty())
+        return {};
+    // The code page keeps ASCII as it is: most texts (ids, codes, numbers) need no converter.
+    QByteArray ascii(text.size(), Qt::Uninitialized);
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    char *out = ascii.data();
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        seen |= units[i];
+        out[i] = char(units[i]);
+    }
+    if (seen < 0x80)
+        return ascii;
     // UTF-16 input: skip one unit (two bytes) per unconvertible character; a surrogate pair
     // then gives two '?', which is what the code page would show for it anyway.
     const QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
@@ -92,6 +105,11 @@ QByteArray fromUnicode(const QString &text)
 
 QString toUnicode(const QByteArray &bytes)
 {
+    uchar seen = 0;
+    for (const char c : bytes)
+        seen |= uchar(c);
+    if (seen < 0x80 && !bytes.isEmpty())
+        return QString::fromLatin1(bytes);
     const char16_t replacement = 0xFFFD;
     const QByteArray utf16 = decoder().convert(bytes, QByteArray(reinterpret_cast<const char *>(&replacement), 2), 1);
     return QString(reinterpret_cast<const QChar *>(utf16.constData()), utf16.size() / 2);
