@@ -1,4 +1,5 @@
 #include "client/LoginFormFont.h"
+#include "client/LoginFormPictures.h"
 #include "client/uLoginFrm.h"
 
 #include <QFontDatabase>
@@ -14,11 +15,16 @@ QFont Font()
 }
 
 TEarlyLookUp::TEarlyLookUp()
-    : FThread([] {
+{
+    // Said before the thread starts, so that the form waits for the pictures instead of drawing
+    // them a second time.
+    LoginFormPictures::ExpectDrawAhead();
+    FThread = std::thread([] {
         QFontDatabase::families();
+        LoginFormPictures::DrawAhead();
         QFontMetrics(Font()).horizontalAdvance(TFrm_Login::Caption);
-    })
-{}
+    });
+}
 
 TEarlyLookUp::~TEarlyLookUp()
 {

@@ -3,7 +3,7 @@
 // program reads the font configuration and lists the installed fonts, and the form's family,
 // seldom installed, sends Hangul to the configuration's fallbacks: together tens of
 // milliseconds on a cold start. The list and the fallbacks are kept for all threads, so a worker
-// can find them while the main thread sets up the program.
+// can find them while the main thread sets up the program; it draws the form's own pictures too.
 
 #include <QFont>
 #include <thread>
@@ -12,8 +12,8 @@ namespace LoginFormFont {
 
 QFont Font();
 
-// Starts the look-up on a thread of its own; it needs the application object, and this object,
-// which waits for the thread when it goes, must go before that.
+// Starts the look-up and the drawing on a thread of its own. It needs the application object;
+// this object waits for the thread when it goes, which must be before the application object.
 class TEarlyLookUp
 {
 public:
