@@ -2,12 +2,12 @@
 
 #include "core/SkinInfo.h"
 
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <condition_variable>
 #include <mutex>
-#include <QHash>
 
 namespace LoginFormPictures {
 
@@ -171,10 +171,10 @@ QImage Draw(const QString &name)
     return QImage();
 }
 
-const char *const DrawnNames[] = {"BMP_LOGIN_BG",         "BMP_LOGIN_LOGO_ON",   "BMP_LOGIN_LOGO_OFF",
-                                  "BMP_LOGIN_CAPTIONICON", "BMP_LOGIN_WAITING",   "BMP_LOGIN_BTN_LOGIN",
+const char *const DrawnNames[] = {"BMP_LOGIN_BG",          "BMP_LOGIN_LOGO_ON",    "BMP_LOGIN_LOGO_OFF",
+                                  "BMP_LOGIN_CAPTIONICON", "BMP_LOGIN_WAITING",    "BMP_LOGIN_BTN_LOGIN",
                                   "BMP_LOGIN_BTN_CERT",    "BMP_LOGIN_BTN_OPTION", "BMP_LOGIN_BTN_CANCEL",
-                                  "BMP_LOGIN_BTN_CLOSE",   "BMP_BTN_CHECKBOX_1",  "BMP_BTN_CHECKBOX_2"};
+                                  "BMP_LOGIN_BTN_CLOSE",   "BMP_BTN_CHECKBOX_1",   "BMP_BTN_CHECKBOX_2"};
 
 // The pictures drawn ahead, once a thread has said it will draw them.
 struct Ahead

@@ -60,8 +60,7 @@ int main(int argc, char **argv)
     // The process holds messages, passwords and keys: no core file, no reading by ptrace.
     platform::forbidCoreDumps();
     // On a first start the settings file is created here, beside the start of the windows.
-    platform::prepareRegistryInBackground(platform::RootKey::CurrentUser,
-                                          {TRegInfo::MessengerKey, TRegInfo::SoundKey});
+    platform::prepareRegistryInBackground(platform::RootKey::CurrentUser, {TRegInfo::MessengerKey, TRegInfo::SoundKey});
     TProgramApplication app(argc, argv);
     const QStringList commandLine = app.CommandLine();
 
