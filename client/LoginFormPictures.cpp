@@ -2,9 +2,12 @@
 
 #include "core/SkinInfo.h"
 
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <condition_variable>
+#include <mutex>
 
 namespace LoginFormPictures {
 
@@ -13,9 +16,9 @@ namespace {
 const QColor Magenta(255, 0, 255);
 const QColor Accent(0x2f, 0x6f, 0xc9);
 
-QPixmap Background()
+QImage Background()
 {
-    QPixmap picture(252, 383);
+    QImage picture(252, 383, QImage::Format_RGB32);
     picture.fill(Magenta); // outside the rounded outline the window is cut away
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -35,9 +38,9 @@ QPixmap Background()
     return picture;
 }
 
-QPixmap Logo(bool active)
+QImage Logo(bool active)
 {
-    QPixmap picture(150, 130);
+    QImage picture(150, 130, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
@@ -61,9 +64,9 @@ QPixmap Logo(bool active)
 }
 
 // A strip of three frames: normal, hover, pressed.
-QPixmap ButtonStrip(const QSize &size, const QString &text, const QColor &base, const QColor &ink)
+QImage ButtonStrip(const QSize &size, const QString &text, const QColor &base, const QColor &ink)
 {
-    QPixmap strip(size.width() * 3, size.height());
+    QImage strip(size.width() * 3, size.height(), QImage::Format_ARGB32_Premultiplied);
     strip.fill(Qt::transparent);
     QPainter p(&strip);
     p.setRenderHint(QPainter::Antialiasing);
@@ -83,9 +86,9 @@ QPixmap ButtonStrip(const QSize &size, const QString &text, const QColor &base, 
     return strip;
 }
 
-QPixmap CloseStrip()
+QImage CloseStrip()
 {
-    QPixmap strip(54, 18);
+    QImage strip(54, 18, QImage::Format_ARGB32_Premultiplied);
     strip.fill(Qt::transparent);
     QPainter p(&strip);
     p.setRenderHint(QPainter::Antialiasing);
@@ -102,9 +105,9 @@ QPixmap CloseStrip()
     return strip;
 }
 
-QPixmap CheckBox(bool checked)
+QImage CheckBox(bool checked)
 {
-    QPixmap picture(15, 15);
+    QImage picture(15, 15, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
@@ -118,9 +121,9 @@ QPixmap CheckBox(bool checked)
     return picture;
 }
 
-QPixmap Waiting()
+QImage Waiting()
 {
-    QPixmap picture(48, 48);
+    QImage picture(48, 48, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
@@ -138,9 +141,7 @@ QPixmap Waiting()
     return picture;
 }
 
-} // namespace
-
-QPixmap Drawn(const QString &name)
+QImage Draw(const QString &name)
 {
     if (name == QLatin1String("BMP_LOGIN_BG"))
         return Background();
@@ -167,7 +168,66 @@ QPixmap Drawn(const QString &name)
         return CheckBox(false);
     if (name == QLatin1String("BMP_BTN_CHECKBOX_2"))
         return CheckBox(true);
-    return QPixmap();
+    return QImage();
+}
+
+const char *const DrawnNames[] = {"BMP_LOGIN_BG",          "BMP_LOGIN_LOGO_ON",    "BMP_LOGIN_LOGO_OFF",
+                                  "BMP_LOGIN_CAPTIONICON", "BMP_LOGIN_WAITING",    "BMP_LOGIN_BTN_LOGIN",
+                                  "BMP_LOGIN_BTN_CERT",    "BMP_LOGIN_BTN_OPTION", "BMP_LOGIN_BTN_CANCEL",
+                                  "BMP_LOGIN_BTN_CLOSE",   "BMP_BTN_CHECKBOX_1",   "BMP_BTN_CHECKBOX_2"};
+
+// The pictures drawn ahead, once a thread has said it will draw them.
+struct Ahead
+{
+    std::mutex mutex;
+    std::condition_variable drawn;
+    bool expected = false; // guarded by mutex
+    bool ready = false;    // guarded by mutex
+    QHash<QString, QImage> images;
+};
+
+Ahead &ahead()
+{
+    static Ahead state;
+    return state;
+}
+
+} // namespace
+
+void ExpectDrawAhead()
+{
+    Ahead &state = ahead();
+    std::lock_guard lock(state.mutex);
+    state.expected = true;
+}
+
+void DrawAhead()
+{
+    QHash<QString, QImage> images;
+    for (const char *name : DrawnNames)
+        images.insert(QString::fromLatin1(name), Draw(QString::fromLatin1(name)));
+    Ahead &state = ahead();
+    {
+        std::lock_guard lock(state.mutex);
+        state.images = std::move(images);
+        state.ready = true;
+    }
+    state.drawn.notify_all();
+}
+
+QPixmap Drawn(const QString &name)
+{
+    Ahead &state = ahead();
+    {
+        std::unique_lock lock(state.mutex);
+        if (state.expected) {
+            state.drawn.wait(lock, [&state] { return state.ready; });
+            const auto found = state.images.constFind(name);
+            if (found != state.images.constEnd())
+                return QPixmap::fromImage(*found);
+        }
+    }
+    return QPixmap::fromImage(Draw(name));
 }
 
 QPixmap Picture(const TSkinInfo *skin, const QString &name)

@@ -19,4 +19,10 @@ QPixmap Picture(const TSkinInfo *skin, const QString &name);
 // The drawn picture alone.
 QPixmap Drawn(const QString &name);
 
+// Drawing ahead: the thread that will call DrawAhead() calls ExpectDrawAhead() first; DrawAhead()
+// then draws every picture into images on the calling thread, and Drawn() on any thread waits
+// for them and hands them out instead of drawing again.
+void ExpectDrawAhead();
+void DrawAhead();
+
 } // namespace LoginFormPictures

@@ -38,6 +38,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <future>
 #include <memory>
 
 class ConversationServices;
@@ -186,9 +187,10 @@ public:
     // Every error that reaches the event loop.
     void ApplicationEvents1Exception(const QString &message);
     void DeleteUserLog();
+    // Gathers the computer's description and addresses on a worker; the readers below wait for it.
     void GetSystemInfoToString();
-    QString SystemInfoText() const { return FSystemInfoText; }
-    QString LocalIPText() const override { return FLocalIPText; }
+    QString SystemInfoText() const { return SystemInfo().Text; }
+    QString LocalIPText() const override { return SystemInfo().LocalIPs; }
     // Three lines per organisation of the service INI: name, code, server number.
     const QStringList &OrgList() const { return FOrgList; }
     const QByteArray &IdentificationText() const { return FEnv.IdentificationText; }
@@ -946,8 +948,13 @@ private:
     QLineEdit *FEdt_SearchKeyword = nullptr;
 
     QStringList FOrgList;
-    QString FSystemInfoText;
-    QString FLocalIPText;
+    struct TSystemInfo
+    {
+        QString Text;
+        QString LocalIPs; // one per line
+    };
+    std::shared_future<TSystemInfo> FSystemInfo;
+    const TSystemInfo &SystemInfo() const;
     QPointer<QWidget> FLastActiveWnd;
     // The record of a person by id: a copy of the buddy or organisation-member record, else one
     // made for someone outside the user's lists (accepted, status unknown). True when known.

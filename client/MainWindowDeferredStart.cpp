@@ -1,6 +1,7 @@
 // What the start leaves until the login form is on screen, as the login form shows nothing of
 // it: the logged-in window's top panel with its centre pages, the organisation chart, the person
-// panels with the skinned frame, and the copy of the emoticon pictures into the data folder.
+// panels with the skinned frame, the display connection for the idle time, and the copy of the
+// emoticon pictures into the data folder.
 #include "client/DeferredStart.h"
 #include "client/MainWindow.h"
 #include "client/uLoginFrm.h"
@@ -11,6 +12,8 @@
 void TFrm_Main_Orlin::DeferUntilLoginFormShows()
 {
     FDeferredStart = new TDeferredStart(this);
+    // The idle time counts only once logged in.
+    FDeferredStart->Add([this] { InstallInputHook(); });
     FDeferredStart->Add([this] { BuildTopPanel(); });
     FDeferredStart->Add([this] { CreateTeamChart(); });
     FDeferredStart->Add([this] {

@@ -235,7 +235,6 @@ void TFrm_Main_Orlin::FormCreate()
     UserInfo->SkinInfo()->SetSkinIndex(UserInfo->UseSkinID);
     TFormBase::SetSkinInfo(UserInfo->SkinInfo());
 
-    InstallInputHook();
     FOrgList.clear();
 
     if (!FCmdLineLogin) {
@@ -449,17 +448,29 @@ void TFrm_Main_Orlin::PostShowMessageAndTerminate(const QString &caption, const 
 
 void TFrm_Main_Orlin::GetSystemInfoToString()
 {
-    try {
-        FSystemInfoText = TCommonClass::GetSystemInfoToString();
-        QStringList ips;
-        TCommonClass::GetLocalIPList(ips);
-        for (QString &ip : ips)
-            ip = ip.trimmed();
-        FLocalIPText = ips.join(QStringLiteral("\r\n"));
-    } catch (const std::exception &e) {
-        TLogThread::Log(QStringLiteral("ERROR"),
-                        QStringLiteral("GetSystemInfoToString - ") + QString::fromUtf8(e.what()));
-    }
+    // The processor list and the network interfaces take a while to read; nothing on the login
+    // form shows them.
+    FSystemInfo = std::async(std::launch::async, [] {
+                      TSystemInfo info;
+                      try {
+                          info.Text = TCommonClass::GetSystemInfoToString();
+                          QStringList ips;
+                          TCommonClass::GetLocalIPList(ips);
+                          for (QString &ip : ips)
+                              ip = ip.trimmed();
+                          info.LocalIPs = ips.join(QStringLiteral("\r\n"));
+                      } catch (const std::exception &e) {
+                          TLogThread::Log(QStringLiteral("ERROR"),
+                                          QStringLiteral("GetSystemInfoToString - ") + QString::fromUtf8(e.what()));
+                      }
+                      return info;
+                  }).share();
+}
+
+const TFrm_Main_Orlin::TSystemInfo &TFrm_Main_Orlin::SystemInfo() const
+{
+    static const TSystemInfo none;
+    return FSystemInfo.valid() ? FSystemInfo.get() : none;
 }
 
 void TFrm_Main_Orlin::DeleteUserLog()

@@ -26,7 +26,7 @@ const QString RemoteRefusedText = QString::fromUtf8("상대방이 원격 요청�
 
 QByteArray TFrm_Main_Orlin::AddressBlock() const
 {
-    return (FLocalIPText + QStringLiteral("\r\n") + (UserInfo ? UserInfo->PublicIP : QString())).toUtf8();
+    return (LocalIPText() + QStringLiteral("\r\n") + (UserInfo ? UserInfo->PublicIP : QString())).toUtf8();
 }
 
 void TFrm_Main_Orlin::SendRelayed(const QByteArray &to, const QByteArray &line)

@@ -1,6 +1,7 @@
 #include "client/uLoginFrm.h"
 
 #include "client/CertificateLogin.h"
+#include "client/LoginFormFont.h"
 #include "client/LoginFormPictures.h"
 #include "core/CommonClass.h"
 #include "core/MButtonImage.h"
@@ -55,9 +56,7 @@ TFrm_Login::TFrm_Login(TUserInfo &user, LoginFormHost &host, QWidget *owner)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     SetBorderStyle(bsNone);
     setFixedSize(252, 383);
-    QFont formFont(QStringLiteral("굴림"));
-    formFont.setPixelSize(12);
-    setFont(formFont);
+    setFont(LoginFormFont::Font());
 
     Img_BgLoginPop = MakeLabel(this, QStringLiteral("Img_BgLoginPop"), QPoint(0, 0));
     Img_MainCaption = MakeLabel(this, QStringLiteral("Img_MainCaption"), QPoint(8, 4));

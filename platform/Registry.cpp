@@ -10,10 +10,12 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -213,6 +215,35 @@ std::shared_ptr<SqliteDb> threadConnection(const QString &file)
     return db;
 }
 
+// The preparation started by prepareRegistryInBackground(). Declared after the statics its
+// thread uses, so that a thread nobody waited for is joined before they go at exit.
+struct Preparation
+{
+    QMutex mutex;
+    std::thread thread;        // guarded by mutex
+    std::atomic<bool> pending; // true until an accessor has waited for the thread
+    static thread_local bool onPreparingThread;
+
+    ~Preparation()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void waitUntilDone()
+    {
+        if (onPreparingThread || !pending.load(std::memory_order_acquire))
+            return;
+        QMutexLocker lock(&mutex);
+        if (thread.joinable())
+            thread.join();
+        pending.store(false, std::memory_order_release);
+    }
+};
+
+thread_local bool Preparation::onPreparingThread = false;
+Preparation preparation;
+
 struct StoredValue
 {
     RegValueType type = RegValueType::None;
@@ -231,6 +262,24 @@ QStringList takeRegistryRecoveries()
 {
     QMutexLocker lock(&noticesMutex);
     return std::exchange(notices, QStringList());
+}
+
+void prepareRegistryInBackground(RootKey root, const QStringList &keys)
+{
+    QMutexLocker lock(&preparation.mutex);
+    if (preparation.pending.load())
+        return;
+    preparation.pending.store(true, std::memory_order_release);
+    preparation.thread = std::thread([root, keys] {
+        Preparation::onPreparingThread = true;
+        try {
+            Registry reg(root);
+            for (const QString &key : keys)
+                reg.createKey(key);
+        } catch (const std::exception &) {
+            // The waiting accessor opens the file itself and reports what fails there.
+        }
+    });
 }
 
 QString registryFolder()
@@ -269,6 +318,7 @@ struct Registry::Private
 
 SqliteDb &Registry::Private::store()
 {
+    preparation.waitUntilDone();
     // While a key is open the accessor stays with the file that key lives in.
     if (!keyOpen)
         file = registryFolder() + u'/' + rootFileName(root);

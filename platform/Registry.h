@@ -30,6 +30,11 @@ QString registryFolder();
 // Root files found damaged (not a database) since the last call: each was moved aside to the
 // path given here and replaced by a fresh store. The program tells the person once.
 QStringList takeRegistryRecoveries();
+// Opens the root file, creating it with the given keys on a first start, on a thread of its own,
+// so that the program sets up its windows meanwhile rather than waiting for the file's syncs.
+// The first accessor of any other thread waits until that thread is done; a failure there is
+// left for that accessor to meet and report. A call while a preparation is pending does nothing.
+void prepareRegistryInBackground(RootKey root, const QStringList &keys);
 
 // The accessor: one open key at a time, reads and writes values of that key.
 // Every write is one transaction of its own, so readers and other processes never see half of it;

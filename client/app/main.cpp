@@ -1,9 +1,11 @@
 // The Orlin messenger program.
+#include "client/LoginFormFont.h"
 #include "client/MainWindow.h"
 #include "client/ProgramEntry.h"
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "core/ProgramApplication.h"
+#include "core/RegInfo.h"
 #include "core/RegInfoSecretStore.h"
 #include "core/SiteSettings.h"
 #include "core/UserInfo.h"
@@ -11,6 +13,7 @@
 #include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/Programs.h"
+#include "platform/Registry.h"
 #include "protocol/CSocket.h"
 #include "protocol/Logger.h"
 
@@ -56,6 +59,8 @@ int main(int argc, char **argv)
 {
     // The process holds messages, passwords and keys: no core file, no reading by ptrace.
     platform::forbidCoreDumps();
+    // On a first start the settings file is created here, beside the start of the windows.
+    platform::prepareRegistryInBackground(platform::RootKey::CurrentUser, {TRegInfo::MessengerKey, TRegInfo::SoundKey});
     TProgramApplication app(argc, argv);
     const QStringList commandLine = app.CommandLine();
 
@@ -65,6 +70,8 @@ int main(int argc, char **argv)
         ProgramEntry::HandOver(commandLine);
         return 0;
     }
+    // The form's font is looked up while the program objects are made.
+    const LoginFormFont::TEarlyLookUp loginFormFont;
     // Without a usable mutex this start cannot tell whether another runs: it runs, and says so.
     QStringList startNotes;
     if (!platform::programsFolderNote().isEmpty())

@@ -1,6 +1,8 @@
 // The login form: input checks, the check boxes, the status line and the certificate login.
 
 #include "client/CertificateLogin.h"
+#include "client/LoginFormFont.h"
+#include "client/LoginFormPictures.h"
 #include "client/uLoginFrm.h"
 #include "core/UserInfo.h"
 
@@ -248,6 +250,25 @@ TEST_F(LoginFormTest, AnUnansweredCertificateWaitEndsWithoutALogin)
     EXPECT_FALSE(form->CertificateLogin()->Waiting());
     EXPECT_TRUE(Find<QWidget>("BImg_Login")->isEnabled());
     EXPECT_TRUE(host.calls.isEmpty());
+}
+
+// The start draws the form's pictures on a worker, with that thread's fonts: the form gets the
+// same pictures it would draw itself, the texts on the buttons included.
+TEST(LoginFormPicturesAhead, DrawnOnTheStartsWorkerAsOnTheSpot)
+{
+    const QStringList names = {QStringLiteral("BMP_LOGIN_BG"), QStringLiteral("BMP_LOGIN_LOGO_ON"),
+                               QStringLiteral("BMP_LOGIN_CAPTIONICON"), QStringLiteral("BMP_LOGIN_BTN_LOGIN"),
+                               QStringLiteral("BMP_BTN_CHECKBOX_2")};
+    QList<QImage> onTheSpot;
+    for (const QString &name : names)
+        onTheSpot << LoginFormPictures::Drawn(name).toImage();
+
+    const LoginFormFont::TEarlyLookUp early;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QImage ahead = LoginFormPictures::Drawn(names[i]).toImage();
+        EXPECT_FALSE(ahead.isNull()) << names[i].toStdString();
+        EXPECT_EQ(ahead, onTheSpot[i]) << names[i].toStdString();
+    }
 }
 
 } // namespace

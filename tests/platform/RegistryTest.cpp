@@ -394,3 +394,34 @@ TEST_F(RegistryTest, ThreadsWritingAtOnceAllLand)
 }
 
 } // namespace
+
+namespace {
+
+// The first accessor finds what the start's preparation did: it waited for the thread, so the
+// keys are there and a damaged file moved aside there is already told of.
+TEST_F(RegistryTest, TheFirstAccessorWaitsForTheBackgroundPreparation)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QString file = folder() + QStringLiteral("/HKCU.db");
+    {
+        QFile broken(file);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray("this is not a database").repeated(200));
+    }
+    const QString soundKey = AppKey + QStringLiteral("\\Sound");
+    platform::prepareRegistryInBackground(RootKey::CurrentUser, {AppKey, soundKey});
+
+    Registry reg;
+    EXPECT_TRUE(reg.keyExists(soundKey));
+    EXPECT_EQ(platform::takeRegistryRecoveries().size(), 1);
+    ASSERT_TRUE(reg.openKey(AppKey, false));
+    EXPECT_EQ(reg.subKeyNames(), QStringList{QStringLiteral("Sound")});
+
+    // Once waited for, a later preparation runs again: here on the other root.
+    platform::prepareRegistryInBackground(RootKey::LocalMachine, {AppKey});
+    Registry machine(RootKey::LocalMachine);
+    EXPECT_TRUE(machine.keyExists(AppKey));
+    EXPECT_TRUE(QFileInfo::exists(folder() + QStringLiteral("/HKLM.db")));
+}
+
+} // namespace
