@@ -87,6 +87,12 @@ struct Party
 struct VChatCallTest : ::testing::Test
 {
     void SetUp() override { ASSERT_TRUE(router.Listen()) << router.Error().toStdString(); }
+    // The calls end while both parties are still there: ending one tells the other.
+    ~VChatCallTest() override
+    {
+        a.call.reset();
+        b.call.reset();
+    }
 
     void Start()
     {
@@ -101,7 +107,10 @@ struct VChatCallTest : ::testing::Test
     {
         from.call->OnSendCommand = [&from, &to](const QByteArray &packed) {
             from.sent << packed;
-            QTimer::singleShot(5, to.call.get(), [&to, packed] { to.call->ReceiveCommand(packed); });
+            // The call ended last has no partner left to deliver to; without a receiver the
+            // timer would run anyway, after the fixture has gone.
+            if (QObject *receiver = to.call.get())
+                QTimer::singleShot(5, receiver, [&to, packed] { to.call->ReceiveCommand(packed); });
         };
     }
     bool BothConnected()
