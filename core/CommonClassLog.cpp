@@ -43,14 +43,23 @@ constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDev
 
 } // namespace
 
+// The log's stamps and file names are written from their date's numbers, not through the
+// locale's date formatting, which the log's thread would otherwise share with every thread that
+// formats a date at the same time.
 QString TCommonClass::LogStamp(const QDateTime &when)
 {
-    return when.toString(QStringLiteral("'['yyyy-MM-dd HH:mm:ss:zzz']'"));
+    if (!when.isValid())
+        return QString();
+    const QDate d = when.date();
+    const QTime t = when.time();
+    return QString::asprintf("[%04d-%02d-%02d %02d:%02d:%02d:%03d]", d.year(), d.month(), d.day(), t.hour(),
+                             t.minute(), t.second(), t.msec());
 }
 
 QString TCommonClass::DatedFileName(const QString &suffix, const QDateTime &when)
 {
-    return orNow(when).toString(QStringLiteral("yyyyMMdd")) + suffix;
+    const QDate d = orNow(when).date();
+    return QString::asprintf("%04d%02d%02d", d.year(), d.month(), d.day()) + suffix;
 }
 
 bool TCommonClass::WriteLog(const QString &subDir, const QString &kind, const QString &text, const QDateTime &when)
