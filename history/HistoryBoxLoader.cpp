@@ -9,6 +9,7 @@
 struct HistoryBoxLoader::Reader
 {
     platform::SqliteDb Db;
+    HistoryQuery::PreparedAhead Ahead; // its statement ends before the connection it belongs to
 };
 
 HistoryBoxLoader::HistoryBoxLoader(QObject *parent)
@@ -54,10 +55,28 @@ void HistoryBoxLoader::Prepare(const QString &path)
         Qt::QueuedConnection);
 }
 
+void HistoryBoxLoader::PrepareBox(const BoxRequest &request)
+{
+    QMetaObject::invokeMethod(
+        FWorker,
+        [this, request] {
+            const QByteArray sql = NoteBoxSql(request);
+            if (sql.isEmpty())
+                return;
+            try {
+                FReader->Ahead.Prepare(OpenReader(request.Path), sql);
+            } catch (const std::exception &) {
+                // The load compiles the statement itself and reports what fails.
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 platform::SqliteDb &HistoryBoxLoader::OpenReader(const QString &path)
 {
     platform::SqliteDb &db = FReader->Db;
     if (!db.isOpen() || db.path() != path) {
+        FReader->Ahead.Clear();
         db.close();
         if (path.isEmpty())
             throw std::runtime_error("no history database is open");
@@ -79,7 +98,12 @@ void HistoryBoxLoader::CloseReader()
 {
     Cancel();
     QMetaObject::invokeMethod(
-        FWorker, [this] { FReader->Db.close(); }, Qt::BlockingQueuedConnection);
+        FWorker,
+        [this] {
+            FReader->Ahead.Clear();
+            FReader->Db.close();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void HistoryBoxLoader::Interrupt()
@@ -105,7 +129,9 @@ void HistoryBoxLoader::Run(const BoxRequest &request)
             }
             // A newer request may have come between the check above and publishing the handle.
             if (request.Generation == FLatest.load())
-                RunBoxQuery(db, request, *result, [&](LoadedBox &page) {
+                RunBoxQuery(
+                    db, request, *result,
+                    [&](LoadedBox &page) {
                     auto chunk = std::make_shared<LoadedBox>(std::move(page));
                     chunk->Generation = request.Generation;
                     chunk->Box = request.Box;
@@ -118,7 +144,8 @@ void HistoryBoxLoader::Run(const BoxRequest &request)
                     // it shows them now rather than after this thread's time slice.
                     if (first)
                         QThread::yieldCurrentThread();
-                });
+                    },
+                    &FReader->Ahead);
             result->Ok = true;
         } catch (const std::exception &error) {
             result->Error = QString::fromUtf8(error.what());

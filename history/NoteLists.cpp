@@ -207,11 +207,12 @@ Statement BuildCompact(bool sent, const QString &buddyId)
 }
 
 void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, const QDateTime &now,
-          QList<TMsgHistory> &items, int limit, qsizetype pageSize, const PageTaker &takePage)
+          QList<TMsgHistory> &items, int limit, qsizetype pageSize, const PageTaker &takePage,
+          HistoryQuery::PreparedAhead *ahead)
 {
     if (statement.Sql.isEmpty())
         return;
-    HistoryQuery::Cursor rows(db, statement.Sql, statement.Params);
+    HistoryQuery::Cursor rows(db, statement.Sql, statement.Params, ahead);
     enum Field { Type, Date, Sender, SenderName, Session, Unique, Reserved, Options, Unread, Protect, Important,
                  Title, RecvId, RecvName, RecvType, RegDate, RevCancel };
     QList<int> columns;
