@@ -29,7 +29,7 @@ struct BoxRequest
     int Box = 0;
     QString Path;       // the history file
     TNoteFilter Filter; // dates, search and buddy filter
-    QDateTime Now;      // sent-note statuses are taken against it
+    QDateTime Now;      // sent-note statuses are taken against it; unset: when the load starts
     // Records of the first page of a note box; later pages grow up to PageLimit. Each page the
     // list takes lays out all its rows again, so past the first screens pages are few and large.
     qsizetype FirstPage = 64;

@@ -49,8 +49,11 @@ void RunBoxQuery(platform::SqliteDb &db, const BoxRequest &request, LoadedBox &r
                 pageSize = std::min(pageSize * 4, std::max(request.PageLimit, request.FirstPage));
                 return pageSize;
             };
-        NoteLists::Read(db, NoteLists::Build(box, request.Filter), box == NoteLists::Box::Send, request.Now,
-                        result.Notes, -1, pageSize, takePage, ahead);
+        // Only the sent box reads statuses against the time.
+        const bool sent = box == NoteLists::Box::Send;
+        NoteLists::Read(db, NoteLists::Build(box, request.Filter), sent,
+                        sent && !request.Now.isValid() ? QDateTime::currentDateTime() : request.Now, result.Notes,
+                        -1, pageSize, takePage, ahead);
         AddDateKeys(result, previousKey, newestFirst);
         result.NewestFirst = newestFirst;
         return;

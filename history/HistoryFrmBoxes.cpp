@@ -275,8 +275,7 @@ void TFrm_History::StartLoad(const TNoteFilter &filter)
 {
     BoxRequest request = LoadRequest(filter);
     request.Generation = ++FLoadGeneration;
-    request.Now = QDateTime::currentDateTime();
-    FLoader->Load(request);
+    FLoader->Load(request); // the worker takes the time the statuses are read against
 }
 
 bool TFrm_History::Loading() const

@@ -5,6 +5,8 @@
 #include "history/HistoryText.h"
 #include "history/RowChunks.h"
 
+#include <vector>
+
 namespace NoteLists {
 
 namespace {
@@ -126,8 +128,10 @@ QVariant ParamValue(const QByteArray &name, const TNoteFilter &filter)
     return HistoryQuery::AsBlob(HistoryText::SearchWordBytes(filter.SearchWord));
 }
 
-// A pool that first compares a value with the one it gave last: a column that repeats from row
-// to row (the reader among the recipients, the options of most notes) then costs no look-up.
+// A pool that first compares a value with the one it gave last, then with the one it gave last
+// for a cheap hash of the bytes: a column that repeats from row to row (the reader among the
+// recipients, the options of most notes) or cycles through a few hundred values (the senders of a
+// long box) then costs neither an allocation nor the pool's own hashing.
 class RepeatPool
 {
 public:
@@ -135,14 +139,28 @@ public:
     {
         if (value.isEmpty())
             return FPool.Intern(value);
-        if (FLast != value)
-            FLast = FPool.Intern(value);
+        if (FLast != value) {
+            QByteArray &recent = FRecent[Slot(value)];
+            if (recent != value)
+                recent = FPool.Intern(value);
+            FLast = recent;
+        }
         return FLast;
     }
 
 private:
+    static constexpr size_t Slots = 1024;
+    static size_t Slot(QByteArrayView value)
+    {
+        quint32 hash = 2166136261u; // FNV-1a
+        for (const char c : value)
+            hash = (hash ^ quint8(c)) * 16777619u;
+        return (hash ^ (hash >> 16)) & (Slots - 1);
+    }
+
     TextPool FPool;
     QByteArray FLast;
+    std::vector<QByteArray> FRecent = std::vector<QByteArray>(Slots);
 };
 
 // Every ":name" of sql in order (a name is a run of ASCII letters), repeats included. A plain
