@@ -82,6 +82,10 @@ platform::SqliteDb &HistoryBoxLoader::OpenReader(const QString &path)
             throw std::runtime_error("no history database is open");
         db.open(path, platform::SqliteDb::OpenMode::ReadOnly);
         db.setBusyTimeout(std::chrono::milliseconds(2000));
+        // A long box looks up the recipients of note after note in an index larger than the
+        // default cache: with its pages kept, the statement reads each of them once. The pages
+        // are given back after each load.
+        db.exec("PRAGMA cache_size=-16384");
         // Reads the schema now, ahead of the first load, rather than when that load prepares.
         db.exec("select count(*) from sqlite_master");
     }
@@ -161,6 +165,13 @@ void HistoryBoxLoader::Run(const BoxRequest &request)
     }
     result->Final = true;
     Deliver(std::move(result));
+    if (FReader->Db.isOpen()) {
+        try {
+            FReader->Db.exec("PRAGMA shrink_memory");
+        } catch (const std::exception &) {
+            // The pages stay cached until the next load; nothing is lost.
+        }
+    }
 }
 
 void HistoryBoxLoader::Deliver(std::shared_ptr<LoadedBox> page)
