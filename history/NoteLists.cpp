@@ -140,10 +140,17 @@ public:
         if (value.isEmpty())
             return FPool.Intern(value);
         if (FLast != value) {
-            QByteArray &recent = FRecent[Slot(value)];
-            if (recent != value)
-                recent = FPool.Intern(value);
-            FLast = recent;
+            // The table is made once the list is long enough to pay for it, after the first page.
+            if (FRecent.empty() && ++FMisses > Slots / 4)
+                FRecent.resize(Slots);
+            if (FRecent.empty()) {
+                FLast = FPool.Intern(value);
+            } else {
+                QByteArray &recent = FRecent[Slot(value)];
+                if (recent != value)
+                    recent = FPool.Intern(value);
+                FLast = recent;
+            }
         }
         return FLast;
     }
@@ -160,7 +167,8 @@ private:
 
     TextPool FPool;
     QByteArray FLast;
-    std::vector<QByteArray> FRecent = std::vector<QByteArray>(Slots);
+    size_t FMisses = 0;
+    std::vector<QByteArray> FRecent;
 };
 
 // Every ":name" of sql in order (a name is a run of ASCII letters), repeats included. A plain
