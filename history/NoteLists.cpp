@@ -140,11 +140,12 @@ public:
         if (value.isEmpty())
             return FPool.Intern(value);
         if (FLast != value) {
-            // The table is made once the list is long enough to pay for it, after the first page.
+            // The pool and its table pay only for a list long enough to repeat itself: the first
+            // page's values are plain copies.
             if (FRecent.empty() && ++FMisses > Slots / 4)
                 FRecent.resize(Slots);
             if (FRecent.empty()) {
-                FLast = FPool.Intern(value);
+                FLast = value.toByteArray();
             } else {
                 QByteArray &recent = FRecent[Slot(value)];
                 if (recent != value)
