@@ -131,25 +131,24 @@ void HistoryBoxLoader::Run(const BoxRequest &request)
                 QMutexLocker lock(&FHandleLock);
                 FRunningHandle = db.handle();
             }
+            // Each page but the last goes to the window as soon as it is read.
+            const BoxPageSink deliverPage = [&](LoadedBox &page) {
+                auto chunk = std::make_shared<LoadedBox>(std::move(page));
+                chunk->Generation = request.Generation;
+                chunk->Box = request.Box;
+                chunk->Ok = true;
+                chunk->Final = false;
+                chunk->Page = result->Page++;
+                const bool first = chunk->Page == 0;
+                Deliver(std::move(chunk));
+                // The window's thread was just woken for the first rows, often on this core:
+                // it shows them now rather than after this thread's time slice.
+                if (first)
+                    QThread::yieldCurrentThread();
+            };
             // A newer request may have come between the check above and publishing the handle.
             if (request.Generation == FLatest.load())
-                RunBoxQuery(
-                    db, request, *result,
-                    [&](LoadedBox &page) {
-                    auto chunk = std::make_shared<LoadedBox>(std::move(page));
-                    chunk->Generation = request.Generation;
-                    chunk->Box = request.Box;
-                    chunk->Ok = true;
-                    chunk->Final = false;
-                    chunk->Page = result->Page++;
-                    const bool first = chunk->Page == 0;
-                    Deliver(std::move(chunk));
-                    // The window's thread was just woken for the first rows, often on this core:
-                    // it shows them now rather than after this thread's time slice.
-                    if (first)
-                        QThread::yieldCurrentThread();
-                    },
-                    &FReader->Ahead);
+                RunBoxQuery(db, request, *result, deliverPage, &FReader->Ahead);
             result->Ok = true;
         } catch (const std::exception &error) {
             result->Error = QString::fromUtf8(error.what());

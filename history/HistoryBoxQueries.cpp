@@ -52,8 +52,8 @@ void RunBoxQuery(platform::SqliteDb &db, const BoxRequest &request, LoadedBox &r
         // Only the sent box reads statuses against the time.
         const bool sent = box == NoteLists::Box::Send;
         NoteLists::Read(db, NoteLists::Build(box, request.Filter), sent,
-                        sent && !request.Now.isValid() ? QDateTime::currentDateTime() : request.Now, result.Notes,
-                        -1, pageSize, takePage, ahead);
+                        sent && !request.Now.isValid() ? QDateTime::currentDateTime() : request.Now, result.Notes, -1,
+                        pageSize, takePage, ahead);
         AddDateKeys(result, previousKey, newestFirst);
         result.NewestFirst = newestFirst;
         return;
