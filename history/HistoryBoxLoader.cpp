@@ -9,6 +9,7 @@
 struct HistoryBoxLoader::Reader
 {
     platform::SqliteDb Db;
+    HistoryQuery::PreparedAhead Ahead; // its statement ends before the connection it belongs to
 };
 
 HistoryBoxLoader::HistoryBoxLoader(QObject *parent)
@@ -54,15 +55,37 @@ void HistoryBoxLoader::Prepare(const QString &path)
         Qt::QueuedConnection);
 }
 
+void HistoryBoxLoader::PrepareBox(const BoxRequest &request)
+{
+    QMetaObject::invokeMethod(
+        FWorker,
+        [this, request] {
+            const QByteArray sql = NoteBoxSql(request);
+            if (sql.isEmpty())
+                return;
+            try {
+                FReader->Ahead.Prepare(OpenReader(request.Path), sql);
+            } catch (const std::exception &) {
+                // The load compiles the statement itself and reports what fails.
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 platform::SqliteDb &HistoryBoxLoader::OpenReader(const QString &path)
 {
     platform::SqliteDb &db = FReader->Db;
     if (!db.isOpen() || db.path() != path) {
+        FReader->Ahead.Clear();
         db.close();
         if (path.isEmpty())
             throw std::runtime_error("no history database is open");
         db.open(path, platform::SqliteDb::OpenMode::ReadOnly);
         db.setBusyTimeout(std::chrono::milliseconds(2000));
+        // A long box looks up the recipients of note after note in an index larger than the
+        // default cache: with its pages kept, the statement reads each of them once. The pages
+        // are given back after each load.
+        db.exec("PRAGMA cache_size=-16384");
         // Reads the schema now, ahead of the first load, rather than when that load prepares.
         db.exec("select count(*) from sqlite_master");
     }
@@ -79,7 +102,12 @@ void HistoryBoxLoader::CloseReader()
 {
     Cancel();
     QMetaObject::invokeMethod(
-        FWorker, [this] { FReader->Db.close(); }, Qt::BlockingQueuedConnection);
+        FWorker,
+        [this] {
+            FReader->Ahead.Clear();
+            FReader->Db.close();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void HistoryBoxLoader::Interrupt()
@@ -103,22 +131,24 @@ void HistoryBoxLoader::Run(const BoxRequest &request)
                 QMutexLocker lock(&FHandleLock);
                 FRunningHandle = db.handle();
             }
+            // Each page but the last goes to the window as soon as it is read.
+            const BoxPageSink deliverPage = [&](LoadedBox &page) {
+                auto chunk = std::make_shared<LoadedBox>(std::move(page));
+                chunk->Generation = request.Generation;
+                chunk->Box = request.Box;
+                chunk->Ok = true;
+                chunk->Final = false;
+                chunk->Page = result->Page++;
+                const bool first = chunk->Page == 0;
+                Deliver(std::move(chunk));
+                // The window's thread was just woken for the first rows, often on this core:
+                // it shows them now rather than after this thread's time slice.
+                if (first)
+                    QThread::yieldCurrentThread();
+            };
             // A newer request may have come between the check above and publishing the handle.
             if (request.Generation == FLatest.load())
-                RunBoxQuery(db, request, *result, [&](LoadedBox &page) {
-                    auto chunk = std::make_shared<LoadedBox>(std::move(page));
-                    chunk->Generation = request.Generation;
-                    chunk->Box = request.Box;
-                    chunk->Ok = true;
-                    chunk->Final = false;
-                    chunk->Page = result->Page++;
-                    const bool first = chunk->Page == 0;
-                    Deliver(std::move(chunk));
-                    // The window's thread was just woken for the first rows, often on this core:
-                    // it shows them now rather than after this thread's time slice.
-                    if (first)
-                        QThread::yieldCurrentThread();
-                });
+                RunBoxQuery(db, request, *result, deliverPage, &FReader->Ahead);
             result->Ok = true;
         } catch (const std::exception &error) {
             result->Error = QString::fromUtf8(error.what());
@@ -134,6 +164,13 @@ void HistoryBoxLoader::Run(const BoxRequest &request)
     }
     result->Final = true;
     Deliver(std::move(result));
+    if (FReader->Db.isOpen()) {
+        try {
+            FReader->Db.exec("PRAGMA shrink_memory");
+        } catch (const std::exception &) {
+            // The pages stay cached until the next load; nothing is lost.
+        }
+    }
 }
 
 void HistoryBoxLoader::Deliver(std::shared_ptr<LoadedBox> page)

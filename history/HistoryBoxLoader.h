@@ -7,6 +7,7 @@
 // made on a second thread while the statement steps on. A newer load supersedes an older one: the
 // older query is interrupted and its pages dropped.
 
+#include "history/HistoryQuery.h"
 #include "history/HistoryRecords.h"
 
 #include <QDateTime>
@@ -28,7 +29,7 @@ struct BoxRequest
     int Box = 0;
     QString Path;       // the history file
     TNoteFilter Filter; // dates, search and buddy filter
-    QDateTime Now;      // sent-note statuses are taken against it
+    QDateTime Now;      // sent-note statuses are taken against it; unset: when the load starts
     // Records of the first page of a note box; later pages grow up to PageLimit. Each page the
     // list takes lays out all its rows again, so past the first screens pages are few and large.
     qsizetype FirstPage = 64;
@@ -66,6 +67,9 @@ public:
     void Load(const BoxRequest &request);
     // Opens the reader's connection to path ahead of the first load.
     void Prepare(const QString &path);
+    // Compiles the statement of a note box on the reader ahead of the load that runs it (the
+    // request's box, filter and path; a load of another statement compiles its own).
+    void PrepareBox(const BoxRequest &request);
     // Drops every load in flight.
     void Cancel();
     // Drops every load and closes the reader's connection; returns once it is closed (a running
@@ -95,8 +99,10 @@ private:
 };
 
 // Runs the query of a box on db and fills result (its records and their date keys); a note box
-// hands its pages to deliverPage when one is given, result keeps the last of them. Throws
-// platform::SqliteError. HistoryBoxQueries.cpp.
+// hands its pages to deliverPage when one is given, result keeps the last of them, and runs a
+// statement ahead keeps for it. Throws platform::SqliteError. HistoryBoxQueries.cpp.
 using BoxPageSink = std::function<void(LoadedBox &page)>;
 void RunBoxQuery(platform::SqliteDb &db, const BoxRequest &request, LoadedBox &result,
-                 const BoxPageSink &deliverPage = {});
+                 const BoxPageSink &deliverPage = {}, HistoryQuery::PreparedAhead *ahead = nullptr);
+// The statement of a note box's request, as RunBoxQuery runs it; empty for other boxes.
+QByteArray NoteBoxSql(const BoxRequest &request);

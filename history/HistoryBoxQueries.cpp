@@ -24,7 +24,15 @@ void AddDateKeys(LoadedBox &page, qint64 &previous, bool &newestFirst)
 
 } // namespace
 
-void RunBoxQuery(platform::SqliteDb &db, const BoxRequest &request, LoadedBox &result, const BoxPageSink &deliverPage)
+QByteArray NoteBoxSql(const BoxRequest &request)
+{
+    if (request.Box < 101 || request.Box > 107)
+        return {};
+    return NoteLists::Build(NoteLists::Box(request.Box), request.Filter).Sql;
+}
+
+void RunBoxQuery(platform::SqliteDb &db, const BoxRequest &request, LoadedBox &result, const BoxPageSink &deliverPage,
+                 HistoryQuery::PreparedAhead *ahead)
 {
     if (request.Box >= 101 && request.Box <= 107) {
         const auto box = NoteLists::Box(request.Box);
@@ -41,8 +49,11 @@ void RunBoxQuery(platform::SqliteDb &db, const BoxRequest &request, LoadedBox &r
                 pageSize = std::min(pageSize * 4, std::max(request.PageLimit, request.FirstPage));
                 return pageSize;
             };
-        NoteLists::Read(db, NoteLists::Build(box, request.Filter), box == NoteLists::Box::Send, request.Now,
-                        result.Notes, -1, pageSize, takePage);
+        // Only the sent box reads statuses against the time.
+        const bool sent = box == NoteLists::Box::Send;
+        NoteLists::Read(db, NoteLists::Build(box, request.Filter), sent,
+                        sent && !request.Now.isValid() ? QDateTime::currentDateTime() : request.Now, result.Notes, -1,
+                        pageSize, takePage, ahead);
         AddDateKeys(result, previousKey, newestFirst);
         result.NewestFirst = newestFirst;
         return;

@@ -162,6 +162,10 @@ void TFrm_History::ShowBox()
     Pnl_Waiting->raise();
     Tm_Waiting->start();
     Pnl_ContentsMain->hide();
+    // The reader compiles the box's statement while the window shows; the timer's load runs it.
+    TNoteFilter filter;
+    if (ListFilter(filter))
+        FLoader->PrepareBox(LoadRequest(filter));
     Tm_ViewList->start();
 }
 
@@ -203,22 +207,37 @@ void TFrm_History::MImg_RefreshClick()
     ShowBox();
 }
 
+bool TFrm_History::ListFilter(TNoteFilter &filter) const
+{
+    // The ISO form is the stored "yyyy-MM-dd", without a format string to read.
+    filter.StartDate = DateTimePicker_Start->date().toString(Qt::ISODate);
+    filter.EndDate = DateTimePicker_End->date().addDays(1).toString(Qt::ISODate);
+    filter.BuddyID = FBID;
+    if (!FSearching)
+        return true;
+    if (Cbx_SearchMenu->currentIndex() < 0)
+        return false; // the list keeps its rows
+    filter.SearchWord = Edit_search->text();
+    filter.SearchKind = Cbx_SearchMenu->currentIndex();
+    return true;
+}
+
+BoxRequest TFrm_History::LoadRequest(const TNoteFilter &filter) const
+{
+    BoxRequest request;
+    request.Box = FBoxCode;
+    request.Path = FReaderPath ? FReaderPath() : QString();
+    request.Filter = filter;
+    request.FirstPage = FFirstPage;
+    request.PageLimit = FPageLimit;
+    return request;
+}
+
 void TFrm_History::Tm_ViewListTimer()
 {
     Tm_ViewList->stop();
     TNoteFilter filter;
-    filter.StartDate = DateTimePicker_Start->date().toString(QStringLiteral("yyyy-MM-dd"));
-    filter.EndDate = DateTimePicker_End->date().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
-    filter.BuddyID = FBID;
-    bool query = true;
-    if (FSearching) {
-        if (Cbx_SearchMenu->currentIndex() >= 0) {
-            filter.SearchWord = Edit_search->text();
-            filter.SearchKind = Cbx_SearchMenu->currentIndex();
-        } else {
-            query = false; // the list keeps its rows
-        }
-    }
+    const bool query = ListFilter(filter);
     // The worker starts on the statement while the columns below are set up; its rows come
     // through the event loop, after them.
     if (query)
@@ -254,15 +273,9 @@ void TFrm_History::Tm_ViewListTimer()
 
 void TFrm_History::StartLoad(const TNoteFilter &filter)
 {
-    BoxRequest request;
+    BoxRequest request = LoadRequest(filter);
     request.Generation = ++FLoadGeneration;
-    request.Box = FBoxCode;
-    request.Path = FReaderPath ? FReaderPath() : QString();
-    request.Filter = filter;
-    request.Now = QDateTime::currentDateTime();
-    request.FirstPage = FFirstPage;
-    request.PageLimit = FPageLimit;
-    FLoader->Load(request);
+    FLoader->Load(request); // the worker takes the time the statuses are read against
 }
 
 bool TFrm_History::Loading() const

@@ -3,15 +3,13 @@
 #include "platform/SqliteDb.h"
 
 #include <cstring>
-#include <sqlite3.h>
 
 namespace HistoryQuery {
 
 namespace {
 
-platform::SqliteStatement Prepare(platform::SqliteDb &db, const QByteArray &sql, const Params &params)
+platform::SqliteStatement Bind(platform::SqliteStatement statement, const Params &params)
 {
-    auto statement = db.prepare(sql);
     int index = 1;
     for (const QVariant &value : params) {
         if (value.isNull())
@@ -29,18 +27,18 @@ platform::SqliteStatement Prepare(platform::SqliteDb &db, const QByteArray &sql,
     return statement;
 }
 
-// The wrapper does not expose result column names; a second prepare of the same text gives them.
-QList<QByteArray> ColumnNames(platform::SqliteDb &db, const QByteArray &sql)
+platform::SqliteStatement Prepare(platform::SqliteDb &db, const QByteArray &sql, const Params &params,
+                                  PreparedAhead *ahead = nullptr)
+{
+    platform::SqliteStatement kept = ahead ? ahead->Take(db, sql) : platform::SqliteStatement();
+    return Bind(kept.isValid() ? std::move(kept) : db.prepare(sql), params);
+}
+
+QList<QByteArray> ColumnNames(const platform::SqliteStatement &statement)
 {
     QList<QByteArray> names;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return names;
-    }
-    for (int c = 0; c < sqlite3_column_count(statement); ++c)
-        names.append(QByteArray(sqlite3_column_name(statement, c)));
-    sqlite3_finalize(statement);
+    for (int c = 0; c < statement.columnCount(); ++c)
+        names.append(statement.columnName(c));
     return names;
 }
 
@@ -91,9 +89,35 @@ struct Cursor::Impl
     QList<QByteArray> Columns;
 };
 
-Cursor::Cursor(platform::SqliteDb &db, const QByteArray &sql, const Params &params)
-    : FImpl(new Impl{db, Prepare(db, sql, params), ColumnNames(db, sql)})
-{}
+void PreparedAhead::Prepare(platform::SqliteDb &db, const QByteArray &sql)
+{
+    Clear();
+    FStatement = db.prepare(sql);
+    FConnection = db.handle();
+    FSql = sql;
+}
+
+platform::SqliteStatement PreparedAhead::Take(const platform::SqliteDb &db, const QByteArray &sql)
+{
+    if (!FStatement.isValid() || FConnection != db.handle() || FSql != sql)
+        return {};
+    FConnection = nullptr;
+    FSql.clear();
+    return std::move(FStatement);
+}
+
+void PreparedAhead::Clear()
+{
+    FStatement = platform::SqliteStatement();
+    FConnection = nullptr;
+    FSql.clear();
+}
+
+Cursor::Cursor(platform::SqliteDb &db, const QByteArray &sql, const Params &params, PreparedAhead *ahead)
+    : FImpl(new Impl{db, Prepare(db, sql, params, ahead), {}})
+{
+    FImpl->Columns = ColumnNames(FImpl->Statement);
+}
 
 Cursor::~Cursor()
 {
@@ -139,7 +163,7 @@ Rows GetTable(platform::SqliteDb &db, const QByteArray &sql, const Params &param
 {
     auto statement = Prepare(db, sql, params);
     Rows rows;
-    rows.FColumns = ColumnNames(db, sql);
+    rows.FColumns = ColumnNames(statement);
     while (statement.step()) {
         QList<QByteArray> row;
         for (int c = 0; c < statement.columnCount(); ++c)

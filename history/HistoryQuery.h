@@ -3,13 +3,11 @@
 // terminating zero byte (an empty text is the single zero byte), so keys bound for lookups
 // match stored keys byte for byte; numbers are stored as integers.
 
+#include "platform/SqliteDb.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QVariant>
-
-namespace platform {
-class SqliteDb;
-}
 
 namespace HistoryQuery {
 
@@ -74,11 +72,31 @@ private:
     int FCurrent = 0;
 };
 
+// A statement compiled before the query that runs it (while a window is still being shown), so
+// that the query's first rows wait only for its steps. Kept for one statement text on one
+// connection; used on that connection's thread only.
+class PreparedAhead
+{
+public:
+    // Compiles sql on db in place of the statement kept before. Throws platform::SqliteError.
+    void Prepare(platform::SqliteDb &db, const QByteArray &sql);
+    // The kept statement when it is sql's on db, handed over; otherwise an invalid statement.
+    platform::SqliteStatement Take(const platform::SqliteDb &db, const QByteArray &sql);
+    // Drops the kept statement (before its connection closes).
+    void Clear();
+
+private:
+    sqlite3 *FConnection = nullptr; // kept alive by the statement, so never another's
+    QByteArray FSql;
+    platform::SqliteStatement FStatement;
+};
+
 // A query read row by row, for lists too long to copy twice. Columns are found by name once.
 class Cursor
 {
 public:
-    Cursor(platform::SqliteDb &db, const QByteArray &sql, const Params &params);
+    // With ahead, a statement it keeps for sql is run rather than compiled again.
+    Cursor(platform::SqliteDb &db, const QByteArray &sql, const Params &params, PreparedAhead *ahead = nullptr);
     ~Cursor();
     Cursor(const Cursor &) = delete;
     Cursor &operator=(const Cursor &) = delete;

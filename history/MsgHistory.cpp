@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <optional>
 
 namespace {
 
@@ -125,13 +126,23 @@ QString NoteTimeText(const QByteArray &date)
     const QDateTime value = DateValue(date);
     if (!value.isValid())
         return Cp949::toUnicode(date);
+    // The long time format without its time-zone name, made once for the system's locale (a long
+    // list formats a time for every row it shows).
+    struct TimeFormat
+    {
+        QLocale Locale;
+        QString Format;
+    };
+    thread_local std::optional<TimeFormat> made;
     const QLocale locale = QLocale::system();
-    // The long time format without its time-zone name.
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(zone);
+    if (!made || made->Locale != locale) {
+        static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+        QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+        timeFormat.remove(zone);
+        made = TimeFormat{locale, timeFormat.trimmed()};
+    }
     return locale.toString(value.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(value.time(), timeFormat.trimmed());
+           locale.toString(value.time(), made->Format);
 }
 
 } // namespace MsgHistoryText

@@ -5,6 +5,8 @@
 #include "history/HistoryText.h"
 #include "history/RowChunks.h"
 
+#include <vector>
+
 namespace NoteLists {
 
 namespace {
@@ -126,8 +128,10 @@ QVariant ParamValue(const QByteArray &name, const TNoteFilter &filter)
     return HistoryQuery::AsBlob(HistoryText::SearchWordBytes(filter.SearchWord));
 }
 
-// A pool that first compares a value with the one it gave last: a column that repeats from row
-// to row (the reader among the recipients, the options of most notes) then costs no look-up.
+// A pool that first compares a value with the one it gave last, then with the one it gave last
+// for a cheap hash of the bytes: a column that repeats from row to row (the reader among the
+// recipients, the options of most notes) or cycles through a few hundred values (the senders of a
+// long box) then costs neither an allocation nor the pool's own hashing.
 class RepeatPool
 {
 public:
@@ -135,14 +139,37 @@ public:
     {
         if (value.isEmpty())
             return FPool.Intern(value);
-        if (FLast != value)
-            FLast = FPool.Intern(value);
+        if (FLast != value) {
+            // The pool and its table pay only for a list long enough to repeat itself: the first
+            // page's values are plain copies.
+            if (FRecent.empty() && ++FMisses > Slots / 4)
+                FRecent.resize(Slots);
+            if (FRecent.empty()) {
+                FLast = value.toByteArray();
+            } else {
+                QByteArray &recent = FRecent[Slot(value)];
+                if (recent != value)
+                    recent = FPool.Intern(value);
+                FLast = recent;
+            }
+        }
         return FLast;
     }
 
 private:
+    static constexpr size_t Slots = 1024;
+    static size_t Slot(QByteArrayView value)
+    {
+        quint32 hash = 2166136261u; // FNV-1a
+        for (const char c : value)
+            hash = (hash ^ quint8(c)) * 16777619u;
+        return (hash ^ (hash >> 16)) & (Slots - 1);
+    }
+
     TextPool FPool;
     QByteArray FLast;
+    size_t FMisses = 0;
+    std::vector<QByteArray> FRecent;
 };
 
 // Every ":name" of sql in order (a name is a run of ASCII letters), repeats included. A plain
@@ -207,11 +234,12 @@ Statement BuildCompact(bool sent, const QString &buddyId)
 }
 
 void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, const QDateTime &now,
-          QList<TMsgHistory> &items, int limit, qsizetype pageSize, const PageTaker &takePage)
+          QList<TMsgHistory> &items, int limit, qsizetype pageSize, const PageTaker &takePage,
+          HistoryQuery::PreparedAhead *ahead)
 {
     if (statement.Sql.isEmpty())
         return;
-    HistoryQuery::Cursor rows(db, statement.Sql, statement.Params);
+    HistoryQuery::Cursor rows(db, statement.Sql, statement.Params, ahead);
     enum Field { Type, Date, Sender, SenderName, Session, Unique, Reserved, Options, Unread, Protect, Important,
                  Title, RecvId, RecvName, RecvType, RegDate, RevCancel };
     QList<int> columns;

@@ -34,8 +34,10 @@ using PageTaker = std::function<qsizetype(QList<TMsgHistory> &items)>;
 // at most limit records when limit >= 0 (the next note is never begun). Sent notes get their
 // status against now when sentStatus. With takePage, items is handed over each time it holds
 // pageSize records and the next row begins another note, so a long list can be shown while it
-// is read. Throws platform::SqliteError; records read before an error stay.
+// is read. With ahead, a statement compiled ahead for it is run. Throws platform::SqliteError;
+// records read before an error stay.
 void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, const QDateTime &now,
-          QList<TMsgHistory> &items, int limit = -1, qsizetype pageSize = 0, const PageTaker &takePage = {});
+          QList<TMsgHistory> &items, int limit = -1, qsizetype pageSize = 0, const PageTaker &takePage = {},
+          HistoryQuery::PreparedAhead *ahead = nullptr);
 
 } // namespace NoteLists

@@ -56,6 +56,7 @@ class TBuddyInfoList;
 class TGroupInfoList;
 class TMButtonImage;
 class TUserInfo;
+struct BoxRequest;
 struct LoadedBox;
 struct TNoteFilter;
 
@@ -323,6 +324,9 @@ private:
 
     // HistoryFrmBoxes.cpp
     void StartLoad(const TNoteFilter &filter);
+    // The filter of the list as the window's controls set it; false when a search has no kind.
+    bool ListFilter(TNoteFilter &filter) const;
+    BoxRequest LoadRequest(const TNoteFilter &filter) const;
     void ApplyLoad(const LoadedBox &loaded);
     void SortList(int page);
     void ColumnClick(int page, int column);

@@ -139,6 +139,11 @@ int SqliteStatement::columnCount() const
     return sqlite3_column_count(stmt_);
 }
 
+QByteArray SqliteStatement::columnName(int column) const
+{
+    return QByteArray(sqlite3_column_name(stmt_, column));
+}
+
 bool SqliteStatement::columnIsNull(int column) const
 {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;

@@ -49,6 +49,7 @@ public:
     void clearBindings();
 
     int columnCount() const;
+    QByteArray columnName(int column) const; // as the statement names its result column
     bool columnIsNull(int column) const; // columns are numbered from 0
     int columnInt(int column) const;
     std::int64_t columnInt64(int column) const;
