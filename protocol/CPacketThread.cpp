@@ -260,6 +260,7 @@ void TCPacketThread::run()
             traffic = nullptr;
         if (drained && onBacklogDrained_)
             onBacklogDrained_();
+        ReclaimLines();
         QString step = QStringLiteral("2");
         workClockDue_ = true;
         try {
@@ -283,14 +284,14 @@ void TCPacketThread::run()
                 return true;
             });
             step = QStringLiteral("7");
-            FlushLines();
+            FlushLines(HandOver::Queue);
         } catch (const std::exception &e) {
             log_(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".Execute - ") + QString::fromUtf8(e.what()) +
                                               QStringLiteral(" - ") + step);
             // The lines of the frames before the failing one still run, as they would have
             // before it.
             try {
-                FlushLines();
+                FlushLines(HandOver::Queue);
             } catch (const std::exception &) {
                 pending_.clear();
             }
@@ -332,7 +333,7 @@ void TCPacketThread::ParsePacket(QByteArrayView Frame, int depth)
         const QByteArrayView text(room, length);
         const qsizetype from = texts_.Commit(length);
         if (StartsWithRmc(text)) {
-            FlushLines();
+            FlushLines(HandOver::Wait);
             TRMCPacketRecv rmc(text);
             if (!rmc.Frame.isEmpty())
                 PerformRMC(rmc);
@@ -343,7 +344,7 @@ void TCPacketThread::ParsePacket(QByteArrayView Frame, int depth)
         return;
     }
     // Every other kind is handled on this thread: the lines before it run first.
-    FlushLines();
+    FlushLines(HandOver::Wait);
     // Envelopes carry whole frames; what they carry is handled like a frame of the stream.
     auto parseInner = [this, depth](QByteArray inner) {
         if (depth + 1 >= FrameScan::MaxEnvelopeDepth)
@@ -416,7 +417,6 @@ void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &
         const qsizetype end = IndexOfLineEnd(Text, from);
         if (end < 0)
             return; // a line without its CR LF is not handled
-        current_ = &segments_;
         const int index = MatchLine(Table, Text, from, end, segments_);
         if (index < 0)
             return; // an unknown line ends the body
@@ -450,56 +450,82 @@ void TCPacketThread::QueueLines(const QByteArray &Block, qsizetype from, qsizety
         }
         line.Notice = line.Index == noticeIndex_;
         if (pending_.size() >= MaxPendingLines)
-            FlushLines();
+            FlushLines(HandOver::Queue);
         from = end + 2;
     }
 }
 
-void TCPacketThread::FlushLines()
+void TCPacketThread::FlushLines(HandOver how)
 {
-    if (pending_.empty())
-        return;
-    // The step owns the lines: when a handler ends this thread, the thread leaves while the step
-    // still runs on the main thread.
-    auto lines = std::make_shared<std::vector<PendingLine>>();
-    lines->swap(pending_);
-    auto next = std::make_shared<size_t>(0);
-    while (*next < lines->size() && !Terminated()) {
-        const bool ran = sync_.Run([this, lines, next] {
-            QElapsedTimer slice;
-            slice.start();
-            inMainStep_ = true;
-            size_t sinceClock = 0;
-            while (*next < lines->size() && !Terminated()) {
-                PendingLine &line = (*lines)[(*next)++];
-                current_ = &line.Segments; // read in place: the lines stay where the thread built them
-                try {
-                    line.Notice ? PerformINF() : PerformCommand(line.Index);
-                } catch (const std::exception &e) {
-                    log_(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".PerformTemplate > ") +
-                                                      QString::fromUtf8(e.what()) + QStringLiteral(" - ") +
-                                                      QString::number(line.Index));
-                }
-                // The clock is asked every few lines: it costs more than a quick handler.
-                if (++sinceClock == ClockEveryLines) {
-                    sinceClock = 0;
-                    if (slice.elapsed() >= StepSliceMs)
-                        break; // the main thread serves its events before the rest
-                }
-            }
-            current_ = &segments_;
-            // All handled: the lines go back to the thread, which waits for this step, to be
-            // freed where they were made (a free on another thread costs both threads).
-            if (*next == lines->size())
-                lines->swap(handled_);
-            inMainStep_ = false;
-        });
-        if (!ran)
+    if (!pending_.empty()) {
+        // The step owns the lines: when a handler ends this thread, the thread leaves while the
+        // step still runs on the main thread.
+        auto batch = std::make_shared<LineBatch>();
+        batch->Lines.swap(pending_);
+        pending_ = ReusedLines();
+        if (!sync_.Post([this, batch] { return HandleLines(*batch); }, MaxQueuedSteps))
             return;
     }
-    // The room of the handled lines serves the next read.
-    handled_.clear();
-    pending_.swap(handled_);
+    if (how == HandOver::Wait)
+        sync_.WaitIdle();
+}
+
+bool TCPacketThread::HandleLines(LineBatch &batch)
+{
+    QElapsedTimer slice;
+    slice.start();
+    inMainStep_ = true;
+    size_t sinceClock = 0;
+    while (batch.Next < batch.Lines.size() && !Terminated()) {
+        PendingLine &line = batch.Lines[batch.Next++];
+        current_ = &line.Segments; // read in place: the lines stay where the thread built them
+        try {
+            line.Notice ? PerformINF() : PerformCommand(line.Index);
+        } catch (const std::exception &e) {
+            log_(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".PerformTemplate > ") +
+                                              QString::fromUtf8(e.what()) + QStringLiteral(" - ") +
+                                              QString::number(line.Index));
+        }
+        // The clock is asked every few lines: it costs more than a quick handler.
+        if (++sinceClock == ClockEveryLines) {
+            sinceClock = 0;
+            if (slice.elapsed() >= StepSliceMs)
+                break; // the main thread serves its events before the rest
+        }
+    }
+    current_ = &segments_;
+    inMainStep_ = false;
+    if (batch.Next < batch.Lines.size() && !Terminated())
+        return false;
+    // The lines go back to the thread, to be freed where they were made (a free on another
+    // thread costs both threads) and their room used again.
+    std::lock_guard guard(lock_);
+    handled_.push_back(std::move(batch.Lines));
+    return true;
+}
+
+void TCPacketThread::ReclaimLines()
+{
+    std::vector<std::vector<PendingLine>> handled;
+    {
+        std::lock_guard guard(lock_);
+        handled.swap(handled_);
+    }
+    for (std::vector<PendingLine> &lines : handled) {
+        lines.clear(); // lets go of the text blocks, so that their room serves again
+        free_.push_back(std::move(lines));
+    }
+}
+
+std::vector<TCPacketThread::PendingLine> TCPacketThread::ReusedLines()
+{
+    if (free_.empty())
+        ReclaimLines();
+    if (free_.empty())
+        return {};
+    std::vector<PendingLine> lines = std::move(free_.back());
+    free_.pop_back();
+    return lines;
 }
 
 void TCPacketThread::PerformINF()

@@ -4,8 +4,8 @@
 // (skipping what can never be a frame), hands each to the operation of its kind, and runs the
 // handlers of the known command lines of BAS frames on the main thread, each line whole and in
 // order: the lines of one read go over in one main-thread step, so a burst of small frames costs
-// one wait instead of one per line. The server links derive from it and supply their command
-// table and handlers.
+// one hand-over instead of one per line, and the thread reads the next text while the main thread
+// handles them. The server links derive from it and supply their command table and handlers.
 
 #include "core/uType.h"
 #include "protocol/FrameScan.h"
@@ -101,9 +101,13 @@ public:
     static constexpr size_t MaxPendingLines = 4096;
     static constexpr int StepSliceMs = 20;
     static constexpr size_t ClockEveryLines = 8;
+    // Steps of lines handed to the main thread and not yet handled: the thread goes on reading
+    // while there are fewer, and waits for the main thread once there are this many.
+    static constexpr int MaxQueuedSteps = 4;
 
-    // The segments of the line being handled (still escaped), as views into the frame's text.
-    const TLineSegments &Segments() const { return *current_; }
+    // The segments of the line being handled (still escaped), as views into the frame's text: on
+    // the main thread the line of the running handler, on this thread the line of PerformTemplate.
+    const TLineSegments &Segments() const { return QThread::currentThread() == this ? segments_ : *current_; }
 
 protected:
     void run() override;
@@ -142,11 +146,26 @@ private:
     // Text); -1 when the line is unknown or has the wrong segment count.
     static int MatchLine(const TProtocols &Table, QByteArray Text, qsizetype from, qsizetype to,
                          TLineSegments &segments);
+    // Lines handed to the main thread in one step, and how far it has handled them.
+    struct LineBatch
+    {
+        std::vector<PendingLine> Lines;
+        size_t Next = 0;
+    };
     // Adds the command lines of a BAS text, Block's bytes [from, to), to the lines waiting for the
     // main thread; they share Block.
     void QueueLines(const QByteArray &Block, qsizetype from, qsizetype to);
-    // Runs the waiting lines on the main thread, in order.
-    void FlushLines();
+    // Queue: hands the waiting lines to the main thread, which runs them in order after the lines
+    // handed over before, and goes on. Wait: also waits until every line handed over has been
+    // handled (before a frame this thread handles itself).
+    enum class HandOver { Queue, Wait };
+    void FlushLines(HandOver how);
+    // Main thread: handles batch's lines in order for one slice of time; false when some are left
+    // for a later step.
+    bool HandleLines(LineBatch &batch);
+    // Frees the lines the main thread has handled, here, and keeps their room for new ones.
+    void ReclaimLines();
+    std::vector<PendingLine> ReusedLines();
     void CountWork();
     QByteArray TakeText(bool &drained);
 
@@ -180,7 +199,8 @@ private:
     TLineSegments segments_;                  // the line of PerformTemplate
     const TLineSegments *current_ = &segments_; // the line being handled
     std::vector<PendingLine> pending_;
-    std::vector<PendingLine> handled_; // given back by the main-thread step, while the thread waits
+    std::vector<std::vector<PendingLine>> handled_; // given back by the main thread, under lock_
+    std::vector<std::vector<PendingLine>> free_;    // emptied, their room kept
     int workCount_ = 0;
     QDateTime lastWorkLogTime_;
     QElapsedTimer workCheck_; // when the clock was last asked
