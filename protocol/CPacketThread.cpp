@@ -72,6 +72,7 @@ TCPacketThread::TCPacketThread(TCSocket *Socket, platform::StreamSocket *WinSock
     : socket_(Socket)
     , winSocket_(WinSocket)
     , protocols_(Protocols)
+    , commands_(Protocols)
     , noticeIndex_(NoticeIndexOf(Protocols))
     , decryptBAS_(DecryptBAS)
     , decryptMES_(DecryptMES)
@@ -83,6 +84,7 @@ TCPacketThread::TCPacketThread(TCSocket *Socket, platform::StreamSocket *WinSock
     , clock_(DefaultClockFn())
     , sync_(this)
 {
+    handling_.Current = &segments_;
     if (!CreateSuspended) {
         started_ = true;
         start(QThread::HighPriority);
@@ -225,13 +227,13 @@ bool TCPacketThread::Synchronize(const std::function<void()> &step)
     auto call = std::make_shared<Call>();
     call->step = step;
     const bool ran = sync_.Run([this, call] {
-        inMainStep_ = true;
+        handling_.InStep = true;
         try {
             call->step();
         } catch (...) {
             call->error = std::current_exception();
         }
-        inMainStep_ = false;
+        handling_.InStep = false;
     });
     // An error of the step comes back here, where the pass logs it.
     if (ran && call->error)
@@ -299,13 +301,10 @@ void TCPacketThread::run()
     }
 }
 
-void TCPacketThread::CountWork()
+void TCPacketThread::LogWorkCount()
 {
-    ++workCount_;
     // The wall clock costs a time zone look-up: a burst of frames asks it once a second at most,
     // and the frames of one read ask even the cheap clock only once.
-    if (!workClockDue_)
-        return;
     workClockDue_ = false;
     if (workCheck_.isValid() && workCheck_.elapsed() < 1000)
         return;
@@ -442,13 +441,18 @@ void TCPacketThread::QueueLines(const QByteArray &Block, qsizetype from, qsizety
         const qsizetype end = IndexOfLineEnd(text, from);
         if (end < 0)
             return; // a line without its CR LF is not handled
-        PendingLine &line = pending_.emplace_back(); // built where it waits, not moved there
-        line.Index = MatchLine(protocols_, Block, from, end, line.Segments);
-        if (line.Index < 0) {
-            pending_.pop_back();
+        const int index = commands_.Find(text.sliced(from, end - from));
+        if (index < 0)
             return; // an unknown line ends the body
+        PendingLine &line = pending_.emplace_back(); // built where it waits, not moved there
+        // The fields stay views into the block; a handler copies what it keeps.
+        line.Segments.Assign(Block, from, end);
+        if (!CheckSegmentCount(line.Segments, protocols_[size_t(index)].SegmentCount)) {
+            pending_.pop_back();
+            return; // so does a line with the wrong segment count
         }
-        line.Notice = line.Index == noticeIndex_;
+        line.Index = index;
+        line.Notice = index == noticeIndex_;
         if (pending_.size() >= MaxPendingLines)
             FlushLines(HandOver::Queue);
         from = end + 2;
@@ -474,11 +478,11 @@ bool TCPacketThread::HandleLines(LineBatch &batch)
 {
     QElapsedTimer slice;
     slice.start();
-    inMainStep_ = true;
+    handling_.InStep = true;
     size_t sinceClock = 0;
     while (batch.Next < batch.Lines.size() && !Terminated()) {
         PendingLine &line = batch.Lines[batch.Next++];
-        current_ = &line.Segments; // read in place: the lines stay where the thread built them
+        handling_.Current = &line.Segments; // read in place: the lines stay where the thread built them
         try {
             line.Notice ? PerformINF() : PerformCommand(line.Index);
         } catch (const std::exception &e) {
@@ -493,8 +497,8 @@ bool TCPacketThread::HandleLines(LineBatch &batch)
                 break; // the main thread serves its events before the rest
         }
     }
-    current_ = &segments_;
-    inMainStep_ = false;
+    handling_.Current = &segments_;
+    handling_.InStep = false;
     if (batch.Next < batch.Lines.size() && !Terminated())
         return false;
     // The lines go back to the thread, to be freed where they were made (a free on another

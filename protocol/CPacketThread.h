@@ -8,6 +8,7 @@
 // handles them. The server links derive from it and supply their command table and handlers.
 
 #include "core/uType.h"
+#include "protocol/CommandIndex.h"
 #include "protocol/FrameScan.h"
 #include "protocol/LineSegments.h"
 #include "protocol/TextBlock.h"
@@ -86,7 +87,7 @@ public:
     void Shutdown();
     // True while a step of this thread runs on the main thread; whoever ends the thread from
     // inside such a step frees it later (deleteLater), after the step has returned.
-    bool InMainStep() const { return inMainStep_; }
+    bool InMainStep() const { return handling_.InStep; }
 
     // Runs the command lines of Text against Table, in order, calling Handler with each line's
     // entry index while Segments holds that line. An unknown line, a wrong segment count or a
@@ -107,7 +108,10 @@ public:
 
     // The segments of the line being handled (still escaped), as views into the frame's text: on
     // the main thread the line of the running handler, on this thread the line of PerformTemplate.
-    const TLineSegments &Segments() const { return QThread::currentThread() == this ? segments_ : *current_; }
+    const TLineSegments &Segments() const
+    {
+        return QThread::currentThread() == this ? segments_ : *handling_.Current;
+    }
 
 protected:
     void run() override;
@@ -135,6 +139,7 @@ protected:
 private:
     struct PendingLine
     {
+        PendingLine() {} // built in place for every line: its members set themselves, nothing is zeroed first
         int Index = -1;
         bool Notice = false;
         TLineSegments Segments;
@@ -166,12 +171,20 @@ private:
     // Frees the lines the main thread has handled, here, and keeps their room for new ones.
     void ReclaimLines();
     std::vector<PendingLine> ReusedLines();
-    void CountWork();
+    // Counts a frame handled; the clock is asked for the first frame of a read only.
+    void CountWork()
+    {
+        ++workCount_;
+        if (workClockDue_)
+            LogWorkCount();
+    }
+    void LogWorkCount();
     QByteArray TakeText(bool &drained);
 
     TCSocket *socket_;
     platform::StreamSocket *winSocket_;
     const TProtocols protocols_;
+    const TCommandIndex commands_; // of protocols_
     const int noticeIndex_; // the table entry of "INF", or -1
     const bool decryptBAS_, decryptMES_, decryptDAT_, decryptBOT_, decryptICP_, decryptISP_;
     bool decryptRMC_ = false;
@@ -190,14 +203,12 @@ private:
     bool closing_ = false;
     std::atomic<bool> terminated_{false}; // written under lock_, read without it
     bool started_ = false;
-    std::atomic<bool> inMainStep_{false};
 
     // Owned by the thread.
     QByteArray buffer_;
     FrameScan::Progress scanProgress_;
     TTextBlock texts_; // the plain texts of BAS frames, shared by their waiting lines
     TLineSegments segments_;                  // the line of PerformTemplate
-    const TLineSegments *current_ = &segments_; // the line being handled
     std::vector<PendingLine> pending_;
     std::vector<std::vector<PendingLine>> handled_; // given back by the main thread, under lock_
     std::vector<std::vector<PendingLine>> free_;    // emptied, their room kept
@@ -205,4 +216,13 @@ private:
     QDateTime lastWorkLogTime_;
     QElapsedTimer workCheck_; // when the clock was last asked
     bool workClockDue_ = true; // the first frame of a read looks at the clock
+
+    // Written by the main thread for every line it handles: on a cache line of its own, apart from
+    // what this thread writes for every frame, so that neither thread waits for the other's line.
+    struct alignas(64) Handling
+    {
+        const TLineSegments *Current = nullptr; // the line being handled
+        std::atomic<bool> InStep{false};
+    };
+    Handling handling_;
 };
