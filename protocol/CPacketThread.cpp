@@ -434,8 +434,10 @@ void TCPacketThread::QueueLines(const QByteArray &Block, qsizetype from, qsizety
 {
     // Room for a whole step at the first line: a burst never moves the lines it has built, and
     // the pages of the room become memory only as lines are built in them.
-    if (pending_.capacity() == 0)
-        pending_.reserve(MaxPendingLines);
+    if (pending_.Entries.capacity() == 0) {
+        pending_.Segments.reserve(MaxPendingLines);
+        pending_.Entries.reserve(MaxPendingLines);
+    }
     const QByteArrayView text(Block.constData(), to); // the lines end with the text
     while (!Terminated()) {
         const qsizetype end = IndexOfLineEnd(text, from);
@@ -444,15 +446,14 @@ void TCPacketThread::QueueLines(const QByteArray &Block, qsizetype from, qsizety
         const int index = commands_.Find(text.sliced(from, end - from));
         if (index < 0)
             return; // an unknown line ends the body
-        PendingLine &line = pending_.emplace_back(); // built where it waits, not moved there
+        TLineSegments &line = pending_.Segments.emplace_back(); // built where it waits, not moved there
         // The fields stay views into the block; a handler copies what it keeps.
-        line.Segments.Assign(Block, from, end);
-        if (!CheckSegmentCount(line.Segments, protocols_[size_t(index)].SegmentCount)) {
-            pending_.pop_back();
+        line.Assign(Block, from, end);
+        if (!CheckSegmentCount(line, protocols_[size_t(index)].SegmentCount)) {
+            pending_.Segments.pop_back();
             return; // so does a line with the wrong segment count
         }
-        line.Index = index;
-        line.Notice = index == noticeIndex_;
+        pending_.Entries.push_back(index);
         if (pending_.size() >= MaxPendingLines)
             FlushLines(HandOver::Queue);
         from = end + 2;
@@ -464,8 +465,7 @@ void TCPacketThread::FlushLines(HandOver how)
     if (!pending_.empty()) {
         // The step owns the lines: when a handler ends this thread, the thread leaves while the
         // step still runs on the main thread.
-        auto batch = std::make_shared<LineBatch>();
-        batch->Lines.swap(pending_);
+        auto batch = std::make_shared<LineBatch>(std::move(pending_));
         pending_ = ReusedLines();
         if (!sync_.Post([this, batch] { return HandleLines(*batch); }, MaxQueuedSteps))
             return;
@@ -480,15 +480,16 @@ bool TCPacketThread::HandleLines(LineBatch &batch)
     slice.start();
     handling_.InStep = true;
     size_t sinceClock = 0;
-    while (batch.Next < batch.Lines.size() && !Terminated()) {
-        PendingLine &line = batch.Lines[batch.Next++];
-        handling_.Current = &line.Segments; // read in place: the lines stay where the thread built them
+    while (batch.Next < batch.size() && !Terminated()) {
+        const size_t at = batch.Next++;
+        const int entry = batch.Entries[at];
+        handling_.Current = &batch.Segments[at]; // read in place: the lines stay where the thread built them
         try {
-            line.Notice ? PerformINF() : PerformCommand(line.Index);
+            entry == noticeIndex_ ? PerformINF() : PerformCommand(entry);
         } catch (const std::exception &e) {
             log_(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".PerformTemplate > ") +
                                               QString::fromUtf8(e.what()) + QStringLiteral(" - ") +
-                                              QString::number(line.Index));
+                                              QString::number(entry));
         }
         // The clock is asked every few lines: it costs more than a quick handler.
         if (++sinceClock == ClockEveryLines) {
@@ -499,35 +500,35 @@ bool TCPacketThread::HandleLines(LineBatch &batch)
     }
     handling_.Current = &segments_;
     handling_.InStep = false;
-    if (batch.Next < batch.Lines.size() && !Terminated())
+    if (batch.Next < batch.size() && !Terminated())
         return false;
     // The lines go back to the thread, to be freed where they were made (a free on another
     // thread costs both threads) and their room used again.
     std::lock_guard guard(lock_);
-    handled_.push_back(std::move(batch.Lines));
+    handled_.push_back(std::move(batch));
     return true;
 }
 
 void TCPacketThread::ReclaimLines()
 {
-    std::vector<std::vector<PendingLine>> handled;
+    std::vector<LineBatch> handled;
     {
         std::lock_guard guard(lock_);
         handled.swap(handled_);
     }
-    for (std::vector<PendingLine> &lines : handled) {
+    for (LineBatch &lines : handled) {
         lines.clear(); // lets go of the text blocks, so that their room serves again
         free_.push_back(std::move(lines));
     }
 }
 
-std::vector<TCPacketThread::PendingLine> TCPacketThread::ReusedLines()
+TCPacketThread::LineBatch TCPacketThread::ReusedLines()
 {
     if (free_.empty())
         ReclaimLines();
     if (free_.empty())
         return {};
-    std::vector<PendingLine> lines = std::move(free_.back());
+    LineBatch lines = std::move(free_.back());
     free_.pop_back();
     return lines;
 }

@@ -137,13 +137,6 @@ protected:
     void Log(const QString &kind, const QString &text) const { log_(kind, text); }
 
 private:
-    struct PendingLine
-    {
-        PendingLine() {} // built in place for every line: its members set themselves, nothing is zeroed first
-        int Index = -1;
-        bool Notice = false;
-        TLineSegments Segments;
-    };
     // Handles one frame as the scan found it (whole, its kind by exact name); depth counts
     // envelopes around it.
     void ParsePacket(QByteArrayView Frame, int depth);
@@ -151,11 +144,21 @@ private:
     // Text); -1 when the line is unknown or has the wrong segment count.
     static int MatchLine(const TProtocols &Table, QByteArray Text, qsizetype from, qsizetype to,
                          TLineSegments &segments);
-    // Lines handed to the main thread in one step, and how far it has handled them.
+    // Lines waiting for the main thread or handed to it in one step, and how far it has handled
+    // them. The entries lie apart from the segments: picking a line's handler reads only them.
     struct LineBatch
     {
-        std::vector<PendingLine> Lines;
+        std::vector<TLineSegments> Segments;
+        std::vector<int> Entries; // the table entry of each line
         size_t Next = 0;
+        size_t size() const { return Entries.size(); }
+        bool empty() const { return Entries.empty(); }
+        void clear()
+        {
+            Segments.clear();
+            Entries.clear();
+            Next = 0;
+        }
     };
     // Adds the command lines of a BAS text, Block's bytes [from, to), to the lines waiting for the
     // main thread; they share Block.
@@ -170,7 +173,7 @@ private:
     bool HandleLines(LineBatch &batch);
     // Frees the lines the main thread has handled, here, and keeps their room for new ones.
     void ReclaimLines();
-    std::vector<PendingLine> ReusedLines();
+    LineBatch ReusedLines();
     // Counts a frame handled; the clock is asked for the first frame of a read only.
     void CountWork()
     {
@@ -209,9 +212,9 @@ private:
     FrameScan::Progress scanProgress_;
     TTextBlock texts_; // the plain texts of BAS frames, shared by their waiting lines
     TLineSegments segments_;                  // the line of PerformTemplate
-    std::vector<PendingLine> pending_;
-    std::vector<std::vector<PendingLine>> handled_; // given back by the main thread, under lock_
-    std::vector<std::vector<PendingLine>> free_;    // emptied, their room kept
+    LineBatch pending_;
+    std::vector<LineBatch> handled_; // given back by the main thread, under lock_
+    std::vector<LineBatch> free_;    // emptied, their room kept
     int workCount_ = 0;
     QDateTime lastWorkLogTime_;
     QElapsedTimer workCheck_; // when the clock was last asked
