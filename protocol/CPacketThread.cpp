@@ -267,32 +267,34 @@ void TCPacketThread::run()
         workClockDue_ = true;
         try {
             // A text taken over whole leaves the buffer its only holder, so dropping the frames from
-            // its front moves no bytes.
-            if (buffer_.isEmpty())
-                buffer_ = std::move(text);
-            else
-                buffer_.append(text);
-            step = QStringLiteral("5");
-            // Frames are read in place; a frame handed over is gone from the buffer even when its
-            // handling fails, so it never runs twice.
-            FrameScan::TakeFrames(buffer_, scanProgress_, [&](QByteArrayView frame) {
-                if (Terminated())
-                    return false;
-                if (traffic)
-                    traffic->Write(trafficKind, frame.toByteArray(), 1);
-                step = QStringLiteral("6");
-                ParsePacket(frame, 0);
+            // its front moves no bytes; a text that completes a frame begun by the text before gives
+            // it only the bytes it lacks, and is taken over for the rest.
+            do {
+                FrameScan::MoveRead(buffer_, text);
                 step = QStringLiteral("5");
-                return true;
-            });
+                // Frames are read in place; a frame handed over is gone from the buffer even when its
+                // handling fails, so it never runs twice.
+                FrameScan::TakeFrames(buffer_, scanProgress_, [&](QByteArrayView frame) {
+                    if (Terminated())
+                        return false;
+                    if (traffic)
+                        traffic->Write(trafficKind, frame.toByteArray(), 1);
+                    step = QStringLiteral("6");
+                    ParsePacket(frame, 0);
+                    step = QStringLiteral("5");
+                    return true;
+                });
+            } while (!text.isEmpty() && !Terminated());
             step = QStringLiteral("7");
             FlushLines(HandOver::Queue);
         } catch (const std::exception &e) {
             log_(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".Execute - ") + QString::fromUtf8(e.what()) +
                                               QStringLiteral(" - ") + step);
             // The lines of the frames before the failing one still run, as they would have
-            // before it.
+            // before it, and the bytes after it wait for the next text.
             try {
+                if (!text.isEmpty())
+                    buffer_.append(text);
                 FlushLines(HandOver::Queue);
             } catch (const std::exception &) {
                 pending_.clear();
