@@ -295,6 +295,8 @@ void TCPacketThread::run()
             try {
                 if (!text.isEmpty())
                     buffer_.append(text);
+                // A line whose split failed has segments but no entry: it is not handed over.
+                pending_.Segments.resize(pending_.Entries.size());
                 FlushLines(HandOver::Queue);
             } catch (const std::exception &) {
                 pending_.clear();
