@@ -43,8 +43,7 @@ __attribute__((target("ssse3"))) size_t encodeBlocks(char *out, const quint8 *in
                                           '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
     size_t i = 0;
     for (; i + 16 <= size; i += 12, out += 16) {
-        const __m128i bytes =
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i)), spread);
+        const __m128i bytes = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i)), spread);
         const __m128i indices = _mm_or_si128(_mm_mulhi_epu16(_mm_and_si128(bytes, highMask), highShift),
                                              _mm_mullo_epi16(_mm_and_si128(bytes, lowMask), lowShift));
         // 0..25 give 13, 26..51 give 0, 52..63 give 1..12: the entry of the range's offset.

@@ -48,7 +48,8 @@ void MainThreadSync::RunFront(const std::shared_ptr<Shared> &shared, QObject *co
     shared->changed.notify_all();
     // The main thread serves its other events before the next step.
     if (more)
-        QMetaObject::invokeMethod(context, [shared, context] { RunFront(shared, context); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [shared, context] { RunFront(shared, context); }, Qt::QueuedConnection);
 }
 
 bool MainThreadSync::Post(std::function<bool()> step, int limit)
@@ -72,7 +73,8 @@ bool MainThreadSync::Post(std::function<bool()> step, int limit)
     if (schedule) {
         auto shared = shared_;
         QObject *context = context_;
-        QMetaObject::invokeMethod(context_, [shared, context] { RunFront(shared, context); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context_, [shared, context] { RunFront(shared, context); }, Qt::QueuedConnection);
     }
     return true;
 }
