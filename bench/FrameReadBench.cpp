@@ -1,16 +1,18 @@
 // Reading session lines as the receive threads do: 20,000 BAS frames (Base64 bodies) of one to
-// five member lines, fed in 64 KiB reads, each frame found by the scanner, its body deciphered,
-// its lines split into fields and every field unescaped. The figure is the rate of that against
-// Base64 decoding of the same bodies alone in the same run (goal: at least 0.33). The lines are
-// split as the receive threads split them (segments sharing the text, escaped fields unescaped
-// once per line) and every field holding an escape is taken as a QByteArray, as a handler that
-// keeps it does. Also timed: the threads' split alone, one decoding pass over each line into
+// five member lines, fed in 64 KiB reads, each frame found by the scanner, its body deciphered
+// into the block of texts the thread keeps, its lines split into fields and every field
+// unescaped. The figure is the rate of that against Base64 decoding of the same bodies alone in
+// the same run (goal: at least 0.33). The lines are split as the receive threads split them
+// (segments sharing the block, escaped fields unescaped once per line, the lines of a read kept
+// until the next read) and every field holding an escape is taken as a QByteArray, as a handler
+// that keeps it does. Also timed: the threads' split alone, one decoding pass over each line into
 // views, and the earlier way of one copied QByteArray per field.
 #include "core/EncryptClass.h"
 #include "core/uType.h"
 #include "protocol/BasPacket.h"
 #include "protocol/FrameScan.h"
 #include "protocol/LineSegments.h"
+#include "protocol/TextBlock.h"
 
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
@@ -61,26 +63,41 @@ const Stream &TheStream()
 
 enum class Split { SegmentsDecoded, Segments, DecodedViews, List };
 
-qint64 ReadFrames(const QByteArray &bytes, Split split)
+// The stream cut into reads as a socket hands them to a receive thread, made before a pass is
+// timed: the thread's work starts with the texts it is given.
+std::vector<QByteArray> Reads(const QByteArray &bytes)
+{
+    std::vector<QByteArray> reads;
+    for (qsizetype at = 0; at < bytes.size(); at += ReadSize)
+        reads.push_back(bytes.mid(at, ReadSize));
+    return reads;
+}
+
+qint64 ReadFrames(std::vector<QByteArray> reads, Split split)
 {
     qint64 fields = 0;
     QByteArray buffer, scratch;
     FrameScan::Progress progress; // as a receive thread keeps it for its buffer
+    TTextBlock texts;
+    std::vector<TLineSegments> lines;
     QByteArrayList segments;
     std::vector<QByteArrayView> views;
-    for (qsizetype at = 0; at < bytes.size(); at += ReadSize) {
-        buffer += QByteArrayView(bytes).sliced(at, std::min(ReadSize, bytes.size() - at));
+    for (QByteArray &read : reads) {
+        lines.clear(); // the lines of the read before have been handled
         // Frames read in place, and only the plain text kept, as the receive threads read them.
-        FrameScan::TakeFrames(buffer, progress, [&](QByteArrayView frame) {
-            const TBasPacketRecv packet(frame, true, TBasPacketRecv::Keep::TextOnly);
-            const QByteArrayView text = packet.Text;
+        auto take = [&](QByteArrayView frame) {
+            char *room = texts.Room(frame.size());
+            const qsizetype length = TBasPacketRecv::ScannedFrameText(frame, true, room);
+            const qsizetype start = texts.Commit(length);
+            const QByteArrayView text(texts.Block().constData() + start, length);
             for (qsizetype from = 0;;) {
                 const qsizetype end = IndexOfLineEnd(text, from);
                 if (end < 0)
                     break;
                 const QByteArrayView line = text.sliced(from, end - from);
                 if (split == Split::SegmentsDecoded || split == Split::Segments) {
-                    const TLineSegments segments = TLineSegments::Split(packet.Text, from, end);
+                    TLineSegments &segments = lines.emplace_back();
+                    segments.Assign(texts.Block(), start + from, start + end);
                     for (qsizetype i = 0; i < segments.size(); ++i)
                         fields += (split == Split::SegmentsDecoded && segments.Escaped(i) ? segments.Decoded(i).size()
                                                                                            : segments.at(i).size()) > 0;
@@ -98,7 +115,11 @@ qint64 ReadFrames(const QByteArray &bytes, Split split)
                 from = end + 2;
             }
             return true;
-        });
+        };
+        do {
+            FrameScan::MoveRead(buffer, read);
+            FrameScan::TakeFrames(buffer, progress, take);
+        } while (!read.isEmpty());
     }
     return fields;
 }
@@ -111,17 +132,20 @@ void BM_FrameReading(benchmark::State &state)
     double readSeconds = 1e9, splitSeconds = 1e9, viewsSeconds = 1e9, listSeconds = 1e9, base64Seconds = 1e9;
     qint64 fields = 0;
     auto timed = [](double &best, auto &&pass) {
+        std::vector<QByteArray> reads = Reads(TheStream().Bytes);
         QElapsedTimer clock;
         clock.start();
-        pass();
+        pass(std::move(reads));
         best = std::min(best, double(clock.nsecsElapsed()) / 1e9);
     };
     for (auto _ : state) {
-        timed(readSeconds, [&] { fields = ReadFrames(stream.Bytes, Split::SegmentsDecoded); });
-        timed(splitSeconds, [&] { benchmark::DoNotOptimize(ReadFrames(stream.Bytes, Split::Segments)); });
-        timed(viewsSeconds, [&] { benchmark::DoNotOptimize(ReadFrames(stream.Bytes, Split::DecodedViews)); });
-        timed(listSeconds, [&] { benchmark::DoNotOptimize(ReadFrames(stream.Bytes, Split::List)); });
-        timed(base64Seconds, [&] {
+        timed(readSeconds, [&](auto reads) { fields = ReadFrames(std::move(reads), Split::SegmentsDecoded); });
+        timed(splitSeconds,
+              [&](auto reads) { benchmark::DoNotOptimize(ReadFrames(std::move(reads), Split::Segments)); });
+        timed(viewsSeconds,
+              [&](auto reads) { benchmark::DoNotOptimize(ReadFrames(std::move(reads), Split::DecodedViews)); });
+        timed(listSeconds, [&](auto reads) { benchmark::DoNotOptimize(ReadFrames(std::move(reads), Split::List)); });
+        timed(base64Seconds, [&](auto) {
             qint64 plain = 0;
             for (const QByteArray &body : stream.Bodies) {
                 int keyIndex = 0;

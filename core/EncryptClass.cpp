@@ -1,5 +1,6 @@
 #include "core/EncryptClass.h"
 
+#include "core/Base64.h"
 #include "core/Cipher128.h"
 #include "core/EncryptedRegistry.h"
 #include "core/LogThread.h"
@@ -56,79 +57,17 @@ QByteArray deriveKey(const QByteArray &keyString, Digest digest)
     return key;
 }
 
-// Base64 with padding of size bytes into out, which has room for BASE64_ENCODE_RAW_LENGTH(size):
-// every three bytes are two look-ups in a table of all pairs of output characters.
-void base64EncodeInto(char *out, const quint8 *in, size_t size)
-{
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    static constexpr auto pairs = [] {
-        std::array<std::array<char, 2>, 4096> table{};
-        for (size_t i = 0; i < table.size(); ++i)
-            table[i] = {alphabet[i >> 6], alphabet[i & 63]};
-        return table;
-    }();
-    size_t i = 0;
-    for (; i + 3 <= size; i += 3, out += 4) {
-        const quint32 v = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | quint32(in[i + 2]);
-        std::memcpy(out, pairs[v >> 12].data(), 2);
-        std::memcpy(out + 2, pairs[v & 0xfff].data(), 2);
-    }
-    if (i == size)
-        return;
-    const bool two = size - i == 2;
-    const quint32 v = quint32(in[i]) << 16 | (two ? quint32(in[i + 1]) << 8 : 0u);
-    out[0] = alphabet[v >> 18];
-    out[1] = alphabet[(v >> 12) & 63];
-    out[2] = two ? alphabet[(v >> 6) & 63] : '=';
-    out[3] = '=';
-}
-
 QByteArray base64Encode(const QByteArray &bytes)
 {
     QByteArray out(BASE64_ENCODE_RAW_LENGTH(bytes.size()), Qt::Uninitialized);
-    base64EncodeInto(out.data(), reinterpret_cast<const quint8 *>(bytes.constData()), size_t(bytes.size()));
+    Base64EncodeInto(out.data(), reinterpret_cast<const quint8 *>(bytes.constData()), size_t(bytes.size()));
     return out;
-}
-
-// Decodes whole groups of four only; trailing characters are ignored and characters outside
-// the alphabet are not skipped (they count as zero bits), as texts written by older builds
-// expect. A group gives one byte when its third character is '=', two when its fourth is.
-// Writes into out, which has room for size / 4 * 3 bytes, and gives the bytes written.
-qsizetype base64DecodeInto(const char *text, qsizetype size, char *out)
-{
-    static constexpr auto values = [] {
-        std::array<quint8, 256> table{};
-        for (int i = 0; i < 26; ++i) {
-            table[size_t('A' + i)] = quint8(i);
-            table[size_t('a' + i)] = quint8(26 + i);
-        }
-        for (int i = 0; i < 10; ++i)
-            table[size_t('0' + i)] = quint8(52 + i);
-        table[size_t('+')] = 62;
-        table[size_t('/')] = 63;
-        return table;
-    }();
-    const qsizetype groups = size / 4;
-    const auto *in = reinterpret_cast<const unsigned char *>(text);
-    char *at = out;
-    for (qsizetype g = 0; g < groups; ++g, in += 4) {
-        const quint32 v = quint32(values[in[0]]) << 18 | quint32(values[in[1]]) << 12 | quint32(values[in[2]]) << 6 |
-                          quint32(values[in[3]]);
-        *at++ = char(v >> 16);
-        if (in[2] == '=')
-            continue;
-        *at++ = char(v >> 8);
-        if (in[3] == '=')
-            continue;
-        *at++ = char(v);
-    }
-    return at - out;
 }
 
 QByteArray base64Decode(const QByteArray &text)
 {
     QByteArray out(text.size() / 4 * 3, Qt::Uninitialized);
-    out.truncate(base64DecodeInto(text.constData(), text.size(), out.data()));
+    out.truncate(Base64DecodeInto(text.constData(), text.size(), out.data()));
     return out;
 }
 
@@ -164,7 +103,7 @@ qsizetype cbcDecryptInto(const char *text, qsizetype size, const QByteArray &key
     if (size == 0)
         return 0;
     return withCbcChain(keyString, algorithm, digest, [&](CbcChain &chain) {
-        const qsizetype length = base64DecodeInto(text, size, out);
+        const qsizetype length = Base64DecodeInto(text, size, out);
         chain.Decrypt(reinterpret_cast<quint8 *>(out), length);
         return length;
     });
@@ -191,7 +130,7 @@ QByteArray cbcCrypt(const QByteArray &text, const QByteArray &keyString, Algorit
         for (qsizetype done = 0; done < text.size();) {
             const qsizetype n = std::min<qsizetype>(qsizetype(piece.size()), text.size() - done);
             chain.Encrypt(in + done, piece.data(), n);
-            base64EncodeInto(at, piece.data(), size_t(n));
+            Base64EncodeInto(at, piece.data(), size_t(n));
             at += BASE64_ENCODE_RAW_LENGTH(n);
             done += n;
         }
@@ -245,7 +184,7 @@ qsizetype TEncryptClass::DecryptTextInto(QByteArrayView text, int keyIndex, quin
     try {
         switch (method) {
         case Base64Only:
-            return base64DecodeInto(in, size, out);
+            return Base64DecodeInto(in, size, out);
         case AesSha256:
             return cbcDecryptInto(in, size, GetKeyString(keyIndex), Algorithm::Aes, Digest::Sha256, out);
         case TwofishSha256:

@@ -142,16 +142,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArrayList frames, framesInPlace;
     for (qsizetype pos = 0; pos < stream.size(); pos += readSize) {
         buffer += stream.mid(pos, readSize);
-        inPlace += stream.mid(pos, readSize);
         receiver.now += 1000;
         while (FrameScan::TakeFrame(buffer, frame)) {
             frames.append(frame);
             receiver.handle(frame);
         }
-        FrameScan::TakeFrames(inPlace, progress, [&](QByteArrayView found) {
-            framesInPlace.append(found.toByteArray());
-            return true;
-        });
+        // Each read moved in as the receive threads move it, cut where a frame it completes ends.
+        QByteArray read = stream.mid(pos, readSize);
+        do {
+            FrameScan::MoveRead(inPlace, read);
+            FrameScan::TakeFrames(inPlace, progress, [&](QByteArrayView found) {
+                framesInPlace.append(found.toByteArray());
+                return true;
+            });
+        } while (!read.isEmpty());
         FUZZ_CHECK(buffer.size() <= stream.size() && inPlace.size() <= stream.size());
     }
     FUZZ_CHECK(framesInPlace == frames);

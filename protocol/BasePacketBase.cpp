@@ -250,6 +250,7 @@ ReadResult scan(QByteArrayView input, QByteArrayView kind, int tokenCount, qsize
     // The empty line after the header: anything else there means the header was not a frame's.
     if ((cr + 2 < size && data[cr + 2] != '\r') || (cr + 3 < size && data[cr + 3] != '\n'))
         return ReadResult::Invalid;
+    headerEnd = cr; // the frame's size is known from here on
     if (size < cr + 2 + length)
         return ReadResult::Incomplete;
     if (tokens)
@@ -262,9 +263,9 @@ ReadResult scan(QByteArrayView input, QByteArrayView kind, int tokenCount, qsize
 
 ReadResult Scan(QByteArrayView input, QByteArrayView kind, int tokenCount, qsizetype &frameLength)
 {
-    qsizetype headerEnd = 0, length = 0;
+    qsizetype headerEnd = -1, length = 0;
     const ReadResult result = scan(input, kind, tokenCount, headerEnd, length, nullptr);
-    frameLength = result == ReadResult::Complete ? headerEnd + 2 + length : 0;
+    frameLength = result != ReadResult::Invalid && headerEnd >= 0 ? headerEnd + 2 + length : 0;
     return result;
 }
 

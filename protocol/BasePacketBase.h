@@ -82,7 +82,9 @@ struct PartViews
     qsizetype FrameLength = 0;
 };
 ReadResult ReadViews(QByteArrayView input, QByteArrayView kind, int tokenCount, PartViews &parts);
-// The same check without copying anything; frameLength is set when the frame is complete.
+// The same check without copying anything; frameLength is set when the frame is complete, and
+// when it is not, to the size the frame will have once its header line has been read whole (0
+// before).
 ReadResult Scan(QByteArrayView input, QByteArrayView kind, int tokenCount, qsizetype &frameLength);
 
 // The frame text: kind, tokens, the length of the body plus the empty line, CR LF CR LF, body.

@@ -72,6 +72,7 @@ TCPacketThread::TCPacketThread(TCSocket *Socket, platform::StreamSocket *WinSock
     : socket_(Socket)
     , winSocket_(WinSocket)
     , protocols_(Protocols)
+    , commands_(Protocols)
     , noticeIndex_(NoticeIndexOf(Protocols))
     , decryptBAS_(DecryptBAS)
     , decryptMES_(DecryptMES)
@@ -83,6 +84,7 @@ TCPacketThread::TCPacketThread(TCSocket *Socket, platform::StreamSocket *WinSock
     , clock_(DefaultClockFn())
     , sync_(this)
 {
+    handling_.Current = &segments_;
     if (!CreateSuspended) {
         started_ = true;
         start(QThread::HighPriority);
@@ -225,13 +227,13 @@ bool TCPacketThread::Synchronize(const std::function<void()> &step)
     auto call = std::make_shared<Call>();
     call->step = step;
     const bool ran = sync_.Run([this, call] {
-        inMainStep_ = true;
+        handling_.InStep = true;
         try {
             call->step();
         } catch (...) {
             call->error = std::current_exception();
         }
-        inMainStep_ = false;
+        handling_.InStep = false;
     });
     // An error of the step comes back here, where the pass logs it.
     if (ran && call->error)
@@ -260,37 +262,42 @@ void TCPacketThread::run()
             traffic = nullptr;
         if (drained && onBacklogDrained_)
             onBacklogDrained_();
+        ReclaimLines();
         QString step = QStringLiteral("2");
         workClockDue_ = true;
         try {
             // A text taken over whole leaves the buffer its only holder, so dropping the frames from
-            // its front moves no bytes.
-            if (buffer_.isEmpty())
-                buffer_ = std::move(text);
-            else
-                buffer_.append(text);
-            step = QStringLiteral("5");
-            // Frames are read in place; a frame handed over is gone from the buffer even when its
-            // handling fails, so it never runs twice.
-            FrameScan::TakeFrames(buffer_, scanProgress_, [&](QByteArrayView frame) {
-                if (Terminated())
-                    return false;
-                if (traffic)
-                    traffic->Write(trafficKind, frame.toByteArray(), 1);
-                step = QStringLiteral("6");
-                ParsePacket(frame, 0);
+            // its front moves no bytes; a text that completes a frame begun by the text before gives
+            // it only the bytes it lacks, and is taken over for the rest.
+            do {
+                FrameScan::MoveRead(buffer_, text);
                 step = QStringLiteral("5");
-                return true;
-            });
+                // Frames are read in place; a frame handed over is gone from the buffer even when its
+                // handling fails, so it never runs twice.
+                FrameScan::TakeFrames(buffer_, scanProgress_, [&](QByteArrayView frame) {
+                    if (Terminated())
+                        return false;
+                    if (traffic)
+                        traffic->Write(trafficKind, frame.toByteArray(), 1);
+                    step = QStringLiteral("6");
+                    ParsePacket(frame, 0);
+                    step = QStringLiteral("5");
+                    return true;
+                });
+            } while (!text.isEmpty() && !Terminated());
             step = QStringLiteral("7");
-            FlushLines();
+            FlushLines(HandOver::Queue);
         } catch (const std::exception &e) {
             log_(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".Execute - ") + QString::fromUtf8(e.what()) +
                                               QStringLiteral(" - ") + step);
             // The lines of the frames before the failing one still run, as they would have
-            // before it.
+            // before it, and the bytes after it wait for the next text.
             try {
-                FlushLines();
+                if (!text.isEmpty())
+                    buffer_.append(text);
+                // A line whose split failed has segments but no entry: it is not handed over.
+                pending_.Segments.resize(pending_.Entries.size());
+                FlushLines(HandOver::Queue);
             } catch (const std::exception &) {
                 pending_.clear();
             }
@@ -298,13 +305,10 @@ void TCPacketThread::run()
     }
 }
 
-void TCPacketThread::CountWork()
+void TCPacketThread::LogWorkCount()
 {
-    ++workCount_;
     // The wall clock costs a time zone look-up: a burst of frames asks it once a second at most,
     // and the frames of one read ask even the cheap clock only once.
-    if (!workClockDue_)
-        return;
     workClockDue_ = false;
     if (workCheck_.isValid() && workCheck_.elapsed() < 1000)
         return;
@@ -332,7 +336,7 @@ void TCPacketThread::ParsePacket(QByteArrayView Frame, int depth)
         const QByteArrayView text(room, length);
         const qsizetype from = texts_.Commit(length);
         if (StartsWithRmc(text)) {
-            FlushLines();
+            FlushLines(HandOver::Wait);
             TRMCPacketRecv rmc(text);
             if (!rmc.Frame.isEmpty())
                 PerformRMC(rmc);
@@ -343,7 +347,7 @@ void TCPacketThread::ParsePacket(QByteArrayView Frame, int depth)
         return;
     }
     // Every other kind is handled on this thread: the lines before it run first.
-    FlushLines();
+    FlushLines(HandOver::Wait);
     // Envelopes carry whole frames; what they carry is handled like a frame of the stream.
     auto parseInner = [this, depth](QByteArray inner) {
         if (depth + 1 >= FrameScan::MaxEnvelopeDepth)
@@ -416,7 +420,6 @@ void TCPacketThread::PerformTemplate(const TProtocols &Table, const QByteArray &
         const qsizetype end = IndexOfLineEnd(Text, from);
         if (end < 0)
             return; // a line without its CR LF is not handled
-        current_ = &segments_;
         const int index = MatchLine(Table, Text, from, end, segments_);
         if (index < 0)
             return; // an unknown line ends the body
@@ -435,71 +438,103 @@ void TCPacketThread::QueueLines(const QByteArray &Block, qsizetype from, qsizety
 {
     // Room for a whole step at the first line: a burst never moves the lines it has built, and
     // the pages of the room become memory only as lines are built in them.
-    if (pending_.capacity() == 0)
-        pending_.reserve(MaxPendingLines);
+    if (pending_.Entries.capacity() == 0) {
+        pending_.Segments.reserve(MaxPendingLines);
+        pending_.Entries.reserve(MaxPendingLines);
+    }
     const QByteArrayView text(Block.constData(), to); // the lines end with the text
     while (!Terminated()) {
         const qsizetype end = IndexOfLineEnd(text, from);
         if (end < 0)
             return; // a line without its CR LF is not handled
-        PendingLine &line = pending_.emplace_back(); // built where it waits, not moved there
-        line.Index = MatchLine(protocols_, Block, from, end, line.Segments);
-        if (line.Index < 0) {
-            pending_.pop_back();
+        const int index = commands_.Find(text.sliced(from, end - from));
+        if (index < 0)
             return; // an unknown line ends the body
+        TLineSegments &line = pending_.Segments.emplace_back(); // built where it waits, not moved there
+        // The fields stay views into the block; a handler copies what it keeps.
+        line.Assign(Block, from, end);
+        if (!CheckSegmentCount(line, protocols_[size_t(index)].SegmentCount)) {
+            pending_.Segments.pop_back();
+            return; // so does a line with the wrong segment count
         }
-        line.Notice = line.Index == noticeIndex_;
+        pending_.Entries.push_back(index);
         if (pending_.size() >= MaxPendingLines)
-            FlushLines();
+            FlushLines(HandOver::Queue);
         from = end + 2;
     }
 }
 
-void TCPacketThread::FlushLines()
+void TCPacketThread::FlushLines(HandOver how)
 {
-    if (pending_.empty())
-        return;
-    // The step owns the lines: when a handler ends this thread, the thread leaves while the step
-    // still runs on the main thread.
-    auto lines = std::make_shared<std::vector<PendingLine>>();
-    lines->swap(pending_);
-    auto next = std::make_shared<size_t>(0);
-    while (*next < lines->size() && !Terminated()) {
-        const bool ran = sync_.Run([this, lines, next] {
-            QElapsedTimer slice;
-            slice.start();
-            inMainStep_ = true;
-            size_t sinceClock = 0;
-            while (*next < lines->size() && !Terminated()) {
-                PendingLine &line = (*lines)[(*next)++];
-                current_ = &line.Segments; // read in place: the lines stay where the thread built them
-                try {
-                    line.Notice ? PerformINF() : PerformCommand(line.Index);
-                } catch (const std::exception &e) {
-                    log_(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".PerformTemplate > ") +
-                                                      QString::fromUtf8(e.what()) + QStringLiteral(" - ") +
-                                                      QString::number(line.Index));
-                }
-                // The clock is asked every few lines: it costs more than a quick handler.
-                if (++sinceClock == ClockEveryLines) {
-                    sinceClock = 0;
-                    if (slice.elapsed() >= StepSliceMs)
-                        break; // the main thread serves its events before the rest
-                }
-            }
-            current_ = &segments_;
-            // All handled: the lines go back to the thread, which waits for this step, to be
-            // freed where they were made (a free on another thread costs both threads).
-            if (*next == lines->size())
-                lines->swap(handled_);
-            inMainStep_ = false;
-        });
-        if (!ran)
+    if (!pending_.empty()) {
+        // The step owns the lines: when a handler ends this thread, the thread leaves while the
+        // step still runs on the main thread.
+        auto batch = std::make_shared<LineBatch>(std::move(pending_));
+        pending_ = ReusedLines();
+        if (!sync_.Post([this, batch] { return HandleLines(*batch); }, MaxQueuedSteps))
             return;
     }
-    // The room of the handled lines serves the next read.
-    handled_.clear();
-    pending_.swap(handled_);
+    if (how == HandOver::Wait)
+        sync_.WaitIdle();
+}
+
+bool TCPacketThread::HandleLines(LineBatch &batch)
+{
+    QElapsedTimer slice;
+    slice.start();
+    handling_.InStep = true;
+    size_t sinceClock = 0;
+    while (batch.Next < batch.size() && !Terminated()) {
+        const size_t at = batch.Next++;
+        const int entry = batch.Entries[at];
+        handling_.Current = &batch.Segments[at]; // read in place: the lines stay where the thread built them
+        try {
+            entry == noticeIndex_ ? PerformINF() : PerformCommand(entry);
+        } catch (const std::exception &e) {
+            log_(QStringLiteral("ERROR"), ClassName() + QStringLiteral(".PerformTemplate > ") +
+                                              QString::fromUtf8(e.what()) + QStringLiteral(" - ") +
+                                              QString::number(entry));
+        }
+        // The clock is asked every few lines: it costs more than a quick handler.
+        if (++sinceClock == ClockEveryLines) {
+            sinceClock = 0;
+            if (slice.elapsed() >= StepSliceMs)
+                break; // the main thread serves its events before the rest
+        }
+    }
+    handling_.Current = &segments_;
+    handling_.InStep = false;
+    if (batch.Next < batch.size() && !Terminated())
+        return false;
+    // The lines go back to the thread, to be freed where they were made (a free on another
+    // thread costs both threads) and their room used again.
+    std::lock_guard guard(lock_);
+    handled_.push_back(std::move(batch));
+    return true;
+}
+
+void TCPacketThread::ReclaimLines()
+{
+    std::vector<LineBatch> handled;
+    {
+        std::lock_guard guard(lock_);
+        handled.swap(handled_);
+    }
+    for (LineBatch &lines : handled) {
+        lines.clear(); // lets go of the text blocks, so that their room serves again
+        free_.push_back(std::move(lines));
+    }
+}
+
+TCPacketThread::LineBatch TCPacketThread::ReusedLines()
+{
+    if (free_.empty())
+        ReclaimLines();
+    if (free_.empty())
+        return {};
+    LineBatch lines = std::move(free_.back());
+    free_.pop_back();
+    return lines;
 }
 
 void TCPacketThread::PerformINF()

@@ -4,10 +4,11 @@
 // (skipping what can never be a frame), hands each to the operation of its kind, and runs the
 // handlers of the known command lines of BAS frames on the main thread, each line whole and in
 // order: the lines of one read go over in one main-thread step, so a burst of small frames costs
-// one wait instead of one per line. The server links derive from it and supply their command
-// table and handlers.
+// one hand-over instead of one per line, and the thread reads the next text while the main thread
+// handles them. The server links derive from it and supply their command table and handlers.
 
 #include "core/uType.h"
+#include "protocol/CommandIndex.h"
 #include "protocol/FrameScan.h"
 #include "protocol/LineSegments.h"
 #include "protocol/TextBlock.h"
@@ -86,7 +87,7 @@ public:
     void Shutdown();
     // True while a step of this thread runs on the main thread; whoever ends the thread from
     // inside such a step frees it later (deleteLater), after the step has returned.
-    bool InMainStep() const { return inMainStep_; }
+    bool InMainStep() const { return handling_.InStep; }
 
     // Runs the command lines of Text against Table, in order, calling Handler with each line's
     // entry index while Segments holds that line. An unknown line, a wrong segment count or a
@@ -101,9 +102,16 @@ public:
     static constexpr size_t MaxPendingLines = 4096;
     static constexpr int StepSliceMs = 20;
     static constexpr size_t ClockEveryLines = 8;
+    // Steps of lines handed to the main thread and not yet handled: the thread goes on reading
+    // while there are fewer, and waits for the main thread once there are this many.
+    static constexpr int MaxQueuedSteps = 4;
 
-    // The segments of the line being handled (still escaped), as views into the frame's text.
-    const TLineSegments &Segments() const { return *current_; }
+    // The segments of the line being handled (still escaped), as views into the frame's text: on
+    // the main thread the line of the running handler, on this thread the line of PerformTemplate.
+    const TLineSegments &Segments() const
+    {
+        return QThread::currentThread() == this ? segments_ : *handling_.Current;
+    }
 
 protected:
     void run() override;
@@ -129,12 +137,6 @@ protected:
     void Log(const QString &kind, const QString &text) const { log_(kind, text); }
 
 private:
-    struct PendingLine
-    {
-        int Index = -1;
-        bool Notice = false;
-        TLineSegments Segments;
-    };
     // Handles one frame as the scan found it (whole, its kind by exact name); depth counts
     // envelopes around it.
     void ParsePacket(QByteArrayView Frame, int depth);
@@ -142,17 +144,50 @@ private:
     // Text); -1 when the line is unknown or has the wrong segment count.
     static int MatchLine(const TProtocols &Table, QByteArray Text, qsizetype from, qsizetype to,
                          TLineSegments &segments);
+    // Lines waiting for the main thread or handed to it in one step, and how far it has handled
+    // them. The entries lie apart from the segments: picking a line's handler reads only them.
+    struct LineBatch
+    {
+        std::vector<TLineSegments> Segments;
+        std::vector<int> Entries; // the table entry of each line
+        size_t Next = 0;
+        size_t size() const { return Entries.size(); }
+        bool empty() const { return Entries.empty(); }
+        void clear()
+        {
+            Segments.clear();
+            Entries.clear();
+            Next = 0;
+        }
+    };
     // Adds the command lines of a BAS text, Block's bytes [from, to), to the lines waiting for the
     // main thread; they share Block.
     void QueueLines(const QByteArray &Block, qsizetype from, qsizetype to);
-    // Runs the waiting lines on the main thread, in order.
-    void FlushLines();
-    void CountWork();
+    // Queue: hands the waiting lines to the main thread, which runs them in order after the lines
+    // handed over before, and goes on. Wait: also waits until every line handed over has been
+    // handled (before a frame this thread handles itself).
+    enum class HandOver { Queue, Wait };
+    void FlushLines(HandOver how);
+    // Main thread: handles batch's lines in order for one slice of time; false when some are left
+    // for a later step.
+    bool HandleLines(LineBatch &batch);
+    // Frees the lines the main thread has handled, here, and keeps their room for new ones.
+    void ReclaimLines();
+    LineBatch ReusedLines();
+    // Counts a frame handled; the clock is asked for the first frame of a read only.
+    void CountWork()
+    {
+        ++workCount_;
+        if (workClockDue_)
+            LogWorkCount();
+    }
+    void LogWorkCount();
     QByteArray TakeText(bool &drained);
 
     TCSocket *socket_;
     platform::StreamSocket *winSocket_;
     const TProtocols protocols_;
+    const TCommandIndex commands_; // of protocols_
     const int noticeIndex_; // the table entry of "INF", or -1
     const bool decryptBAS_, decryptMES_, decryptDAT_, decryptBOT_, decryptICP_, decryptISP_;
     bool decryptRMC_ = false;
@@ -171,18 +206,26 @@ private:
     bool closing_ = false;
     std::atomic<bool> terminated_{false}; // written under lock_, read without it
     bool started_ = false;
-    std::atomic<bool> inMainStep_{false};
 
     // Owned by the thread.
     QByteArray buffer_;
     FrameScan::Progress scanProgress_;
     TTextBlock texts_; // the plain texts of BAS frames, shared by their waiting lines
     TLineSegments segments_;                  // the line of PerformTemplate
-    const TLineSegments *current_ = &segments_; // the line being handled
-    std::vector<PendingLine> pending_;
-    std::vector<PendingLine> handled_; // given back by the main-thread step, while the thread waits
+    LineBatch pending_;
+    std::vector<LineBatch> handled_; // given back by the main thread, under lock_
+    std::vector<LineBatch> free_;    // emptied, their room kept
     int workCount_ = 0;
     QDateTime lastWorkLogTime_;
     QElapsedTimer workCheck_; // when the clock was last asked
     bool workClockDue_ = true; // the first frame of a read looks at the clock
+
+    // Written by the main thread for every line it handles: on a cache line of its own, apart from
+    // what this thread writes for every frame, so that neither thread waits for the other's line.
+    struct alignas(64) Handling
+    {
+        const TLineSegments *Current = nullptr; // the line being handled
+        std::atomic<bool> InStep{false};
+    };
+    Handling handling_;
 };

@@ -119,6 +119,25 @@ void NoteScan(const QByteArray &buffer, Progress &progress, bool found)
     progress.HeaderOpen = !found && buffer.size() >= 4 && !holdsLineEnd(buffer);
 }
 
+void MoveRead(QByteArray &buffer, QByteArray &read)
+{
+    if (buffer.isEmpty()) {
+        buffer = std::move(read);
+        read = QByteArray();
+        return;
+    }
+    // What TakeFrames left starts where a frame may: its own probe tells the frame's size.
+    const Probe probe = ProbeFrame(buffer);
+    const qsizetype missing = probe.Length - buffer.size();
+    if (probe.State == ReadResult::Incomplete && missing > 0 && missing < read.size()) {
+        buffer.append(QByteArrayView(read).first(missing));
+        read.remove(0, missing); // drops the front of bytes held only here: nothing moves
+        return;
+    }
+    buffer.append(read);
+    read = QByteArray();
+}
+
 bool TakeFrame(QByteArray &buffer, QByteArray &frame, Progress &progress)
 {
     if (UnchangedHeader(buffer, progress))

@@ -20,7 +20,9 @@ inline constexpr int MaxEnvelopeDepth = 4;
 struct Probe
 {
     PacketFrame::ReadResult State = PacketFrame::ReadResult::Invalid;
-    qsizetype Length = 0; // of a complete frame or RMC line
+    // Of a complete frame or RMC line; of an incomplete frame, the size it will have, once its
+    // header line is there (0 before).
+    qsizetype Length = 0;
 };
 
 // The frame or RMC line at the start of data.
@@ -40,6 +42,14 @@ struct Progress
     qsizetype Scanned = 0;
     bool HeaderOpen = false;
 };
+
+// Moves the bytes of a new read into buffer, which TakeFrames has left, copying as few of them as
+// it can. An empty buffer takes the read over whole. A buffer that holds the start of a frame
+// whose header tells its size, which the read completes with bytes to spare, receives only the
+// frame's missing bytes, and read keeps the rest for the next call: once TakeFrames has taken
+// that frame, buffer is empty again and takes the rest over without a copy. Otherwise read is
+// appended whole. Cutting a read in two finds the frames appending it whole would.
+void MoveRead(QByteArray &buffer, QByteArray &read);
 
 // Takes the next complete frame or RMC line from the start of buffer into frame, dropping what
 // can never be one. False when buffer holds no complete frame yet; what may still become one

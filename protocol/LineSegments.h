@@ -18,7 +18,7 @@
 class TLineSegments
 {
 public:
-    TLineSegments() = default;
+    TLineSegments() {} // members set themselves: a line built in place is not zeroed first
     // Fields given one by one (hand-made lines): they are joined into a text of their own.
     TLineSegments(const QByteArrayList &fields);
     TLineSegments(std::initializer_list<QByteArray> fields)

@@ -42,6 +42,8 @@ protected:
             kept.push_back(Segments()); // as a handler that defers its work
         if (Segments().at(1) == "stop")
             Shutdown(); // as a handler that drops the connection
+        if (Segments().at(1) == "slow")
+            QThread::msleep(StepSliceMs + 5); // the rest of its step waits for a later turn
     }
     void PerformMSG(TMsgPacketRecv &) override { Add(QStringLiteral("MES")); }
     void PerformDAT(TDatPacketRecv &packet) override
@@ -77,6 +79,15 @@ QByteArray Bas(const QByteArray &lines)
     return TBasPacketSend(lines, 0).Frame;
 }
 
+// Reads of lines enough that the thread, having handed over as many steps as it may while this
+// (main) thread does not serve them, waits for the main thread.
+void PushUntilTheThreadWaits(TCPacketThread &thread, const QByteArray &lines)
+{
+    for (int read = 0; read <= TCPacketThread::MaxQueuedSteps; ++read)
+        thread.PushRecvText(Bas(lines));
+    QThread::msleep(30);
+}
+
 TEST(ReceiveThread, EveryFrameKindReachesItsOperationInStreamOrder)
 {
     RecordingLog log;
@@ -108,8 +119,7 @@ TEST(ReceiveThread, AnEnvelopeIsOpenedOnlyWhenItsOperationSaysSo)
 TEST(ReceiveThread, ShutdownEndsAThreadThatWaitsForItsHandlerStep)
 {
     RecordingThread thread;
-    thread.PushRecvText(Bas("ECH a\r\nECH b\r\n"));
-    QThread::msleep(30); // the step for "a" waits on this (main) thread, which does not serve it
+    PushUntilTheThreadWaits(thread, "ECH a\r\nECH b\r\n");
     QElapsedTimer timer;
     timer.start();
     thread.Shutdown();
@@ -137,6 +147,30 @@ TEST(ReceiveThread, TheLinesOfOneReadRunInOrderUntilAHandlerEndsTheThread)
     EXPECT_EQ(seen.last(), "ECH stop");
 }
 
+// The thread reads on while the main thread has not yet handled the lines it handed over, and the
+// lines still run in stream order, also when a slow handler spreads one read's lines over steps.
+TEST(ReceiveThread, TheThreadReadsOnWhileItsLinesWaitAndTheyRunInStreamOrder)
+{
+    RecordingThread thread;
+    QByteArray first = Bas("ECH slow\r\n");
+    QStringList expected{"ECH slow"};
+    for (int i = 0; i < 20; ++i) {
+        first += Bas("ECH " + QByteArray::number(i) + "\r\n");
+        expected << QStringLiteral("ECH %1").arg(i);
+    }
+    expected << "ECH second";
+    thread.PushRecvText(first);
+    thread.PushRecvText(Bas("ECH second\r\n"));
+    QElapsedTimer timer;
+    timer.start();
+    while (thread.RecvTextCount() > 0 && timer.elapsed() < 3000)
+        QThread::msleep(1); // this (main) thread serves nothing meanwhile
+    EXPECT_EQ(thread.RecvTextCount(), 0) << "the second read is taken before the lines of the first ran";
+    EXPECT_TRUE(thread.Seen().isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return thread.Seen().size() == expected.size(); }));
+    EXPECT_EQ(thread.Seen(), expected);
+}
+
 // The texts of many frames share buffers of the thread's: a line a handler keeps must read the
 // same however many reads come after it, while its buffer's room is used again.
 TEST(ReceiveThread, AKeptLineReadsTheSameAfterTheReadsThatFollowIt)
@@ -161,8 +195,7 @@ TEST(ReceiveThread, AKeptLineReadsTheSameAfterTheReadsThatFollowIt)
 TEST(ReceiveThread, TheUnreadBacklogIsCappedPerConnection)
 {
     RecordingThread thread;
-    thread.PushRecvText(Bas("ECH a\r\n"));
-    QThread::msleep(30); // the thread now waits for its handler step on this thread
+    PushUntilTheThreadWaits(thread, "ECH a\r\n");
     const QByteArray mebibyte(1024 * 1024, 'x');
     QList<TCPacketThread::Backlog> answers;
     while (answers.size() < 20 && (answers.isEmpty() || answers.last() != TCPacketThread::Backlog::Overflow))

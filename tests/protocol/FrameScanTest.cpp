@@ -150,3 +150,41 @@ TEST(FrameScan, GarbageIsScannedInLinearTime)
 }
 
 } // namespace
+
+// Reads moved in as the receive threads move them find the frames of the whole stream, wherever
+// the reads are cut; a read that completes a frame lends it only the missing bytes and is then
+// read where it lies.
+TEST(FrameScan, ReadsMovedInGiveTheStreamsFramesAndCopyOnlyWhatAFrameLacks)
+{
+    const QByteArray stream = Ping + "junk" + Ping + Rmc + "BAS 9 0 x\r\n\r\n" + Ping + "BAS 1 0 10\rx" + Ping + Ping;
+    QByteArray whole = stream;
+    const QByteArrayList expected = takeAll(whole);
+    for (qsizetype readSize = 1; readSize <= stream.size(); ++readSize) {
+        QByteArray buffer;
+        FrameScan::Progress progress;
+        QByteArrayList frames;
+        for (qsizetype at = 0; at < stream.size(); at += readSize) {
+            QByteArray read = stream.mid(at, readSize);
+            do {
+                FrameScan::MoveRead(buffer, read);
+                frames += takeAllInPlace(buffer, progress);
+            } while (!read.isEmpty());
+        }
+        EXPECT_EQ(frames, expected) << readSize;
+        EXPECT_EQ(buffer, whole) << readSize;
+    }
+
+    QByteArray buffer = Ping.left(20);
+    QByteArray read = Ping.mid(20) + Ping + Ping.left(3);
+    const char *const rest = read.constData() + (Ping.size() - 20);
+    FrameScan::MoveRead(buffer, read);
+    EXPECT_EQ(buffer, Ping);
+    EXPECT_EQ(read.constData(), rest) << "the rest stays where it was read";
+    FrameScan::Progress progress;
+    EXPECT_EQ(takeAllInPlace(buffer, progress), QByteArrayList{Ping});
+    FrameScan::MoveRead(buffer, read);
+    EXPECT_EQ(buffer.constData(), rest) << "taken over, not copied";
+    EXPECT_TRUE(read.isEmpty());
+    EXPECT_EQ(takeAllInPlace(buffer, progress), QByteArrayList{Ping});
+    EXPECT_EQ(buffer, Ping.left(3));
+}
