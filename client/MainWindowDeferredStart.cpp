@@ -1,7 +1,8 @@
 // What the start leaves until the login form is on screen, as the login form shows nothing of
-// it: the logged-in window's top panel with its centre pages, the organisation chart, the person
-// panels with the skinned frame, the display connection for the idle time, and the copy of the
-// emoticon pictures into the data folder.
+// it: the end of remote-control programs a previous run left behind, the logged-in window's top
+// panel with its centre pages, the organisation chart, the person panels with the skinned frame,
+// the display connection for the idle time, and the copy of the emoticon pictures into the data
+// folder.
 #include "client/DeferredStart.h"
 #include "client/MainWindow.h"
 #include "client/uLoginFrm.h"
@@ -12,6 +13,11 @@
 void TFrm_Main_Orlin::DeferUntilLoginFormShows()
 {
     FDeferredStart = new TDeferredStart(this);
+    // Ending them starts pool threads, which wait while a worker of the start loads libraries.
+    FDeferredStart->Add([this] {
+        EndVncPrograms();
+        EndRemoteViewer();
+    });
     // The idle time counts only once logged in.
     FDeferredStart->Add([this] { InstallInputHook(); });
     FDeferredStart->Add([this] { BuildTopPanel(); });

@@ -137,11 +137,6 @@ void TFrm_Main_Orlin::FormCreate()
     ForceDataFolders(info);
     DeleteUserLog();
     GetSystemInfoToString();
-    // The title is still empty here, as it always was in this banner.
-    LogProgramStart(QString(), AppInfo.AppVersion);
-    // Remote-control programs a previous run left behind.
-    EndVncPrograms();
-    EndRemoteViewer();
 
     ResetCommandState();
     IsLogonAnswer = -1;
@@ -449,8 +444,10 @@ void TFrm_Main_Orlin::PostShowMessageAndTerminate(const QString &caption, const 
 void TFrm_Main_Orlin::GetSystemInfoToString()
 {
     // The processor list and the network interfaces take a while to read; nothing on the login
-    // form shows them.
-    FSystemInfo = std::async(std::launch::async, [] {
+    // form shows them. The start banner carries them too, so it is written from here, first.
+    FSystemInfo = std::async(std::launch::async, [version = AppInfo.AppVersion] {
+                      // The title is still empty here, as it always was in this banner.
+                      LogProgramStart(QString(), version);
                       TSystemInfo info;
                       try {
                           info.Text = TCommonClass::GetSystemInfoToString();

@@ -5,47 +5,54 @@
 
 QtTrayIcon::QtTrayIcon(QObject *parent)
     : TrayIcon(parent)
-    , FIcon(new QSystemTrayIcon(this))
+{}
+
+QtTrayIcon::~QtTrayIcon() = default;
+
+QSystemTrayIcon *QtTrayIcon::Icon()
 {
+    if (FIcon)
+        return FIcon;
+    FIcon = new QSystemTrayIcon(this);
     connect(FIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             emit activated();
     });
     connect(FIcon, &QSystemTrayIcon::messageClicked, this, &TrayIcon::balloonClicked);
+    return FIcon;
 }
-
-QtTrayIcon::~QtTrayIcon() = default;
 
 void QtTrayIcon::Show(const QIcon &icon, const QString &tip)
 {
-    FIcon->setIcon(icon);
+    Icon()->setIcon(icon);
     FIcon->setToolTip(tip);
     FIcon->show();
 }
 
 void QtTrayIcon::Remove()
 {
-    FIcon->hide();
+    if (FIcon)
+        FIcon->hide();
 }
 
 bool QtTrayIcon::IsShown() const
 {
-    return FIcon->isVisible();
+    return FIcon && FIcon->isVisible();
 }
 
 QString QtTrayIcon::Tip() const
 {
-    return FIcon->toolTip();
+    return FIcon ? FIcon->toolTip() : QString();
 }
 
 void QtTrayIcon::SetMenu(QMenu *menu)
 {
-    FIcon->setContextMenu(menu);
+    Icon()->setContextMenu(menu);
 }
 
 void QtTrayIcon::ShowBalloon(const QString &title, const QString &text, int iconKind, int timeoutMs)
 {
     const QSystemTrayIcon::MessageIcon icon =
         iconKind >= 0 && iconKind <= 3 ? QSystemTrayIcon::MessageIcon(iconKind) : QSystemTrayIcon::Information;
-    FIcon->showMessage(title, text, icon, timeoutMs);
+    Icon()->showMessage(title, text, icon, timeoutMs);
 }

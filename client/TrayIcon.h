@@ -33,7 +33,8 @@ signals:
     void balloonClicked();
 };
 
-// The notification-area icon of the desktop session.
+// The notification-area icon of the desktop session. The Qt icon is made on first use: making it
+// asks the session's message bus whether the desktop shows such icons.
 class QtTrayIcon final : public TrayIcon
 {
     Q_OBJECT
@@ -49,5 +50,7 @@ public:
     void ShowBalloon(const QString &title, const QString &text, int iconKind, int timeoutMs) override;
 
 private:
-    class QSystemTrayIcon *FIcon;
+    class QSystemTrayIcon *Icon();
+
+    class QSystemTrayIcon *FIcon = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "client/LoginFormFont.h"
 #include "client/MainWindow.h"
 #include "client/ProgramEntry.h"
+#include "client/TrayBusAhead.h"
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "core/ProgramApplication.h"
@@ -17,10 +18,15 @@
 #include "protocol/CSocket.h"
 #include "protocol/Logger.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QThread>
 #include <csignal>
+#include <cstdio>
+#include <future>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,14 +59,39 @@ void QuitOnTerminateSignals(QObject *owner)
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+// Reads the site settings on a thread of their own while the application object connects to the
+// display, and gives the file it read. That is the file TProgramApplication::LoadSiteSettings
+// reads, named here before the application object exists: the program's folder is where the
+// kernel's link to the running program points, as the application object finds it. A file that
+// fails is read again, and its error told, by LoadSiteSettings.
+std::future<QString> LoadSiteSettingsAhead()
+{
+    return std::async(std::launch::async, [] {
+        const QString path =
+            qEnvironmentVariableIsSet("ORLIN_SITE_SETTINGS")
+                ? qEnvironmentVariable("ORLIN_SITE_SETTINGS")
+                : QDir(QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path())
+                      .filePath(QStringLiteral("orlin.conf"));
+        try {
+            SiteSettings::loadProcessSettings(path);
+        } catch (const std::exception &) {
+        }
+        return path;
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // The process holds messages, passwords and keys: no core file, no reading by ptrace.
     platform::forbidCoreDumps();
+    // Qt takes the first thread that asks for its thread object for the main thread: this one,
+    // before the workers below start.
+    QThread::currentThread();
     // On a first start the settings file is created here, beside the start of the windows.
     platform::prepareRegistryInBackground(platform::RootKey::CurrentUser, {TRegInfo::MessengerKey, TRegInfo::SoundKey});
+    std::future<QString> siteSettingsRead = LoadSiteSettingsAhead();
     TProgramApplication app(argc, argv);
     const QStringList commandLine = app.CommandLine();
 
@@ -70,8 +101,9 @@ int main(int argc, char **argv)
         ProgramEntry::HandOver(commandLine);
         return 0;
     }
-    // The form's font is looked up while the program objects are made.
+    // The form's font is looked up and the tray's bus connected while the program objects are made.
     const LoginFormFont::TEarlyLookUp loginFormFont;
+    const TTrayBusAhead trayBus;
     // Without a usable mutex this start cannot tell whether another runs: it runs, and says so.
     QStringList startNotes;
     if (!platform::programsFolderNote().isEmpty())
@@ -84,6 +116,12 @@ int main(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     QuitOnTerminateSignals(&app);
 
+    const QString siteSettingsPath = siteSettingsRead.get();
+    if (!qEnvironmentVariableIsSet("ORLIN_SITE_SETTINGS") && siteSettingsPath != SiteSettings::defaultPath()) {
+        std::fprintf(stderr, "Orlin: the site settings were read from %s, not beside the program\n",
+                     qPrintable(siteSettingsPath));
+        return 1;
+    }
     const SiteSettings *site = TProgramApplication::LoadSiteSettings("Orlin");
     if (!site)
         return 1;
@@ -121,8 +159,8 @@ int main(int argc, char **argv)
     // The windows of the other subsystems outlive the main window that reaches them.
     ProgramEntry::Program program;
     std::unique_ptr<platform::Cameras> cameras = platform::createCameras();
-    program.Calls.SetSources({dynamic_cast<platform::AudioStreams *>(audioDevices.get()), cameras.get(),
-                              site->callRouter(), QString()});
+    program.Calls.SetSources(
+        {dynamic_cast<platform::AudioStreams *>(audioDevices.get()), cameras.get(), site->callRouter(), QString()});
     program.Contacts.SetAudio(audioDevices.get(), clipPlayer.get(), QCoreApplication::applicationDirPath());
 
     int result = 0;

@@ -381,6 +381,9 @@ protected:
 
     QString ReadLog(const QString &kind) const
     {
+        // The start banner is written by the window's system-information worker.
+        if (window)
+            window->SystemInfoText();
         TLogThread::Flush();
         QString text;
         const QDir folder(LogDir());
