@@ -60,12 +60,11 @@ void AesCipher::decrypt(quint8 *b)
 
 void AesCipher::cbcEncrypt(quint8 *chain, qsizetype size, quint8 *dst, const quint8 *src)
 {
+    // The library's own AES chains keep the round keys in registers from block to block.
     if (m_256)
-        cbc_encrypt(&m_ctx->e256, reinterpret_cast<nettle_cipher_func *>(aes256_encrypt), BlockBytes, chain,
-                    size_t(size), dst, src);
+        cbc_aes256_encrypt(&m_ctx->e256, chain, size_t(size), dst, src);
     else
-        cbc_encrypt(&m_ctx->e192, reinterpret_cast<nettle_cipher_func *>(aes192_encrypt), BlockBytes, chain,
-                    size_t(size), dst, src);
+        cbc_aes192_encrypt(&m_ctx->e192, chain, size_t(size), dst, src);
 }
 
 void AesCipher::cbcDecrypt(quint8 *chain, qsizetype size, quint8 *dst, const quint8 *src)

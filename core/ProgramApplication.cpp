@@ -19,10 +19,15 @@ bool TProgramApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+QString TProgramApplication::SiteSettingsPath()
+{
+    return qEnvironmentVariableIsSet("ORLIN_SITE_SETTINGS") ? qEnvironmentVariable("ORLIN_SITE_SETTINGS")
+                                                            : SiteSettings::defaultPath();
+}
+
 const SiteSettings *TProgramApplication::LoadSiteSettings(const char *programName)
 {
-    const QString path = qEnvironmentVariableIsSet("ORLIN_SITE_SETTINGS") ? qEnvironmentVariable("ORLIN_SITE_SETTINGS")
-                                                                           : SiteSettings::defaultPath();
+    const QString path = SiteSettingsPath();
     try {
         return &SiteSettings::loadProcessSettings(path);
     } catch (const std::exception &e) {

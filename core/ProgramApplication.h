@@ -21,6 +21,8 @@ public:
     // The site settings of this run: the file ORLIN_SITE_SETTINGS names (a run against another
     // server), else the shipped one. Null after writing the reason under programName to stderr.
     static const SiteSettings *LoadSiteSettings(const char *programName);
+    // The file LoadSiteSettings reads: ORLIN_SITE_SETTINGS, or the default beside the program.
+    static QString SiteSettingsPath();
     // The arguments, the first being this program's full file path.
     QStringList CommandLine() const;
 };

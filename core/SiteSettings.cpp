@@ -166,6 +166,14 @@ const SiteSettings &SiteSettings::loadProcessSettings(const QString &path)
     return *processSettings;
 }
 
+const SiteSettings &SiteSettings::adoptProcessSettings(SiteSettings settings)
+{
+    QMutexLocker lock(&processMutex);
+    if (!processSettings)
+        processSettings = std::make_unique<const SiteSettings>(std::move(settings));
+    return *processSettings;
+}
+
 const SiteSettings &SiteSettings::process()
 {
     {

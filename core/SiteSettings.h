@@ -44,6 +44,8 @@ public:
     // when the file cannot be read; once loaded the settings never change.
     static const SiteSettings &process();
     static const SiteSettings &loadProcessSettings(const QString &path = defaultPath());
+    // Makes settings read ahead (on another thread) the process's, unless some were loaded before.
+    static const SiteSettings &adoptProcessSettings(SiteSettings settings);
 
     // Entry index (0..KeyCount-1) of the cipher key table; std::out_of_range otherwise.
     QByteArray keyString(int index) const;

@@ -25,8 +25,8 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <csignal>
-#include <cstdio>
 #include <future>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,24 +59,31 @@ void QuitOnTerminateSignals(QObject *owner)
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-// Reads the site settings on a thread of their own while the application object connects to the
-// display, and gives the file it read. That is the file TProgramApplication::LoadSiteSettings
-// reads, named here before the application object exists: the program's folder is where the
-// kernel's link to the running program points, as the application object finds it. A file that
-// fails is read again, and its error told, by LoadSiteSettings.
-std::future<QString> LoadSiteSettingsAhead()
+// The site settings read on a thread of their own while the application object connects to the
+// display, and the file they were read from.
+struct SiteSettingsAhead
+{
+    QString Path;
+    std::optional<SiteSettings> Settings; // none when the file failed
+};
+
+// The file is named before the application object exists: the program's folder is where the
+// kernel's link to the running program points, as the application object finds it. The settings
+// are taken only when that is the file TProgramApplication::LoadSiteSettings reads; otherwise, or
+// when the file failed, LoadSiteSettings reads it again and tells its error.
+std::future<SiteSettingsAhead> ReadSiteSettingsAhead()
 {
     return std::async(std::launch::async, [] {
-        const QString path =
-            qEnvironmentVariableIsSet("ORLIN_SITE_SETTINGS")
-                ? qEnvironmentVariable("ORLIN_SITE_SETTINGS")
-                : QDir(QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path())
-                      .filePath(QStringLiteral("orlin.conf"));
+        SiteSettingsAhead ahead;
+        ahead.Path = qEnvironmentVariableIsSet("ORLIN_SITE_SETTINGS")
+                         ? qEnvironmentVariable("ORLIN_SITE_SETTINGS")
+                         : QDir(QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path())
+                               .filePath(QStringLiteral("orlin.conf"));
         try {
-            SiteSettings::loadProcessSettings(path);
+            ahead.Settings = SiteSettings::fromFile(ahead.Path);
         } catch (const std::exception &) {
         }
-        return path;
+        return ahead;
     });
 }
 
@@ -91,7 +98,7 @@ int main(int argc, char **argv)
     QThread::currentThread();
     // On a first start the settings file is created here, beside the start of the windows.
     platform::prepareRegistryInBackground(platform::RootKey::CurrentUser, {TRegInfo::MessengerKey, TRegInfo::SoundKey});
-    std::future<QString> siteSettingsRead = LoadSiteSettingsAhead();
+    std::future<SiteSettingsAhead> siteSettingsRead = ReadSiteSettingsAhead();
     TProgramApplication app(argc, argv);
     const QStringList commandLine = app.CommandLine();
 
@@ -116,12 +123,9 @@ int main(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     QuitOnTerminateSignals(&app);
 
-    const QString siteSettingsPath = siteSettingsRead.get();
-    if (!qEnvironmentVariableIsSet("ORLIN_SITE_SETTINGS") && siteSettingsPath != SiteSettings::defaultPath()) {
-        std::fprintf(stderr, "Orlin: the site settings were read from %s, not beside the program\n",
-                     qPrintable(siteSettingsPath));
-        return 1;
-    }
+    SiteSettingsAhead siteSettingsAhead = siteSettingsRead.get();
+    if (siteSettingsAhead.Settings && siteSettingsAhead.Path == TProgramApplication::SiteSettingsPath())
+        SiteSettings::adoptProcessSettings(std::move(*siteSettingsAhead.Settings));
     const SiteSettings *site = TProgramApplication::LoadSiteSettings("Orlin");
     if (!site)
         return 1;
