@@ -67,8 +67,9 @@ int main()
         RawAes keyed; // the key schedule is part of every call of ours too
         QByteArray bytes(Size, Qt::Uninitialized);
         quint8 iv[16] = {};
-        cbc_encrypt(&keyed.encryptKey, reinterpret_cast<nettle_cipher_func *>(aes256_encrypt), 16, iv, size_t(Size),
-                    reinterpret_cast<quint8 *>(bytes.data()), reinterpret_cast<const quint8 *>(plain.constData()));
+        // The library's quickest AES-256 chain, as ours uses.
+        cbc_aes256_encrypt(&keyed.encryptKey, iv, size_t(Size), reinterpret_cast<quint8 *>(bytes.data()),
+                           reinterpret_cast<const quint8 *>(plain.constData()));
         sink = QByteArray(BASE64_ENCODE_RAW_LENGTH(Size), Qt::Uninitialized);
         base64_encode_raw(sink.data(), size_t(Size), reinterpret_cast<const quint8 *>(bytes.constData()));
     });
