@@ -2,8 +2,8 @@
 # Cold start, run by hand: starts the messenger and a bare Qt window under Xvfb five times each,
 # in turns, and prints the medians of the time from the start to the window being viewable, and
 # their ratio (goal: at most 1.3). Usage: bench/cold_start.sh [build folder, default build-bench]
-# The build folder needs the targets Orlin and bench_bare_window; bench/ is configured only with
-# ORLIN_BUILD_TESTS on, e.g. cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo.
+# The build folder needs the targets Orlin, bench_bare_window and bench_map_watch; bench/ is
+# configured only with ORLIN_BUILD_TESTS on, e.g. cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${1:-build-bench}/bin
@@ -18,26 +18,15 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/orlin-cold.XXXXXX")
 chmod 700 "$work"
 trap 'rm -rf "$work"' EXIT
 
-# Milliseconds from starting the program to its window named $1 being viewable.
+# Milliseconds from starting the program to its window named $1 being viewable. The watcher
+# connects to the display before it starts the program and is told of the map as it happens.
 time_to_window() {
     local title=$1
     shift
-    local start end pid
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 &
-    pid=$!
-    until xwininfo -name "$title" 2>/dev/null | grep -q 'IsViewable'; do
-        if ! kill -0 "$pid" 2>/dev/null || (($(date +%s%N) - start > 30000000000)); then
-            echo "cold_start: $1 did not show \"$title\" within 30 s" >&2
-            kill "$pid" 2>/dev/null || true
-            exit 1
-        fi
-        sleep 0.002
-    done
-    end=$(date +%s%N)
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    echo $(((end - start) / 1000000))
+    if ! "$bin/bench_map_watch" "$title" "$@"; then
+        echo "cold_start: $1 did not show \"$title\"" >&2
+        exit 1
+    fi
 }
 
 median() {

@@ -6,6 +6,8 @@
 #include "core/UserInfo.h"
 #include "core/uType.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <QSet>
 #include <algorithm>
 #include <array>
@@ -596,13 +598,19 @@ int TBuddyTreeModel::GetStatusImageIndex(const TBuddyInfo &buddy) const
                                Cp949::fromUnicode(FUser.UserID));
 }
 
+QIcon TBuddyTreeModel::PngIcon(const QString &path)
+{
+    // Read as PNG by name: looking into the file for its format loads every image plug-in.
+    return QIcon(QPixmap::fromImage(QImage(path, "PNG")));
+}
+
 const QIcon &TBuddyTreeModel::ImageOf(int imageIndex)
 {
     static const std::array<QIcon, ImageCount> images = [] {
         InitTreeResources();
         std::array<QIcon, ImageCount> result;
         for (int i = 0; i < ImageCount; ++i)
-            result[i] = QIcon(QStringLiteral(":/tree/IL_Buddy_%1.png").arg(i, 2, 10, QLatin1Char('0')));
+            result[i] = PngIcon(QStringLiteral(":/tree/IL_Buddy_%1.png").arg(i, 2, 10, QLatin1Char('0')));
         return result;
     }();
     return images[imageIndex >= 0 && imageIndex < ImageCount ? imageIndex : 0];

@@ -93,6 +93,8 @@ public:
     int GetStatusImageIndex(const TBuddyInfo &buddy) const;
     // The 16 pictures of the list, group images 0..5 and presence icons 6..15.
     static const QIcon &ImageOf(int imageIndex);
+    // A picture of the program's own PNG files as an icon.
+    static QIcon PngIcon(const QString &path);
 
     // Re-sorts every level, after a change of names or settings that the order depends on.
     void SortAll();

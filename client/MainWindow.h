@@ -788,7 +788,9 @@ private:
     void CreateTeamChart();
     void CreatePanels();
     void DeferUntilLoginFormShows();
+    void PaintLoginFormNow();
     TDeferredStart *FDeferredStart = nullptr;
+    bool FLoginFormPainted = false;
     void CreateChrome();
     void AddProfileItems();
     TUserPanels *FUserPanels = nullptr;
@@ -911,6 +913,7 @@ private:
     QString FLoginStatusMessage;
 
     // Own presence, tray, lock and idle.
+    void CreateTrayState();
     void CreatePresence();
     void BuildMainMenu();
     void BuildTopPanel();

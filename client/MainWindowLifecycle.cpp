@@ -182,6 +182,16 @@ void TFrm_Main_Orlin::FormCreate()
     }
     FOpenForm = UserInfo->OpenForm;
 
+    // What the login form shows comes first: the skin, the tray picture and the form itself,
+    // painted before the rest of the program is made behind it.
+    UserInfo->SkinInfo()->SetSkinIndex(UserInfo->UseSkinID);
+    TFormBase::SetSkinInfo(UserInfo->SkinInfo());
+    CreateTrayState();
+    if (!FCmdLineLogin) {
+        Logout(true);
+        PaintLoginFormNow();
+    }
+
     // The commands of other programs.
     FCommandWindow = new platform::ProgramWindow(ClassName, MainCaption, this, this);
     FCommandWindow->setCopyDataHandler(
@@ -227,13 +237,11 @@ void TFrm_Main_Orlin::FormCreate()
     CreateSessionCommands();
     FStartTime = QDateTime::currentDateTime();
 
-    UserInfo->SkinInfo()->SetSkinIndex(UserInfo->UseSkinID);
-    TFormBase::SetSkinInfo(UserInfo->SkinInfo());
-
     FOrgList.clear();
 
     if (!FCmdLineLogin) {
-        Logout(true);
+        // The menus made after the logout above follow its state too.
+        EnableItemsForLoginState();
         if ((FCmdRepair || FCmdUpdate || UserInfo->AutoLogin3) && !UserInfo->LoginID.isEmpty() &&
             !UserInfo->Password.isEmpty())
             FTm_AutoLogin->start();

@@ -93,13 +93,21 @@ quint32 SystemTicks()
 
 } // namespace
 
-void TFrm_Main_Orlin::CreatePresence()
+void TFrm_Main_Orlin::CreateTrayState()
 {
+    if (FTrayState)
+        return;
     if (!FTray)
         FTray = std::make_unique<QtTrayIcon>();
     FTrayState = new TTrayState(*UserInfo, *FTray, this);
     // The login blinks the tray picture.
     FTm_Loging = FTrayState->Tm_Loging();
+    SetTrayIcon(0, 0, NotLoggedInText);
+}
+
+void TFrm_Main_Orlin::CreatePresence()
+{
+    CreateTrayState();
     FPopupServices = std::make_unique<TMainPopupServices>(*this);
 
     TMyPresence::THooks hooks;

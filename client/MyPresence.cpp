@@ -85,7 +85,7 @@ void CheckStatusMenuItem(QMenu &menu, int menuIndex)
 QIcon TTrayImages::Image(int index)
 {
     if (index == NewNoteImage || index == LockedImage)
-        return QIcon(QStringLiteral(":/tree/IL_TrayIcon_%1.png").arg(index));
+        return TBuddyTreeModel::PngIcon(QStringLiteral(":/tree/IL_TrayIcon_%1.png").arg(index));
     // The presence pictures are those of the buddy tree, by the status of the tray column.
     static constexpr std::array<int, 9> fromTray{6, 7, 7, 9, 11, 12, 13, 14, 15};
     return TBuddyTreeModel::ImageOf(index >= 0 && index < 9 ? fromTray[index] : 7);

@@ -139,6 +139,9 @@ TFrm_Login::TFrm_Login(TUserInfo &user, LoginFormHost &host, QWidget *owner)
 
 TFrm_Login::~TFrm_Login()
 {
+    // A focused password field loses its focus while the form goes, and ends its editing then:
+    // that must not reach this form, gone by then.
+    disconnect(Edt_PW, nullptr, this, nullptr);
     EndCertificateWait();
 }
 

@@ -1,12 +1,16 @@
 # Helpers shared by the folders: one library per product folder, one test executable per test folder.
 
-# orlin_add_library(<target> [DEPS <targets...>])
+# orlin_add_library(<target> [DEPS <targets...>] [EXCLUDE_DIRS <sub-folders...>])
 # Collects every source of the current folder (and its subfolders) into one static library.
 function(orlin_add_library target)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE_DIRS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.c
         ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    # Sub-folders that build targets of their own.
+    foreach(dir IN LISTS ARG_EXCLUDE_DIRS)
+        list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
+    endforeach()
     if(NOT sources MATCHES "\\.(cpp|c)(;|$)")
         # A folder whose sources have not arrived yet still yields a library.
         file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp "")

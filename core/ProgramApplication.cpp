@@ -1,8 +1,21 @@
 #include "core/ProgramApplication.h"
 
+#include <QFont>
+
 #include "core/SiteSettings.h"
 
 #include <cstdio>
+
+TProgramApplication::TProgramApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    // The windows were drawn for a desktop with the Korean system fonts. Where those are missing
+    // they are the installed Korean UI fonts, found by name at once: otherwise the configuration
+    // gives a Latin face first and then searches the fallbacks for one with Hangul.
+    for (const QString &family :
+         {QStringLiteral("굴림"), QStringLiteral("Gulim"), QStringLiteral("돋움"), QStringLiteral("Dotum")})
+        QFont::insertSubstitutions(family, {QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR")});
+}
 
 bool TProgramApplication::notify(QObject *receiver, QEvent *event)
 {

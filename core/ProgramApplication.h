@@ -11,7 +11,8 @@ class SiteSettings;
 class TProgramApplication : public QApplication
 {
 public:
-    using QApplication::QApplication;
+    // Also names the installed Korean fonts for the Korean system fonts the windows ask for.
+    TProgramApplication(int &argc, char **argv);
 
     // Gets the message of an error that reached the event loop; without it the error is dropped.
     std::function<void(const QString &message)> OnException;

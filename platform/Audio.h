@@ -1,7 +1,7 @@
 #pragma once
 // Audio output for short event sounds, and the names of the installed audio devices.
-// Callers hold the interfaces; the Qt Multimedia implementations below serve the programs and
-// tests give recording fakes.
+// Callers hold the interfaces; the Qt Multimedia implementations of the media module serve the
+// programs (platform/MediaModule.h) and tests give recording fakes.
 
 #include <QByteArray>
 #include <QString>

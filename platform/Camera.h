@@ -27,7 +27,7 @@ public:
     virtual std::unique_ptr<CameraStream> open(int index, FrameHandler onFrame) = 0;
 };
 
-// Qt Multimedia's cameras.
+// Qt Multimedia's cameras, from the media module (platform/MediaModule.h).
 std::unique_ptr<Cameras> createCameras();
 
 } // namespace platform

@@ -11,7 +11,7 @@ packages=(
     nettle-dev libzip-dev qtkeychain-qt6-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libx11-dev libxtst-dev libxss-dev libxext-dev libxdamage-dev libxfixes-dev
-    fonts-noto-cjk xvfb xauth poppler-utils
+    fonts-noto-cjk fonts-nanum xvfb xauth poppler-utils
     x11-utils
 )
 

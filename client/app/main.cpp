@@ -33,6 +33,9 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+// A terminate signal handled before the event loop runs (the start paints the login form early)
+// would quit no loop: the start then ends without entering it.
+bool g_terminateAsked = false;
 
 void onTerminateSignal(int)
 {
@@ -49,6 +52,7 @@ void QuitOnTerminateSignals(QObject *owner)
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char byte;
         [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
+        g_terminateAsked = true;
         QCoreApplication::quit();
     });
     struct sigaction action = {};
@@ -179,7 +183,7 @@ int main(int argc, char **argv)
             TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("ProgramEntry > ") + note);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
                          [&window](QSessionManager &) { window->WMQueryEndSession(); });
-        if (!window->ApplicationEnding())
+        if (!window->ApplicationEnding() && !g_terminateAsked)
             result = app.exec();
     }
     TLogThread::Shutdown();

@@ -8,9 +8,11 @@
 #include "platform/Registry.h"
 #include "protocol/CSocket.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTimer>
 #include <thread>
 
@@ -44,6 +46,40 @@ TEST_F(Lifecycle, CreationBuildsEverythingAndShowsTheLoginForm)
     EXPECT_FALSE(window->isVisible()) << "the main window waits for a completed login";
     EXPECT_FALSE(window->Tm_AutoLogin()->isActive());
     EXPECT_TRUE(ReadLog("EVENT").contains("========== PROGRAM START ( v8.0.0) =========="));
+}
+
+TEST_F(Lifecycle, TheLoginFormIsPaintedBeforeTheRestOfTheProgramIsMade)
+{
+    // At the form's first paint the tray shows already; the menus and the connections are still
+    // to be made, behind the form.
+    struct FirstPaint : QObject
+    {
+        FakeTray *const *tray = nullptr;
+        bool painted = false, trayShown = false, menusMade = false;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (!painted && event->type() == QEvent::Paint && watched->objectName() == "Frm_Login") {
+                painted = true;
+                trayShown = *tray && (*tray)->shown;
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    menusMade = menusMade || top->findChild<QMenu *>("Pmu_TrayIcon") != nullptr;
+            }
+            return false;
+        }
+    } watch;
+    watch.tray = &tray;
+    qApp->installEventFilter(&watch);
+    Create();
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(watch.painted) << "painted while the window was made";
+    EXPECT_TRUE(watch.trayShown);
+    EXPECT_FALSE(watch.menusMade);
+    // What was made after the paint follows the logged-out state all the same.
+    ASSERT_NE(window->findChild<QMenu *>("Pmu_TrayIcon"), nullptr);
+    const auto item = [this](const char *name) { return window->findChild<QAction *>(name); };
+    ASSERT_NE(item("Mui_MyStatus"), nullptr);
+    EXPECT_FALSE(item("Mui_MyStatus")->isEnabled());
+    EXPECT_TRUE(item("Mui_Login")->isEnabled());
 }
 
 TEST_F(Lifecycle, ThePanelsFollowTheLoginFormUnlessAnotherStartNeedsThemFirst)

@@ -1,4 +1,4 @@
-#include "platform/Audio.h"
+#include "platform/media/QtMedia.h"
 
 #include <QFileInfo>
 #include <QSoundEffect>
@@ -45,14 +45,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<SoundPlayer> createSoundPlayer()
+std::unique_ptr<SoundPlayer> makeQtSoundPlayer()
 {
     return std::make_unique<QtSoundPlayer>();
-}
-
-std::unique_ptr<AudioDevices> createAudioDevices()
-{
-    return createAudioStreams();
 }
 
 } // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/Camera.h"
+#include "platform/media/QtMedia.h"
 
 #include <QCamera>
 #include <QMediaCaptureSession>
@@ -65,7 +65,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<Cameras> createCameras()
+std::unique_ptr<Cameras> makeQtCameras()
 {
     return std::make_unique<QtCameras>();
 }

@@ -2,7 +2,7 @@
 // loop where the Qt audio objects live; callers on any thread reach them by queued calls, and the
 // stream's events run on that thread as a device's callbacks would.
 
-#include "platform/Audio.h"
+#include "platform/media/QtMedia.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -411,7 +411,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioStreams> createAudioStreams()
+std::unique_ptr<AudioStreams> makeQtAudioStreams()
 {
     return std::make_unique<QtAudioStreams>();
 }

@@ -1,4 +1,4 @@
-#include "platform/VoiceClip.h"
+#include "platform/media/QtMedia.h"
 
 #include <QAudioFormat>
 #include <QAudioOutput>
@@ -96,12 +96,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioRecorder> createAudioRecorder()
+std::unique_ptr<AudioRecorder> makeQtAudioRecorder()
 {
     return std::make_unique<QtAudioRecorder>();
 }
 
-std::unique_ptr<ClipPlayer> createClipPlayer()
+std::unique_ptr<ClipPlayer> makeQtClipPlayer()
 {
     return std::make_unique<QtClipPlayer>();
 }
