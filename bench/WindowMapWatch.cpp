@@ -1,6 +1,7 @@
 // Times a program's start to its window: connects to the display first, then starts the program
 // and waits for a top-level window of the given title to be mapped. Prints the milliseconds from
-// just before the start to the map, then ends the program.
+// just before the start to the map and the page faults the program had taken by then (on machines
+// where a page fault is dear, they are most of a start), then ends the program.
 // Usage: bench_map_watch <title> <program> [arguments...]
 // Watching the display's events from one connection made before the start keeps the figure free
 // of the cost of starting a polling program per look (tens of milliseconds on some machines).
@@ -56,6 +57,25 @@ std::string TitleOf(Display *display, Window window)
     return title;
 }
 
+// The minor page faults of all of the program's threads so far; -1 when they cannot be read.
+long PageFaults(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE *file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return -1;
+    char line[1024] = {};
+    const size_t length = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    line[length] = '\0';
+    // The fields after the program's name, which is in parentheses and may hold anything.
+    const char *rest = std::strrchr(line, ')');
+    long faults = -1;
+    if (!rest || std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %ld", &faults) != 1)
+        return -1;
+    return faults;
+}
+
 bool IsMapped(Display *display, Window window)
 {
     XWindowAttributes attributes{};
@@ -94,6 +114,7 @@ int main(int argc, char **argv)
     }
 
     double shown = -1;
+    long faults = -1;
     const int fd = ConnectionNumber(display);
     while (shown < 0 && NowMs() - start < 30000) {
         while (shown < 0 && XPending(display)) {
@@ -109,8 +130,10 @@ int main(int argc, char **argv)
             if (window != None && TitleOf(display, window) == title && IsMapped(display, window))
                 shown = NowMs();
         }
-        if (shown >= 0)
+        if (shown >= 0) {
+            faults = PageFaults(child);
             break;
+        }
         int status = 0;
         if (waitpid(child, &status, WNOHANG) == child) {
             std::fprintf(stderr, "bench_map_watch: %s ended before showing \"%s\"\n", argv[2], title.c_str());
@@ -126,6 +149,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_map_watch: %s did not show \"%s\" within 30 s\n", argv[2], title.c_str());
         return 1;
     }
-    std::printf("%.0f\n", shown - start);
+    std::printf("%.0f %ld\n", shown - start, faults);
     return 0;
 }
