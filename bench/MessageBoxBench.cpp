@@ -1,7 +1,8 @@
 // The message box over 200,000 received notes: the time until the received box shows its first
 // rows against the bare statement's time to its first page, the whole load against the bare
 // statement stepped to its end on its own connection in the same run, the longest pause of the
-// main thread while the box loads, and the sort of each header click.
+// main thread while the box loads, and the sort of each header click. The load and the bare
+// statement run several times in turns (MSGBOX_BENCH_RUNS, 5 by default) and their medians are compared.
 // Prints each figure with its ratio to the limit it is held to.
 
 #include "core/Cp949.h"
@@ -27,7 +28,9 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -105,6 +108,12 @@ BareTimes BareQuery(const QString &path, const TNoteFilter &filter, qsizetype fi
     return times;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void Report(const char *what, double ms, double limitMs)
 {
     std::printf("%-44s %9.2f ms   limit %9.2f ms   ratio %.2f\n", what, ms, limitMs, ms / limitMs);
@@ -143,7 +152,6 @@ int main(int argc, char **argv)
     TNoteFilter filter;
     filter.StartDate = QDate::currentDate().addMonths(-1).toString(QStringLiteral("yyyy-MM-dd"));
     filter.EndDate = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
-    const BareTimes bare = BareQuery(history.DatabasePath(), filter, BoxRequest().FirstPage);
 
     TUserInfo user{QFont(), QString()};
     user.LoginID = user.UserID = QStringLiteral("org.me");
@@ -178,29 +186,50 @@ int main(int argc, char **argv)
     QEventLoop settle;
     QTimer::singleShot(form->Tm_ViewList->interval(), &settle, &QEventLoop::quit);
     settle.exec();
-    load.restart();
-    lastTick = clock.elapsed();
-    ticker.start();
-    form->Tm_ViewListTimer();
+
+    // The first rows are shown when the list is reset with rows in it: a load replaces the rows
+    // of the one before with its first page.
     double firstRows = -1;
-    // The loop sleeps between events as the program's own does; the ticker wakes it every 1 ms.
-    while (form->Loading()) {
-        app.processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::connect(form->NoteModel(), &QAbstractItemModel::modelReset, [&] {
         if (firstRows < 0 && form->NoteModel()->Count() > 0)
             firstRows = Ms(load);
+    });
+
+    // Each figure of a few milliseconds is at the mercy of the scheduler, so the load runs several
+    // times, each after the bare statement, and the medians are compared: the first load is the
+    // opening of the box, the later ones are what a refresh does.
+    const int runs = std::max(1, qEnvironmentVariableIntValue("MSGBOX_BENCH_RUNS") ?: 5);
+    std::vector<double> bareFirst, bareAll, firsts, wholes;
+    for (int run = 0; run < runs; ++run) {
+        const BareTimes bare = BareQuery(history.DatabasePath(), filter, BoxRequest().FirstPage);
+        bareFirst.push_back(bare.FirstPageMs);
+        bareAll.push_back(bare.AllMs);
+        firstRows = -1;
+        load.restart();
+        lastTick = clock.elapsed();
+        ticker.start();
+        form->Tm_ViewListTimer();
+        // The loop sleeps between events as the program's own does; the ticker wakes it every 1 ms.
+        while (form->Loading())
+            app.processEvents(QEventLoop::WaitForMoreEvents);
+        wholes.push_back(Ms(load));
+        firsts.push_back(firstRows);
+        // The ticks after the rows were shown measure how long showing them held the thread.
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 200)
+            app.processEvents(QEventLoop::WaitForMoreEvents);
+        ticker.stop();
+        std::printf("run %d: bare first page %.2f ms, to its end %.1f ms; first rows %.2f ms, whole load %.1f ms\n",
+                    run + 1, bare.FirstPageMs, bare.AllMs, firstRows, wholes.back());
     }
-    const double wholeLoad = Ms(load);
-    // The ticks after the rows were shown measure how long showing them held the thread.
-    QElapsedTimer after;
-    after.start();
-    while (after.elapsed() < 200)
-        app.processEvents(QEventLoop::WaitForMoreEvents);
-    ticker.stop();
     std::printf("rows shown: %d\n", form->NoteModel()->Count());
 
-    std::printf("bare statement to its first page: %.2f ms, to its end: %.1f ms\n", bare.FirstPageMs, bare.AllMs);
-    Report("time to first rows (limit: 1.5 x bare first page)", firstRows, 1.5 * bare.FirstPageMs);
-    Report("whole load (limit: 1.5 x bare statement)", wholeLoad, 1.5 * bare.AllMs);
+    const double bareFirstMs = Median(bareFirst), bareAllMs = Median(bareAll);
+    std::printf("medians of %d runs: bare statement to its first page %.2f ms, to its end %.1f ms\n", runs,
+                bareFirstMs, bareAllMs);
+    Report("time to first rows (limit: 1.5 x bare first page)", Median(firsts), 1.5 * bareFirstMs);
+    Report("whole load (limit: 1.5 x bare statement)", Median(wholes), 1.5 * bareAllMs);
     Report("longest main-thread stall while loading", longestStall, 100);
 
     // Each header in turn, the first click on a column making its keys; the date twice.

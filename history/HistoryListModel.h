@@ -3,6 +3,8 @@
 // the row look the delegate draws (HistoryListDelegate) and sorting by a column. Dates are
 // parsed once per record, when the records arrive; texts are made when a row is first drawn.
 
+#include "core/ReleaseInBackground.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHash>
@@ -143,7 +145,8 @@ public:
     void SetRecords(QList<Record> records, QList<qint64> dateKeys)
     {
         beginResetModel();
-        FRecords.clear();
+        // The rows of a long list before are freed on a worker, not on the window's thread.
+        ReleaseInBackground(std::exchange(FRecords, {}));
         FRecords.append(std::move(records));
         FDateKeys = std::move(dateKeys);
         FDateKeys.resize(FRecords.size());
