@@ -145,8 +145,7 @@ public:
     void SetRecords(QList<Record> records, QList<qint64> dateKeys)
     {
         beginResetModel();
-        // The rows of a long list before are freed on a worker, not on the window's thread.
-        ReleaseInBackground(std::exchange(FRecords, {}));
+        RecordPages<Record> before = std::exchange(FRecords, {});
         FRecords.append(std::move(records));
         FDateKeys = std::move(dateKeys);
         FDateKeys.resize(FRecords.size());
@@ -157,6 +156,8 @@ public:
         std::iota(FRows.begin(), FRows.end(), 0);
         FRanks.clear();
         endResetModel();
+        // The rows of a long list before are freed on a worker, once the new ones are shown.
+        ReleaseInBackground(std::move(before));
     }
     // Adds records after the last row, as a later page of the same list.
     void AppendRecords(QList<Record> records, QList<qint64> dateKeys)
