@@ -22,7 +22,9 @@ void WebServer::SetSlowFile(const QString &path, const QByteArray &body, int pie
 
 bool WebServer::Authorised(const QString &path, const QByteArray &request) const
 {
-    if (authorization_.isEmpty() || path == ServiceIniPath || path == CertificatePath)
+    // The service INI, the certificate page and the plug-in lists are fetched without credentials.
+    if (authorization_.isEmpty() || path == ServiceIniPath || path == CertificatePath ||
+        path.endsWith(QLatin1String("/plugin.ini")))
         return true;
     const QList<QByteArray> lines = request.left(request.indexOf("\r\n\r\n")).split('\n');
     for (const QByteArray &line : lines) {

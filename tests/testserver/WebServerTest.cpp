@@ -63,6 +63,21 @@ TEST_F(WebServerTest, TheServiceIniIsServedAndReadsAsACurrentServiceOnTheSameAdd
     EXPECT_EQ(Get(QStringLiteral("/orlin/plugin.ini?v=1")).Body, QByteArray("x"));
 }
 
+TEST_F(WebServerTest, WithAnAccountOnlyTheServiceIniAndThePlugInListsAreServedWithoutCredentials)
+{
+    web.SetAccount(QStringLiteral("web"), QStringLiteral("secret"));
+    web.SetFile(QStringLiteral("/orlin/etc/notice.ini"), "n");
+    EXPECT_EQ(Get(testserver::WebServer::ServiceIniPath).Status, 200);
+    EXPECT_EQ(Get(testserver::WebServer::PlugInCataloguePath).Status, 200);
+    EXPECT_EQ(Get(QStringLiteral("/orlin/etc/notice.ini")).Status, 401);
+    platform::HttpRequest request;
+    request.Url = QUrl(QStringLiteral("http://%1:6935/orlin/etc/notice.ini").arg(Address));
+    request.User = QStringLiteral("web");
+    request.Password = QStringLiteral("secret");
+    request.TimeoutMs = 3000;
+    EXPECT_EQ(platform::httpRequest(request).Body, QByteArray("n"));
+}
+
 TEST_F(WebServerTest, TheCertificatePageSendsOnlyACodeAndOnlyToTheLoopbackInterface)
 {
     const auto page = Get(QStringLiteral("/epki/index?return=http%3A%2F%2F127.0.0.1%3A5000%2F&state=ab%22c"));
