@@ -85,7 +85,13 @@ void PushUntilTheThreadWaits(TCPacketThread &thread, const QByteArray &lines)
 {
     for (int read = 0; read <= TCPacketThread::MaxQueuedSteps; ++read)
         thread.PushRecvText(Bas(lines));
-    QThread::msleep(30);
+    // Once the last read is taken the thread cannot take another: its step waits for a turn this
+    // thread never gives. A fixed pause raced a slow start of the thread on a busy machine.
+    QElapsedTimer timer;
+    timer.start();
+    while (thread.RecvTextCount() > 0 && timer.elapsed() < 10000)
+        QThread::msleep(1);
+    ASSERT_EQ(thread.RecvTextCount(), 0) << "the thread took every read";
 }
 
 TEST(ReceiveThread, EveryFrameKindReachesItsOperationInStreamOrder)
@@ -119,7 +125,7 @@ TEST(ReceiveThread, AnEnvelopeIsOpenedOnlyWhenItsOperationSaysSo)
 TEST(ReceiveThread, ShutdownEndsAThreadThatWaitsForItsHandlerStep)
 {
     RecordingThread thread;
-    PushUntilTheThreadWaits(thread, "ECH a\r\nECH b\r\n");
+    ASSERT_NO_FATAL_FAILURE(PushUntilTheThreadWaits(thread, "ECH a\r\nECH b\r\n"));
     QElapsedTimer timer;
     timer.start();
     thread.Shutdown();
@@ -195,7 +201,7 @@ TEST(ReceiveThread, AKeptLineReadsTheSameAfterTheReadsThatFollowIt)
 TEST(ReceiveThread, TheUnreadBacklogIsCappedPerConnection)
 {
     RecordingThread thread;
-    PushUntilTheThreadWaits(thread, "ECH a\r\n");
+    ASSERT_NO_FATAL_FAILURE(PushUntilTheThreadWaits(thread, "ECH a\r\n"));
     const QByteArray mebibyte(1024 * 1024, 'x');
     QList<TCPacketThread::Backlog> answers;
     while (answers.size() < 20 && (answers.isEmpty() || answers.last() != TCPacketThread::Backlog::Overflow))
