@@ -90,6 +90,7 @@ public:
     platform::PcmFormat lastFormat;
     int lastDevice = -2;
     std::thread::id deviceThread;
+    std::atomic<int> stalledBlocks{0}; // blocks a stalled speaker took and holds
 
     QStringList inputNames() const override { return inputs; }
     QStringList outputNames() const override { return outputs; }
@@ -156,6 +157,7 @@ private:
             QMutexLocker guard(&mutex);
             if (machine.sink == Sink::Stall) {
                 stalled.push_back(tag);
+                ++machine.stalledBlocks;
                 return true;
             }
             device.post([this, tag, block] {

@@ -4,6 +4,7 @@
 #include "transfer/VChatMainFrm.h"
 #include "transfer/VChatWindows.h"
 
+#include "fakes/EventLoopWait.h"
 #include "fakes/FakeAudioStreams.h"
 #include "fakes/FakeCameras.h"
 #include "transfer/CommandPacking.h"
@@ -160,7 +161,8 @@ TEST_F(VChatMainFrmTest, VoiceBacklogLosesOnePieceAfterTheQueueOverflows)
     platform::ThostAbout from;
     auto &deliver = window->Call().VoiceChannel().OnData;
     deliver(from, piece.repeated(20) + "tail"); // the 4 bytes after the last whole piece are ignored
-    QThread::msleep(300);                        // the decode thread queues all 20 in the stalled speaker
+    // The decode thread queues all 20 in the stalled speaker before the next pieces come.
+    ASSERT_TRUE(WaitUntil([&] { return audio.stalledBlocks.load() >= 20; }));
     for (int i = 0; i < 40; ++i)
         deliver(from, piece);
     EXPECT_EQ(window->Call().DroppedVoicePieces(), 1) << "piece 46 of 60: 25 after the overflow was seen";
