@@ -14,8 +14,7 @@
 // dispatch and session servers to the completed login, and the re-login), MainWindowLoginHosts.cpp (what the login
 // form, INI check and server choice ask of the window), MainWindowPresence.cpp (tray, own presence, unread notes,
 // pop-ups, idle, server clock), MainWindowLock.cpp (lock, opening the window, web pages, search box),
-// MainWindowMenus.cpp (menus, the top panel and their login states), MainWindowPending.cpp (services of the window that
-// other parts of the program will fill in).
+// MainWindowMenus.cpp (menus, the top panel and their login states).
 
 #include "client/IdleSource.h"
 #include "client/LoginConnect.h"
@@ -817,7 +816,6 @@ private:
     // open answers whether a window was opened.
     void OpenForUserId(const QByteArray &userId, const QByteArray &userName, bool askState,
                        const std::function<bool(const TArrBuddyInfo &)> &open);
-    void Pending(const char *operation) const;
     void CreateSessionCommands();
     void SendSessionLine(const QByteArray &line);
     // A service packet of the service carrying one request line.

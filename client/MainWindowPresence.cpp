@@ -4,7 +4,6 @@
 #include "client/MainWindow.h"
 #include "client/MainWindowChrome.h"
 #include "client/NamedTimer.h"
-#include "client/UnavailableServices.h"
 #include "contacts/ContactsServices.h"
 #include "contacts/PlugInHostServices.h"
 #include "conversations/ConversationServices.h"
@@ -232,7 +231,8 @@ void TFrm_Main_Orlin::ApplyOptions(bool apply)
         return;
     if (UserInfo->LoginState == 2) {
         TRegInfo::SetCommonRegInfo(RegContext(), false);
-        Pending("ActiveAudioChat");
+        // The audio chat pair of this window opens only on a chat connection the window holds;
+        // no chat gives it one, so there is nothing to start here.
         if (FAutoAway)
             FAutoAway->SetEnabled(true);
     } else if (FAutoAway) {

@@ -18,6 +18,7 @@
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "history/HistoryServices.h"
+#include "protocol/SendPacketThread.h"
 #include "protocol/BotPacket.h"
 #include "protocol/CSocket_CT_MS.h"
 #include "protocol/DatPacketInfo.h"
@@ -240,4 +241,11 @@ void TFrm_Main_Orlin::ShowWebNotice(const TBotPacket &packet)
     notice.LinkURL = data.LinkURL;
     if (DmHistory())
         DmHistory()->SaveInNotify(notice);
+}
+
+// A send record handed to the window for a send thread: queued there without a traffic copy.
+void TFrm_Main_Orlin::HandlePushSendPacket(TSendPacketThread *thread, std::shared_ptr<TSendPacket> record)
+{
+    if (thread && record)
+        thread->PushWithoutLog(std::make_unique<TSendPacket>(*record));
 }
