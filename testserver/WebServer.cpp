@@ -80,6 +80,9 @@ QByteArray WebServer::DefaultServiceIni(const QString &address)
     ini += "[FilePathInfo]\r\nDynamic=" + web + "dynamic/\r\nXml=" + web + "xml/\r\nAttach=" + web +
            "attach/\r\nPicture=" + web + "picture/\r\nHistory=" + web + "history/\r\n";
     ini += "[RequestBSN]\r\nUse=0\r\nInterval=15000\r\n";
+    // The one organisation of the demo data, on server 1.
+    ini += "[ArrangeRemoteArea]\r\nNUM_ORG=1\r\nORG_NAME1=" + Cp949::fromUnicode(QStringLiteral("오린 주식회사")) +
+           "\r\nORG_CODE1=ORG1\r\nSERVER_NO1=1\r\n";
     return ini;
 }
 

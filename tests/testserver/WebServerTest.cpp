@@ -45,7 +45,11 @@ TEST_F(WebServerTest, TheServiceIniIsServedAndReadsAsACurrentServiceOnTheSameAdd
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(answer.Body);
     file.close();
-    RecordingMainWindow mainWindow;
+    struct : RecordingMainWindow
+    {
+        QStringList organisations;
+        void LoadOrganizationList(const QStringList &section) override { organisations = section; }
+    } mainWindow;
     TUserInfo user{QFont(), QString()};
     TIniMessengerInfo ini(user, mainWindow);
     ini.FileName = file.fileName();
@@ -57,6 +61,9 @@ TEST_F(WebServerTest, TheServiceIniIsServedAndReadsAsACurrentServiceOnTheSameAdd
     EXPECT_EQ(ini.MSList, QStringList{Address});
     EXPECT_EQ(std::tuple(ini.InstallVer, ini.CurrentCount, ini.MustCount), std::tuple(1, 1, 1));
     EXPECT_EQ(user.RootPathInfo.Update, QStringLiteral("http://127.0.0.41:6935/orlin/update/"));
+    EXPECT_EQ(mainWindow.organisations,
+              (QStringList{QStringLiteral("NUM_ORG=1"), QStringLiteral("ORG_NAME1=오린 주식회사"),
+                           QStringLiteral("ORG_CODE1=ORG1"), QStringLiteral("SERVER_NO1=1")}));
 
     EXPECT_EQ(Get(QStringLiteral("/nothing")).Status, 404);
     web.SetFile(QStringLiteral("/orlin/plugin.ini"), "x");
