@@ -69,7 +69,8 @@ public:
             return all;
         char chunk[65536];
         while (all.size() < ReadBudget) {
-            const ssize_t n = ::recv(handle, chunk, sizeof chunk, 0);
+            const size_t room = size_t(qMin<qsizetype>(qsizetype(sizeof chunk), ReadBudget - all.size()));
+            const ssize_t n = ::recv(handle, chunk, room, 0);
             if (n <= 0)
                 break; // would block, end of stream or error: the read notifier reports the latter two
             all.append(chunk, qsizetype(n));
