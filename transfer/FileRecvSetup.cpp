@@ -87,14 +87,15 @@ bool FileRecvController::IsSafeName(const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
+    // A colon is an ordinary character of a file name here; separators and control characters
+    // are not.
     for (const QChar c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
             return false;
     return true;
 }
 
-QList<TFileTransferInfo> FileRecvController::TargetPaths(const QList<TFileTransferInfo> &entries,
-                                                         const QString &folder)
+QList<TFileTransferInfo> FileRecvController::TargetPaths(const QList<TFileTransferInfo> &entries, const QString &folder)
 {
     QList<TFileTransferInfo> out = entries;
     QHash<qint64, QString> pathByIndex;

@@ -7,15 +7,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QMutex>
-#include <QThreadPool>
-
-// CRC texts of the listed files, computed in the background as they are listed.
-struct ListedCrcs
-{
-    QMutex Lock;
-    QHash<int, QByteArray> Texts;
-};
 
 namespace {
 const QByteArray FileKind = "3";
@@ -23,7 +14,6 @@ const QByteArray FileKind = "3";
 
 FileSendController::FileSendController(MainWindowServices &main, const QByteArray &receiverId, QObject *parent)
     : FileTransferController(main, true, parent)
-    , FCrcs(std::make_shared<ListedCrcs>())
 {
     FPeerId = receiverId;
 }
@@ -50,27 +40,11 @@ void FileSendController::AddEntry(const QString &path, qint64 parent)
     }
     entry.Size = entry.TransferSize = info.size();
     FEntries.append(entry);
-    ComputeCrc(entry);
 }
 
 void FileSendController::SetEntries(const QList<TFileTransferInfo> &entries)
 {
     FEntries = entries;
-    for (const TFileTransferInfo &e : entries)
-        if (e.Type != "D")
-            ComputeCrc(e);
-}
-
-void FileSendController::ComputeCrc(const TFileTransferInfo &entry)
-{
-    const int index = int(entry.Index);
-    const QString file = entry.Path;
-    auto crcs = FCrcs;
-    QThreadPool::globalInstance()->start([crcs, index, file] {
-        const QByteArray text = GetFileCRCText(file).toLatin1();
-        QMutexLocker locker(&crcs->Lock);
-        crcs->Texts.insert(index, text);
-    });
 }
 
 void FileSendController::AddPaths(const QStringList &paths)
@@ -88,8 +62,8 @@ void FileSendController::Start(const QString &msAddress, const QByteArray &windo
     FEncryptType = encryptType;
     FPassword = password;
     SetStatus(Status::FileSession);
-    if (!FMain.GetMSConnection(msAddress, TCSocket_CT_MS::MKFLine(windowKey, QByteArray::number(encryptType),
-                                                                  password))) {
+    if (!FMain.GetMSConnection(msAddress,
+                               TCSocket_CT_MS::MKFLine(windowKey, QByteArray::number(encryptType), password))) {
         Fail(Failure::NoMessageServer, QStringLiteral("No message server for the file session"));
         return;
     }
@@ -254,13 +228,8 @@ void FileSendController::OnCGS(const QByteArray &code, const QByteArray &relayAd
 std::unique_ptr<TFileTransferThread> FileSendController::MakeThread(std::unique_ptr<TPeerStream> stream, bool relay,
                                                                     bool isClient)
 {
-    QList<TFileTransferInfo> entries = FEntries;
-    {
-        QMutexLocker locker(&FCrcs->Lock);
-        for (TFileTransferInfo &e : entries)
-            e.CRC = FCrcs->Texts.value(int(e.Index));
-    }
-    auto thread = std::make_unique<TFileSendTransferThread>(this, entries, relay, isClient, std::move(stream));
+    // The thread sums each file's CRC as it reads it.
+    auto thread = std::make_unique<TFileSendTransferThread>(this, FEntries, relay, isClient, std::move(stream));
     thread->SetEncryptInfo(FEncryptType, QString::fromUtf8(FPassword), FTempFolder);
     return thread;
 }

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 const QByteArray FileKind = "3";
@@ -26,6 +27,12 @@ FileTransferController::FileTransferController(MainWindowServices &main, bool se
     FStepTimer->setSingleShot(true);
     FStepTimer->setInterval(DefaultStepTimeoutMs);
     connect(FStepTimer, &QTimer::timeout, this, [this] {
+        // A side that gives up tells the peer, as a close does: a window that opens late would
+        // otherwise wait for ever.
+        if (Ended())
+            return;
+        if (!FPeerId.isEmpty() && !FSessionCode.isEmpty())
+            FMain.SendLAU("3", FPeerId, FileKind, QByteArray(), FSessionCode, QByteArray(), QByteArray());
         Fail(Failure::NoAnswer, QStringLiteral("The peer or the server did not answer"));
     });
     FConnectTimer->setSingleShot(true);
@@ -70,10 +77,10 @@ void FileTransferController::Fail(Failure reason, const QString &text)
     FStepTimer->stop();
     FConnectTimer->stop();
     FErrorText = text;
-    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("%1.Fail - %2 - %3")
-                                                 .arg(FSendSide ? QStringLiteral("FileSendController")
-                                                                : QStringLiteral("FileRecvController"),
-                                                      QString::fromUtf8(FSessionCode), text));
+    TLogThread::Log(QStringLiteral("ERROR"),
+                    QStringLiteral("%1.Fail - %2 - %3")
+                        .arg(FSendSide ? QStringLiteral("FileSendController") : QStringLiteral("FileRecvController"),
+                             QString::fromUtf8(FSessionCode), text));
     if (FThread)
         FThread->SetState(TFileTransferThread::stStopped);
     SetStatus(Status::Error);
@@ -142,9 +149,8 @@ void FileTransferController::Cancel()
     SetStatus(Status::Cancelled);
 }
 
-void FileTransferController::ReceiveIPI(const QByteArray &senderId, const QByteArray &code,
-                                        const QByteArray &addresses, const QByteArray &extraAddress,
-                                        const QByteArray &port)
+void FileTransferController::ReceiveIPI(const QByteArray &senderId, const QByteArray &code, const QByteArray &addresses,
+                                        const QByteArray &extraAddress, const QByteArray &port)
 {
     if (!FromPeer(senderId) || Ended())
         return;
@@ -201,8 +207,8 @@ void FileTransferController::TryDirectConnect(const QByteArray &addresses, const
     FPeerPort = port;
     SetStatus(Status::Connecting);
     Settled();
-    QStringList hosts = QString::fromUtf8(addresses).split(QRegularExpression(QStringLiteral("[\\r\\n,]+")),
-                                                           Qt::SkipEmptyParts);
+    QStringList hosts =
+        QString::fromUtf8(addresses).split(QRegularExpression(QStringLiteral("[\\r\\n,]+")), Qt::SkipEmptyParts);
     if (!extraAddress.trimmed().isEmpty())
         hosts << QString::fromUtf8(extraAddress).trimmed();
     if (port <= 0 || port > 65535)
@@ -210,7 +216,9 @@ void FileTransferController::TryDirectConnect(const QByteArray &addresses, const
     for (const QString &host : std::as_const(hosts)) {
         auto probe = std::make_unique<TCheckIdTCPConnectThread>(this, ConnectTimeoutMs, quint16(port), host.trimmed());
         probe->Index = int(FProbes.size());
-        probe->OnConnectSuccess = [this](TCheckIdTCPConnectThread *p) { ProbeSucceeded(p); };
+        probe->OnConnectSuccess = [this](TCheckIdTCPConnectThread *p) {
+            ProbeSucceeded(p);
+        };
         probe->start();
         FProbes.push_back(std::move(probe));
     }
@@ -219,8 +227,9 @@ void FileTransferController::TryDirectConnect(const QByteArray &addresses, const
 
 void FileTransferController::ProbeSucceeded(TCheckIdTCPConnectThread *probe)
 {
-    // Only the first probe that connects counts.
-    if (!FConnectTimer->isActive() || Ended())
+    // Only the first probe that connects counts, and only one this course still holds.
+    if (!FConnectTimer->isActive() || Ended() ||
+        std::none_of(FProbes.begin(), FProbes.end(), [probe](const auto &p) { return p.get() == probe; }))
         return;
     FConnectTimer->stop();
     const QString host = probe->Host();
@@ -237,11 +246,18 @@ void FileTransferController::ConnectOwnClient(const QString &host, quint16 port)
     FDataClient = client;
     auto *timeout = new QTimer(client);
     timeout->setSingleShot(true);
-    connect(timeout, &QTimer::timeout, client, [this, client] {
+    // A failure is reported from inside the socket's own notification, and what follows may end
+    // the data client: the client is let go first and the course goes on at the next turn.
+    auto giveUp = [this, client] {
+        client->disconnect(this);
         client->abort();
         client->deleteLater();
-        DirectConnectFailed();
-    });
+        if (FDataClient == client)
+            FDataClient = nullptr;
+        QMetaObject::invokeMethod(
+            this, [this] { DirectConnectFailed(); }, Qt::QueuedConnection);
+    };
+    connect(timeout, &QTimer::timeout, client, giveUp);
     connect(client, &QTcpSocket::connected, this, [this, client, timeout] {
         timeout->stop();
         client->disconnect(this);
@@ -250,13 +266,11 @@ void FileTransferController::ConnectOwnClient(const QString &host, quint16 port)
         SendCSP("0", from, QByteArray::number(client->localPort()));
         Expect();
     });
-    connect(client, &QTcpSocket::errorOccurred, this, [this, client, timeout] {
+    connect(client, &QTcpSocket::errorOccurred, this, [timeout, giveUp] {
         if (!timeout->isActive())
             return;
         timeout->stop();
-        client->disconnect(this);
-        client->deleteLater();
-        DirectConnectFailed();
+        giveUp();
     });
     timeout->start(ConnectTimeoutMs);
     client->connectToHost(host, port);
@@ -304,7 +318,13 @@ void FileTransferController::StopThreadForRelay()
         FThread->wait();
         FThread.reset();
     }
-    delete FDataClient.data();
+    // This may run inside a notification of the data client: it goes at the next turn.
+    if (QTcpSocket *client = FDataClient.data()) {
+        client->disconnect(this);
+        client->abort();
+        client->deleteLater();
+        FDataClient = nullptr;
+    }
 }
 
 void FileTransferController::CreateThread(std::unique_ptr<TPeerStream> stream, bool relay, bool isClient,
@@ -323,6 +343,8 @@ bool FileTransferController::event(QEvent *e)
     if (e->type() != platform::WindowMessageEvent::type())
         return QObject::event(e);
     const auto *m = static_cast<platform::WindowMessageEvent *>(e);
+    // The window may end this course from its status handler.
+    const QPointer<FileTransferController> self(this);
     if (m->Msg == TFileTransferThread::WM_FILETRANSFER_STATE && FThread) {
         if (m->WParam == TFileTransferThread::stDone) {
             SetStatus(Status::Completed);
@@ -330,7 +352,7 @@ bool FileTransferController::event(QEvent *e)
             Fail(Failure::TransferStopped, QStringLiteral("The transfer stopped"));
         }
     }
-    if (OnThreadMessage)
+    if (self && OnThreadMessage)
         OnThreadMessage(m->Msg, m->WParam, m->LParam, m->Payload);
     return true;
 }

@@ -16,8 +16,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTcpSocket>
 #include <QString>
+#include <QTcpSocket>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,14 +31,33 @@ class TRelayJoin;
 class FileTransferController : public QObject
 {
 public:
-    enum class Status { Idle, FileSession, Invited, Connecting, Relay, Waiting, Transferring, Completed, Error,
-                        Cancelled };
+    enum class Status {
+        Idle,
+        FileSession,
+        Invited,
+        Connecting,
+        Relay,
+        Waiting,
+        Transferring,
+        Completed,
+        Error,
+        Cancelled
+    };
     static constexpr int ConnectTimeoutMs = 2000;
     static constexpr int DefaultStepTimeoutMs = 60000;
     static constexpr int PageEntries = 100;
     // Why a course ended in the error status; the windows show their own text for each.
-    enum class Failure { None, NoAnswer, NoMessageServer, NoFileList, PeerWindowNotFound, NoRelayServer,
-                         RelayJoinFailed, PeerRelayFailed, TransferStopped };
+    enum class Failure {
+        None,
+        NoAnswer,
+        NoMessageServer,
+        NoFileList,
+        PeerWindowNotFound,
+        NoRelayServer,
+        RelayJoinFailed,
+        PeerRelayFailed,
+        TransferStopped
+    };
 
     ~FileTransferController() override;
 
@@ -150,10 +169,9 @@ class FileSendController final : public FileTransferController
 public:
     FileSendController(MainWindowServices &main, const QByteArray &receiverId, QObject *parent = nullptr);
 
-    // Lists files and folders (a folder with everything below it); each file's CRC is computed
-    // in the background as it is listed.
+    // Lists files and folders (a folder with everything below it).
     void AddPaths(const QStringList &paths);
-    // The entries as a window listed them (in the order they are sent); CRCs as AddPaths.
+    // The entries as a window listed them (in the order they are sent).
     void SetEntries(const QList<TFileTransferInfo> &entries);
     // Opens the file session on that message server and carries on by itself.
     void Start(const QString &msAddress, const QByteArray &windowKey, const QString &memo, quint8 encryptType,
@@ -186,7 +204,6 @@ private:
                                                     bool isClient) override;
     void ThreadReady() override;
     void AddEntry(const QString &path, qint64 parent);
-    void ComputeCrc(const TFileTransferInfo &entry);
 
     QString FMemo;
     quint8 FEncryptType = 0;
@@ -195,7 +212,6 @@ private:
     bool FSendEmptyMemo = false;
     bool FLeftSession = false;
     bool FRelayAsked = false;
-    std::shared_ptr<struct ListedCrcs> FCrcs;
 };
 
 // The receiving side.
@@ -210,8 +226,7 @@ public:
     void ReceiveERF(const QByteArray &unused, const QByteArray &encryptType, const QByteArray &password);
     void ReceiveRMF(const QByteArray &memo);
     // One entry of a list page (rowCount 0: a page without entries).
-    void ReceiveRLF(const QByteArray &code, const TFileTransferInfo &row, qint64 nextIndex, int rowCount,
-                    int rowIndex);
+    void ReceiveRLF(const QByteArray &code, const TFileTransferInfo &row, qint64 nextIndex, int rowCount, int rowIndex);
     QString Memo() const { return FMemo; }
     bool ListComplete() const { return FListComplete; }
     quint8 EncryptType() const { return FEncryptType; }

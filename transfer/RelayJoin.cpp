@@ -63,7 +63,8 @@ void TRelayJoin::OnReadyRead()
     }
     FNumberRead = true;
     FSocket->write(FOwnId + "\r\n");
-    // The written notification may already finish the join inside flush.
+    // The written notification may already finish the join inside flush; Finish only hands the
+    // socket over on a later turn, so the socket outlives this call either way.
     FSocket->flush();
     if (!FFinished && FSocket->bytesToWrite() == 0)
         Finish(true);
@@ -76,11 +77,21 @@ void TRelayJoin::Finish(bool ok)
     FFinished = true;
     FTimer->stop();
     FSocket->disconnect(this);
+    // Finish runs inside the socket's own calls (flush, its notifications), and the callback
+    // takes or frees the socket and this join: it runs on the next turn of the event loop, when
+    // no call of the socket is on the stack. A join deleted before then drops it, and its socket.
+    QMetaObject::invokeMethod(
+        this, [this, ok] { Deliver(ok); }, Qt::QueuedConnection);
+}
+
+void TRelayJoin::Deliver(bool ok)
+{
     QTcpSocket *socket = nullptr;
-    if (ok) {
+    if (ok && FSocket->state() == QAbstractSocket::ConnectedState) {
         socket = FSocket;
         socket->setParent(nullptr);
     } else {
+        ok = false;
         TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TRelayJoin.Join - ") + FAddress + QLatin1Char(':') +
                                                      QString::number(FPort) + QStringLiteral(" - ") +
                                                      (FNumberRead || FSocket->state() != QAbstractSocket::ConnectedState

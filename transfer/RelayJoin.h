@@ -19,7 +19,9 @@ public:
     static constexpr int ConnectTimeoutMs = 2000;
     static constexpr int NumberTimeoutMs = 5000;
 
-    // socket (handed over to the callee) and the number on success; null and 0 on failure.
+    // socket (handed over to the callee) and the number on success; null and 0 on failure. Called
+    // on a later turn of the event loop than the one that ended the join, never from inside a
+    // call of the socket; the callee may delete the join.
     using Done = std::function<void(QTcpSocket *socket, qint32 number)>;
 
     TRelayJoin(const QString &address, const QByteArray &ownId, Done done, QObject *parent = nullptr,
@@ -34,6 +36,7 @@ private:
     void OnConnected();
     void OnReadyRead();
     void Finish(bool ok);
+    void Deliver(bool ok);
 
     const QString FAddress;
     const QByteArray FOwnId;

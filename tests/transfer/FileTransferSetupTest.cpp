@@ -122,7 +122,10 @@ TEST_F(SetupHubTest, ASilentPeerEndsInTheErrorStatus)
     sendController->AddPaths({src() + "/s.bin"});
     sendController->Start(HubServerAddress, "W-KEY-3", QString(), 0, QByteArray());
     ASSERT_TRUE(WaitUntil([&] { return sendController->CurrentStatus() == Status::Error; }, 5000));
-    EXPECT_FALSE(kim.CallsOf(QStringLiteral("SendLAU")).isEmpty()) << "it was waiting for the invitation's answer";
+    const QStringList lau = kim.CallsOf(QStringLiteral("SendLAU"));
+    ASSERT_EQ(lau.size(), 2) << "it was waiting for the invitation's answer";
+    EXPECT_TRUE(lau[0].startsWith(QStringLiteral("SendLAU 2 "))) << qPrintable(lau[0]);
+    EXPECT_TRUE(lau[1].startsWith(QStringLiteral("SendLAU 3 "))) << "giving up cancels at the receiver";
 }
 
 TEST_F(SetupHubTest, AThirdUsersCommandsAreIgnored)
@@ -157,14 +160,25 @@ TEST(FileTargetPathsTest, OnlySafeNamesInsideTheFolder)
         return e;
     };
     const QList<TFileTransferInfo> entries = {
-        entry(0, -1, "D", "dir"),   entry(1, 0, "", "ok.txt"),    entry(2, -1, "", "..\\x"),
-        entry(3, -1, "", "/etc/x"), entry(4, -1, "", "a/b"),      entry(5, -1, "", ".."),
-        entry(6, -1, "", ""),       entry(7, -1, "", "c:x"),      entry(8, -1, "", "tab\there"),
-        entry(9, 5, "", "orphan"),  entry(10, 2, "", "under-bad"),
+        entry(0, -1, "D", "dir"),
+        entry(1, 0, "", "ok.txt"),
+        entry(2, -1, "", "..\\x"),
+        entry(3, -1, "", "/etc/x"),
+        entry(4, -1, "", "a/b"),
+        entry(5, -1, "", ".."),
+        entry(6, -1, "", ""),
+        entry(7, -1, "", "."),
+        entry(8, -1, "", "tab\there"),
+        entry(9, 5, "", "orphan"),
+        entry(10, 2, "", "under-bad"),
+        entry(11, -1, "", "a\x7f"),
+        entry(12, -1, "", "12:30 notes.txt"),
     };
     const auto out = FileRecvController::TargetPaths(entries, QStringLiteral("/tmp/recv"));
     EXPECT_EQ(out[0].Path, QStringLiteral("/tmp/recv/dir"));
     EXPECT_EQ(out[1].Path, QStringLiteral("/tmp/recv/dir/ok.txt"));
-    for (int i = 2; i < out.size(); ++i)
+    // A colon is an ordinary character of a name here.
+    EXPECT_EQ(out[12].Path, QStringLiteral("/tmp/recv/12:30 notes.txt"));
+    for (int i = 2; i < 12; ++i)
         EXPECT_TRUE(out[i].Path.isEmpty()) << i;
 }

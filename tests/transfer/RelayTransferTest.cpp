@@ -4,6 +4,7 @@
 #include "testserver/FileRelayServer.h"
 #include "transfer/RelayJoin.h"
 
+#include <QTcpServer>
 #include <QTcpSocket>
 
 namespace {
@@ -42,7 +43,9 @@ protected:
     }
 
     // Both sides join the relay and run to their end.
-    void RunRelayed(const QList<ListedEntry> &entries, bool resume, bool writeSource = true)
+    // senderIdleMs: how long the sender waits for a receiver that went silent.
+    void RunRelayed(const QList<ListedEntry> &entries, bool resume, bool writeSource = true,
+                    int senderIdleMs = TFileTransferThread::IdleLimitMs)
     {
         Joined sender, receiver;
         Join(sender, "sender");
@@ -56,10 +59,15 @@ protected:
         recv = std::make_unique<TFileRecvTransferThread>(&owner, List(entries, true), true, true,
                                                          std::move(receiver.Stream));
         send->SetRelayNumbers(sender.Number, receiver.Number);
+        send->SetTimeouts(qMin(senderIdleMs, TFileTransferThread::PingIntervalMs), senderIdleMs);
         recv->SetRelayNumbers(receiver.Number, sender.Number);
         recv->SetResume(resume, dst());
-        send->OnProgress = [this](const TTransferProgress &p) { sendProgress.append(p); };
-        recv->OnFileState = [this](int state, int index) { fileStates.append({index, state}); };
+        send->OnProgress = [this](const TTransferProgress &p) {
+            sendProgress.append(p);
+        };
+        recv->OnFileState = [this](int state, int index) {
+            fileStates.append({index, state});
+        };
         send->start();
         recv->start();
         ASSERT_TRUE(WaitUntil([&] { return send->isFinished() && recv->isFinished(); }, 60000));
@@ -87,6 +95,42 @@ TEST_F(RelayTransferTest, JoinTakesTheNumberAndSendsTheId)
         EXPECT_FALSE(bad.Stream) << line.constData();
         EXPECT_EQ(bad.Number, 0);
     }
+}
+
+TEST_F(RelayTransferTest, AJoinEndedInsideTheSocketsOwnCallsHandsTheSocketOverAfterwards)
+{
+    // A relay on this thread that hands out the number the moment the join connects: the join
+    // writes its id and ends inside flush, and its callback frees both the socket (taking its
+    // descriptor) and the join, as the set-up controllers do.
+    QTcpServer instant;
+    ASSERT_TRUE(instant.listen(QHostAddress(QStringLiteral("127.0.0.62")), 0));
+    QTcpSocket *relaySide = nullptr;
+    QObject::connect(&instant, &QTcpServer::newConnection, [&] {
+        relaySide = instant.nextPendingConnection();
+        relaySide->write("9\r\n");
+        relaySide->flush();
+    });
+    Joined joined;
+    TRelayJoin *join = nullptr;
+    join = new TRelayJoin(
+        QStringLiteral("127.0.0.62"), "kim",
+        [&](QTcpSocket *socket, qint32 number) {
+            joined.Stream = socket ? TSocketPeerStream::FromSocket(socket) : nullptr;
+            joined.Number = number;
+            joined.Done = true;
+            delete join;
+        },
+        nullptr, instant.serverPort());
+    join->Start();
+    ASSERT_TRUE(WaitUntil([&] { return joined.Done; }, 8000));
+    ASSERT_TRUE(joined.Stream);
+    EXPECT_EQ(joined.Number, 9);
+    ASSERT_TRUE(WaitUntil([&] { return relaySide && relaySide->canReadLine(); }));
+    EXPECT_EQ(relaySide->readLine(), "kim\r\n");
+    // The handed-over connection carries on.
+    ASSERT_EQ(joined.Stream->WriteAll("ok", 2, 1000), TPeerStream::Result::Ok);
+    ASSERT_TRUE(WaitUntil([&] { return relaySide->bytesAvailable() >= 2; }));
+    EXPECT_EQ(relaySide->readAll(), "ok");
 }
 
 TEST_F(RelayTransferTest, EveryShapeArrivesIdentical)
@@ -130,11 +174,15 @@ TEST_F(RelayTransferTest, AFlippedByteIsDetected)
 {
     const QByteArray body = RandomBytes(400000, 31);
     relay->FlipByteInDataRecord(3);
-    RunRelayed({{"flip.bin", body}, {"after.bin", "next"}}, false);
+    // The receiver ends without FSF; this relay keeps the sender's side open, so the sender
+    // ends on its silence.
+    RunRelayed({{"flip.bin", body}, {"after.bin", "next"}}, false, true, 500);
     EXPECT_EQ(fileStates.first(), qMakePair(0, 5));
     EXPECT_EQ(owner.Of(TFileTransferThread::WM_FILETRANSFER_CRCFAIL).size(), 1);
     // The file is kept, the next one still comes, and the transfer ends as failed.
     EXPECT_EQ(QFileInfo(dst() + "/flip.bin").size(), body.size());
     EXPECT_EQ(ReadFile(dst() + "/after.bin"), "next");
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stStopped});
+    EXPECT_EQ(States(TFileTransferThread::SideSend), QList<qintptr>{TFileTransferThread::stStopped})
+        << "both sides record the transfer as failed";
 }
