@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
-TFileRecvTransferThread::TFileRecvTransferThread(QObject *owner, const QList<TFileTransferInfo> &files,
-                                                 bool isRelay, bool isClient, std::unique_ptr<TPeerStream> connection)
+TFileRecvTransferThread::TFileRecvTransferThread(QObject *owner, const QList<TFileTransferInfo> &files, bool isRelay,
+                                                 bool isClient, std::unique_ptr<TPeerStream> connection)
     : TFileTransferThread(owner, files, isRelay, isClient, std::move(connection), SideRecv)
 {}
 
@@ -48,7 +48,7 @@ bool TFileRecvTransferThread::BeforeRead()
         SendPacketData("RQF", FCurrentIndex, QByteArray());
     }
     if (FCurrentIndex >= FFileList.size()) {
-        SetState(FFailures > 0 ? stStopped : stDone);
+        SetState(Unusable() ? stStopped : stDone);
         return false;
     }
     return !FEnded;
@@ -92,7 +92,10 @@ void TFileRecvTransferThread::ProcessPacketData(const TPeerRecord &record)
             size = 0;
         const qint64 limit = entry.Size + (FEncryptType != 0 ? TDmFileEncrypt::HeaderBytes : 0);
         if (size > limit || size < FAskedOffset) {
-            Fail(QStringLiteral("Size %1 of index %2 does not fit the listed %3").arg(size).arg(record.Index()).arg(entry.Size));
+            Fail(QStringLiteral("Size %1 of index %2 does not fit the listed %3")
+                     .arg(size)
+                     .arg(record.Index())
+                     .arg(entry.Size));
             FEnded = true;
             return;
         }
@@ -111,8 +114,7 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
     TFileTransferInfo &entry = FFileList[index];
     if (entry.Path.isEmpty() && (letter == "F" || letter == "D" || letter == "Z")) {
         // An entry whose name was refused gets nothing written.
-        PostLog(QStringLiteral("EVENT"), QStringLiteral("Skipped - %1").arg(index));
-        RequestNext(index);
+        Skip(index, QStringLiteral("refused name"));
         return;
     }
     if (letter == "F") {
@@ -121,6 +123,7 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
         const QFileInfo local(entry.Path);
         if (mayResume && local.isFile()) {
             if (local.size() == entry.Size) {
+                ++FWritten;
                 RequestNext(index);
                 return;
             }
@@ -134,16 +137,24 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
         FInFile = true;
         SendPacketData("RDF", index, mayResume ? QByteArray::number(FAskedOffset) : QByteArray());
     } else if (letter == "D") {
-        QDir().mkpath(entry.Path);
+        if (!QDir().mkpath(entry.Path)) {
+            Skip(index, QStringLiteral("cannot create the folder %1").arg(entry.Path));
+            return;
+        }
         Post(WM_FILETRANSFER_FILEPATH, 0, QStringList{entry.Path, entry.Path});
+        ++FWritten;
         RequestNext(index);
     } else if (letter == "N") {
         PostLog(QStringLiteral("EVENT"), QStringLiteral("Not find Info - %1").arg(index));
         RequestNext(index);
     } else if (letter == "Z") {
         PostLog(QStringLiteral("EVENT"), QStringLiteral("FileSize 0 - %1 - %2").arg(index).arg(entry.Path));
-        if (OpenTarget(index, true))
-            RequestNext(index);
+        if (!OpenTarget(index, true)) {
+            Skip(index, QStringLiteral("cannot create %1").arg(FDestPath));
+            return;
+        }
+        ++FWritten;
+        RequestNext(index);
     } else {
         Fail(QStringLiteral("Unknown status %1 for index %2").arg(QString::fromLatin1(letter)).arg(index));
         FEnded = true;
@@ -166,7 +177,8 @@ bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
             return true;
         QFile empty(FDestPath);
         if (!empty.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            Fail(QStringLiteral("Cannot create - %1 - %2").arg(FDestPath, empty.errorString()));
+            PostLog(QStringLiteral("ERROR"),
+                    QStringLiteral("Cannot create - %1 - %2").arg(FDestPath, empty.errorString()));
             return false;
         }
         return true;
@@ -174,34 +186,26 @@ bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
     if (FEncryptType != 0) {
         // The encrypted copy gets a name of its own, never the password.
         QDir().mkpath(FTempFolder);
-        FDestPath = QDir(FTempFolder).filePath(QUuid::createUuid().toString(QUuid::Id128) +
-                                               TDmFileEncrypt::GetFileExtByEncryptType(FEncryptType));
+        FDestPath = QDir(FTempFolder)
+                        .filePath(QUuid::createUuid().toString(QUuid::Id128) +
+                                  TDmFileEncrypt::GetFileExtByEncryptType(FEncryptType));
     }
     auto file = std::make_unique<QFile>(FDestPath);
     FCrc = TCrc32();
     FPosition = 0;
     const bool resume = FResume && FEncryptType == 0 && FAskedOffset > 0;
     if (resume) {
-        if (!file->open(QIODevice::ReadWrite)) {
-            Fail(QStringLiteral("Cannot open - %1 - %2").arg(FDestPath, file->errorString()));
+        if (!file->open(QIODevice::ReadWrite) || !file->resize(FAskedOffset) || !file->seek(FAskedOffset)) {
+            PostLog(QStringLiteral("ERROR"),
+                    QStringLiteral("Cannot continue - %1 - %2").arg(FDestPath, file->errorString()));
             return false;
         }
-        // The CRC covers the whole file: what was there counts first.
-        QByteArray block(1 << 20, '\0');
-        while (FPosition < FAskedOffset) {
-            const qint64 n = file->read(block.data(), qMin<qint64>(block.size(), FAskedOffset - FPosition));
-            if (n <= 0)
-                break;
-            FCrc.Add(block.constData(), n);
-            FPosition += n;
-        }
-        if (FPosition != FAskedOffset || !file->resize(FAskedOffset) || !file->seek(FAskedOffset)) {
-            Fail(QStringLiteral("Cannot continue - %1").arg(FDestPath));
-            return false;
-        }
+        // The CRC covers the whole file: what was there is summed beside the new blocks.
+        FPrefixCrc.Start(FDestPath, FAskedOffset);
+        FPosition = FAskedOffset;
         FResumeOffset = FAskedOffset;
     } else if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Fail(QStringLiteral("Cannot create - %1 - %2").arg(FDestPath, file->errorString()));
+        PostLog(QStringLiteral("ERROR"), QStringLiteral("Cannot create - %1 - %2").arg(FDestPath, file->errorString()));
         return false;
     }
     FStream = std::move(file);
@@ -212,8 +216,10 @@ bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
 void TFileRecvTransferThread::WriteBlock(const TPeerRecord &record)
 {
     const qint32 index = record.Index();
+    // A target that cannot be made is skipped: no RVF, the next entry is asked for (the sender
+    // drops the file on the next RDF).
     if (!FStream && !OpenTarget(index, false)) {
-        FEnded = true;
+        Skip(index, QStringLiteral("cannot create %1").arg(FDestPath));
         return;
     }
     const qint64 transferSize = FFileList.at(index).TransferSize;
@@ -264,12 +270,19 @@ void TFileRecvTransferThread::FinishFile(qint32 index)
 {
     const bool written = FWriter.Drain();
     FCrc = FWriter.Crc();
+    if (FPrefixCrc.Started()) {
+        quint32 prefix = 0;
+        if (!FPrefixCrc.Take(prefix))
+            PostLog(QStringLiteral("ERROR"), QStringLiteral("Cannot read the part already there - %1").arg(FDestPath));
+        FCrc.FollowPrefix(prefix, FPosition - FResumeOffset);
+    }
     if (!written || !FStream->flush()) {
         Fail(QStringLiteral("Cannot write - %1 - %2").arg(FDestPath, FStream->errorString()));
         FEnded = true;
         return;
     }
     FStream.reset();
+    ++FWritten;
     if (FEncryptType == 0) {
         CheckCrc(index, FDestPath, true);
         RequestNext(index);
@@ -295,6 +308,14 @@ void TFileRecvTransferThread::FinishFile(qint32 index)
     RequestNext(index);
 }
 
+void TFileRecvTransferThread::Skip(qint32 index, const QString &why)
+{
+    PostLog(QStringLiteral("EVENT"), QStringLiteral("Skipped - %1 - %2").arg(index).arg(why));
+    ++FSkipped;
+    DoFileState(fsSkipped);
+    RequestNext(index);
+}
+
 void TFileRecvTransferThread::RequestNext(qint32 index)
 {
     FInFile = false;
@@ -305,7 +326,10 @@ void TFileRecvTransferThread::RequestNext(qint32 index)
         FCurrentIndex = index == FCurrentIndex ? index + 1 : index;
         SendPacketData("RQF", FCurrentIndex, QByteArray());
     } else {
-        SendPacketData("FSF", 0, QByteArray());
+        // FSF tells the sender that all is done; a transfer that failed its checks, or wrote
+        // nothing, ends without it, so the sender records it as failed too.
+        if (!Unusable())
+            SendPacketData("FSF", 0, QByteArray());
         FCurrentIndex = FCurrentIndex + 1;
     }
 }

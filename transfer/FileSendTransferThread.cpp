@@ -35,6 +35,8 @@ bool TFileSendTransferThread::BeforeRead()
 void TFileSendTransferThread::ProcessPacketData(const TPeerRecord &record)
 {
     const QByteArray command = record.Command();
+    if (command == "RQF" || command == "RDF" || command == "FSF")
+        FAwaitingNext = false;
     if (command == "RQF") {
         AnswerRQF(record.Index());
     } else if (command == "RDF") {
@@ -94,11 +96,17 @@ void TFileSendTransferThread::StartFile(qint32 index, const QByteArray &offsetTe
     }
     FFileSize = file->size();
     entry.TransferSize = FFileSize;
-    // The CRC of the listed source, computed when the file was listed, else now.
-    if (entry.CRC.isEmpty())
-        entry.CRC = GetFileCRCText(FSrcPath).toLatin1();
     SendPacketData("SZF", index, QByteArray::number(FFileSize));
-    SendPacketData("SCF", index, entry.CRC);
+    // The CRC is of the listed source. A plain file is summed as its blocks are read and its
+    // SCF goes out when the last block has been read, before that block; an encrypted copy is
+    // not the source, so the source is summed first (or was, by the window's encryption step).
+    FCrc = TCrc32();
+    FCrcSent = FEncryptType != 0;
+    if (FCrcSent) {
+        if (entry.CRC.isEmpty())
+            entry.CRC = GetFileCRCText(FSrcPath).toLatin1();
+        SendPacketData("SCF", index, entry.CRC);
+    }
     bool ok = false;
     const qint64 offset = offsetText.toLongLong(&ok);
     FResumeOffset = 0;
@@ -107,6 +115,9 @@ void TFileSendTransferThread::StartFile(qint32 index, const QByteArray &offsetTe
         FResumeOffset = offset;
         FSentTo = offset;
         file->seek(offset);
+        // What the receiver already has counts in the CRC: summed beside the blocks.
+        if (!FCrcSent)
+            FPrefixCrc.Start(FDestPath, offset);
     }
     FStream = std::move(file);
     if (ReadAhead())
@@ -123,15 +134,39 @@ bool TFileSendTransferThread::ReadAhead()
         return false;
     }
     block.ZeroDataFrom(int(got));
+    if (!FCrcSent)
+        FCrc.Add(block.Data(), got);
     FAheadBytes = int(got);
     FAheadReady = true;
     return true;
+}
+
+void TFileSendTransferThread::SendCrc()
+{
+    quint32 prefix = 0;
+    if (FPrefixCrc.Started()) {
+        if (!FPrefixCrc.Take(prefix)) {
+            Fail(QStringLiteral("Cannot read the file for its CRC - %1").arg(FDestPath));
+            return;
+        }
+        FCrc.FollowPrefix(prefix, FFileSize - FResumeOffset);
+    }
+    FCrcSent = true;
+    TFileTransferInfo &entry = FFileList[FCurrentIndex];
+    entry.CRC = CrcText(FCrc.Value()).toLatin1();
+    SendPacketData("SCF", FCurrentIndex, entry.CRC);
 }
 
 void TFileSendTransferThread::SendNextBlock()
 {
     if (!FAheadReady)
         return;
+    // The block read ahead is the file's last: the CRC is complete.
+    if (!FCrcSent && FSentTo + FAheadBytes >= FFileSize) {
+        SendCrc();
+        if (State() != stRunning)
+            return;
+    }
     TPeerRecord &block = FBlocks[FAhead];
     block.SetHeader(FPeerRelayNo, "SDF", FCurrentIndex);
     FAheadReady = false;
@@ -148,6 +183,7 @@ void TFileSendTransferThread::SendNextBlock()
     // All sent: the file must still be what was listed.
     const qint64 now = QFileInfo(FDestPath).size();
     CloseFile();
+    FAwaitingNext = true;
     if (now != FFileSize)
         Fail(QStringLiteral("The file changed size while it was sent - %1").arg(FDestPath));
 }

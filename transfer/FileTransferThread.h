@@ -7,7 +7,8 @@
 // status letter (RSF), the size (SZF), the CRC text (SCF) and the data blocks (SDF). One data
 // record is in flight at a time; to keep the line busy the receiver acknowledges a block once
 // it is in memory and writes it while the next one travels, and the sender reads its next block
-// ahead while it waits. CRCs are computed in the same pass as the data.
+// ahead while it waits. CRCs are computed in the same pass as the data: the sender's SCF goes out
+// when the last block of a file has been read, before that block.
 //
 // The threads never touch the owner's objects: their progress and file-state events reach the
 // owner as queued calls carrying a snapshot, and their window messages as posted events. A stop
@@ -91,7 +92,10 @@ public:
         fsDecrypted = 3,
         fsCrcCheck = 4,
         fsCrcFailed = 5,
-        fsCrcOk = 6
+        fsCrcOk = 6,
+        // The receiver wrote nothing for the entry: its name was refused or its target could
+        // not be made.
+        fsSkipped = 7
     };
     enum : quint8 { SideSend = 0, SideRecv = 1 };
 
@@ -191,7 +195,9 @@ public:
 protected:
     bool BeforeRead() override;
     void ProcessPacketData(const TPeerRecord &record) override;
-    bool FileUnderWay() const override { return FStream != nullptr; }
+    // Also once the last block went, until the receiver asks for more or ends: a receiver that
+    // leaves without FSF over a relay that keeps this side's connection open is silence.
+    bool FileUnderWay() const override { return FStream != nullptr || FAwaitingNext; }
 
 private:
     void AnswerRQF(qint32 index);
@@ -199,6 +205,8 @@ private:
     // Sends the block read ahead and reads the next one.
     void SendNextBlock();
     bool ReadAhead();
+    // SCF with the CRC summed while reading (and of the part the receiver had).
+    void SendCrc();
     void CloseFile();
 
     std::unique_ptr<QFile> FStream;
@@ -208,6 +216,10 @@ private:
     TPeerRecord FBlocks[2];
     int FAhead = 0; // which of FBlocks holds the block read ahead
     int FAheadBytes = 0;
+    TCrc32 FCrc;
+    TPrefixCrc FPrefixCrc;
+    bool FCrcSent = false;
+    bool FAwaitingNext = false;
 };
 
 class TFileRecvTransferThread final : public TFileTransferThread
@@ -224,6 +236,8 @@ public:
     void SetTargets(const QList<TFileTransferInfo> &files) { FFileList = files; }
     // Any file's CRC did not match, or a decryption failed.
     bool HadFailures() const { return FFailures > 0; }
+    // Entries this side wrote nothing for (file state fsSkipped).
+    int SkippedCount() const { return FSkipped; }
 
     // The receiving side's handling of one record, for tests that drive it without a thread.
     void HandleRecord(const TPeerRecord &record) { ProcessPacketData(record); }
@@ -241,6 +255,10 @@ private:
     bool OpenTarget(qint32 index, bool createEmptyOnly);
     bool CheckCrc(qint32 index, const QString &path, bool useRunning);
     void RequestNext(qint32 index);
+    // Nothing is written for the entry; the transfer goes on with the next one.
+    void Skip(qint32 index, const QString &why);
+    // What arrived cannot count as done: a file failed its check, or every entry was skipped.
+    bool Unusable() const { return FFailures > 0 || (FSkipped > 0 && FWritten == 0); }
 
     bool FRenameOnConflict = true;
     bool FFirstRequest = true;
@@ -250,8 +268,11 @@ private:
     qint64 FPosition = 0;
     qint64 FAskedOffset = 0;
     TCrc32 FCrc;
+    TPrefixCrc FPrefixCrc; // of the part a resumed file already had
     TBlockWriter FWriter;
     int FFailures = 0;
+    int FSkipped = 0;
+    int FWritten = 0; // entries made or found complete
     bool FEnded = false;
     bool FInFile = false; // from RDF until the file's last block
 };

@@ -80,6 +80,47 @@ void TCrc32::Add(const char *data, qint64 n)
     }
 }
 
+void TCrc32::FollowPrefix(quint32 prefix, qint64 ownLength)
+{
+    FValue = quint32(crc32_combine(prefix, FValue, z_off_t(ownLength)));
+}
+
+TPrefixCrc::~TPrefixCrc()
+{
+    if (FResult.valid())
+        FResult.wait();
+}
+
+void TPrefixCrc::Start(const QString &fileName, qint64 length)
+{
+    FResult = std::async(std::launch::async, [fileName, length]() -> std::pair<bool, quint32> {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return {false, 0};
+        TCrc32 crc;
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        qint64 done = 0;
+        while (done < length) {
+            const qint64 n = file.read(block.data(), qMin<qint64>(block.size(), length - done));
+            if (n <= 0)
+                return {false, 0};
+            crc.Add(block.constData(), n);
+            done += n;
+        }
+        return {true, crc.Value()};
+    });
+}
+
+bool TPrefixCrc::Take(quint32 &crc)
+{
+    crc = 0;
+    if (!FResult.valid())
+        return true;
+    const auto [ok, value] = FResult.get();
+    crc = value;
+    return ok;
+}
+
 QString CrcText(quint32 crc)
 {
     if (crc == 0)

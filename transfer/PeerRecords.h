@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <future>
+#include <utility>
 
 struct TDataBuf
 {
@@ -93,9 +95,31 @@ class TCrc32
 public:
     void Add(const char *data, qint64 n);
     quint32 Value() const { return FValue; }
+    // What was summed so far follows bytes whose CRC is prefix: the value becomes the CRC of
+    // both, as if they had been summed in one pass (ownLength: the bytes summed here).
+    void FollowPrefix(quint32 prefix, qint64 ownLength);
 
 private:
     quint32 FValue = 0; // zlib's running value (already complemented)
+};
+
+// The CRC of the first bytes of a file, summed on a thread of its own: a resumed transfer checks
+// the whole file without a pass over what was already there before its first block.
+class TPrefixCrc
+{
+public:
+    TPrefixCrc() = default;
+    TPrefixCrc(const TPrefixCrc &) = delete;
+    TPrefixCrc &operator=(const TPrefixCrc &) = delete;
+    ~TPrefixCrc();
+
+    void Start(const QString &fileName, qint64 length);
+    bool Started() const { return FResult.valid(); }
+    // Waits for the value; false when the file could not be read that far. Not started: 0, true.
+    bool Take(quint32 &crc);
+
+private:
+    std::future<std::pair<bool, quint32>> FResult;
 };
 
 // The CRC text the peers exchange: upper-case hexadecimal, padded to at least 6 digits; 0 (an

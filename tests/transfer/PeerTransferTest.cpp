@@ -3,6 +3,8 @@
 #include "PeerTransferFixture.h"
 #include "transfer/EncryptThread.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 QList<ListedEntry> EveryShape(int dataSize)
@@ -55,8 +57,8 @@ TEST_F(PeerTransferTest, AnEmptyListEndsAtOnce)
 TEST_F(PeerTransferTest, ResumeSkipsContinuesOrRewrites)
 {
     const QByteArray body = RandomBytes(300000, 3);
-    const QList<ListedEntry> entries = {{"equal.bin", body}, {"smaller.bin", body}, {"larger.bin", body},
-                                        {"empty.bin", QByteArray()}};
+    const QList<ListedEntry> entries = {
+        {"equal.bin", body}, {"smaller.bin", body}, {"larger.bin", body}, {"empty.bin", QByteArray()}};
     WriteFile(dst() + "/equal.bin", body);
     WriteFile(dst() + "/smaller.bin", body.left(123456));
     WriteFile(dst() + "/larger.bin", body + "tail");
@@ -86,7 +88,7 @@ TEST_F(PeerTransferTest, EncryptedTransferRestartsAndLeavesNoTemporary)
     bool failed = true;
     QString result;
     encrypt.EncryptFile(1, password, src() + "/secret.bin", EncryptedCopyPath(path("sendtmp"), src() + "/secret.bin"),
-                      failed, result);
+                        failed, result);
     ASSERT_FALSE(failed) << qPrintable(result);
     WriteFile(dst() + "/secret.bin", body.left(1000));
     Run(
@@ -113,7 +115,7 @@ TEST_F(PeerTransferTest, AFailedDecryptionEndsTheTransferAfterItsReport)
     bool failed = true;
     QString result;
     encrypt.EncryptFile(1, password, src() + "/one.bin", EncryptedCopyPath(path("sendtmp"), src() + "/one.bin"), failed,
-                      result);
+                        result);
     ASSERT_FALSE(failed);
     Run(
         {{"one.bin", "plain bytes"}, {"two.bin", "never asked"}}, false,
@@ -139,8 +141,7 @@ TEST_F(PeerTransferTest, RenameOnConflictKeepsTheOldFile)
     EXPECT_EQ(ReadFile(dst() + "/report(1).txt"), "new");
     const auto paths = owner.Of(TFileTransferThread::WM_FILETRANSFER_FILEPATH);
     ASSERT_EQ(paths.size(), 1);
-    EXPECT_EQ(paths.first().Payload.toStringList(),
-              (QStringList{dst() + "/report.txt", dst() + "/report(1).txt"}));
+    EXPECT_EQ(paths.first().Payload.toStringList(), (QStringList{dst() + "/report.txt", dst() + "/report(1).txt"}));
 }
 
 // What a hostile or broken sender may do, and what must come of it.
@@ -163,7 +164,9 @@ TEST_P(HostileSenderTest, IsRefusedOrDetected)
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     recv = std::make_unique<TFileRecvTransferThread>(&owner, List({{"a.bin", "hello"}, {"b.bin", "world"}}, true),
                                                      false, false, StreamOfDescriptor(fds[1]));
-    recv->OnFileState = [this](int state, int index) { fileStates.append({index, state}); };
+    recv->OnFileState = [this](int state, int index) {
+        fileStates.append({index, state});
+    };
     ScriptedSender sender(false, fds[0]);
     recv->start();
     c.Script(sender);
@@ -199,45 +202,44 @@ void SendFile(ScriptedSender &s, qint32 index, const QByteArray &size, const QBy
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileSenderTest,
-    ::testing::Values(
-        HostileCase{"AnswerForAnotherIndex", [](ScriptedSender &s) { AskAndAnswer(s, "F", 1); },
-                    TFileTransferThread::stStopped, false, -1},
-        HostileCase{"IndexOutsideTheList", [](ScriptedSender &s) { AskAndAnswer(s, "F", 7); },
-                    TFileTransferThread::stStopped, false, -1},
-        HostileCase{"SizeAboveTheListed",
-                    [](ScriptedSender &s) {
-                        AskAndAnswer(s, "F", 0);
-                        SendFile(s, 0, "1000000", "3610A686", "hello");
-                    },
-                    TFileTransferThread::stStopped, false, -1},
-        HostileCase{"DataForAnotherIndex",
-                    [](ScriptedSender &s) {
-                        AskAndAnswer(s, "F", 0);
-                        TPeerRecord r(false);
-                        ASSERT_TRUE(s.Read(r));
-                        s.Write("SZF", 0, "5");
-                        s.Write("SDF", 1, "hello");
-                    },
-                    TFileTransferThread::stStopped, false, -1},
-        HostileCase{"WrongCrcIsKeptAndReported",
-                    [](ScriptedSender &s) {
-                        AskAndAnswer(s, "F", 0);
-                        SendFile(s, 0, "5", "DEADBEEF", "hello");
-                        AskAndAnswer(s, "N", 1);
-                        TPeerRecord r(false);
-                        ASSERT_TRUE(s.Read(r));
-                        EXPECT_EQ(r.Command(), "FSF");
-                    },
-                    TFileTransferThread::stStopped, true, 5},
-        HostileCase{"RightCrcAsPaddedText",
-                    [](ScriptedSender &s) {
-                        AskAndAnswer(s, "F", 0);
-                        SendFile(s, 0, "5", "3610A686", "hello");
-                        AskAndAnswer(s, "N", 1);
-                    },
-                    TFileTransferThread::stDone, true, 6},
-        HostileCase{"OutOfRangeEndsTheTransfer", [](ScriptedSender &s) { AskAndAnswer(s, "O", 0); },
-                    TFileTransferThread::stStopped, false, -1}),
+    ::testing::Values(HostileCase{"AnswerForAnotherIndex", [](ScriptedSender &s) { AskAndAnswer(s, "F", 1); },
+                                  TFileTransferThread::stStopped, false, -1},
+                      HostileCase{"IndexOutsideTheList", [](ScriptedSender &s) { AskAndAnswer(s, "F", 7); },
+                                  TFileTransferThread::stStopped, false, -1},
+                      HostileCase{"SizeAboveTheListed",
+                                  [](ScriptedSender &s) {
+                                      AskAndAnswer(s, "F", 0);
+                                      SendFile(s, 0, "1000000", "3610A686", "hello");
+                                  },
+                                  TFileTransferThread::stStopped, false, -1},
+                      HostileCase{"DataForAnotherIndex",
+                                  [](ScriptedSender &s) {
+                                      AskAndAnswer(s, "F", 0);
+                                      TPeerRecord r(false);
+                                      ASSERT_TRUE(s.Read(r));
+                                      s.Write("SZF", 0, "5");
+                                      s.Write("SDF", 1, "hello");
+                                  },
+                                  TFileTransferThread::stStopped, false, -1},
+                      HostileCase{"WrongCrcIsKeptAndReported",
+                                  [](ScriptedSender &s) {
+                                      AskAndAnswer(s, "F", 0);
+                                      SendFile(s, 0, "5", "DEADBEEF", "hello");
+                                      AskAndAnswer(s, "N", 1);
+                                      // No FSF: the sender learns that the transfer failed.
+                                      TPeerRecord r(false);
+                                      EXPECT_FALSE(s.Read(r)) << r.Command().constData();
+                                  },
+                                  TFileTransferThread::stStopped, true, 5},
+                      HostileCase{"RightCrcAsPaddedText",
+                                  [](ScriptedSender &s) {
+                                      AskAndAnswer(s, "F", 0);
+                                      SendFile(s, 0, "5", "3610A686", "hello");
+                                      AskAndAnswer(s, "N", 1);
+                                  },
+                                  TFileTransferThread::stDone, true, 6},
+                      HostileCase{"OutOfRangeEndsTheTransfer", [](ScriptedSender &s) { AskAndAnswer(s, "O", 0); },
+                                  TFileTransferThread::stStopped, false, -1}),
     [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(PeerTransferTest, StopEndsABlockedReadAndSilenceEndsAFile)
@@ -268,4 +270,122 @@ TEST_F(PeerTransferTest, StopEndsABlockedReadAndSilenceEndsAFile)
     EXPECT_EQ(r.Command(), "PNG");
     EXPECT_TRUE(waiting->wait(3000));
     EXPECT_EQ(waiting->State(), TFileTransferThread::stStopped);
+}
+
+TEST_F(PeerTransferTest, RefusedEntriesAreSkippedAndOnlyAUsableRestEndsWithFSF)
+{
+    // The receiver refused the names of some entries (no target path): they are skipped with
+    // their own state, and the transfer is done only when something else arrived.
+    for (const bool goodOneToo : {true, false}) {
+        QDir(dst()).removeRecursively();
+        owner.Messages.clear();
+        fileStates.clear();
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        QList<TFileTransferInfo> targets =
+            List({{"x", "bad"}, {"sub", QByteArray(), true}, {"good.txt", "hello"}}, true);
+        targets[0].Path.clear();
+        targets[1].Path.clear();
+        if (!goodOneToo)
+            targets[2].Path.clear();
+        recv = std::make_unique<TFileRecvTransferThread>(&owner, targets, false, false, StreamOfDescriptor(fds[1]));
+        recv->OnFileState = [this](int state, int index) {
+            fileStates.append({index, state});
+        };
+        ScriptedSender s(false, fds[0]);
+        recv->start();
+        AskAndAnswer(s, "F", 0);
+        AskAndAnswer(s, "D", 1);
+        AskAndAnswer(s, "F", 2);
+        TPeerRecord r(false);
+        if (goodOneToo) {
+            SendFile(s, 2, "5", "3610A686", "hello");
+            ASSERT_TRUE(s.Read(r));
+            EXPECT_EQ(r.Command(), "FSF");
+        } else {
+            EXPECT_FALSE(s.Read(r)) << "nothing usable arrived: no FSF, " << r.Command().constData();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return recv->isFinished(); }, 5000));
+        Serve(20);
+        EXPECT_EQ(recv->SkippedCount(), goodOneToo ? 2 : 3);
+        EXPECT_TRUE(fileStates.contains(qMakePair(0, int(TFileTransferThread::fsSkipped))));
+        EXPECT_TRUE(fileStates.contains(qMakePair(1, int(TFileTransferThread::fsSkipped))));
+        EXPECT_EQ(recv->Files().at(0).FileState, TFileTransferThread::fsSkipped);
+        EXPECT_EQ(States(TFileTransferThread::SideRecv),
+                  QList<qintptr>{goodOneToo ? TFileTransferThread::stDone : TFileTransferThread::stStopped});
+        EXPECT_EQ(FilesUnder(dst()), goodOneToo ? QStringList{QStringLiteral("good.txt")} : QStringList{});
+    }
+}
+
+TEST_F(PeerTransferTest, TheFirstBlockOfALargeFileFollowsTheRequestAtOnceAndItsCrcComesBeforeTheLast)
+{
+    // A sparse file of 1 GiB: no pass over it may come before its first block.
+    const QString big = src() + QStringLiteral("/big.bin");
+    QDir().mkpath(src());
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(1) << 30));
+    }
+    TFileTransferInfo entry;
+    entry.ParentIndex = -1;
+    entry.Path = big;
+    entry.Size = entry.TransferSize = qint64(1) << 30;
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    send = std::make_unique<TFileSendTransferThread>(&owner, QList<TFileTransferInfo>{entry}, false, false,
+                                                     StreamOfDescriptor(fds[0]));
+    ScriptedSender receiver(false, fds[1]); // plays the receiving side
+    send->start();
+    QElapsedTimer clock;
+    clock.start();
+    receiver.Write("RQF", 0, QByteArray());
+    TPeerRecord r(false);
+    ASSERT_TRUE(receiver.Read(r));
+    ASSERT_EQ(r.Command(), "RSF");
+    receiver.Write("RDF", 0, QByteArray());
+    ASSERT_TRUE(receiver.Read(r));
+    EXPECT_EQ(r.Command(), "SZF");
+    ASSERT_TRUE(receiver.Read(r));
+    EXPECT_EQ(r.Command(), "SDF");
+    EXPECT_LT(clock.elapsed(), 50) << "from RQF to the first block";
+    send->SetState(TFileTransferThread::stStopped);
+    EXPECT_TRUE(send->wait(5000));
+
+    // A small file of three blocks: SCF, summed while reading, comes just before the last block,
+    // and resuming sums what the receiver already had too.
+    const QByteArray body = RandomBytes(3 * TDataBuf::DataSize - 10, 4);
+    WriteFile(src() + QStringLiteral("/three.bin"), body);
+    entry.Path = src() + QStringLiteral("/three.bin");
+    entry.Size = entry.TransferSize = body.size();
+    for (const qint64 offset : {qint64(0), qint64(TDataBuf::DataSize + 5)}) {
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        send = std::make_unique<TFileSendTransferThread>(&owner, QList<TFileTransferInfo>{entry}, false, false,
+                                                         StreamOfDescriptor(fds[0]));
+        ScriptedSender peer(false, fds[1]);
+        send->start();
+        peer.Write("RQF", 0, QByteArray());
+        ASSERT_TRUE(peer.Read(r));
+        peer.Write("RDF", 0, offset ? QByteArray::number(offset) : QByteArray());
+        QByteArrayList commands;
+        QByteArray crc, data;
+        while (peer.Read(r)) {
+            commands << r.Command();
+            if (r.Command() == "SCF")
+                crc = r.Text();
+            if (r.Command() != "SDF")
+                continue;
+            data += QByteArray(r.Data(), int(qMin<qint64>(r.DataSize(), body.size() - offset - data.size())));
+            if (offset + data.size() >= body.size())
+                break;
+            peer.Write("RVF", 0, QByteArray());
+        }
+        const QByteArrayList expected =
+            offset ? QByteArrayList{"SZF", "SDF", "SCF", "SDF"} : QByteArrayList{"SZF", "SDF", "SDF", "SCF", "SDF"};
+        EXPECT_EQ(commands, expected);
+        EXPECT_EQ(data, body.mid(offset));
+        EXPECT_EQ(crc, GetFileCRCText(entry.Path).toLatin1()) << "the whole file's CRC, offset " << offset;
+        peer.Write("FSF", 0, QByteArray());
+        EXPECT_TRUE(send->wait(5000));
+    }
 }
