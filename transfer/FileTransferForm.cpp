@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 
@@ -85,6 +86,48 @@ void TFileTransferForm::WatchThread(TFileTransferThread *Thread)
                 },
                 Qt::QueuedConnection);
     };
+}
+
+void TFileTransferForm::resizeEvent(QResizeEvent *e)
+{
+    TListFormBase::resizeEvent(e);
+    FitBelowCaption();
+}
+
+void TFileTransferForm::FitBelowCaption()
+{
+    QLayout *root = layout();
+    if (!root)
+        return;
+    // The frame's top-left piece is as tall as its caption row.
+    const auto *captionRow = findChild<QWidget *>(QStringLiteral("Img_FORM_BG_LEFTTOP"), Qt::FindDirectChildrenOnly);
+    const int top = captionRow && !captionRow->isHidden() ? captionRow->height() + 4 : 8;
+    QMargins margins = root->contentsMargins();
+    if (margins.top() != top) {
+        margins.setTop(top);
+        root->setContentsMargins(margins);
+    }
+}
+
+void TFileTransferForm::ShowScope()
+{
+    if (FMeter->Pnl_Scope->isVisible())
+        return;
+    FHeightBeforeScope = height();
+    FMeter->Pnl_Scope->show();
+    resize(width(), height() + FMeter->Pnl_Scope->sizeHint().height());
+}
+
+void TFileTransferForm::ShrinkFromScope()
+{
+    if (FHeightBeforeScope < 0)
+        return;
+    FMeter->Pnl_Scope->hide();
+    // The layout's minimum still holds the progress area until it is worked out again.
+    if (layout())
+        layout()->activate();
+    resize(width(), FHeightBeforeScope);
+    FHeightBeforeScope = -1;
 }
 
 void TFileTransferForm::LogThreadLine(const QVariant &Payload)

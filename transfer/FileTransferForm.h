@@ -20,6 +20,8 @@ public:
     QString StatusText() const;
     bool StickyError() const { return FStickyError; }
     TTransferMeter *Meter() const { return FMeter; }
+    // Shows the progress area, the window growing by its height (once per transfer).
+    void ShowScope();
 
     QLabel *Lbl_ContentsInfo, *Pnl_Waiting;
 
@@ -40,6 +42,12 @@ protected:
     virtual void OnTransferProgress(const TTransferProgress &Progress) = 0;
     virtual void OnTransferFileState(int State, int Index) = 0;
     virtual void OnTransferDisconnected() = 0;
+    // The skinned frame draws its caption row inside the window: the controls start below it.
+    void resizeEvent(QResizeEvent *e) override;
+    void FitBelowCaption();
+    // Before the position is stored: the window goes back to the height it had before the
+    // progress area grew it, so the next window opens at the size this one opened at.
+    void ShrinkFromScope();
     // WM_FILETRANSFER_LOG: the thread's line under this window's name.
     void LogThreadLine(const QVariant &Payload);
     // The server's time as the history stores it.
@@ -51,4 +59,5 @@ protected:
 private:
     QString FStatusColour;
     bool FStickyError = false;
+    int FHeightBeforeScope = -1;
 };

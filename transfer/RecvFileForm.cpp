@@ -226,12 +226,9 @@ void TFrm_RecvFile::ShowFileList(const QList<TFileTransferInfo> &Entries)
     QHash<qint64, int> nodeOfIndex;
     for (TFileTransferInfo &entry : FEntries) {
         const QString name = Cp949::toUnicode(entry.FileName);
-        int parent = -1;
-        if (entry.ParentIndex >= 0) {
-            parent = nodeOfIndex.value(entry.ParentIndex, -2);
-            if (parent == -2)
-                continue; // no such parent: the entry is not shown
-        }
+        // An entry whose parent is unknown stands at the top: the rows keep the entries' order,
+        // and the transfer skips it.
+        const int parent = entry.ParentIndex >= 0 ? nodeOfIndex.value(entry.ParentIndex, -1) : -1;
         entry.Path = parent >= 0 ? VST_File->Node(parent).Info.Path + QLatin1Char('/') + name : name;
         const int node = VST_File->AddNode(entry, name, parent);
         if (!nodeOfIndex.contains(entry.Index))
@@ -350,6 +347,7 @@ void TFrm_RecvFile::keyPressEvent(QKeyEvent *e)
 void TFrm_RecvFile::closeEvent(QCloseEvent *e)
 {
     FClosing = true;
+    ShrinkFromScope();
     TRegInfo::SetFormPosition(*this);
     if (FController && FContext.Main) {
         if (!FController->MSAddress().isEmpty() && !FController->ListComplete())

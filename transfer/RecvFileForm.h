@@ -25,6 +25,8 @@ class TFrm_RecvFile : public TFileTransferForm
 public:
     static constexpr int ClientWidth = 400;
     static constexpr int ClientHeight = 300;
+    // The box about skipped entries names at most this many.
+    static constexpr int SkippedListed = 5;
 
     TFrm_RecvFile(QWidget *AOwner, const QByteArray &SessionCode, TTransferWindowContext Context);
     ~TFrm_RecvFile() override;
@@ -99,7 +101,12 @@ private:
     void OnTransferFileState(int State, int Index) override;
     void OnTransferDisconnected() override;
     void HandleFileTransferThreadCompletion(int State);
-    void SaveHistory(const QString &State);
+    // Note: what the row says beside the memo (the entries that did not arrive).
+    void SaveHistory(const QString &State, const QString &Note = QString());
+    // The entries the thread skipped, each with why.
+    QStringList SkippedEntries() const;
+    static QString SkippedBoxText(const QStringList &Skipped);
+    static QString SkippedNote(const QStringList &Skipped);
     void OpenExplorer();
     void CaptionFromSender();
 

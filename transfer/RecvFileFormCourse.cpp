@@ -218,10 +218,7 @@ void TFrm_RecvFile::TransferStarted()
     const bool relay = FController && FController->Thread() && FController->Thread()->IsRelay();
     ShowStatus(relay ? QStringLiteral("파일을 받습니다. (중계 서버 경유)") : QStringLiteral("파일을 받습니다. (P2P)"));
     FMeter->ShowFileInfo(QString());
-    if (!FMeter->Pnl_Scope->isVisible()) {
-        FMeter->Pnl_Scope->show();
-        resize(width(), height() + FMeter->Pnl_Scope->sizeHint().height());
-    }
+    ShowScope();
     FMeter->Total = FTotalSize;
     FMeter->Start();
 }
@@ -317,8 +314,13 @@ void TFrm_RecvFile::HandleFileTransferThreadCompletion(int State)
         return;
     if (FController && FController->Thread())
         FController->Thread()->wait(5000);
+    // Entries the thread wrote nothing for are named, never counted as received.
+    const QStringList skipped = SkippedEntries();
+    const QString note = skipped.isEmpty() ? QString() : SkippedNote(skipped);
+    if (!skipped.isEmpty() && FContext.Main)
+        FContext.Main->PostShowMessage(TTransferWindowContext::Caption, SkippedBoxText(skipped));
     if (State != TFileTransferThread::stDone) {
-        SaveHistory(FCancelled ? QStringLiteral("C") : QStringLiteral("F"));
+        SaveHistory(FCancelled ? QStringLiteral("C") : QStringLiteral("F"), note);
         FMeter->StopSpeed();
         // A cancel by the sender stays on screen with its text.
         if (!FClosing && !FCancelled)
@@ -329,30 +331,67 @@ void TFrm_RecvFile::HandleFileTransferThreadCompletion(int State)
     FMeter->Fill();
     for (int i = 0; i < VST_File->Count(); ++i) {
         TTransferFileTree::TNode &node = VST_File->Node(i);
+        if (node.Info.FileState == TFileTransferThread::fsSkipped)
+            continue;
         node.Offset = 0;
         node.BytesDone = node.Info.Size;
         VST_File->RefreshRow(i);
     }
-    FMeter->SetStateImage(6);
-    NotifyMessage(QStringLiteral("파일 수신이 완료되었습니다."), true);
-    Lbl_ContentsInfo->setStyleSheet(QStringLiteral("color: #4E5A66"));
+    if (skipped.isEmpty()) {
+        FMeter->SetStateImage(6);
+        NotifyMessage(QStringLiteral("파일 수신이 완료되었습니다."), true);
+        Lbl_ContentsInfo->setStyleSheet(QStringLiteral("color: #4E5A66"));
+    } else {
+        FMeter->SetStateImage(8);
+        NotifyMessage(QStringLiteral("파일 수신이 끝났으나 받지 못한 항목이 %1개 있습니다.").arg(skipped.size()), true);
+    }
     if (FContext.PlaySound)
         FContext.PlaySound();
-    if (UserInfo && UserInfo->NotifyCompleteFile && FContext.Main)
+    if (skipped.isEmpty() && UserInfo && UserInfo->NotifyCompleteFile && FContext.Main)
         FContext.Main->ShowNotifyPopup(true, false, 5, QStringLiteral("파일 수신이 완료되었습니다."),
                                        std::make_shared<QString>(QString::fromUtf8(FSessionCode)), false);
     SetBusy(false);
     MImg_Recv->hide();
     MImg_OpenFolder->show();
     FMeter->StopAll();
-    SaveHistory(QStringLiteral("S"));
+    SaveHistory(QStringLiteral("S"), note);
     if (UserInfo && UserInfo->FileFolderOpen)
         OpenExplorer();
-    if (Chb_FileFormClose->isChecked())
+    // A partial transfer stays open so that the person sees what is missing.
+    if (Chb_FileFormClose->isChecked() && skipped.isEmpty())
         Tm_Close->start(FContext.CloseDelayMs);
 }
 
-void TFrm_RecvFile::SaveHistory(const QString &State)
+QStringList TFrm_RecvFile::SkippedEntries() const
+{
+    QStringList skipped;
+    const TFileTransferThread *thread = FController ? FController->Thread() : nullptr;
+    if (!thread || !thread->isFinished())
+        return skipped;
+    for (const TFileTransferInfo &entry : thread->Files())
+        if (entry.FileState == TFileTransferThread::fsSkipped)
+            skipped << Cp949::toUnicode(entry.FileName) + (entry.Path.isEmpty()
+                                                               ? QStringLiteral(" (허용되지 않는 이름)")
+                                                               : QStringLiteral(" (저장할 수 없음)"));
+    return skipped;
+}
+
+QString TFrm_RecvFile::SkippedBoxText(const QStringList &Skipped)
+{
+    QString text = QStringLiteral("받지 못한 항목이 %1개 있습니다.\r\n").arg(Skipped.size());
+    for (int i = 0; i < Skipped.size() && i < SkippedListed; ++i)
+        text += QStringLiteral("\r\n") + Skipped[i];
+    if (Skipped.size() > SkippedListed)
+        text += QStringLiteral("\r\n외 %1개").arg(Skipped.size() - SkippedListed);
+    return text;
+}
+
+QString TFrm_RecvFile::SkippedNote(const QStringList &Skipped)
+{
+    return QStringLiteral("[받지 못한 항목 %1개] ").arg(Skipped.size()) + Skipped.join(QStringLiteral(", "));
+}
+
+void TFrm_RecvFile::SaveHistory(const QString &State, const QString &Note)
 {
     HistoryServices *history = FContext.History ? FContext.History() : nullptr;
     if (FSessionCode.isEmpty() || FSender.empty() || !history || !FController)
@@ -366,8 +405,9 @@ void TFrm_RecvFile::SaveHistory(const QString &State)
                                                                               : FController->Entries();
     save.SendDate = ServerTimeText();
     save.State = State;
-    save.Contents = FMemo;
-    save.Title = Cp949::toUnicode(Cp949::fromUnicode(FMemo, 50));
+    // What did not arrive leads the row's text, so the list shows it.
+    save.Contents = Note.isEmpty() ? FMemo : FMemo.isEmpty() ? Note : Note + QStringLiteral("\r\n") + FMemo;
+    save.Title = Cp949::toUnicode(Cp949::fromUnicode(save.Contents, 50));
     save.RecvName = UserInfo ? UserInfo->UserName : QString();
     save.RecvID = UserInfo ? UserInfo->UserID : QString();
     save.SenderName = Cp949::toUnicode(FSender.front().Name());

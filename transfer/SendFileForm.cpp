@@ -12,10 +12,10 @@
 #include "core/uType.h"
 #include "protocol/MainWindowServices.h"
 #include "transfer/EncryptThread.h"
-#include "transfer/SendWindowDrops.h"
 #include "transfer/SendFile1NLink.h"
 #include "transfer/SendFileMemo.h"
 #include "transfer/SendFilePanel.h"
+#include "transfer/SendWindowDrops.h"
 #include "transfer/TransferFileTree.h"
 #include "transfer/TransferMeter.h"
 
@@ -368,8 +368,7 @@ void TFrm_SendFile::keyPressEvent(QKeyEvent *e)
 void TFrm_SendFile::closeEvent(QCloseEvent *e)
 {
     FClosing = true;
-    if (FMeter->Pnl_Scope->isVisible())
-        resize(width(), height() - FMeter->Pnl_Scope->height());
+    ShrinkFromScope();
     TRegInfo::SetFormPosition(*this);
     if (FContext.Main && !FMSAddress.isEmpty() && FFileSessionOpen)
         FContext.Main->DeleteMSByAddress(FMSAddress, FMSPort);

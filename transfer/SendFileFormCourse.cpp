@@ -153,8 +153,8 @@ bool TFrm_SendFile::CheckBannedWords()
     if (MREdt_Contents->CheckBannedWords(UserInfo ? UserInfo->Bannedword : QString()))
         return true;
     raise();
-    FContext.Inform(this,
-                    QStringLiteral("내용에 금칙어가 포함되어 전송 할 수 없습니다.\r\n금칙어를 삭제하고, 다시 전송하십시오."));
+    FContext.Inform(
+        this, QStringLiteral("내용에 금칙어가 포함되어 전송 할 수 없습니다.\r\n금칙어를 삭제하고, 다시 전송하십시오."));
     return false;
 }
 
@@ -388,10 +388,7 @@ void TFrm_SendFile::TransferStarted()
     const bool relay = FController && FController->Thread() && FController->Thread()->IsRelay();
     ShowStatus(relay ? QStringLiteral("파일을 보냅니다. (중계 서버 경유)") : QStringLiteral("파일을 보냅니다. (P2P)"));
     Report(relay ? TSendFile1NLink::StatusRelay : TSendFile1NLink::StatusDirect);
-    if (!FMeter->Pnl_Scope->isVisible()) {
-        FMeter->Pnl_Scope->show();
-        resize(width(), height() + FMeter->Pnl_Scope->sizeHint().height());
-    }
+    ShowScope();
     FMeter->Total = FFiles->TotalSize();
     FMeter->Start();
 }

@@ -1,6 +1,7 @@
 #include "transfer/TransferFileTree.h"
 
 #include "core/CommonClass.h"
+#include "transfer/FileTransferThread.h"
 
 #include <QHeaderView>
 #include <cmath>
@@ -33,6 +34,8 @@ QString TTransferFileTree::FileStateText(int state)
         return QStringLiteral("CRC실패");
     case 6:
         return QStringLiteral("CRC성공");
+    case TFileTransferThread::fsSkipped:
+        return QStringLiteral("건너뜀");
     default:
         return QString();
     }
@@ -40,6 +43,9 @@ QString TTransferFileTree::FileStateText(int state)
 
 QString TTransferFileTree::ProgressText(const TNode &node)
 {
+    // A skipped entry says so whatever it is: nothing of it arrived.
+    if (node.Info.FileState == TFileTransferThread::fsSkipped)
+        return FileStateText(node.Info.FileState);
     if (node.Info.Type == "D" || node.Info.Size <= 0)
         return QString();
     if (node.BytesDone == 0)

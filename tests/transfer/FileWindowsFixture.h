@@ -12,13 +12,25 @@
 #include <QApplication>
 #include <QPointer>
 
+// The history with the rows' texts kept.
+class TextHistory : public RecordingHistory
+{
+public:
+    QList<TFileSave> Received;
+    bool SaveInRecvFile(const TFileSave &t) override
+    {
+        Received << t;
+        return RecordingHistory::SaveInRecvFile(t);
+    }
+};
+
 class WindowSide : public HubSide
 {
 public:
     using HubSide::HubSide;
     QPointer<TFrm_SendFile> SendWindow;
     QPointer<TFrm_RecvFile> RecvWindow;
-    RecordingHistory History;
+    TextHistory History;
     QStringList Boxes;
     qint64 FreeSpace = qint64(1) << 40;
     bool DiskReadable = true;
@@ -58,6 +70,8 @@ public:
         if (SendWindow) {
             Track(SendWindow->Controller());
             SendWindow->ReceiveMKF(session);
+        } else {
+            HubSide::ReceiveMKF({}, session); // a sender without a window
         }
     }
     // The hub reaches the send window's controller of the moment, until it is gone.
@@ -74,11 +88,15 @@ public:
     {
         if (SendWindow)
             SendWindow->ReceiveSMF();
+        else
+            HubSide::ReceiveSMF({});
     }
     void ReceiveSLF(const QByteArray &, qint64 next) override
     {
         if (SendWindow)
             SendWindow->ReceiveSLF(next);
+        else
+            HubSide::ReceiveSLF({}, next);
     }
     void ReceiveERF(const QByteArray &, const QByteArray &unused, const QByteArray &type,
                     const QByteArray &password) override

@@ -257,3 +257,68 @@ TEST_F(FileWindowsTest, AFileThatFailsItsCrcEndsTheTransferAsFailedWithTheBox)
         << qPrintable(HistoryRows(lee, "SaveInRecvFile")[0]);
     EXPECT_TRUE(lee.CallsOf(QStringLiteral("PostShowMessage")).join('\n').contains(QStringLiteral("파일 CRC")));
 }
+
+TEST_F(FileWindowsTest, AHostileListEndsWithTheGoodFileAndTheRestShownAsSkipped)
+{
+    // A sender (no window: it lists what it likes) names "../x", "/etc/x" and "a/b" beside one
+    // good file; each points at a real file on its side.
+    List({{QStringLiteral("good.txt"), "good"}, {QStringLiteral("evil.bin"), "evil"}}, false);
+    auto entry = [this](qint64 index, const QByteArray &name, const QString &file) {
+        TFileTransferInfo e;
+        e.Index = index;
+        e.ParentIndex = -1;
+        e.FileName = name;
+        e.Path = src() + QLatin1Char('/') + file;
+        e.Size = e.TransferSize = 4;
+        return e;
+    };
+    sendController = std::make_unique<FileSendController>(kim, "lee");
+    kim.Send = sendController.get();
+    sendController->SetEntries({entry(0, "../x", "evil.bin"), entry(1, "/etc/x", "evil.bin"),
+                                entry(2, "a/b", "evil.bin"), entry(3, "good.txt", "good.txt")});
+    sendController->Start(HubServerAddress, "W-KEY-9", QString(), 0, QByteArray());
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000));
+    QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+    ASSERT_EQ(recv->Tree()->Count(), 4);
+    ASSERT_TRUE(recv->StartReceive(dst()));
+    ASSERT_TRUE(WaitUntil([&] { return recv->Completed(); }, 20000)) << qPrintable(recv->StatusText());
+    EXPECT_EQ(FilesUnder(dst()), QStringList{QStringLiteral("good.txt")});
+    EXPECT_EQ(ReadFile(dst() + QStringLiteral("/good.txt")), "good");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("x"))));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(TTransferFileTree::ProgressText(recv->Tree()->Node(i)), QStringLiteral("건너뜀")) << i;
+    EXPECT_EQ(recv->Tree()->Node(3).BytesDone, 4);
+    EXPECT_EQ(recv->StatusText(), QStringLiteral("파일 수신이 끝났으나 받지 못한 항목이 3개 있습니다."));
+    const QStringList boxes = lee.CallsOf(QStringLiteral("PostShowMessage"));
+    ASSERT_EQ(boxes.size(), 1);
+    for (const char *name : {"../x (허용되지 않는 이름)", "/etc/x", "a/b"})
+        EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(name))) << qPrintable(boxes[0]);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("받지 못한 항목이 3개 있습니다.")));
+    ASSERT_EQ(lee.History.Received.size(), 1);
+    const TFileSave &row = lee.History.Received.first();
+    EXPECT_EQ(row.State, QStringLiteral("S"));
+    EXPECT_TRUE(row.Contents.startsWith(QStringLiteral("[받지 못한 항목 3개] ../x"))) << qPrintable(row.Contents);
+    EXPECT_TRUE(row.Title.startsWith(QStringLiteral("[받지 못한 항목 3개]"))) << qPrintable(row.Title);
+}
+
+TEST_F(FileWindowsTest, ReceiveWindowsOpenAtOneHeightWithTheSenderBelowTheCaption)
+{
+    QList<int> heights;
+    for (int i = 0; i < 10; ++i) {
+        QPointer<TFrm_RecvFile> window = new TFrm_RecvFile(nullptr, "H" + QByteArray::number(i), lee.Context());
+        window->SetSender(Person("kim"));
+        window->show();
+        Serve(5);
+        heights << window->height();
+        const QWidget *captionRow = window->findChild<QWidget *>(QStringLiteral("Img_FORM_BG_LEFTTOP"));
+        ASSERT_TRUE(captionRow);
+        EXPECT_GT(window->Pnl_SendID->mapTo(window.data(), QPoint(0, 0)).y(), captionRow->geometry().bottom());
+        // A transfer grows the window by its progress area; the stored size does not keep it.
+        window->ShowScope();
+        Serve(5);
+        EXPECT_GT(window->height(), heights.last());
+        window->close();
+        ASSERT_TRUE(WaitUntil([&] { return !window; }));
+    }
+    EXPECT_EQ(heights, QList<int>(10, heights.first()));
+}
