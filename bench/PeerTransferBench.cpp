@@ -1,8 +1,9 @@
-// Copies one file over loopback TCP twice in one run: with a plain pair of threads (read and
-// send, receive and write) as the limit, then with the two transfer threads directly, from the
-// first request to the verified target (both CRCs included; the sender's is computed when the
-// file is listed, as the send window does). Prints both in MiB/s and their ratio, and the
-// figure through the test service's relay. Usage: bench_peer_transfer [MiB, default 1024]
+// Copies one file over loopback TCP in one run, five rounds: each round a plain pair of threads
+// (read and send, receive and write) as the limit, then the two transfer threads directly, from
+// the first request to the verified target (both CRCs included: the sender sums each block as
+// it reads it, the receiver as it writes it). Prints the median of each and the median of the
+// rounds' ratios, and the figure through the test service's relay.
+// Usage: bench_peer_transfer [MiB, default 512]
 
 #include "core/LogThread.h"
 #include "platform/BlockingStream.h"
@@ -14,14 +15,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <algorithm>
 #include <thread>
 #include <unistd.h>
 
@@ -77,24 +78,28 @@ double Plain(const QString &source, const QString &target, qint64 size)
     return double(size) / (1 << 20) / (timer.nsecsElapsed() / 1e9);
 }
 
-QList<TFileTransferInfo> Listing(const QString &path, qint64 size, const QByteArray &crc)
+QList<TFileTransferInfo> Listing(const QString &path, qint64 size)
 {
     TFileTransferInfo e;
     e.Index = 0;
     e.ParentIndex = -1;
     e.Size = e.TransferSize = size;
     e.Path = path;
-    e.CRC = crc;
     return {e};
+}
+
+double Median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 // Runs both threads over the two streams; false when the target did not verify.
 bool RunThreads(std::unique_ptr<TPeerStream> sendStream, std::unique_ptr<TPeerStream> recvStream, bool relay,
-                qint32 sendNo, qint32 recvNo, const QString &source, const QString &target, qint64 size,
-                const QByteArray &crc, QObject &owner)
+                qint32 sendNo, qint32 recvNo, const QString &source, const QString &target, qint64 size, QObject &owner)
 {
-    TFileSendTransferThread send(&owner, Listing(source, size, crc), relay, true, std::move(sendStream));
-    TFileRecvTransferThread recv(&owner, Listing(target, size, QByteArray()), relay, true, std::move(recvStream));
+    TFileSendTransferThread send(&owner, Listing(source, size), relay, true, std::move(sendStream));
+    TFileRecvTransferThread recv(&owner, Listing(target, size), relay, true, std::move(recvStream));
     send.SetRelayNumbers(sendNo, recvNo);
     recv.SetRelayNumbers(recvNo, sendNo);
     recv.SetRenameOnConflict(false);
@@ -132,7 +137,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     TLogThread::Shutdown();
-    const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
+    const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 512;
     const qint64 size = mib << 20;
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.bin"));
@@ -148,34 +153,31 @@ int main(int argc, char **argv)
         f.flush();
         ::fsync(f.handle());
     }
-    // The limit is the better of two plain runs, one before and one after the threads, so that
-    // neither side pays alone for the page cache the other left behind.
-    auto plainRun = [&] {
-        const double figure = Plain(source, dir.filePath(QStringLiteral("plain.bin")), size);
-        QFile::remove(dir.filePath(QStringLiteral("plain.bin")));
-        ::sync();
-        return figure;
-    };
-    double plain = plainRun();
-
     QObject owner;
-    QElapsedTimer listing;
-    listing.start();
-    const QByteArray crc = GetFileCRCText(source).toLatin1(); // when the file is listed
-    const double listingSeconds = listing.nsecsElapsed() / 1e9;
-
-    int a, b;
-    TcpPair(a, b);
-    ::sync();
-    QElapsedTimer timer;
-    timer.start();
-    const bool ok = RunThreads(Stream(a), Stream(b), false, 0, 0, source, dir.filePath(QStringLiteral("direct.bin")),
-                               size, crc, owner);
-    const double directSeconds = timer.nsecsElapsed() / 1e9;
-    const double direct = double(mib) / directSeconds;
-    QFile::remove(dir.filePath(QStringLiteral("direct.bin")));
-    ::sync();
-    plain = std::max(plain, plainRun());
+    constexpr int Rounds = 5;
+    QList<double> plains, directs, ratios;
+    bool ok = true;
+    for (int round = 0; round < Rounds; ++round) {
+        const QString plainTarget = dir.filePath(QStringLiteral("plain.bin"));
+        ::sync();
+        const double plain = Plain(source, plainTarget, size);
+        QFile::remove(plainTarget);
+        ::sync();
+        int a, b;
+        TcpPair(a, b);
+        const QString target = dir.filePath(QStringLiteral("direct.bin"));
+        QElapsedTimer timer;
+        timer.start();
+        ok = RunThreads(Stream(a), Stream(b), false, 0, 0, source, target, size, owner) && ok;
+        const double direct = double(mib) / (timer.nsecsElapsed() / 1e9);
+        QFile::remove(target);
+        plains << plain;
+        directs << direct;
+        ratios << direct / plain;
+        std::printf("round %d: plain %8.1f MiB/s, threads %8.1f MiB/s, ratio %.3f\n", round + 1, plain, direct,
+                    direct / plain);
+    }
+    const double ratio = Median(ratios);
 
     double relayed = 0;
     testserver::FileRelayServer standard(QStringLiteral("127.0.0.1"));
@@ -185,19 +187,20 @@ int main(int argc, char **argv)
         auto s = JoinRelay(QStringLiteral("127.0.0.1"), sendNo);
         auto r = JoinRelay(QStringLiteral("127.0.0.1"), recvNo);
         if (s && r) {
-            timer.restart();
+            QElapsedTimer timer;
+            timer.start();
             relayOk = RunThreads(std::move(s), std::move(r), true, sendNo, recvNo, source,
-                                 dir.filePath(QStringLiteral("relay.bin")), size, crc, owner);
+                                 dir.filePath(QStringLiteral("relay.bin")), size, owner);
             relayed = double(mib) / (timer.nsecsElapsed() / 1e9);
         }
     }
-    std::printf("file %lld MiB\n", static_cast<long long>(mib));
-    std::printf("plain TCP copy:              %8.1f MiB/s (the limit, better of two runs)\n", plain);
-    std::printf("transfer threads, direct:    %8.1f MiB/s, verified %s\n", direct, ok ? "yes" : "NO");
-    std::printf("ratio direct / plain:        %8.3f (at least 0.7)\n", direct / plain);
-    std::printf("  with the listing CRC too:  %8.3f (%.2f s of CRC at listing)\n",
-                (double(mib) / (directSeconds + listingSeconds)) / plain, listingSeconds);
+    QFile::remove(dir.filePath(QStringLiteral("relay.bin")));
+    std::printf("file %lld MiB, %d rounds\n", static_cast<long long>(mib), Rounds);
+    std::printf("plain TCP copy:              %8.1f MiB/s (median)\n", Median(plains));
+    std::printf("transfer threads, direct:    %8.1f MiB/s (median, both CRCs), verified %s\n", Median(directs),
+                ok ? "yes" : "NO");
+    std::printf("ratio direct / plain:        %8.3f (median of the rounds, at least 0.8)\n", ratio);
     std::printf("transfer threads, relayed:   %8.1f MiB/s, verified %s (test relay on the main thread)\n", relayed,
                 relayOk ? "yes" : "NO");
-    return ok && direct / plain >= 0.7 ? 0 : 1;
+    return ok && ratio >= 0.8 ? 0 : 1;
 }
