@@ -118,9 +118,11 @@ TEST_F(SetupHubTest, ASilentPeerEndsInTheErrorStatus)
     List({{"s.bin", "x"}}, false);
     sendController = std::make_unique<FileSendController>(kim, "lee");
     kim.Send = sendController.get();
-    sendController->SetStepTimeoutMs(300);
     sendController->AddPaths({src() + "/s.bin"});
     sendController->Start(HubServerAddress, "W-KEY-3", QString(), 0, QByteArray());
+    // The file session runs at its own pace; only the wait for the invitation's answer is cut short.
+    ASSERT_TRUE(WaitUntil([&] { return sendController->CurrentStatus() == Status::Invited; }, 20000));
+    sendController->SetStepTimeoutMs(300);
     ASSERT_TRUE(WaitUntil([&] { return sendController->CurrentStatus() == Status::Error; }, 5000));
     const QStringList lau = kim.CallsOf(QStringLiteral("SendLAU"));
     ASSERT_EQ(lau.size(), 2) << "it was waiting for the invitation's answer";
