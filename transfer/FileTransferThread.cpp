@@ -161,7 +161,8 @@ void TFileTransferThread::DoProgress(qint64 position, qint64 transferSize)
         return;
     TTransferProgress snapshot{FCurrentIndex, FBlockSize, FResumeOffset, position, transferSize};
     auto handler = OnProgress;
-    QMetaObject::invokeMethod(FOwner.data(), [handler, snapshot] { handler(snapshot); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        FOwner.data(), [handler, snapshot] { handler(snapshot); }, Qt::QueuedConnection);
 }
 
 void TFileTransferThread::DoFileState(int fileState)
@@ -173,8 +174,8 @@ void TFileTransferThread::DoFileState(int fileState)
         return;
     auto handler = OnFileState;
     const int index = FCurrentIndex;
-    QMetaObject::invokeMethod(FOwner.data(), [handler, fileState, index] { handler(fileState, index); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        FOwner.data(), [handler, fileState, index] { handler(fileState, index); }, Qt::QueuedConnection);
 }
 
 bool TFileTransferThread::WriteRecord(TPeerRecord &record)
@@ -186,9 +187,9 @@ bool TFileTransferThread::WriteRecord(TPeerRecord &record)
     if (r == TPeerStream::Result::Ok)
         return true;
     if (State() == stRunning)
-        PostLog(QStringLiteral("ERROR"), QStringLiteral("SendPacketData - ") +
-                                             (r == TPeerStream::Result::Timeout ? QStringLiteral("write time-out")
-                                                                                : FConnection->ErrorText()));
+        PostLog(QStringLiteral("ERROR"),
+                QStringLiteral("SendPacketData - ") +
+                    (r == TPeerStream::Result::Timeout ? QStringLiteral("write time-out") : FConnection->ErrorText()));
     return false;
 }
 
@@ -209,8 +210,6 @@ bool TFileTransferThread::ReadNextRecord()
     const int size = FReadRecord.Size();
     char *buffer = FReadRecord.Bytes().data();
     qint64 filled = 0;
-    QElapsedTimer silence;
-    silence.start();
     while (filled < size) {
         if (isInterruptionRequested() || State() != stRunning)
             return false;
@@ -228,7 +227,7 @@ bool TFileTransferThread::ReadNextRecord()
             }
             return false;
         }
-        if (FileUnderWay() && silence.elapsed() >= FIdleLimitMs) {
+        if (FileUnderWay() && FSilence.elapsed() >= FIdleLimitMs) {
             Fail(QStringLiteral("Read time-out: no record for %1 s").arg(FIdleLimitMs / 1000));
             return false;
         }
@@ -241,11 +240,15 @@ bool TFileTransferThread::ReadNextRecord()
 
 void TFileTransferThread::run()
 {
+    FSilence.start();
     while (!isInterruptionRequested() && State() == stRunning && FConnection) {
         if (!BeforeRead())
             break;
         if (!ReadNextRecord())
             break;
+        // Only the peer's records end a silence: a relay answers keep-alives by itself.
+        if (FReadRecord.Command() != "PNG")
+            FSilence.restart();
         if (FReadRecord.Command() == "PNG") {
             // A relay answers a keep-alive with one; answering the answer would never end.
             if (FIsRelay && !FPingOutstanding)

@@ -20,6 +20,7 @@
 #include "transfer/BlockWriter.h"
 #include "transfer/PeerRecords.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -181,6 +182,7 @@ private:
     int FPingIntervalMs = PingIntervalMs;
     int FIdleLimitMs = IdleLimitMs;
     bool FPingOutstanding = false;
+    QElapsedTimer FSilence; // since the peer's last record other than PNG
     TPeerRecord FReadRecord;
     const TDmFileEncrypt *FEncrypt = nullptr;
 };
