@@ -62,16 +62,10 @@ void TConverter::Convert(const QString &oldDbPath, const QString &newDbPath)
     const bool created = !newInfo.exists();
     if (!created && !newInfo.isFile())
         throw ConvertError("the new history database " + newDbPath.toStdString() + " is not a file");
-    const auto oldMissing = [&oldDbPath] {
-        return !QFileInfo(oldDbPath).isFile();
-    };
-    const auto missingError = [&oldDbPath] {
-        return ConvertError("the old history database " + oldDbPath.toStdString() + " does not exist");
-    };
-    // Without the old file there is nothing to convert: marking the new file anyway would make
-    // a later call with the right path skip the copy.
-    if (created && oldMissing())
-        throw missingError();
+    // Checked before the new file is touched: marking it after a wrong source would make a later
+    // call with the right one skip the copy, and a converted history read as an old one would
+    // have its packets garbled.
+    CheckOldDatabase(oldDbPath, newDbPath);
 
     try {
         platform::SqliteDb db(newDbPath, platform::SqliteDb::OpenMode::ReadWriteCreate);
@@ -81,8 +75,6 @@ void TConverter::Convert(const QString &oldDbPath, const QString &newDbPath)
         for (const HistorySchema::Group group : HistorySchema::AllGroups)
             HistorySchema::EnsureGroup(db, group);
         if (!HasMark(db)) {
-            if (oldMissing())
-                throw missingError();
             platform::SqliteDb oldDb(oldDbPath, platform::SqliteDb::OpenMode::ReadOnly);
             // One read transaction: the row counts and the rows come from the same snapshot.
             platform::SqliteTransaction snapshot(oldDb);
@@ -101,6 +93,28 @@ void TConverter::Convert(const QString &oldDbPath, const QString &newDbPath)
             RemoveDatabaseFiles(newDbPath);
         throw;
     }
+}
+
+void TConverter::CheckOldDatabase(const QString &oldDbPath, const QString &newDbPath)
+{
+    const std::string name = "the old history database " + oldDbPath.toStdString();
+    const QFileInfo oldInfo(oldDbPath);
+    if (!oldInfo.isFile())
+        throw ConvertError(name + " does not exist");
+    const QFileInfo newInfo(newDbPath);
+    if (newInfo.exists() && oldInfo.canonicalFilePath() == newInfo.canonicalFilePath())
+        throw ConvertError(name + " is the new database itself");
+    platform::SqliteDb oldDb(oldDbPath, platform::SqliteDb::OpenMode::ReadOnly);
+    if (HistorySchema::ExistTable(oldDb, MarkTable)) {
+        auto query = oldDb.prepare("SELECT FVersion FROM INFORMATION8");
+        const QByteArray version = query.step() ? query.columnBlob(0) : QByteArray();
+        throw ConvertError(name + " carries the version mark of a converted history (INFORMATION8 '" +
+                           version.left(20).toStdString() + "') and is not converted again");
+    }
+    for (int step = 1; step <= StepCount; ++step)
+        if (HistorySchema::ExistTable(oldDb, TableOf(step)))
+            return;
+    throw ConvertError(name + " has none of the history tables a conversion copies (DIALOG7 ... USERINFO)");
 }
 
 void TConverter::Log(const QString &operation, const QString &message) const

@@ -42,6 +42,9 @@ public:
     // Creates the new database when it is missing, copies the old one's rows into it (unless it
     // is already marked) and writes the mark. Throws ConvertError or platform::SqliteError; the
     // new database is then as it was before the call, or gone when the call created it.
+    // Only an old history is taken: a missing file, one that carries the version mark itself,
+    // one with none of the tables the steps copy, or the new database itself is refused before
+    // the new database is made or opened.
     void Convert(const QString &oldDbPath, const QString &newDbPath);
 
     // Of the last Convert: note packets written anew, and stored packets that could not be read
@@ -52,6 +55,8 @@ public:
 private:
     struct CopyStep;
     static const CopyStep &Step(int number);
+    static const char *TableOf(int step);
+    static void CheckOldDatabase(const QString &oldDbPath, const QString &newDbPath);
     void CopyTable(platform::SqliteDb &oldDb, platform::SqliteDb &newDb, const CopyStep &step);
     QByteArray Translate(const QByteArray &id) const;
     QByteArray ConvertPacket(const QByteArray &stored, const char *table, qint64 rowNo);

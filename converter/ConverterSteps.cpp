@@ -144,6 +144,11 @@ const TConverter::CopyStep &TConverter::Step(int number)
     return steps.at(size_t(number - 1));
 }
 
+const char *TConverter::TableOf(int step)
+{
+    return Step(step).Table;
+}
+
 void TConverter::CopyTable(platform::SqliteDb &oldDb, platform::SqliteDb &newDb, const CopyStep &step)
 {
     if (!HistorySchema::ExistTable(oldDb, step.Table))

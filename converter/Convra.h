@@ -88,7 +88,8 @@ public:
     virtual std::uint8_t IsConverted(const char *dbPath) = 0;
     // Slot 4. Converts the old database into the new one (created when missing). 1 on success;
     // 0 on failure, when the new database is as it was before the call (or gone, when the call
-    // created it) and LastError says why.
+    // created it) and LastError says why. An old database that is missing, carries the version
+    // mark itself or has none of the history tables is refused before the new one is touched.
     virtual std::uint8_t Convert(const char *oldDbPath, const char *newDbPath) = 0;
     // Slot 5. The error of the last failed call as zero-terminated UTF-8, empty after a call
     // that succeeded; valid until the next call on this object.

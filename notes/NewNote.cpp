@@ -1,5 +1,6 @@
 // A note's creation, controls, loading, saving and closing.
 #include "notes/NewNote.h"
+#include "core/LogThread.h"
 #include "core/RichEdit.h"
 #include "notes/CommonClassLite.h"
 #include "notes/NotePictures.h"
@@ -92,6 +93,9 @@ TFrm_NewNote::TFrm_NewNote(TMemvoContext &context, int transparencyLevel, bool i
     FNoteInfo.LastModifyDate = QDateTime::currentDateTime();
     FNoteInfo.Title = QString::fromUtf8("제목없음");
     LoadNote();
+    Mi_ChangeTitle->setEnabled(!FDamaged);
+    Mi_LoadTextFile->setEnabled(!FDamaged);
+    Mi_SaveAsNew->setVisible(FDamaged);
     PlaceWindow();
     ApplyColors();
     FLastText = FIsNew ? QString() : FNoteInfo.Contents;
@@ -237,10 +241,25 @@ void TFrm_NewNote::LoadNote()
 {
     if (FContext.Store)
         FContext.Store->LoadNote(FContext.UserId, FCode, FNoteInfo);
-    if (FContext.Paths) {
-        const QString file = FContext.Paths->NoteFile(FCode);
-        if (!file.isEmpty() && QFile::exists(file))
-            FNoteInfo.RichText = ReadNoteFile(file, FContext.UserId);
+    if (!FContext.Paths)
+        return;
+    const QString file = FContext.Paths->NoteFile(FCode);
+    switch (ReadNoteFileState(file, FContext.UserId, FNoteInfo.RichText)) {
+    case TNoteFileState::Readable:
+        break;
+    case TNoteFileState::Missing:
+        // Still damaged while its put-aside copy is all there is of its text.
+        FDamaged = !FIsNew && HasDamagedCopy(file);
+        break;
+    case TNoteFileState::Damaged: {
+        FDamaged = true;
+        const QString aside = KeepDamagedNoteFile(file);
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_NewNote.LoadNote > the note file of %1 cannot be read; %2")
+                            .arg(FCode, aside.isEmpty() ? QStringLiteral("it stays where it is")
+                                                        : QStringLiteral("put aside as ") + aside));
+        break;
+    }
     }
 }
 
@@ -315,9 +334,16 @@ void TFrm_NewNote::OnStart()
     Tm_Start->stop();
     RecordBounds(false);
     ApplyColors();
-    if (!FNoteInfo.RichText.isEmpty()) {
+    if (FDamaged) {
+        // What the row keeps is all that can be shown; nothing typed may replace it.
+        MREdt_Contents->setPlainText(FNoteInfo.Contents);
+        MREdt_Contents->setReadOnly(true);
+    } else if (!FNoteInfo.RichText.isEmpty()) {
         MREdt_Contents->SetRtf(FNoteInfo.RichText);
         MREdt_Contents->verticalScrollBar()->setValue(0);
+    } else if (!FIsNew) {
+        // A stored note without its file: the row's text stands in, so that a save keeps it.
+        MREdt_Contents->setPlainText(FNoteInfo.Contents);
     }
     // A stored note counts as changed only once it is edited: its whole loaded text is the base,
     // not the part the row keeps. A new note made with text is saved once it is shown.
@@ -340,7 +366,7 @@ void TFrm_NewNote::OnStart()
 
 void TFrm_NewNote::OnContentsChanged()
 {
-    if (FContentsTag == 0)
+    if (FContentsTag == 0 || FDamaged)
         return;
     const QString text = MREdt_Contents->PlainText();
     if (text == FLastText)
@@ -387,6 +413,8 @@ void TFrm_NewNote::SaveNote(bool stateOnly)
 {
     if (FDeleted)
         return;
+    // A damaged note keeps its row's text and never gets a file of what it shows.
+    stateOnly = stateOnly || FDamaged;
     FStored = true;
     if (!FContext.Store)
         return;
@@ -404,6 +432,10 @@ void TFrm_NewNote::SaveNote(bool stateOnly)
 
 void TFrm_NewNote::ShowLastModify()
 {
+    if (FDamaged) {
+        Lbl_LastModifyDate->setText(QString::fromUtf8("손상된 메모 (읽기 전용)"));
+        return;
+    }
     Lbl_LastModifyDate->setText(
         QString::fromUtf8("최종 수정: %1").arg(TCommonClassLite::FormatDateTimeShort(FNoteInfo.LastModifyDate)));
 }

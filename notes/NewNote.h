@@ -47,6 +47,9 @@ public:
     const TNoteInfo &NoteInfo() const { return FNoteInfo; }
     int TransparencyLevel() const { return FTransparencyLevel; }
     bool IsShaking() const;
+    // Its note file could not be read: the note shows the row's text, read-only, and is never
+    // saved over; the damaged file was put aside.
+    bool IsDamaged() const { return FDamaged; }
     // Visible and not hidden by the user.
     bool IsActiveNote() const;
 
@@ -75,6 +78,8 @@ public:
     void LoadTextFile();
     void SaveTextFile();
     void SendToMessenger();
+    // A new note with this note's title, font, colours and text ("새 메모로 저장", for a damaged note).
+    TFrm_NewNote *SaveAsNewNote();
     // The text "쪽지로 보내기" hands to the messenger.
     QString SendMsgText() const;
     void RequestDelete();
@@ -104,6 +109,8 @@ public:
     static void FlushAllPendingSaves();
     // Opens the listed notes in order: an open one is brought to the front and the rest still open.
     static void OpenNotes(TMemvoContext &context, const QStringList &codes);
+    // One message naming the damaged notes among notes (none: nothing is said).
+    static void ReportDamaged(const TMemvoContext &context, const QList<TFrm_NewNote *> &notes);
     // Where and in which colour the last new note opened (-1: none yet).
     static int LastNewLeft, LastNewTop, LastNewColor;
 
@@ -148,6 +155,7 @@ private:
     bool FStored;
     bool FDeleted = false;
     bool FDeleteRequested = false;
+    bool FDamaged = false;
     TNoteInfo FNoteInfo;
     QString FLastText;
     int FTransparencyLevel = 0;
@@ -183,6 +191,9 @@ private:
     QMenu *Pmu_Edit_Write = nullptr;
     QAction *Mi_Fold = nullptr;
     QAction *Mi_StayOnTop = nullptr;
+    QAction *Mi_ChangeTitle = nullptr;
+    QAction *Mi_LoadTextFile = nullptr;
+    QAction *Mi_SaveAsNew = nullptr;
     QTimer *Tm_Start = nullptr;
     QTimer *Tm_AutoSave_Contents = nullptr;
     QTimer *Tm_AutoSave_FormRect = nullptr;

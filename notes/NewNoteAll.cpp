@@ -2,6 +2,7 @@
 #include "notes/CommonClassLite.h"
 #include "notes/NewNote.h"
 
+#include <QMessageBox>
 #include <QToolButton>
 
 namespace memvo {
@@ -150,6 +151,7 @@ void TFrm_NewNote::FlushAllPendingSaves()
 
 void TFrm_NewNote::OpenNotes(TMemvoContext &context, const QStringList &codes)
 {
+    QList<TFrm_NewNote *> opened;
     for (const QString &code : codes) {
         if (TFrm_NewNote *open = FindNote(code)) {
             open->ShowNote();
@@ -158,7 +160,32 @@ void TFrm_NewNote::OpenNotes(TMemvoContext &context, const QStringList &codes)
         auto *note = new TFrm_NewNote(context, context.TransparencyLevel, false, code);
         note->show();
         note->activateWindow();
+        opened << note;
     }
+    ReportDamaged(context, opened);
+}
+
+void TFrm_NewNote::ReportDamaged(const TMemvoContext &context, const QList<TFrm_NewNote *> &notes)
+{
+    QStringList titles;
+    for (const TFrm_NewNote *note : notes)
+        if (note->IsDamaged())
+            titles << QStringLiteral("- ") + note->NoteInfo().Title;
+    if (titles.isEmpty())
+        return;
+    const QString title = QString::fromUtf8("메모장");
+    const QString text = QString::fromUtf8("다음 메모의 파일이 손상되어 읽을 수 없습니다.\r\n\r\n") +
+                         titles.join(QStringLiteral("\r\n")) +
+                         QString::fromUtf8("\r\n\r\n손상된 파일은 지우지 않고 따로 보관했습니다. 메모에는 저장된 "
+                                           "앞부분만 읽기 전용으로 보입니다. 메뉴의 \"새 메모로 저장\"으로 그 "
+                                           "내용을 새 메모로 만들 수 있습니다.");
+    if (context.ShowInfo) {
+        context.ShowInfo(title, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
 }
 
 } // namespace memvo

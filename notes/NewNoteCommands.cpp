@@ -61,8 +61,8 @@ void TFrm_NewNote::BuildMenus()
         if (FContext.ShowFontDialog)
             FContext.ShowFontDialog(FCode);
     });
-    addItem(m, "제목 변경...", [this] {
-        if (FContext.ShowTitleDialog)
+    Mi_ChangeTitle = addItem(m, "제목 변경...", [this] {
+        if (FContext.ShowTitleDialog && !FDamaged)
             FContext.ShowTitleDialog(FCode);
     });
     Mi_StayOnTop = addItem(m, "항상 위", [this] { ToggleStayOnTop(); });
@@ -74,8 +74,9 @@ void TFrm_NewNote::BuildMenus()
     });
     addItem(m, "쪽지로 보내기", [this] { SendToMessenger(); });
     m->addSeparator();
-    addItem(m, "텍스트파일 읽어오기", [this] { LoadTextFile(); });
+    Mi_LoadTextFile = addItem(m, "텍스트파일 읽어오기", [this] { LoadTextFile(); });
     addItem(m, "텍스트파일 저장하기", [this] { SaveTextFile(); });
+    Mi_SaveAsNew = addItem(m, "새 메모로 저장", [this] { SaveAsNewNote(); });
     m->addSeparator();
     QMenu *place = m->addMenu(QString::fromUtf8("메모 위치"));
     addItem(place, "모든 메모 항상 위로", [] { StayOnTopAll(); });
@@ -100,9 +101,12 @@ void TFrm_NewNote::BuildMenus()
     Pmu_Edit_Write = new QMenu(this);
     Pmu_Edit_Write->setObjectName(QStringLiteral("Pmu_Edit_Write"));
     TRichEdit *e = MREdt_Contents;
-    // Cut, paste and delete work even on a note the editor holds read-only.
-    const auto writable = [e](auto operation) {
-        return [e, operation] {
+    // Cut, paste and delete work even on a note the editor holds read-only, but never change the
+    // text of a damaged note.
+    const auto writable = [this, e](auto operation) {
+        return [this, e, operation] {
+            if (FDamaged)
+                return;
             const bool readOnly = e->isReadOnly();
             e->setReadOnly(false);
             operation();
@@ -112,7 +116,7 @@ void TFrm_NewNote::BuildMenus()
     addItem(Pmu_Edit_Write, "실행 취소(&U)", [e] { e->undo(); });
     Pmu_Edit_Write->addSeparator();
     addItem(Pmu_Edit_Write, "잘라내기(&T)", writable([e] { e->cut(); }));
-    addItem(Pmu_Edit_Write, "복사(&C)", writable([e] { e->copy(); }));
+    addItem(Pmu_Edit_Write, "복사(&C)", [e] { e->copy(); });
     addItem(Pmu_Edit_Write, "붙여넣기(&P)", writable([e] { e->paste(); }));
     addItem(Pmu_Edit_Write, "삭제(&D)", writable([e] { e->textCursor().removeSelectedText(); }));
     Pmu_Edit_Write->addSeparator();
@@ -238,6 +242,8 @@ void TFrm_NewNote::PrintNote()
 
 void TFrm_NewNote::LoadTextFile()
 {
+    if (FDamaged)
+        return;
     QString path;
     if (FContext.ChooseTextFile) {
         path = FContext.ChooseTextFile(false, QString());
@@ -280,6 +286,17 @@ void TFrm_NewNote::SaveTextFile()
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(Cp949::fromUnicode(MREdt_Contents->PlainText()));
+}
+
+TFrm_NewNote *TFrm_NewNote::SaveAsNewNote()
+{
+    auto *copy = new TFrm_NewNote(FContext, FTransparencyLevel, true);
+    copy->FNoteInfo.Title = FNoteInfo.Title;
+    copy->ApplyNoteInfo(FNoteInfo.Font, FNoteInfo.FontColor, FNoteInfo.ColorIndex);
+    // Saved once it is shown, as every new note made with a text.
+    copy->SetRichText(MREdt_Contents->Rtf());
+    copy->ShowNote();
+    return copy;
 }
 
 // --- The messenger ---

@@ -56,13 +56,19 @@ TNoteDialog::TNoteDialog(QWidget *owner, const QString &caption)
     MImg_Close->setAutoDefault(false);
     connect(MImg_OK, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(MImg_Close, &QPushButton::clicked, this, &QDialog::reject);
+    // Top-most from the start: changing a shown window's flags hides it, and hiding a dialog
+    // ends its exec(), so the dialog would close by itself. The timer only brings it forward
+    // once it is on screen.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     Tm_Start = new QTimer(this);
     Tm_Start->setObjectName(QStringLiteral("Tm_Start"));
     Tm_Start->setSingleShot(true);
     Tm_Start->setInterval(100);
     connect(Tm_Start, &QTimer::timeout, this, [this] {
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        show();
+        if (!isVisible())
+            return;
+        raise();
+        activateWindow();
     });
     Tm_Start->start();
 }

@@ -24,7 +24,8 @@ namespace memvo {
 
 class TMFontComboBox;
 
-// Centred on its owner, closed by Escape, top-most 100 ms after it opened; "확인" and "취소".
+// Centred on its owner, closed by Escape, top-most, brought forward again 100 ms after it opened;
+// "확인" and "취소".
 // The owner is not the dialog's parent: a note may close while its dialog is open.
 class TNoteDialog : public QDialog
 {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cctype>
 
 namespace memvo {
 
@@ -47,6 +48,34 @@ bool moveNoteFile(const QString &from, const QString &to, const QString &oldKey,
     TRichEdit editor;
     editor.SetRtf(rtf);
     return WriteNoteFile(to, editor.Rtf(), newKey);
+}
+
+// Whether the old store's copy of a note goes over the user's current one. The rows' times
+// decide, as the rows' import decides; a note the user has no row of is compared by the time of
+// its file. What stays is logged by the note's code.
+bool OlderCopyReplaces(const TNotePaths &paths, TDm_History &store, const QFileInfo &oldFile,
+                       const QHash<QString, QDateTime> &oldDates, const QString &target)
+{
+    const QString code = oldFile.completeBaseName();
+    TNoteInfo current;
+    QDateTime currentTime, oldTime = oldDates.value(code);
+    if (store.LoadNote(paths.UserId, code, current)) {
+        currentTime = current.LastModifyDate;
+    } else if (QFileInfo::exists(target)) {
+        currentTime = QFileInfo(target).lastModified();
+        if (!oldTime.isValid())
+            oldTime = oldFile.lastModified();
+    } else {
+        return true;
+    }
+    if (TDm_History::IsNewerCopy(oldTime, currentTime))
+        return true;
+    TLogThread::Log(QStringLiteral("INFO"),
+                    QStringLiteral("TFrm_NewNote.MoveOlderStore > note %1 kept as it is: its copy of %2 is not "
+                                   "older than the moved one of %3")
+                        .arg(code, TCommonClassLite::FormatDateTimeLong(currentTime),
+                             TCommonClassLite::FormatDateTimeLong(oldTime)));
+    return false;
 }
 
 } // namespace
@@ -109,13 +138,49 @@ QByteArray EncodeNoteFile(const QByteArray &rtf, const QString &key)
     return TEncryptClass::TwofishSHA256(TrimRichText(rtf), keyOf(key), true) + "\r\n";
 }
 
+bool IsWholeRtf(const QByteArray &rtf)
+{
+    if (!rtf.startsWith("{\\rtf"))
+        return false;
+    qsizetype end = rtf.size();
+    while (end > 0 &&
+           (rtf.at(end - 1) == '\0' || rtf.at(end - 1) == ' ' || rtf.at(end - 1) == '\r' || rtf.at(end - 1) == '\n'))
+        --end;
+    int depth = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        const char c = rtf.at(i);
+        if (c == '\\') {
+            // "\binN" and a blank are followed by N bytes of any value.
+            if (rtf.mid(i + 1, 3) == "bin" && i + 4 < end && std::isdigit(uchar(rtf.at(i + 4)))) {
+                qsizetype at = i + 4;
+                qint64 count = 0;
+                while (at < end && std::isdigit(uchar(rtf.at(at))) && count <= end)
+                    count = count * 10 + (rtf.at(at++) - '0');
+                if (at < end && rtf.at(at) == ' ')
+                    ++at;
+                if (count > end - at)
+                    return false;
+                i = at + count - 1;
+            } else {
+                ++i; // an escaped brace or backslash, or the first letter of a word
+            }
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return i == end - 1;
+        }
+    }
+    return false;
+}
+
 QByteArray DecodeNoteFile(const QByteArray &file, const QString &key)
 {
     QByteArray joined = file;
     joined.replace("\r", "").replace("\n", "");
     const QByteArray rtf = TrimRichText(TEncryptClass::TwofishSHA256(joined, keyOf(key), false));
-    // The cipher carries no check of its own: another key yields noise, which is no RTF.
-    return rtf.startsWith("{\\rtf") ? rtf : QByteArray();
+    // The cipher carries no check of its own: another key yields noise, which is no RTF, and a
+    // cut file yields the beginning of one, whose outermost group never closes.
+    return IsWholeRtf(rtf) ? rtf : QByteArray();
 }
 
 bool WriteNoteFile(const QString &path, const QByteArray &rtf, const QString &key)
@@ -144,6 +209,40 @@ QByteArray ReadNoteFile(const QString &path, const QString &key)
     return DecodeNoteFile(file.readAll(), key);
 }
 
+TNoteFileState ReadNoteFileState(const QString &path, const QString &key, QByteArray &rtf)
+{
+    rtf.clear();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return TNoteFileState::Missing;
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return TNoteFileState::Damaged;
+    rtf = DecodeNoteFile(file.readAll(), key);
+    return rtf.isEmpty() ? TNoteFileState::Damaged : TNoteFileState::Readable;
+}
+
+QString KeepDamagedNoteFile(const QString &path)
+{
+    QString aside = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(aside) && n < 1000; ++n)
+        aside = path + QStringLiteral(".damaged-%1").arg(n);
+    if (QFileInfo::exists(aside) || !QFile::rename(path, aside)) {
+        logError("TFrm_NewNote.LoadNote", QStringLiteral("the damaged note file %1 cannot be put aside").arg(path));
+        return {};
+    }
+    return aside;
+}
+
+bool HasDamagedCopy(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty())
+        return false;
+    // The name is a note code and ".npd": nothing in it is a wildcard.
+    return !info.dir().entryList({info.fileName() + QStringLiteral(".damaged*")}, QDir::Files | QDir::Hidden).isEmpty();
+}
+
 QString ShortIdOf(const QString &userId)
 {
     const qsizetype dot = userId.indexOf(QLatin1Char('.'));
@@ -158,23 +257,29 @@ void MoveOlderStore(const TNotePaths &paths, TDm_History &store)
         !QDir(paths.NoteRoot).exists())
         return;
     const QString oldFolder = paths.NoteRoot + QLatin1Char('/') + shortId.toUpper();
+    const QString oldDatabase = oldFolder + QStringLiteral(".db");
+    // Both left-overs get their names back first: the files' move reads the old rows' times.
     if (QFileInfo(oldFolder + QStringLiteral("_BACKUP")).isDir())
         renamePath(oldFolder + QStringLiteral("_BACKUP"), oldFolder);
+    if (QFileInfo(oldDatabase + QStringLiteral("_BACKUP")).isFile())
+        renamePath(oldDatabase + QStringLiteral("_BACKUP"), oldDatabase);
+    const bool hasOldDatabase = QFileInfo(oldDatabase).isFile();
     if (QFileInfo(oldFolder).isDir() && QFileInfo(paths.UserFolder).isDir()) {
+        const QHash<QString, QDateTime> oldDates =
+            hasOldDatabase ? store.ReadModifyDates(oldDatabase) : QHash<QString, QDateTime>();
         const QFileInfoList files = QDir(oldFolder).entryInfoList({QStringLiteral("*.npd")}, QDir::Files);
         for (const QFileInfo &file : files) {
             if (file.isSymLink())
                 continue;
             const QString target = paths.UserFolder + QLatin1Char('/') + file.fileName();
+            if (!OlderCopyReplaces(paths, store, file, oldDates, target))
+                continue;
             if (!moveNoteFile(file.filePath(), target, shortId, paths.UserId))
                 logError("TFrm_NewNote.MoveOlderStore", QStringLiteral("note file %1 not moved").arg(file.fileName()));
         }
         renamePath(oldFolder, oldFolder + QStringLiteral("_BACKUP2"));
     }
-    const QString oldDatabase = paths.NoteRoot + QLatin1Char('/') + shortId.toUpper() + QStringLiteral(".db");
-    if (QFileInfo(oldDatabase + QStringLiteral("_BACKUP")).isFile())
-        renamePath(oldDatabase + QStringLiteral("_BACKUP"), oldDatabase);
-    if (QFileInfo(oldDatabase).isFile()) {
+    if (hasOldDatabase) {
         store.ImportOldNotes(paths.UserId, oldDatabase);
         renamePath(oldDatabase, oldDatabase + QStringLiteral("_BACKUP2"));
     }

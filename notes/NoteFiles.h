@@ -43,18 +43,33 @@ bool IsValidUserId(const QString &userId);
 QByteArray TrimRichText(const QByteArray &rtf);
 // The file's bytes for rtf keyed with the user id.
 QByteArray EncodeNoteFile(const QByteArray &rtf, const QString &key);
-// The RTF of a file's bytes; empty when it does not decipher to RTF (a wrong key, a broken file).
+// Whether rtf is one whole RTF group: it begins as RTF and its outermost group closes at its end.
+bool IsWholeRtf(const QByteArray &rtf);
+// The RTF of a file's bytes; empty when it does not decipher to a whole RTF text (a wrong key,
+// other bytes, a cut or empty file).
 QByteArray DecodeNoteFile(const QByteArray &file, const QString &key);
 // Writes (replacing, owner-only) / reads a note file; false / empty on failure.
 bool WriteNoteFile(const QString &path, const QByteArray &rtf, const QString &key);
 QByteArray ReadNoteFile(const QString &path, const QString &key);
+
+enum class TNoteFileState { Missing, Readable, Damaged };
+// Reads a note file into rtf: Missing when there is none, Damaged when it exists but cannot be
+// read or deciphered (rtf then empty).
+TNoteFileState ReadNoteFileState(const QString &path, const QString &key, QByteArray &rtf);
+// Puts a damaged note file aside, renamed beside it to "<name>.damaged" (or "<name>.damaged-N"
+// when that is taken), so that nothing writes over it; the new path, empty when it stayed.
+QString KeepDamagedNoteFile(const QString &path);
+// Whether a damaged copy of the note file at path was put aside.
+bool HasDamagedCopy(const QString &path);
 
 // The part of the id after its first "." (the whole id without one).
 QString ShortIdOf(const QString &userId);
 
 // Moves the notes an older build kept under the short id into the user's store, once: the note
 // files re-keyed into the user's folder, the rows imported; the old folder and database are then
-// renamed with "_BACKUP2". A left-over "_BACKUP" is first given its old name back. Failures are
+// renamed with "_BACKUP2". A left-over "_BACKUP" is first given its old name back. Of a note
+// both stores hold, the newer copy (by the rows' modification times; the user's current one when
+// they are equal) is kept, file and row alike, and the other logged by its code. Failures are
 // logged and leave the old files where they are.
 void MoveOlderStore(const TNotePaths &paths, TDm_History &store);
 

@@ -379,10 +379,14 @@ void TDm_History::DeleteAllNotes(const QString &uid)
     }
 }
 
-bool TDm_History::ImportOldNotes(const QString &uid, const QString &oldPath)
+bool TDm_History::IsNewerCopy(const QDateTime &candidate, const QDateTime &current)
 {
-    if (!EnsureTable())
-        return false;
+    return candidate.isValid() && (!current.isValid() || candidate > current);
+}
+
+bool TDm_History::ReadOldRows(const QString &oldPath, const char *operation,
+                              const std::function<void(const QString &, const TNoteInfo &)> &onRow)
+{
     try {
         platform::SqliteDb old(oldPath, platform::SqliteDb::OpenMode::ReadOnly);
         TOpenStore store;
@@ -391,15 +395,48 @@ bool TDm_History::ImportOldNotes(const QString &uid, const QString &oldPath)
             return false;
         platform::SqliteStatement rows = old.prepare(SelectAll);
         const int code = store.Columns.value(QStringLiteral("CODE"));
-        platform::SqliteTransaction transaction(FDatabase, platform::SqliteTransaction::Mode::Immediate);
         while (rows.step()) {
             TNoteInfo info;
             ReadRow(store, rows, info);
             const QByteArray rawCode = rows.columnBlob(code);
-            SaveNote(uid, store.Legacy ? Cp949::toUnicode(rawCode) : QString::fromUtf8(rawCode), false, info);
+            onRow(store.Legacy ? Cp949::toUnicode(rawCode) : QString::fromUtf8(rawCode), info);
         }
-        transaction.commit();
         return true;
+    } catch (const std::exception &e) {
+        Log(operation, QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+QHash<QString, QDateTime> TDm_History::ReadModifyDates(const QString &oldPath)
+{
+    QHash<QString, QDateTime> dates;
+    ReadOldRows(oldPath, "ReadModifyDates",
+                [&dates](const QString &code, const TNoteInfo &info) { dates.insert(code, info.LastModifyDate); });
+    return dates;
+}
+
+bool TDm_History::ImportOldNotes(const QString &uid, const QString &oldPath)
+{
+    if (!EnsureTable())
+        return false;
+    try {
+        platform::SqliteTransaction transaction(FDatabase, platform::SqliteTransaction::Mode::Immediate);
+        const bool read = ReadOldRows(oldPath, "ImportOldNotes", [&](const QString &code, const TNoteInfo &info) {
+            // The user may have kept writing in the current copy since: the newer copy stays.
+            TNoteInfo current;
+            if (LoadNote(uid, code, current) && !IsNewerCopy(info.LastModifyDate, current.LastModifyDate)) {
+                TLogThread::Log(QStringLiteral("INFO"),
+                                QStringLiteral("TDm_History.ImportOldNotes > note %1 kept as it is: its copy of %2 "
+                                               "is not older than the imported one of %3")
+                                    .arg(code, TLite::FormatDateTimeLong(current.LastModifyDate),
+                                         TLite::FormatDateTimeLong(info.LastModifyDate)));
+                return;
+            }
+            SaveNote(uid, code, false, info);
+        });
+        transaction.commit();
+        return read;
     } catch (const std::exception &e) {
         Log("ImportOldNotes", QString::fromUtf8(e.what()));
         return false;

@@ -13,9 +13,11 @@
 #include "notes/NoteInfo.h"
 #include "platform/SqliteDb.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace memvo {
 
@@ -55,8 +57,15 @@ public:
     static QString ShortDateOf(const QString &stored);
     void DeleteNote(const QString &uid, const QString &code);
     void DeleteAllNotes(const QString &uid);
-    // Copies every row of the database at oldPath to uid; false when nothing could be read.
+    // Copies the rows of the database at oldPath to uid; a row whose note uid already has with a
+    // modification time as new or newer is skipped (and logged by its code). False when nothing
+    // could be read.
     bool ImportOldNotes(const QString &uid, const QString &oldPath);
+    // The modification time of each note of the database at oldPath, by code; it is only read.
+    QHash<QString, QDateTime> ReadModifyDates(const QString &oldPath);
+    // Whether a copy modified at candidate replaces one modified at current: only a newer one
+    // does, and a copy without a readable time counts as the oldest.
+    static bool IsNewerCopy(const QDateTime &candidate, const QDateTime &current);
 
     // Contents keeps this many code-page-949 bytes of the plain text.
     static constexpr int ContentsBytes = 500;
@@ -72,6 +81,8 @@ private:
     void ConvertLegacyTexts();
     static bool ReadRow(const TOpenStore &store, const platform::SqliteStatement &row, TNoteInfo &info);
     static QList<TNoteListItem> ReadList(platform::SqliteDb &db, const QString &uid);
+    bool ReadOldRows(const QString &oldPath, const char *operation,
+                     const std::function<void(const QString &code, const TNoteInfo &info)> &onRow);
     static void Log(const char *operation, const QString &message);
 
     platform::SqliteDb FDatabase;

@@ -371,11 +371,14 @@ void TFrm_Orlin_Memvo::ViewSelected()
     if (!SelectedCode(row, code))
         return;
     TFrm_NewNote *note = TFrm_NewNote::FindNote(code);
-    if (!note)
+    const bool opened = !note;
+    if (opened)
         note = new TFrm_NewNote(FContext, FContext.TransparencyLevel, false, code);
     BringToFront();
     note->ShowNote();
     note->Shake(false);
+    if (opened)
+        TFrm_NewNote::ReportDamaged(FContext, {note});
 }
 
 void TFrm_Orlin_Memvo::DeleteSelected()

@@ -5,6 +5,7 @@
 #include "V7Fixture.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <dlfcn.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -210,4 +212,69 @@ TEST_F(ConvraLibraryTest, FailuresComeBackAsResultAndText)
     EXPECT_FALSE(QFile::exists(QFile::decodeName(newPath)));
     second->Release();
     convra->Release();
+}
+
+namespace {
+
+// Every file of a folder with a digest of its bytes.
+std::map<QString, QByteArray> FolderDigests(const QString &path)
+{
+    std::map<QString, QByteArray> digests;
+    for (const QFileInfo &file : QDir(path).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile f(file.filePath());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        digests[file.fileName()] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+    return digests;
+}
+
+} // namespace
+
+TEST_F(ConvraLibraryTest, OnlyAnOldHistoryIsTakenAndARefusalChangesNoFile)
+{
+    IConvra *convra = nullptr;
+    create(nullptr, &convra);
+    // A history converted already, another program's database, and a target that exists.
+    const QByteArray converted = QFile::encodeName(dir.filePath("converted.db"));
+    ASSERT_EQ(convra->Convert(oldPath.constData(), converted.constData()), 1) << convra->LastError();
+    const QByteArray foreign = QFile::encodeName(dir.filePath("notes.db"));
+    const QByteArray existing = QFile::encodeName(dir.filePath("existing.db"));
+    {
+        platform::SqliteDb db(QFile::decodeName(foreign));
+        db.exec("create table NOTEDATA (UID text, Code text); insert into NOTEDATA values ('kim', 'A1')");
+        platform::SqliteDb target(QFile::decodeName(existing));
+        target.exec("create table KEPT (Value text); insert into KEPT values ('as it was')");
+    }
+
+    struct Case
+    {
+        QByteArray source, target;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {converted, newPath, "carries the version mark"},     {converted, existing, "carries the version mark"},
+        {foreign, newPath, "has none of the history tables"}, {foreign, existing, "has none of the history tables"},
+        {existing, existing, "is the new database itself"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source.toStdString() + " -> " + c.target.toStdString());
+        const auto before = FolderDigests(dir.path());
+        EXPECT_EQ(convra->Convert(c.source.constData(), c.target.constData()), 0);
+        EXPECT_NE(std::string(convra->LastError()).find(c.reason), std::string::npos) << convra->LastError();
+        EXPECT_EQ(FolderDigests(dir.path()), before);
+    }
+
+    // The old history itself then goes into the same targets whole.
+    platform::SqliteDb old(QFile::decodeName(oldPath), platform::SqliteDb::OpenMode::ReadOnly);
+    for (const QByteArray &target : {newPath, existing}) {
+        SCOPED_TRACE(target.toStdString());
+        ASSERT_EQ(convra->Convert(oldPath.constData(), target.constData()), 1) << convra->LastError();
+        EXPECT_EQ(convra->IsConverted(target.constData()), 1);
+        platform::SqliteDb db(QFile::decodeName(target), platform::SqliteDb::OpenMode::ReadOnly);
+        for (const char *table : {"RECVMSG7", "RECVMSG7_PACKET", "USERINFO"})
+            EXPECT_EQ(TableRows(db, table).size(), TableRows(old, table).size()) << table;
+        EXPECT_EQ(TableRows(db, "RECVMSG7"), TableRows(old, "RECVMSG7"));
+        EXPECT_EQ(TableRows(db, "USERINFO"), TableRows(old, "USERINFO"));
+    }
+    EXPECT_EQ(convra->Release(), 0u);
 }

@@ -90,10 +90,11 @@ protected:
         env.ShowInfo = [this](const QString &, const QString &text) {
             notices << text;
         };
-        env.RunDialog = [this](QWidget *dialog) {
-            if (onDialog)
-                onDialog(dialog);
-        };
+        if (!realDialogs)
+            env.RunDialog = [this](QWidget *dialog) {
+                if (onDialog)
+                    onDialog(dialog);
+            };
         return env;
     }
 
@@ -154,4 +155,6 @@ protected:
     std::deque<bool> answers;
     QStringList questions, notices;
     std::function<void(QWidget *)> onDialog;
+    // Dialogs run as the program runs them (exec) instead of through onDialog.
+    bool realDialogs = false;
 };

@@ -241,12 +241,72 @@ TEST_F(NoteStore, IdsWithoutAShortPartMoveNothing)
 TEST(NoteStoreList, TheListsDatesReadAsTheGeneralDateReadingDoes)
 {
     // The list's quick path for the stored form must agree with the general reading everywhere.
-    for (const char *stored : {"2026-01-02 03:04:05", "2012-07-01 09:05:00", "2026-02-30 10:00:00",
-                               "2026-01-02 24:00:00", "2026/01/02 03:04:05", "2026-01-02T03:04:05", "", "garbage",
-                               "2026-01-02 03:04:0x"}) {
+    for (const char *stored :
+         {"2026-01-02 03:04:05", "2012-07-01 09:05:00", "2026-02-30 10:00:00", "2026-01-02 24:00:00",
+          "2026/01/02 03:04:05", "2026-01-02T03:04:05", "", "garbage", "2026-01-02 03:04:0x"}) {
         const QString text = QString::fromLatin1(stored);
         EXPECT_EQ(TDm_History::ShortDateOf(text),
                   TCommonClassLite::FormatDateTimeShort(TCommonClassLite::ReadDateTime(text)))
             << stored;
+    }
+}
+
+TEST_F(NoteStore, TheMoveKeepsTheNewerCopyOfANoteBothStoresHold)
+{
+    const QDateTime earlier(QDate(2026, 3, 1), QTime(9, 0));
+    const QDateTime later(QDate(2026, 3, 2), QTime(9, 0));
+    struct Case
+    {
+        const char *id;
+        QDateTime oldTime, currentTime;
+        const char *survivor;
+    };
+    const Case cases[] = {
+        {"org.lee", later, earlier, "old"},        // the older build's copy was edited last
+        {"org.park", earlier, later, "current"},   // the user wrote on since
+        {"org.choi", earlier, earlier, "current"}, // as new as each other: the current one stays
+    };
+    const auto noteText = [](const char *which) {
+        return QString::fromUtf8("%1 복사본의 글").arg(QLatin1String(which));
+    };
+    const auto rtfOf = [](const QString &text) {
+        TRichEdit editor;
+        editor.setPlainText(text);
+        return editor.Rtf();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        const TNotePaths user = Paths(QLatin1String(c.id));
+        user.ForceFolders();
+        const QString shortId = ShortIdOf(user.UserId);
+        const QString oldFolder = user.NoteRoot + QLatin1Char('/') + shortId.toUpper();
+        ASSERT_TRUE(QDir().mkpath(oldFolder));
+        {
+            TDm_History old;
+            ASSERT_TRUE(old.OpenDatabase(oldFolder + ".db"));
+            TNoteInfo info = SampleNote();
+            info.LastModifyDate = c.oldTime;
+            info.Title = info.Contents = noteText("old");
+            old.SaveNote(shortId, Code1, false, info);
+        }
+        ASSERT_TRUE(WriteNoteFile(oldFolder + "/" + Code1 + ".npd", rtfOf(noteText("old")), shortId));
+        TNoteInfo current = SampleNote();
+        current.LastModifyDate = c.currentTime;
+        current.Title = current.Contents = noteText("current");
+        store.SaveNote(user.UserId, Code1, false, current);
+        ASSERT_TRUE(WriteNoteFile(user.NoteFile(Code1), rtfOf(noteText("current")), user.UserId));
+
+        MoveOlderStore(user, store);
+
+        TRichEdit file;
+        file.SetRtf(ReadNoteFile(user.NoteFile(Code1), user.UserId));
+        EXPECT_EQ(file.PlainText(), noteText(c.survivor));
+        TNoteInfo row;
+        ASSERT_TRUE(store.LoadNote(user.UserId, Code1, row));
+        EXPECT_EQ(row.Contents, noteText(c.survivor));
+        EXPECT_EQ(row.Title, noteText(c.survivor));
+        // Whatever stays behind is kept under the backup names.
+        EXPECT_TRUE(QFileInfo(oldFolder + "_BACKUP2/" + Code1 + ".npd").isFile());
+        EXPECT_TRUE(QFileInfo(oldFolder + ".db_BACKUP2").isFile());
     }
 }

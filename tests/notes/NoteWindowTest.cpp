@@ -320,8 +320,9 @@ TEST_F(NoteWindow, TheMenusCarryTheirTexts)
 {
     TFrm_NewNote *note = Open();
     QStringList texts;
+    // What a person sees: "새 메모로 저장" is there for a damaged note only.
     for (QAction *action : note->MainMenu()->actions())
-        if (!action->isSeparator())
+        if (!action->isSeparator() && action->isVisible())
             texts << action->text();
     EXPECT_EQ(texts.join('|'),
               QString::fromUtf8("새 메모|삭제|접기|숨기기|글꼴/메모색 설정...|제목 변경...|항상 위|인쇄|"

@@ -1,0 +1,167 @@
+// Note files that cannot be read: the program names the note once at start, puts the file aside
+// untouched, shows the row's text read-only and lets the person save it as a new note.
+#include "MemvoFixture.h"
+#include "notes/NoteFiles.h"
+#include "notes/NoteStore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QMenu>
+
+using namespace memvo;
+
+namespace {
+
+const QString GoodCode = QStringLiteral("20260301090000000ABC");
+const QString DamagedCode = QStringLiteral("20260301090000001XYZ");
+
+QByteArray RtfOf(const QString &text)
+{
+    TRichEdit editor;
+    editor.setPlainText(text);
+    return editor.Rtf();
+}
+
+QByteArray Bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+class DamagedNote : public MemvoFixture
+{
+protected:
+    // The user's store with a readable note and one whose file holds damagedBytes.
+    TNotePaths WriteStore(const QString &uid, const QByteArray &damagedBytes)
+    {
+        const TNotePaths paths = *TNotePaths::ForUser(dataDir, uid);
+        paths.ForceFolders();
+        TDm_History store;
+        EXPECT_TRUE(store.OpenDatabase(paths.Database));
+        TNoteInfo info;
+        info.FormRect = {40, 50, 290, 300};
+        info.LastModifyDate = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
+        info.Title = QString::fromUtf8("멀쩡한 메모");
+        info.Contents = QStringLiteral("readable");
+        store.SaveNote(uid, GoodCode, false, info);
+        EXPECT_TRUE(WriteNoteFile(paths.NoteFile(GoodCode), RtfOf(info.Contents), uid));
+        info.Title = QString::fromUtf8("손상된 메모");
+        info.Contents = DamagedContents;
+        info.FormRect = {320, 50, 570, 300};
+        store.SaveNote(uid, DamagedCode, false, info);
+        QFile file(paths.NoteFile(DamagedCode));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damagedBytes);
+        return paths;
+    }
+    QString StoredContents(const TNotePaths &paths, const QString &code)
+    {
+        TDm_History store;
+        TNoteInfo row;
+        EXPECT_TRUE(store.OpenDatabase(paths.Database) && store.LoadNote(paths.UserId, code, row));
+        return row.Contents;
+    }
+
+    const QString DamagedContents = QString::fromUtf8("저장된 앞부분 😀");
+};
+
+} // namespace
+
+TEST_F(DamagedNote, IsNamedKeptAsideAndNeverWrittenOver)
+{
+    const QString longText = QString::fromUtf8("긴 메모의 한 줄입니다.\n").repeated(40);
+    const QByteArray whole = EncodeNoteFile(RtfOf(longText), QStringLiteral("org.kim"));
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"other bytes", QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff", 16) + QByteArray(300, '\x7f')},
+        {"truncated", whole.left(whole.size() / 2)},
+        {"empty", QByteArray()},
+        {"wrong key", EncodeNoteFile(RtfOf(longText), QStringLiteral("org.lee"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case a user of its own.
+        const QString uid = QStringLiteral("org.kim") + QString::number(&c - cases);
+        const TNotePaths paths = WriteStore(uid, c.bytes);
+        const QString aside = paths.NoteFile(DamagedCode) + QStringLiteral(".damaged");
+        notices.clear();
+        Start(RunLine(uid));
+        ASSERT_TRUE(QTest::qWaitFor([] { return TFrm_NewNote::NoteWindows().size() == 2; }));
+
+        // One message, naming only the damaged note.
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].contains(QString::fromUtf8("손상된 메모")));
+        EXPECT_FALSE(notices[0].contains(QString::fromUtf8("멀쩡한 메모")));
+        EXPECT_FALSE(QFileInfo::exists(paths.NoteFile(DamagedCode)));
+        EXPECT_EQ(Bytes(aside), c.bytes);
+
+        TFrm_NewNote *good = TFrm_NewNote::FindNote(GoodCode);
+        TFrm_NewNote *damaged = TFrm_NewNote::FindNote(DamagedCode);
+        ASSERT_TRUE(good && damaged);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !damaged->findChild<QTimer *>("Tm_Start")->isActive(); }));
+        EXPECT_FALSE(good->IsDamaged());
+        EXPECT_EQ(good->Editor()->PlainText(), "readable");
+        EXPECT_TRUE(damaged->IsDamaged());
+        EXPECT_TRUE(damaged->Editor()->isReadOnly());
+        EXPECT_EQ(damaged->Editor()->PlainText(), DamagedContents);
+
+        // Typing, pasting and a text file change nothing; the program's end saves what there is.
+        QTest::keyClicks(damaged->Editor(), QStringLiteral("typed"));
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        for (QAction *action : damaged->findChild<QMenu *>("Pmu_Edit_Write")->actions())
+            if (action->text().startsWith(QString::fromUtf8("붙여넣기")))
+                action->trigger();
+        EXPECT_EQ(damaged->Editor()->PlainText(), DamagedContents);
+        damaged->close();
+        program.reset();
+        EXPECT_EQ(Bytes(aside), c.bytes);
+        EXPECT_FALSE(QFileInfo::exists(paths.NoteFile(DamagedCode)));
+        EXPECT_EQ(StoredContents(paths, DamagedCode), DamagedContents);
+    }
+}
+
+TEST_F(DamagedNote, StaysDamagedAfterARestartAndCanBeSavedAsANewNote)
+{
+    const TNotePaths paths = WriteStore(QStringLiteral("org.kim"), "not a note\r\n");
+    Start();
+    ASSERT_TRUE(QTest::qWaitFor([] { return TFrm_NewNote::FindNote(DamagedCode) != nullptr; }));
+    program.reset();
+    notices.clear();
+
+    // The file put aside is all there is of the note's text: the next start says so again.
+    Start();
+    ASSERT_TRUE(QTest::qWaitFor([] { return TFrm_NewNote::FindNote(DamagedCode) != nullptr; }));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QString::fromUtf8("손상된 메모")));
+    TFrm_NewNote *damaged = TFrm_NewNote::FindNote(DamagedCode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !damaged->findChild<QTimer *>("Tm_Start")->isActive(); }));
+    EXPECT_TRUE(damaged->IsDamaged());
+    EXPECT_EQ(Bytes(paths.NoteFile(DamagedCode) + ".damaged"), "not a note\r\n");
+
+    QAction *saveAsNew = nullptr;
+    for (QAction *action : damaged->MainMenu()->actions()) {
+        if (action->text() == QString::fromUtf8("제목 변경...") ||
+            action->text() == QString::fromUtf8("텍스트파일 읽어오기"))
+            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        if (action->text() == QString::fromUtf8("새 메모로 저장"))
+            saveAsNew = action;
+    }
+    ASSERT_TRUE(saveAsNew && saveAsNew->isVisible());
+    saveAsNew->trigger();
+    TFrm_NewNote *copy = TFrm_NewNote::NoteWindows().last();
+    ASSERT_NE(copy, damaged);
+    // Saved as every new note with a text is, a moment after it shows.
+    TNoteInfo row;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program->Context().Store->LoadNote(paths.UserId, copy->Code(), row); }));
+    EXPECT_FALSE(copy->IsDamaged());
+    EXPECT_EQ(row.Contents, DamagedContents);
+    EXPECT_EQ(row.Title, QString::fromUtf8("손상된 메모"));
+    TRichEdit file;
+    file.SetRtf(ReadNoteFile(paths.NoteFile(copy->Code()), paths.UserId));
+    EXPECT_EQ(file.PlainText(), DamagedContents);
+}
