@@ -73,7 +73,7 @@ RemoteGatewayPortal::RemoteGatewayPortal(RemoteGateway &gateway, QObject *parent
     add("User.Get", [this](const TRmtFunctionInfo &, Session *s) -> TRmtValuePtr {
         TRmtValuePtr error;
         User *user = Current(s, error);
-        return user ? user->Params.copyOf() : std::move(error);
+        return user ? StoredParamsRecord(*user) : std::move(error);
     });
     add("User.Set", [this](const TRmtFunctionInfo &call, Session *s) -> TRmtValuePtr {
         TRmtValuePtr error;
@@ -207,7 +207,16 @@ TRmtValuePtr RemoteGatewayPortal::Login(const TRmtFunctionInfo &call, Session *s
         return Error(QStringLiteral("Login failed."));
     if (relogin && user->PortalId != QString::fromLatin1(id))
         return Error(QStringLiteral("LOGGED OUT"));
+    if (!user->PortalId.isEmpty() && user->PortalId != QString::fromLatin1(id)) {
+        // The name is in use: refused while that login still calls, taken over once it went quiet
+        // (its program ended without logging out), with everyone it shared a group with told.
+        const qint64 stale = LoginStaleMs > 0 ? LoginStaleMs : HoldMs + 10000;
+        if (Clock() - user->LastSeen < stale)
+            return Error(QStringLiteral("User \"%1\" is already logged in.").arg(user->Name));
+        EndLogin(*user, true);
+    }
     session->LoggedIn = true;
+    user->LastSeen = Clock();
     session->PortalUser = user->Name;
     session->User = QString::fromLatin1(id);
     if (user->PortalId != QString::fromLatin1(id)) {
@@ -225,7 +234,7 @@ TRmtValuePtr RemoteGatewayPortal::Login(const TRmtFunctionInfo &call, Session *s
         info->SetText(QStringLiteral("info_ComputerName"), TextOf(call, QStringLiteral("ComputerName")));
         info->SetText(QStringLiteral("info_ClientVersion"), TextOf(call, QStringLiteral("ClientVersion")));
         info->SetText(QStringLiteral("info_Organization"), TextOf(call, QStringLiteral("Organization")));
-        info->SetText(QStringLiteral("LoginTime"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+        info->SetText(QStringLiteral("LoginTime"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
         user->Info = std::move(info);
     }
     return std::make_unique<TRmtBooleanValue>(true);
@@ -238,7 +247,30 @@ RemoteGatewayPortal::User *RemoteGatewayPortal::Current(Session *session, TRmtVa
         error = Error(QStringLiteral("LOGGED OUT"));
         return nullptr;
     }
+    user->LastSeen = Clock();
     return user;
+}
+
+TRmtValuePtr RemoteGatewayPortal::StoredParamsRecord(const User &user)
+{
+    // The access settings always, at their defaults when never stored, then whatever else was.
+    auto record = std::make_unique<TRmtRecord>();
+    const auto *restrict = user.Params.GetObject(QStringLiteral("RestrictAccess"));
+    record->SetBoolean(QStringLiteral("RestrictAccess"),
+                       restrict && user.Params.GetBoolean(QStringLiteral("RestrictAccess")));
+    for (const char *list : {"AllowUsers", "SuperUsers"}) {
+        const QString name = QString::fromLatin1(list);
+        const auto *stored = dynamic_cast<const TRmtRecord *>(user.Params.GetObject(name));
+        record->SetAsObject(name, stored ? stored->copyOf() : std::make_unique<TRmtRecord>());
+    }
+    for (qsizetype i = 0; i < user.Params.GetFieldCount(); ++i) {
+        const QString name = user.Params.GetFieldName(i);
+        if (record->GetObject(name) || name == QStringLiteral("RestrictAccess"))
+            continue;
+        const TRmtValueObject *value = user.Params.GetObject(name);
+        record->SetAsObject(name, value ? value->copyOf() : nullptr);
+    }
+    return record;
 }
 
 TRmtValuePtr RemoteGatewayPortal::LoginRecord(const User &user) const
@@ -372,22 +404,43 @@ TRmtValuePtr RemoteGatewayPortal::Logout(const TRmtFunctionInfo &call, Session *
             return error;
         user = named;
     }
-    const bool wasHost = user->Host;
-    user->PortalId.clear();
-    user->Host = user->Control = false;
-    user->Outbox.clear();
-    if (wasHost) {
+    EndLogin(*user, false);
+    return std::make_unique<TRmtBooleanValue>(true);
+}
+
+void RemoteGatewayPortal::EndLogin(User &user, bool takenOver)
+{
+    const bool wasHost = user.Host;
+    user.PortalId.clear();
+    user.Host = user.Control = false;
+    user.Outbox.clear();
+    // It leaves every group it is in, and the members of its own groups are told they are out.
+    std::vector<std::pair<User *, QString>> memberships;
+    for (User *owner : TellGroupsAtLogout ? users_.values() : QList<User *>()) {
+        for (auto group = owner->Groups.cbegin(); owner != &user && group != owner->Groups.cend(); ++group) {
+            if (group.value().contains(user.Name, Qt::CaseInsensitive))
+                memberships.emplace_back(owner, group.key());
+        }
+    }
+    for (const auto &[owner, group] : memberships)
+        GroupChange(*owner, group, user.Name, false);
+    const QHash<QString, QStringList> own = TellGroupsAtLogout ? user.Groups : QHash<QString, QStringList>();
+    for (auto group = own.cbegin(); group != own.cend(); ++group) {
+        for (const QString &member : group.value())
+            GroupChange(user, group.key(), member, false);
+    }
+    user.Groups.clear();
+    if (wasHost && (TellGroupsAtLogout || !takenOver)) {
         for (User *other : users_) {
-            if (other != user && other->Control && !other->PortalId.isEmpty())
-                Push(other->Name, user->Name, std::make_unique<TRmtBooleanValue>(false));
+            if (other != &user && other->Control && !other->PortalId.isEmpty())
+                Push(other->Name, user.Name, std::make_unique<TRmtBooleanValue>(false));
         }
     }
     // Its held "Get" answers "LOGGED OUT".
-    const QString name = user->Name;
+    const QString name = user.Name;
     QTimer::singleShot(0, this, [this, name] {
         gateway_.ReleaseHeld([name](const Session &session) { return session.PortalUser == name; });
     });
-    return std::make_unique<TRmtBooleanValue>(true);
 }
 
 } // namespace testserver
