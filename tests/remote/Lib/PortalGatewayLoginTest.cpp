@@ -49,12 +49,13 @@ TEST(PortalGatewayLogin, StoredParametersComeAsTheAccessRecord)
         };
         anna.client.SetActive(true);
         EXPECT_TRUE(anna.log.WaitFor(QStringLiteral("Params"), 8000)) << anna.log.Entries().join(' ').toStdString();
+        EXPECT_TRUE(anna.log.WaitFor(QStringLiteral("Start"), 8000)) << anna.log.Entries().join(' ').toStdString();
         if (change) {
             change(anna.client);
             EXPECT_TRUE(QTest::qWaitFor([&] { return portal.Calls().count(QStringLiteral("User.Add")) == 1; }, 8000));
         }
         anna.client.SetActive(false);
-        EXPECT_TRUE(anna.log.WaitFor(QStringLiteral("LogOut"), 8000));
+        EXPECT_TRUE(anna.log.WaitFor(QStringLiteral("LogOut"), 8000)) << anna.log.Entries().join(' ').toStdString();
     };
     // Never stored: the defaults, both lists there and empty.
     login({});

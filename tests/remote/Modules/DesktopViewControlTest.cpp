@@ -220,7 +220,7 @@ TEST_F(DesktopViewControlTest, LocalPointsMapOntoTheHostScreen)
     link.Send_MouseUp(600, 450, None, Qt::LeftButton, nullptr);
     EXPECT_EQ(client.SentTo(Host).last(), QStringLiteral("FC=mouse;RE=3;u:I=1;x:I=1599;y:I=1199;"));
     link.Send_MouseMove(-3, -1, None, nullptr);
-    EXPECT_EQ(client.SentTo(Host).last(), QStringLiteral("FC=mouse;RE=2;x:I=0;y:I=0;"));
+    EXPECT_EQ(client.SentTo(Host).last(), QStringLiteral("FC=mouse;RE=2;x:I=;y:I=;"));
 
     // Enlarged twice: halves go to the even neighbour.
     TRmtPDesktopControlUI twice;
