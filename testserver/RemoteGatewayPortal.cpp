@@ -131,6 +131,7 @@ RemoteGatewayPortal::RemoteGatewayPortal(RemoteGateway &gateway, QObject *parent
         User *user = Find(session->PortalUser);
         if (!user || user->PortalId.isEmpty() || !user->Outbox.empty())
             return false;
+        user->LastSeen = Clock();
         heldSince_.insert(session->Id, Clock());
         return true;
     });
@@ -176,7 +177,14 @@ QByteArray RemoteGatewayPortal::StoredParams(const QString &user) const
 void RemoteGatewayPortal::ReleaseGets()
 {
     heldSince_.clear();
-    gateway_.ReleaseHeld();
+    ReleaseHeld();
+}
+
+void RemoteGatewayPortal::ReleaseHeld(const std::function<bool(const Session &)> &pick)
+{
+    releasing_ = true;
+    gateway_.ReleaseHeld(pick);
+    releasing_ = false;
 }
 
 void RemoteGatewayPortal::CheckHoldTimes()
@@ -191,7 +199,7 @@ void RemoteGatewayPortal::CheckHoldTimes()
         return;
     for (const QByteArray &id : due)
         heldSince_.remove(id);
-    gateway_.ReleaseHeld([due](const Session &session) { return due.contains(session.Id); });
+    ReleaseHeld([due](const Session &session) { return due.contains(session.Id); });
 }
 
 TRmtValuePtr RemoteGatewayPortal::Login(const TRmtFunctionInfo &call, Session *session, bool relogin)
@@ -247,7 +255,9 @@ RemoteGatewayPortal::User *RemoteGatewayPortal::Current(Session *session, TRmtVa
         error = Error(QStringLiteral("LOGGED OUT"));
         return nullptr;
     }
-    user->LastSeen = Clock();
+    // A held "Get" answered now was called when it was held.
+    if (!releasing_)
+        user->LastSeen = Clock();
     return user;
 }
 
@@ -329,9 +339,8 @@ void RemoteGatewayPortal::Push(const QString &to, const QString &from, TRmtValue
     user->Outbox.emplace_back(from, std::move(item));
     // Its held "Get" answers once this request is done.
     const QString name = user->Name;
-    QTimer::singleShot(0, this, [this, name] {
-        gateway_.ReleaseHeld([name](const Session &session) { return session.PortalUser == name; });
-    });
+    QTimer::singleShot(
+        0, this, [this, name] { ReleaseHeld([name](const Session &session) { return session.PortalUser == name; }); });
 }
 
 void RemoteGatewayPortal::GroupChange(User &owner, const QString &group, const QString &member, bool on)
@@ -438,9 +447,8 @@ void RemoteGatewayPortal::EndLogin(User &user, bool takenOver)
     }
     // Its held "Get" answers "LOGGED OUT".
     const QString name = user.Name;
-    QTimer::singleShot(0, this, [this, name] {
-        gateway_.ReleaseHeld([name](const Session &session) { return session.PortalUser == name; });
-    });
+    QTimer::singleShot(
+        0, this, [this, name] { ReleaseHeld([name](const Session &session) { return session.PortalUser == name; }); });
 }
 
 } // namespace testserver

@@ -80,6 +80,8 @@ private:
     void EndLogin(User &user, bool takenOver);
     User *Find(const QString &name);
     void CheckHoldTimes();
+    // Answers the held calls pick chooses; their users did not call just now.
+    void ReleaseHeld(const std::function<bool(const Session &)> &pick = {});
 
     RemoteGateway &gateway_;
     QHash<QString, User *> users_; // by lower-case name
@@ -89,6 +91,7 @@ private:
     QList<QByteArray> queues_;
     QList<int> sequences_;
     QTimer holdTimer_;
+    bool releasing_ = false;
 };
 
 } // namespace testserver
