@@ -229,6 +229,8 @@ TEST_P(ViewerSessionEnd, ShowsTheClosedState)
         portal.LoginStaleMs = 1; // the host went quiet: the name may be taken
         newcomer = MakeHost();
         newcomer->LogIn();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return newcomer->LoggedIn(); }, 8000));
+        portal.LoginStaleMs = 0; // the new login holds the name: the old host cannot take it back
     } else {
         host->LogOut();
     }
