@@ -73,7 +73,7 @@ RemoteGatewayPortal::RemoteGatewayPortal(RemoteGateway &gateway, QObject *parent
     add("User.Get", [this](const TRmtFunctionInfo &, Session *s) -> TRmtValuePtr {
         TRmtValuePtr error;
         User *user = Current(s, error);
-        return user ? user->Params.copyOf() : std::move(error);
+        return user ? StoredParamsRecord(*user) : std::move(error);
     });
     add("User.Set", [this](const TRmtFunctionInfo &call, Session *s) -> TRmtValuePtr {
         TRmtValuePtr error;
@@ -131,6 +131,7 @@ RemoteGatewayPortal::RemoteGatewayPortal(RemoteGateway &gateway, QObject *parent
         User *user = Find(session->PortalUser);
         if (!user || user->PortalId.isEmpty() || !user->Outbox.empty())
             return false;
+        user->LastSeen = Clock();
         heldSince_.insert(session->Id, Clock());
         return true;
     });
@@ -176,7 +177,14 @@ QByteArray RemoteGatewayPortal::StoredParams(const QString &user) const
 void RemoteGatewayPortal::ReleaseGets()
 {
     heldSince_.clear();
-    gateway_.ReleaseHeld();
+    ReleaseHeld();
+}
+
+void RemoteGatewayPortal::ReleaseHeld(const std::function<bool(const Session &)> &pick)
+{
+    releasing_ = true;
+    gateway_.ReleaseHeld(pick);
+    releasing_ = false;
 }
 
 void RemoteGatewayPortal::CheckHoldTimes()
@@ -191,7 +199,7 @@ void RemoteGatewayPortal::CheckHoldTimes()
         return;
     for (const QByteArray &id : due)
         heldSince_.remove(id);
-    gateway_.ReleaseHeld([due](const Session &session) { return due.contains(session.Id); });
+    ReleaseHeld([due](const Session &session) { return due.contains(session.Id); });
 }
 
 TRmtValuePtr RemoteGatewayPortal::Login(const TRmtFunctionInfo &call, Session *session, bool relogin)
@@ -207,7 +215,16 @@ TRmtValuePtr RemoteGatewayPortal::Login(const TRmtFunctionInfo &call, Session *s
         return Error(QStringLiteral("Login failed."));
     if (relogin && user->PortalId != QString::fromLatin1(id))
         return Error(QStringLiteral("LOGGED OUT"));
+    if (!user->PortalId.isEmpty() && user->PortalId != QString::fromLatin1(id)) {
+        // The name is in use: refused while that login still calls, taken over once it went quiet
+        // (its program ended without logging out), with everyone it shared a group with told.
+        const qint64 stale = LoginStaleMs > 0 ? LoginStaleMs : HoldMs + 10000;
+        if (Clock() - user->LastSeen < stale)
+            return Error(QStringLiteral("User \"%1\" is already logged in.").arg(user->Name));
+        EndLogin(*user, true);
+    }
     session->LoggedIn = true;
+    user->LastSeen = Clock();
     session->PortalUser = user->Name;
     session->User = QString::fromLatin1(id);
     if (user->PortalId != QString::fromLatin1(id)) {
@@ -225,7 +242,7 @@ TRmtValuePtr RemoteGatewayPortal::Login(const TRmtFunctionInfo &call, Session *s
         info->SetText(QStringLiteral("info_ComputerName"), TextOf(call, QStringLiteral("ComputerName")));
         info->SetText(QStringLiteral("info_ClientVersion"), TextOf(call, QStringLiteral("ClientVersion")));
         info->SetText(QStringLiteral("info_Organization"), TextOf(call, QStringLiteral("Organization")));
-        info->SetText(QStringLiteral("LoginTime"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+        info->SetText(QStringLiteral("LoginTime"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
         user->Info = std::move(info);
     }
     return std::make_unique<TRmtBooleanValue>(true);
@@ -238,7 +255,32 @@ RemoteGatewayPortal::User *RemoteGatewayPortal::Current(Session *session, TRmtVa
         error = Error(QStringLiteral("LOGGED OUT"));
         return nullptr;
     }
+    // A held "Get" answered now was called when it was held.
+    if (!releasing_)
+        user->LastSeen = Clock();
     return user;
+}
+
+TRmtValuePtr RemoteGatewayPortal::StoredParamsRecord(const User &user)
+{
+    // The access settings always, at their defaults when never stored, then whatever else was.
+    auto record = std::make_unique<TRmtRecord>();
+    const auto *restrict = user.Params.GetObject(QStringLiteral("RestrictAccess"));
+    record->SetBoolean(QStringLiteral("RestrictAccess"),
+                       restrict && user.Params.GetBoolean(QStringLiteral("RestrictAccess")));
+    for (const char *list : {"AllowUsers", "SuperUsers"}) {
+        const QString name = QString::fromLatin1(list);
+        const auto *stored = dynamic_cast<const TRmtRecord *>(user.Params.GetObject(name));
+        record->SetAsObject(name, stored ? stored->copyOf() : std::make_unique<TRmtRecord>());
+    }
+    for (qsizetype i = 0; i < user.Params.GetFieldCount(); ++i) {
+        const QString name = user.Params.GetFieldName(i);
+        if (record->GetObject(name) || name == QStringLiteral("RestrictAccess"))
+            continue;
+        const TRmtValueObject *value = user.Params.GetObject(name);
+        record->SetAsObject(name, value ? value->copyOf() : nullptr);
+    }
+    return record;
 }
 
 TRmtValuePtr RemoteGatewayPortal::LoginRecord(const User &user) const
@@ -297,9 +339,8 @@ void RemoteGatewayPortal::Push(const QString &to, const QString &from, TRmtValue
     user->Outbox.emplace_back(from, std::move(item));
     // Its held "Get" answers once this request is done.
     const QString name = user->Name;
-    QTimer::singleShot(0, this, [this, name] {
-        gateway_.ReleaseHeld([name](const Session &session) { return session.PortalUser == name; });
-    });
+    QTimer::singleShot(
+        0, this, [this, name] { ReleaseHeld([name](const Session &session) { return session.PortalUser == name; }); });
 }
 
 void RemoteGatewayPortal::GroupChange(User &owner, const QString &group, const QString &member, bool on)
@@ -372,22 +413,42 @@ TRmtValuePtr RemoteGatewayPortal::Logout(const TRmtFunctionInfo &call, Session *
             return error;
         user = named;
     }
-    const bool wasHost = user->Host;
-    user->PortalId.clear();
-    user->Host = user->Control = false;
-    user->Outbox.clear();
-    if (wasHost) {
+    EndLogin(*user, false);
+    return std::make_unique<TRmtBooleanValue>(true);
+}
+
+void RemoteGatewayPortal::EndLogin(User &user, bool takenOver)
+{
+    const bool wasHost = user.Host;
+    user.PortalId.clear();
+    user.Host = user.Control = false;
+    user.Outbox.clear();
+    // It leaves every group it is in, and the members of its own groups are told they are out.
+    std::vector<std::pair<User *, QString>> memberships;
+    for (User *owner : TellGroupsAtLogout ? users_.values() : QList<User *>()) {
+        for (auto group = owner->Groups.cbegin(); owner != &user && group != owner->Groups.cend(); ++group) {
+            if (group.value().contains(user.Name, Qt::CaseInsensitive))
+                memberships.emplace_back(owner, group.key());
+        }
+    }
+    for (const auto &[owner, group] : memberships)
+        GroupChange(*owner, group, user.Name, false);
+    const QHash<QString, QStringList> own = TellGroupsAtLogout ? user.Groups : QHash<QString, QStringList>();
+    for (auto group = own.cbegin(); group != own.cend(); ++group) {
+        for (const QString &member : group.value())
+            GroupChange(user, group.key(), member, false);
+    }
+    user.Groups.clear();
+    if (wasHost && (TellGroupsAtLogout || !takenOver)) {
         for (User *other : users_) {
-            if (other != user && other->Control && !other->PortalId.isEmpty())
-                Push(other->Name, user->Name, std::make_unique<TRmtBooleanValue>(false));
+            if (other != &user && other->Control && !other->PortalId.isEmpty())
+                Push(other->Name, user.Name, std::make_unique<TRmtBooleanValue>(false));
         }
     }
     // Its held "Get" answers "LOGGED OUT".
-    const QString name = user->Name;
-    QTimer::singleShot(0, this, [this, name] {
-        gateway_.ReleaseHeld([name](const Session &session) { return session.PortalUser == name; });
-    });
-    return std::make_unique<TRmtBooleanValue>(true);
+    const QString name = user.Name;
+    QTimer::singleShot(
+        0, this, [this, name] { ReleaseHeld([name](const Session &session) { return session.PortalUser == name; }); });
 }
 
 } // namespace testserver

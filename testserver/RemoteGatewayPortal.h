@@ -25,6 +25,12 @@ public:
     // How long a "Get" with nothing to answer is held, on the clock: below the clients' 30 seconds
     // without a reply byte after which they drop the connection.
     qint64 HoldMs = 20000;
+    // A login under a name that is logged in is refused while the earlier login called within
+    // this time (0: the hold time and 10 seconds); after it, the new login takes the name over.
+    qint64 LoginStaleMs = 0;
+    // A login that ends takes its user out of every group, and the members are told; false plays
+    // a gateway that tells only of the logout, or only of the new login that took the name.
+    bool TellGroupsAtLogout = true;
     std::function<qint64()> Clock;
     // Answers every held "Get" now.
     void ReleaseGets();
@@ -53,6 +59,7 @@ private:
         std::vector<std::pair<QString, TRmtValuePtr>> Outbox;
         QHash<QString, QStringList> Groups;
         TRmtRecord Params;
+        qint64 LastSeen = 0; // on the clock, the last call of its login
     };
     using Session = RemoteGateway::Session;
 
@@ -66,8 +73,15 @@ private:
     void Push(const QString &to, const QString &from, TRmtValuePtr item);
     void GroupChange(User &owner, const QString &group, const QString &member, bool on);
     TRmtValuePtr LoginRecord(const User &user) const;
+    // The answer to "User.Get": RestrictAccess, AllowUsers and SuperUsers, then the rest stored.
+    static TRmtValuePtr StoredParamsRecord(const User &user);
+    // Logs the user out: its groups are left (members told), hosts' watchers told it is gone;
+    // takenOver: a new login takes the name.
+    void EndLogin(User &user, bool takenOver);
     User *Find(const QString &name);
     void CheckHoldTimes();
+    // Answers the held calls pick chooses; their users did not call just now.
+    void ReleaseHeld(const std::function<bool(const Session &)> &pick = {});
 
     RemoteGateway &gateway_;
     QHash<QString, User *> users_; // by lower-case name
@@ -77,6 +91,7 @@ private:
     QList<QByteArray> queues_;
     QList<int> sequences_;
     QTimer holdTimer_;
+    bool releasing_ = false;
 };
 
 } // namespace testserver

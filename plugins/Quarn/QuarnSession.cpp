@@ -251,13 +251,17 @@ void Tfrm_Quarn::Tm_IsReadyTimer()
 
 void Tfrm_Quarn::Tm_Check_ExeTimer()
 {
-    const bool running = (FViewerSide ? IsViewerRunning() : IsHostRunning()) == 1;
+    // The program this session started has ended: the session ends now, also before its window
+    // was seen (a viewer that could not start has told the person why in a box of its own), and
+    // another instance's window does not keep it open.
+    const bool ended = FProgram && !FProgram->isRunning();
+    const bool running = !ended && (FViewerSide ? IsViewerRunning() : IsHostRunning()) == 1;
     if (running) {
         FWindowSeen = true;
         return;
     }
     // The watch begins once the program's window has appeared.
-    if (!FWindowSeen && !FAppearBy.hasExpired())
+    if (!ended && !FWindowSeen && !FAppearBy.hasExpired())
         return;
     Tm_Check_Exe->stop();
     close();

@@ -242,6 +242,9 @@ void TRmtPortalCli::ReceiveItem(QObject *sender, const QString &from, TRmtValueO
             {
                 std::lock_guard guard(FUsersLock);
                 auto *info = dynamic_cast<TRmtRecord *>(record->GetObject(QStringLiteral("userinfo")));
+                // A record held already is not replaced in place (that raises): a new login of a
+                // known user replaces the older one.
+                FLoggedUsers.SetAsObject(from, nullptr);
                 FLoggedUsers.SetAsObject(from, info ? info->copyOf() : std::make_unique<TRmtRecord>());
             }
             DoUserLoggedIn(sender, from);

@@ -72,6 +72,10 @@ TrdDesktopViewer *TControlDesktopWindows::PDesktopControlNewUI(TRmtPDesktopContr
     window->myUI.SetModule(module);
     window->SetFileTransfer(&PFileTrans);
     window->MainWindow = &FForm;
+    window->OpenChat = [this](const QString &host) {
+        if (OpenChat)
+            OpenChat(host);
+    };
     window->myUI.MapKeys = FForm.xKeyMapping->isChecked();
     window->myUI.SetSmoothScale(FForm.xSmoothView->isChecked());
     window->myUI.SetExactCursor(FForm.xForceCursor->isChecked());

@@ -25,6 +25,8 @@ public:
     ~TControlDesktopWindows() override;
 
     TRmtPFileTransfer &PFileTrans;
+    // What the windows' chat button does with their host; none leaves it idle.
+    std::function<void(const QString &user)> OpenChat;
 
     // The window for user's desktop, made and set up; raises "Error creating Window".
     TrdDesktopViewer *PDesktopControlNewUI(TRmtPDesktopControl *module, const QString &user);

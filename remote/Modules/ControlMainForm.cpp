@@ -113,6 +113,8 @@ TControlMainForm::TControlMainForm(TControlMainFormEnvironment environment, QWid
     Tm_Check_Viewer.setInterval(1000);
     connect(&Timer_RTStart, &QTimer::timeout, this, &TControlMainForm::Timer_RTStartTimer);
     connect(&Tm_Check_Viewer, &QTimer::timeout, this, &TControlMainForm::Tm_Check_ViewerTimer);
+    Tm_StartWatch.setSingleShot(true);
+    connect(&Tm_StartWatch, &QTimer::timeout, this, &TControlMainForm::StartTimedOut);
 
     // Other programs find the viewer by this class and may ask it to log out.
     FProgramWindow = new platform::ProgramWindow(QStringLiteral("TControlMainForm"), windowTitle(), this, this);
@@ -312,23 +314,6 @@ void TControlMainForm::FormCreate()
     seSendPing->setValue(FClient->GetPingGatewayIntervalInSec());
     if (cxAutoLogin->isChecked())
         btnLoginClick();
-}
-
-void TControlMainForm::RunFromCommandLine(const QString &realName, const QString &addr, const QString &port,
-                                          const QString &user)
-{
-    FHostRealName = realName;
-    FStartAddr = addr;
-    FStartPort = port;
-    FStartUser = user;
-    FClient->SetGateAddr(addr);
-    FClient->SetGatePort(port);
-    FClient->SetDataSecureKey(QString::fromLatin1(FEnvironment.Cipher.SecureKey));
-    eUserName->setText(user);
-    edOrganization->setText(QStringLiteral("Tormavix"));
-    edRealName->setText(realName);
-    btnLoginClick();
-    Timer_RTStart.start();
 }
 
 void TControlMainForm::SetStatus(const QString &text)

@@ -11,6 +11,7 @@
 #include "remote/Lib/RmtHttpPortalClient.h"
 #include "remote/Modules/rmtpDesktopControl.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMessageBox>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -56,6 +58,8 @@ struct TControlMainFormEnvironment
     // How many desktop windows of this program are open. Null counts the top-level widgets of
     // class "TrdDesktopViewer".
     std::function<int()> ViewerWindowCount;
+    // How long a start from the command line may take to log in; 0: the connections' time-out.
+    int StartTimeoutMs = 0;
 };
 
 class TControlMainForm : public QWidget
@@ -87,6 +91,39 @@ public:
     bool FSortAscending = true;
     int FGetBlink = 0, FPutBlink = 0;
     bool FLoadingSettings = false;
+
+    // --- the start from the command line (ControlMainFormStart.cpp) ---
+    // Until the host's desktop window opens, a gateway that cannot be reached, is no gateway, stays
+    // silent or refuses the login ends the program with a box of its own naming the gateway and
+    // the reason, and with one of these exit codes. With "Auto Re-Login" a failed start is tried
+    // again, each pause twice the last (StartRetryFirstMs up to StartRetryMostMs), until
+    // StartRetryForMs have passed.
+    enum StartExit : int {
+        ExitBadPort = 2,      // the port is no number from 1 to 65535; nothing was connected
+        ExitRefused = 3,      // nothing accepts connections at the address and port
+        ExitNotGateway = 4,   // something answered, but not as the gateway does
+        ExitNoAnswer = 5,     // connected, no answer within the time-out
+        ExitLoginRefused = 6, // the gateway refused the login
+        ExitGatewayLost = 7,  // logged in, the gateway failed before the host was found
+    };
+    struct StartFailure
+    {
+        int Code = 0;
+        QString Reason; // the box's second line
+    };
+    // connected: a connection was made during the try; answered: a reply came, or the server hung
+    // up without one; fatal: the client's error was fatal (the gateway's answer to the login);
+    // loggedIn: the try had logged in.
+    static StartFailure ClassifyStartFailure(bool connected, bool answered, bool fatal, bool loggedIn,
+                                             const QString &message, int timeoutMs);
+    // The port of a command line: a number from 1 to 65535 and nothing else.
+    static std::optional<quint16> StartPort(const QString &port);
+    // The box's text: the gateway, then the reason.
+    static QString StartFailureText(const QString &addr, const QString &port, const QString &reason);
+    int ExitCode() const { return FExitCode; }
+    int StartRetryForMs = 120000;
+    int StartRetryFirstMs = 1000, StartRetryMostMs = 16000;
+    QTimer Tm_StartWatch;
 
     // --- operations ---
     void RunFromCommandLine(const QString &realName, const QString &addr, const QString &port, const QString &user);
@@ -201,6 +238,22 @@ private:
     void ErrorStop(const QString &message);
     // The login data copied on the main thread for the login call, which a worker fills.
     void NoteLoginData();
+    // The start (ControlMainFormStart.cpp).
+    void StartTry();
+    void StartStatus(TRmtPHttpConnStatus status);
+    void StartError(const QString &message, bool fatal);
+    void StartTimedOut();
+    // Logged in: the time-out is over. The host's desktop window opened: the start is over.
+    void StartLoggedIn();
+    void StartDone();
+    void StartFailed(const StartFailure &failure);
+    bool FStarting = false, FStartTrying = false;
+    bool FStartConnected = false, FStartAnswered = false, FStartLoggedIn = false;
+    int FStartConnectErrors = 0;
+    int FStartRetryMs = 0;
+    int StartTimeout() const;
+    QElapsedTimer FStartClock;
+    int FExitCode = 0;
     // The secret-store names of the passwords of a settings file.
     static QString SecretName(const QString &settingsFile, const char *field);
 

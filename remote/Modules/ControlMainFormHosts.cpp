@@ -248,9 +248,11 @@ void ShowStatus(TStatusLamp *lamp, TRmtPHttpConnStatus status, int &blink, bool 
 void TControlMainForm::PClientStatusGet(TRmtPHttpConnStatus status)
 {
     ShowStatus(sStatus2, status, FGetBlink, true);
+    StartStatus(status);
 }
 
 void TControlMainForm::PClientStatusPut(TRmtPHttpConnStatus status)
 {
     ShowStatus(sStatus1, status, FPutBlink, false);
+    StartStatus(status);
 }

@@ -138,6 +138,7 @@ void TControlMainForm::PClientLogIn()
 
 void TControlMainForm::PClientStart()
 {
+    StartLoggedIn();
     Pages->setTabVisible(1, true);
     Pages->setCurrentWidget(Page_Control);
     Pages->setTabVisible(0, false);
@@ -176,12 +177,16 @@ void TControlMainForm::ErrorStop(const QString &message)
 void TControlMainForm::PClientFatalError(const QString &message)
 {
     ErrorStop(message);
+    StartError(message, true);
 }
 
 void TControlMainForm::PClientError(const QString &message)
 {
     ErrorStop(message);
-    if (xAutoConnect->isChecked())
+    // While starting, the start decides whether and when to try again.
+    if (FStarting)
+        StartError(message, false);
+    else if (xAutoConnect->isChecked())
         QTimer::singleShot(1000, this, &TControlMainForm::btnLoginClick);
 }
 
@@ -241,6 +246,7 @@ void TControlMainForm::btnViewDesktopClick()
 
 void TControlMainForm::PDesktopControlNewUI(TRmtPDesktopControl *module, const QString &user)
 {
+    StartDone();
     Tm_Check_Viewer.start();
     if (OnNewDesktopWindow)
         OnNewDesktopWindow(module, user);

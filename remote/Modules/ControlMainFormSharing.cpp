@@ -58,7 +58,10 @@ TControlMainFormSharing::TControlMainFormSharing(TControlMainForm &form)
     TAbsPortalClient *client = &Form.PClient();
     const auto chosenOnly = [this](TRmtPModule *, const QString &user, bool &allow) { allow = FChosen.contains(user); };
 
-    PChat.OnQueryAccess = chosenOnly;
+    // A host whose desktop the person opened may open its chat room to the viewer.
+    PChat.OnQueryAccess = [this](TRmtPModule *, const QString &user, bool &allow) {
+        allow = FChosen.contains(user) || Form.PDesktopControl().IsDesktopActive(user);
+    };
     PChat.OnNewUI = [this](TRmtPChat *module, const QString &user) { PChatNewUI(module, user); };
     PDesktopHost.OnQueryAccess = chosenOnly;
     PDesktopHost.SetGAllowView(false);
@@ -146,10 +149,14 @@ void TControlMainFormSharing::btnChatClick()
 {
     Form.MarkFunctionButton(Form.btnChat);
     const QString user = ChosenUser();
-    if (user.isEmpty())
-        return;
-    Admit(user);
-    PChat.Open(user, this);
+    if (!user.isEmpty())
+        OpenChatWith(user);
+}
+
+void TControlMainFormSharing::OpenChatWith(const QString &host)
+{
+    Admit(host);
+    PChat.Open(host, this);
 }
 
 void TControlMainFormSharing::PChatNewUI(TRmtPChat *module, const QString &user)

@@ -4,7 +4,7 @@
 // buttons that open them, and the list of users this desktop is shown to.
 //
 // Showing this desktop grants viewing only, and the chat and the desktop host admit only the hosts
-// the person chose in the list.
+// the person chose in the list; the chat also the host whose desktop is open here.
 
 #include "remote/Modules/RmtPChat.h"
 #include "remote/Modules/RmtPFileTransfer.h"
@@ -41,6 +41,8 @@ public:
 
     void btnFileTransferClick();
     void btnChatClick();
+    // Joins the chat room of host, who is let in from then on.
+    void OpenChatWith(const QString &host);
     void btnWhiteboardClick();
     void btnShowMyDesktopClick();
     void btnCloseMyDesktopClick();

@@ -43,6 +43,8 @@ TControlDesktopWindows &AttachViewerPanels(TControlMainForm &form)
     // the files, chat and sharing panel joins to the client.
     auto *sharing = new TControlMainFormSharing(form);
     auto *windows = new TControlDesktopWindows(form, sharing->PFileTrans, sharing->FileAccessAllowed);
+    // The program's main window stays hidden: a desktop window is where the person opens a chat.
+    windows->OpenChat = [sharing](const QString &host) { sharing->OpenChatWith(host); };
     // A form deletes its children in the order they joined it: the desktop windows, which use the
     // module, must go before the panel that owns it.
     sharing->setParent(nullptr);
@@ -66,6 +68,7 @@ std::unique_ptr<TControlMainForm> MakeViewer(TViewerEnvironment environment)
     window.MessageBox = std::move(environment.Window.MessageBox);
     window.RunDialog = std::move(environment.Window.RunDialog);
     window.ViewerWindowCount = std::move(environment.Window.ViewerWindowCount);
+    window.StartTimeoutMs = environment.Window.StartTimeoutMs;
     auto form = std::make_unique<TControlMainForm>(std::move(window));
     AttachViewerPanels(*form);
     form->RunFromCommandLine(start->RealName, start->Addr, start->Port, start->User);

@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -43,9 +44,13 @@ TrdDesktopViewerShell TrdDesktopViewerShell::Desktop(QWidget *parent)
         return QDateTime::currentDateTime();
     };
     shell.FormatDateTime = [](const QDateTime &at) {
+        // The locale's order of the date's parts, each in digits: a month or day written as a
+        // name would leave no digits in the stamp.
         const QLocale locale;
-        return locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-               at.time().toString(QStringLiteral("HH:mm:ss"));
+        QString format = locale.dateFormat(QLocale::ShortFormat);
+        format.replace(QRegularExpression(QStringLiteral("M{3,}")), QStringLiteral("MM"));
+        format.remove(QRegularExpression(QStringLiteral("d{3,}")));
+        return locale.toString(at.date(), format) + QLatin1Char(' ') + at.time().toString(QStringLiteral("HH:mm:ss"));
     };
     shell.PicturesFolder = [] {
         return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -99,6 +104,9 @@ TrdDesktopViewer::TrdDesktopViewer(QWidget *parent)
     pImage->setObjectName(QStringLiteral("pImage"));
     Scroll->setWidget(pImage);
     Scroll->viewport()->installEventFilter(this);
+    // Around a picture smaller than the window the pointer moves over the viewport: its moves
+    // bring the toolbar in at the top edge as they do over the picture.
+    Scroll->viewport()->setMouseTracking(true);
     pImage->installEventFilter(this);
 
     sStatus = new QLabel(WaitingText, Scroll);
@@ -219,6 +227,11 @@ void TrdDesktopViewer::BuildToolbar()
                                            if (FFileTransfer)
                                                FFileTransfer->RequestShowWindow(myUI.UserName(), nullptr);
                                        });
+    // The host's chat room, when the program around the window offers chat.
+    btnChat = AddButton("btnChat", QStringLiteral("채팅 창 열기"), SP::SP_MessageBoxQuestion, false, false, [this] {
+        if (OpenChat)
+            OpenChat(myUI.UserName());
+    });
     btnGetSelected = AddButton("btnGetSelected", QStringLiteral("선택한 파일 또는 폴더를 다운로드"), SP::SP_ArrowDown,
                                false, false, [this] { myUI.Send_Copy(nullptr); });
     btnInbox = AddButton("btnInbox", QStringLiteral("받은 파일 폴더 열기"), SP::SP_DirOpenIcon, false, false,
@@ -327,7 +340,8 @@ void TrdDesktopViewer::ShowEnded(const QString &captionSuffix, const QString &st
     SetFill(false);
     StartSlide(2);
     panSettings->hide(); // nothing left to set
-    setWindowTitle(QStringLiteral("%1 - %2").arg(windowTitle(), captionSuffix));
+    // A second end (an error after the host closed) names the last one only.
+    setWindowTitle(QStringLiteral("%1 - %2").arg(Caption(), captionSuffix));
     ShowWaiting(status, QColor(255, 0, 0));
     if (resizePicture)
         pImage->resize(Scroll->size());

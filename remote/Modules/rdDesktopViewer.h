@@ -53,6 +53,8 @@ class TrdDesktopViewer : public QWidget
     TRmtPFileTransfer *FileTransfer() const { return FFileTransfer; }
     void SetFileTransfer(TRmtPFileTransfer *module);
     bool OpenInFullScreen = false;
+    // Opens the chat with a host (the toolbar's chat button); none leaves the button idle.
+    std::function<void(const QString &user)> OpenChat;
     // The window whose monitor the first screen is sized to (this window when none).
     QPointer<QWidget> MainWindow;
 
@@ -143,7 +145,7 @@ public:
     QWidget *paClose = nullptr;
     QToolButton *btnSettings = nullptr, *btnCycle = nullptr, *btnAutoScroll = nullptr, *btnScale = nullptr,
                 *btnSmoothScale = nullptr, *btnMapKeys = nullptr, *btnExactCursor = nullptr, *btnSendMessage = nullptr,
-                *btnShowFileTransferWin = nullptr, *btnGetSelected = nullptr, *btnInbox = nullptr,
+                *btnShowFileTransferWin = nullptr, *btnChat = nullptr, *btnGetSelected = nullptr, *btnInbox = nullptr,
                 *btnUserInputs = nullptr, *btnCtrlAltDel = nullptr, *btnAltTAB = nullptr, *btnWin = nullptr,
                 *btnToggleAero = nullptr, *btnWallpaper = nullptr, *btnHideScreen = nullptr, *btnScreenShot = nullptr,
                 *btnRefreshScreen = nullptr, *btnMinimize = nullptr, *btnClose = nullptr;

@@ -289,7 +289,8 @@ bool TrdDesktopViewer::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
         PictureMouseMove(widget->mapTo(this, static_cast<QMouseEvent *>(event)->position().toPoint()));
         break;
-    case QEvent::MouseButtonPress: {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
         const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
         FLeftButtonHeld |= button == Qt::LeftButton;
         FRightButtonHeld |= button == Qt::RightButton;

@@ -9,6 +9,7 @@
 #include "core/LogThread.h"
 #include "remote/Lib/PortalClient.h"
 #include "remote/Lib/RmtErrors.h"
+#include "remote/Lib/RmtPortalCli.h"
 #include "remote/Modules/rmtScrUtils.h"
 #include "remote/Modules/rmtpDesktopConst.h"
 #include "remote/Modules/rmtpDesktopFields.h"
@@ -173,7 +174,13 @@ void TRmtPDesktopControl::SetDesktopActive(const QString &user, bool active)
 
 void TRmtPDesktopControl::DesktopJoined(QObject *sender, const QString &user)
 {
-    SetDesktopActive(user, true);
+    const QByteArray login = LoginRecordOf(user);
+    {
+        std::lock_guard guard(FDataLock);
+        HostState &host = FHosts[Key(user)];
+        host.Active = true;
+        host.Login = login;
+    }
     DoUserJoined(sender, user);
     Event_DesktopOpen(sender, user);
 }
@@ -201,6 +208,50 @@ void TRmtPDesktopControl::DesktopLeft(QObject *sender, const QString &user)
     SetDesktopActive(user, false);
     Event_DesktopClose(sender, user);
     DoUserLeft(sender, user);
+}
+
+QByteArray TRmtPDesktopControl::LoginRecordOf(const QString &user) const
+{
+    QByteArray code;
+    const auto *client = dynamic_cast<const TRmtPortalCli *>(Client());
+    if (const std::unique_ptr<TRmtRecord> info = client ? client->LoggedUserInfo(user) : nullptr)
+        info->to_Code(code);
+    return code;
+}
+
+void TRmtPDesktopControl::HandleUserLoggedIn(QObject *sender, const QString &user)
+{
+    // The gateway tells of a login again only when the name logged in anew: whoever holds it now
+    // is not the host whose desktop is open.
+    const QByteArray login = LoginRecordOf(user);
+    {
+        std::lock_guard guard(FDataLock);
+        const auto found = FHosts.constFind(Key(user));
+        if (found == FHosts.constEnd() || !found->Active || found->Login == login)
+            return;
+    }
+    HostEnded(sender, user);
+}
+
+void TRmtPDesktopControl::HandleUserLoggedOut(QObject *sender, const QString &user)
+{
+    HostEnded(sender, user);
+}
+
+void TRmtPDesktopControl::HostEnded(QObject *sender, const QString &user)
+{
+    bool wasActive = false;
+    {
+        std::lock_guard guard(FDataLock);
+        const auto found = FHosts.find(Key(user));
+        if (found == FHosts.end() || (!found->Requested && !found->Active))
+            return;
+        wasActive = found->Active;
+        found->Requested = false;
+    }
+    SetActiveUser(user, false);
+    if (wasActive)
+        DesktopLeft(sender, user);
 }
 
 // --- messages of the host ---

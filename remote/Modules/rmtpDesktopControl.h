@@ -189,6 +189,9 @@ public:
     void HandleFatalError(QObject *sender, TRmtValue *data) override;
     void HandleJoinedUsersGroup(QObject *sender, const QString &group, const QString &user) override;
     void HandleLeftUsersGroup(QObject *sender, const QString &group, const QString &user) override;
+    // The host's logout, or a new login under its name, ends its desktop as its leaving does.
+    void HandleUserLoggedIn(QObject *sender, const QString &user) override;
+    void HandleUserLoggedOut(QObject *sender, const QString &user) override;
     void HandleDataReceived(QObject *sender, const QString &user, TRmtFunctionInfo *data) override;
 
 private:
@@ -206,6 +209,7 @@ private:
         int ClipboardAsked = 0; // "gcbrd" sent and not answered yet
         bool HasClipboard = false;
         QByteArray LastClipboard; // exchanged last, in either direction
+        QByteArray Login;         // the gateway's login record of the host when its desktop opened
     };
     static QString Key(const QString &user) { return user.toLower(); }
 
@@ -225,6 +229,10 @@ private:
     void SetDesktopActive(const QString &user, bool active);
     void DesktopJoined(QObject *sender, const QString &user);
     void DesktopLeft(QObject *sender, const QString &user);
+    // The host's login ended: its desktop closes and a request of it is dropped.
+    void HostEnded(QObject *sender, const QString &user);
+    // The code of the gateway's login record of user; empty without one.
+    QByteArray LoginRecordOf(const QString &user) const;
     void Event_DesktopOpen(QObject *sender, const QString &user);
     void Event_DesktopClose(QObject *sender, const QString &user);
     void Event_DesktopData(QObject *sender, const QString &user, const QByteArray &screen, const QByteArray &cursor);

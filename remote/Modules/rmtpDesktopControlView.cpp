@@ -6,6 +6,7 @@
 #include "remote/Modules/rmtpDesktopConst.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 
 using namespace rmtpDesktop;
@@ -291,10 +292,12 @@ double TRmtPDesktopControlUI::Scale() const
 
 // --- taking and giving back control ---
 
-int TRmtPDesktopControlUI::ToHost(int local) const
+int TRmtPDesktopControlUI::ToHost(int local, int extent) const
 {
-    // Halves go to the even neighbour.
-    return int(std::nearbyint(local / FState.Scale));
+    // Halves go to the even neighbour. The last local pixel of a scaled picture would map one past
+    // the host's screen, which the host drops: positions stay on the screen.
+    const int host = int(std::nearbyint(local / FState.Scale));
+    return extent > 0 ? std::clamp(host, 0, extent - 1) : std::max(host, 0);
 }
 
 bool TRmtPDesktopControlUI::TakeMouseControl()
@@ -354,8 +357,8 @@ void TRmtPDesktopControlUI::Send_MouseDown(int x, int y, Qt::KeyboardModifiers s
 {
     int hostX = 0, hostY = 0;
     const bool send = TakeControlToSend(false, sender, [&] {
-        hostX = ToHost(x);
-        hostY = ToHost(y);
+        hostX = ToHost(x, FPlayback.Image()->Width());
+        hostY = ToHost(y, FPlayback.Image()->Height());
         FLastX = x;
         FLastY = y;
         FPressed |= ButtonBit(button);
@@ -372,8 +375,8 @@ void TRmtPDesktopControlUI::Send_MouseUp(int x, int y, Qt::KeyboardModifiers shi
         std::lock_guard guard(FLock);
         if (!FScreenReady || !FMouseControl)
             return;
-        hostX = ToHost(x);
-        hostY = ToHost(y);
+        hostX = ToHost(x, FPlayback.Image()->Width());
+        hostY = ToHost(y, FPlayback.Image()->Height());
         FLastX = x;
         FLastY = y;
         FPressed &= ~ButtonBit(button);
@@ -398,8 +401,8 @@ void TRmtPDesktopControlUI::Send_MouseMove(int x, int y, Qt::KeyboardModifiers s
         // Moves that do not change the local position are not sent.
         if (FMouseControl && (x != FLastX || y != FLastY)) {
             move = true;
-            hostX = ToHost(x);
-            hostY = ToHost(y);
+            hostX = ToHost(x, FPlayback.Image()->Width());
+            hostY = ToHost(y, FPlayback.Image()->Height());
             FLastX = x;
             FLastY = y;
         }

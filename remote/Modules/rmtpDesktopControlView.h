@@ -196,7 +196,8 @@ private:
     // mode lets it; underLock runs under the link lock once it goes. The clipboard is pushed
     // (outside the lock) when control was just taken.
     bool TakeControlToSend(bool keyboard, QObject *sender, const std::function<void()> &underLock = {});
-    int ToHost(int local) const;
+    // A local coordinate on the host's screen, whose extent along the axis is extent.
+    int ToHost(int local, int extent) const;
     void ChgDesktop_Field(const std::function<void(TRmtFunctionInfo &)> &set);
 
     // Painting, under the lock (rmtpDesktopControlViewPaint.cpp).
@@ -249,6 +250,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 

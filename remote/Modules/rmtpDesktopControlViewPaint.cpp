@@ -411,7 +411,9 @@ void TRmtPDesktopViewer::ForwardMouse(QMouseEvent *event)
         return;
     const QPoint at = event->position().toPoint();
     switch (event->type()) {
+    // The second press of a double click comes as its own event: the host sees it as a press.
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
         FLink->Send_MouseDown(at.x(), at.y(), event->modifiers(), event->button(), nullptr);
         break;
     case QEvent::MouseButtonRelease:
@@ -424,6 +426,11 @@ void TRmtPDesktopViewer::ForwardMouse(QMouseEvent *event)
 }
 
 void TRmtPDesktopViewer::mousePressEvent(QMouseEvent *event)
+{
+    ForwardMouse(event);
+}
+
+void TRmtPDesktopViewer::mouseDoubleClickEvent(QMouseEvent *event)
 {
     ForwardMouse(event);
 }

@@ -47,8 +47,12 @@ int main(int argc, char **argv)
     int result = 0;
     try {
         std::unique_ptr<TControlMainForm> window = MakeViewer(std::move(environment));
-        // The main window is never shown by the program; closing it ends the program.
-        QObject::connect(window.get(), &TControlMainForm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        // The main window is never shown by the program; closing it ends the program, with the
+        // exit code of a start that failed.
+        TControlMainForm *form = window.get();
+        QObject::connect(
+            form, &TControlMainForm::closed, &app, [form] { QCoreApplication::exit(form->ExitCode()); },
+            Qt::QueuedConnection);
         app.OnException = [](const QString &message) {
             TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("OrlinViewer > ") + message);
         };

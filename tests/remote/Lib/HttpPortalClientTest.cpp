@@ -221,6 +221,8 @@ TEST_F(HttpPortalClientTest, ConnectionsComeBackTwoSecondsOnTheClockAfterTheGate
     // The "Get" under way is lost: the portal reports it.
     Wait(a.log, "Error");
     ASSERT_TRUE(gateway.Listen()) << gateway.Error().toStdString();
+    // A restarted gateway knows no login: the name is free for the new one at once.
+    portal.LoginStaleMs = 1;
     statuses.Clear();
     now += TRmtHttpPortalClient::ReconnectAfterMs - 1;
     QTest::qWait(300);

@@ -215,6 +215,12 @@ TEST_F(DesktopViewControlTest, LocalPointsMapOntoTheHostScreen)
     EXPECT_DOUBLE_EQ(link.Scale(), 0.375);
     link.Send_MouseDown(300, 150, None, Qt::LeftButton, nullptr);
     EXPECT_EQ(client.SentTo(Host).last(), QStringLiteral("FC=mouse;RE=3;d:I=1;x:I=800;y:I=400;"));
+    // The last pixels of the picture are the host's last column and row, not one past them (which
+    // the host drops); a point left of or above the picture is its first.
+    link.Send_MouseUp(600, 450, None, Qt::LeftButton, nullptr);
+    EXPECT_EQ(client.SentTo(Host).last(), QStringLiteral("FC=mouse;RE=3;u:I=1;x:I=1599;y:I=1199;"));
+    link.Send_MouseMove(-3, -1, None, nullptr);
+    EXPECT_EQ(client.SentTo(Host).last(), QStringLiteral("FC=mouse;RE=2;x:I=;y:I=;"));
 
     // Enlarged twice: halves go to the even neighbour.
     TRmtPDesktopControlUI twice;

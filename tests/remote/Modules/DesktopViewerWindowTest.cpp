@@ -9,13 +9,16 @@
 #include "remote/Modules/dmSelectRegion.h"
 #include "remote/Modules/rdDesktopViewer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +108,9 @@ TEST_F(DesktopViewerWindowTest, WaitingShowingAndEndedStates)
     window->myUI.Call_Error(nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Desktop Control - kim - Disconnected"));
     EXPECT_EQ(window->sStatus->text(), QStringLiteral("데스크탑 세션이 종료되었습니다."));
+    // Both connections report their end: the caption names it once.
+    window->myUI.Call_Error(nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Desktop Control - kim - Disconnected"));
 
     // Logging out closes and frees the window.
     window->myUI.Call_LogOut(nullptr);
@@ -307,6 +313,24 @@ TEST_F(DesktopViewerWindowTest, ToolbarSlidesInAndOutByThreePixels)
     EXPECT_EQ(window->panOptions->y(), 0);
     EXPECT_EQ(steps, (-hidden + 2) / 3);
     EXPECT_EQ(window->panOptions->x(), (window->width() - window->panOptions->width()) / 2);
+}
+
+TEST_F(DesktopViewerWindowTest, FullScreenToolbarComesInAtTheTopEdgeAroundASmallPicture)
+{
+    // A picture smaller than the monitor, 1:1 and centred in full screen: the pointer at the
+    // monitor's top edge is over the black around it, not over the picture.
+    FirstScreen(200, 120);
+    window->btnCycleClick();
+    ASSERT_TRUE(window->Borderless());
+    ASSERT_GT(window->pImage->mapTo(window, QPoint(0, 0)).y(), 5);
+    QWidget *viewport = window->Scroll->viewport();
+    const QPoint top = viewport->mapFrom(window, QPoint(window->width() / 2, 0));
+    QMouseEvent move(QEvent::MouseMove, top, viewport->mapToGlobal(top), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    EXPECT_TRUE(window->tiOptionsAction->isActive());
+    while (window->SlideStep()) {
+    }
+    EXPECT_EQ(window->panOptions->y(), 0);
 }
 
 TEST(SelectRegion, DragGivesTheNormalisedRectangle)
