@@ -8,6 +8,7 @@
 #include "core/SkinFrameGeometry.h"
 #include "core/SkinInfo.h"
 #include "core/UserInfo.h"
+#include "core/WorkArea.h"
 #include "core/uFormBase.h"
 
 #include <QLabel>
@@ -499,7 +500,12 @@ bool TFormBase::event(QEvent *event)
             SetStayOnTop(TRegInfo::GetFormStayOnTop(*this));
         }
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // A window opens inside the work area, after its own placement rule ran in its show handler;
+    // pop-ups (kind "T") place themselves in a corner of it.
+    if (event->type() == QEvent::Show && !event->spontaneous() && isWindow() && FKind != QLatin1String("T"))
+        WorkArea::KeepInside(*this);
+    return handled;
 }
 
 void TFormBase::changeEvent(QEvent *event)
