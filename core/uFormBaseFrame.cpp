@@ -503,8 +503,11 @@ bool TFormBase::event(QEvent *event)
     const bool handled = QWidget::event(event);
     // A window opens inside the work area, after its own placement rule ran in its show handler;
     // pop-ups (kind "T") place themselves in a corner of it.
-    if (event->type() == QEvent::Show && !event->spontaneous() && isWindow() && FKind != QLatin1String("T"))
+    // Once more when the size the layout gives it and the window system's frame have come.
+    if (event->type() == QEvent::Show && !event->spontaneous() && isWindow() && FKind != QLatin1String("T")) {
         WorkArea::KeepInside(*this);
+        WorkArea::KeepInsideSoon(*this);
+    }
     return handled;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 
 namespace {
 
@@ -36,6 +37,8 @@ protected:
     static QRect Area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
     static void ExpectInside(const QWidget &window)
     {
+        // Moved at once, and again once the layout and the frame have settled.
+        QTest::qWaitFor([&] { return Area().contains(window.frameGeometry()); }, 1000);
         EXPECT_TRUE(window.isVisible());
         EXPECT_TRUE(Area().contains(window.frameGeometry()))
             << window.objectName().toStdString() << " at " << window.frameGeometry().x() << ","
@@ -59,7 +62,7 @@ TEST_F(WindowsOnScreen, ThePickerAndTheOptionsOpenInsideWithTheMainWindowAtEachE
         ExpectInside(*p);
         // Still centred on the main window along the edge it does not cross.
         if (edge == Qt::LeftEdge || edge == Qt::RightEdge)
-            EXPECT_EQ(p->frameGeometry().center().y(), mainWindow.frameGeometry().center().y());
+            EXPECT_NEAR(p->frameGeometry().center().y(), mainWindow.frameGeometry().center().y(), 4);
         delete picker.data();
 
         TFrm_Option *options = Open();

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 namespace {
 
@@ -24,12 +25,15 @@ void ShowPast(QWidget &window, Qt::Edge edge)
                              {area.right() - size.width() / 2, area.center().y()},
                              {area.center().x(), area.bottom() - size.height() / 2}};
     const int index = edge == Qt::LeftEdge ? 0 : edge == Qt::TopEdge ? 1 : edge == Qt::RightEdge ? 2 : 3;
+    window.hide();
     window.move(places[index]);
     window.show();
 }
 
 void ExpectInside(const QWidget &window)
 {
+    // Moved at once, and again once the layout and the frame have settled.
+    QTest::qWaitFor([&] { return Area().contains(window.frameGeometry()); }, 1000);
     const QRect frame = window.frameGeometry();
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(Area().contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
