@@ -2,9 +2,10 @@
 
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
-#include "core/TreeChecks.h"
 #include "core/BuddyInfoList.h"
+#include "core/DisplayText.h"
 #include "core/GroupInfoRecord.h"
+#include "core/TreeChecks.h"
 
 #include <QPainter>
 
@@ -55,19 +56,18 @@ QString TBuddyTreeDelegate::Caption(const QModelIndex &index) const
     const QString name = index.data(Qt::DisplayRole).toString();
     const int state = FModel.StateAt(index);
     const int children = FModel.rowCount(index);
-    const TGroupInfo *group = PersonNode(state) ? nullptr : FModel.GroupAt(index);
     switch (state) {
-    case M::NodeGroup: {
-        const int members = children - (group ? group->ChildCount() : 0);
-        return members > 0 && group ? QStringLiteral("%1 (%2/%3)").arg(name).arg(group->OnlineCount()).arg(members)
-                                    : name;
+    case M::NodeGroup:
+    case M::NodeDistGroup: {
+        // The persons drawn directly under the group; sub-groups have no record of a person.
+        std::vector<const TBuddyInfo *> members;
+        for (int row = 0; row < children; ++row)
+            members.push_back(FModel.BuddyAt(FModel.index(row, 0, index)));
+        return DisplayText::GroupCaption(name, members);
     }
     case M::NodeOnline:
     case M::NodeOffline:
         return children > 0 ? QStringLiteral("%1 (%2)").arg(name).arg(children) : name;
-    case M::NodeDistGroup:
-        return children > 0 && group ? QStringLiteral("%1 (%2/%3)").arg(name).arg(group->OnlineCount()).arg(children)
-                                     : name;
     case M::NodeTeamMember: {
         // The chart shows a member's full caption with the status message.
         QString caption;

@@ -210,8 +210,12 @@ void TBuddyTreeModel::BuddyChanged(const QByteArray &messengerId)
     const auto &persons = ByPerson();
     for (auto it = persons.constFind(messengerId); it != persons.cend() && it.key() == messengerId; ++it)
         nodes.push_back(it.value());
-    for (TNode *node : nodes)
+    for (TNode *node : nodes) {
         NotifyChanged(node);
+        // The group's caption counts this person's presence.
+        if (!node->Parent->IsPerson())
+            NotifyChanged(node->Parent);
+    }
 }
 
 void TBuddyTreeModel::UpdateBuddyStatusNodes(const TBuddyInfo &Buddy, bool Refresh, TBuddyTreeModel *team)

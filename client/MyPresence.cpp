@@ -80,6 +80,13 @@ void CheckStatusMenuItem(QMenu &menu, int menuIndex)
     const QList<QAction *> actions = menu.actions();
     if (menuIndex >= 0 && menuIndex < actions.size())
         actions[menuIndex]->setChecked(true);
+    // The style draws an item's picture in place of its check mark: the current status is
+    // marked in bold as well.
+    for (QAction *action : actions) {
+        QFont font = action->font();
+        font.setBold(action->isChecked());
+        action->setFont(font);
+    }
 }
 
 QIcon TTrayImages::Image(int index)

@@ -1,13 +1,13 @@
 #include "contacts/uAddBuddy.h"
 
 #include "contacts/ContactsServices.h"
-#include "contacts/WorkArea.h"
 #include "core/BuddyInfoList.h"
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "core/NodeDragObject.h"
 #include "core/UserInfo.h"
+#include "core/WorkArea.h"
 #include "core/uType.h"
 #include "protocol/MainWindowServices.h"
 

@@ -5,6 +5,7 @@
 #include "contacts/TeamChartFetch.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
+#include "core/DisplayText.h"
 #include "core/GroupInfoList.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
@@ -147,19 +148,13 @@ QString TFrm_EditMyList::Caption(const TMarkTreeWidget *tree, const QTreeWidgetI
     const TGroupInfo *g = tree->GroupOf(item);
     if (!g)
         return QString();
-    QString caption = Cp949::toUnicode(g->Name());
-    const int children = item->childCount();
-    if (tree != TV_MyList || children == 0)
+    const QString caption = Cp949::toUnicode(g->Name());
+    if (tree != TV_MyList)
         return caption;
-    int online = 0, members = 0;
-    for (int i = 0; i < children; ++i)
-        if (const TBuddyInfo *b = tree->BuddyOf(item->child(i))) {
-            ++members;
-            online += IsOnlineStatus(b->StatusCode()) ? 1 : 0;
-        }
-    if (members == 0)
-        return caption;
-    return caption + QStringLiteral(" (%1/%2)").arg(online).arg(members);
+    std::vector<const TBuddyInfo *> members;
+    for (int i = 0; i < item->childCount(); ++i)
+        members.push_back(tree->BuddyOf(item->child(i)));
+    return DisplayText::GroupCaption(caption, members);
 }
 
 void TFrm_EditMyList::BuildMyListTree()

@@ -1,6 +1,5 @@
 #include "contacts/uOption.h"
 
-#include "contacts/WorkArea.h"
 #include "contacts/options/OptionActionPage.h"
 #include "contacts/options/OptionAudioPage.h"
 #include "contacts/options/OptionBuddyPage.h"
@@ -11,6 +10,7 @@
 #include "contacts/options/OptionPrivacyPage.h"
 #include "contacts/options/OptionSoundPage.h"
 #include "core/UserInfo.h"
+#include "core/WorkArea.h"
 #include "platform/Messages.h"
 #include "protocol/MainWindowServices.h"
 

@@ -28,6 +28,21 @@ QByteArray Field(const QByteArray &local)
 {
     return Cp949::toUnicode(local).toUtf8();
 }
+
+// A list may name the user too (a colleague's group holds them): the server refuses one's own id
+// as one's buddy, so that entry is left out of every registration.
+bool Registrable(const QByteArray &id)
+{
+    return !id.isEmpty() && !(UserInfo && Cp949::toUnicode(id) == UserInfo->UserID);
+}
+
+TBuddyInfo NewBuddy(const QByteArray &id)
+{
+    TBuddyInfo buddy;
+    buddy.SetKind(1);
+    buddy.SetUID(id);
+    return buddy;
+}
 } // namespace
 
 TFrm_RecvBuddy::TFrm_RecvBuddy(QWidget *AOwner, const TContactsContext &context, const TDatPacketData &Data)
@@ -149,6 +164,8 @@ void TFrm_RecvBuddy::Tm_FillTimer()
         }
         members += row.MemberCount;
         item->setText(0, caption);
+        if (FContext.Main)
+            item->setIcon(0, FContext.Main->StatusImage(RowImage(row)));
         item->setData(0, RowIndexRole, int(i));
         items.append(item);
     }
@@ -159,6 +176,18 @@ void TFrm_RecvBuddy::Tm_FillTimer()
                                         .arg(FRows.size())
                                         .arg(members)
                                   : QStringLiteral("%1명의 멤버 정보가 도착했습니다.)").arg(FRows.size()));
+}
+
+int TFrm_RecvBuddy::RowImage(const BuddyListTransfer::TReceivedRow &row) const
+{
+    // A group's closed folder; a member as the tree shows a known person, else as offline.
+    constexpr int GroupImage = 0, UnknownPersonImage = 6;
+    if (FGroupList)
+        return GroupImage;
+    const TBuddyInfo *known = UserInfo && !row.Members.empty()
+                                  ? UserInfo->BuddyList().FindBuddy(row.Members.front().first, "-1", KindSet({1, 2, 3}))
+                                  : nullptr;
+    return known && FContext.Main ? FContext.Main->GetStatusImageIndex(*known) : UnknownPersonImage;
 }
 
 std::vector<const BuddyListTransfer::TReceivedRow *> TFrm_RecvBuddy::SelectedRows() const
@@ -190,14 +219,9 @@ void TFrm_RecvBuddy::RegisterGroups()
         return;
     for (const auto *row : SelectedRows()) {
         TArrBuddyInfo buddies;
-        for (const auto &member : row->Members) {
-            if (member.first.isEmpty())
-                continue;
-            TBuddyInfo buddy;
-            buddy.SetKind(1);
-            buddy.SetUID(member.first);
-            buddies.push_back(buddy);
-        }
+        for (const auto &member : row->Members)
+            if (Registrable(member.first))
+                buddies.push_back(NewBuddy(member.first));
         QByteArray name;
         UserInfo->GroupList().GetNewGroupName(&row->Caption, 1, name);
         // The main window sends the group's members once the server has made it.
@@ -209,13 +233,10 @@ void TFrm_RecvBuddy::RegisterGroups()
 void TFrm_RecvBuddy::Mi_NewGroupClick()
 {
     TArrBuddyInfo buddies;
-    for (const auto *row : SelectedRows()) {
-        TBuddyInfo buddy;
-        buddy.SetKind(1);
-        buddy.SetUID(row->Members.front().first);
-        buddies.push_back(buddy);
-    }
-    if (FContext.Contacts)
+    for (const auto *row : SelectedRows())
+        if (!row->Members.empty() && Registrable(row->Members.front().first))
+            buddies.push_back(NewBuddy(row->Members.front().first));
+    if (FContext.Contacts && !buddies.empty())
         FContext.Contacts->ShowAddGroupForm("3", buddies, QByteArray());
     close();
 }
@@ -224,8 +245,9 @@ void TFrm_RecvBuddy::AddToGroup(const QByteArray &groupId)
 {
     if (FContext.Main) {
         for (const auto *row : SelectedRows()) {
-            const QByteArray &id = row->Members.front().first;
-            if (!id.isEmpty() && FContext.Main->SendBAD(Field(id), groupId, "3", 0) <= 0)
+            if (row->Members.empty() || !Registrable(row->Members.front().first))
+                continue;
+            if (FContext.Main->SendBAD(Field(row->Members.front().first), groupId, "3", 0) <= 0)
                 break;
         }
     }

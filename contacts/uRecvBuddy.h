@@ -42,6 +42,8 @@ private:
     QString SenderCaption() const;
     // The selected rows' records in row order (group list: the parsed rows).
     std::vector<const BuddyListTransfer::TReceivedRow *> SelectedRows() const;
+    // The picture of a row: the buddy tree's, from the picture list the main window holds.
+    int RowImage(const BuddyListTransfer::TReceivedRow &row) const;
     void RegisterGroups();
 
     TContactsContext FContext;

@@ -7,6 +7,7 @@
 #include "core/AppInfo.h"
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
+#include "core/DisplayText.h"
 #include "core/LogThread.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/SiteSettings.h"
@@ -55,7 +56,7 @@ QString QtFilter(const QString &filter)
 QString TFrm_RecvMsg::SafeFileName(const QString &name)
 {
     // A sender's name never leaves the folder: its last part only, without control characters.
-    QString base = name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+    QString base = DisplayText::FileNamePart(name);
     base.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
     base = base.trimmed();
     if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))

@@ -34,9 +34,13 @@ std::vector<TFrm_Dialog *> &List()
     return list;
 }
 
+// As wide as its text: the style's minimum push-button width would cut the row's last button
+// off at the window's default width.
 QPushButton *ToolButton(QWidget *parent, const char *name, const QString &text)
 {
-    return FlatToolButton(parent, name, text, text);
+    QPushButton *button = FlatToolButton(parent, name, text, text);
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(text) + 12);
+    return button;
 }
 
 QTimer *NamedTimer(QObject *parent, const char *name, int ms)

@@ -5,6 +5,7 @@
 #include "core/LogThread.h"
 #include "core/MButtonImage.h"
 #include "core/SiteSettings.h"
+#include "core/WorkArea.h"
 #include "platform/Http.h"
 #include "platform/Messages.h"
 #include "transfer/DmFileEncrypt.h"
@@ -227,6 +228,7 @@ void TFrm_FileDownload::Download()
 void TFrm_FileDownload::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    WorkArea::KeepInside(*this, parentWidget());
     if (FStartRequested && !FURLs.isEmpty()) {
         FStartRequested = false;
         PB_Download->setRange(0, 100 * int(FURLs.size()));

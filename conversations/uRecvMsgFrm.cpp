@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
@@ -386,7 +385,7 @@ int TFrm_RecvMsg::AddPeople(const QByteArray &Ids, const QByteArray &Names, cons
     return counted;
 }
 
-void TFrm_RecvMsg::ShowHeader(const QString &RecvTimeText, bool FileNamesOnly, bool WithBody)
+void TFrm_RecvMsg::ShowHeader(const QString &RecvTimeText, bool WithBody)
 {
     const TMsgHeader &h = Msg->Header;
     Recipients.clear();
@@ -419,11 +418,10 @@ void TFrm_RecvMsg::ShowHeader(const QString &RecvTimeText, bool FileNamesOnly, b
     if (!h.Attach.trimmed().isEmpty() && names.size() == servers.size()) {
         int number = 10000;
         for (qsizetype i = 0; i < names.size(); ++i) {
-            QString name = Item(names[i]);
-            if (name.isEmpty())
+            if (Item(names[i]).isEmpty())
                 continue;
-            if (FileNamesOnly)
-                name = name.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
+            // A peer's name is shown and saved by its last part only.
+            const QString name = SafeFileName(Item(names[i]));
             const QString info = Item(infos.value(i));
             AttachRows.append({name, ++number, info, Item(servers[i])});
             auto *item = new QTreeWidgetItem(VST_File, {name});
@@ -487,7 +485,7 @@ bool TFrm_RecvMsg::ViewMsg(bool CloseAfterStore, bool Show)
     const QString recvTime = FContext.Main->GetServerTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     // Stored first, and the main window acknowledges it, before the body is laid out: however long
     // a note takes to show, it cannot hold back its own acknowledgement.
-    ShowHeader(recvTime, false, false);
+    ShowHeader(recvTime, false);
     const QString plain = BodyPlainText();
     if (HistoryServices *history = FContext.History) {
         const QString title = Msg->Header.Title.trimmed();
@@ -531,7 +529,7 @@ bool TFrm_RecvMsg::ViewMsg(bool CloseAfterStore, bool Show)
 void TFrm_RecvMsg::DisplayMsg(const QDateTime &RecvTime)
 {
     ShowSender();
-    ShowHeader(RecvTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), true);
+    ShowHeader(RecvTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     if (Kind == 1) {
         ColourAsNew(true);
         if (UserInfo && UserInfo->ViewMsg) {

@@ -186,7 +186,7 @@ private:
     void PlaceAtCreation();
     // askStatus: a sender outside the buddy list has the session server asked for his presence.
     void ShowSender(bool askStatus = true);
-    void ShowHeader(const QString &RecvTimeText, bool FileNamesOnly, bool WithBody = true);
+    void ShowHeader(const QString &RecvTimeText, bool WithBody = true);
     // The note's body as it shows, into a cursor's document.
     void FillBody(QTextCursor &cursor) const;
     void ShowBody();

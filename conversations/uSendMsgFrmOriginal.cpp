@@ -4,6 +4,7 @@
 #include "conversations/SendMsgOriginal.h"
 #include "conversations/uSendMsgFrm.h"
 
+#include "core/DisplayText.h"
 #include "core/Emoticon.h"
 #include "core/MTransparentRichEdit.h"
 #include "protocol/ColorText.h"
@@ -86,5 +87,7 @@ void TFrm_SendMsg::LoadOriginalMsg(const TMsgPacket &Packet, const TMsgHeader &H
 void TFrm_SendMsg::AddAttachmentsTo(TMsgPacketSend &Packet) const
 {
     for (const TAttachEntry &e : FAttachments->Entries())
-        Packet.AddAttach(e.LocalPath.trimmed(), e.ServerName, e.Voice ? QStringLiteral("V-1") : QStringLiteral("F-1"));
+        // The name only: the sender's folders are nobody else's business.
+        Packet.AddAttach(DisplayText::FileNamePart(e.LocalPath.trimmed()), e.ServerName,
+                         e.Voice ? QStringLiteral("V-1") : QStringLiteral("F-1"));
 }

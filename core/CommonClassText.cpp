@@ -1,4 +1,5 @@
 #include "core/CommonClass.h"
+#include "core/DisplayText.h"
 
 #include "core/Cp949.h"
 
@@ -112,6 +113,10 @@ QDateTime TCommonClass::TextToDateTime(const QString &text)
     const QDateTime parsed = locale.toDateTime(text, locale.dateTimeFormat(QLocale::ShortFormat));
     if (parsed.isValid())
         return parsed;
+    // The form the windows show.
+    const QDateTime shown = DisplayText::ParseDateTime(text);
+    if (shown.isValid())
+        return shown;
     return ParseDateTimeText(text);
 }
 

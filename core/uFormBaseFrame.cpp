@@ -8,6 +8,7 @@
 #include "core/SkinFrameGeometry.h"
 #include "core/SkinInfo.h"
 #include "core/UserInfo.h"
+#include "core/WorkArea.h"
 #include "core/uFormBase.h"
 
 #include <QLabel>
@@ -499,7 +500,15 @@ bool TFormBase::event(QEvent *event)
             SetStayOnTop(TRegInfo::GetFormStayOnTop(*this));
         }
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // A window opens inside the work area, after its own placement rule ran in its show handler;
+    // pop-ups (kind "T") place themselves in a corner of it.
+    // Once more when the size the layout gives it and the window system's frame have come.
+    if (event->type() == QEvent::Show && !event->spontaneous() && isWindow() && FKind != QLatin1String("T")) {
+        WorkArea::KeepInside(*this);
+        WorkArea::KeepInsideSoon(*this);
+    }
+    return handled;
 }
 
 void TFormBase::changeEvent(QEvent *event)

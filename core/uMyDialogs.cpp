@@ -1,4 +1,5 @@
 #include "core/uMyDialogs.h"
+#include "core/WorkArea.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,8 +60,10 @@ bool TMyCommonDialog::Run(QDialog *dialog)
     // Window-modal: the toolkit then blocks the owner's window and nothing else.
     dialog->setWindowModality(Qt::WindowModal);
     dialog->adjustSize();
-    if (QWidget *owner = FOwner ? FOwner->window() : nullptr)
+    if (QWidget *owner = FOwner ? FOwner->window() : nullptr) {
         dialog->move(CenterOverOwner(owner->frameGeometry(), dialog->size()));
+        WorkArea::KeepInside(*dialog, owner);
+    }
     FWindow = dialog;
     if (OnShow)
         OnShow(this);

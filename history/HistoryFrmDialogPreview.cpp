@@ -2,6 +2,7 @@
 // row stays selected alone.
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
+#include "core/DisplayText.h"
 #include "core/uType.h"
 #include "history/DialogFileModels.h"
 #include "history/DialogTranscript.h"
@@ -13,20 +14,6 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
-
-namespace {
-
-QString DateTimeText(const QString &text)
-{
-    QDateTime value;
-    try {
-        value = TCommonClass::TextToDateTime(text);
-    } catch (const std::exception &) {
-    }
-    return value.isValid() ? QLocale::system().toString(value, QLocale::ShortFormat) : text;
-}
-
-} // namespace
 
 void TFrm_History::ClearDialogView()
 {
@@ -50,9 +37,9 @@ int TFrm_History::ReadDialogPage()
     const QString &first = page.FirstDate, &last = page.LastDate;
     FLastSpeaker = FTranscript->LastSpeaker();
     if (Lbl_StartDate_Dialog->text().isEmpty() && !first.isEmpty())
-        Lbl_StartDate_Dialog->setText(QLatin1Char(' ') + DateTimeText(first));
+        Lbl_StartDate_Dialog->setText(QLatin1Char(' ') + DisplayText::DateTime(first));
     if (!last.isEmpty())
-        Lbl_EndDate_Dialog->setText(QLatin1Char(' ') + DateTimeText(last));
+        Lbl_EndDate_Dialog->setText(QLatin1Char(' ') + DisplayText::DateTime(last));
     return read;
 }
 

@@ -1,6 +1,7 @@
 // The file-transfer list with its file tree, and the notification list with its link.
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
+#include "core/DisplayText.h"
 #include "core/EncryptClass.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
@@ -22,16 +23,6 @@
 #include <QUrl>
 
 namespace {
-
-QString DateTimeText(const QString &text)
-{
-    QDateTime value;
-    try {
-        value = TCommonClass::TextToDateTime(text);
-    } catch (const std::exception &) {
-    }
-    return value.isValid() ? QLocale::system().toString(value, QLocale::ShortFormat) : text;
-}
 
 QString FileNamePart(const QByteArray &path)
 {
@@ -108,7 +99,7 @@ void TFrm_History::ShowFilePreview(int row)
     ShowFileTree();
     lbl_fileSendName->setText(QLatin1Char(' ') + FFileModel->Text(row, 1));
     lbl_fileRecvName->setText(QLatin1Char(' ') + FFileModel->Text(row, 2));
-    lbl_FileDate->setText(QLatin1Char(' ') + DateTimeText(Cp949::toUnicode(file.Date)));
+    lbl_FileDate->setText(QLatin1Char(' ') + DisplayText::DateTime(Cp949::toUnicode(file.Date)));
     const bool done = file.State == "S", cancelled = file.State == "C";
     lbl_FileState->setText(sent ? (done        ? QStringLiteral("파일 전송 완료")
                                    : cancelled ? QStringLiteral("파일 전송 취소")
@@ -196,7 +187,7 @@ void TFrm_History::ShowNotifyPreview(int row)
     DocumentLinks::Mark(*MRedt_View_Notify->document());
     Lbl_Notify_Kind->setText(notify.NotifyName);
     Lbl_Notify_Sender->setText(notify.SenderName);
-    Lbl_Notify_RecvDate->setText(QLatin1Char(' ') + DateTimeText(notify.RecvDate));
+    Lbl_Notify_RecvDate->setText(QLatin1Char(' ') + DisplayText::DateTime(notify.RecvDate));
     Lbl_LinkURL->setVisible(!notify.LinkURL.isEmpty());
     Lbl_NoLinkURL->setVisible(notify.LinkURL.isEmpty());
     // An open pop-up of the notice records the reading itself when it closes.

@@ -2,6 +2,7 @@
 #include "core/BuddyInfoList.h"
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
+#include "core/DisplayText.h"
 #include "core/Emoticon.h"
 #include "core/MButtonImage.h"
 #include "core/Rtf.h"
@@ -36,13 +37,6 @@ QDateTime DateValue(const QString &text)
     } catch (const std::exception &) {
         return QDateTime();
     }
-}
-
-// A stored date as the system shows date and time; the text itself when it is no date.
-QString DateTimeText(const QString &text)
-{
-    const QDateTime value = DateValue(text);
-    return value.isValid() ? QLocale::system().toString(value, QLocale::ShortFormat) : text;
 }
 
 void SetTextWithHint(QLabel *label, const QString &text)
@@ -106,7 +100,7 @@ void TFrm_History::FillReceipts(const TStoredRecipients &list, QTreeWidget *view
         QString date;
         FStore.GetConfirmDateInSendMSG(sender, session, person.Id, date);
         if (!date.isEmpty()) {
-            item->setText(1, QStringLiteral("확인 : ") + DateTimeText(date));
+            item->setText(1, QStringLiteral("확인 : ") + DisplayText::DateTime(date));
             ++confirmed;
         } else {
             item->setText(1, QStringLiteral("미확인"));
@@ -178,9 +172,9 @@ void TFrm_History::ShowSendMsgPreview(int row)
     FillReceipts(FSelNote.HrefRecv, LV_HrefRecvConfirm, Lbl_HrefRecv_SendMSG, Pnl_HrefRecvMsgID, Lbl_HrefRecvBottom);
     SetTextWithHint(Lbl_Title_SendMSG, QLatin1Char(' ') + FSelNote.Title);
     FillAttachments(Lv_AttachFile_SendMSG, Pnl_Attach_SendMSG);
-    Lbl_SendDate_SendMSG->setText(QLatin1Char(' ') + DateTimeText(h.Date));
+    Lbl_SendDate_SendMSG->setText(QLatin1Char(' ') + DisplayText::DateTime(h.Date));
     if (!FSelNote.ReserveDate.isEmpty()) {
-        Lbl_ReservedDate_SendMSG->setText(QLatin1Char(' ') + DateTimeText(FSelNote.ReserveDate));
+        Lbl_ReservedDate_SendMSG->setText(QLatin1Char(' ') + DisplayText::DateTime(FSelNote.ReserveDate));
         if (!FSelNote.Legacy) {
             const QDateTime when = DateValue(FSelNote.ReserveDate);
             const bool cancellable =
@@ -230,8 +224,8 @@ void TFrm_History::ShowRecvMsgPreview(int row)
     SetTextWithHint(Lbl_RefRecv_RecvMSG, copies);
     CheckShowAll(Lbl_RefRecv_RecvMSG, Pnl_RefRecvIDMore);
     SetTextWithHint(Lbl_Title_RecvMSG, QLatin1Char(' ') + FSelNote.Title);
-    Lbl_SendDate_RecvMSG->setText(QLatin1Char(' ') + DateTimeText(h.Date));
-    Lbl_RecvDate_RecvMSG->setText(QLatin1Char(' ') + DateTimeText(Local(note.Date)));
+    Lbl_SendDate_RecvMSG->setText(QLatin1Char(' ') + DisplayText::DateTime(h.Date));
+    Lbl_RecvDate_RecvMSG->setText(QLatin1Char(' ') + DisplayText::DateTime(Local(note.Date)));
     FillAttachments(Lv_AttachFile, Pnl_Attach_RecvMSG);
     FillBody(MRedt_View_RecvMSG);
 

@@ -2,11 +2,8 @@
 
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
+#include "core/DisplayText.h"
 #include "history/HistoryText.h"
-
-#include <QLocale>
-#include <QRegularExpression>
-#include <optional>
 
 namespace {
 
@@ -123,26 +120,7 @@ void SetSendStatus(TMsgHistory &note, const QByteArray &revCancel, const QDateTi
 
 QString NoteTimeText(const QByteArray &date)
 {
-    const QDateTime value = DateValue(date);
-    if (!value.isValid())
-        return Cp949::toUnicode(date);
-    // The long time format without its time-zone name, made once for the system's locale (a long
-    // list formats a time for every row it shows).
-    struct TimeFormat
-    {
-        QLocale Locale;
-        QString Format;
-    };
-    thread_local std::optional<TimeFormat> made;
-    const QLocale locale = QLocale::system();
-    if (!made || made->Locale != locale) {
-        static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
-        QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-        timeFormat.remove(zone);
-        made = TimeFormat{locale, timeFormat.trimmed()};
-    }
-    return locale.toString(value.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(value.time(), made->Format);
+    return DisplayText::DateTime(Cp949::toUnicode(date));
 }
 
 } // namespace MsgHistoryText

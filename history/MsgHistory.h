@@ -73,7 +73,7 @@ namespace MsgHistoryText {
 extern const QString SendFailed, SendDone, Reserved, ReserveCancelled;
 // The status of a sent note at time now; fills RevCancel and ReserveTime of a reserved note.
 void SetSendStatus(TMsgHistory &note, const QByteArray &revCancel, const QDateTime &now);
-// The note time as the lists show it (the system's short date and long time); the stored text
-// when it is no date.
+// The note time as the lists show it ("2024-03-03 오후 1:05:07"); the stored text when it is no
+// date.
 QString NoteTimeText(const QByteArray &date);
 } // namespace MsgHistoryText

@@ -2,6 +2,7 @@
 
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
+#include "core/DisplayText.h"
 #include "core/uType.h"
 #include "history/HistoryPictures.h"
 #include "history/HistoryText.h"
@@ -11,24 +12,12 @@ namespace {
 
 const QColor Fuchsia(255, 0, 255);
 
-QString DateText(const QString &stored)
-{
-    const QDateTime value = [&] {
-        try {
-            return TCommonClass::TextToDateTime(stored);
-        } catch (const std::exception &) {
-            return QDateTime();
-        }
-    }();
-    return value.isValid() ? QLocale::system().toString(value, QLocale::ShortFormat) : stored;
-}
-
 } // namespace
 
 NoteListModel::NoteListModel(HistoryDisplayName displayName, QObject *parent)
     : RecordListModel<TMsgHistory>({QString(), QStringLiteral("보낸 사람"), QStringLiteral("받은 사람"),
                                     QStringLiteral("첨부 종류"), QStringLiteral("내용"), QStringLiteral("날짜")},
-                                   {35, 70, 70, 70, 120, 140}, parent)
+                                   {35, 70, 70, 70, 120, 170}, parent)
     , FDisplayName(std::move(displayName))
 {
     SetAlignment(5, Qt::AlignHCenter);
@@ -47,7 +36,7 @@ void NoteListModel::SetStatusColumn(bool shown)
                         QStringLiteral("첨부 종류"),
                         QStringLiteral("내용"),
                         QStringLiteral("날짜")};
-    QList<int> widths{35, 70, 70, 70, 120, 140};
+    QList<int> widths{35, 70, 70, 70, 120, 170};
     if (shown) {
         headers << QStringLiteral("상태");
         widths << 120;
@@ -193,7 +182,7 @@ QString NotifyListModel::Text(int row, int column) const
     case 3:
         return notify.Title;
     case 4:
-        return DateText(notify.RecvDate);
+        return DisplayText::DateTime(notify.RecvDate);
     default:
         return {};
     }

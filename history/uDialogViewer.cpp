@@ -2,6 +2,7 @@
 
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
+#include "core/DisplayText.h"
 #include "core/MButtonImage.h"
 #include "history/DialogTranscript.h"
 #include "history/HistoryPictures.h"
@@ -26,16 +27,6 @@ std::vector<TFrm_DialogViewer *> &Viewers()
 {
     static std::vector<TFrm_DialogViewer *> viewers;
     return viewers;
-}
-
-QString DateTimeText(const QString &text)
-{
-    QDateTime value;
-    try {
-        value = TCommonClass::TextToDateTime(text);
-    } catch (const std::exception &) {
-    }
-    return value.isValid() ? QLocale::system().toString(value, QLocale::ShortFormat) : text;
 }
 
 QLabel *Value(QGridLayout *grid, const QString &heading, const char *name, QWidget *parent)
@@ -197,12 +188,12 @@ int TFrm_DialogViewer::ReadPage(bool first)
     const DialogTranscript::Page page = FTranscript->WritePage(speakers, lines, false);
     FLastSpeaker = FTranscript->LastSpeaker();
     if (first) {
-        const QString start = page.FirstDate.isEmpty() ? QString() : DateTimeText(page.FirstDate);
+        const QString start = page.FirstDate.isEmpty() ? QString() : DisplayText::DateTime(page.FirstDate);
         Lbl_StartDate_Dialog->setText(QLatin1Char(' ') + start);
         Lbl_EndDate_Dialog->setText(QLatin1Char(' ') +
-                                    (page.LastDate.isEmpty() ? QString() : DateTimeText(page.LastDate)));
+                                    (page.LastDate.isEmpty() ? QString() : DisplayText::DateTime(page.LastDate)));
     } else if (!page.LastDate.isEmpty()) {
-        Lbl_EndDate_Dialog->setText(QLatin1Char(' ') + DateTimeText(page.LastDate));
+        Lbl_EndDate_Dialog->setText(QLatin1Char(' ') + DisplayText::DateTime(page.LastDate));
     }
     return read;
 }

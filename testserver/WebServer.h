@@ -64,7 +64,8 @@ public:
     // Answers GET (and, with headToo, HEAD) of path with status instead of the file; 0 ends it.
     void SetFailure(const QString &path, int status, bool headToo);
     // Serves the files of folder under the path prefix (ending with "/"), read when asked for:
-    // the history back-ups the file server keeps. Only a plain file name below the prefix.
+    // the history back-ups and the attachments the file server keeps. Plain names only, in
+    // sub-folders of the folder at most ("attach/x.enc1"; no "..", no "\\").
     void ServeFolder(const QString &prefix, const QString &folder) { folders_.insert(prefix, folder); }
     // Answers path with "302 Found" and that Location (a full address or a path).
     void SetRedirect(const QString &path, const QByteArray &location) { redirects_.insert(path, location); }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 namespace testserver {
 
@@ -49,10 +50,14 @@ bool WebServer::FolderFile(const QString &path, QByteArray &body) const
     for (auto folder = folders_.constBegin(); folder != folders_.constEnd(); ++folder) {
         if (!path.startsWith(folder.key()))
             continue;
+        // Plain names, in sub-folders at most: nothing above the folder.
         const QString name = path.mid(folder.key().size());
-        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-            name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-            return false;
+        const QStringList parts = name.split(QLatin1Char('/'));
+        if (std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) {
+                return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") ||
+                       part.contains(QLatin1Char('\\'));
+            }))
+            continue;
         QFile file(QDir(folder.value()).filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             return false;

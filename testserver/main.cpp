@@ -115,6 +115,9 @@ int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QStr
     // The history back-ups the file server keeps, under the service INI's "History" address.
     web.ServeFolder(QStringLiteral("/orlin/history/"),
                     QDir(parser.value(QStringLiteral("files"))).filePath(QStringLiteral("history")));
+    // A note's attachment is "<Attach address><stored path>", the stored path being where the file
+    // server put it below its root ("attach/kim_...enc1").
+    web.ServeFolder(QStringLiteral("/orlin/attach/"), parser.value(QStringLiteral("files")));
     if (!web.Listen()) {
         std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(web.Error()));
         return 1;

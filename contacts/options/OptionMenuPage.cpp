@@ -84,7 +84,9 @@ QString TOptionMenuPage::CommandName(const QString &id)
 
 void TOptionMenuPage::SetRow(QTableWidget *grid, int row, const QString &id)
 {
-    auto *icon = new QTableWidgetItem(id);
+    // The id rides along unseen: a skin without the picture leaves the cell empty beside the name.
+    auto *icon = new QTableWidgetItem;
+    icon->setData(Qt::UserRole, id);
     const TSkinInfo *skin = UserInfo ? UserInfo->SkinInfo() : nullptr;
     const QPixmap picture = skin && !id.isEmpty() ? skin->LoadPicture(QStringLiteral("BMP_OPTION_USERMENU_") + id)
                                                   : QPixmap();
@@ -93,7 +95,6 @@ void TOptionMenuPage::SetRow(QTableWidget *grid, int row, const QString &id)
         QPixmap masked = picture;
         masked.setMask(picture.createMaskFromColor(picture.toImage().pixelColor(0, 0)));
         icon->setIcon(masked);
-        icon->setData(Qt::ForegroundRole, QColor(Qt::transparent));
     }
     grid->setItem(row, 0, icon);
     grid->setItem(row, 1, new QTableWidgetItem(CommandName(id)));
@@ -102,7 +103,7 @@ void TOptionMenuPage::SetRow(QTableWidget *grid, int row, const QString &id)
 QString TOptionMenuPage::IdAt(const QTableWidget *grid, int row) const
 {
     const QTableWidgetItem *item = grid->item(row, 0);
-    return item ? item->text() : QString();
+    return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
 void TOptionMenuPage::ChangeLoginState(const TOptionSettings &s, bool loggedIn)

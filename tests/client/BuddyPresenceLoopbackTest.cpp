@@ -4,6 +4,7 @@
 // buddy, and a buddy request accepted by the other side shows the new buddy's presence.
 #include "BareClient.h"
 #include "LoginRoadFixture.h"
+#include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeModel.h"
 #include "core/BuddyInfoList.h"
 #include "history/DmHistory.h"
@@ -33,6 +34,8 @@ protected:
         messages.IdentificationText = Identification;
         messageServer = std::make_unique<testserver::MessageServer>(directory, messages);
         ASSERT_TRUE(messageServer->Listen()) << messageServer->Error().toStdString();
+        if (kimFirst)
+            KimSignsIn();
         Create();
         window->recordSendBSN = false;
         TypeLogin(QStringLiteral("lee"), QStringLiteral("orlin1234"));
@@ -70,9 +73,78 @@ protected:
         ASSERT_TRUE(kim->Login(address));
     }
 
+    // The caption of lee's group "동료" in the tree as drawn, after a rebuild in the given view.
+    QString ColleaguesCaption(int buddyView) const
+    {
+        TBuddyTreeModel *model = window->BuddyModel();
+        if (UserInfo->BuddyView != buddyView) {
+            UserInfo->BuddyView = buddyView;
+            model->RebuildBuddyTree(false);
+        }
+        const TGroupInfo *group = UserInfo->GroupList().FindGroup("G1", 1);
+        return group ? TBuddyTreeDelegate(*model).Caption(model->IndexOfHandle(group->TreeItem())) : QString();
+    }
+
+    // Every group caption's count against the online persons drawn under it.
+    void ExpectCountsAsDrawn() const
+    {
+        const TBuddyTreeModel *model = window->BuddyModel();
+        TBuddyTreeDelegate delegate(*const_cast<TBuddyTreeModel *>(model));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex group = model->index(row, 0);
+            if (model->StateAt(group) != TBuddyTreeModel::NodeGroup)
+                continue;
+            int online = 0, members = 0;
+            for (int i = 0; i < model->rowCount(group); ++i)
+                if (const TBuddyInfo *b = model->BuddyAt(model->index(i, 0, group))) {
+                    ++members;
+                    online += model->index(i, 0, group).data(TBuddyTreeModel::ImageIndexRole).toInt() != 6;
+                }
+            const QString name = group.data(Qt::DisplayRole).toString();
+            EXPECT_EQ(delegate.Caption(group),
+                      members ? QStringLiteral("%1 (%2/%3)").arg(name).arg(online).arg(members) : name);
+        }
+    }
+
+    bool kimFirst = false;
     std::unique_ptr<testserver::MessageServer> messageServer;
     std::unique_ptr<BareClient> kim;
 };
+
+// kim is online before lee signs in: the presence comes with lee's lists, not after them.
+class BuddyPresenceBeforeTheLists : public BuddyPresenceOnLoopback
+{
+protected:
+    BuddyPresenceBeforeTheLists() { kimFirst = true; }
+};
+
+TEST_F(BuddyPresenceBeforeTheLists, GroupCaptionsCountTheOnlineMembersDrawn)
+{
+    ASSERT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:7"}; }, 2000))
+        << KimPlaces().join(' ').toStdString();
+    EXPECT_EQ(ColleaguesCaption(1), QStringLiteral("동료 (1/1)"));
+    EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (1/2)"));
+    ExpectCountsAsDrawn();
+    // Later changes follow, away still counting as online.
+    kim->Line({"CSN", "", "AWY", ""});
+    EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:11"}; }, 1000));
+    EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (1/2)"));
+    kim->Line({"CSN", "", "OFF", ""});
+    EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:6"}; }, 1000));
+    EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (0/2)"));
+    ExpectCountsAsDrawn();
+}
+
+TEST_F(BuddyPresenceOnLoopback, GroupCaptionsCountPresenceThatComesAfterTheLists)
+{
+    EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (0/2)"));
+    KimSignsIn();
+    EXPECT_TRUE(spinUntil([&] { return ColleaguesCaption(0) == QStringLiteral("동료 (1/2)"); }, 1000))
+        << ColleaguesCaption(0).toStdString();
+    ExpectCountsAsDrawn();
+    EXPECT_EQ(ColleaguesCaption(1), QStringLiteral("동료 (1/1)"));
+    ExpectCountsAsDrawn();
+}
 
 TEST_F(BuddyPresenceOnLoopback, ABuddysPresenceMovesItsNodeWithinASecond)
 {

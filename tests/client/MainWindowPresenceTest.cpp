@@ -73,6 +73,10 @@ TEST_F(PresenceWindow, TheStatusReachesTheFourMenusTheNameLineAndTheTrayTip)
         for (const char *menu : StatusMenus) {
             ASSERT_NE(Find<QMenu>(menu), nullptr) << menu;
             EXPECT_TRUE(Find<QMenu>(menu)->actions().at(c.position)->isChecked()) << menu << " " << c.code;
+            // Marked where the picture takes the check mark's place, and only there.
+            const QList<QAction *> items = Find<QMenu>(menu)->actions();
+            for (int i = 0; i < items.size(); ++i)
+                EXPECT_EQ(items[i]->font().bold(), i == c.position) << menu << " " << c.code << " " << i;
         }
         EXPECT_EQ(LabelText("Lbl_MyName"), QStringLiteral("홍길동"));
         EXPECT_EQ(LabelText("Lbl_MyStatus"), "(" + c.text + ")");

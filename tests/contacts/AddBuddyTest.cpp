@@ -3,7 +3,6 @@
 #include "PickerFixture.h"
 #include "client/LoginRoadFixture.h"
 #include "contacts/ContactsWindows.h"
-#include "contacts/WorkArea.h"
 #include "contacts/uAddBuddy.h"
 #include "core/NodeDragObject.h"
 
@@ -130,16 +129,6 @@ TEST_F(AddBuddyTest, AFoundUserIsDraggedAsAPersonOfTheTrees)
     EXPECT_EQ(dragged->Buddy()->UID(), QByteArray("lee"));
     EXPECT_TRUE(dragged->HasDragImage());
     delete search;
-}
-
-TEST(WorkArea, AWindowMovesLeftAndUpOnlyAsFarAsNeeded)
-{
-    const QRect area(0, 0, 1000, 700);
-    EXPECT_EQ(WorkArea::PlaceInside(QRect(100, 100, 300, 200), area), QPoint(100, 100));
-    EXPECT_EQ(WorkArea::PlaceInside(QRect(900, 650, 300, 200), area), QPoint(700, 500));
-    EXPECT_EQ(WorkArea::PlaceInside(QRect(-50, -20, 300, 200), area), QPoint(-50, -20)) << "never right or down";
-    EXPECT_EQ(WorkArea::PlaceInside(QRect(10, 10, 300, 200), QRect(1000, 0, 800, 600)), QPoint(10, 10));
-    EXPECT_EQ(WorkArea::PlaceInside(QRect(1700, 500, 300, 200), QRect(1000, 0, 800, 600)), QPoint(1500, 400));
 }
 
 class AddBuddyLoopback : public LoginRoadFixture

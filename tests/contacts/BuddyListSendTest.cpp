@@ -254,6 +254,38 @@ TEST_F(BuddyListSendTest, ReceivedMembersGoIntoAGroup)
     main.Calls.clear();
     w->AddToGroup("G1");
     EXPECT_EQ(main.Calls, QStringList{QStringLiteral("SendBAD org.x G1 3 0")});
+
+    // A list that names the user too registers everyone else.
+    w = OpenRecv("101", "org.x " + Ko("엑스") + " org.kim " + Ko("나") + " org.y Y");
+    ASSERT_EQ(w->LV_Buddy->selectedItems().size(), 3);
+    main.Calls.clear();
+    w->AddToGroup("G1");
+    EXPECT_EQ(main.Calls,
+              (QStringList{QStringLiteral("SendBAD org.y G1 3 0"), QStringLiteral("SendBAD org.x G1 3 0")}));
+}
+
+TEST_F(BuddyListSendTest, ReceivedRowsCarryTheTreesPictures)
+{
+    // Pictures told apart by their size: a group's, a known buddy's (lee, online) and an unknown's.
+    struct : RecordingMainWindow
+    {
+        int GetStatusImageIndex(const TBuddyInfo &buddy) override { return buddy.UID() == "org.lee" ? 7 : 99; }
+        QIcon StatusImage(int index) override { return QIcon(QPixmap(index + 1, 1)); }
+    } pictures;
+    context.Main = &pictures;
+    const auto width = [](const QTreeWidgetItem *item) {
+        const QList<QSize> sizes = item->icon(0).availableSizes();
+        return sizes.isEmpty() ? 0 : sizes.first().width();
+    };
+    TFrm_RecvBuddy *groups = OpenRecv("100", Ko("이름") + " org.x " + Ko("엑스"));
+    EXPECT_EQ(width(groups->LV_Buddy->topLevelItem(0)), 1);
+    TFrm_RecvBuddy *members = OpenRecv("101", "org.lee " + Ko("이영희") + " org.nobody N");
+    EXPECT_EQ(width(members->LV_Buddy->topLevelItem(0)), 7); // "N"
+    EXPECT_EQ(width(members->LV_Buddy->topLevelItem(1)), 8);
+    // The windows go before the main window they were given.
+    delete groups;
+    delete members;
+    context.Main = &main;
 }
 
 // A buddy from the buddy tree, a member from the chart and a found user from the search, dropped

@@ -221,6 +221,10 @@ TEST_F(OptionTest, UserMenuRowsAddDeleteAndMove)
     };
     auto select = [&](int row) { return [&, row] { menu->SG_SetUserMenu->selectRow(row); }; };
     EXPECT_EQ(menu->SG_SetUserMenu->item(0, 1)->text(), QStringLiteral("대화하기"));
+    // Without the skin's pictures the first column shows nothing, never the bare id.
+    for (QTableWidget *grid : {menu->SG_AllUserMenu, menu->SG_SetUserMenu})
+        for (int row = 0; row < grid->rowCount(); ++row)
+            EXPECT_TRUE(grid->item(row, 0)->text().isEmpty()) << row;
     // A second add of an id already listed changes nothing; the added row is selected.
     EXPECT_EQ(steps({add(5), add(2), add(6)}), QStringLiteral("2,5,6"));
     EXPECT_EQ(menu->SG_SetUserMenu->currentRow(), 2);

@@ -226,8 +226,9 @@ TEST_F(NoteUploadTest, FilesAreEncryptedUnderTheNoteCodeStoredAndNamedInTheNote)
     c->SaveInSendMSG("N1");
     ASSERT_EQ(main.MSFrames.size(), 1);
     const TMsgHeader header = TMsgPacketRecv(main.MSFrames.first(), true).Header;
-    EXPECT_EQ(header.Attach,
-              " " + EncodeDOP(entries[0].LocalPath.toUtf8()) + " " + EncodeDOP(entries[1].LocalPath.toUtf8()));
+    // The names only, never the sender's folders.
+    ASSERT_TRUE(entries[0].LocalPath.contains(QLatin1Char('/')));
+    EXPECT_EQ(header.Attach, " " + EncodeDOP(QStringLiteral("보고서.txt").toUtf8()) + " clip.wav");
     EXPECT_EQ(header.AttachServer,
               " " + EncodeDOP(entries[0].ServerName.toUtf8()) + " " + EncodeDOP(entries[1].ServerName.toUtf8()));
     EXPECT_EQ(header.AttachInfoEx, QByteArray(" F-1 V-1"));
@@ -273,7 +274,7 @@ TEST_F(NoteUploadTest, AForwardUploadsOnlyItsNewFilesUnderARandomPart)
     c->SaveInSendMSG("N1");
     ASSERT_EQ(main.MSFrames.size(), 1);
     const TMsgHeader header = TMsgPacketRecv(main.MSFrames.first(), true).Header;
-    EXPECT_EQ(header.Attach, " a.doc b.wav " + EncodeDOP(added.LocalPath.toUtf8()));
+    EXPECT_EQ(header.Attach, " a.doc b.wav new.txt");
     EXPECT_EQ(header.AttachServer, " " + EncodeDOP("attach/lee_SRC(0).enc1") + " " +
                                        EncodeDOP("attach/lee_SRC(1).enc1") + " " +
                                        EncodeDOP(added.ServerName.toUtf8()));

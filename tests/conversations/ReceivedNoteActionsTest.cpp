@@ -139,7 +139,8 @@ TEST_F(ReceivedNoteActions, AForwardKeepsTheUniqueCodeAndPassesTheStoredAttachme
     TMsgPacketSend packet("1", QByteArray(), composer->UniqueCode, "N2", "kim", "kim", QByteArray(), QString(),
                           QDateTime(), 0);
     composer->AddAttachmentsTo(packet);
-    EXPECT_EQ(packet.Attach, note.Make()->Header.Attach);
+    // By their names only: the sender's folder stays behind.
+    EXPECT_EQ(packet.Attach, QByteArray(" plan.txt voice.wav"));
     EXPECT_EQ(packet.AttachServer, note.Make()->Header.AttachServer);
     EXPECT_EQ(packet.AttachInfoEx, " F-1 V-1");
 }

@@ -90,7 +90,7 @@ protected:
         note.Recv = {{QStringLiteral("lee"), QStringLiteral("이영희")}};
         note.Attach = {{QStringLiteral("C:\\docs\\report.txt"),
                         QStringLiteral("kim_%1(0).enc1").arg(QString::fromLatin1(Code)), QStringLiteral("F-1")},
-                       {QStringLiteral("../../x"), QStringLiteral("kim_%1(1).enc1").arg(QString::fromLatin1(Code)),
+                       {QStringLiteral("a/b/../x"), QStringLiteral("kim_%1(1).enc1").arg(QString::fromLatin1(Code)),
                         QStringLiteral("F-1")}};
         window = new TFrm_RecvMsg(nullptr, context, *note.Make(), 0);
         window->DisplayMsg(QDateTime(QDate(2024, 3, 3), QTime(9, 1, 0)));
@@ -153,7 +153,8 @@ TEST_F(ReceivedNoteDownload, SaveAllDecryptsBothIntoTheChosenFolderAskingBeforeI
     WaitForTheDownload();
 
     EXPECT_EQ(ReadFile(folder + QStringLiteral("/report.txt")), first);
-    // "../../x" stays inside the folder as "x".
+    // "a/b/../x" is shown and saved as "x", inside the folder.
+    EXPECT_EQ(window->VST_File->topLevelItem(1)->text(0), QStringLiteral("x"));
     EXPECT_EQ(ReadFile(folder + QStringLiteral("/x")), second);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("x"))));
     EXPECT_EQ(window->PB_File->maximum(), 200);

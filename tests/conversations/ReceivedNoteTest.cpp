@@ -31,7 +31,7 @@ QByteArray Frame(const TNote &n)
     send.AddRecv(QStringLiteral("park"), QStringLiteral("박민수"));
     send.AddRefRecv(QStringLiteral("choi"), QStringLiteral("최"));
     send.AddHrefRecv(QStringLiteral("jung"), QStringLiteral("정"));
-    send.AddAttach(QStringLiteral("C:\\a.txt"), QStringLiteral("lee_U1(0).enc1"), QStringLiteral("F-1"));
+    send.AddAttach(QStringLiteral("/home/lee/a/b/../a.txt"), QStringLiteral("lee_U1(0).enc1"), QStringLiteral("F-1"));
     send.SetTitle(n.Title);
     send.SetConfirmMSG(n.Confirm);
     send.SetInstructionMSG(n.Instruction);
@@ -104,7 +104,10 @@ TEST_F(ReceivedNoteTest, ANoteIsStoredBeforeItShowsAndAFailedStoreShowsNothing)
     EXPECT_TRUE(w->KeepHidden);
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("받은 쪽지 - ")));
     EXPECT_EQ(w->AttachRows.size(), 1);
-    EXPECT_EQ(w->VST_File->topLevelItemCount(), 1);
+    ASSERT_EQ(w->VST_File->topLevelItemCount(), 1);
+    // The sender's folders are not shown, nor used for the name it is saved under.
+    EXPECT_EQ(w->VST_File->topLevelItem(0)->text(0), QStringLiteral("a.txt"));
+    EXPECT_EQ(w->AttachRows.first().Name, QStringLiteral("a.txt"));
     EXPECT_EQ(main.Matching("CheckNewMsg"), QStringList{"CheckNewMsg true"});
 
     history.Results = {0};

@@ -1,4 +1,5 @@
 #include "core/CommonClass.h"
+#include "core/DisplayText.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -86,6 +87,22 @@ TEST(CommonClassText, DateTexts)
     EXPECT_THROW(TCommonClass::ParseDateTimeText(QStringLiteral("2024-03-05 24:08:09")), std::invalid_argument);
     EXPECT_EQ(TCommonClass::TextToDateTime(QStringLiteral("2024-03-05 07:08:09")),
               QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+
+    // Shown in the Korean form whatever the system's language, and read back.
+    const struct
+    {
+        const char *stored, *shown;
+    } shown[] = {{"2024-03-05 07:08:09", "2024-03-05 오전 7:08:09"},
+                 {"2024-03-05 13:08:09", "2024-03-05 오후 1:08:09"},
+                 {"2024-03-05 00:00:00", "2024-03-05 오전 12:00:00"},
+                 {"not a date", "not a date"},
+                 {"2024-13-05 07:08:09", "2024-13-05 07:08:09"}};
+    for (const auto &c : shown) {
+        EXPECT_EQ(DisplayText::DateTime(QString::fromUtf8(c.stored)), QString::fromUtf8(c.shown)) << c.stored;
+        if (QByteArray(c.stored) != c.shown)
+            EXPECT_EQ(TCommonClass::TextToDateTime(QString::fromUtf8(c.shown)),
+                      TCommonClass::TextToDateTime(QString::fromUtf8(c.stored)));
+    }
 }
 
 TEST(CommonClassText, IsNewerVersion)

@@ -11,6 +11,7 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -49,6 +50,13 @@ TEST_F(MessageBoxWindowTest, OpensOnTheReceivedBoxNewestFirstWithoutTheInstructi
     EXPECT_FALSE(boxes.contains(QStringLiteral("106")));
     EXPECT_TRUE(form->Lbl_3->text().contains(QStringLiteral("%1일이 지나면").arg(30)));
     EXPECT_EQ(form->Lbl_BID->text(), QStringLiteral("쪽지함 전체(기간내) 받은 쪽지 목록입니다."));
+    // Dates in the Korean form whatever the system's language, whole in their column.
+    const QRegularExpression korean(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d (오전|오후) \\d{1,2}:\\d\\d:\\d\\d$"));
+    const int room = form->LV_List_MSG->header()->sectionSize(5) - 10;
+    for (const QString &date : Column(form, 5)) {
+        EXPECT_TRUE(korean.match(date).hasMatch()) << date.toStdString();
+        EXPECT_LE(form->LV_List_MSG->fontMetrics().horizontalAdvance(QStringLiteral("2024-12-31 오후 12:59:59")), room);
+    }
 }
 
 TEST_F(MessageBoxWindowTest, EachBoxSetsItsColumnsRowsAndSearchFields)

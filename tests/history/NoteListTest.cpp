@@ -351,7 +351,7 @@ TEST_F(NoteListTest, ARowShowsItsTextsOnlyWhenDrawn)
     EXPECT_EQ(texts.Caption, QStringLiteral(" >"));
     EXPECT_EQ(texts.SubItems.mid(0, 4),
               (QStringList{QStringLiteral("org.kim/김철수"), QString(), QString(), QStringLiteral("줄 바꿈")}));
-    EXPECT_TRUE(texts.SubItems.value(4).contains(QLatin1String("09")));
+    EXPECT_TRUE(texts.SubItems.value(4).contains(QStringLiteral(" 오전 9:"))) << texts.SubItems.value(4).toStdString();
     EXPECT_EQ(texts.RecvCaption, QStringLiteral("org.y/ORG.Y org.x/ORG.X")); // row order; hidden copies left out
     EXPECT_EQ(calls, 3);
     items[2].Texts(caption);

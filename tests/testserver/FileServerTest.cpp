@@ -2,6 +2,8 @@
 
 #include "testserver/FileServer.h"
 #include "fakes/EventLoopWait.h"
+#include "platform/Http.h"
+#include "testserver/WebServer.h"
 
 #include <QDir>
 #include <QTcpSocket>
@@ -32,6 +34,14 @@ protected:
         return closed;
     }
 
+    // A file beside the server's root that no address may reach.
+    void WriteOutside()
+    {
+        QFile outside(root.filePath(QStringLiteral("outside.txt")));
+        ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+        outside.write("secret");
+    }
+
     QTemporaryDir root;
     FileServer server{{Address, FileServer::DefaultPort, root.filePath(QStringLiteral("files")), "acct", "pw"}};
 };
@@ -49,6 +59,38 @@ TEST_F(FileServerTest, StoresExactlySizeBytesAndAnswersWithTheStoredPath)
     QFile stored(root.filePath(QStringLiteral("files/attach/a.txt")));
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), QByteArray("hello"));
+}
+
+// A note names its attachment as the web server's attachment address plus the stored path; the
+// web server serves exactly what the file server stored there, to the web account only.
+TEST_F(FileServerTest, TheWebServerServesAStoredFileUnderTheNotesAddress)
+{
+    QByteArray answer;
+    ClosedAfter(FileServer::MakeRecord(1, "acct", "pw", 0) +
+                    FileServer::MakeRecord(0x10000, "attach\\", "kim_N(0).enc1", 5) + "bytes",
+                &answer);
+    const QString stored = QString::fromUtf8(FileServer::ParseRecord(answer).Text100).replace('\\', '/');
+    ASSERT_EQ(stored, QStringLiteral("attach/kim_N(0).enc1"));
+    testserver::WebServer web{{Address, testserver::WebServer::DefaultPort}};
+    web.SetAccount(QStringLiteral("web"), QStringLiteral("secret"));
+    web.ServeFolder(QStringLiteral("/orlin/attach/"), root.filePath(QStringLiteral("files")));
+    ASSERT_TRUE(web.Listen()) << web.Error().toStdString();
+    WriteOutside();
+    const auto get = [&](const QString &path, const QString &user) {
+        platform::HttpRequest request;
+        request.Url = QUrl(QStringLiteral("http://%1:6935/orlin/attach/").arg(Address) + path);
+        request.User = user;
+        request.Password = QStringLiteral("secret");
+        request.TimeoutMs = 3000;
+        return platform::httpRequest(request);
+    };
+    const auto got = get(QStringLiteral("attach/kim_N(0).enc1"), QStringLiteral("web"));
+    EXPECT_EQ(got.Status, 200);
+    EXPECT_EQ(got.Body, QByteArray("bytes"));
+    EXPECT_EQ(get(QStringLiteral("attach/kim_N(0).enc1"), QStringLiteral("other")).Status, 401);
+    for (const char *path : {"attach/missing.enc1", "attach%2F..%2F..%2Foutside.txt", "attach%5C..%5C..%5Coutside.txt",
+                             "attach//kim_N(0).enc1", "attach"})
+        EXPECT_EQ(get(QLatin1String(path), QStringLiteral("web")).Status, 404) << path;
 }
 
 TEST_F(FileServerTest, RefusesOtherAccountsAndUnsafeNames)

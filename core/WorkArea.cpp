@@ -1,0 +1,52 @@
+#include "core/WorkArea.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+
+namespace WorkArea {
+
+QPoint PlaceInside(const QRect &frame, const QRect &area)
+{
+    if (!area.isValid())
+        return frame.topLeft();
+    const int x = std::max(area.left(), std::min(frame.x(), area.x() + area.width() - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.y(), area.y() + area.height() - frame.height()));
+    return {x, y};
+}
+
+QRect AreaOf(const QRect &frame, const QWidget &window, const QWidget *near)
+{
+    const QScreen *screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = near ? near->screen() : window.screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void KeepInside(QWidget &window, const QWidget *near)
+{
+    if (window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QRect frame = window.frameGeometry();
+    const QPoint place = PlaceInside(frame, AreaOf(frame, window, near));
+    if (place != frame.topLeft())
+        window.move(window.pos() + (place - frame.topLeft()));
+}
+
+void KeepInsideSoon(QWidget &window, const QWidget *near)
+{
+    QPointer<QWidget> self(&window);
+    QPointer<const QWidget> nearWindow(near);
+    const bool hadNear = near != nullptr;
+    QTimer::singleShot(10, &window, [self, nearWindow, hadNear] {
+        if (self)
+            KeepInside(*self, hadNear ? nearWindow.data() : nullptr);
+    });
+}
+
+} // namespace WorkArea

@@ -1,0 +1,26 @@
+#pragma once
+// Keeping windows inside the work area (the screen less the task bars): every window of the
+// program opens fully there, whatever place its own rule gave it (centred on a main window at
+// the screen's edge, a remembered place on a monitor now gone, a cascade).
+
+#include <QPoint>
+#include <QRect>
+
+class QWidget;
+
+namespace WorkArea {
+
+// Where a window of frame goes to lie inside area: moved left and up when its right or bottom
+// edge is past the area, then right and down when its left or top edge is, so a window larger
+// than the area keeps its caption corner inside.
+QPoint PlaceInside(const QRect &frame, const QRect &area);
+// The work area a window of frame belongs to: the monitor under its centre, else the monitor of
+// near (or of the window itself without one).
+QRect AreaOf(const QRect &frame, const QWidget &window, const QWidget *near);
+// Moves window (its frame included) inside its work area; a minimised, maximised or full-screen
+// window stays as it is.
+void KeepInside(QWidget &window, const QWidget *near = nullptr);
+// The same, 10 ms after now, once the window has its size and place (nothing when it is gone).
+void KeepInsideSoon(QWidget &window, const QWidget *near = nullptr);
+
+} // namespace WorkArea
