@@ -6,6 +6,7 @@
 #include "contacts/options/OptionSoundPage.h"
 #include "contacts/uOption.h"
 #include "conversations/ConversationServices.h"
+#include "conversations/uRecvMsgFrm.h"
 #include "core/SoundInfo.h"
 #include "protocol/uMsgPacketInfo.h"
 #include "transfer/FileTransferThread.h"
@@ -91,9 +92,10 @@ protected:
     void TearDown() override
     {
         clips.Release();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != window.get() && w->isWindow())
-                w->deleteLater();
+        for (TFrm_RecvMsg *note : std::vector<TFrm_RecvMsg *>(TFrm_RecvMsg::Forms()))
+            made << note;
+        for (const QPointer<QWidget> &w : made)
+            delete w.data();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MainWindowFixture::TearDown();
     }
@@ -124,6 +126,7 @@ protected:
         ConversationServices &chats = window->Conversations();
         QWidget *chat = chats.CreateDialog(nullptr, false, false);
         ASSERT_NE(chat, nullptr);
+        made << chat;
         TBuddyInfo lee;
         lee.SetUID("org.lee");
         lee.SetName("lee");
@@ -140,6 +143,7 @@ protected:
         TransferServices &files = window->Transfer();
         QPointer<QWidget> receive = files.CreateRecvFile(nullptr, "F-1");
         ASSERT_TRUE(receive);
+        made << receive;
         TBuddyInfo lee;
         lee.SetUID("org.lee");
         files.RecvFileSetSender(receive, lee);
@@ -152,6 +156,8 @@ protected:
 
     ClipRecorder clips;
     QString userClip;
+    // The windows a test opened, closed at its end.
+    QList<QPointer<QWidget>> made;
 };
 
 } // namespace

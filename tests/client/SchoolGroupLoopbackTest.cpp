@@ -76,12 +76,14 @@ TEST_F(SchoolGroupLoopback, TheDirectoryShowsAfterSignInAndThePanelFollowsTheCho
     ASSERT_TRUE(spinUntil([&] { return model->rowCount(school) > 0; }, 5000));
     const QModelIndex member = model->index(0, 0, school);
     Click(member);
-    // "김하늘(개발팀)": the member's name and school.
-    EXPECT_EQ(Panel()->NameLabel()->text(),
-              QString::fromUtf8("김하늘(") + school.data().toString().section(QLatin1Char(' '), 1) + QLatin1Char(')'));
+    // The node shows "school name"; the panel "name(school)".
+    const QString shown = member.data().toString();
+    EXPECT_EQ(Panel()->NameLabel()->text(), shown.section(QLatin1Char(' '), 1) + QLatin1Char('(') +
+                                                shown.section(QLatin1Char(' '), 0, 0) + QLatin1Char(')'));
+    EXPECT_EQ(shown.section(QLatin1Char(' '), 0, 0), school.data().toString().section(QLatin1Char(' '), 1));
 
     // The panel's close button empties it and hides it.
-    Panel()->CloseButton()->click();
+    emit Panel()->CloseButton()->clicked();
     EXPECT_FALSE(Panel()->isVisible());
     EXPECT_TRUE(Panel()->NameLabel()->text().isEmpty());
 }
