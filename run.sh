@@ -26,7 +26,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 sed -e "s/^WebServer=.*/WebServer=$address/" -e "s/^CallRouter=.*/CallRouter=$address/" \
-    -e "s/^RemoteRelayAddress=.*/RemoteRelayAddress=$address/" "$bin/orlin.conf" >"$run_dir/orlin.conf"
+    -e "s/^RemoteRelayAddress=.*/RemoteRelayAddress=$address/" \
+    -e "s|^SchoolGroupUrl=.*|SchoolGroupUrl=http://$address:6935/orlin/xml/SchoolGroup.zip|" \
+    "$bin/orlin.conf" >"$run_dir/orlin.conf"
 chmod 600 "$run_dir/orlin.conf"
 
 "$bin/orlin-testserver" --login --listen "$address" --site "$run_dir/orlin.conf" --files "$run_dir/files" \

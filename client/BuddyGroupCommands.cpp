@@ -5,7 +5,6 @@
 #include "client/BuddyTreeModel.h"
 #include "client/MainWindow.h"
 #include "client/SessionCommandLine.h"
-#include "client/UnavailableServices.h"
 #include "contacts/ContactsServices.h"
 #include "core/UserInfo.h"
 

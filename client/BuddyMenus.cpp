@@ -6,7 +6,6 @@
 #include "client/MainWindow.h"
 #include "client/SessionCommandLine.h"
 #include "client/TeamChart.h"
-#include "client/UnavailableServices.h"
 #include "contacts/ContactsServices.h"
 #include "contacts/PlugInHostServices.h"
 #include "core/CommonClass.h"

@@ -7,7 +7,6 @@
 #include "client/PlugInLists.h"
 #include "client/SessionCommandLine.h"
 #include "client/TeamChart.h"
-#include "client/UnavailableServices.h"
 #include "core/BuddyInfoList.h"
 #include "core/TreeChecks.h"
 #include "core/UserInfo.h"

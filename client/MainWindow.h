@@ -74,6 +74,7 @@ struct TRegInfoContext;
 
 namespace platform {
 class AudioDevices;
+class SoundPlayer;
 class ProgramWindow;
 } // namespace platform
 
@@ -97,6 +98,10 @@ struct TMainWindowEnvironment
     // Not owned; must outlive the window.
     RegSecretStore *Secrets = nullptr;
     const platform::AudioDevices *AudioDevices = nullptr;
+    // The player of the event sounds; not owned, must outlive the window. Null: no sound.
+    platform::SoundPlayer *Sounds = nullptr;
+    // The directory archive's address (empty: the school-group directory is not offered).
+    QString SchoolGroupUrl;
     // The data modules the window owns: the message history and the file encryption.
     std::function<std::unique_ptr<HistoryServices>()> MakeHistory;
     std::function<std::unique_ptr<TDmFileEncrypt>()> MakeFileEncrypt;
@@ -111,7 +116,7 @@ struct TMainWindowEnvironment
     // The dispatch server's random choice: a number in [0, n).
     std::function<int(int)> Random;
     // The windows of the conversations, contacts and file-transfer subsystems; not owned, must
-    // outlive the window. Null: stand-ins that log what could not be handed on.
+    // outlive the window. The program's composition fills them; tests give their fakes.
     ConversationServices *Conversations = nullptr;
     ContactsServices *Contacts = nullptr;
     TransferServices *Transfer = nullptr;
@@ -854,7 +859,6 @@ private:
     TMainWindowEnvironment FEnv;
     std::unique_ptr<TrayIcon> FTray;
     std::unique_ptr<IdleSource> FIdle;
-    std::unique_ptr<ConversationServices> FOwnConversations;
     // The e-mail and groupware notice pop-ups (MainWindowNoticePopups.cpp).
     void CreateNoticePopups();
 
@@ -864,8 +868,6 @@ public:
 private:
     std::unique_ptr<NoticePopupServices> FNoticeServices;
     std::unique_ptr<TNoticePopups> FNoticePopups;
-    std::unique_ptr<ContactsServices> FOwnContacts;
-    std::unique_ptr<TransferServices> FOwnTransfer;
     ConversationServices *FConversations = nullptr;
     ContactsServices *FContacts = nullptr;
     TransferServices *FTransfer = nullptr;

@@ -145,8 +145,19 @@ void TFrm_Main_Orlin::SendSBN(const QByteArray &page, const QByteArray &target, 
 void TFrm_Main_Orlin::RouteSearchResult(const QByteArray &origin, int index, int count, const TSearchBuddyInfo &result,
                                         const QByteArray &requestKey, const QByteArray &code, int paging)
 {
-    // "" the add-buddy window, "SB" the member search, "MSB" the same-name choice.
-    if (!origin.isEmpty() && origin != "SB" && origin != "MSB") {
+    // "" the add-buddy window. "SB" (member search) and "MSB" (same-name choice) answer windows
+    // this program does not have: they are noted in the log, so a service desk sees them.
+    if (origin == "SB" || origin == "MSB") {
+        TLogThread::Log(
+            QStringLiteral("EVENT"),
+            QStringLiteral("Member search answer %1 (item %2, count %3, code %4) not shown: no window takes it")
+                .arg(QString::fromLatin1(origin))
+                .arg(index)
+                .arg(count)
+                .arg(QString::fromUtf8(code)));
+        return;
+    }
+    if (!origin.isEmpty()) {
         TLogThread::Log(QStringLiteral("EVENT"),
                         QStringLiteral("Search result of unknown origin dropped: ") + QString::fromUtf8(origin));
         return;

@@ -10,7 +10,6 @@
 #include "client/MainWindowErrors.h"
 #include "client/NamedTimer.h"
 #include "client/ServiceOpeners.h"
-#include "client/UnavailableServices.h"
 #include "contacts/PlugInHostServices.h"
 #include "conversations/NoticePopupServices.h"
 #include "conversations/NoticePopups.h"
@@ -41,6 +40,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
+#include <stdexcept>
 
 const QString TFrm_Main_Orlin::ClassName = QStringLiteral("TFrm_Main_Orlin");
 const QString TFrm_Main_Orlin::MainCaption = QString::fromUtf8("Tavin군 메신저");
@@ -100,20 +100,10 @@ TFrm_Main_Orlin::~TFrm_Main_Orlin()
 
 void TFrm_Main_Orlin::BindServices()
 {
-    // Given by the program's composition; a window made without it gets only stand-ins.
+    // Given by the program's composition (ProgramEntry::MakeMainWindow), or by a test's fakes.
     CreateNoticePopups();
-    if (!FEnv.Conversations) {
-        FOwnConversations = std::make_unique<UnavailableConversations>();
-        FEnv.Conversations = FOwnConversations.get();
-    }
-    if (!FEnv.Contacts) {
-        FOwnContacts = std::make_unique<UnavailableContacts>();
-        FEnv.Contacts = FOwnContacts.get();
-    }
-    if (!FEnv.Transfer) {
-        FOwnTransfer = std::make_unique<UnavailableTransfer>();
-        FEnv.Transfer = FOwnTransfer.get();
-    }
+    if (!FEnv.Conversations || !FEnv.Contacts || !FEnv.Transfer)
+        throw std::invalid_argument("TFrm_Main_Orlin needs its conversation, contacts and transfer services");
     FConversations = FEnv.Conversations;
     FContacts = FEnv.Contacts;
     FTransfer = FEnv.Transfer;
@@ -144,7 +134,7 @@ void TFrm_Main_Orlin::FormCreate()
 
     delete UserInfo;
     UserInfo = new TUserInfo(font(), TCommonClass::GetSpecialFolderPath(TCommonClass::SpecialFolder::Documents, false));
-    UserInfo->SetSoundInfo(std::make_unique<TSoundInfo>());
+    UserInfo->SetSoundInfo(std::make_unique<TSoundInfo>(FEnv.Sounds));
     UserInfo->SetSkinInfo(std::make_unique<TSkinInfo>(AppInfo.AppDir, FEnv.IdentificationText));
     // The links, saved notes and the notes and data packets being put together by the receive
     // threads belong to the login.

@@ -40,7 +40,7 @@ QString TFrm_Main_Orlin::UnlockHash() const
 {
     // The login keeps the SHA-256 hex of the password the server checked; any other form
     // (a certificate or id-only login) gives nothing an unlock could compare with.
-    if (!UserInfo || !FContacts || !FContacts->HasLockPrompt() || !IsSha256Hex(UserInfo->EncPassword))
+    if (!UserInfo || !IsSha256Hex(UserInfo->EncPassword))
         return QString();
     return UserInfo->EncPassword;
 }

@@ -2,6 +2,7 @@
 // dispatch server and the session server it names, the list commands the session link asks the
 // window to send, the completed login and the steps in the seconds after it, and the re-login
 // after the session server dropped a signed-in user.
+#include "client/MainSchoolGroup.h"
 #include "client/MainWindow.h"
 #include "client/MessageBoxHost.h"
 #include "client/NamedTimer.h"
@@ -252,6 +253,8 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
     BuildSignedInPage();
     BuildTeamTree(false);
     ShowTeamTabAfterLogin();
+    if (FSchoolGroup)
+        FSchoolGroup->Download(FEnv.SchoolGroupUrl, AppInfo.DataDir + QStringLiteral("temp"));
     SetMyStatus(UserInfo->StatusCode, UserInfo->StatusMessage);
     if (TSoundInfo *sounds = UserInfo->SoundInfo())
         sounds->Play(TSoundInfo::LOGON_SUCCESS);

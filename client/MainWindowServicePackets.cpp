@@ -10,6 +10,7 @@
 #include "client/UserPictures.h"
 #include "contacts/ContactsServices.h"
 #include "conversations/ConversationServices.h"
+#include "conversations/uRecvMsgFrm.h"
 #include "core/AppInfo.h"
 #include "core/BuddyInfoList.h"
 #include "core/CommonClass.h"
@@ -261,17 +262,18 @@ void TFrm_Main_Orlin::ReceiveMCF(const QByteArray &mode, const QByteArray &reade
     SendMCF("1", readerId, senderId, sessionCode, noteDate, flag);
     if (flag.isEmpty() || TFrm_NotifyPopup::CountByKind(ConfirmPopupKind) >= MaxConfirmPopups)
         return;
-    QString name = ReaderNameInNote(notePacket, readerId);
-    if (name.isEmpty() && UserInfo) {
-        // The note does not list the reader: the name the user's lists know, else the id.
-        const TBuddyInfo *buddy =
-            UserInfo->BuddyList().FindBuddy(Cp949::fromUnicode(QString::fromUtf8(readerId)), "-1", KindSet({1, 2, 3}));
-        name = buddy ? Cp949::toUnicode(buddy->Name()) : QString::fromUtf8(readerId);
-    }
+    // A reader the note does not list: the name the user's lists know, else the id.
+    QString unlisted = QString::fromUtf8(readerId);
+    if (UserInfo)
+        if (const TBuddyInfo *buddy =
+                UserInfo->BuddyList().FindBuddy(Cp949::fromUnicode(unlisted), "-1", KindSet({1, 2, 3})))
+            unlisted = Cp949::toUnicode(buddy->Name());
     auto receipt = std::make_shared<TNotifyPopupConfirmMsgData>();
     receipt->ReaderId = QString::fromUtf8(senderId);
     receipt->ReadTime = GetServerTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    ShowNotifyPopup(true, true, ConfirmPopupKind, ConfirmText(name, QString::fromUtf8(confirmDate)), receipt, false);
+    ShowNotifyPopup(true, true, ConfirmPopupKind,
+                    TFrm_RecvMsg::MakeConfirmText(readerId, QString::fromUtf8(confirmDate), notePacket, unlisted),
+                    receipt, false);
 }
 
 // --- Settings, pictures, notices ---

@@ -10,13 +10,13 @@
 #include "core/Cp949.h"
 #include "core/GroupInfoRecord.h"
 #include "core/UserInfo.h"
-#include "history/MessageBoxHooks.h"
+#include "history/MessageBoxServices.h"
 #include "protocol/CSocket.h"
 
 namespace {
 
-// The main window's side of the message box; what is not built yet logs once (MessageBoxHooks).
-class TMainMessageBoxServices final : public MessageBoxHooks
+// The main window's side of the message box.
+class TMainMessageBoxServices final : public MessageBoxServices
 {
 public:
     explicit TMainMessageBoxServices(TFrm_Main_Orlin &main)

@@ -1,6 +1,6 @@
 #include "client/ProgramEntry.h"
-#include "client/PlugInHostFactory.h"
 #include "client/MainWindow.h"
+#include "client/PlugInHostFactory.h"
 #include "platform/Programs.h"
 
 namespace ProgramEntry {
@@ -22,9 +22,10 @@ bool HandOver(const QStringList &commandLine)
     return platform::SendCopyData(window, TFrm_Main_Orlin::CopyDataCommand, CommandText(commandLine), reply);
 }
 
-Program::Program()
+void Program::SetAudio(platform::AudioStreams *devices, platform::SoundPlayer *player, const QString &programFolder)
 {
-    Contacts.SetUnbuilt(&UnbuiltContacts);
+    FSounds = player ? std::make_unique<TSoundThread>(*player) : nullptr;
+    Contacts.SetAudio(devices, FSounds.get(), programFolder);
 }
 
 void Program::Provide(TMainWindowEnvironment &environment)
@@ -35,6 +36,8 @@ void Program::Provide(TMainWindowEnvironment &environment)
         environment.Contacts = &Contacts;
     if (!environment.Transfer)
         environment.Transfer = &Transfer;
+    if (!environment.Sounds)
+        environment.Sounds = FSounds.get();
     if (!environment.MakePlugInHost)
         environment.MakePlugInHost = [this, ident = environment.IdentificationText](TFrm_Main_Orlin &window) {
             return std::make_unique<TPlugInInfo>(PlugInHostEnvFor(window, Contacts.Context(), ident));

@@ -6,11 +6,11 @@
 
 #include "client/MainWindow.h"
 #include "client/MainWindowRecvMsgHost.h"
-#include "client/UnavailableServices.h"
+#include "client/SoundThread.h"
 #include "contacts/ContactsWindows.h"
 #include "conversations/Conversations.h"
-#include "transfer/VChatWindows.h"
 #include "transfer/TransferWindows.h"
+#include "transfer/VChatWindows.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -28,23 +28,32 @@ QByteArray CommandText(const QStringList &commandLine);
 // first start may not have made it yet) or it did not take the text; the reply is not used.
 bool HandOver(const QStringList &commandLine);
 
-// The windows of the conversations, contacts and transfer subsystems and the stand-ins for what no window
-// of this build does. They are made before the main window, which reaches them through its
-// environment, learn of it once it exists, and outlive it.
+// The windows of the conversations, contacts and transfer subsystems. They are made before the
+// main window, which reaches them through its environment, learn of it once it exists, and
+// outlive it.
 struct Program
 {
-    UnavailableConversations UnbuiltConversations;
-    UnavailableContacts UnbuiltContacts;
-    TConversations Conversations{UnbuiltConversations};
+private:
+    // First made, last gone: the windows below may play a clip until they go.
+    std::unique_ptr<TSoundThread> FSounds;
+
+public:
+    TConversations Conversations;
     ContactsWindows Contacts;
     TTransferWindows Transfer;
     std::unique_ptr<TMainRecvMsgHost> NoteHost; // made with the main window
     // Call windows: the caller gives the devices and the relay, the main window its addresses.
     TVChatWindows Calls;
 
-    Program();
+    // The audio devices and the one clip player of the program (not owned; they must outlive
+    // this object; null: none) and the folder of the options' speaker test clip. The clips play
+    // on a thread of their own; the event sounds and the options' preview share that player.
+    void SetAudio(platform::AudioStreams *devices, platform::SoundPlayer *player, const QString &programFolder);
+    // The clip player the windows reach (null before SetAudio gave one).
+    platform::SoundPlayer *Sounds() const { return FSounds.get(); }
+
     // Fills in the services the caller left empty: the conversation, contacts and file-transfer
-    // windows. The caller gives the message history and the file encryption.
+    // windows and the event sounds. The caller gives the message history and the file encryption.
     void Provide(TMainWindowEnvironment &environment);
     // Hands the new main window to the windows made before it: its connections, its history,
     // its notice pop-ups and its message boxes.

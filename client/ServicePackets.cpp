@@ -29,14 +29,6 @@ QString Stamp(const QByteArray &field)
     return TCommonClass::StampToDateTimeText(QString::fromUtf8(field));
 }
 
-// Items of a note header list: escaped items, each after a blank.
-QByteArrayList HeaderItems(const QByteArray &list)
-{
-    QByteArrayList items = list.split(' ');
-    items.removeAll(QByteArray());
-    return items;
-}
-
 } // namespace
 
 std::optional<TGroupwareSystem> GroupwareSystemOf(const QString &typeCode, const QString &documentKind,
@@ -177,30 +169,3 @@ QString WebLinkOnly(const QString &link, const QString &operation)
     return QString();
 }
 
-QString ReaderNameInNote(const QByteArray &notePacket, const QByteArray &readerId)
-{
-    if (notePacket.isEmpty())
-        return QString();
-    const TMsgPacketRecv note(notePacket, true);
-    if (note.Frame.isEmpty())
-        return QString();
-    const TMsgHeader &h = note.Header;
-    const QByteArrayList ids = HeaderItems(h.RecvID) + HeaderItems(h.RefRecvID) + HeaderItems(h.HrefRecvID);
-    const QByteArrayList names = HeaderItems(h.RecvName) + HeaderItems(h.RefRecvName) + HeaderItems(h.HrefRecvName);
-    if (ids.size() != names.size())
-        return QString();
-    const qsizetype at = ids.indexOf(EncodeDOP(readerId));
-    return at < 0 ? QString() : QString::fromUtf8(DecodeDOP(names[at]));
-}
-
-QString ConfirmText(const QString &readerName, const QString &confirmDate)
-{
-    QDateTime when;
-    try {
-        when = TCommonClass::TextToDateTime(confirmDate);
-    } catch (const std::exception &) {
-        // out-of-range parts: the date is shown as it came
-    }
-    const QString shown = when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : confirmDate;
-    return QString::fromUtf8("[쪽지 수신 확인]") + QStringLiteral("\r\n") + readerName + QStringLiteral("\r\n") + shown;
-}

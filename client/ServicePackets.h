@@ -51,7 +51,3 @@ std::optional<TGroupwareItem> MakeGroupwareItem(TGroupwareList list, const QByte
 // under the operation (by its scheme only) and becomes empty.
 QString WebLinkOnly(const QString &link, const QString &operation);
 
-// The reader's name as a stored note frame lists it among its recipients, or empty.
-QString ReaderNameInNote(const QByteArray &notePacket, const QByteArray &readerId);
-// "[쪽지 수신 확인]" CR LF, the reader's name, CR LF, the confirmation date shown.
-QString ConfirmText(const QString &readerName, const QString &confirmDate);

@@ -72,8 +72,6 @@ public:
     // messenger is locked. It hands each typed password to tryUnlock, which unlocks and answers
     // true on a match; on false it says "비밀번호가 일치하지 않습니다." and keeps the focus in its edit.
     virtual void ShowLockPrompt(std::function<bool(const QString &typedPassword)> tryUnlock) = 0;
-    // Whether the unlock window exists in this build; without it the messenger is never locked.
-    virtual bool HasLockPrompt() const { return true; }
     // The password-change dialog (TFrm_ChangePwd), the open one or a new one.
     virtual void ShowChangePassword() = 0;
     // The user search window (TFrm_AddBuddy) in front, its first condition ("이름") chosen,
@@ -119,7 +117,7 @@ public:
     // The picture viewer (TFrm_ViewPicture, "사진 보기") of a picture file, owned by owner, in front.
     virtual void ShowViewPicture(QWidget *owner, const QString &pictureFile) = 0;
     // The recipient picker of a note composer, over it (which must be a RecipientComposer), shown
-    // without blocking. Nothing where no picker is built.
+    // without blocking.
     virtual void ShowNotePicker(QWidget *composer, const TNotePickerArgs &args)
     {
         (void)composer;
@@ -129,7 +127,7 @@ public:
     // The options window (TFrm_Option), the open one in front or a new one owned by owner.
     virtual void ShowOptionForm(QWidget *owner) { Q_UNUSED(owner); }
     // The member-list sending window (TFrm_SendBuddy) of mode 0 (buddy groups) or 1 (buddies), in
-    // front, with the people given as its first receivers; null where it is not built.
+    // front, with the people given as its first receivers; null when none opened.
     virtual QWidget *ShowSendBuddyForm(const TArrBuddyInfo &buddies, int mode)
     {
         Q_UNUSED(buddies);

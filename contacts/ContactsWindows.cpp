@@ -8,14 +8,14 @@
 #include "contacts/uBuddyFloating.h"
 #include "contacts/uBuddyList.h"
 #include "contacts/uChangePwd.h"
+#include "contacts/uEditMyList.h"
 #include "contacts/uGroupDialogs.h"
 #include "contacts/uLockPrompt.h"
-#include "contacts/uEditMyList.h"
-#include "contacts/uTeamViewWidget.h"
 #include "contacts/uMyInfoViewer.h"
 #include "contacts/uOption.h"
 #include "contacts/uRecvBuddy.h"
 #include "contacts/uSendBuddy.h"
+#include "contacts/uTeamViewWidget.h"
 #include "contacts/uViewBuddyInfo.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
@@ -27,7 +27,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSet>
 #include <QWidget>
 
 namespace {
@@ -35,16 +34,6 @@ namespace {
 QByteArray RecordOf(const QByteArray &field)
 {
     return Cp949::fromUnicode(QString::fromUtf8(field));
-}
-
-void NotAvailable(const char *operation)
-{
-    static QSet<QByteArray> said;
-    if (said.contains(operation))
-        return;
-    said.insert(operation);
-    TLogThread::Log(QStringLiteral("ERROR"),
-                    QStringLiteral("ContactsWindows.%1 > not available in this build").arg(QLatin1String(operation)));
 }
 
 // The open dialog of the class, shown again in front; null when there is none.
@@ -232,15 +221,9 @@ void ContactsWindows::ShowViewBuddyInfo(const TViewBuddyInfo &info)
 void ContactsWindows::ReceiveSearchResult(const QByteArray &target, int a, int b, const TSearchBuddyInfo &found,
                                           const QByteArray &key, const QByteArray &code, int c)
 {
-    // "" is the user search; the member-search windows are not in this build.
-    if (!target.isEmpty()) {
-        if (FUnbuilt)
-            FUnbuilt->ReceiveSearchResult(target, a, b, found, key, code, c);
-        else
-            NotAvailable("ReceiveSearchResult");
-        return;
-    }
-    TFrm_AddBuddy::ReceiveSearchResult(a, b, found.Buddy, key, code, c);
+    // "" is the add-buddy window's user search; the main window keeps the member-search answers.
+    if (target.isEmpty())
+        TFrm_AddBuddy::ReceiveSearchResult(a, b, found.Buddy, key, code, c);
 }
 void ContactsWindows::ReceiveRBD(int a, int b, int, const QByteArray &code, const TBuddyInfo &user)
 {

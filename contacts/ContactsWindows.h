@@ -1,7 +1,6 @@
 #pragma once
 // The contacts windows as the main window reaches them: opens (or shows again) the small buddy,
-// group and unlock dialogs. Operations whose windows are not in this build go to the stand-in
-// given for them, or say so once in the error log and do nothing.
+// group and unlock dialogs, the pickers, the options and the user search.
 
 #include "contacts/ContactsContext.h"
 #include "contacts/ContactsServices.h"
@@ -18,9 +17,6 @@ public:
     explicit ContactsWindows(TContactsContext context = {});
 
     void SetMainWindow(MainWindowServices *main);
-    // Takes the operations whose windows are not built (it must outlive this object); without
-    // one they only say so in the error log.
-    void SetUnbuilt(ContactsServices *unbuilt) { FUnbuilt = unbuilt; }
     const TContactsContext &Context() const { return FContext; }
     // The audio devices and the clip player of the options window (not owned; null: none), and
     // the folder of its speaker test's sound file.
@@ -75,7 +71,6 @@ private:
     QWidget *Owner() const;
 
     TContactsContext FContext;
-    ContactsServices *FUnbuilt = nullptr;
     platform::AudioStreams *FAudio = nullptr;
     platform::SoundPlayer *FPlayer = nullptr;
     QString FProgramFolder;

@@ -164,8 +164,6 @@ public:
     virtual void OpenUnreadMsgForms(int flag, int maxCount) = 0;
     // Marks every open received-note window read; the index of the last one handled, or -1.
     virtual int ReadAllForms(int flag) = 0;
-    // The texts of a received read receipt; two of them fill a read-receipt pop-up.
-    virtual void MakeConfirmText(const QByteArray &receipt, QString &title, QString &text) = 0;
     // The received-note window that shows that note comes to the front; false when none does.
     virtual bool ShowRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
                                   const QByteArray &uniqueCode) = 0;

@@ -22,9 +22,8 @@ TFrm_SendMsg *Composer(QWidget *w)
 
 } // namespace
 
-TConversations::TConversations(ConversationServices &popups)
-    : FPopups(popups)
-    , FContext(TConversationContext::WithBoxes(nullptr, nullptr))
+TConversations::TConversations()
+    : FContext(TConversationContext::WithBoxes(nullptr, nullptr))
 {}
 
 void TConversations::SetMainWindow(MainWindowServices *main, QWidget *owner)
@@ -263,7 +262,7 @@ void TConversations::ReceiveAWY(QWidget *dialog, const QByteArray &code, const Q
         d->ReceiveAWY(code, senderId, text, sessionCode);
 }
 
-// Flash emoticons, shakes and drawings go to the chat window; calls are not built.
+// Flash emoticons, shakes and drawings go to the chat window.
 void TConversations::ReceivePFC(QWidget *dialog, const QByteArray &code, const QByteArray &senderId,
                                 const QByteArray &text, const QByteArray &sessionCode, const QByteArray &target)
 {
@@ -382,12 +381,6 @@ int TConversations::ReadAllForms(int flag)
     return TFrm_RecvMsg::ReadAllForms(flag != 0);
 }
 
-void TConversations::MakeConfirmText(const QByteArray &receipt, QString &title, QString &text)
-{
-    // Read receipts of the user's own notes are the receipt pop-up's work.
-    FPopups.MakeConfirmText(receipt, title, text);
-}
-
 bool TConversations::ShowRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
                                       const QByteArray &uniqueCode)
 {
@@ -441,9 +434,7 @@ int TConversations::ReadRecvMsgByKey(const QByteArray &senderId, const QByteArra
 
 bool TConversations::CloseNoticePopup(const QString &code, const QString &notifyType)
 {
-    if (FNotices)
-        return TFrm_NotifyPopupGroupware::CloseByNotice(code, notifyType);
-    return FPopups.CloseNoticePopup(code, notifyType);
+    return FNotices && TFrm_NotifyPopupGroupware::CloseByNotice(code, notifyType);
 }
 
 bool TConversations::ViewRecvMsg(const TMsgPacketData &note, bool tooMany, bool show)
@@ -466,8 +457,6 @@ void TConversations::ShowNotifyPopupMail(const TNotifyPopupMailData &data, bool 
 {
     if (FNotices)
         FNotices->ShowMail(data, playSound, autoClose, show);
-    else
-        FPopups.ShowNotifyPopupMail(data, playSound, autoClose, show);
 }
 
 void TConversations::ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &data, bool playSound, bool autoClose,
@@ -475,16 +464,13 @@ void TConversations::ShowNotifyPopupGroupware(const TNotifyPopupGroupwareData &d
 {
     if (FNotices)
         FNotices->ShowGroupware(data, playSound, autoClose, show);
-    else
-        FPopups.ShowNotifyPopupGroupware(data, playSound, autoClose, show);
 }
 
 FileDownloadWindow *TConversations::CreateFileDownload(QWidget *owner, int left, int top, bool uniqueName,
                                                        bool showURLName, bool openAfterDownload)
 {
-    if (!FDownloadHooks)
-        return FPopups.CreateFileDownload(owner, left, top, uniqueName, showURLName, openAfterDownload);
-    return new TFrm_FileDownload(owner, left, top, uniqueName, showURLName, openAfterDownload, {}, *FDownloadHooks);
+    return new TFrm_FileDownload(owner, left, top, uniqueName, showURLName, openAfterDownload, {},
+                                 FDownloadHooks.value_or(TFileDownloadHooks()));
 }
 
 int TConversations::ConnectedDialogCount()

@@ -1,9 +1,8 @@
 #pragma once
 // The conversation windows as the main window and the protocol handlers reach them: one object
 // that creates chat windows, composers and received-note windows, finds them by key or session
-// and hands each call to the window it names. The notice pop-ups and the download window are
-// the main window's: it hands them over once it exists; until then, and for what no window of
-// this build does, calls go to the object given for them.
+// and hands each call to the window it names. The notice pop-ups and the download window's hooks
+// are the main window's: it hands them over once it exists (before that no pop-up shows).
 
 #include "conversations/ConversationContext.h"
 #include "conversations/ConversationServices.h"
@@ -17,8 +16,7 @@ class TNoticePopups;
 class TConversations final : public ConversationServices
 {
 public:
-    // popups takes what no window here does; it must outlive this object.
-    explicit TConversations(ConversationServices &popups);
+    TConversations();
 
     // The main window is made after this object: it is handed over once it exists. history
     // names the store of the current login (null while none is open).
@@ -28,7 +26,7 @@ public:
     void SetContacts(ContactsServices *contacts) { FContext.Contacts = contacts; }
     // What the received-note window's commands ask of the main window.
     void SetRecvMsgServices(RecvMsgServices *notes) { FContext.Notes = notes; }
-    // The e-mail and groupware pop-ups (null: back to the stand-in) and the download window's hooks.
+    // The e-mail and groupware pop-ups (null: none shows) and the download window's hooks.
     void SetNoticePopups(TNoticePopups *notices) { FNotices = notices; }
     void SetDownloadHooks(TFileDownloadHooks hooks) { FDownloadHooks = std::move(hooks); }
     TConversationContext &Context();
@@ -100,7 +98,6 @@ public:
     // --- Received notes and pop-ups ---
     void OpenUnreadMsgForms(int flag, int maxCount) override;
     int ReadAllForms(int flag) override;
-    void MakeConfirmText(const QByteArray &receipt, QString &title, QString &text) override;
     bool ShowRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
                           const QByteArray &uniqueCode) override;
     int ReadRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode,
@@ -136,7 +133,6 @@ private:
     // The context with the history of the current login.
     TConversationContext &Fresh();
 
-    ConversationServices &FPopups;
     TNoticePopups *FNotices = nullptr;
     std::optional<TFileDownloadHooks> FDownloadHooks;
     TConversationContext FContext;

@@ -81,6 +81,14 @@ public:
                                     int Kind, const QDateTime &RecvTime, bool Protected, bool Important);
     // Windows for at most MaxCount unread stored notes (all of them below 1).
     static void OpenUnreadMsgForms(QWidget *Owner, TConversationContext &context, int MaxCount);
+    // The text of a read receipt of the user's own note (RecvMsgConfirm.cpp): "[쪽지 수신 확인]",
+    // the reader's name as PacketText (the stored note) lists ConfirmerId, and DateText read as
+    // a date-time, on three lines. UnlistedName stands for a reader the note does not list.
+    static QString MakeConfirmText(const QByteArray &ConfirmerId, const QString &DateText,
+                                   const QByteArray &PacketText, const QString &UnlistedName = QString());
+    // The name the stored note lists for that reader among its recipients, copy and hidden copy
+    // recipients; empty when it lists none or its lists do not pair up.
+    static QString ListedReaderName(const QByteArray &PacketText, const QByteArray &ReaderId);
 
     // Where a new window goes: the form size it asks for (kept inside the work area), the user's
     // corner when it is new, the cascade from the previous window, and back to (10, 10) when

@@ -1,12 +1,9 @@
 #pragma once
-// MessageBoxServices where nothing is built yet: every operation logs once
-// ("TFrm_History.<operation> > not available") and answers its "nothing happened" value (-1 from
-// ReadFormByKey, false, empty or null elsewhere). The main window's services derive from it and
-// give what exists; the benchmark uses it as it is.
+// MessageBoxServices with no windows behind them, for the benchmarks that drive the message box
+// alone: every operation does nothing and answers its "nothing happened" value (-1 from
+// ReadFormByKey, false, empty or null elsewhere).
 
 #include "history/MessageBoxServices.h"
-
-#include <QSet>
 
 class MessageBoxHooks : public MessageBoxServices
 {
@@ -67,11 +64,4 @@ public:
     bool AskQuestion(const QString &Text) override;
     void PostShowMessage(const QString &Text) override;
     HistoryBackupServices *Backup() override;
-
-protected:
-    // Logs the first time an operation is asked for.
-    void Unavailable(const char *operation);
-
-private:
-    QSet<QByteArray> FLogged;
 };

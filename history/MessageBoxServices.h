@@ -2,8 +2,7 @@
 // What the message box, its dialog viewers and its lock and auto-save dialogs need of the windows
 // above the history (the main window, the composer, the received-note window, the download
 // window, the pickers, the notice pop-ups). The main window implements it; tests give a
-// recording fake. MessageBoxHooks (MessageBoxHooks.h) answers every operation by logging once,
-// for what is not built yet.
+// recording fake; the benchmarks give MessageBoxHooks (MessageBoxHooks.h), which does nothing.
 
 #include "core/BuddyInfoRecord.h"
 #include "protocol/uMsgPacket.h"

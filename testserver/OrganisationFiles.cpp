@@ -137,8 +137,52 @@ QByteArray MakeZip(const QList<QPair<QByteArray, QByteArray>> &entries)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString SchoolGroupPath()
+{
+    return QStringLiteral("/orlin/xml/SchoolGroup.zip");
+}
+
+QByteArray SchoolGroupXml(const UserDirectory &directory)
+{
+    QMap<QString, QList<const DirectoryUser *>> schools; // department code -> its users
+    QMap<QString, QString> schoolNames;
+    for (const DirectoryUser &user : directory.Users()) {
+        const QString code = user.Profile.value(QStringLiteral("CLASS_CODE"));
+        if (code.isEmpty())
+            continue;
+        schools[code] << &user;
+        schoolNames.insert(code, user.Profile.value(QStringLiteral("CLASS_NAME"), code));
+    }
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("SchoolGroup"));
+    writer.writeStartElement(QStringLiteral("Group"));
+    writer.writeAttribute(QStringLiteral("CODE"), QStringLiteral("SG-") + directory.Organisation().Code);
+    writer.writeAttribute(QStringLiteral("TYPE_NAME"), directory.Organisation().Name);
+    writer.writeAttribute(QStringLiteral("NAME"), QStringLiteral("학교그룹"));
+    for (auto it = schools.cbegin(); it != schools.cend(); ++it) {
+        writer.writeStartElement(QStringLiteral("Group"));
+        writer.writeAttribute(QStringLiteral("CODE"), QStringLiteral("SG-") + it.key());
+        writer.writeAttribute(QStringLiteral("TYPE_NAME"), QStringLiteral("학교"));
+        writer.writeAttribute(QStringLiteral("NAME"), schoolNames.value(it.key()));
+        for (const DirectoryUser *user : it.value()) {
+            writer.writeEmptyElement(QStringLiteral("Member"));
+            writer.writeAttribute(QStringLiteral("USB_ID"), user->Uid);
+            writer.writeAttribute(QStringLiteral("USB_NAME"), user->Profile.value(QStringLiteral("NAME")));
+            writer.writeAttribute(QStringLiteral("SCH_NAME"), schoolNames.value(it.key()));
+        }
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return xml;
+}
+
 void Publish(WebServer &web, const UserDirectory &directory)
 {
+    web.SetFile(SchoolGroupPath(), MakeZip({{QByteArrayLiteral("SchoolGroup.xml"), SchoolGroupXml(directory)}}));
     const QString stem = Stem(directory);
     web.SetFile(ClassPath(directory), MakeZip({{(QStringLiteral("TeamClass_") + stem + QStringLiteral(".xml")).toUtf8(),
                                                 ClassXml(directory)}}));

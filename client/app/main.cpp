@@ -146,6 +146,7 @@ int main(int argc, char **argv)
     environment.WebServer = site->webServer();
     environment.IdentificationText = site->identificationText();
     environment.ServiceDeskLine = site->value(QStringLiteral("ServiceDeskLine"));
+    environment.SchoolGroupUrl = site->value(QStringLiteral("SchoolGroupUrl"));
     environment.Tray = std::make_unique<QtTrayIcon>();
     environment.Idle = std::make_unique<XScreenSaverIdleSource>();
     environment.Secrets = secrets.get();
@@ -169,7 +170,7 @@ int main(int argc, char **argv)
     std::unique_ptr<platform::Cameras> cameras = platform::createCameras();
     program.Calls.SetSources(
         {dynamic_cast<platform::AudioStreams *>(audioDevices.get()), cameras.get(), site->callRouter(), QString()});
-    program.Contacts.SetAudio(audioDevices.get(), clipPlayer.get(), QCoreApplication::applicationDirPath());
+    program.SetAudio(audioDevices.get(), clipPlayer.get(), QCoreApplication::applicationDirPath());
 
     int result = 0;
     {

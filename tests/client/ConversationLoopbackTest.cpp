@@ -5,7 +5,6 @@
 // confirmed and noticed; reading a received note sends the read confirmation byte for byte.
 #include "BareClient.h"
 #include "ChatLoopbackFixture.h"
-#include "client/UnavailableServices.h"
 #include "conversations/Conversations.h"
 #include "conversations/uDialogFrm.h"
 #include "conversations/uRecvMsgFrm.h"

@@ -6,7 +6,6 @@
 #include "../testserver/MessageServerHarness.h"
 #include "BareClient.h"
 #include "ChatLoopbackFixture.h"
-#include "client/UnavailableServices.h"
 #include "conversations/ChatLines.h"
 #include "conversations/Conversations.h"
 #include "conversations/uDialogFrm.h"

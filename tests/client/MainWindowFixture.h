@@ -340,6 +340,8 @@ protected:
         // Made as the program makes it; what the test gave above stays.
         window.reset();
         program = std::make_unique<ProgramEntry::Program>();
+        if (soundPlayer)
+            program->SetAudio(nullptr, soundPlayer, QString());
         window = ProgramEntry::MakeMainWindow<RecordingOrlin>(*program, std::move(env));
         // The panels the program builds once the login form is on screen, built now.
         if (completeStart)
@@ -416,10 +418,12 @@ protected:
     RecordingTransfer transfer;
     // Off: the window is left as its construction leaves it, before the login form was painted.
     bool completeStart = true;
+    // The clip player the program's event sounds and options play on (null: none).
+    platform::SoundPlayer *soundPlayer = nullptr;
     // Changes a test makes to the environment before the window is built.
     std::function<void(TMainWindowEnvironment &)> adjustEnvironment;
     RecordingHistory *recordedHistory = nullptr;
-    // The program's other windows and stand-ins; they outlive the main window.
+    // The program's other windows; they outlive the main window.
     std::unique_ptr<ProgramEntry::Program> program;
     std::unique_ptr<RecordingOrlin> window;
 };

@@ -89,7 +89,6 @@ TEST_F(MessageBoxResend, ADoubleClickedSentNoteOpensTheComposerWithEveryoneItsTe
     EXPECT_EQ(composer->MREdt_Contents->PlainText().trimmed(), QStringLiteral("see the plan"));
     ASSERT_EQ(composer->Attachments()->Count(), 1);
     EXPECT_TRUE(composer->Attachments()->Entries()[0].LocalPath.endsWith(QLatin1String("plan.txt")));
-    EXPECT_EQ(program->UnbuiltConversations.Calls(), 0);
 }
 
 } // namespace

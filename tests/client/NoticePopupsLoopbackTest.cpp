@@ -141,7 +141,6 @@ TEST_F(NoticePopupsOnLoopback, AMailNoticeAndAnApprovalAlertPopUpAndYesOpensTheM
     EXPECT_EQ(TabUnread(code), std::optional<bool>(false));
     EXPECT_EQ(BoxUnread(box, code), std::optional<bool>(false));
     box->close();
-    EXPECT_EQ(program->UnbuiltConversations.Calls(), 0);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
-// The program as main makes it: every operation that a built window serves reaches that window
-// and never a stand-in, and what still reaches a stand-in is what the README says the program
-// does not do.
+// The program as main makes it: every service operation reaches the window built for it, and
+// what no window takes (the member-search answers) is logged where it arrives, as the README says.
 #include "MainWindowFixture.h"
 #include "contacts/ContactsServices.h"
 #include "conversations/NotifyPopupData.h"
@@ -8,6 +7,8 @@
 #include "conversations/uNotifyPopupGroupware.h"
 #include "conversations/uNotifyPopupMail.h"
 #include "core/GroupInfoRecord.h"
+#include "fakes/FakeAudioStreams.h"
+#include "fakes/FakeCameras.h"
 #include "protocol/BuddyAnswerRecord.h"
 #include "protocol/DatPacketInfo.h"
 #include "protocol/uMsgPacketInfo.h"
@@ -15,12 +16,10 @@
 #include "transfer/TransferServices.h"
 #include "transfer/VChatMainFrm.h"
 #include "transfer/VChatWindows.h"
-#include "fakes/FakeAudioStreams.h"
-#include "fakes/FakeCameras.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <functional>
 #include <vector>
@@ -48,16 +47,12 @@ protected:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MainWindowFixture::TearDown();
     }
-    int StandInCalls() const
-    {
-        return program->UnbuiltConversations.Calls() + program->UnbuiltContacts.Calls();
-    }
     ConversationServices &Conversations() { return window->Conversations(); }
     ContactsServices &Contacts() { return window->Contacts(); }
     TransferServices &Transfer() { return window->Transfer(); }
 };
 
-TEST_F(ProgramComposition, WhatBuiltWindowsServeReachesNoStandIn)
+TEST_F(ProgramComposition, ServiceOperationsReachTheirBuiltWindows)
 {
     TNotifyPopupMailData mail;
     mail.Code = QStringLiteral("M-1");
@@ -162,10 +157,8 @@ TEST_F(ProgramComposition, WhatBuiltWindowsServeReachesNoStandIn)
              return made;
          }},
     };
-    for (const auto &c : built) {
+    for (const auto &c : built)
         EXPECT_TRUE(c.call()) << c.name;
-        EXPECT_EQ(StandInCalls(), 0) << c.name;
-    }
     delete composer.data();
 }
 
@@ -180,29 +173,17 @@ QString ReadmeDoesNotDo()
     return at < 0 ? QString() : text.mid(at).simplified();
 }
 
-TEST_F(ProgramComposition, WhatReachesAStandInIsOnTheReadmesList)
+TEST_F(ProgramComposition, MemberSearchAnswersAreLoggedWhereTheyArriveAsTheReadmeSays)
 {
-    // The conversations' MakeConfirmText stays with the stand-in too, but nothing calls it: the
-    // main window writes the read-receipt pop-up's text itself.
     const QString list = ReadmeDoesNotDo();
     ASSERT_FALSE(list.isEmpty());
-    const struct
-    {
-        const char *name;
-        const char *readme; // the README's words for what the person cannot do
-        std::function<void()> call;
-    } standIns[] = {
-        {"ReceiveSearchResult", "no member search",
-         [&] {
-             Contacts().ReceiveSearchResult("member", 0, 1, TSearchBuddyInfo(), "k", "c", 0);
-         }},
-    };
-    for (const auto &c : standIns) {
-        const int before = StandInCalls();
-        c.call();
-        EXPECT_EQ(StandInCalls(), before + 1) << c.name;
-        EXPECT_TRUE(list.contains(QLatin1String(c.readme))) << c.name << ": " << c.readme;
-    }
+    EXPECT_TRUE(list.contains(QLatin1String("no member search"))) << list.toStdString();
+    TSearchBuddyInfo found;
+    window->ReceiveSBY(0, 1, 100, "10", "SB", "KEY", found);
+    window->ReceiveSBN(0, 0, found, "KEY2", "MSB", "20", 0);
+    const QString events = ReadLog("EVENT");
+    EXPECT_TRUE(events.contains("Member search answer SB")) << events.toStdString();
+    EXPECT_TRUE(events.contains("Member search answer MSB")) << events.toStdString();
 }
 
 } // namespace

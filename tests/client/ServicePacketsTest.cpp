@@ -1,6 +1,7 @@
 // What the groupware alerts become (system, settings, display time, stored code, texts) and the
 // read-receipt text, from the fields the lists carry.
 #include "client/ServicePackets.h"
+#include "conversations/uRecvMsgFrm.h"
 #include "core/RegInfo.h"
 #include "core/UserInfo.h"
 #include "protocol/uMsgPacket.h"
@@ -188,14 +189,18 @@ TEST(ReadReceipts, TheTextNamesTheReaderAsTheNoteListsIt)
     note.AddRecv(QStringLiteral("org.lee"), QString::fromUtf8("이바다"));
     note.AddRefRecv(QStringLiteral("org.park"), QString::fromUtf8("박 하늘"));
     note.MakePacket();
-    EXPECT_EQ(ReaderNameInNote(note.Frame, "org.park"), QString::fromUtf8("박 하늘"));
-    EXPECT_EQ(ReaderNameInNote(note.Frame, "org.lee"), QString::fromUtf8("이바다"));
-    EXPECT_EQ(ReaderNameInNote(note.Frame, "org.choi"), QString());
-    EXPECT_EQ(ReaderNameInNote("Y", "org.lee"), QString()) << "not a note";
+    EXPECT_EQ(TFrm_RecvMsg::ListedReaderName(note.Frame, "org.park"), QString::fromUtf8("박 하늘"));
+    EXPECT_EQ(TFrm_RecvMsg::ListedReaderName(note.Frame, "org.lee"), QString::fromUtf8("이바다"));
+    EXPECT_EQ(TFrm_RecvMsg::ListedReaderName(note.Frame, "org.choi"), QString());
+    EXPECT_EQ(TFrm_RecvMsg::ListedReaderName("Y", "org.lee"), QString()) << "not a note";
 
-    EXPECT_EQ(ConfirmText(QString::fromUtf8("이바다"), QStringLiteral("2026-03-31 10:20:30")),
+    EXPECT_EQ(TFrm_RecvMsg::MakeConfirmText("org.lee", QStringLiteral("2026-03-31 10:20:30"), note.Frame),
               QString::fromUtf8("[쪽지 수신 확인]\r\n이바다\r\n2026-03-31 10:20:30"));
-    EXPECT_EQ(ConfirmText(QString(), QStringLiteral("soon")), QString::fromUtf8("[쪽지 수신 확인]\r\n\r\nsoon"));
+    // A reader the note does not list gets the name the caller knows; a date that is none stays.
+    EXPECT_EQ(TFrm_RecvMsg::MakeConfirmText("org.choi", QStringLiteral("soon"), note.Frame, QStringLiteral("최")),
+              QString::fromUtf8("[쪽지 수신 확인]\r\n최\r\nsoon"));
+    EXPECT_EQ(TFrm_RecvMsg::MakeConfirmText("org.choi", QStringLiteral("soon"), QByteArray()),
+              QString::fromUtf8("[쪽지 수신 확인]\r\n\r\nsoon"));
 }
 
 } // namespace

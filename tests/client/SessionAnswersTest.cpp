@@ -388,7 +388,7 @@ TEST_F(SessionAnswers, AnOrganisationLinkDownMakesItsPeopleUnreachable)
     EXPECT_EQ(host->Calls, (QStringList{"Status org.lee NCN ", "Status org.lee NCN ", "Status org.park NCN "}));
 }
 
-TEST_F(SessionAnswers, SearchResultsGoToTheWindowOfTheirOriginAndCardsOnlyWithoutEcho)
+TEST_F(SessionAnswers, UserSearchResultsGoToTheAddBuddyWindowMemberSearchesToTheLogAndCardsOnlyWithoutEcho)
 {
     TSearchBuddyInfo found;
     found.Buddy = Person("org.choi", "", "최");
@@ -397,9 +397,12 @@ TEST_F(SessionAnswers, SearchResultsGoToTheWindowOfTheirOriginAndCardsOnlyWithou
     window->ReceiveSBN(0, 0, TSearchBuddyInfo(), "KEY3", "MSB", "20", 0);
     window->ReceiveSBY(0, 1, 100, "10", "XX", "KEY4", found);
     window->ReceiveSBN(0, 1, found, "KEY5", "sb", "10", 100);
-    EXPECT_EQ(contacts.Calls,
-              (QStringList{"ReceiveSearchResult SB 0 1 <> KEY 10 100", "ReceiveSearchResult  0 1 <> KEY2 10 100",
-                           "ReceiveSearchResult MSB 0 0 <> KEY3 20 0"}));
+    EXPECT_EQ(contacts.Calls, (QStringList{"ReceiveSearchResult  0 1 <> KEY2 10 100"}));
+    const QString events = ReadLog("EVENT");
+    EXPECT_TRUE(events.contains("Member search answer SB (item 0, count 1, code 10) not shown"))
+        << events.toStdString();
+    EXPECT_TRUE(events.contains("Member search answer MSB (item 0, count 0, code 20) not shown"))
+        << events.toStdString();
 
     contacts.Calls.clear();
     TViewBuddyInfo card;

@@ -4,7 +4,6 @@
 // them, and lee and park both fetch it from the message server. A file deleted before the upload
 // fails the send and gives the window back.
 #include "client/LoginRoadFixture.h"
-#include "client/UnavailableServices.h"
 #include "conversations/Conversations.h"
 #include "conversations/SendMsgAttachments.h"
 #include "conversations/SendMsgVoice.h"
@@ -134,8 +133,7 @@ protected:
         return reader.Host.Messages.first();
     }
 
-    UnavailableConversations popups;
-    TConversations windows{popups};
+    TConversations windows;
     QStringList boxes;
     QTemporaryDir temp;
     TDmFileEncrypt encrypt;

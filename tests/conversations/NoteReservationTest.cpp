@@ -135,8 +135,7 @@ TEST_F(NoteReservationTest, NotesOfOtherProgramsGoAtOnceOrWaitForThePerson)
     EXPECT_TRUE(main.Matching("SendRMS").isEmpty());
 
     // Through the conversations services: the open variant attaches too and asks for a server.
-    RecordingConversations popups;
-    TConversations windows(popups);
+    TConversations windows;
     windows.Context() = context;
     auto *opened = qobject_cast<TFrm_SendMsg *>(windows.OpenSendMsgTo(
         nullptr, {Person("park", QStringLiteral("박민수"))}, 3, true, {file}, QStringLiteral("x")));

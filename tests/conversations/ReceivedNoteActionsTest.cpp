@@ -379,8 +379,7 @@ TEST_F(ReceivedNoteActions, AStoredNoteOpenedAgainKeepsItsTitleAndUploadsItsAtta
     note.Attach = {{QStringLiteral("plan.txt"), QStringLiteral("attach/lee_U1(0).enc1"), QStringLiteral("F-1")}};
     const std::unique_ptr<TMsgPacketData> data = note.Make();
     const TMsgPacketRecv stored(data->Packet, true);
-    RecordingConversations popups;
-    TConversations conversations(popups);
+    TConversations conversations;
     conversations.SetMainWindow(&main, nullptr);
     QWidget *widget = conversations.CreateSendMsg(nullptr);
     auto *composer = qobject_cast<TFrm_SendMsg *>(widget);

@@ -239,10 +239,6 @@ public:
         Record("ReadAllForms", flag);
         return NextResult();
     }
-    void MakeConfirmText(const QByteArray &receipt, QString &title, QString &text) override
-    {
-        Record("MakeConfirmText", receipt, title, text);
-    }
     // Received-note windows by note key ("sender session unique"); a close takes one away.
     QSet<QByteArray> RecvWindows;
     bool ShowRecvMsgByKey(const QByteArray &sender, const QByteArray &session, const QByteArray &unique) override
