@@ -194,7 +194,7 @@ public:
     // The partner's addresses: the call window connects once per call; false when not taken.
     bool ReceiveIPI(bool MarkerSet, const QString &AddressList, int Port, const QString &ExtraAddress);
     void SetStatusText(const QString &Text);
-    // The call window's fields, packed, to every participant.
+    // The call window's fields, packed: to and from the call's partner alone.
     void SendP2PCommand(const QByteArray &Packed);
     void ReceiveP2PCommand(const QByteArray &SenderId, const QByteArray &Data);
     // The call window this window opened for its session, or null.
@@ -292,9 +292,8 @@ private:
     // The online participant the call is with, or null.
     const TBuddyInfo *OnlineVideoPartner();
     void EndVideoChat(const QString &Text);
-    // Busy: AUC "1"/"2" to the first participant.
-    void SendBusyAnswer();
-    QByteArray FirstParticipantId() const;
+    // Busy: AUC "1"/"2" to the member who asked.
+    void SendBusyAnswer(const QByteArray &RequesterId);
     bool FVideoRequestPending = false; // a request went out and awaits its answer
     bool FVideoQuestionOpen = false;   // the person is being asked about a request
     QPointer<TfrmVChatMain> FCallWindow;

@@ -6,6 +6,7 @@
 
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
+#include "core/LogThread.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "protocol/MainWindowServices.h"
@@ -124,10 +125,18 @@ void TFrm_Dialog::ReceiveAUC(const QByteArray &Code, const QByteArray &SenderId,
     if (Code == "0") {
         if (SubCode.isEmpty())
             return;
+        // While a call stands or is asked for, its partner stays who it is: another member's
+        // request is answered busy and anyone else's cancel ends nothing.
+        const bool engaged = VideoChatActive || FVideoRequestPending || FVideoQuestionOpen;
+        if (engaged && sender != VideoPartnerId) {
+            if (SubCode == "0")
+                SendBusyAnswer(sender);
+            return;
+        }
         VideoPartnerId = sender;
         if (SubCode == "0") {
             if (VideoCallBusy) {
-                SendBusyAnswer();
+                SendBusyAnswer(sender);
                 return;
             }
             if (FVideoQuestionOpen)
@@ -154,7 +163,7 @@ void TFrm_Dialog::ReceiveAUC(const QByteArray &Code, const QByteArray &SenderId,
             if (answer != QMessageBox::Yes)
                 FContext.Main->SendAUC("1", FieldIds({sender}), ControlKind, QByteArray(), SessionCode, "1");
             else if (VideoCallBusy)
-                SendBusyAnswer();
+                SendBusyAnswer(sender);
             else
                 AcceptVideoChat();
         } else if (SubCode == "1" && VideoChatActive) {
@@ -188,19 +197,9 @@ void TFrm_Dialog::ReceiveAUC(const QByteArray &Code, const QByteArray &SenderId,
     }
 }
 
-QByteArray TFrm_Dialog::FirstParticipantId() const
+void TFrm_Dialog::SendBusyAnswer(const QByteArray &RequesterId)
 {
-    for (const TBuddyInfo &b : SessionMembers)
-        if (!b.UID().isEmpty())
-            return b.UID();
-    return {};
-}
-
-void TFrm_Dialog::SendBusyAnswer()
-{
-    const QByteArray first = FirstParticipantId();
-    if (!first.isEmpty())
-        FContext.Main->SendAUC("1", FieldIds({first}), ControlKind, QByteArray(), SessionCode, "2");
+    FContext.Main->SendAUC("1", FieldIds({RequesterId}), ControlKind, QByteArray(), SessionCode, "2");
 }
 
 void TFrm_Dialog::AcceptVideoChat()
@@ -287,10 +286,11 @@ void TFrm_Dialog::WaitAudioChatConnection(bool Mode)
         return;
     SetStatusText(QStringLiteral("연결을 기다립니다."));
     const quint16 port = FContext.Main->ActiveInIdTCPServer_TransferAudioChat();
-    const QByteArray first = FirstParticipantId();
-    if (first.isEmpty())
+    // The addresses go to the call's partner alone.
+    const TBuddyInfo *partner = OnlineVideoPartner();
+    if (!partner)
         return;
-    FContext.Main->SendIPI(port ? "2" : "4", FieldIds({first}), AddressKind, QByteArray(), SessionCode,
+    FContext.Main->SendIPI(port ? "2" : "4", FieldIds({partner->UID()}), AddressKind, QByteArray(), SessionCode,
                            FContext.Main->LocalIPText().toUtf8(), UserInfo ? UserInfo->PublicIP.toUtf8() : QByteArray(),
                            QByteArray::number(port), Mode);
 }
@@ -318,15 +318,22 @@ void TFrm_Dialog::SetStatusText(const QString &Text)
 
 // --- The call window's commands ---
 
+// A call's commands carry its channels' addresses and ports: they go to, and are taken from, the
+// call's partner alone.
 void TFrm_Dialog::SendP2PCommand(const QByteArray &Packed)
 {
-    for (auto it = SessionMembers.rbegin(); it != SessionMembers.rend(); ++it)
-        if (!it->UID().isEmpty())
-            FContext.Main->SendAUC("1", FieldIds({it->UID()}), CommandKind, Packed, SessionCode, "0");
+    if (const TBuddyInfo *partner = OnlineVideoPartner())
+        FContext.Main->SendAUC("1", FieldIds({partner->UID()}), CommandKind, Packed, SessionCode, "0");
 }
 
-void TFrm_Dialog::ReceiveP2PCommand(const QByteArray &, const QByteArray &Data)
+void TFrm_Dialog::ReceiveP2PCommand(const QByteArray &SenderId, const QByteArray &Data)
 {
-    if (TfrmVChatMain *call = CallWindow())
-        call->ReceiveCommand(Data);
+    TfrmVChatMain *call = CallWindow();
+    if (!call || VideoPartnerId.isEmpty() || LocalId(SenderId) != VideoPartnerId) {
+        TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("TFrm_Dialog.ReceiveP2PCommand > dropped: not from the "
+                                                                "partner of a call: ") +
+                                                     QString::fromUtf8(SenderId));
+        return;
+    }
+    call->ReceiveCommand(Data);
 }

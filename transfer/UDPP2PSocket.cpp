@@ -80,6 +80,8 @@ void TUDPP2PSocket::Start()
     IsSender = true;
     handshakeTimer_->stop();
     ownPublicKnown_ = peerPublicKnown_ = false;
+    announced_ = prober_ = {};
+    ignored_.store(0);
     settingUp_ = true;
     if (!BindLocalPort()) {
         Cannot();
@@ -169,7 +171,10 @@ void TUDPP2PSocket::HandleCommand(int code, const QStringList &fields)
         IsSender = false;
         Shutdown();
         ownPublicKnown_ = peerPublicKnown_ = false;
-        SetPeer({fields[0], PortField(fields[1])});
+        announced_ = {fields[0], PortField(fields[1])};
+        prober_ = {};
+        ignored_.store(0);
+        SetPeer(announced_);
         UseDataSync = fields[2] == QStringLiteral("-1");
         settingUp_ = true;
         const bool bound = BindLocalPort();
@@ -181,7 +186,8 @@ void TUDPP2PSocket::HandleCommand(int code, const QStringList &fields)
     case Cmd_Answer:
         if (!settingUp_)
             break;
-        SetPeer({fields[0], PortField(fields[1])});
+        announced_ = {fields[0], PortField(fields[1])};
+        SetPeer(announced_);
         if (fields[1].trimmed() == QStringLiteral("-1")) {
             Cannot(); // the answerer has no port: no path can follow
             break;

@@ -158,6 +158,9 @@ private:
     // Datagrams and data (UDPP2PSocketData.cpp).
     void OnSocketReceive();
     void HandleSetupDatagram(int code, const QByteArray &payload, const Endpoint &from);
+    bool SetupExpected(int code, const Endpoint &from);
+    bool FromPublicPeer(const Endpoint &from);
+    void Ignore(int code, const Endpoint &from, const char *why);
     void HandleDataFrame(const QByteArray &payload, const platform::ThostAbout &from);
     void HandleAck();
     void SendFrame();
@@ -180,8 +183,12 @@ private:
     Endpoint peerPublic_;
     int lastReceivedSequence_ = 0;
 
+    std::atomic<int> ignored_{0}; // datagrams dropped as not from the partner, for the log
+
     // Owner's thread only.
     bool settingUp_ = false;
+    Endpoint announced_; // the partner's own endpoint from its offer or answer
+    Endpoint prober_;    // the first public probe heard before the partner's public endpoint was told
     int stage_ = 0;
     Endpoint ownPublic_;
     bool ownPublicKnown_ = false;

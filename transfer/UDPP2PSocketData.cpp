@@ -3,6 +3,8 @@
 
 #include "transfer/UDPP2PSocket.h"
 
+#include "core/LogThread.h"
+
 #include <QMetaObject>
 #include <QTimer>
 #include <thread>
@@ -80,8 +82,10 @@ void TUDPP2PSocket::HandleDatagram(const QByteArray &datagram, const platform::T
         const QByteArray payload = datagram.mid(4);
         const Endpoint sender{from.IPText, from.Port};
         // Once connected only the peer (the router in relay mode) is heard.
-        if (connected_.load() && sender != Peer())
+        if (connected_.load() && sender != Peer()) {
+            Ignore(code, sender, "not from the peer of the path");
             return;
+        }
         switch (code) {
         case Dg_Data:
         case Dg_Relayed:
@@ -102,8 +106,72 @@ void TUDPP2PSocket::HandleDatagram(const QByteArray &datagram, const platform::T
     }
 }
 
+void TUDPP2PSocket::Ignore(int code, const Endpoint &from, const char *why)
+{
+    // A flood of strangers' datagrams leaves a few lines, not one each.
+    constexpr int LoggedPerPath = 20;
+    if (ignored_.fetch_add(1) < LoggedPerPath)
+        TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("TUDPP2PSocket > datagram %1 from %2:%3 ignored: %4")
+                                                     .arg(code)
+                                                     .arg(from.Address)
+                                                     .arg(from.Port)
+                                                     .arg(QLatin1String(why)));
+}
+
+bool TUDPP2PSocket::FromPublicPeer(const Endpoint &from)
+{
+    std::lock_guard lock(stateMutex_);
+    return peerPublicKnown_ && from == peerPublic_;
+}
+
+// A set-up datagram counts only in a state that waits for it and from where the partner can be:
+// the endpoint it announced in its offer or answer, or the public endpoint it told through the
+// router. Replies come only from the endpoint that was probed, and only the router tells this
+// side its public endpoint.
+bool TUDPP2PSocket::SetupExpected(int code, const Endpoint &from)
+{
+    if (!settingUp_ || connected_.load())
+        return false;
+    switch (code) {
+    case Dg_ProbeAnswerer:
+        return !IsSender && from == announced_;
+    case Dg_ProbeInitiator:
+        return IsSender && from == announced_;
+    case Dg_AnswererReply:
+        return IsSender && stage_ == Dg_ProbeAnswerer && from == announced_;
+    case Dg_InitiatorReply:
+        return !IsSender && stage_ == Dg_ProbeInitiator && from == announced_;
+    case Dg_PublicReplyA:
+        return !IsSender && FromPublicPeer(from);
+    case Dg_PublicReplyB:
+        return IsSender && FromPublicPeer(from);
+    case Dg_PublicProbeA:
+    case Dg_PublicProbeB:
+        // Probes of the public endpoints come once this side told its own. The partner's may
+        // not be known yet (it learns it from the router after probing): then the first
+        // endpoint that probes is the only one heard until the partner's is told.
+        if ((code == Dg_PublicProbeA) != IsSender || !ownPublicKnown_)
+            return false;
+        if (peerPublicKnown_)
+            return FromPublicPeer(from);
+        if (prober_.Address.isEmpty())
+            prober_ = from;
+        return from == prober_;
+    case Dg_Router:
+        return stage_ == Dg_Router && from == Router();
+    default:
+        return false;
+    }
+}
+
 void TUDPP2PSocket::HandleSetupDatagram(int code, const QByteArray &payload, const Endpoint &from)
 {
+    if (code == Dg_Router && payload.size() < 6)
+        return; // a request, or a short answer: the handshake timer decides
+    if (!SetupExpected(code, from)) {
+        Ignore(code, from, settingUp_ ? "not expected from there now" : "no path is being set up");
+        return;
+    }
     switch (code) {
     case Dg_ProbeAnswerer:
     case Dg_ProbeInitiator:
@@ -137,8 +205,6 @@ void TUDPP2PSocket::HandleSetupDatagram(int code, const QByteArray &payload, con
         EnterConnected(1);
         break;
     case Dg_Router: {
-        if (payload.size() < 6)
-            return; // a request, or a short answer: the handshake timer decides
         const quint32 ip = quint32(quint8(payload[0])) | quint32(quint8(payload[1])) << 8 |
                            quint32(quint8(payload[2])) << 16 | quint32(quint8(payload[3])) << 24;
         ownPublic_ = {platform::DottedAddress(ip), quint16(quint8(payload[4]) * 256 + quint8(payload[5]))};

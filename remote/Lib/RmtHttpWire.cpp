@@ -12,6 +12,7 @@ namespace {
 
 constexpr int StepMs = 50;
 constexpr qsizetype MaxHeadBytes = 64 * 1024;
+constexpr qint64 MaxBodyBytes = qint64(1) << 40;
 
 int Limit(int defaultMs, int apiSeconds)
 {
@@ -78,7 +79,8 @@ bool TRmtConnection::Exchange()
 
 bool TRmtConnection::ReadReply(TRmtResponse &response, bool &keepAlive)
 {
-    const qint64 max = FActive.MaxResponseBytes;
+    // Below the largest array, so that a size within it plus its line end still counts right.
+    const qint64 max = std::clamp<qint64>(FActive.MaxResponseBytes, 0, MaxBodyBytes);
     const int replyLimit = Limit(FActive.ReplyTimeoutMs, FActive.TimeoutsOfAPI.ReceiveTimeout);
     qsizetype headEnd;
     while ((headEnd = FReadBuffer.indexOf("\r\n\r\n")) < 0) {
@@ -131,7 +133,8 @@ bool TRmtConnection::ReadReply(TRmtResponse &response, bool &keepAlive)
             FReadBuffer.remove(0, lineEnd + 2);
             if (size == 0)
                 break;
-            if (response.Body.size() + size > max)
+            // Measured against what is left of the bound, so no size can wrap the sum.
+            if (size > max - response.Body.size())
                 return tooLarge();
             if (!need(qsizetype(size) + 2))
                 return false;

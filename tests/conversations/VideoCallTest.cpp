@@ -345,12 +345,11 @@ TEST_F(VideoCallTest, AddressesAndCallCommands)
     EXPECT_FALSE(d->ReceiveIPI(false, QStringLiteral("10.0.0.10"), 7002, QString()));
     EXPECT_EQ(d->PeerAddresses, QStringLiteral("10.0.0.9"));
 
-    // The call window's commands go to every participant, last first, offline ones too.
+    // The call window's commands go to the partner alone, never to the offline member.
     main.Calls.clear();
     d->SendP2PCommand(PackCommandFields({"STOPCAM"}));
     const QString packed = QString::fromUtf8(PackCommandFields({"STOPCAM"}));
-    EXPECT_EQ(main.Matching("SendAUC"), (QStringList{QStringLiteral("SendAUC 1 park 10 ") + packed + " S1 0",
-                                                      QStringLiteral("SendAUC 1 lee 10 ") + packed + " S1 0"}));
+    EXPECT_EQ(main.Matching("SendAUC"), QStringList{QStringLiteral("SendAUC 1 lee 10 ") + packed + " S1 0"});
     // Received ones reach the call window.
     d->ReceiveP2PCommand("lee", PackCommandFields({"NOCAM"}));
     EXPECT_EQ(d->CallWindow()->Call().PartnerNote(), QStringLiteral("카메라 없음"));
@@ -358,4 +357,46 @@ TEST_F(VideoCallTest, AddressesAndCallCommands)
     d->TerminateAudioChat();
     EXPECT_TRUE(d->PeerAddresses.isEmpty());
     EXPECT_FALSE(d->ReceiveIPI(false, QStringLiteral("10.0.0.9"), 7002, QString())) << "no call runs";
+}
+
+// A third member of the session neither steers nor hears the call: its commands, its request and
+// its cancel change nothing, and what the call sends goes to the partner alone.
+TEST_F(VideoCallTest, AThirdMemberNeitherSteersNorHearsTheCall)
+{
+    TFrm_Dialog *d = Open("S1", true);
+    StartCall(d);
+    const QByteArray noCamera = PackCommandFields({"NOCAM"});
+
+    d->ReceiveP2PCommand("park", noCamera);
+    EXPECT_NE(d->CallWindow()->Call().PartnerNote(), QStringLiteral("카메라 없음")) << "park's command reached the call";
+    d->ReceiveAUC("0", "park", "0", "S1", "kim");
+    EXPECT_EQ(main.Matching("SendAUC"), QStringList{"SendAUC 1 park 2  S1 2"}) << "park is told the line is busy";
+    d->ReceiveAUC("0", "park", "1", "S1", "kim");
+    EXPECT_TRUE(d->VideoChatActive);
+    EXPECT_EQ(d->VideoPartnerId, "lee");
+
+    main.Calls.clear();
+    d->SendP2PCommand(PackCommandFields({"STOPCAM"}));
+    EXPECT_EQ(main.Matching("SendAUC"), QStringList{QStringLiteral("SendAUC 1 lee 10 ") +
+                                                    QString::fromUtf8(PackCommandFields({"STOPCAM"})) + " S1 0"});
+    d->WaitAudioChatConnection(false);
+    EXPECT_EQ(main.Matching("SendIPI").size(), 1);
+    EXPECT_TRUE(main.Matching("SendIPI").value(0).startsWith(QStringLiteral("SendIPI 2 lee 4 ")));
+    d->ReceiveP2PCommand("lee", noCamera);
+    EXPECT_EQ(d->CallWindow()->Call().PartnerNote(), QStringLiteral("카메라 없음"));
+    d->TerminateAudioChat();
+
+    // A call with the second member: the first is not its partner, even while offline.
+    d->SessionMembers[0].SetStatusCode("OFF");
+    answers.push_back(QMessageBox::Yes);
+    d->ReceiveAUC("0", "park", "0", "S1", "kim");
+    ASSERT_TRUE(d->VideoChatActive);
+    main.Calls.clear();
+    d->WaitAudioChatConnection(false);
+    EXPECT_EQ(main.Matching("SendIPI").size(), 1);
+    EXPECT_TRUE(main.Matching("SendIPI").value(0).startsWith(QStringLiteral("SendIPI 2 park 4 ")));
+    d->SendP2PCommand(noCamera);
+    EXPECT_EQ(main.Matching("SendAUC").size(), 1);
+    EXPECT_TRUE(main.Matching("SendAUC").value(0).startsWith(QStringLiteral("SendAUC 1 park 10 ")));
+    d->TerminateAudioChat();
 }

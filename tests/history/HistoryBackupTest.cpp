@@ -425,6 +425,15 @@ TEST_F(HistoryBackup, AFailedRestoreLeavesTheLiveFileAsItWas)
              file.write(QByteArray(8192, 'x'));
          },
          2, {}},
+        {"a trigger that drops every notice saved",
+         [](HistoryBackup &f, const QString &copy) {
+             QFile::copy(f.OtherDatabase(4), copy);
+             platform::SqliteDb db(copy, platform::SqliteDb::OpenMode::ReadWrite);
+             db.exec("create trigger KEEPNONE after insert on NOTIFY7 begin delete from NOTIFY7; end");
+         },
+         2,
+         QStringLiteral("파일 다운로드|파일 다운로드 에러\r\n\r\n- the restored file holds what the history does not "
+                        "make itself: trigger KEEPNONE is not part of the history")},
     };
     for (const Case &c : cases) {
         backup.Download = nullptr;
