@@ -23,6 +23,44 @@ QByteArray ReadAll(const QString &fileName, qint64 limit)
     return file.readAll();
 }
 
+// Moves the files named (relative, '/'-separated) from one folder to the same names under
+// another: all of them or none. A file replaced is put aside until every move is done and put
+// back when one fails.
+bool MoveIntoPlace(const QString &from, const QStringList &files, const QString &to, const QString &aside,
+                   QString &error)
+{
+    QStringList moved, putAside;
+    const auto undo = [&] {
+        for (const QString &name : std::as_const(moved))
+            QFile::remove(to + name);
+        for (const QString &name : std::as_const(putAside))
+            QFile::rename(aside + name, to + name);
+    };
+    for (const QString &name : files) {
+        const QString target = to + name;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+            error = QStringLiteral("cannot make the folder of ") + name;
+            undo();
+            return false;
+        }
+        if (QFileInfo::exists(target)) {
+            if (!QDir().mkpath(QFileInfo(aside + name).absolutePath()) || !QFile::rename(target, aside + name)) {
+                error = QStringLiteral("cannot replace ") + name;
+                undo();
+                return false;
+            }
+            putAside.append(name);
+        }
+        if (!QFile::rename(from + name, target)) {
+            error = QStringLiteral("cannot install ") + name;
+            undo();
+            return false;
+        }
+        moved.append(name);
+    }
+    return true;
+}
+
 // The staging folder goes whatever happens.
 struct StagingFolder
 {
@@ -80,16 +118,15 @@ bool TPlugInInfo::InstallPackage(RunContext &run, const QString &failureText)
     const QString library = LibraryPath(unzipPath, unzipName);
     const QString folder = QFileInfo(library).absolutePath() + QLatin1Char('/');
     QDir().mkpath(folder);
-    for (const QString &name : files) {
+    QStringList free;
+    for (const QString &name : std::as_const(files)) {
         const QString target = folder + name;
         // A library in use keeps its old file; the new one waits for the next update.
-        if (IsLoadedFile(target) || TCommonClass::IsFileInUse(target))
-            continue;
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::remove(target);
-        if (!QFile::rename(unpacked + name, target) && !QFile::copy(unpacked + name, target))
-            return fail(QStringLiteral("cannot install ") + name);
+        if (!IsLoadedFile(target) && !TCommonClass::IsFileInUse(target))
+            free.append(name);
     }
+    if (!MoveIntoPlace(unpacked, free, folder, staging.Path + QStringLiteral("aside/"), error))
+        return fail(error);
     QFile version(VersionFileOf(library));
     if (version.open(QIODevice::WriteOnly | QIODevice::Truncate))
         version.write(run.Catalogue.ReadString(run.Section, QStringLiteral("Version"), QString()).toUtf8());

@@ -208,8 +208,12 @@ int UnzipAll(const QByteArray &archiveBytes, const QString &destDir, QStringList
             continue;
         }
         if (!Extract(archive.get(), entry, target)) {
+            // A package is used whole or not at all: what came out before goes again.
             error = QStringLiteral("cannot unpack ") + entry.Name;
-            break;
+            for (const QString &name : std::as_const(files))
+                QFile::remove(root + name);
+            files.clear();
+            return -1;
         }
         ++count;
         files.append(entry.Name);

@@ -31,7 +31,9 @@ bool IsSafeRelativePath(const QString &path);
 
 // Unpacks the archive into destDir (which must exist). Every entry is checked first: names are
 // safe relative paths, no links, at most MaxEntries entries of MaxEntryBytes, MaxTotalBytes in
-// all; one bad entry refuses the whole archive and nothing is written. inUse says whether a
+// all; one bad entry refuses the whole archive and nothing is written. An entry that cannot be
+// unpacked (a broken stream, a wrong checksum, a full disk) refuses it as well, and the files
+// already written are removed. inUse says whether a
 // target may not be written: such an entry is counted but neither written nor listed.
 // Returns the count of entries written or skipped, -1 on refusal (error says why); files lists
 // the written files' names (relative, '/'-separated).

@@ -41,6 +41,22 @@ QByteArray MakeZip(const QString &folder, const QList<ZipEntry> &entries)
     return file.readAll();
 }
 
+// The archive with one byte of the named entry's stored data flipped: the entry's stream or
+// its checksum no longer holds, while the archive's directory stays sound.
+QByteArray Broken(QByteArray zip, const QByteArray &entryName)
+{
+    const qsizetype name = zip.indexOf(entryName); // the local header's copy comes first
+    const auto extra = quint16(quint8(zip[name - 2]) | quint8(zip[name - 1]) << 8);
+    zip[name + entryName.size() + extra] = char(zip[name + entryName.size() + extra] ^ 0x5A);
+    return zip;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 } // namespace
 
 class PlugInInstall : public PlugInHostFixture
@@ -75,6 +91,9 @@ protected:
         ASSERT_TRUE(built.open(QIODevice::ReadOnly));
         library = built.readAll();
     }
+
+    // The publisher's signature of a package.
+    static QByteArray SignFor(const QByteArray &zip) { return PlugInPackage::Sign(zip, Seed); }
 
     void Publish(const QByteArray &zip, const QByteArray &signature)
     {
@@ -150,6 +169,35 @@ TEST_F(PlugInInstall, PackagesThatDoNotCheckAreRefusedAndLeaveNoFile)
         EXPECT_EQ(Shown().size(), 1);
         EXPECT_TRUE(FilesUnder(temp.path() + QStringLiteral("/data")).isEmpty()) << entries.first().Name.toStdString();
         EXPECT_FALSE(QFile::exists(temp.path() + QStringLiteral("/data/escaped.so")));
+    }
+}
+
+TEST_F(PlugInInstall, APackageWhoseSecondEntryIsBrokenLeavesTheOldInstallationAsItWas)
+{
+    const QString libraryFile = temp.path() + QStringLiteral("/data/plugin/p42/lib.so");
+    const QByteArray zip = Broken(
+        MakeZip(temp.path(), {{"lib.so", library + "new"}, {"res/readme.txt", QByteArray(4000, 'r')}}),
+        "res/readme.txt");
+    Publish(zip, SignFor(zip));
+    for (const bool update : {false, true}) {
+        main.Calls.clear();
+        if (update)
+            Install("plugin_good", 42, QStringLiteral("0.9.0"));
+        EXPECT_EQ(Run(42), 0) << update;
+        EXPECT_EQ(Shown(), QStringList{QString::fromUtf8("PostShowMessage Tavin군 메신저 Test ") +
+                                       QString::fromUtf8(update ? "업데이트가" : "설치가") +
+                                       QString::fromUtf8(" 실패했습니다. Test을(를) 실행할 수 없습니다.")})
+            << update;
+        EXPECT_FALSE(host->IsPlugInLoaded(42)) << update;
+        QStringList installed = FilesUnder(temp.path() + QStringLiteral("/data"));
+        installed.sort();
+        if (!update) {
+            EXPECT_TRUE(installed.isEmpty()) << installed.join(QLatin1Char(' ')).toStdString();
+            continue;
+        }
+        EXPECT_EQ(installed, (QStringList{"/data/plugin/p42/lib.so", "/data/plugin/p42/lib.so.version"}));
+        EXPECT_EQ(ReadFile(libraryFile), library);
+        EXPECT_EQ(ReadFile(TPlugInInfo::VersionFileOf(libraryFile)), "0.9.0");
     }
 }
 
