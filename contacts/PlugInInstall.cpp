@@ -10,8 +10,11 @@
 #include "transfer/PlugInPackage.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +24,13 @@ QByteArray ReadAll(const QString &fileName, qint64 limit)
     if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
         return {};
     return file.readAll();
+}
+
+// Whole or not at all.
+bool WriteText(const QString &fileName, const QString &text)
+{
+    QSaveFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
 }
 
 // Moves the files named (relative, '/'-separated) from one folder to the same names under
@@ -59,6 +69,48 @@ bool MoveIntoPlace(const QString &from, const QStringList &files, const QString 
         moved.append(name);
     }
     return true;
+}
+
+// The files, then the version beside the library: the version names what is in place.
+bool PutInPlace(const QString &from, const QStringList &files, const QString &library, const QString &version,
+                const QString &aside, QString &error)
+{
+    if (!MoveIntoPlace(from, files, QFileInfo(library).absolutePath() + QLatin1Char('/'), aside, error))
+        return false;
+    if (!WriteText(TPlugInInfo::VersionFileOf(library), version)) {
+        error = QStringLiteral("cannot record the version of ") + library;
+        return false;
+    }
+    return true;
+}
+
+// Where an update of a running plug-in waits: the unpacked files under "files/", and its version.
+QString PendingFolderOf(const QString &library)
+{
+    return library + QStringLiteral(".update/");
+}
+
+bool KeepForLater(const QString &unpacked, const QString &library, const QString &version, QString &error)
+{
+    const QString pending = PendingFolderOf(library);
+    QDir(pending).removeRecursively();
+    if (!QDir().mkpath(pending) || !QDir().rename(unpacked, pending + QStringLiteral("files")) ||
+        !WriteText(pending + QStringLiteral("version"), version)) {
+        QDir(pending).removeRecursively();
+        error = QStringLiteral("cannot keep the update of ") + library;
+        return false;
+    }
+    return true;
+}
+
+// The relative names of the files under folder, '/'-separated.
+QStringList FilesIn(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    return files;
 }
 
 // The staging folder goes whatever happens.
@@ -117,19 +169,21 @@ bool TPlugInInfo::InstallPackage(RunContext &run, const QString &failureText)
     const QString unzipName = run.Catalogue.ReadString(run.Section, QStringLiteral("UnzipName"), QString());
     const QString library = LibraryPath(unzipPath, unzipName);
     const QString folder = QFileInfo(library).absolutePath() + QLatin1Char('/');
-    QDir().mkpath(folder);
-    QStringList free;
-    for (const QString &name : std::as_const(files)) {
-        const QString target = folder + name;
-        // A library in use keeps its old file; the new one waits for the next update.
-        if (!IsLoadedFile(target) && !TCommonClass::IsFileInUse(target))
-            free.append(name);
-    }
-    if (!MoveIntoPlace(unpacked, free, folder, staging.Path + QStringLiteral("aside/"), error))
+    const QString version = run.Value("Version");
+    const bool inUse = std::any_of(files.begin(), files.end(), [&](const QString &name) {
+        return IsLoadedFile(folder + name) || TCommonClass::IsFileInUse(folder + name);
+    });
+    if (inUse) {
+        // A running plug-in keeps its files: the checked package waits beside its library and goes
+        // in when the plug-in stops (UnloadPlugIn) or before its next start.
+        if (!KeepForLater(unpacked, library, version, error))
+            return fail(error);
+        TLogThread::Log(QStringLiteral("INFO"),
+                        QStringLiteral("TPlugInInfo.InstallPackage > ") + library + QStringLiteral(" runs; ") +
+                            version + QStringLiteral(" goes in when it stops"));
+    } else if (!PutInPlace(unpacked, files, library, version, staging.Path + QStringLiteral("aside/"), error)) {
         return fail(error);
-    QFile version(VersionFileOf(library));
-    if (version.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        version.write(run.Catalogue.ReadString(run.Section, QStringLiteral("Version"), QString()).toUtf8());
+    }
 
     if ((run.ServiceNo == 111 || run.ServiceNo == 112) && (QFileInfo::exists(library) || !files.isEmpty())) {
         run.SetupPending = true;
@@ -138,4 +192,36 @@ bool TPlugInInfo::InstallPackage(RunContext &run, const QString &failureText)
                 FEnv.StartProgram(setup, {});
     }
     return true;
+}
+
+QString TPlugInInfo::InstalledVersion(const QString &library)
+{
+    for (const QString &file : {PendingFolderOf(library) + QStringLiteral("version"), VersionFileOf(library)}) {
+        QFile version(file);
+        if (version.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(version.read(64)).trimmed();
+    }
+    return {};
+}
+
+void TPlugInInfo::ApplyPendingUpdate(const QString &library)
+{
+    const QString pending = PendingFolderOf(library);
+    if (!QFileInfo::exists(pending) || IsLoadedFile(library))
+        return;
+    QFile versionFile(pending + QStringLiteral("version"));
+    const QString version =
+        versionFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(versionFile.read(64)).trimmed() : QString();
+    versionFile.close();
+    QString error;
+    const QString files = pending + QStringLiteral("files/");
+    if (version.isEmpty())
+        error = QStringLiteral("update without a version");
+    else if (PutInPlace(files, FilesIn(files), library, version, pending + QStringLiteral("aside/"), error))
+        TLogThread::Log(QStringLiteral("INFO"),
+                        QStringLiteral("TPlugInInfo.ApplyPendingUpdate > ") + library + QStringLiteral(" is now ") + version);
+    if (!error.isEmpty())
+        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TPlugInInfo.ApplyPendingUpdate > ") + error);
+    // Tried once: a failed update leaves the old version recorded, so it is offered again.
+    QDir(pending).removeRecursively();
 }

@@ -183,9 +183,11 @@ bool TPlugInInfo::OfferInstall(RunContext &run)
     else
         run.Installed = LibraryPath(run.Value("UnzipPath"), run.Value("UnzipName"));
 
+    if (!IsRemoteControl(run.ServiceNo))
+        ApplyPendingUpdate(run.Installed);
     if (QFileInfo::exists(run.Installed)) {
         // No version file: nothing to compare, so never an update.
-        const QString installed = ReadVersionFile(run.Installed);
+        const QString installed = InstalledVersion(run.Installed);
         if (installed.isEmpty() || !TCommonClass::IsNewerVersion(installed, run.Value("Version")) ||
             !TCommonClass::IsNewerVersion(installed, run.Value("MinVersion")))
             return true;

@@ -201,6 +201,67 @@ TEST_F(PlugInInstall, APackageWhoseSecondEntryIsBrokenLeavesTheOldInstallationAs
     }
 }
 
+TEST_F(PlugInInstall, AnUpdateWhileThePlugInRunsIsPutInPlaceWhenItStopsAndOnlyThenRecorded)
+{
+    const QString libraryFile = Install("plugin_good", 42, QStringLiteral("0.9.0"));
+    web->SetFile(QStringLiteral("/plugin/plugin.ini"), Section(42).replace("Version=1.1.0", "Version=0.9.0"));
+    EXPECT_EQ(Run(42), 0x1234);
+    ASSERT_TRUE(host->IsPlugInLoaded(42));
+    EXPECT_TRUE(confirms.isEmpty());
+
+    // The update is accepted while the plug-in runs: it is asked to close but is slow to stop (its
+    // stop is not taken while the package comes in), and its library stays.
+    web->SetFile(QStringLiteral("/plugin/plugin.ini"), Section(42));
+    const QByteArray zip = MakeZip(temp.path(), {{"lib.so", library + "new"}, {"res/readme.txt", "hello"}});
+    Publish(zip, SignFor(zip));
+    window.Host = nullptr;
+    Run(42);
+    window.Host = host.get();
+    ASSERT_EQ(confirms.size(), 1);
+    EXPECT_TRUE(confirms.first().startsWith(QString::fromUtf8("Test 업데이트|")));
+    EXPECT_EQ(ReadFile(libraryFile), library);
+    EXPECT_EQ(ReadFile(TPlugInInfo::VersionFileOf(libraryFile)), "0.9.0") << "recorded beside the old library";
+
+    // It stops: the new files go in, and the version with them.
+    ASSERT_TRUE(host->IsPlugInLoaded(42));
+    host->ClosePlugIn(42);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_FALSE(host->IsPlugInLoaded(42));
+    EXPECT_EQ(ReadFile(libraryFile), library + "new");
+    EXPECT_EQ(ReadFile(temp.path() + QStringLiteral("/data/plugin/p42/res/readme.txt")), "hello");
+    EXPECT_EQ(ReadFile(TPlugInInfo::VersionFileOf(libraryFile)), "1.1.0");
+
+    // The next start runs the new library without offering the update again.
+    confirms.clear();
+    EXPECT_EQ(Run(42), 0x1234);
+    EXPECT_TRUE(confirms.isEmpty());
+    QStringList installed = FilesUnder(temp.path() + QStringLiteral("/data"));
+    installed.sort();
+    EXPECT_EQ(installed, (QStringList{"/data/plugin/p42/lib.so", "/data/plugin/p42/lib.so.version",
+                                      "/data/plugin/p42/res/readme.txt"}));
+}
+
+TEST_F(PlugInInstall, AnUpdateLeftWaitingIsPutInPlaceAtTheNextStart)
+{
+    // The program ended while the plug-in ran: the update waits beside the library.
+    const QString libraryFile = Install("plugin_good", 42, QStringLiteral("0.9.0"));
+    web->SetFile(QStringLiteral("/plugin/plugin.ini"), Section(42).replace("Version=1.1.0", "Version=0.9.0"));
+    EXPECT_EQ(Run(42), 0x1234);
+    web->SetFile(QStringLiteral("/plugin/plugin.ini"), Section(42));
+    const QByteArray zip = MakeZip(temp.path(), {{"lib.so", library + "new"}});
+    Publish(zip, SignFor(zip));
+    window.Host = nullptr;
+    Run(42);
+    QCoreApplication::sendPostedEvents();
+    MakeHost();
+
+    confirms.clear();
+    EXPECT_EQ(Run(42), 0x1234);
+    EXPECT_TRUE(confirms.isEmpty());
+    EXPECT_EQ(ReadFile(libraryFile), library + "new");
+    EXPECT_EQ(ReadFile(TPlugInInfo::VersionFileOf(libraryFile)), "1.1.0");
+}
+
 TEST(PlugInPackage, RelativePathsStayInsideTheirFolder)
 {
     for (const char *good : {"lib.so", "a/b.so", "dir\\lib.so", "sub/", "이름.so"})
