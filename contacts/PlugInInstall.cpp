@@ -139,6 +139,14 @@ bool TPlugInInfo::InstallPackage(RunContext &run, const QString &failureText)
         return fail(QStringLiteral("bad package name"));
     if (FEnv.PackageKey.size() != PlugInPackage::PublicKeySize)
         return fail(QStringLiteral("no package key configured"));
+    const QString library = LibraryPath(run.Value("UnzipPath"), run.Value("UnzipName"));
+    // The version is what the signature vouches for; none is never signed.
+    const QString version = run.Value("Version").trimmed();
+    if (version.isEmpty())
+        return fail(QStringLiteral("no version in the catalogue: ") + zipName);
+    const QString installed = QFileInfo::exists(library) ? InstalledVersion(library) : QString();
+    if (!installed.isEmpty() && TCommonClass::IsNewerVersion(version, installed))
+        return fail(QStringLiteral("version ") + version + QStringLiteral(" is older than the installed ") + installed);
 
     StagingFolder staging;
     staging.Path = FEnv.DataDir + QStringLiteral("temp/plugin-") + TCommonClass::MakeUniqueCode() + QLatin1Char('/');
@@ -154,9 +162,12 @@ bool TPlugInInfo::InstallPackage(RunContext &run, const QString &failureText)
         return fail(QStringLiteral("download failed"));
 
     const QByteArray archive = ReadAll(archiveFile, PlugInPackage::MaxTotalBytes);
+    // The service's own number, version and bytes, all three under one signature.
     if (archive.isEmpty() ||
-        !PlugInPackage::VerifySignature(archive, ReadAll(signatureFile, 1024), FEnv.PackageKey))
-        return fail(QStringLiteral("package signature does not check: ") + zipName);
+        !PlugInPackage::VerifySignature(PlugInPackage::Statement(run.Section.toInt(), version, archive),
+                                        ReadAll(signatureFile, 1024), FEnv.PackageKey))
+        return fail(QStringLiteral("package signature does not check for ") + run.Section + QLatin1Char(' ') +
+                    version + QStringLiteral(": ") + zipName);
 
     QStringList files;
     QString error;
@@ -165,11 +176,7 @@ bool TPlugInInfo::InstallPackage(RunContext &run, const QString &failureText)
     if (count < 0)
         return fail(error);
 
-    const QString unzipPath = run.Catalogue.ReadString(run.Section, QStringLiteral("UnzipPath"), QString());
-    const QString unzipName = run.Catalogue.ReadString(run.Section, QStringLiteral("UnzipName"), QString());
-    const QString library = LibraryPath(unzipPath, unzipName);
     const QString folder = QFileInfo(library).absolutePath() + QLatin1Char('/');
-    const QString version = run.Value("Version");
     const bool inUse = std::any_of(files.begin(), files.end(), [&](const QString &name) {
         return IsLoadedFile(folder + name) || TCommonClass::IsFileInUse(folder + name);
     });

@@ -1,5 +1,6 @@
 #include "transfer/PlugInPackage.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -124,6 +125,12 @@ QByteArray PublicKeyFromHex(const QString &hex)
         if (!c.isDigit() && !QStringLiteral("abcdefABCDEF").contains(c))
             return {};
     return QByteArray::fromHex(text.toLatin1());
+}
+
+QByteArray Statement(int plugInId, const QString &version, const QByteArray &archive)
+{
+    return "Orlin plug-in package\n" + QByteArray::number(plugInId) + '\n' + version.toUtf8() + '\n' +
+           QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex() + '\n';
 }
 
 bool VerifySignature(const QByteArray &package, const QByteArray &signatureText, const QByteArray &publicKey)

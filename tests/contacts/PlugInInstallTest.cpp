@@ -6,6 +6,7 @@
 #include "testserver/WebServer.h"
 #include "transfer/PlugInPackage.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <sys/stat.h>
 #include <zip.h>
@@ -92,8 +93,15 @@ protected:
         library = built.readAll();
     }
 
-    // The publisher's signature of a package.
-    static QByteArray SignFor(const QByteArray &zip) { return PlugInPackage::Sign(zip, Seed); }
+    // The publisher's signature of a package: the plug-in id, the version and the archive's
+    // SHA-256 in one statement, written out here as the publisher's tool writes it.
+    static QByteArray SignFor(const QByteArray &zip, const QByteArray &version = "1.1.0",
+                              const QByteArray &id = "42", const QByteArray &seed = Seed)
+    {
+        return PlugInPackage::Sign("Orlin plug-in package\n" + id + '\n' + version + '\n' +
+                                       QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex() + '\n',
+                                   seed);
+    }
 
     void Publish(const QByteArray &zip, const QByteArray &signature)
     {
@@ -118,7 +126,7 @@ protected:
 TEST_F(PlugInInstall, ASignedPackageInstallsAndStarts)
 {
     const QByteArray zip = MakeZip(temp.path(), {{"lib.so", library}, {"res/readme.txt", "hello"}});
-    Publish(zip, PlugInPackage::Sign(zip, Seed) + "\n");
+    Publish(zip, SignFor(zip) + "\n");
     EXPECT_EQ(Run(42), 0x1234);
     ASSERT_EQ(confirms.size(), 1);
     EXPECT_TRUE(confirms.first().startsWith(QString::fromUtf8("Test 설치|Test을 실행합니다.|해당 플러그인은 설치되어있지 않습니다.")));
@@ -143,9 +151,13 @@ TEST_F(PlugInInstall, PackagesThatDoNotCheckAreRefusedAndLeaveNoFile)
         QByteArray signature; // null: none published
     } cases[] = {
         {"unsigned", good, QByteArray()},
-        {"signed for another package", good, PlugInPackage::Sign(other, Seed)},
-        {"signed by another key", good, PlugInPackage::Sign(good, QByteArray(32, '\x07'))},
+        {"signed for another package", good, SignFor(other)},
+        {"signed by another key", good, SignFor(good, "1.1.0", "42", QByteArray(32, '\x07'))},
         {"garbage signature", good, QByteArray(128, 'z')},
+        // An old signed package offered as a newer version, or as another plug-in.
+        {"replayed with a higher version", good, SignFor(good, "1.0.0")},
+        {"signed for another plug-in", good, SignFor(good, "1.1.0", "43")},
+        {"the archive's bytes alone signed", good, PlugInPackage::Sign(good, Seed)},
     };
     const QList<QList<ZipEntry>> hostile = {{{"../escaped.so", library}},
                                            {{"/tmp/absolute.so", library}},
@@ -164,7 +176,7 @@ TEST_F(PlugInInstall, PackagesThatDoNotCheckAreRefusedAndLeaveNoFile)
     for (const QList<ZipEntry> &entries : hostile) {
         main.Calls.clear();
         const QByteArray zip = MakeZip(temp.path(), entries);
-        Publish(zip, PlugInPackage::Sign(zip, Seed));
+        Publish(zip, SignFor(zip));
         EXPECT_EQ(Run(42), 0) << entries.first().Name.toStdString();
         EXPECT_EQ(Shown().size(), 1);
         EXPECT_TRUE(FilesUnder(temp.path() + QStringLiteral("/data")).isEmpty()) << entries.first().Name.toStdString();
