@@ -79,7 +79,9 @@ void Tfrm_Quarn::ReceivePeer(const std::uint8_t *record)
         return;
     SetPartner(QByteArray(reinterpret_cast<const char *>(record), PlugIn::BuddyRecordSize));
     Lbl_State2->setText(Cp949::toUnicode(Record(record).Name()) + T("님의 요청을 받았습니다."));
-    if (Chb_AutoAccept->isChecked()) {
+    // Only a buddy of the user (the host marks the record kind 1) is taken without asking; anyone
+    // else is asked as with the box off.
+    if (Chb_AutoAccept->isChecked() && Record(record).Kind() == 1) {
         FCountdown = 5;
         Tm_AutoAccept->start();
     }

@@ -74,13 +74,39 @@ TEST_F(Quarn, ARequestAcceptedStartsHostThenViewerAndBothFormsCloseWhenTheViewer
     EXPECT_EQ(leeCodes, (QList<std::uint32_t>{PlugIn::PCB_LAUNCH, PlugIn::PCB_LAUNCHCLOSED, PlugIn::PCB_CLOSED}));
 }
 
+void TurnAutoAcceptOn()
+{
+    platform::Registry registry;
+    ASSERT_TRUE(registry.openKey(QStringLiteral("\\Software\\Tavin Messenger\\User\\lee\\plugin\\107"), true));
+    registry.writeBool(QStringLiteral("AutoAccept"), true);
+}
+
+// The peer record of a buddy of the user, as the host marks it.
+QByteArray BuddyRecord(const QByteArray &uid, const QByteArray &name)
+{
+    TBuddyInfo buddy;
+    buddy.LoadBytes(PersonRecord(uid, name));
+    buddy.SetKind(1);
+    return buddy.Bytes();
+}
+
+TEST_F(Quarn, AutoAcceptWaitsForAnAnswerWhenTheRequesterIsNoBuddy)
+{
+    TurnAutoAcceptOn();
+    ASSERT_NE(lee.Lib.StartAs(2, "S2", "lee", "Lee"), 0);
+    lee.Own = TopLevels("frm_Quarn").value(0);
+    ASSERT_TRUE(Control<QCheckBox>(lee, "Chb_AutoAccept")->isChecked());
+    const QByteArray stranger = PersonRecord("mallory", "Mallory");
+    lee.Lib.Message("S2", PlugIn::PIM_PEERINFO, reinterpret_cast<std::intptr_t>(stranger.constData()));
+    EXPECT_EQ(Control<QLabel>(lee, "Lbl_State2")->text(), T("Mallory님의 요청을 받았습니다."));
+    EXPECT_FALSE(Control<QTimer>(lee, "Tm_AutoAccept")->isActive());
+    EXPECT_FALSE(Control<QPushButton>(lee, "Btn_Accept")->isHidden());
+    EXPECT_EQ(Control<QCheckBox>(lee, "Chb_AutoAccept")->text(), T("5초 후 자동 수락"));
+}
+
 TEST_F(Quarn, AutoAcceptTakesTheSixthTickAndTheBoxIsRemembered)
 {
-    {
-        platform::Registry registry;
-        ASSERT_TRUE(registry.openKey(QStringLiteral("\\Software\\Tavin Messenger\\User\\lee\\plugin\\107"), true));
-        registry.writeBool(QStringLiteral("AutoAccept"), true);
-    }
+    TurnAutoAcceptOn();
     lee.Copy.AddStub(QStringLiteral("OrlinHost"));
     ASSERT_NE(lee.Lib.StartAs(2, "S2", "lee", "Lee"), 0);
     lee.Own = TopLevels("frm_Quarn").value(0);
@@ -93,7 +119,7 @@ TEST_F(Quarn, AutoAcceptTakesTheSixthTickAndTheBoxIsRemembered)
                       ? QStringLiteral("accepted")
                       : Control<QCheckBox>(lee, "Chb_AutoAccept")->text());
     });
-    const QByteArray kimRecord = PersonRecord("kim", "Kim");
+    const QByteArray kimRecord = BuddyRecord("kim", "Kim");
     lee.Lib.Message("S2", PlugIn::PIM_PEERINFO, reinterpret_cast<std::intptr_t>(kimRecord.constData()));
     ASSERT_TRUE(Spin([&] { return ticks.contains(QStringLiteral("accepted")); }));
     EXPECT_EQ(ticks, (QStringList{T("5초 후 자동 수락"), T("4초 후 자동 수락"), T("3초 후 자동 수락"),
