@@ -39,13 +39,20 @@ TEST_F(Quarn, ARequestAcceptedStartsHostThenViewerAndBothFormsCloseWhenTheViewer
     const QByteArrayList hostArgs = ArgumentsOf(lee.Copy.Read(QStringLiteral("OrlinHost.args")));
     ASSERT_EQ(hostArgs.size(), 5);
     EXPECT_EQ(hostArgs.mid(0, 4), (QByteArrayList{"ORLINREMOTE", "kim", "127.0.0.1", "7004"}));
-    EXPECT_EQ(hostArgs[4].size(), 17); // yyyymmddhhnnsszzz
+    // The name the program logs in under: 39 random digits (more than 128 bits), new for each
+    // program.
+    const auto isOneTimeName = [](const QByteArray &name) {
+        return name.size() == 39 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    EXPECT_TRUE(isOneTimeName(hostArgs[4])) << hostArgs[4].toStdString();
 
     // Ready: the host's window is there, the requester starts its viewer.
     ASSERT_TRUE(Spin([&] { return !kim.Copy.Read(QStringLiteral("OrlinViewer.args")).isEmpty(); }, 20000));
     const QByteArrayList viewerArgs = ArgumentsOf(kim.Copy.Read(QStringLiteral("OrlinViewer.args")));
     ASSERT_EQ(viewerArgs.size(), 5);
     EXPECT_EQ(viewerArgs.mid(0, 4), (QByteArrayList{"ORLINREMOTE", "kim", "127.0.0.1", "7004"}));
+    EXPECT_TRUE(isOneTimeName(viewerArgs[4])) << viewerArgs[4].toStdString();
+    EXPECT_NE(viewerArgs[4], hostArgs[4]);
     EXPECT_EQ(Control<QLabel>(kim, "Lbl_State")->text(), T("원격제어를 시작합니다."));
     EXPECT_EQ(Control<QLabel>(lee, "Lbl_State")->text(), T("원격제어를 시작합니다."));
     Control<QTimer>(kim, "Tm_Check_Exe")->setInterval(100);
