@@ -361,4 +361,5 @@ void TPlugInInfo::UnloadPlugIn(quintptr module)
     info->Library.Unload();
     info->Module = 0;
     info->StartCount = 0;
+    ApplyPendingUpdate(info->FileName);
 }

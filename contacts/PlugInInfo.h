@@ -72,6 +72,8 @@ public:
     static QString VersionFileOf(const QString &library);
     // The icon a plug-in may ship beside its library.
     static QString IconFileOf(const QString &library);
+    // The version installed, or waiting to go in while the plug-in runs; empty when unknown.
+    static QString InstalledVersion(const QString &library);
 
     explicit TPlugInInfo(TPlugInHostEnv env);
     ~TPlugInInfo() override;
@@ -131,6 +133,8 @@ private:
     bool ReadSection(RunContext &run);
     bool OfferInstall(RunContext &run);
     bool InstallPackage(RunContext &run, const QString &failureText);
+    // Puts an update that waited for the library to stop in place (PlugInInstall.cpp).
+    void ApplyPendingUpdate(const QString &library);
     int RunRemoteControl(RunContext &run);
     intptr_t RunLibrary(RunContext &run);
     intptr_t StartLibrary(TPlugInDllInfoEx &info, int mode, const QByteArray &sessionCode);

@@ -10,8 +10,11 @@
 #include "transfer/PlugInPackage.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +24,93 @@ QByteArray ReadAll(const QString &fileName, qint64 limit)
     if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
         return {};
     return file.readAll();
+}
+
+// Whole or not at all.
+bool WriteText(const QString &fileName, const QString &text)
+{
+    QSaveFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
+}
+
+// Moves the files named (relative, '/'-separated) from one folder to the same names under
+// another: all of them or none. A file replaced is put aside until every move is done and put
+// back when one fails.
+bool MoveIntoPlace(const QString &from, const QStringList &files, const QString &to, const QString &aside,
+                   QString &error)
+{
+    QStringList moved, putAside;
+    const auto undo = [&] {
+        for (const QString &name : std::as_const(moved))
+            QFile::remove(to + name);
+        for (const QString &name : std::as_const(putAside))
+            QFile::rename(aside + name, to + name);
+    };
+    for (const QString &name : files) {
+        const QString target = to + name;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+            error = QStringLiteral("cannot make the folder of ") + name;
+            undo();
+            return false;
+        }
+        if (QFileInfo::exists(target)) {
+            if (!QDir().mkpath(QFileInfo(aside + name).absolutePath()) || !QFile::rename(target, aside + name)) {
+                error = QStringLiteral("cannot replace ") + name;
+                undo();
+                return false;
+            }
+            putAside.append(name);
+        }
+        if (!QFile::rename(from + name, target)) {
+            error = QStringLiteral("cannot install ") + name;
+            undo();
+            return false;
+        }
+        moved.append(name);
+    }
+    return true;
+}
+
+// The files, then the version beside the library: the version names what is in place.
+bool PutInPlace(const QString &from, const QStringList &files, const QString &library, const QString &version,
+                const QString &aside, QString &error)
+{
+    if (!MoveIntoPlace(from, files, QFileInfo(library).absolutePath() + QLatin1Char('/'), aside, error))
+        return false;
+    if (!WriteText(TPlugInInfo::VersionFileOf(library), version)) {
+        error = QStringLiteral("cannot record the version of ") + library;
+        return false;
+    }
+    return true;
+}
+
+// Where an update of a running plug-in waits: the unpacked files under "files/", and its version.
+QString PendingFolderOf(const QString &library)
+{
+    return library + QStringLiteral(".update/");
+}
+
+bool KeepForLater(const QString &unpacked, const QString &library, const QString &version, QString &error)
+{
+    const QString pending = PendingFolderOf(library);
+    QDir(pending).removeRecursively();
+    if (!QDir().mkpath(pending) || !QDir().rename(unpacked, pending + QStringLiteral("files")) ||
+        !WriteText(pending + QStringLiteral("version"), version)) {
+        QDir(pending).removeRecursively();
+        error = QStringLiteral("cannot keep the update of ") + library;
+        return false;
+    }
+    return true;
+}
+
+// The relative names of the files under folder, '/'-separated.
+QStringList FilesIn(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    return files;
 }
 
 // The staging folder goes whatever happens.
@@ -49,6 +139,14 @@ bool TPlugInInfo::InstallPackage(RunContext &run, const QString &failureText)
         return fail(QStringLiteral("bad package name"));
     if (FEnv.PackageKey.size() != PlugInPackage::PublicKeySize)
         return fail(QStringLiteral("no package key configured"));
+    const QString library = LibraryPath(run.Value("UnzipPath"), run.Value("UnzipName"));
+    // The version is what the signature vouches for; none is never signed.
+    const QString version = run.Value("Version").trimmed();
+    if (version.isEmpty())
+        return fail(QStringLiteral("no version in the catalogue: ") + zipName);
+    const QString installed = QFileInfo::exists(library) ? InstalledVersion(library) : QString();
+    if (!installed.isEmpty() && TCommonClass::IsNewerVersion(version, installed))
+        return fail(QStringLiteral("version ") + version + QStringLiteral(" is older than the installed ") + installed);
 
     StagingFolder staging;
     staging.Path = FEnv.DataDir + QStringLiteral("temp/plugin-") + TCommonClass::MakeUniqueCode() + QLatin1Char('/');
@@ -64,9 +162,12 @@ bool TPlugInInfo::InstallPackage(RunContext &run, const QString &failureText)
         return fail(QStringLiteral("download failed"));
 
     const QByteArray archive = ReadAll(archiveFile, PlugInPackage::MaxTotalBytes);
+    // The service's own number, version and bytes, all three under one signature.
     if (archive.isEmpty() ||
-        !PlugInPackage::VerifySignature(archive, ReadAll(signatureFile, 1024), FEnv.PackageKey))
-        return fail(QStringLiteral("package signature does not check: ") + zipName);
+        !PlugInPackage::VerifySignature(PlugInPackage::Statement(run.Section.toInt(), version, archive),
+                                        ReadAll(signatureFile, 1024), FEnv.PackageKey))
+        return fail(QStringLiteral("package signature does not check for ") + run.Section + QLatin1Char(' ') +
+                    version + QStringLiteral(": ") + zipName);
 
     QStringList files;
     QString error;
@@ -75,24 +176,21 @@ bool TPlugInInfo::InstallPackage(RunContext &run, const QString &failureText)
     if (count < 0)
         return fail(error);
 
-    const QString unzipPath = run.Catalogue.ReadString(run.Section, QStringLiteral("UnzipPath"), QString());
-    const QString unzipName = run.Catalogue.ReadString(run.Section, QStringLiteral("UnzipName"), QString());
-    const QString library = LibraryPath(unzipPath, unzipName);
     const QString folder = QFileInfo(library).absolutePath() + QLatin1Char('/');
-    QDir().mkpath(folder);
-    for (const QString &name : files) {
-        const QString target = folder + name;
-        // A library in use keeps its old file; the new one waits for the next update.
-        if (IsLoadedFile(target) || TCommonClass::IsFileInUse(target))
-            continue;
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::remove(target);
-        if (!QFile::rename(unpacked + name, target) && !QFile::copy(unpacked + name, target))
-            return fail(QStringLiteral("cannot install ") + name);
+    const bool inUse = std::any_of(files.begin(), files.end(), [&](const QString &name) {
+        return IsLoadedFile(folder + name) || TCommonClass::IsFileInUse(folder + name);
+    });
+    if (inUse) {
+        // A running plug-in keeps its files: the checked package waits beside its library and goes
+        // in when the plug-in stops (UnloadPlugIn) or before its next start.
+        if (!KeepForLater(unpacked, library, version, error))
+            return fail(error);
+        TLogThread::Log(QStringLiteral("INFO"),
+                        QStringLiteral("TPlugInInfo.InstallPackage > ") + library + QStringLiteral(" runs; ") +
+                            version + QStringLiteral(" goes in when it stops"));
+    } else if (!PutInPlace(unpacked, files, library, version, staging.Path + QStringLiteral("aside/"), error)) {
+        return fail(error);
     }
-    QFile version(VersionFileOf(library));
-    if (version.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        version.write(run.Catalogue.ReadString(run.Section, QStringLiteral("Version"), QString()).toUtf8());
 
     if ((run.ServiceNo == 111 || run.ServiceNo == 112) && (QFileInfo::exists(library) || !files.isEmpty())) {
         run.SetupPending = true;
@@ -101,4 +199,36 @@ bool TPlugInInfo::InstallPackage(RunContext &run, const QString &failureText)
                 FEnv.StartProgram(setup, {});
     }
     return true;
+}
+
+QString TPlugInInfo::InstalledVersion(const QString &library)
+{
+    for (const QString &file : {PendingFolderOf(library) + QStringLiteral("version"), VersionFileOf(library)}) {
+        QFile version(file);
+        if (version.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(version.read(64)).trimmed();
+    }
+    return {};
+}
+
+void TPlugInInfo::ApplyPendingUpdate(const QString &library)
+{
+    const QString pending = PendingFolderOf(library);
+    if (!QFileInfo::exists(pending) || IsLoadedFile(library))
+        return;
+    QFile versionFile(pending + QStringLiteral("version"));
+    const QString version =
+        versionFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(versionFile.read(64)).trimmed() : QString();
+    versionFile.close();
+    QString error;
+    const QString files = pending + QStringLiteral("files/");
+    if (version.isEmpty())
+        error = QStringLiteral("update without a version");
+    else if (PutInPlace(files, FilesIn(files), library, version, pending + QStringLiteral("aside/"), error))
+        TLogThread::Log(QStringLiteral("INFO"),
+                        QStringLiteral("TPlugInInfo.ApplyPendingUpdate > ") + library + QStringLiteral(" is now ") + version);
+    if (!error.isEmpty())
+        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TPlugInInfo.ApplyPendingUpdate > ") + error);
+    // Tried once: a failed update leaves the old version recorded, so it is offered again.
+    QDir(pending).removeRecursively();
 }

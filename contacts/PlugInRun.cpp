@@ -61,6 +61,18 @@ QString ReadVersionFile(const QString &library)
     return QString::fromUtf8(file.read(64)).trimmed();
 }
 
+// A buddy of the user: a kind-1 record that the person confirmed (or that was made here), not
+// blocked either way. Plug-ins see it as the peer record's kind 1 and may trust such a peer more
+// (Quarn's automatic accept).
+bool IsConfirmedBuddy(const QByteArray &id)
+{
+    if (!UserInfo || id.isEmpty())
+        return false;
+    const TBuddyInfo *buddy = UserInfo->BuddyList().FindBuddy(id, "-1", KindSet({1}));
+    return buddy && (buddy->RelationState() == 0 || buddy->RelationState() == 3) &&
+           !YNToBool(buddy->BlockFlag()) && !YNToBool(buddy->BlockedFlag());
+}
+
 } // namespace
 
 
@@ -183,9 +195,11 @@ bool TPlugInInfo::OfferInstall(RunContext &run)
     else
         run.Installed = LibraryPath(run.Value("UnzipPath"), run.Value("UnzipName"));
 
+    if (!IsRemoteControl(run.ServiceNo))
+        ApplyPendingUpdate(run.Installed);
     if (QFileInfo::exists(run.Installed)) {
         // No version file: nothing to compare, so never an update.
-        const QString installed = ReadVersionFile(run.Installed);
+        const QString installed = InstalledVersion(run.Installed);
         if (installed.isEmpty() || !TCommonClass::IsNewerVersion(installed, run.Value("Version")) ||
             !TCommonClass::IsNewerVersion(installed, run.Value("MinVersion")))
             return true;
@@ -392,6 +406,7 @@ intptr_t TPlugInInfo::RunLibrary(RunContext &run)
     info = FindDllInfoByModule(module);
     if (result != 0 && info && (IsPeerRequest(run.Mode) || run.ServiceNo == ProfileService)) {
         TBuddyInfo peer;
+        peer.SetKind(IsConfirmedBuddy(run.PeerId) ? 1 : 0);
         peer.SetOwnerID(UserInfo ? Cp949::fromUnicode(UserInfo->UserID) : QByteArray());
         peer.SetRealID(StripIDPrefix(run.PeerId));
         peer.SetUID(run.PeerId);

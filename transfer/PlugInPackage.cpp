@@ -1,5 +1,6 @@
 #include "transfer/PlugInPackage.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -126,6 +127,12 @@ QByteArray PublicKeyFromHex(const QString &hex)
     return QByteArray::fromHex(text.toLatin1());
 }
 
+QByteArray Statement(int plugInId, const QString &version, const QByteArray &archive)
+{
+    return "Orlin plug-in package\n" + QByteArray::number(plugInId) + '\n' + version.toUtf8() + '\n' +
+           QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
 bool VerifySignature(const QByteArray &package, const QByteArray &signatureText, const QByteArray &publicKey)
 {
     const QByteArray text = signatureText.trimmed();
@@ -208,8 +215,12 @@ int UnzipAll(const QByteArray &archiveBytes, const QString &destDir, QStringList
             continue;
         }
         if (!Extract(archive.get(), entry, target)) {
+            // A package is used whole or not at all: what came out before goes again.
             error = QStringLiteral("cannot unpack ") + entry.Name;
-            break;
+            for (const QString &name : std::as_const(files))
+                QFile::remove(root + name);
+            files.clear();
+            return -1;
         }
         ++count;
         files.append(entry.Name);

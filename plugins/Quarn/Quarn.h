@@ -54,8 +54,10 @@ public:
     // 1 when this side's program shows its main window, else -1.
     int IsViewerRunning() const;
     int IsHostRunning() const;
-    // The arguments of either program: the id both programs log in under, and a time stamp.
-    static QStringList ProgramArguments(const QString &id, const QString &timeStamp);
+    // The arguments of either program: the id both programs log in under, and the program's
+    // one-time user name at the gateway.
+    static QStringList ProgramArguments(const QString &id, const QString &oneTimeName);
+    static QString OneTimeName();
 
     void Btn_AcceptClick();
     void Btn_DenyClick();

@@ -9,9 +9,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -79,7 +79,9 @@ void Tfrm_Quarn::ReceivePeer(const std::uint8_t *record)
         return;
     SetPartner(QByteArray(reinterpret_cast<const char *>(record), PlugIn::BuddyRecordSize));
     Lbl_State2->setText(Cp949::toUnicode(Record(record).Name()) + T("님의 요청을 받았습니다."));
-    if (Chb_AutoAccept->isChecked()) {
+    // Only a buddy of the user (the host marks the record kind 1) is taken without asking; anyone
+    // else is asked as with the box off.
+    if (Chb_AutoAccept->isChecked() && Record(record).Kind() == 1) {
         FCountdown = 5;
         Tm_AutoAccept->start();
     }
@@ -149,26 +151,37 @@ void Tfrm_Quarn::ShowWindowCommand(int command)
     }
 }
 
-QStringList Tfrm_Quarn::ProgramArguments(const QString &id, const QString &timeStamp)
+QStringList Tfrm_Quarn::ProgramArguments(const QString &id, const QString &oneTimeName)
 {
     // The relay of the deployment; the site settings name it.
     const QString relay = plugin::SiteValue(QStringLiteral("RemoteRelayAddress"));
-    return {QStringLiteral("ORLINREMOTE"), id, relay, QLatin1String(RelayPort), timeStamp};
+    return {QStringLiteral("ORLINREMOTE"), id, relay, QLatin1String(RelayPort), oneTimeName};
+}
+
+QString Tfrm_Quarn::OneTimeName()
+{
+    // Digits only, as the time stamp the gateway and the host program took in this place; 39 of
+    // them from the system's random source hold more than 128 bits, so the name cannot be guessed.
+    QString name;
+    name.reserve(39);
+    for (int i = 0; i < 39; ++i)
+        name += QChar(u'0' + char16_t(QRandomGenerator::system()->bounded(10)));
+    return name;
 }
 
 void Tfrm_Quarn::LaunchProgram()
 {
-    const QString timeStamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    const QString oneTimeName = OneTimeName();
     const QString folder = plugin::ProgramFolder(Identity().FolderName);
     if (!FViewerSide) {
         FProgram = plugin::StartProgram(folder + QLatin1String(HostProgram),
-                                        ProgramArguments(Cp949::toUnicode(PartnerId()), timeStamp));
+                                        ProgramArguments(Cp949::toUnicode(PartnerId()), oneTimeName));
         FAppearBy = QDeadlineTimer(AppearLimitMs);
         Tm_IsReady->start();
         return;
     }
     FProgram = plugin::StartProgram(folder + QLatin1String(ViewerProgram),
-                                    ProgramArguments(Cp949::toUnicode(plugin::Globals().UserID), timeStamp));
+                                    ProgramArguments(Cp949::toUnicode(plugin::Globals().UserID), oneTimeName));
     Lbl_State->setText(T("원격제어를 시작합니다."));
     Lbl_State2->setText(T("원격제어를 시작합니다."));
     StartWatch(false);

@@ -45,21 +45,26 @@ void TRmtScreenDecoder::SetFormat(TRmtRecord &format)
         return side >= 1 && side <= ScreenFormat::MaxSide;
     };
     if (bytes < 0 || bytes > ScreenFormat::MaxBytesCode || !sideOk(width) || !sideOk(height) ||
-        ScreenFormat::RowSize(bytes, width) * height > MaxImageBytes)
+        std::int64_t(width) * height > MaxPixels || ScreenFormat::RowSize(bytes, width) * height > MaxImageBytes)
         throw ERmtInfo(QStringLiteral("Screen format refused: %1 x %2 pixels, pixel size code %3.")
                            .arg(width)
                            .arg(height)
                            .arg(bytes));
-    std::unique_ptr<TRmtScreenImage> image;
-    std::unique_ptr<std::uint8_t[]> workArea;
+    // The old picture goes before the new one is made, so that two large pictures are never
+    // held at once.
+    FImage.reset();
     try {
-        image = std::make_unique<TRmtScreenImage>(width, height, bytes);
-        workArea.reset(new std::uint8_t[rmtCompress::BlockWorkAreaSize]);
+        if (!FWorkArea)
+            FWorkArea.reset(new std::uint8_t[rmtCompress::BlockWorkAreaSize]);
+        FImage = std::make_unique<TRmtScreenImage>(width, height, bytes);
     } catch (const std::bad_alloc &) {
+        // A one-pixel picture stands until the next format, so the screen is never without one.
+        FImage = std::make_unique<TRmtScreenImage>(1, 1, bytes);
+        FWidth = FHeight = 1;
+        FBits = bits;
+        FBytes = bytes;
         throw ERmtInfo(QStringLiteral("Not enough memory for a screen of %1 x %2 pixels.").arg(width).arg(height));
     }
-    FImage = std::move(image);
-    FWorkArea = std::move(workArea);
     FWidth = width;
     FHeight = height;
     FBits = bits;

@@ -45,8 +45,11 @@ public:
     // run code of the whole picture can need.
     std::int64_t MaxExpansion() const;
 
-    // The largest picture a format may ask for (the sides are checked on their own as well).
-    std::int64_t MaxImageBytes = std::int64_t(ScreenFormat::MaxSide) * ScreenFormat::MaxSide * 4;
+    // The most pixels a format may ask for: the largest desktops in use (8K and two 4K screens
+    // side by side) fit; each side is checked against ScreenFormat::MaxSide as well.
+    static constexpr std::int64_t MaxPixels = std::int64_t(8192) * 8192;
+    // The largest picture a format may ask for in bytes (tests and fuzzing lower it).
+    std::int64_t MaxImageBytes = MaxPixels * 4;
 
 private:
     std::optional<std::pair<std::int64_t, std::int64_t>> Placement(std::int64_t offset, bool fromRow0) const;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -44,6 +45,46 @@ void StretchAll(QPainter &canvas, const QImage &memory, int width, int height, b
     canvas.restore();
 }
 
+// The bottom-up memory image resampled into target as a whole: each target pixel the average of
+// the source pixels it covers. The source is read one row at a time, so a repaint never copies
+// the whole picture.
+void AreaAverage(const QImage &memory, QImage &target)
+{
+    const int sw = memory.width(), sh = memory.height(), tw = target.width(), th = target.height();
+    if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0)
+        return;
+    const auto span = [](int at, int from, int to) {
+        const int first = int(qint64(at) * from / to);
+        return std::pair{first, std::max(first + 1, int(qint64(at + 1) * from / to))};
+    };
+    std::vector<std::pair<int, int>> columns(static_cast<std::size_t>(tw));
+    for (int tx = 0; tx < tw; ++tx)
+        columns[std::size_t(tx)] = span(tx, sw, tw);
+    std::vector<quint64> sums(std::size_t(tw) * 3);
+    for (int ty = 0; ty < th; ++ty) {
+        const auto [y0, y1] = span(ty, sh, th);
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = y0; y < y1; ++y) {
+            const QImage row = memory.copy(0, sh - 1 - y, sw, 1).convertToFormat(QImage::Format_RGB32);
+            const auto *pixels = reinterpret_cast<const QRgb *>(row.constScanLine(0));
+            for (int tx = 0; tx < tw; ++tx)
+                for (int x = columns[std::size_t(tx)].first; x < columns[std::size_t(tx)].second; ++x) {
+                    sums[std::size_t(tx) * 3] += quint64(qRed(pixels[x]));
+                    sums[std::size_t(tx) * 3 + 1] += quint64(qGreen(pixels[x]));
+                    sums[std::size_t(tx) * 3 + 2] += quint64(qBlue(pixels[x]));
+                }
+        }
+        auto *line = reinterpret_cast<QRgb *>(target.scanLine(ty));
+        for (int tx = 0; tx < tw; ++tx) {
+            const quint64 count =
+                quint64(y1 - y0) * quint64(columns[std::size_t(tx)].second - columns[std::size_t(tx)].first);
+            const quint64 *sum = &sums[std::size_t(tx) * 3];
+            line[tx] = qRgb(int((sum[0] + count / 2) / count), int((sum[1] + count / 2) / count),
+                            int((sum[2] + count / 2) / count));
+        }
+    }
+}
+
 QString &SelectedScaler()
 {
     static QString selected = QStringLiteral("StretchBlt");
@@ -74,11 +115,8 @@ bool Select(const QString &name)
 
 void Draw(const QImage &memoryImage, QImage &target)
 {
-    if (SelectedScaler() == QStringLiteral("StretchDIBits")) {
-        // From a copy of the source bits, resampled as a whole.
-        const QImage bits = memoryImage.convertToFormat(QImage::Format_RGB32).mirrored(false, true);
-        target = bits.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                     .convertToFormat(target.format());
+    if (SelectedScaler() == QStringLiteral("StretchDIBits") && target.format() == QImage::Format_RGB32) {
+        AreaAverage(memoryImage, target);
         return;
     }
     QPainter painter(&target);

@@ -145,7 +145,37 @@ TEST_F(PlugInHost, OwnStartGetsTheSkinAndAPeerRequestItsPeerRecordAfterThePerson
     EXPECT_EQ(TextAt(record, 2310), "2");
     EXPECT_EQ(TextAt(record, 2566), "busy now");
     EXPECT_EQ(record.at(0), 0);
+    EXPECT_EQ(record.at(4), 0) << "a stranger's record is not marked as a buddy";
     EXPECT_EQ(record.mid(5 + 1 + 2, 517 - 8), QByteArray(517 - 8, '\0')); // nothing between the owner and 517
+}
+
+TEST_F(PlugInHost, APeerRecordIsMarkedKindOneOnlyForAConfirmedBuddy)
+{
+    const QString library = Install("plugin_good", 42, QStringLiteral("1.1.0"));
+    catalogue = Section(42);
+    struct Case
+    {
+        const char *id;
+        int kind;
+        int relation;
+        char marked;
+    } cases[] = {{"org|a", 1, 3, 1},  {"org|b", 1, 0, 1},  {"org|c", 1, 1, 0}, {"org|d", 1, 2, 0},
+                 {"org|e", 3, 3, 0},  {"org|f", 7, 3, 0}, {"org|g", 0, 0, 0}};
+    for (const Case &c : cases) {
+        if (c.kind != 0) {
+            auto person = std::make_unique<TBuddyInfo>();
+            person->SetUID(c.id);
+            person->SetKind(quint8(c.kind));
+            person->SetGroupID("G1");
+            person->SetRelationState(quint8(c.relation));
+            ASSERT_GE(user->BuddyList().AddBuddy(person, false), 0);
+        }
+        EXPECT_NE(Run(42, 2, {"", "", "ONL", "X", c.id, QByteArray("REQ-") + c.id}), 0) << c.id;
+        const QByteArray record = Record(library, 4);
+        ASSERT_EQ(record.size(), 12600);
+        EXPECT_EQ(TextAt(record, 773), c.id);
+        EXPECT_EQ(record.at(4), c.marked) << c.id;
+    }
 }
 
 TEST_F(PlugInHost, APeerRequestStartsNothingWhenRefusedOrFromABlockedPerson)

@@ -6,6 +6,7 @@
 #include "testserver/WebServer.h"
 #include "transfer/PlugInPackage.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <sys/stat.h>
 #include <zip.h>
@@ -39,6 +40,22 @@ QByteArray MakeZip(const QString &folder, const QList<ZipEntry> &entries)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return file.readAll();
+}
+
+// The archive with one byte of the named entry's stored data flipped: the entry's stream or
+// its checksum no longer holds, while the archive's directory stays sound.
+QByteArray Broken(QByteArray zip, const QByteArray &entryName)
+{
+    const qsizetype name = zip.indexOf(entryName); // the local header's copy comes first
+    const auto extra = quint16(quint8(zip[name - 2]) | quint8(zip[name - 1]) << 8);
+    zip[name + entryName.size() + extra] = char(zip[name + entryName.size() + extra] ^ 0x5A);
+    return zip;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -76,6 +93,16 @@ protected:
         library = built.readAll();
     }
 
+    // The publisher's signature of a package: the plug-in id, the version and the archive's
+    // SHA-256 in one statement, written out here as the publisher's tool writes it.
+    static QByteArray SignFor(const QByteArray &zip, const QByteArray &version = "1.1.0",
+                              const QByteArray &id = "42", const QByteArray &seed = Seed)
+    {
+        return PlugInPackage::Sign("Orlin plug-in package\n" + id + '\n' + version + '\n' +
+                                       QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex() + '\n',
+                                   seed);
+    }
+
     void Publish(const QByteArray &zip, const QByteArray &signature)
     {
         web->SetFile(QStringLiteral("/plugin/p42.zip"), zip);
@@ -99,7 +126,7 @@ protected:
 TEST_F(PlugInInstall, ASignedPackageInstallsAndStarts)
 {
     const QByteArray zip = MakeZip(temp.path(), {{"lib.so", library}, {"res/readme.txt", "hello"}});
-    Publish(zip, PlugInPackage::Sign(zip, Seed) + "\n");
+    Publish(zip, SignFor(zip) + "\n");
     EXPECT_EQ(Run(42), 0x1234);
     ASSERT_EQ(confirms.size(), 1);
     EXPECT_TRUE(confirms.first().startsWith(QString::fromUtf8("Test 설치|Test을 실행합니다.|해당 플러그인은 설치되어있지 않습니다.")));
@@ -124,9 +151,13 @@ TEST_F(PlugInInstall, PackagesThatDoNotCheckAreRefusedAndLeaveNoFile)
         QByteArray signature; // null: none published
     } cases[] = {
         {"unsigned", good, QByteArray()},
-        {"signed for another package", good, PlugInPackage::Sign(other, Seed)},
-        {"signed by another key", good, PlugInPackage::Sign(good, QByteArray(32, '\x07'))},
+        {"signed for another package", good, SignFor(other)},
+        {"signed by another key", good, SignFor(good, "1.1.0", "42", QByteArray(32, '\x07'))},
         {"garbage signature", good, QByteArray(128, 'z')},
+        // An old signed package offered as a newer version, or as another plug-in.
+        {"replayed with a higher version", good, SignFor(good, "1.0.0")},
+        {"signed for another plug-in", good, SignFor(good, "1.1.0", "43")},
+        {"the archive's bytes alone signed", good, PlugInPackage::Sign(good, Seed)},
     };
     const QList<QList<ZipEntry>> hostile = {{{"../escaped.so", library}},
                                            {{"/tmp/absolute.so", library}},
@@ -145,12 +176,102 @@ TEST_F(PlugInInstall, PackagesThatDoNotCheckAreRefusedAndLeaveNoFile)
     for (const QList<ZipEntry> &entries : hostile) {
         main.Calls.clear();
         const QByteArray zip = MakeZip(temp.path(), entries);
-        Publish(zip, PlugInPackage::Sign(zip, Seed));
+        Publish(zip, SignFor(zip));
         EXPECT_EQ(Run(42), 0) << entries.first().Name.toStdString();
         EXPECT_EQ(Shown().size(), 1);
         EXPECT_TRUE(FilesUnder(temp.path() + QStringLiteral("/data")).isEmpty()) << entries.first().Name.toStdString();
         EXPECT_FALSE(QFile::exists(temp.path() + QStringLiteral("/data/escaped.so")));
     }
+}
+
+TEST_F(PlugInInstall, APackageWhoseSecondEntryIsBrokenLeavesTheOldInstallationAsItWas)
+{
+    const QString libraryFile = temp.path() + QStringLiteral("/data/plugin/p42/lib.so");
+    const QByteArray zip = Broken(
+        MakeZip(temp.path(), {{"lib.so", library + "new"}, {"res/readme.txt", QByteArray(4000, 'r')}}),
+        "res/readme.txt");
+    Publish(zip, SignFor(zip));
+    for (const bool update : {false, true}) {
+        main.Calls.clear();
+        if (update)
+            Install("plugin_good", 42, QStringLiteral("0.9.0"));
+        EXPECT_EQ(Run(42), 0) << update;
+        EXPECT_EQ(Shown(), QStringList{QString::fromUtf8("PostShowMessage Tavin군 메신저 Test ") +
+                                       QString::fromUtf8(update ? "업데이트가" : "설치가") +
+                                       QString::fromUtf8(" 실패했습니다. Test을(를) 실행할 수 없습니다.")})
+            << update;
+        EXPECT_FALSE(host->IsPlugInLoaded(42)) << update;
+        QStringList installed = FilesUnder(temp.path() + QStringLiteral("/data"));
+        installed.sort();
+        if (!update) {
+            EXPECT_TRUE(installed.isEmpty()) << installed.join(QLatin1Char(' ')).toStdString();
+            continue;
+        }
+        EXPECT_EQ(installed, (QStringList{"/data/plugin/p42/lib.so", "/data/plugin/p42/lib.so.version"}));
+        EXPECT_EQ(ReadFile(libraryFile), library);
+        EXPECT_EQ(ReadFile(TPlugInInfo::VersionFileOf(libraryFile)), "0.9.0");
+    }
+}
+
+TEST_F(PlugInInstall, AnUpdateWhileThePlugInRunsIsPutInPlaceWhenItStopsAndOnlyThenRecorded)
+{
+    const QString libraryFile = Install("plugin_good", 42, QStringLiteral("0.9.0"));
+    web->SetFile(QStringLiteral("/plugin/plugin.ini"), Section(42).replace("Version=1.1.0", "Version=0.9.0"));
+    EXPECT_EQ(Run(42), 0x1234);
+    ASSERT_TRUE(host->IsPlugInLoaded(42));
+    EXPECT_TRUE(confirms.isEmpty());
+
+    // The update is accepted while the plug-in runs: it is asked to close but is slow to stop (its
+    // stop is not taken while the package comes in), and its library stays.
+    web->SetFile(QStringLiteral("/plugin/plugin.ini"), Section(42));
+    const QByteArray zip = MakeZip(temp.path(), {{"lib.so", library + "new"}, {"res/readme.txt", "hello"}});
+    Publish(zip, SignFor(zip));
+    window.Host = nullptr;
+    Run(42);
+    window.Host = host.get();
+    ASSERT_EQ(confirms.size(), 1);
+    EXPECT_TRUE(confirms.first().startsWith(QString::fromUtf8("Test 업데이트|")));
+    EXPECT_EQ(ReadFile(libraryFile), library);
+    EXPECT_EQ(ReadFile(TPlugInInfo::VersionFileOf(libraryFile)), "0.9.0") << "recorded beside the old library";
+
+    // It stops: the new files go in, and the version with them.
+    ASSERT_TRUE(host->IsPlugInLoaded(42));
+    host->ClosePlugIn(42);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_FALSE(host->IsPlugInLoaded(42));
+    EXPECT_EQ(ReadFile(libraryFile), library + "new");
+    EXPECT_EQ(ReadFile(temp.path() + QStringLiteral("/data/plugin/p42/res/readme.txt")), "hello");
+    EXPECT_EQ(ReadFile(TPlugInInfo::VersionFileOf(libraryFile)), "1.1.0");
+
+    // The next start runs the new library without offering the update again.
+    confirms.clear();
+    EXPECT_EQ(Run(42), 0x1234);
+    EXPECT_TRUE(confirms.isEmpty());
+    QStringList installed = FilesUnder(temp.path() + QStringLiteral("/data"));
+    installed.sort();
+    EXPECT_EQ(installed, (QStringList{"/data/plugin/p42/lib.so", "/data/plugin/p42/lib.so.version",
+                                      "/data/plugin/p42/res/readme.txt"}));
+}
+
+TEST_F(PlugInInstall, AnUpdateLeftWaitingIsPutInPlaceAtTheNextStart)
+{
+    // The program ended while the plug-in ran: the update waits beside the library.
+    const QString libraryFile = Install("plugin_good", 42, QStringLiteral("0.9.0"));
+    web->SetFile(QStringLiteral("/plugin/plugin.ini"), Section(42).replace("Version=1.1.0", "Version=0.9.0"));
+    EXPECT_EQ(Run(42), 0x1234);
+    web->SetFile(QStringLiteral("/plugin/plugin.ini"), Section(42));
+    const QByteArray zip = MakeZip(temp.path(), {{"lib.so", library + "new"}});
+    Publish(zip, SignFor(zip));
+    window.Host = nullptr;
+    Run(42);
+    QCoreApplication::sendPostedEvents();
+    MakeHost();
+
+    confirms.clear();
+    EXPECT_EQ(Run(42), 0x1234);
+    EXPECT_TRUE(confirms.isEmpty());
+    EXPECT_EQ(ReadFile(libraryFile), library + "new");
+    EXPECT_EQ(ReadFile(TPlugInInfo::VersionFileOf(libraryFile)), "1.1.0");
 }
 
 TEST(PlugInPackage, RelativePathsStayInsideTheirFolder)

@@ -39,13 +39,20 @@ TEST_F(Quarn, ARequestAcceptedStartsHostThenViewerAndBothFormsCloseWhenTheViewer
     const QByteArrayList hostArgs = ArgumentsOf(lee.Copy.Read(QStringLiteral("OrlinHost.args")));
     ASSERT_EQ(hostArgs.size(), 5);
     EXPECT_EQ(hostArgs.mid(0, 4), (QByteArrayList{"ORLINREMOTE", "kim", "127.0.0.1", "7004"}));
-    EXPECT_EQ(hostArgs[4].size(), 17); // yyyymmddhhnnsszzz
+    // The name the program logs in under: 39 random digits (more than 128 bits), new for each
+    // program.
+    const auto isOneTimeName = [](const QByteArray &name) {
+        return name.size() == 39 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    EXPECT_TRUE(isOneTimeName(hostArgs[4])) << hostArgs[4].toStdString();
 
     // Ready: the host's window is there, the requester starts its viewer.
     ASSERT_TRUE(Spin([&] { return !kim.Copy.Read(QStringLiteral("OrlinViewer.args")).isEmpty(); }, 20000));
     const QByteArrayList viewerArgs = ArgumentsOf(kim.Copy.Read(QStringLiteral("OrlinViewer.args")));
     ASSERT_EQ(viewerArgs.size(), 5);
     EXPECT_EQ(viewerArgs.mid(0, 4), (QByteArrayList{"ORLINREMOTE", "kim", "127.0.0.1", "7004"}));
+    EXPECT_TRUE(isOneTimeName(viewerArgs[4])) << viewerArgs[4].toStdString();
+    EXPECT_NE(viewerArgs[4], hostArgs[4]);
     EXPECT_EQ(Control<QLabel>(kim, "Lbl_State")->text(), T("원격제어를 시작합니다."));
     EXPECT_EQ(Control<QLabel>(lee, "Lbl_State")->text(), T("원격제어를 시작합니다."));
     Control<QTimer>(kim, "Tm_Check_Exe")->setInterval(100);
@@ -74,13 +81,39 @@ TEST_F(Quarn, ARequestAcceptedStartsHostThenViewerAndBothFormsCloseWhenTheViewer
     EXPECT_EQ(leeCodes, (QList<std::uint32_t>{PlugIn::PCB_LAUNCH, PlugIn::PCB_LAUNCHCLOSED, PlugIn::PCB_CLOSED}));
 }
 
+void TurnAutoAcceptOn()
+{
+    platform::Registry registry;
+    ASSERT_TRUE(registry.openKey(QStringLiteral("\\Software\\Tavin Messenger\\User\\lee\\plugin\\107"), true));
+    registry.writeBool(QStringLiteral("AutoAccept"), true);
+}
+
+// The peer record of a buddy of the user, as the host marks it.
+QByteArray BuddyRecord(const QByteArray &uid, const QByteArray &name)
+{
+    TBuddyInfo buddy;
+    buddy.LoadBytes(PersonRecord(uid, name));
+    buddy.SetKind(1);
+    return buddy.Bytes();
+}
+
+TEST_F(Quarn, AutoAcceptWaitsForAnAnswerWhenTheRequesterIsNoBuddy)
+{
+    TurnAutoAcceptOn();
+    ASSERT_NE(lee.Lib.StartAs(2, "S2", "lee", "Lee"), 0);
+    lee.Own = TopLevels("frm_Quarn").value(0);
+    ASSERT_TRUE(Control<QCheckBox>(lee, "Chb_AutoAccept")->isChecked());
+    const QByteArray stranger = PersonRecord("mallory", "Mallory");
+    lee.Lib.Message("S2", PlugIn::PIM_PEERINFO, reinterpret_cast<std::intptr_t>(stranger.constData()));
+    EXPECT_EQ(Control<QLabel>(lee, "Lbl_State2")->text(), T("Mallory님의 요청을 받았습니다."));
+    EXPECT_FALSE(Control<QTimer>(lee, "Tm_AutoAccept")->isActive());
+    EXPECT_FALSE(Control<QPushButton>(lee, "Btn_Accept")->isHidden());
+    EXPECT_EQ(Control<QCheckBox>(lee, "Chb_AutoAccept")->text(), T("5초 후 자동 수락"));
+}
+
 TEST_F(Quarn, AutoAcceptTakesTheSixthTickAndTheBoxIsRemembered)
 {
-    {
-        platform::Registry registry;
-        ASSERT_TRUE(registry.openKey(QStringLiteral("\\Software\\Tavin Messenger\\User\\lee\\plugin\\107"), true));
-        registry.writeBool(QStringLiteral("AutoAccept"), true);
-    }
+    TurnAutoAcceptOn();
     lee.Copy.AddStub(QStringLiteral("OrlinHost"));
     ASSERT_NE(lee.Lib.StartAs(2, "S2", "lee", "Lee"), 0);
     lee.Own = TopLevels("frm_Quarn").value(0);
@@ -93,7 +126,7 @@ TEST_F(Quarn, AutoAcceptTakesTheSixthTickAndTheBoxIsRemembered)
                       ? QStringLiteral("accepted")
                       : Control<QCheckBox>(lee, "Chb_AutoAccept")->text());
     });
-    const QByteArray kimRecord = PersonRecord("kim", "Kim");
+    const QByteArray kimRecord = BuddyRecord("kim", "Kim");
     lee.Lib.Message("S2", PlugIn::PIM_PEERINFO, reinterpret_cast<std::intptr_t>(kimRecord.constData()));
     ASSERT_TRUE(Spin([&] { return ticks.contains(QStringLiteral("accepted")); }));
     EXPECT_EQ(ticks, (QStringList{T("5초 후 자동 수락"), T("4초 후 자동 수락"), T("3초 후 자동 수락"),

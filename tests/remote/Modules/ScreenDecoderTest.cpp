@@ -95,7 +95,10 @@ TEST(ScreenDecoder, RefusedFormatsKeepTheOldPicture)
     const struct
     {
         int width, height, bytes;
-    } refused[] = {{2, 2, 5}, {2, 2, -1}, {0, 2, 4}, {2, 0, 4}, {16385, 2, 4}, {2, 16385, 4}, {-5, -5, 4}};
+    } refused[] = {{2, 2, 5},         {2, 2, -1},        {0, 2, 4},        {2, 0, 4},       {16385, 2, 4},
+                   {2, 16385, 4},     {-5, -5, 4},
+                   // More pixels than the largest desktops have, at any pixel size.
+                   {16384, 16384, 4}, {16384, 16384, 0}, {8193, 8192, 1}, {16384, 4097, 1}};
     for (const auto &r : refused) {
         TRmtRecord record;
         setFormat(record, r.width, r.height, r.bytes);
@@ -104,6 +107,22 @@ TEST(ScreenDecoder, RefusedFormatsKeepTheOldPicture)
         EXPECT_EQ(decoder->Image(), before);
         EXPECT_EQ(decoder->Width(), 2);
     }
+}
+
+TEST(ScreenDecoder, TheLargestDesktopsFitAndANewFormatReplacesThePicture)
+{
+    // 8192 x 8192 pixels, and the widest side with as many pixels.
+    for (const auto &[width, height] : {std::pair{8192, 8192}, std::pair{16384, 4096}}) {
+        const auto decoder = whiteScreen(width, height, 1);
+        ASSERT_NE(decoder->Image(), nullptr);
+        EXPECT_EQ(decoder->Image()->ImageSize(), std::int64_t(width) * height);
+    }
+    const auto decoder = whiteScreen(4, 2);
+    TRmtRecord smaller;
+    setFormat(smaller, 2, 1, 4);
+    EXPECT_TRUE(decoder->Decode(&smaller));
+    EXPECT_EQ(decoder->Image()->ImageSize(), 8);
+    EXPECT_EQ(pixels(*decoder), QByteArray(8, '\xFF'));
 }
 
 TEST(ScreenDecoder, ScrItemsPlainCompressedAndZipped)
