@@ -3,11 +3,30 @@
 # orlin_precompile(<target> <Library|Test>)
 # Precompiles the heavy common headers (cmake/pch/<kind>.h) once for the target instead of parsing
 # them again for every source. C sources of the target are left alone.
+# The precompiled Qt headers define Qt's keywords emit, signals and slots as macros in every
+# source. A source that uses one of them as a name of its own (a parameter "emit") would be
+# rewritten by them, so such a source is compiled without the precompiled headers.
 function(orlin_precompile target kind)
-    if(ORLIN_PCH)
-        target_precompile_headers(${target} PRIVATE
-            "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/${kind}.h>")
+    if(NOT ORLIN_PCH)
+        return()
     endif()
+    target_precompile_headers(${target} PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/${kind}.h>")
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    set(name_use "(^|[^A-Za-z0-9_])(emit|signals|slots)[ \t]*[.(),;=&*[]|[&*][ \t]*(emit|signals|slots)([^A-Za-z0-9_]|$)")
+    foreach(source IN LISTS sources)
+        if(NOT source MATCHES "\\.cpp$")
+            continue()
+        endif()
+        if(NOT IS_ABSOLUTE "${source}")
+            set(source "${folder}/${source}")
+        endif()
+        file(STRINGS "${source}" uses REGEX "${name_use}")
+        if(uses)
+            set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
 endfunction()
 
 # orlin_add_library(<target> [DEPS <targets...>] [EXCLUDE_DIRS <sub-folders...>])
@@ -32,18 +51,15 @@ function(orlin_add_library target)
     orlin_precompile(${target} Library)
 endfunction()
 
-# orlin_add_test(<name> [LOOPBACK] [FIXED_PORTS <regex>] [DEPS <targets...>] [LABELS <labels...>])
+# orlin_add_test(<name> [LOOPBACK] [SERIAL <regex>] [DEPS <targets...>] [LABELS <labels...>])
 # Builds every *.cpp of the current test folder into one GoogleTest executable registered with CTest,
 # one CTest test a case. LOOPBACK: the tests listen on loopback addresses; each test process takes
 # addresses of its own (tests/fakes/LoopbackAddress.h), so they run beside each other.
-# FIXED_PORTS: the cases whose full name matches the regex listen on the fixed ports 6990/6991 of
-# the peer servers; CTest runs those one at a time (RESOURCE_LOCK fixed_peer_ports).
+# SERIAL: the cases whose full name ("Suite.Case") matches the regex need what no address of their
+# own gives them, such as the fixed ports 6990/6991 of the peer servers or an address a test
+# certificate names; CTest runs those one at a time (RESOURCE_LOCK fixed_ports).
 function(orlin_add_test name)
-    cmake_parse_arguments(ARG "LOOPBACK" "FIXED_PORTS" "DEPS;LABELS" ${ARGN})
-    set(lock "")
-    if(ARG_LOOPBACK)
-        set(lock RESOURCE_LOCK loopback)
-    endif()
+    cmake_parse_arguments(ARG "LOOPBACK" "SERIAL" "DEPS;LABELS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT sources MATCHES "\\.cpp(;|$)")
         return()
@@ -62,14 +78,14 @@ function(orlin_add_test name)
         DISCOVERY_TIMEOUT 60
         TEST_LIST ${name}_TESTS
         PROPERTIES LABELS "${ARG_LABELS}"
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock})
-    if(ARG_FIXED_PORTS)
-        # Runs after the discovered list is read: locks the cases that need the fixed ports.
-        set(lock_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_fixed_ports.cmake)
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(ARG_SERIAL)
+        # Read by CTest after the discovered list: locks the matching cases.
+        set(lock_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_serial.cmake)
         file(WRITE ${lock_script}
             "foreach(test IN LISTS ${name}_TESTS)\n"
-            "    if(test MATCHES [==[${ARG_FIXED_PORTS}]==])\n"
-            "        set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK fixed_peer_ports)\n"
+            "    if(test MATCHES [==[${ARG_SERIAL}]==])\n"
+            "        set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK fixed_ports)\n"
             "    endif()\n"
             "endforeach()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_script})

@@ -6,6 +6,7 @@
 #include "contacts/WorkArea.h"
 #include "contacts/uAddBuddy.h"
 #include "core/NodeDragObject.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,7 +147,7 @@ class AddBuddyLoopback : public LoginRoadFixture
 {
 protected:
     AddBuddyLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.131"))
+        : LoginRoadFixture(orlin::test::Loopback(131))
     {}
     void SetUp() override
     {

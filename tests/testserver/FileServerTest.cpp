@@ -2,6 +2,7 @@
 
 #include "testserver/FileServer.h"
 #include "fakes/EventLoopWait.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QDir>
 #include <QTcpSocket>
@@ -12,7 +13,7 @@ namespace {
 
 using testserver::FileServer;
 
-const QString Address = QStringLiteral("127.0.0.142");
+const QString Address = orlin::test::Loopback(142);
 
 class FileServerTest : public ::testing::Test
 {

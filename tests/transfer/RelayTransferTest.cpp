@@ -3,12 +3,13 @@
 #include "PeerTransferFixture.h"
 #include "testserver/FileRelayServer.h"
 #include "transfer/RelayJoin.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QTcpSocket>
 
 namespace {
 
-const QString RelayAddress = QStringLiteral("127.0.0.61");
+const QString RelayAddress = orlin::test::Loopback(61);
 
 struct Joined
 {
