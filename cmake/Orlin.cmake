@@ -71,10 +71,9 @@ function(orlin_add_test name)
     target_compile_options(${name} PRIVATE -Wno-dangling-else)
     orlin_precompile(${name} Test)
     include(GoogleTest)
-    # The list is taken when CTest starts rather than after every link, so a build runs no test
-    # program; the list of one program costs a fraction of a second.
+    # The list is taken after each link: the program starts, prints its cases and ends (about half
+    # a second of processor time), beside the rest of the build.
     gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         TEST_LIST ${name}_TESTS
         PROPERTIES LABELS "${ARG_LABELS}"
