@@ -7,6 +7,7 @@
 #include "protocol/Logger.h"
 #include "protocol/SendPacketThread.h"
 #include "testserver/ScriptedServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -325,7 +326,7 @@ TEST_F(ServerLink, TrafficCopyShowsTheTargetAndBothDirectionsWhenSwitchedOn)
     std::lock_guard guard(viewer->lock);
     ASSERT_FALSE(viewer->kinds.isEmpty());
     EXPECT_EQ(viewer->kinds.first(), QStringLiteral("Main"));
-    EXPECT_TRUE(viewer->records.first().contains(QStringLiteral("TestLink.Address: %1:6931").arg(orlin::test::Loopback(20))));
+    EXPECT_TRUE(viewer->records.first().contains(QStringLiteral("TestLink.Address: %1:6931").arg(orlin::test::Loopback(20)).toLatin1()));
     EXPECT_EQ(viewer->kinds.count(QStringLiteral("SS(W)")), 2); // HLO and VRF
     EXPECT_GE(viewer->kinds.count(QStringLiteral("SS(R)")), 1);
 }
