@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with the sanitizers and runs every test.
+# Installs what is missing, builds everything once with clang and the sanitizers (the fuzz targets
+# link the same library objects as the tests), runs every test, then every fuzz target for a
+# bounded time (ORLIN_FUZZ_SECONDS, 20 by default), as many at once as there are cores.
+# The build folder is build-check (ORLIN_CHECK_BUILD), apart from a developer's own build folder.
 set -euo pipefail
 cd "$(dirname "$0")"
 
+build="${ORLIN_CHECK_BUILD:-build-check}"
+jobs="$(nproc)"
+
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLIN_SANITIZE=ON
-cmake --build build --parallel "$(nproc)"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DORLIN_SANITIZE=ON -DORLIN_FUZZ=ON
+fi
+cmake --build "$build" --parallel "$jobs"
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
+# Most cases spend their time waiting on sockets and timers, so twice as many run as there are
+# cores (ORLIN_TEST_JOBS to choose).
+ctest --test-dir "$build" --output-on-failure --parallel "${ORLIN_TEST_JOBS:-$((2 * jobs))}" --timeout 300
 
 # The parsers of outside input also run under the fuzzer for a bounded time.
-./scripts/run-fuzz.sh "${ORLIN_FUZZ_SECONDS:-20}"
+ORLIN_FUZZ_BUILD="$build" ./scripts/run-fuzz.sh "${ORLIN_FUZZ_SECONDS:-20}"

@@ -1,5 +1,34 @@
 # Helpers shared by the folders: one library per product folder, one test executable per test folder.
 
+# orlin_precompile(<target> <Library|Test>)
+# Precompiles the heavy common headers (cmake/pch/<kind>.h) once for the target instead of parsing
+# them again for every source. C sources of the target are left alone.
+# The precompiled Qt headers define Qt's keywords emit, signals and slots as macros in every
+# source. A source that uses one of them as a name of its own (a parameter "emit") would be
+# rewritten by them, so such a source is compiled without the precompiled headers.
+function(orlin_precompile target kind)
+    if(NOT ORLIN_PCH)
+        return()
+    endif()
+    target_precompile_headers(${target} PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/${kind}.h>")
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    set(name_use "(^|[^A-Za-z0-9_])(emit|signals|slots)[ \t]*[.(),;=&*[]|[&*][ \t]*(emit|signals|slots)([^A-Za-z0-9_]|$)")
+    foreach(source IN LISTS sources)
+        if(NOT source MATCHES "\\.cpp$")
+            continue()
+        endif()
+        if(NOT IS_ABSOLUTE "${source}")
+            set(source "${folder}/${source}")
+        endif()
+        file(STRINGS "${source}" uses REGEX "${name_use}")
+        if(uses)
+            set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
+endfunction()
+
 # orlin_add_library(<target> [DEPS <targets...>] [EXCLUDE_DIRS <sub-folders...>])
 # Collects every source of the current folder (and its subfolders) into one static library.
 function(orlin_add_library target)
@@ -19,18 +48,18 @@ function(orlin_add_library target)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    orlin_precompile(${target} Library)
 endfunction()
 
-# orlin_add_test(<name> [LOOPBACK] [DEPS <targets...>] [LABELS <labels...>])
-# Builds every *.cpp of the current test folder into one GoogleTest executable registered with CTest.
-# LOOPBACK: the tests listen on the fixed ports of the original servers on loopback addresses, so
-# CTest runs such tests one at a time (tests without network still run beside them).
+# orlin_add_test(<name> [LOOPBACK] [SERIAL <regex>] [DEPS <targets...>] [LABELS <labels...>])
+# Builds every *.cpp of the current test folder into one GoogleTest executable registered with CTest,
+# one CTest test a case. LOOPBACK: the tests listen on loopback addresses; each test process takes
+# addresses of its own (tests/fakes/LoopbackAddress.h), so they run beside each other.
+# SERIAL: the cases whose full name ("Suite.Case") matches the regex need what no address of their
+# own gives them, such as the fixed ports 6990/6991 of the peer servers or an address a test
+# certificate names; CTest runs those one at a time (RESOURCE_LOCK fixed_ports).
 function(orlin_add_test name)
-    cmake_parse_arguments(ARG "LOOPBACK" "" "DEPS;LABELS" ${ARGN})
-    set(lock "")
-    if(ARG_LOOPBACK)
-        set(lock RESOURCE_LOCK loopback)
-    endif()
+    cmake_parse_arguments(ARG "LOOPBACK" "SERIAL" "DEPS;LABELS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT sources MATCHES "\\.cpp(;|$)")
         return()
@@ -40,9 +69,24 @@ function(orlin_add_test name)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
     # GoogleTest's assertion macros expand to if/else and trip this warning inside unbraced ifs.
     target_compile_options(${name} PRIVATE -Wno-dangling-else)
+    orlin_precompile(${name} Test)
     include(GoogleTest)
+    # The list is taken after each link: the program starts, prints its cases and ends (about half
+    # a second of processor time), beside the rest of the build.
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
+        TEST_LIST ${name}_TESTS
         PROPERTIES LABELS "${ARG_LABELS}"
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock})
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(ARG_SERIAL)
+        # Read by CTest after the discovered list: locks the matching cases.
+        set(lock_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_serial.cmake)
+        file(WRITE ${lock_script}
+            "foreach(test IN LISTS ${name}_TESTS)\n"
+            "    if(test MATCHES [==[${ARG_SERIAL}]==])\n"
+            "        set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK fixed_ports)\n"
+            "    endif()\n"
+            "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_script})
+    endif()
 endfunction()

@@ -1,56 +1,72 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in their own build folder and runs each for a bounded
-# time on the committed seed corpus. Usage: scripts/run-fuzz.sh [seconds per target, default 30]
+# Runs every libFuzzer target (fuzz/fuzz_*.cpp) for a bounded time on its committed seed corpus,
+# as many at once as there are cores. Usage: scripts/run-fuzz.sh [seconds per target, default 30]
+# The targets come from the build folder ORLIN_FUZZ_BUILD (./test.sh passes its own, where they
+# were built beside the tests); without one, a clang build is configured in build-fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-30}"
 build="${ORLIN_FUZZ_BUILD:-build-fuzz}"
-targets=(
-    fuzz_frame_reader
-    fuzz_mes_reader
-    fuzz_rtf_reader
-    fuzz_stored_note
-    fuzz_attach_status
-    fuzz_team_chart
-    fuzz_session_lists
-    fuzz_enc_password
-    fuzz_udp_channel
-    fuzz_call_packing
-    fuzz_wave_header
-    fuzz_code_format
-    fuzz_peer_records
-    fuzz_client_reply
-    fuzz_plugin_package
-    fuzz_plugin_catalogue
-    fuzz_av_protocol
-    fuzz_xvid_decode
-    fuzz_speex_decode
-    fuzz_ink_data
-    fuzz_buddy_list
-    fuzz_screen_decode
-    fuzz_v7_reader
-    fuzz_portal_get
-    fuzz_school_group
-    fuzz_member_list
-    fuzz_desktop_control
-    fuzz_file_transfer
-    fuzz_xmlrpc
-    fuzz_json
-    fuzz_desktop_host
-)
+jobs="${ORLIN_FUZZ_JOBS:-$(nproc)}"
+targets=()
+for source in fuzz/fuzz_*.cpp; do
+    name="${source##*/}"
+    targets+=("${name%.cpp}")
+done
+# The decoders of pictures, video and sound: another allocation bound than the rest, so a decoder
+# that sizes its buffers from the input fails here instead of taking the machine's memory.
+decoders=" fuzz_screen_decode fuzz_xvid_decode fuzz_speex_decode fuzz_desktop_control fuzz_ink_data fuzz_wave_header "
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DORLIN_FUZZ=ON -DORLIN_BUILD_TESTS=OFF -DORLIN_SANITIZE=ON >/dev/null
-cmake --build "$build" --target "${targets[@]}"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DORLIN_FUZZ=ON -DORLIN_BUILD_TESTS=OFF -DORLIN_SANITIZE=ON >/dev/null
+fi
+cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for t in "${targets[@]}"; do
-    # New inputs go to a scratch folder, so the committed corpus stays as it is.
-    work="$build/fuzz-corpus/$t"
+logs="$build/fuzz-logs"
+mkdir -p "$logs"
+
+# One target: new inputs go to a scratch folder, so the committed corpus stays as it is.
+run_one() {
+    local t="$1" rss=2048
+    [[ "$decoders" == *" $t "* ]] && rss=512
+    local work="$build/fuzz-corpus/$t"
     mkdir -p "$work"
-    echo "run-fuzz: $t for ${seconds}s"
-    "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-        -print_final_stats=1 "$work" "fuzz/corpus/$t"
+    if "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" -max_len=65536 \
+        -print_final_stats=1 "$work" "fuzz/corpus/$t" >"$logs/$t.log" 2>&1; then
+        echo "run-fuzz: $t passed (${seconds}s, rss limit ${rss} MB)"
+    else
+        echo "run-fuzz: $t FAILED; its log ($logs/$t.log) ends:"
+        tail -n 60 "$logs/$t.log"
+        return 1
+    fi
+}
+
+echo "run-fuzz: ${#targets[@]} targets, ${seconds}s each, $jobs at once"
+failed=()
+running=0
+declare -A names
+# Waits for any one target to end and notes it when it failed.
+collect() {
+    local status=0 ended=""
+    wait -n -p ended || status=$?
+    [ "$status" -ne 0 ] && failed+=("${names[$ended]}")
+    running=$((running - 1))
+}
+for t in "${targets[@]}"; do
+    [ "$running" -ge "$jobs" ] && collect
+    run_one "$t" &
+    names[$!]="$t"
+    running=$((running + 1))
 done
+while [ "$running" -gt 0 ]; do
+    collect
+done
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "run-fuzz: failed: ${failed[*]}"
+    exit 1
+fi
+echo "run-fuzz: all ${#targets[@]} targets passed"

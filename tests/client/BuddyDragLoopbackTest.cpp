@@ -10,6 +10,7 @@
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
 #include "core/uType.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QDropEvent>
 #include <QItemSelectionModel>
@@ -22,7 +23,7 @@ class BuddyDragOnLoopback : public LoginRoadFixture
 {
 protected:
     BuddyDragOnLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.116"))
+        : LoginRoadFixture(orlin::test::Loopback(116))
     {}
 
     void SetUp() override

@@ -9,6 +9,7 @@
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "protocol/DatPacket.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QLabel>
 #include <QTreeWidget>
@@ -19,7 +20,7 @@ class BuddyListOnLoopback : public LoginRoadFixture
 {
 protected:
     BuddyListOnLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.156"))
+        : LoginRoadFixture(orlin::test::Loopback(156))
     {}
 
     void SetUp() override

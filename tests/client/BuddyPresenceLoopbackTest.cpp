@@ -13,6 +13,7 @@
 #include "testserver/MessageServer.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -23,7 +24,7 @@ class BuddyPresenceOnLoopback : public LoginRoadFixture
 {
 protected:
     BuddyPresenceOnLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.182"))
+        : LoginRoadFixture(orlin::test::Loopback(182))
     {}
 
     void SetUp() override

@@ -16,6 +16,7 @@
 #include "protocol/uMsgPacketInfo.h"
 #include "testserver/MessageServer.h"
 #include "testserver/SessionCommandService.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QPointer>
 #include <QShowEvent>
@@ -27,7 +28,7 @@ class ConversationsOnLoopback : public ChatLoopbackFixture
 {
 protected:
     ConversationsOnLoopback()
-        : ChatLoopbackFixture(QStringLiteral("127.0.0.220"))
+        : ChatLoopbackFixture(orlin::test::Loopback(220))
     {}
 
     void SetUp() override

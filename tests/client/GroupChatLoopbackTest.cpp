@@ -13,6 +13,7 @@
 #include "core/MTransparentRichEdit.h"
 #include "core/Rtf.h"
 #include "testserver/MessageServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -38,7 +39,7 @@ class GroupChatOnLoopback : public ChatLoopbackFixture
 {
 protected:
     GroupChatOnLoopback()
-        : ChatLoopbackFixture(QStringLiteral("127.1.35.1"))
+        : ChatLoopbackFixture(orlin::test::Loopback(1))
     {}
 
     void SetUp() override

@@ -8,6 +8,7 @@
 #include "platform/SqliteDb.h"
 #include "testserver/FileServer.h"
 #include "transfer/DmFileEncrypt.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -54,7 +55,7 @@ class HistoryBackupLoopback : public LoginRoadFixture
 {
 protected:
     HistoryBackupLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.159"))
+        : LoginRoadFixture(orlin::test::Loopback(159))
     {}
     void SetUp() override
     {

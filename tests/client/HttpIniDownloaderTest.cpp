@@ -3,6 +3,7 @@
 #include "client/ServiceIniDownload.h"
 #include "core/IniFile.h"
 #include "protocol/HostileServerSupport.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QHostAddress Loopback(QStringLiteral("127.0.0.61"));
+const QHostAddress Loopback(orlin::test::Loopback(61));
 
 // Answers every request with the given bytes and closes; notes the request line.
 class OneAnswerServer : public QTcpServer
@@ -70,7 +71,7 @@ TEST(HttpIniDownloaderTest, TheBodyLandsInTheFileAndFailedAnswersAreErrors)
     const QString file = dir.filePath(QStringLiteral("service1.ini"));
     OneAnswerServer server;
     ASSERT_TRUE(server.listen(Loopback, 0));
-    const QString url = QStringLiteral("http://127.0.0.61/orlin/os/windows/service.ini");
+    const QString url = QStringLiteral("http://%1/orlin/os/windows/service.ini").arg(Loopback.toString());
 
     HttpIniDownloader downloader;
     server.answer = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n[Service]\r\nX";
@@ -115,7 +116,7 @@ TEST(HttpIniDownloaderTest, AnEndlessBodyIsCutAtTheReadersLimitAndFails)
     });
     HttpIniDownloader downloader;
     ResponsivenessProbe probe;
-    const Outcome outcome = Download(downloader, QStringLiteral("http://127.0.0.61/service.ini"), server.serverPort(),
+    const Outcome outcome = Download(downloader, QStringLiteral("http://%1/service.ini").arg(Loopback.toString()), server.serverPort(),
                                      dir.filePath(QStringLiteral("service1.ini")));
     EXPECT_TRUE(outcome.error);
     EXPECT_GT(written, IniFile::MaxFileSize);

@@ -12,6 +12,7 @@
 #include "core/MTransparentRichEdit.h"
 #include "fakes/RecordingHistory.h"
 #include "history/HistoryServices.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -65,7 +66,7 @@ class InkOnLoopback : public ChatLoopbackFixture
 {
 protected:
     InkOnLoopback()
-        : ChatLoopbackFixture(QStringLiteral("127.1.52.1"))
+        : ChatLoopbackFixture(orlin::test::Loopback(1))
     {}
 
     void SetUp() override

@@ -8,6 +8,7 @@
 #include "core/BuddyInfoList.h"
 #include "protocol/MSList.h"
 #include "testserver/MessageServer.h"
+#include "fakes/LoopbackAddress.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ class InvitationOnLoopback : public LoginRoadFixture
 {
 protected:
     InvitationOnLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.115"))
+        : LoginRoadFixture(orlin::test::Loopback(115))
     {}
 
     void SetUp() override

@@ -4,13 +4,14 @@
 #include "client/LocalListeners.h"
 #include "PeerRoutingFixture.h"
 #include "core/LogThread.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QTcpSocket>
 
 namespace {
 
-const QHostAddress Listening(QStringLiteral("127.0.0.112"));
-const QHostAddress Peer(QStringLiteral("127.0.0.111"));
+const QHostAddress Listening(orlin::test::Loopback(112));
+const QHostAddress Peer(orlin::test::Loopback(111));
 
 // A peer's connection from its own loopback address; its local port is the peer port.
 std::unique_ptr<QTcpSocket> ConnectPeer(quint16 port)
@@ -64,8 +65,8 @@ TEST_F(LocalListenersTest, AConnectionIsHandedOverByExactAddressAndPortOnce)
     auto peer = Accepted();
     ASSERT_NE(peer, nullptr);
     const quint16 port = peer->localPort();
-    // A text test would take "127.0.0.1110" for the peer's "127.0.0.111".
-    EXPECT_EQ(listeners.Take(TLocalListeners::TransferFile, QStringLiteral("127.0.0.1110"), port), nullptr);
+    // A text test would take "127.A.B.1110" for the peer's "127.A.B.111".
+    EXPECT_EQ(listeners.Take(TLocalListeners::TransferFile, Peer.toString() + QLatin1Char('0'), port), nullptr);
     EXPECT_EQ(listeners.Take(TLocalListeners::TransferFile, Peer.toString(), quint16(port + 1)), nullptr);
     EXPECT_EQ(listeners.Take(TLocalListeners::AudioChat, Peer.toString(), port), nullptr);
     std::unique_ptr<QTcpSocket> taken(
@@ -97,7 +98,7 @@ class AcceptedConnectionSteps : public PeerRoutingFixture
 {
 protected:
     AcceptedConnectionSteps()
-        : PeerRoutingFixture(QStringLiteral("127.0.0.113"))
+        : PeerRoutingFixture(orlin::test::Loopback(113))
     {}
 };
 
@@ -108,14 +109,15 @@ TEST_F(AcceptedConnectionSteps, ThePeersConnectStartsTheTransferOverTheAcceptedC
     QWidget *receiving = transfer.Windows.Make("TFrm_RecvFile");
     transfer.RecvBySession["S"] = receiving;
     QTcpSocket peer;
-    peer.bind(QHostAddress(QStringLiteral("127.0.0.114")));
+    peer.bind(QHostAddress(orlin::test::Loopback(114)));
     peer.connectToHost(QHostAddress(address), 6990);
     ASSERT_TRUE(peer.waitForConnected(3000));
     ASSERT_TRUE(spinUntil([&] { return window->LocalListeners()->Unclaimed(TLocalListeners::TransferFile) == 1; }));
     const QByteArray port = QByteArray::number(peer.localPort());
-    window->ReceiveCSP("0", "org.lee", "org.kim", "3", "", "S", "127.0.0.114", port, "");
+    const QByteArray peerAddress = orlin::test::Loopback(114).toLatin1();
+    window->ReceiveCSP("0", "org.lee", "org.kim", "3", "", "S", peerAddress, port, "");
     EXPECT_EQ(WindowCalls(), QStringList{"StartAsServer TFrm_RecvFile#1"});
-    EXPECT_EQ(NewLines(1), QByteArrayList{"CSP 1 org.kim org.lee 3  S 127.0.0.114 " + port + " 1\r\n"});
+    EXPECT_EQ(NewLines(1), QByteArrayList{"CSP 1 org.kim org.lee 3  S " + peerAddress + " " + port + " 1\r\n"});
     EXPECT_EQ(window->LocalListeners()->Unclaimed(TLocalListeners::TransferFile), 0);
 }
 

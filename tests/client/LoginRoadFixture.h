@@ -10,16 +10,18 @@
 #include "testserver/OrganisationFiles.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QLineEdit>
 #include <QTest>
+#include <stdexcept>
 
 inline const QByteArray Identification = "vBb30VHmqHq9vmQqvgMx75ZDjSkyvSeSe5";
 
 class LoginRoadFixture : public MainWindowFixture
 {
 protected:
-    explicit LoginRoadFixture(QString address = QStringLiteral("127.0.0.41"))
+    explicit LoginRoadFixture(QString address = orlin::test::Loopback(41))
         : address(std::move(address))
     {}
 
@@ -32,13 +34,13 @@ protected:
             qEnvironmentVariable("ORLIN_SOURCE_DIR") + QStringLiteral("/testserver/data/demo-users.json");
         ASSERT_TRUE(directory.Load(users, &error)) << error.toStdString();
         web = std::make_unique<testserver::WebServer>(testserver::WebServer::Options{address});
-        ASSERT_TRUE(web->Listen()) << web->Error().toStdString();
+        Listening(web->Listen(), web->Error());
         testserver::OrganisationFiles::Publish(*web, directory);
         testserver::LoginService::Options options;
         options.Address = address;
         options.IdentificationText = Identification;
         service = std::make_unique<testserver::LoginService>(directory, options);
-        ASSERT_TRUE(service->Listen()) << service->Error().toStdString();
+        Listening(service->Listen(), service->Error());
         adjustEnvironment = [this](TMainWindowEnvironment &env) {
             env.WebServer = address;
             env.NetworkAvailable = [] {
@@ -55,6 +57,15 @@ protected:
         MainWindowFixture::TearDown();
         service.reset();
         web.reset();
+    }
+
+    // A server that cannot listen ends the test with its own message and nothing else: the
+    // fixtures built on this one carry on with their set-up after it returns, so a failed
+    // assertion here would be followed by faults of theirs.
+    static void Listening(bool listens, const QString &error)
+    {
+        if (!listens)
+            throw std::runtime_error(error.toStdString());
     }
 
     QLineEdit *Edit(const char *name) { return window->LoginForm()->findChild<QLineEdit *>(QLatin1String(name)); }

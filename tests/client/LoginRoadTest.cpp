@@ -15,6 +15,7 @@
 #include "testserver/MessageServer.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -67,7 +68,7 @@ TEST_F(LoginRoad, ADemoUserSignsInFromTheFormAndLogsOutAgain)
     ASSERT_NE(ms, nullptr);
     QPointer<TCSocket> msGone = ms;
     EXPECT_EQ(window->GetMSConnection(address, QByteArray()), ms);
-    EXPECT_EQ(window->GetMSConnection(QStringLiteral("127.0.0.99"), QByteArray()), nullptr);
+    EXPECT_EQ(window->GetMSConnection(orlin::test::Loopback(99), QByteArray()), nullptr);
     EXPECT_EQ(window->GetMSConnection(QString(), QByteArray()), nullptr);
 
     window->Logout(true);
@@ -85,7 +86,7 @@ TEST_F(LoginRoad, ADemoUserSignsInFromTheFormAndLogsOutAgain)
 
 TEST_F(LoginRoad, AMessageServerTheSessionServerNamesIsConnectedOneAPeerNamesIsNot)
 {
-    const QString named = QStringLiteral("127.0.0.210"), peerNamed = QStringLiteral("127.0.0.211");
+    const QString named = orlin::test::Loopback(210), peerNamed = orlin::test::Loopback(211);
     testserver::MessageServer messages(directory, {named, testserver::MessageServer::DefaultPort, Identification});
     ASSERT_TRUE(messages.Listen()) << messages.Error().toStdString();
     Create();

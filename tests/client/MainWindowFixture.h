@@ -3,6 +3,7 @@
 // a fake tray and idle source, message boxes that answer from a script, and the service windows
 // recorded instead of opened.
 
+#include "client/LocalListeners.h"
 #include "client/MainCenterPages.h"
 #include "client/MainWindow.h"
 #include "client/ProgramEntry.h"
@@ -15,6 +16,7 @@
 #include "fakes/RecordingContacts.h"
 #include "fakes/RecordingConversations.h"
 #include "fakes/RecordingHistory.h"
+#include "fakes/LoopbackAddress.h"
 #include "fakes/RecordingTransfer.h"
 #include "platform/Messages.h"
 #include "platform/Programs.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QTemporaryDir>
 #include <deque>
 #include <gtest/gtest.h>
@@ -261,6 +264,9 @@ template<typename Done> bool spinUntil(Done done, int timeoutMs = 20000)
 class MainWindowFixture : public ::testing::Test
 {
 protected:
+    // The last byte of the loopback address the window's peer servers listen on.
+    static constexpr int PeerServersHost = 253;
+
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -343,6 +349,8 @@ protected:
         if (soundPlayer)
             program->SetAudio(nullptr, soundPlayer, QString());
         window = ProgramEntry::MakeMainWindow<RecordingOrlin>(*program, std::move(env));
+        // The peer servers (6990/6991) listen on an address of this test process only.
+        window->LocalListeners()->SetBindAddress(QHostAddress(orlin::test::Loopback(PeerServersHost)));
         // The panels the program builds once the login form is on screen, built now.
         if (completeStart)
             window->CompleteStart();

@@ -5,6 +5,7 @@
 #include "client/MemberListCommands.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QAction>
 #include <QFile>
@@ -17,7 +18,7 @@ class MemberListOnLoopback : public LoginRoadFixture
 {
 protected:
     MemberListOnLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.158"))
+        : LoginRoadFixture(orlin::test::Loopback(158))
     {}
 
     void SetUp() override

@@ -3,6 +3,7 @@
 // its user, and the lock ends it while the unlock brings it back.
 #include "LoginRoadFixture.h"
 #include "contacts/PlugInHostServices.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <csignal>
 
@@ -12,7 +13,7 @@ class MemoPlugInOnLoopback : public LoginRoadFixture
 {
 protected:
     MemoPlugInOnLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.244"))
+        : LoginRoadFixture(orlin::test::Loopback(244))
     {}
     void SetUp() override
     {

@@ -15,6 +15,7 @@
 #include "history/uHistoryFrm.h"
 #include "platform/Shell.h"
 #include "protocol/BotPacket.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -28,7 +29,7 @@ class NoticePopupsOnLoopback : public LoginRoadFixture
 {
 protected:
     NoticePopupsOnLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.143"))
+        : LoginRoadFixture(orlin::test::Loopback(143))
     {}
     void SetUp() override
     {

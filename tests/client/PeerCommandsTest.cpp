@@ -6,6 +6,7 @@
 #include "fakes/RecordingPlugInHost.h"
 #include "protocol/CSocket.h"
 #include "testserver/ScriptedServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QTest>
 
@@ -93,7 +94,7 @@ protected:
                EscapedAddressBlock() + "\r\n";
     }
 
-    QString address = QStringLiteral("127.0.0.191");
+    QString address = orlin::test::Loopback(191);
     testserver::ScriptedServer server;
     RecordingPlugInHost *plugIns = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "LoginRoadFixture.h"
 #include "client/ServiceIniDownload.h"
 #include "fakes/RecordingPlugInHost.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -249,7 +250,7 @@ class PlugInListsOnLoopback : public LoginRoadFixture
 {
 protected:
     PlugInListsOnLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.159"))
+        : LoginRoadFixture(orlin::test::Loopback(159))
     {}
     void SetUp() override
     {

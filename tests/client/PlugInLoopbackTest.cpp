@@ -8,6 +8,7 @@
 #include "protocol/DatPacket.h"
 #include "protocol/DatPacketInfo.h"
 #include "tests/plugins/TestPlugIn.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QTemporaryDir>
 #include <dlfcn.h>
@@ -18,7 +19,7 @@ class PlugInOnLoopback : public LoginRoadFixture
 {
 protected:
     PlugInOnLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.157"))
+        : LoginRoadFixture(orlin::test::Loopback(157))
     {}
 
     void SetUp() override

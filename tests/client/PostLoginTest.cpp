@@ -6,6 +6,7 @@
 #include "LoginRoadFixture.h"
 #include "client/BuddyTreeModel.h"
 #include "core/Cp949.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,7 +47,7 @@ class PostLogin : public LoginRoadFixture
 {
 protected:
     PostLogin()
-        : LoginRoadFixture(QStringLiteral("127.0.0.200"))
+        : LoginRoadFixture(orlin::test::Loopback(200))
     {}
     void SetUp() override
     {

@@ -16,6 +16,7 @@
 #include "transfer/TransferServices.h"
 #include "transfer/VChatMainFrm.h"
 #include "transfer/VChatWindows.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QApplication>
 #include <QFile>
@@ -194,12 +195,12 @@ TEST_F(ProgramComposition, CallWindowsOpenWithTheProgramsDevicesAndAddresses)
 {
     FakeAudioStreams audio;
     FakeCameras cameras;
-    program->Calls.SetSources({&audio, &cameras, QStringLiteral("127.0.0.94"), QStringLiteral("127.0.0.95")});
+    program->Calls.SetSources({&audio, &cameras, orlin::test::Loopback(94), orlin::test::Loopback(95)});
     QPointer<TfrmVChatMain> call = program->Calls.Open(nullptr, "S-42", QStringLiteral("상대"));
     ASSERT_TRUE(call);
     EXPECT_EQ(TfrmVChatMain::FindBySessionCode("S-42"), call.data());
     EXPECT_EQ(call->Call().VideoChannel().SrcAddress, TVChatWindows::OwnAddress(window->LocalIPText()));
-    EXPECT_EQ(call->Call().VoiceChannel().RouterAddress, QStringLiteral("127.0.0.94"));
+    EXPECT_EQ(call->Call().VoiceChannel().RouterAddress, orlin::test::Loopback(94));
     EXPECT_EQ(call->Call().PartnerNote(), QStringLiteral("대기중"));
     EXPECT_TRUE(call->isVisible());
     delete call.data();

@@ -7,12 +7,13 @@
 #include "core/IniMessengerInfo.h"
 #include "core/SiteSettings.h"
 #include "testserver/TfsServer.h"
+#include "fakes/LoopbackAddress.h"
 
 namespace {
 
-const QString First = QStringLiteral("127.0.0.240");
-const QString Second = QStringLiteral("127.0.0.241");
-const QString Elsewhere = QStringLiteral("127.0.0.242");
+const QString First = orlin::test::Loopback(240);
+const QString Second = orlin::test::Loopback(241);
+const QString Elsewhere = orlin::test::Loopback(242);
 const QString Attachment = QStringLiteral("http://files.other.example/attach/a%20b.txt?k=1");
 
 class RealServerFileUrlTest : public MainWindowFixture
@@ -65,7 +66,7 @@ TEST(RealServerFileUrl, TheOrganisationComesFromTheIdAndMustBeACode)
                   QString::fromLatin1(org))
             << id;
     EXPECT_EQ(RealServerFileUrl::Candidate(First, 6957, QStringLiteral("other"), Attachment),
-              QStringLiteral("http://127.0.0.240:6957/other/attach/a%20b.txt?k=1"));
+              QStringLiteral("http://%1:6957/other/attach/a%20b.txt?k=1").arg(First));
 }
 
 TEST_F(RealServerFileUrlTest, OwnOrganisationOrAnIdWithoutDotAsksNobody)
@@ -79,7 +80,7 @@ TEST_F(RealServerFileUrlTest, OwnOrganisationOrAnIdWithoutDotAsksNobody)
 TEST_F(RealServerFileUrlTest, AFailingServerIsLoggedAndTheNextOneRedirectsAndWins)
 {
     first.SetStatus(QStringLiteral("/other/attach/a%20b.txt?k=1"), 500);
-    const QString target = QStringLiteral("http://127.0.0.242:6957/store/a.txt");
+    const QString target = QStringLiteral("http://%1:6957/store/a.txt").arg(Elsewhere);
     second.SetRedirect(QStringLiteral("/other/attach/a%20b.txt?k=1"), target);
     elsewhere.SetFile(QStringLiteral("/store/a.txt"), "file");
 
@@ -98,7 +99,7 @@ TEST_F(RealServerFileUrlTest, AFailingServerIsLoggedAndTheNextOneRedirectsAndWin
 
     const QString log = ReadLog(QStringLiteral("ERROR"));
     EXPECT_TRUE(log.contains(QStringLiteral("GetRealServerFileUrl Error - HTTP 500")));
-    EXPECT_TRUE(log.contains(QStringLiteral("UrlTFS: http://127.0.0.240:6957/other/attach/a b.txt")))
+    EXPECT_TRUE(log.contains(QStringLiteral("UrlTFS: http://%1:6957/other/attach/a b.txt").arg(First)))
         << log.toStdString();
     EXPECT_FALSE(log.contains(account.Password));
     EXPECT_FALSE(
@@ -107,7 +108,7 @@ TEST_F(RealServerFileUrlTest, AFailingServerIsLoggedAndTheNextOneRedirectsAndWin
 
 TEST_F(RealServerFileUrlTest, WithoutAnAnsweringServerTheGivenAddressStays)
 {
-    window->IniMessengerInfo()->TFSList = {First, QStringLiteral("127.0.0.243")};
+    window->IniMessengerInfo()->TFSList = {First, orlin::test::Loopback(243)};
     EXPECT_EQ(Resolve(Attachment, QStringLiteral("other.lee")), Attachment);
     const QString log = ReadLog(QStringLiteral("ERROR"));
     EXPECT_EQ(log.count(QStringLiteral("GetRealServerFileUrl Error - ")), 2);

@@ -9,6 +9,7 @@
 #include "history/HistoryText.h"
 #include "history/NoteFixture.h"
 #include "testserver/SessionCommandService.h"
+#include "fakes/LoopbackAddress.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ class ReceiptsOnLoopback : public LoginRoadFixture
 {
 protected:
     ReceiptsOnLoopback()
-        : LoginRoadFixture(QStringLiteral("127.1.34.3"))
+        : LoginRoadFixture(orlin::test::Loopback(3))
     {}
     void SetUp() override
     {

@@ -7,6 +7,8 @@
 #include "core/MButtonImage.h"
 #include "core/SiteSettings.h"
 
+#include "fakes/LoopbackAddress.h"
+
 #include <QTreeView>
 
 namespace {
@@ -15,7 +17,7 @@ class SchoolGroupLoopback : public LoginRoadFixture
 {
 protected:
     SchoolGroupLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.203"))
+        : LoginRoadFixture(orlin::test::Loopback(203))
     {}
 
     // Signs kim in with the directory at path of the test web server.

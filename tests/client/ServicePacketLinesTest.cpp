@@ -6,6 +6,7 @@
 #include "core/uType.h"
 #include "testserver/MessageServer.h"
 #include "testserver/ScriptedServer.h"
+#include "fakes/LoopbackAddress.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ protected:
     }
 
     using ScriptedServer = testserver::ScriptedServer;
-    QString address = QStringLiteral("127.1.34.1");
+    QString address = orlin::test::Loopback(1);
     ScriptedServer server;
 };
 
@@ -150,7 +151,7 @@ class PictureLines : public LoginRoadFixture
 {
 protected:
     PictureLines()
-        : LoginRoadFixture(QStringLiteral("127.1.34.2"))
+        : LoginRoadFixture(orlin::test::Loopback(2))
     {}
     void SetUp() override
     {

@@ -105,7 +105,7 @@ protected:
         return bodies;
     }
 
-    QString address = QStringLiteral("127.0.0.180");
+    QString address = orlin::test::Loopback(180);
     testserver::ScriptedServer server;
 };
 
@@ -282,3 +282,4 @@ TEST_F(SessionRequestLines, TheManualRefreshAsksForTheShownPeopleInOneLine)
 } // namespace
 
 #include "SessionRequestLinesTest.moc"
+#include "fakes/LoopbackAddress.h"

@@ -17,6 +17,7 @@
 #include "protocol/uMsgPacket.h"
 #include "protocol/uMsgPacketInfo.h"
 #include "testserver/ScriptedServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -174,7 +175,7 @@ protected:
         return sessions;
     }
 
-    QString address = QStringLiteral("127.0.0.190");
+    QString address = orlin::test::Loopback(190);
     testserver::ScriptedServer server;
     TCSocket *conn = nullptr;
 };
@@ -236,7 +237,7 @@ TEST_F(NotesFromAServer, ShownStoredAndAcknowledgedByTheRules)
 TEST_F(NotesFromAServer, ANoteFromAServerNoLongerPooledIsShownAndStoredButNotAcknowledged)
 {
     conversations.Results = {1, 1};
-    PostMessagePacket(Message("1", "org.open", "S-gone"), QStringLiteral("127.0.0.199"));
+    PostMessagePacket(Message("1", "org.open", "S-gone"), orlin::test::Loopback(199));
     // The same note from the pooled server is acknowledged there.
     PostMessagePacket(Message("4", "org.open", "S-here"), address);
     EXPECT_EQ(conversations.Calls, (QStringList{QStringLiteral("ViewRecvMsg 1 org.open S-gone false true"),

@@ -13,6 +13,7 @@
 #include "core/GroupInfoList.h"
 #include "core/SiteSettings.h"
 #include "testserver/OrganisationFiles.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,7 +37,7 @@ public:
 
 protected:
     TeamChartLogin()
-        : LoginRoadFixture(QStringLiteral("127.1.33.1"))
+        : LoginRoadFixture(orlin::test::Loopback(1))
     {}
     void SignIn()
     {

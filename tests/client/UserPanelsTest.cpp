@@ -8,6 +8,7 @@
 #include "client/SchoolGroupPanel.h"
 #include "core/SiteSettings.h"
 #include "testserver/WebServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -17,7 +18,7 @@
 
 namespace {
 
-const QString Address = QStringLiteral("127.1.38.1");
+const QString Address = orlin::test::Loopback(1);
 
 QByteArray Png(const QColor &colour)
 {

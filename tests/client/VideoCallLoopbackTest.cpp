@@ -16,6 +16,7 @@
 #include "fakes/RecordingHistory.h"
 #include "testserver/UdpRouter.h"
 #include "transfer/VChatMainFrm.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -23,8 +24,8 @@
 
 namespace {
 
-const QString RouterAddress = QStringLiteral("127.1.53.9");
-const QString LeeAddress = QStringLiteral("127.1.53.2");
+const QString RouterAddress = orlin::test::Loopback(9);
+const QString LeeAddress = orlin::test::Loopback(2);
 
 // What lee's main window does for his chat window: its commands go out on his link, and what the
 // link hears of the session reaches the window.
@@ -82,7 +83,7 @@ class VideoCallOnLoopback : public ChatLoopbackFixture
 {
 protected:
     VideoCallOnLoopback()
-        : ChatLoopbackFixture(QStringLiteral("127.1.53.1"))
+        : ChatLoopbackFixture(orlin::test::Loopback(1))
     {}
 
     void SetUp() override

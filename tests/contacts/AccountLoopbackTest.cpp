@@ -8,6 +8,7 @@
 #include "core/SiteSettings.h"
 #include "testserver/FileServer.h"
 #include "testserver/SessionCommandService.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -22,7 +23,7 @@ class AccountLoopback : public LoginRoadFixture
 {
 protected:
     AccountLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.132"))
+        : LoginRoadFixture(orlin::test::Loopback(132))
     {}
     void SetUp() override
     {

@@ -5,6 +5,7 @@
 #include "contacts/ContactsWindows.h"
 #include "contacts/uAddBuddy.h"
 #include "core/NodeDragObject.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -135,7 +136,7 @@ class AddBuddyLoopback : public LoginRoadFixture
 {
 protected:
     AddBuddyLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.131"))
+        : LoginRoadFixture(orlin::test::Loopback(131))
     {}
     void SetUp() override
     {

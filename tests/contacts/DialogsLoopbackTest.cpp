@@ -7,6 +7,7 @@
 #include "contacts/uGroupDialogs.h"
 #include "contacts/uLinkDialogs.h"
 #include "contacts/uLockPrompt.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +32,7 @@ class DialogsLoopback : public LoginRoadFixture
 {
 protected:
     DialogsLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.130"))
+        : LoginRoadFixture(orlin::test::Loopback(130))
     {}
     void SetUp() override
     {

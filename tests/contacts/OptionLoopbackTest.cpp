@@ -6,6 +6,7 @@
 #include "contacts/options/OptionBuddyPage.h"
 #include "contacts/options/OptionPrivacyPage.h"
 #include "contacts/uOption.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -17,7 +18,7 @@ class OptionLoopback : public LoginRoadFixture
 {
 protected:
     OptionLoopback()
-        : LoginRoadFixture(QStringLiteral("127.0.0.155"))
+        : LoginRoadFixture(orlin::test::Loopback(155))
     {}
     void SetUp() override
     {

@@ -5,6 +5,7 @@
 #include "core/CommonClass.h"
 #include "testserver/WebServer.h"
 #include "transfer/PlugInPackage.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.0.154");
+const QString Address = orlin::test::Loopback(154);
 const QByteArray Seed = QByteArray::fromHex("0102030405060708091011121314151617181920212223242526272829303132");
 
 struct ZipEntry

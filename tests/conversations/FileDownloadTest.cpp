@@ -5,6 +5,7 @@
 #include "conversations/uFileDownloadFrm.h"
 #include "testserver/WebServer.h"
 #include "transfer/TransferFixture.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,7 +16,7 @@ namespace {
 
 using testserver::WebServer;
 
-const QString Address = QStringLiteral("127.0.0.250");
+const QString Address = orlin::test::Loopback(250);
 
 QString url(const QString &path)
 {

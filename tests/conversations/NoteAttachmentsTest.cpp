@@ -15,6 +15,7 @@
 #include "testserver/FileServer.h"
 #include "transfer/DmFileEncrypt.h"
 #include "transfer/FileUpDownThread.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,11 +177,11 @@ protected:
         NoteAttachmentsTest::SetUp();
         const SiteAccount account = SiteSettings::process().fileServerAccount();
         files = std::make_unique<testserver::FileServer>(
-            testserver::FileServer::Options{QStringLiteral("127.1.29.2"), testserver::FileServer::DefaultPort,
+            testserver::FileServer::Options{orlin::test::Loopback(2), testserver::FileServer::DefaultPort,
                                             temp.filePath(QStringLiteral("server")), account.User, account.Password});
         ASSERT_TRUE(files->Listen()) << files->Error().toStdString();
-        main.fileServerHost = QStringLiteral("127.1.29.2");
-        main.RMSAnswer = QStringLiteral("127.1.29.9");
+        main.fileServerHost = orlin::test::Loopback(2);
+        main.RMSAnswer = orlin::test::Loopback(9);
     }
     bool Asked() { return !main.Matching("SendRMS").isEmpty(); }
     QByteArray Decrypted(const testserver::FileServer::Upload &upload, const QByteArray &code)
@@ -285,13 +286,13 @@ TEST_F(NoteUploadTest, CancellingOrClosingDuringTheUploadStopsIt)
 {
     // A file server that takes the bytes and never answers keeps the upload waiting.
     QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress(QStringLiteral("127.1.29.3")), testserver::FileServer::DefaultPort));
+    ASSERT_TRUE(silent.listen(QHostAddress(orlin::test::Loopback(3)), testserver::FileServer::DefaultPort));
     QList<QTcpSocket *> held;
     QObject::connect(&silent, &QTcpServer::newConnection, [&] {
         while (QTcpSocket *s = silent.nextPendingConnection())
             held << s;
     });
-    main.fileServerHost = QStringLiteral("127.1.29.3");
+    main.fileServerHost = orlin::test::Loopback(3);
     TFrm_SendMsg *c = Composer();
     ASSERT_TRUE(c->AddAttachFiles({File(QStringLiteral("wait.txt"), "waiting")}, false));
     c->Btn_SendClick();

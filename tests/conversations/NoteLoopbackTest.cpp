@@ -17,6 +17,7 @@
 #include "testserver/MessageServer.h"
 #include "testserver/MessageServerHarness.h"
 #include "transfer/DmFileEncrypt.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QTemporaryDir>
 
@@ -42,7 +43,7 @@ class NoteOnLoopback : public LoginRoadFixture
 {
 protected:
     NoteOnLoopback()
-        : LoginRoadFixture(QStringLiteral("127.1.29.1"))
+        : LoginRoadFixture(orlin::test::Loopback(1))
     {}
 
     void SetUp() override

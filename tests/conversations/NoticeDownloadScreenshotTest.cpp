@@ -8,6 +8,7 @@
 #include "conversations/uFileDownloadFrm.h"
 #include "testserver/WebServer.h"
 #include "transfer/TransferFixture.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -48,8 +49,8 @@ class DownloadScreenshot : public TransferTest
 
 TEST_F(DownloadScreenshot, TheDownloadWindowHalfWayThroughTheSecondFile)
 {
-    testserver::WebServer server{{QStringLiteral("127.0.0.251"), testserver::WebServer::DefaultPort}};
-    AccountHosts::SetServiceHosts({QStringLiteral("127.0.0.251")});
+    testserver::WebServer server{{orlin::test::Loopback(251), testserver::WebServer::DefaultPort}};
+    AccountHosts::SetServiceHosts({orlin::test::Loopback(251)});
     server.SetAccount(web.User, web.Password);
     ASSERT_TRUE(server.Listen()) << server.Error().toStdString();
     server.SetFile(QStringLiteral("/orlin/attach/first.pdf"), Pattern(4000));
@@ -58,7 +59,7 @@ TEST_F(DownloadScreenshot, TheDownloadWindowHalfWayThroughTheSecondFile)
     hooks.Inform = [](QWidget *, const QString &) {
     };
     TFrm_FileDownload window(nullptr, 200, 200, false, false, false, {}, hooks);
-    const QString base = QStringLiteral("http://127.0.0.251:6935/orlin/attach/");
+    const QString base = QStringLiteral("http://%1:6935/orlin/attach/").arg(orlin::test::Loopback(251));
     window.AddFile(base + QStringLiteral("first.pdf"), path(QStringLiteral("recv/회의자료.pdf")), web.User,
                    web.Password, QString(), QString());
     window.AddFile(base + QStringLiteral("second.pdf"), path(QStringLiteral("recv/2026 예산안 검토.pdf")), web.User,

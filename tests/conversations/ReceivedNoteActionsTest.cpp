@@ -283,7 +283,7 @@ TEST_F(ReceivedNoteActions, PrintChecksThePrintersAndPrintsTheRowsAndContentToPd
     };
     for (const auto &[state, message] :
          {std::pair{1, "설치된 프린터 정보가 없습니다."}, std::pair{2, "기본 프린터가 설정되어있지 않습니다."}}) {
-        window->Dialogs.PrinterState = [state] {
+        window->Dialogs.PrinterState = [state = state] {
             return state;
         };
         window->MImg_PrintClick();

@@ -8,6 +8,7 @@
 #include "conversations/uFileDownloadFrm.h"
 #include "testserver/WebServer.h"
 #include "transfer/TransferFixture.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -17,7 +18,7 @@ namespace {
 
 using testserver::WebServer;
 
-const QString Address = QStringLiteral("127.1.36.1");
+const QString Address = orlin::test::Loopback(1);
 const QByteArray Code = "KIMNOTE0000000000017";
 
 QString Url(const QString &name)

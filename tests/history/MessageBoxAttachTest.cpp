@@ -8,6 +8,7 @@
 #include "testserver/WebServer.h"
 
 #include "core/MButtonImage.h"
+#include "fakes/LoopbackAddress.h"
 #include <QFile>
 #include <QScopeGuard>
 #include <QStackedWidget>
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString WebAddress = QStringLiteral("127.1.30.21");
+const QString WebAddress = orlin::test::Loopback(21);
 
 // A sent note's header with attachments: names and server references as escaped lists.
 QByteArray AttachHeader(const QByteArray &names, const QByteArray &refs)

@@ -4,6 +4,7 @@
 #include "history/uDialogViewer.h"
 #include "history/uHistoryDialogs.h"
 #include "testserver/WebServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -89,11 +90,11 @@ TEST_F(MessageBoxWindowFixture, Screenshots)
     ASSERT_TRUE(history.SaveInSendFile(transfer));
 
     // The attachments' validity from the test web server.
-    testserver::WebServer web({QStringLiteral("127.1.30.22"), 6935});
+    testserver::WebServer web({orlin::test::Loopback(22), 6935});
     ASSERT_TRUE(web.Listen());
     web.SetAttachStatus(QStringLiteral("a1"), "a1\r\n2024-03-01 09:00:00\r\n2024-03-31 09:00:00");
     web.SetAttachStatus(QStringLiteral("a2"), "a2\r\nERROR\r\n-");
-    user->FilePathInfo.Dynamic = QStringLiteral("http://127.1.30.22:6935/orlin/dynamic/");
+    user->FilePathInfo.Dynamic = QStringLiteral("http://%1:6935/orlin/dynamic/").arg(orlin::test::Loopback(22));
     history.SetDialogAutoSave([] { return 1; });
     const TRcvUserInfoList members{{QStringLiteral("org.kim"), QStringLiteral("김민준"), QStringLiteral("R")},
                                    {QStringLiteral("org.me"), QStringLiteral("나"), QStringLiteral("R")}};

@@ -1,6 +1,7 @@
 #include "platform/Socket.h"
 
 #include "fakes/EventLoopWait.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,9 +13,9 @@ struct ClientSocketTest : ::testing::Test
 {
     void SetUp() override
     {
-        ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.31")), 6932));
+        ASSERT_TRUE(server.listen(QHostAddress(orlin::test::Loopback(31)), 6932));
         QObject::connect(&server, &QTcpServer::newConnection, [this] { peer = server.nextPendingConnection(); });
-        client.setAddress(QStringLiteral("127.0.0.31"));
+        client.setAddress(orlin::test::Loopback(31));
         client.setPort(6932);
         client.OnConnecting = [this](platform::ClientSocket &, platform::StreamSocket &) {
             events << "connecting";
@@ -51,7 +52,7 @@ TEST_F(ClientSocketTest, EventsArriveInOrderAndTheSocketObjectOutlivesTheConnect
     EXPECT_EQ(events, QStringList{"connecting"}) << "the outcome is reported from the event loop";
     ASSERT_TRUE(WaitUntil([&] { return events.size() == 3 && peer; }));
     EXPECT_EQ(events, (QStringList{"connecting", "connect", "write"}));
-    EXPECT_EQ(client.socket().remoteAddress(), QStringLiteral("127.0.0.31"));
+    EXPECT_EQ(client.socket().remoteAddress(), orlin::test::Loopback(31));
 
     peer->write("hello");
     ASSERT_TRUE(WaitUntil([&] { return received == "hello"; }));

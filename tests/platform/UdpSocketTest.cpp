@@ -4,8 +4,10 @@
 #include "platform/UdpSocket.h"
 
 #include "fakes/EventLoopWait.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QNetworkDatagram>
+#include <QtEndian>
 #include <QUdpSocket>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -16,8 +18,8 @@ using platform::TNullUDPSocket;
 
 namespace {
 
-const QString Own = QStringLiteral("127.0.0.41");
-const QString Plain = QStringLiteral("127.0.0.42");
+const QString Own = orlin::test::Loopback(41);
+const QString Plain = orlin::test::Loopback(42);
 
 struct UdpSocketTest : ::testing::Test
 {
@@ -51,7 +53,7 @@ TEST_F(UdpSocketTest, PortValuesAreTheSwappedPortNumbers)
     EXPECT_EQ(received, "ping");
     EXPECT_EQ(about.Location, Plain);
     EXPECT_EQ(about.IPText, Plain);
-    EXPECT_EQ(about.IP, 0x2A00007Fu); // 127.0.0.42, first octet lowest
+    EXPECT_EQ(about.IP, qToBigEndian(orlin::test::LoopbackIPv4(42))); // first octet lowest
     EXPECT_EQ(about.Name, QStringLiteral("NO REVERSE DNS!"));
     EXPECT_EQ(about.Port, platform::PortNumberToRaw(plain.localPort()));
 
@@ -146,7 +148,7 @@ TEST_F(UdpSocketTest, ResolvesNamesAndDottedAddresses)
     // A reverse lookup that finds nothing says so.
     socket.ReverseDNS = true;
     about = {};
-    about.Location = QStringLiteral("127.0.0.42");
+    about.Location = orlin::test::Loopback(42);
     socket.ResolveHost(about);
     EXPECT_EQ(about.Name, QStringLiteral("reverse dns lookup error"));
     socket.ReverseDNS = false;

@@ -3,6 +3,7 @@
 // path or a closed connection.
 #include "HostileServerSupport.h"
 #include "protocol/Logger.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <netinet/tcp.h>
 
@@ -14,13 +15,13 @@ constexpr quint16 SessionPort = 6931;
 
 struct HostileServer : ::testing::Test
 {
-    void Connect(const char *address, MisbehavingServer::Behaviour behaviour)
+    void Connect(const QString &address, MisbehavingServer::Behaviour behaviour)
     {
         TCSocket::InitPrebuiltFrames("Orlin test identification text 34c");
-        ASSERT_TRUE(server.Listen(address, SessionPort, std::move(behaviour)));
+        ASSERT_TRUE(server.Listen(address.toLatin1().constData(), SessionPort, std::move(behaviour)));
         link = std::make_unique<CountingLink>(&mainWindow);
         link->SetLog(log.Fn());
-        link->ConnectByAddress(QString::fromLatin1(address), SessionPort);
+        link->ConnectByAddress(address, SessionPort);
         ASSERT_TRUE(WaitUntil([&] { return link->Thread() != nullptr; }));
     }
     qint64 Backlog() const
@@ -41,7 +42,7 @@ TEST_F(HostileServer, AFloodIsReadInBoundedStepsAndHeldBackByTcp)
     QByteArray block;
     for (int i = 0; block.size() < 64 * 1024; ++i)
         block += EchoFrame(i);
-    Connect("127.0.0.160", [block](int fd, const std::atomic<bool> &stop) {
+    Connect(orlin::test::Loopback(160), [block](int fd, const std::atomic<bool> &stop) {
         while (MisbehavingServer::WriteAll(fd, block, stop)) {
         }
     });
@@ -60,7 +61,7 @@ TEST_F(HostileServer, TwentyThousandTinyFramesAreHandledWithoutFixedSleeps)
     QByteArray stream;
     for (int i = 0; i < 20000; ++i)
         stream += EchoFrame(i);
-    Connect("127.0.0.161", [stream](int fd, const std::atomic<bool> &stop) {
+    Connect(orlin::test::Loopback(161), [stream](int fd, const std::atomic<bool> &stop) {
         MisbehavingServer::WriteAll(fd, stream, stop);
         while (!stop) // keeps the connection open
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -76,7 +77,7 @@ TEST_F(HostileServer, TwentyThousandTinyFramesAreHandledWithoutFixedSleeps)
 
 TEST_F(HostileServer, AServerThatStopsReadingLosesTheConnectionNotTheTail)
 {
-    Connect("127.0.0.162", [](int, const std::atomic<bool> &stop) {
+    Connect(orlin::test::Loopback(162), [](int, const std::atomic<bool> &stop) {
         while (!stop) // accepts, never reads
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
@@ -102,7 +103,7 @@ TEST_F(HostileServer, AFrameDrippedOneByteAtATimeArrivesWhole)
 {
     // An envelope with a long recipient list around one command, sent one byte per send.
     const QByteArray frame = TIcpPacketSend("kim", QByteArray("lee,").repeated(5000) + "park", EchoFrame(7), 0).Frame;
-    Connect("127.0.0.164", [frame](int fd, const std::atomic<bool> &stop) {
+    Connect(orlin::test::Loopback(164), [frame](int fd, const std::atomic<bool> &stop) {
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         for (qsizetype i = 0; i < frame.size() && !stop; ++i)
@@ -117,7 +118,7 @@ TEST_F(HostileServer, AFrameDrippedOneByteAtATimeArrivesWhole)
 
 TEST_F(HostileServer, ServerLinksNoticeAVanishedPeerByKeepAlive)
 {
-    Connect("127.0.0.165", [](int, const std::atomic<bool> &stop) {
+    Connect(orlin::test::Loopback(165), [](int, const std::atomic<bool> &stop) {
         while (!stop)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
@@ -156,7 +157,7 @@ TEST_F(HostileServer, ASecretLineCutBetweenTwoReadsIsMaskedInTheTrafficCopy)
     auto viewer = std::make_shared<RecordingViewer>();
     TLogger::Instance().SetLink(viewer);
     TLogger::Instance().SetEnabled(true);
-    Connect("127.0.0.163", [frame, cut](int fd, const std::atomic<bool> &stop) {
+    Connect(orlin::test::Loopback(163), [frame, cut](int fd, const std::atomic<bool> &stop) {
         MisbehavingServer::WriteAll(fd, frame.left(cut), stop);
         std::this_thread::sleep_for(std::chrono::milliseconds(80)); // two reads on the client
         MisbehavingServer::WriteAll(fd, frame.mid(cut), stop);

@@ -7,6 +7,7 @@
 #include "protocol/Logger.h"
 #include "protocol/SendPacketThread.h"
 #include "testserver/ScriptedServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -159,11 +160,11 @@ TEST_F(ServerLink, ASilentServerGetsFiveRetriesAndThenTheConnectFailure)
 {
     QElapsedTimer timer;
     timer.start();
-    Start(QStringLiteral("127.0.0.11"), {.Greet = false}, 30);
+    Start(orlin::test::Loopback(11), {.Greet = false}, 30);
     ASSERT_TRUE(WaitUntil([&] { return connectFails > 0; }));
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(server.Accepted(), 6); // the first open and five retries
-    EXPECT_EQ(log.Count(QStringLiteral("TestLink.ReConnect - 127.0.0.11")), 5);
+    EXPECT_EQ(log.Count(QStringLiteral("TestLink.ReConnect - ") + orlin::test::Loopback(11)), 5);
     EXPECT_FALSE(link->ClientSocket().active());
     Serve(80);
     EXPECT_EQ(connectFails, 1);
@@ -175,7 +176,7 @@ TEST_F(ServerLink, AGreetingWithoutLoginEndsInTheLoginFailureWithoutRetry)
 {
     QElapsedTimer timer;
     timer.start();
-    Start(QStringLiteral("127.0.0.12"), {.AnswerVerify = false}, 5000, 60);
+    Start(orlin::test::Loopback(12), {.AnswerVerify = false}, 5000, 60);
     ASSERT_TRUE(WaitUntil([&] { return loginFails > 0; }));
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_GE(timer.elapsed(), 60);
@@ -191,7 +192,7 @@ TEST_F(ServerLink, AGreetingWithoutLoginEndsInTheLoginFailureWithoutRetry)
 
 TEST_F(ServerLink, AConfirmedLoginStopsTheLimitsAndFramesAreHandledInOrder)
 {
-    Start(QStringLiteral("127.0.0.13"), {}, 40, 40);
+    Start(orlin::test::Loopback(13), {}, 40, 40);
     ASSERT_TRUE(LoggedIn());
     Serve(100); // beyond both limits: no timer may fire any more
     EXPECT_EQ(connectFails + loginFails, 0);
@@ -210,7 +211,7 @@ TEST_F(ServerLink, AConfirmedLoginStopsTheLimitsAndFramesAreHandledInOrder)
 
 TEST_F(ServerLink, BodyLinesStopAtTheFirstUnknownOrMiscountedLine)
 {
-    Start(QStringLiteral("127.0.0.14"), {}, 5000, 5000);
+    Start(orlin::test::Loopback(14), {}, 5000, 5000);
     ASSERT_TRUE(LoggedIn());
     server.SendLines("ECH 1\r\nXYZ 2\r\nECH 3\r\n");
     server.SendLines("ECH 4\r\nECH 5 extra\r\nECH 6\r\n");
@@ -222,7 +223,7 @@ TEST_F(ServerLink, BodyLinesStopAtTheFirstUnknownOrMiscountedLine)
 
 TEST_F(ServerLink, ServerNoticesEndTheSessionWithTheirText)
 {
-    Start(QStringLiteral("127.0.0.15"), {.AfterVerify = {"INF TST", "INF CLS", "INF BOT%20Mail"}}, 5000, 5000);
+    Start(orlin::test::Loopback(15), {.AfterVerify = {"INF TST", "INF CLS", "INF BOT%20Mail"}}, 5000, 5000);
     ASSERT_TRUE(WaitUntil([&] { return mainWindow.posted.size() == 2; }));
     EXPECT_EQ(mainWindow.posted[0].msg, WM_SOCKET_RESULT);
     EXPECT_EQ(mainWindow.posted[0].wParam, 0);
@@ -240,7 +241,7 @@ TEST_F(ServerLink, SendingNeedsAConnectionWithItsReceiveThread)
     link = std::make_unique<TestLink>(&mainWindow, 5000, 30000);
     EXPECT_EQ(link->SendText("x"), -1);
     EXPECT_EQ(link->SendTextByBas("PNG\r\n", 0), -1);
-    Start(QStringLiteral("127.0.0.16"), {}, 5000, 5000);
+    Start(orlin::test::Loopback(16), {}, 5000, 5000);
     ASSERT_TRUE(LoggedIn());
     EXPECT_EQ(link->SendTextByBASByICP("kim", "   ", "MEM x\r\n", 0, false), -1);
     EXPECT_EQ(link->SendTextByBASByICP("kim", "lee", "MEM x\r\n", 0, false), 0);
@@ -250,7 +251,7 @@ TEST_F(ServerLink, SendingNeedsAConnectionWithItsReceiveThread)
 
 TEST_F(ServerLink, DisconnectWhileTheReceiveThreadIsMidFrameEndsPromptly)
 {
-    Start(QStringLiteral("127.0.0.17"), {}, 5000, 5000);
+    Start(orlin::test::Loopback(17), {}, 5000, 5000);
     ASSERT_TRUE(LoggedIn());
     // A handler step waiting for the main thread, more lines behind it, and half a frame.
     server.SendRaw(testserver::ScriptedServer::BasFrame("SLW\r\nECH late\r\n") +
@@ -269,7 +270,7 @@ TEST_F(ServerLink, DisconnectWhileTheReceiveThreadIsMidFrameEndsPromptly)
 
 TEST_F(ServerLink, AHandlerMayDisconnectItsOwnConnection)
 {
-    Start(QStringLiteral("127.0.0.18"), {}, 5000, 5000);
+    Start(orlin::test::Loopback(18), {}, 5000, 5000);
     ASSERT_TRUE(LoggedIn());
     link->disconnectInHandler = true;
     server.SendLines("ECH bye\r\nECH never\r\n");
@@ -281,7 +282,7 @@ TEST_F(ServerLink, AHandlerMayDisconnectItsOwnConnection)
 
 TEST_F(ServerLink, WhenTheServerClosesNothingQueuedReachesTheNextConnection)
 {
-    Start(QStringLiteral("127.0.0.19"), {}, 5000, 5000);
+    Start(orlin::test::Loopback(19), {}, 5000, 5000);
     ASSERT_TRUE(LoggedIn());
     server.CloseConnections();
     ASSERT_TRUE(WaitUntil([&] { return !link->ClientSocket().active(); }));
@@ -316,7 +317,7 @@ TEST_F(ServerLink, TrafficCopyShowsTheTargetAndBothDirectionsWhenSwitchedOn)
     auto viewer = std::make_shared<KindsSeen>();
     TLogger::Instance().SetLink(viewer);
     TLogger::Instance().SetEnabled(true);
-    Start(QStringLiteral("127.0.0.20"), {}, 5000, 5000);
+    Start(orlin::test::Loopback(20), {}, 5000, 5000);
     const bool loggedIn = LoggedIn();
     TLogger::Instance().SetEnabled(false);
     TLogger::Instance().SetLink(ProgramsViewerLink());
@@ -325,7 +326,7 @@ TEST_F(ServerLink, TrafficCopyShowsTheTargetAndBothDirectionsWhenSwitchedOn)
     std::lock_guard guard(viewer->lock);
     ASSERT_FALSE(viewer->kinds.isEmpty());
     EXPECT_EQ(viewer->kinds.first(), QStringLiteral("Main"));
-    EXPECT_TRUE(viewer->records.first().contains("TestLink.Address: 127.0.0.20:6931"));
+    EXPECT_TRUE(viewer->records.first().contains(QStringLiteral("TestLink.Address: %1:6931").arg(orlin::test::Loopback(20)).toLatin1()));
     EXPECT_EQ(viewer->kinds.count(QStringLiteral("SS(W)")), 2); // HLO and VRF
     EXPECT_GE(viewer->kinds.count(QStringLiteral("SS(R)")), 1);
 }
@@ -333,3 +334,4 @@ TEST_F(ServerLink, TrafficCopyShowsTheTargetAndBothDirectionsWhenSwitchedOn)
 } // namespace
 
 #include "CSocketTest.moc"
+#include "fakes/LoopbackAddress.h"

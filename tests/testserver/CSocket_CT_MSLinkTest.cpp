@@ -3,6 +3,7 @@
 // drops the link, and a refused verification.
 #include "MessageServerHarness.h"
 #include "testserver/ScriptedServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
 
 TEST_F(MSLinkTest, FirstLinesWaitForTheLoginAndTheStoredNoteLoopFollowsThePages)
 {
-    Start(QStringLiteral("127.0.0.96"));
+    Start(orlin::test::Loopback(96));
     client.Pool.SendTextByBas(address, 6932, "TYP x y\r\n"); // nothing listed yet: dropped
     TCSocket_CT_MS *conn = client.Acquire(address, TCSocket_CT_MS::SMLLine("1", 100));
     ASSERT_NE(conn, nullptr);
@@ -75,7 +76,7 @@ TEST_F(MSLinkTest, FirstLinesWaitForTheLoginAndTheStoredNoteLoopFollowsThePages)
 
 TEST_F(MSLinkTest, DropAfterLoginClosesItsWindowsAndFreesTheConnection)
 {
-    Start(QStringLiteral("127.0.0.97"));
+    Start(orlin::test::Loopback(97));
     server.SetScript({.AfterVerify = {"CON 10 kim u"}});
     QPointer<TCSocket_CT_MS> conn = client.Acquire(address, TCSocket_CT_MS::MKSLine("W", "t"));
     ASSERT_TRUE(WaitUntil([&] { return !LinesStarting("MKS").isEmpty(); }));
@@ -91,7 +92,7 @@ TEST_F(MSLinkTest, DropAfterLoginClosesItsWindowsAndFreesTheConnection)
 
 TEST_F(MSLinkTest, RefusedVerificationEndsTheSessionWithItsCode)
 {
-    Start(QStringLiteral("127.0.0.98"));
+    Start(orlin::test::Loopback(98));
     server.SetScript({.AnswerVerify = false});
     TCSocket_CT_MS *conn = client.Acquire(address, "RDR k\r\n");
     ASSERT_TRUE(WaitUntil([&] { return !LinesStarting("VRF").isEmpty(); }));

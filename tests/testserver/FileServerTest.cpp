@@ -4,6 +4,7 @@
 #include "fakes/EventLoopWait.h"
 #include "platform/Http.h"
 #include "testserver/WebServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QDir>
 #include <QTcpSocket>
@@ -14,7 +15,7 @@ namespace {
 
 using testserver::FileServer;
 
-const QString Address = QStringLiteral("127.0.0.142");
+const QString Address = orlin::test::Loopback(142);
 
 class FileServerTest : public ::testing::Test
 {

@@ -12,6 +12,7 @@
 #include "protocol/UserStores.h"
 #include "testserver/LoginService.h"
 #include "testserver/UserDirectory.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -106,14 +107,14 @@ protected:
 
 TEST_F(LoginRoad, NormalAndCertificateLoginsReachCompletion)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("127.0.0.21")));
+    ASSERT_NO_FATAL_FAILURE(Start(orlin::test::Loopback(21)));
     const QByteArray lok = "LOK ONL  Korean%20(South%20Korea) KOR Debian%20GNU/Linux%2013%20(linux%206.1) 1.0.0.1/ "
                            "8589934592 Test%20CPU%20@%202.00GHz\r\n";
     {
         Road road;
         road.user.LoginID = QStringLiteral("kim");
         road.user.EncPassword = PasswordForm;
-        ASSERT_TRUE(road.Login(QStringLiteral("127.0.0.21"))) << road.posted.Results(0).join("").toStdString();
+        ASSERT_TRUE(road.Login(orlin::test::Loopback(21))) << road.posted.Results(0).join("").toStdString();
         EXPECT_EQ(service->DsBodies(), (QByteArrayList{"HLO NORM   \r\n", "VRF " + Ident + "\r\n", "RSS kim 1\r\n"}));
         EXPECT_EQ(service->SsBodies(), (QByteArrayList{"HLO NORM   \r\n", "VRF " + Ident + "\r\n",
                                                        "LGN kim " + PasswordForm.toLatin1() + "  1\r\n", "MGL 100\r\n",
@@ -146,7 +147,7 @@ TEST_F(LoginRoad, NormalAndCertificateLoginsReachCompletion)
         Road road;
         road.user.LoginMethod = QStringLiteral("C");
         road.user.CertCode = QStringLiteral("CERT-KIM-0001");
-        ASSERT_TRUE(road.Login(QStringLiteral("127.0.0.21")));
+        ASSERT_TRUE(road.Login(orlin::test::Loopback(21)));
         EXPECT_EQ(service->DsBodies().last(), "RSS CERTIFICATION 1\r\n");
         EXPECT_TRUE(service->SsBodies().contains("LGN  CERT-KIM-0001  1\r\n"));
         EXPECT_EQ(road.user.LoginID, "kim");
@@ -157,7 +158,7 @@ TEST_F(LoginRoad, NormalAndCertificateLoginsReachCompletion)
 
 TEST_F(LoginRoad, FailuresEndTheLoginAtOnce)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("127.0.0.22")));
+    ASSERT_NO_FATAL_FAILURE(Start(orlin::test::Loopback(22)));
     struct Case
     {
         QString id, password, cert;
@@ -187,7 +188,7 @@ TEST_F(LoginRoad, FailuresEndTheLoginAtOnce)
         }
         QElapsedTimer timer;
         timer.start();
-        EXPECT_FALSE(road.Login(QStringLiteral("127.0.0.22")));
+        EXPECT_FALSE(road.Login(orlin::test::Loopback(22)));
         EXPECT_EQ(road.posted.Results(0), QStringList{c.text}) << c.id.toStdString();
         EXPECT_LT(timer.elapsed(), 5000);
         EXPECT_EQ(road.user.LoginState, 0);
@@ -200,11 +201,11 @@ TEST_F(LoginRoad, FailuresEndTheLoginAtOnce)
 
 TEST_F(LoginRoad, EnvelopesCarryOnlyPeerCommandsOfTheirSender)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("127.0.0.23")));
+    ASSERT_NO_FATAL_FAILURE(Start(orlin::test::Loopback(23)));
     Road road;
     road.user.LoginID = QStringLiteral("lee");
     road.user.EncPassword = PasswordForm;
-    ASSERT_TRUE(road.Login(QStringLiteral("127.0.0.23")));
+    ASSERT_TRUE(road.Login(orlin::test::Loopback(23)));
     EXPECT_EQ(road.main.Calls.filter("SendTXI").size(), 0); // no organisation: straight to LOK
 
     auto envelope = [](const QByteArray &from, const QByteArray &lines) {
@@ -240,14 +241,14 @@ TEST_F(LoginRoad, EnvelopesCarryOnlyPeerCommandsOfTheirSender)
 
 TEST_F(LoginRoad, LoginElsewhereEndsTheFirstSession)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("127.0.0.25")));
+    ASSERT_NO_FATAL_FAILURE(Start(orlin::test::Loopback(25)));
     Road first, second;
     for (Road *road : {&first, &second}) {
         road->user.LoginID = QStringLiteral("park");
         road->user.EncPassword = PasswordForm;
     }
-    ASSERT_TRUE(first.Login(QStringLiteral("127.0.0.25")));
-    ASSERT_TRUE(second.Login(QStringLiteral("127.0.0.25")));
+    ASSERT_TRUE(first.Login(orlin::test::Loopback(25)));
+    ASSERT_TRUE(second.Login(orlin::test::Loopback(25)));
     const bool ended = WaitUntil([&] { return first.Failed() && first.main.Calls.contains("StartReLogin"); });
     ASSERT_TRUE(ended) << first.main.Calls.join(" | ").toStdString();
     EXPECT_EQ(first.posted.Results(0),
@@ -261,13 +262,13 @@ TEST_F(LoginRoad, LoginElsewhereEndsTheFirstSession)
 TEST_F(LoginRoad, LargeOrganisationLogin)
 {
     constexpr int Members = 30000;
-    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("127.0.0.24"), Members));
+    ASSERT_NO_FATAL_FAILURE(Start(orlin::test::Loopback(24), Members));
     Road road;
     road.user.LoginID = QStringLiteral("boss");
     road.user.EncPassword = PasswordForm;
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(road.Login(QStringLiteral("127.0.0.24"), 300000));
+    ASSERT_TRUE(road.Login(orlin::test::Loopback(24), 300000));
     const qint64 elapsed = timer.elapsed();
     std::cout << "[ timing   ] login with " << Members << " organisation buddies: " << elapsed << " ms\n";
     RecordProperty("LoginMs", int(elapsed));

@@ -4,6 +4,7 @@
 #include "testserver/MessageServer.h"
 #include "MessageServerHarness.h"
 #include "protocol/Logger.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ protected:
 
 TEST_F(MessageServerTest, NoteReachesItsRecipientWholeAndIsAcknowledgedOnceStored)
 {
-    Start(QStringLiteral("127.0.0.91"));
+    Start(orlin::test::Loopback(91));
     auto kim = Client(QStringLiteral("kim"));
     auto lee = Client(QStringLiteral("lee"));
 
@@ -101,7 +102,7 @@ TEST_F(MessageServerTest, NoteReachesItsRecipientWholeAndIsAcknowledgedOnceStore
 
 TEST_F(MessageServerTest, NoteThatCouldNotBeStoredIsNotAcknowledgedAndStaysListed)
 {
-    Start(QStringLiteral("127.0.0.92"));
+    Start(orlin::test::Loopback(92));
     auto kim = Client(QStringLiteral("kim"));
     auto lee = Client(QStringLiteral("lee"));
     kim->Acquire(address, TCSocket_CT_MS::MKRLine("WKEY-2"));
@@ -132,7 +133,7 @@ TEST_F(MessageServerTest, NoteThatCouldNotBeStoredIsNotAcknowledgedAndStaysListe
 
 TEST_F(MessageServerTest, ChatSessionOfThreeCarriesEveryLineToAllMembersInOrder)
 {
-    Start(QStringLiteral("127.0.0.93"));
+    Start(orlin::test::Loopback(93));
     auto kim = Client(QStringLiteral("kim"));
     auto lee = Client(QStringLiteral("lee"));
     auto park = Client(QStringLiteral("park"));
@@ -172,7 +173,7 @@ TEST_F(MessageServerTest, ChatSessionOfThreeCarriesEveryLineToAllMembersInOrder)
 
 TEST_F(MessageServerTest, StoredFileSessionCarriesMemoAndListPages)
 {
-    Start(QStringLiteral("127.0.0.94"));
+    Start(orlin::test::Loopback(94));
     auto kim = Client(QStringLiteral("kim"));
     auto lee = Client(QStringLiteral("lee"));
     kim->Acquire(address, TCSocket_CT_MS::MKFLine("FILE-W1", "1", "file-pw"));
@@ -221,7 +222,7 @@ TEST_F(MessageServerTest, StoredFileSessionCarriesMemoAndListPages)
 
 TEST_F(MessageServerTest, LoginWithAnotherPasswordFormIsRefused)
 {
-    Start(QStringLiteral("127.0.0.211"));
+    Start(orlin::test::Loopback(211));
     // The password itself, the hash in capitals, nothing: only the exact form is accepted.
     for (const QString &form :
          {QStringLiteral("orlin1234"), QString::fromLatin1(TestPasswordForm).toUpper(), QString()}) {
@@ -238,7 +239,7 @@ TEST_F(MessageServerTest, LoginWithAnotherPasswordFormIsRefused)
 
 TEST_F(MessageServerTest, ServerNamedOnlyByAPeerIsNeverConnectedNorGivenTheLogin)
 {
-    Start(QStringLiteral("127.0.0.95"));
+    Start(orlin::test::Loopback(95));
     auto kim = Client(QStringLiteral("kim"), false);
     EXPECT_EQ(kim->Acquire(address, TCSocket_CT_MS::RDRLine("KEY")), nullptr);
     EXPECT_EQ(kim->Made(), 0);

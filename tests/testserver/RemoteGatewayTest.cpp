@@ -3,6 +3,7 @@
 #include "testserver/RemoteGateway.h"
 #include "remote/Lib/RmtCrypt.h"
 #include "remote/Lib/RmtZLib.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QTcpSocket>
 #include <QTest>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.61.2");
+const QString Address = orlin::test::Loopback(2);
 
 class RemoteGatewayTest : public ::testing::Test
 {

@@ -12,6 +12,7 @@
 #include "testserver/LoginService.h"
 #include "testserver/SessionCommandService.h"
 #include "testserver/UserDirectory.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ protected:
         return client;
     }
 
-    const QString address = QStringLiteral("127.0.0.73");
+    const QString address = orlin::test::Loopback(73);
     testserver::UserDirectory directory;
     std::unique_ptr<testserver::LoginService> service;
 };
@@ -263,7 +264,7 @@ namespace {
 TEST_F(SessionCommandsOnLoopback, MessageServerAndRelayRequestsNameTheServiceAddresses)
 {
     auto kim = LoggedIn("kim");
-    const QString server = QStringLiteral("127.0.0.73");
+    const QString server = orlin::test::Loopback(73);
     // Every kind of note, chat and transfer is served; another kind is refused.
     for (const char *kind : {"0", "1", "2", "3", "5", "6", "7", "9"}) {
         SCOPED_TRACE(kind);

@@ -7,6 +7,7 @@
 #include "remote/Lib/RmtHttpPortalClient.h"
 #include "testserver/RemoteGatewayPortal.h"
 #include "testserver/TestHostProgram.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.68.30");
+const QString Address = orlin::test::Loopback(30);
 constexpr int ProcessTimeoutMs = 20000;
 
 // A viewer's portal client under a one-time name, told of every host that logs in or out.
@@ -142,7 +143,7 @@ TEST(TestHostProgram, LogsInUnderItsRealNameAndEndsOnTheLogoutMessage)
 
 TEST(TestHostProgram, TheTestServiceCanPlayTheHostBesideItsGateway)
 {
-    const QString address = QStringLiteral("127.0.68.31");
+    const QString address = orlin::test::Loopback(31);
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.start(Program("orlin-testserver"),

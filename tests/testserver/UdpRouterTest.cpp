@@ -3,6 +3,7 @@
 #include "testserver/UdpRouter.h"
 
 #include "fakes/EventLoopWait.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString RouterAddress = QStringLiteral("127.0.0.90");
+const QString RouterAddress = orlin::test::Loopback(90);
 
 QByteArray NextDatagram(QUdpSocket &socket)
 {
@@ -24,8 +25,8 @@ struct UdpRouterTest : ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(router.Listen()) << router.Error().toStdString();
-        ASSERT_TRUE(a.bind(QHostAddress(QStringLiteral("127.0.0.91")), 18465)); // port value 8520
-        ASSERT_TRUE(b.bind(QHostAddress(QStringLiteral("127.0.0.92")), 18721)); // port value 8521
+        ASSERT_TRUE(a.bind(QHostAddress(orlin::test::Loopback(91)), 18465)); // port value 8520
+        ASSERT_TRUE(b.bind(QHostAddress(orlin::test::Loopback(92)), 18721)); // port value 8521
     }
 
     void ToRouter(QUdpSocket &from, const QByteArray &datagram)

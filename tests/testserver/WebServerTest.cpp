@@ -5,6 +5,7 @@
 #include "core/UserInfo.h"
 #include "fakes/RecordingMainWindow.h"
 #include "platform/Http.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.0.41");
+const QString Address = orlin::test::Loopback(41);
 
 class WebServerTest : public ::testing::Test
 {
@@ -60,7 +61,7 @@ TEST_F(WebServerTest, TheServiceIniIsServedAndReadsAsACurrentServiceOnTheSameAdd
     EXPECT_EQ(ini.DSList, QStringList{Address});
     EXPECT_EQ(ini.MSList, QStringList{Address});
     EXPECT_EQ(std::tuple(ini.InstallVer, ini.CurrentCount, ini.MustCount), std::tuple(1, 1, 1));
-    EXPECT_EQ(user.RootPathInfo.Update, QStringLiteral("http://127.0.0.41:6935/orlin/update/"));
+    EXPECT_EQ(user.RootPathInfo.Update, QStringLiteral("http://%1:6935/orlin/update/").arg(Address));
     EXPECT_EQ(mainWindow.organisations,
               (QStringList{QStringLiteral("NUM_ORG=1"), QStringLiteral("ORG_NAME1=오린 주식회사"),
                            QStringLiteral("ORG_CODE1=ORG1"), QStringLiteral("SERVER_NO1=1")}));

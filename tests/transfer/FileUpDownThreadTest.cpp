@@ -4,6 +4,7 @@
 #include "TransferFixture.h"
 #include "testserver/FileServer.h"
 #include "transfer/FileUpDownRecord.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QMutex>
 
@@ -12,8 +13,8 @@ namespace {
 using testserver::FileServer;
 using Thread = TFileUpDownThread;
 
-const QString Address = QStringLiteral("127.0.0.141");
-const QString NobodyThere = QStringLiteral("127.0.0.149");
+const QString Address = orlin::test::Loopback(141);
+const QString NobodyThere = orlin::test::Loopback(149);
 
 class Upload : public TransferTest
 {

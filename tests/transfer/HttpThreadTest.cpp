@@ -4,6 +4,7 @@
 #include "TransferFixture.h"
 #include "testserver/WebServer.h"
 #include "transfer/HiddenDownload.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -13,7 +14,7 @@ namespace {
 using testserver::WebServer;
 using Thread = THttpThread;
 
-const QString Address = QStringLiteral("127.0.0.140");
+const QString Address = orlin::test::Loopback(140);
 
 QString url(const QString &path)
 {

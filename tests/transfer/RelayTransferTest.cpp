@@ -3,13 +3,14 @@
 #include "PeerTransferFixture.h"
 #include "testserver/FileRelayServer.h"
 #include "transfer/RelayJoin.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 
 namespace {
 
-const QString RelayAddress = QStringLiteral("127.0.0.61");
+const QString RelayAddress = orlin::test::Loopback(61);
 
 struct Joined
 {
@@ -103,7 +104,7 @@ TEST_F(RelayTransferTest, AJoinEndedInsideTheSocketsOwnCallsHandsTheSocketOverAf
     // writes its id and ends inside flush, and its callback frees both the socket (taking its
     // descriptor) and the join, as the set-up controllers do.
     QTcpServer instant;
-    ASSERT_TRUE(instant.listen(QHostAddress(QStringLiteral("127.0.0.62")), 0));
+    ASSERT_TRUE(instant.listen(QHostAddress(orlin::test::Loopback(62)), 0));
     QTcpSocket *relaySide = nullptr;
     QObject::connect(&instant, &QTcpServer::newConnection, [&] {
         relaySide = instant.nextPendingConnection();
@@ -113,7 +114,7 @@ TEST_F(RelayTransferTest, AJoinEndedInsideTheSocketsOwnCallsHandsTheSocketOverAf
     Joined joined;
     TRelayJoin *join = nullptr;
     join = new TRelayJoin(
-        QStringLiteral("127.0.0.62"), "kim",
+        orlin::test::Loopback(62), "kim",
         [&](QTcpSocket *socket, qint32 number) {
             joined.Stream = socket ? TSocketPeerStream::FromSocket(socket) : nullptr;
             joined.Number = number;

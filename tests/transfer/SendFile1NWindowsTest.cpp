@@ -6,6 +6,7 @@
 #include "transfer/SendFile1NForm.h"
 #include "transfer/SendFile1NGrid.h"
 #include "transfer/SendFileMemo.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -133,8 +134,8 @@ protected:
         return texts;
     }
 
-    ManySide park{QStringLiteral("park"), QStringLiteral("127.0.0.74")};
-    ManySide choi{QStringLiteral("choi"), QStringLiteral("127.0.0.75")};
+    ManySide park{QStringLiteral("park"), orlin::test::Loopback(74)};
+    ManySide choi{QStringLiteral("choi"), orlin::test::Loopback(75)};
 };
 
 TEST_F(SendFile1NWindowsTest, AFolderWithAMemoReachesThreePeopleAndTheWindowClosesWhenAllAreDone)

@@ -9,12 +9,13 @@
 #include "testserver/FileRelayServer.h"
 #include "testserver/MessageServer.h"
 #include "transfer/FileTransferSetup.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QMetaObject>
 #include <QTcpServer>
 
 inline const QByteArray HubIdentification = "Orlin test identification text 34c";
-inline const QString HubServerAddress = QStringLiteral("127.0.0.71");
+inline const QString HubServerAddress = orlin::test::Loopback(71);
 
 class HubSide : public RecordingMainWindow
 {
@@ -307,8 +308,8 @@ protected:
     testserver::UserDirectory directory;
     std::unique_ptr<testserver::MessageServer> server;
     std::unique_ptr<testserver::FileRelayServer> relay;
-    Side kim{QStringLiteral("kim"), QStringLiteral("127.0.0.72")};
-    Side lee{QStringLiteral("lee"), QStringLiteral("127.0.0.73")};
+    Side kim{QStringLiteral("kim"), orlin::test::Loopback(72)};
+    Side lee{QStringLiteral("lee"), orlin::test::Loopback(73)};
     std::unique_ptr<FileSendController> sendController;
     std::unique_ptr<FileRecvController> recvController;
 };

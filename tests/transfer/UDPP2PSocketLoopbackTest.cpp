@@ -5,6 +5,7 @@
 
 #include "fakes/EventLoopWait.h"
 #include "testserver/UdpRouter.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@
 
 namespace {
 
-const QString RouterAddress = QStringLiteral("127.0.0.80");
-const QString ClosedAddress = QStringLiteral("127.0.0.89"); // nothing listens there
+const QString RouterAddress = orlin::test::Loopback(80);
+const QString ClosedAddress = orlin::test::Loopback(89); // nothing listens there
 
 struct Side
 {
@@ -28,8 +29,8 @@ struct UDPP2PLoopbackTest : ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(router.Listen()) << router.Error().toStdString();
-        Prepare(caller, QStringLiteral("127.0.0.81"), callee);
-        Prepare(callee, QStringLiteral("127.0.0.82"), caller);
+        Prepare(caller, orlin::test::Loopback(81), callee);
+        Prepare(callee, orlin::test::Loopback(82), caller);
     }
 
     // The chat session carries each command to the other side a little later.

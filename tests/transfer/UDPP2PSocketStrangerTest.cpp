@@ -6,6 +6,8 @@
 
 #include "fakes/EventLoopWait.h"
 
+#include "fakes/LoopbackAddress.h"
+
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -14,10 +16,10 @@ using platform::PortNumberToRaw;
 
 namespace {
 
-const QString ChannelAddress = QStringLiteral("127.0.0.81");
-const QString PartnerAddress = QStringLiteral("127.0.0.82");
-const QString RouterAddress = QStringLiteral("127.0.0.83");
-const QString StrangerAddress = QStringLiteral("127.0.0.84");
+const QString ChannelAddress = orlin::test::Loopback(81);
+const QString PartnerAddress = orlin::test::Loopback(82);
+const QString RouterAddress = orlin::test::Loopback(83);
+const QString StrangerAddress = orlin::test::Loopback(84);
 
 QByteArray hex(const char *h)
 {

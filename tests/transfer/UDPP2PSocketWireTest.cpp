@@ -4,6 +4,7 @@
 #include "transfer/UDPP2PSocket.h"
 
 #include "fakes/EventLoopWait.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -13,8 +14,8 @@ using platform::PortNumberToRaw;
 
 namespace {
 
-const QString ChannelAddress = QStringLiteral("127.0.0.71");
-const QString PeerAddress = QStringLiteral("127.0.0.72");
+const QString ChannelAddress = orlin::test::Loopback(71);
+const QString PeerAddress = orlin::test::Loopback(72);
 
 QByteArray hex(const char *h)
 {
@@ -170,7 +171,7 @@ TEST_F(UDPP2PWireTest, AThirdSocketIsNotHeardOnceConnected)
 {
     ConnectAsAnswerer(true);
     QUdpSocket third;
-    ASSERT_TRUE(third.bind(QHostAddress(QStringLiteral("127.0.0.73")), 0));
+    ASSERT_TRUE(third.bind(QHostAddress(orlin::test::Loopback(73)), 0));
     ToChannel("3002" + hex("0001 0001") + "x", &third);
     ToChannel("1003", &third);
     ToChannel("3001" + hex("0a000001 2148"), &third);

@@ -10,6 +10,7 @@
 #include "fakes/FakeCameras.h"
 #include "testserver/UdpRouter.h"
 #include "transfer/CommandPacking.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -22,7 +23,7 @@
 
 namespace {
 
-const QString RouterAddress = QStringLiteral("127.0.0.90");
+const QString RouterAddress = orlin::test::Loopback(90);
 
 struct Party
 {
@@ -122,7 +123,7 @@ struct VChatCallTest : ::testing::Test
     }
 
     testserver::UdpRouter router{RouterAddress};
-    Party a{QStringLiteral("127.0.0.91"), 440}, b{QStringLiteral("127.0.0.92"), 1000};
+    Party a{orlin::test::Loopback(91), 440}, b{orlin::test::Loopback(92), 1000};
 };
 
 TEST_F(VChatCallTest, EachSideHearsAndSeesTheOther)

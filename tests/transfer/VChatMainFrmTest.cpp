@@ -8,6 +8,7 @@
 #include "fakes/FakeAudioStreams.h"
 #include "fakes/FakeCameras.h"
 #include "transfer/CommandPacking.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ struct VChatMainFrmTest : ::testing::Test
     TfrmVChatMain *Open(const QByteArray &code)
     {
         TVChatCallSetup setup;
-        setup.OwnAddress = QStringLiteral("127.0.0.93");
+        setup.OwnAddress = orlin::test::Loopback(93);
         setup.BindAddress = setup.OwnAddress;
         auto *window = new TfrmVChatMain(nullptr, code, QStringLiteral("김철수"), setup, {&audio, &cameras});
         windows << window;

@@ -10,6 +10,7 @@
 #include "testserver/RemoteGateway.h"
 #include "testserver/RemoteGatewayPortal.h"
 #include "testserver/RemoteTestHost.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QDir>
 #include <QProcess>
@@ -20,7 +21,7 @@ using namespace plugintest;
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.75.21");
+const QString Address = orlin::test::Loopback(21);
 
 // The site's settings with the relay on the test's own address.
 QByteArray SiteWithRelay(const QString &address)

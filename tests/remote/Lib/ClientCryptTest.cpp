@@ -3,12 +3,13 @@
 #include "ClientTestSupport.h"
 #include "remote/Lib/RmtCode.h"
 #include "remote/Lib/RmtZLib.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.61.3");
+const QString Address = orlin::test::Loopback(3);
 const TRmtControlAddends Addends{37, 29, 23, 15, 12};
 
 class ClientCryptTest : public ::testing::Test

@@ -1,5 +1,6 @@
 #include "ClientTestSupport.h"
 #include "remote/Lib/RmtZLib.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.61.1");
+const QString Address = orlin::test::Loopback(1);
 
 TRmtConnection::Options ConnectionOptions()
 {

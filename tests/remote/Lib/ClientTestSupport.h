@@ -5,6 +5,7 @@
 #include "RmtTestSupport.h"
 #include "remote/Lib/RmtClientModule.h"
 #include "testserver/RemoteGateway.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QStringList>
 #include <QTest>
@@ -110,7 +111,7 @@ protected:
         LogModuleEvents(module, log);
     }
 
-    const QString Address = QStringLiteral("127.0.61.1");
+    const QString Address = orlin::test::Loopback(1);
     testserver::RemoteGateway gateway{{Address, testserver::RemoteGateway::DefaultPort, {}}};
     TRmtConnection connection{GatewayConnectionOptions(Address)};
     TRmtClientModule module;

@@ -170,7 +170,7 @@ TEST(CodeFormat, ReaderErrorsAndTheirTexts)
         {"D=2010-13-40;", QStringLiteral("Invalid argument to date encode\r\nInvalid date format.")},
     };
     for (const auto &[code, message] : cases)
-        EXPECT_EQ(messageOf([&] { TRmtValue::FromCode(code); }), message) << code.constData();
+        EXPECT_EQ(messageOf([&code = code] { TRmtValue::FromCode(code); }), message) << code.constData();
 
     // A long text is quoted by its start only.
     const QByteArray screen = "ZZ=" + QByteArray(5000, 'a');

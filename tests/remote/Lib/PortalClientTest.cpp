@@ -1,12 +1,13 @@
 #include "PortalTestSupport.h"
 #include "core/CommonClass.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.64.1");
+const QString Address = orlin::test::Loopback(1);
 
 class PortalClientTest : public ::testing::Test
 {

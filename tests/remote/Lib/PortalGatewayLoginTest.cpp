@@ -4,11 +4,13 @@
 // quiet, and the others hear of the old login's end and the new one.
 #include "remote/Lib/PortalTestSupport.h"
 
+#include "fakes/LoopbackAddress.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.91.40");
+const QString Address = orlin::test::Loopback(40);
 
 // The parameters record a client was given, as (field, kind, content) texts.
 QStringList Fields(const TRmtRecord &record)

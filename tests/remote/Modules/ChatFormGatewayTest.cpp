@@ -5,13 +5,14 @@
 #include "remote/Modules/RdUserChatField.h"
 #include "remote/Modules/rdChatForm.h"
 #include "testserver/RemoteTestHost.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QTextBlock>
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.72.3");
+const QString Address = orlin::test::Loopback(3);
 
 struct Guest
 {

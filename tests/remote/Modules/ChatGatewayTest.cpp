@@ -4,12 +4,13 @@
 #include "remote/Lib/PortalTestSupport.h"
 #include "remote/Modules/RmtPChat.h"
 #include "testserver/RemoteTestHost.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.69.2");
+const QString Address = orlin::test::Loopback(2);
 
 // Logs the module's room events; OnNewUI links window to the room it names.
 void LogChatEvents(TRmtPChat &module, TRmtPChatUI &window, EventLines &events)

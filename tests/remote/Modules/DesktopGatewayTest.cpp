@@ -3,6 +3,7 @@
 #include "DesktopTestSupport.h"
 #include "remote/Lib/PortalTestSupport.h"
 #include "remote/Modules/rmtScrUtils.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -20,7 +21,7 @@ QString GatewayAddress()
         QStringLiteral("EachWindowReadsItsOwnHostsParameters"),
     };
     const char *name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    return QStringLiteral("127.0.67.%1").arg(tests.indexOf(QString::fromLatin1(name)) + 2);
+    return orlin::test::Loopback(tests.indexOf(QString::fromLatin1(name)) + 2);
 }
 
 QByteArray TextSet(const QString &text)

@@ -7,6 +7,7 @@
 #include "remote/Modules/ScreenPlayback.h"
 #include "remote/Modules/rmtScreenCapture.h"
 #include "remote/Modules/rmtpDesktopHost.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ QString GatewayAddress()
         QStringLiteral("TwoViewersAdmittedInOneBatchEachGetOnePicture"),
     };
     const char *name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    return QStringLiteral("127.0.68.%1").arg(tests.indexOf(QString::fromLatin1(name)) + 2);
+    return orlin::test::Loopback(tests.indexOf(QString::fromLatin1(name)) + 2);
 }
 
 QImage Screen()

@@ -4,12 +4,13 @@
 #include "remote/Lib/PortalTestSupport.h"
 #include "remote/Modules/RmtFileUtils.h"
 #include "testserver/RemoteTestHost.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.69.1");
+const QString Address = orlin::test::Loopback(1);
 
 struct FileEnd
 {

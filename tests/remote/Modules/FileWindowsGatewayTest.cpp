@@ -8,6 +8,7 @@
 #include "remote/Modules/rdFileBrowser.h"
 #include "remote/Modules/rdFileTransfer.h"
 #include "testserver/RemoteTestHostFiles.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.72.1");
+const QString Address = orlin::test::Loopback(1);
 
 class FileWindowsGateway : public ::testing::Test
 {

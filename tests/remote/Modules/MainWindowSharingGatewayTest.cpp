@@ -8,6 +8,7 @@
 #include "remote/Modules/rmtScreenCapture.h"
 #include "testserver/RemoteTestDesktopViewer.h"
 #include "testserver/RemoteTestHost.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.72.2");
+const QString Address = orlin::test::Loopback(2);
 
 QImage Screen()
 {

@@ -6,6 +6,7 @@
 #include "remote/Modules/ScreenImage.h"
 #include "remote/Modules/ScreenPlayback.h"
 #include "testserver/TestHostProgram.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QAbstractButton>
 #include <QListWidget>
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.68.20");
+const QString Address = orlin::test::Loopback(20);
 const QString RealName = QStringLiteral("01055512345");
 
 // Keeps the screen data apart from the cursor data, whatever bytes they hold.

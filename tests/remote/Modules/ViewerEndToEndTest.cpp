@@ -11,6 +11,7 @@
 #include "remote/Modules/rdDesktopViewer.h"
 #include "remote/Modules/rmtScreenCapture.h"
 #include "remote/Modules/rmtpDesktopHost.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,7 +25,7 @@
 
 namespace {
 
-const QString Address = QStringLiteral("127.0.71.9");
+const QString Address = orlin::test::Loopback(9);
 const QString Stamp = QStringLiteral("20120503140509");
 
 QImage HostScreen()

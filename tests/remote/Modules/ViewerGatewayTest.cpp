@@ -7,6 +7,7 @@
 #include "remote/Modules/ViewerProgram.h"
 #include "testserver/RemoteGatewayPortal.h"
 #include "testserver/RemoteTestHost.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -24,7 +25,7 @@ QString GatewayAddress()
         QStringLiteral("TwoHostsWithOneRealNameOpenNothingUntilOneLeaves"),
     };
     const char *name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    return QStringLiteral("127.0.70.%1").arg(tests.indexOf(QString::fromLatin1(name)) + 2);
+    return orlin::test::Loopback(tests.indexOf(QString::fromLatin1(name)) + 2);
 }
 
 class ViewerGateway : public ::testing::Test

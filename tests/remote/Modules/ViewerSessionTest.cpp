@@ -13,6 +13,8 @@
 #include "remote/Modules/rdDesktopViewer.h"
 #include "testserver/RemoteTestHost.h"
 
+#include "fakes/LoopbackAddress.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -83,7 +85,7 @@ struct Viewer
 class ViewerSession : public ::testing::Test
 {
 protected:
-    explicit ViewerSession(QString address = QStringLiteral("127.0.91.1"))
+    explicit ViewerSession(QString address = orlin::test::Loopback(1))
         : address(std::move(address))
     {}
 
@@ -217,7 +219,7 @@ class ViewerSessionEnd : public ViewerSession, public ::testing::WithParamInterf
 {
 protected:
     ViewerSessionEnd()
-        : ViewerSession(QStringLiteral("127.0.91.2"))
+        : ViewerSession(orlin::test::Loopback(2))
     {}
 };
 
@@ -299,19 +301,19 @@ TEST(ViewerBadStart, EachEndsWithinTheTimeOutWithItsMessageAndExitCode)
     const int timeoutMs = 3000;
     const QString port = QString::number(testserver::RemoteGateway::DefaultPort);
     const BadStart cases[] = {
-        {"no listener", QStringLiteral("127.0.91.10"), port, -1, TControlMainForm::ExitRefused,
+        {"no listener", orlin::test::Loopback(10), port, -1, TControlMainForm::ExitRefused,
          QStringLiteral("연결이 거부되었습니다")},
-        {"HTTP 404", QStringLiteral("127.0.91.11"), port, NotAGateway::Http404, TControlMainForm::ExitNotGateway,
+        {"HTTP 404", orlin::test::Loopback(11), port, NotAGateway::Http404, TControlMainForm::ExitNotGateway,
          QStringLiteral("원격제어 게이트웨이가 아닙니다")},
-        {"silent", QStringLiteral("127.0.91.12"), port, NotAGateway::Silent, TControlMainForm::ExitNoAnswer,
+        {"silent", orlin::test::Loopback(12), port, NotAGateway::Silent, TControlMainForm::ExitNoAnswer,
          QStringLiteral("3초 안에 게이트웨이의 응답이 없습니다")},
-        {"garbage", QStringLiteral("127.0.91.13"), port, NotAGateway::Garbage, TControlMainForm::ExitNotGateway,
+        {"garbage", orlin::test::Loopback(13), port, NotAGateway::Garbage, TControlMainForm::ExitNotGateway,
          QStringLiteral("원격제어 게이트웨이가 아닙니다")},
-        {"port abc", QStringLiteral("127.0.91.14"), QStringLiteral("abc"), NotAGateway::Silent,
+        {"port abc", orlin::test::Loopback(14), QStringLiteral("abc"), NotAGateway::Silent,
          TControlMainForm::ExitBadPort, QStringLiteral("포트 번호 \"abc\"")},
-        {"port 0", QStringLiteral("127.0.91.14"), QStringLiteral("0"), NotAGateway::Silent,
+        {"port 0", orlin::test::Loopback(14), QStringLiteral("0"), NotAGateway::Silent,
          TControlMainForm::ExitBadPort, QStringLiteral("포트 번호 \"0\"")},
-        {"port 70000", QStringLiteral("127.0.91.14"), QStringLiteral("70000"), NotAGateway::Silent,
+        {"port 70000", orlin::test::Loopback(14), QStringLiteral("70000"), NotAGateway::Silent,
          TControlMainForm::ExitBadPort, QStringLiteral("포트 번호 \"70000\"")},
     };
     for (const BadStart &c : cases) {
@@ -345,7 +347,7 @@ TEST(ViewerBadStart, EachEndsWithinTheTimeOutWithItsMessageAndExitCode)
 TEST(ViewerBadStart, AutoReLoginTriesAgainWithLongerPausesThenGivesUp)
 {
     NotAGateway server(NotAGateway::Silent);
-    ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.91.15")), testserver::RemoteGateway::DefaultPort));
+    ASSERT_TRUE(server.listen(QHostAddress(orlin::test::Loopback(15)), testserver::RemoteGateway::DefaultPort));
     ViewerWindowHarness harness;
     TControlMainFormEnvironment environment = harness.Environment();
     environment.StartTimeoutMs = 300;
@@ -357,7 +359,7 @@ TEST(ViewerBadStart, AutoReLoginTriesAgainWithLongerPausesThenGivesUp)
     form.StartRetryForMs = 1500;
     QElapsedTimer clock;
     clock.start();
-    form.RunFromCommandLine(QStringLiteral("kim"), QStringLiteral("127.0.91.15"),
+    form.RunFromCommandLine(QStringLiteral("kim"), orlin::test::Loopback(15),
                             QString::number(testserver::RemoteGateway::DefaultPort), ViewerUser);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 10000));
     // Tries at about 0, 0.4, 0.9, 1.4 s: each makes its own connection; then the message.
