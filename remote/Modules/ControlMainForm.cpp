@@ -1,4 +1,5 @@
 #include "remote/Modules/ControlMainForm.h"
+#include "remote/Modules/ControlDesktopWindows.h"
 
 #include "core/LogThread.h"
 #include "platform/Messages.h"
@@ -131,6 +132,12 @@ TControlMainForm::~TControlMainForm()
     FClient->Disconnect();
     FDesktopControl.SetClient(nullptr);
     FClient->PortalLog = nullptr;
+    // The desktop windows reach into the form's members as they go: they go now, while the form
+    // is whole, rather than among the children QWidget deletes after the members are gone.
+    const QObjectList children = this->children();
+    for (QObject *child : children)
+        if (auto *windows = dynamic_cast<TControlDesktopWindows *>(child))
+            delete windows;
 }
 
 void TControlMainForm::BuildSetupPage()

@@ -273,17 +273,18 @@ TEST_F(BuddyCommands, PopupsPrepareForTheirNode)
 
 TEST_F(BuddyCommands, TheTreeDrawsCountsMarksAndPlainNames)
 {
-    // A group of five with two online and a sub-group.
+    // A group of five with three online (lee, a1, a2) and a sub-group. The caption counts the
+    // members' own records, whatever the group's stored counter says.
     for (const char *id : {"a1", "a2"})
         AddBuddy(id, "G1", "ONL");
     AddBuddy("b<i>x</i>", "G1", "OFF"); // shown as it is, not as markup
     model->RebuildBuddyTree(false);
     TGroupInfo *g1 = model->GroupAt(GroupNode("G1"));
-    g1->SetOnlineCount(2);
+    g1->SetOnlineCount(0);
     g1->SetChildCount(1);
     TBuddyTreeDelegate delegate(*model);
-    EXPECT_EQ(delegate.Caption(GroupNode("G1")), QStringLiteral("NG1 (2/5)"));
-    EXPECT_EQ(delegate.Caption(GroupNode("G2")), QStringLiteral("NG2 (0/1)"));
+    EXPECT_EQ(delegate.Caption(GroupNode("G1")), QStringLiteral("NG1 (3/5)"));
+    EXPECT_EQ(delegate.Caption(GroupNode("G2")), QStringLiteral("NG2 (1/1)"));
 
     // The picture: marks, the group with its sub-group image, a drop target.
     delegate.Install(view);

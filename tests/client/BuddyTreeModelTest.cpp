@@ -202,9 +202,10 @@ TEST_F(BuddyTreeFixture, APresenceBurstMovesRowsInPlaceAndTellsEachGroupAtMostTw
     EXPECT_EQ(bob.parent(), model->OnlineIndex());
 
     QCoreApplication::processEvents();
-    // At most one notice at once and one at the end of the turn per group; the last one covers
-    // every row that changed since the first.
-    EXPECT_LE(changedRows.size(), 4);
+    // At most one notice at once and one at the end of the turn per parent (the two groups, and
+    // the top level, whose group rows carry the online counts); the last one covers every row
+    // that changed since the first.
+    EXPECT_LE(changedRows.size(), 6);
     EXPECT_TRUE(changedRows.contains(QPair<int, int>(0, 6))) << changedRows.size();
     changedRows.clear();
     QCoreApplication::processEvents();

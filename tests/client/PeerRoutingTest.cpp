@@ -1,6 +1,7 @@
 // Where the commands of another user's messenger and the message servers' answers go: each to
 // the window of its session, side or key, with the answers the peer waits for, or nowhere.
 #include "PeerRoutingFixture.h"
+#include "fakes/LoopbackAddress.h"
 #include "conversations/ConversationServices.h"
 #include "core/BuddyInfoList.h"
 #include "protocol/MSList.h"
@@ -11,7 +12,7 @@ class PeerRouting : public PeerRoutingFixture
 {
 protected:
     PeerRouting()
-        : PeerRoutingFixture(QStringLiteral("127.0.0.110"))
+        : PeerRoutingFixture(orlin::test::Loopback(110))
     {}
 
     void SetUp() override

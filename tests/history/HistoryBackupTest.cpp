@@ -336,7 +336,8 @@ TEST_F(HistoryBackup, FailedBackUpsTellTheUserAndNeverFillTheGauge)
     backup.Upload = nullptr;
     services->Answers = {true};
     form->MImg_UploadClick();
-    Serve(50);
+    // The check runs on a worker: wait for its message rather than a fixed pause.
+    EXPECT_TRUE(WaitUntil([&] { return !backup.Messages.isEmpty(); }, 10000));
     EXPECT_EQ(backup.Upload, nullptr);
     EXPECT_EQ(backup.Messages,
               QStringList{QStringLiteral("파일 업로드|파일 업로드 에러\r\n\r\n- 파일 서버 주소가 없습니다.")});

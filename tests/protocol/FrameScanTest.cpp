@@ -146,7 +146,9 @@ TEST(FrameScan, GarbageIsScannedInLinearTime)
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(takeAll(buffer), QByteArrayList{Ping});
-    EXPECT_LT(timer.elapsed(), 5000);
+    // A scan that probed back over the buffer would take hours on these 2.4 MB; the bound leaves
+    // room for the sanitizers and the fuzzer's coverage on a busy two-core machine.
+    EXPECT_LT(timer.elapsed(), 30000);
 }
 
 } // namespace

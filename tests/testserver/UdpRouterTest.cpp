@@ -13,6 +13,14 @@ namespace {
 
 const QString RouterAddress = orlin::test::Loopback(90);
 
+// The four address bytes of this process's loopback address <host>, as the wire carries them.
+QByteArray AddressBytes(int host)
+{
+    const quint32 ip = orlin::test::LoopbackIPv4(host);
+    const char bytes[4] = {char(ip >> 24), char(ip >> 16), char(ip >> 8), char(ip)};
+    return QByteArray(bytes, 4);
+}
+
 QByteArray NextDatagram(QUdpSocket &socket)
 {
     if (!WaitUntil([&] { return socket.hasPendingDatagrams(); }, 2000))
@@ -41,11 +49,11 @@ struct UdpRouterTest : ::testing::Test
 TEST_F(UdpRouterTest, AnswersWithTheObservedEndpointAndForwards)
 {
     ToRouter(a, "3001");
-    EXPECT_EQ(NextDatagram(a).toHex(' '), QByteArray::fromHex("33303031 7f00005b 2148").toHex(' '));
+    EXPECT_EQ(NextDatagram(a).toHex(' '), ("3001" + AddressBytes(91) + QByteArray::fromHex("2148")).toHex(' '));
 
-    ToRouter(a, "3003" + QByteArray::fromHex("7f00005c 2149 0001 0002") + "hi");
+    ToRouter(a, "3003" + AddressBytes(92) + QByteArray::fromHex("2149 0001 0002") + "hi");
     EXPECT_EQ(NextDatagram(b), "3003" + QByteArray::fromHex("0001 0002") + "hi");
-    ToRouter(b, "3006" + QByteArray::fromHex("7f00005b 2148"));
+    ToRouter(b, "3006" + AddressBytes(91) + QByteArray::fromHex("2148"));
     EXPECT_EQ(NextDatagram(a), "3006");
     ToRouter(a, "3004");
     EXPECT_TRUE(WaitUntil([&] { return router.KeepAlives() == 1; }));
@@ -58,7 +66,7 @@ TEST_F(UdpRouterTest, StandInEndpointsMapBackToTheRealOnes)
     ToRouter(b, "3001");
     const QByteArray answer = NextDatagram(b);
     ASSERT_EQ(answer.size(), 10);
-    EXPECT_EQ(answer.mid(4, 4), QByteArray::fromHex("7f00005a")) << "the router's own address";
+    EXPECT_EQ(answer.mid(4, 4), AddressBytes(90)) << "the router's own address";
     EXPECT_NE(answer.mid(8), QByteArray::fromHex("2149"));
     ToRouter(b, "3001");
     EXPECT_EQ(NextDatagram(b), answer) << "one stand-in per requester";
