@@ -122,7 +122,9 @@ TEST(HttpIniDownloaderTest, AnEndlessBodyIsCutAtTheReadersLimitAndFails)
     EXPECT_GT(written, IniFile::MaxFileSize);
     EXPECT_LT(written, IniFile::MaxFileSize + 16 * 1024 * 1024) << "the download stopped soon after the limit";
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("service1.ini"))));
-    EXPECT_LT(probe.WorstMs(), 100);
+    // The test's own server writes its megabyte on this thread too; a download that waited on the
+    // window's thread would hold it for seconds.
+    EXPECT_LT(probe.WorstMs(), 250);
 }
 
 } // namespace
