@@ -14,9 +14,11 @@ for source in fuzz/fuzz_*.cpp; do
     name="${source##*/}"
     targets+=("${name%.cpp}")
 done
-# The decoders of pictures, video and sound: another allocation bound than the rest, so a decoder
-# that sizes its buffers from the input fails here instead of taking the machine's memory.
-decoders=" fuzz_screen_decode fuzz_xvid_decode fuzz_speex_decode fuzz_desktop_control fuzz_ink_data fuzz_wave_header "
+# The decoders of pictures and sound: another allocation bound than the rest, so a decoder that
+# sizes its buffers from the input fails here instead of taking the machine's memory. The video
+# decoder keeps the general bound: the codec library's own frames for the largest stream it takes
+# (1920 x 1080) come to about 700 MB under the sanitizers.
+decoders=" fuzz_screen_decode fuzz_speex_decode fuzz_desktop_control fuzz_ink_data fuzz_wave_header "
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
