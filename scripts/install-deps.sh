@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+    build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6printsupport6
     qt6-multimedia-dev libqt6opengl6-dev libgl-dev
     libsqlite3-dev sqlite3 zlib1g-dev libbz2-dev libjpeg-dev
