@@ -19,9 +19,9 @@ cmake --build "$build" --parallel "$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1
-# Most cases spend their time waiting on sockets and timers, so twice as many run as there are
-# cores (ORLIN_TEST_JOBS to choose).
-ctest --test-dir "$build" --output-on-failure --parallel "${ORLIN_TEST_JOBS:-$((2 * jobs))}" --timeout 300
+# As many cases at once as there are cores (ORLIN_TEST_JOBS to choose): more at once let the
+# cases that bound how long a window's thread may pause fail on a loaded machine.
+ctest --test-dir "$build" --output-on-failure --parallel "${ORLIN_TEST_JOBS:-$jobs}" --timeout 300
 
 # The parsers of outside input also run under the fuzzer for a bounded time.
 ORLIN_FUZZ_BUILD="$build" ./scripts/run-fuzz.sh "${ORLIN_FUZZ_SECONDS:-20}"
