@@ -348,9 +348,15 @@ TEST_F(PeerTransferTest, TheFirstBlockOfALargeFileFollowsTheRequestAtOnceAndItsC
     EXPECT_EQ(r.Command(), "SZF");
     ASSERT_TRUE(receiver.Read(r));
     EXPECT_EQ(r.Command(), "SDF");
-    EXPECT_LT(clock.elapsed(), 50) << "from RQF to the first block";
+    const qint64 firstBlock = clock.elapsed();
     send->SetState(TFileTransferThread::stStopped);
     EXPECT_TRUE(send->wait(5000));
+    // Against one pass over the file on this machine now, so that a loaded machine slows both.
+    clock.restart();
+    GetFileCRCText(big);
+    const qint64 onePass = clock.elapsed();
+    EXPECT_LT(firstBlock * 4, onePass) << "from RQF to the first block " << firstBlock << " ms, one pass "
+                                       << onePass << " ms";
 
     // A small file of three blocks: SCF, summed while reading, comes just before the last block,
     // and resuming sums what the receiver already had too.
