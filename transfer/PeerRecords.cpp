@@ -1,4 +1,5 @@
 #include "transfer/PeerRecords.h"
+#include "transfer/Crc32.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -72,12 +73,7 @@ QByteArray TRecordCollector::Take()
 
 void TCrc32::Add(const char *data, qint64 n)
 {
-    while (n > 0) {
-        const uInt chunk = uInt(qMin<qint64>(n, 1 << 30));
-        FValue = quint32(crc32(FValue, reinterpret_cast<const Bytef *>(data), chunk));
-        data += chunk;
-        n -= chunk;
-    }
+    FValue = Crc32Update(FValue, data, n);
 }
 
 void TCrc32::FollowPrefix(quint32 prefix, qint64 ownLength)

@@ -1,9 +1,11 @@
 // The peer records and the CRC text, against bytes written out by hand.
+#include "transfer/Crc32.h"
 #include "transfer/PeerRecords.h"
 
 #include <QTemporaryDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -99,4 +101,35 @@ TEST(PeerRecordsTest, CrcTextFollowsTheTable)
     quint32 ignored = 0;
     EXPECT_FALSE(ParseCrcText("123456789", ignored));
     EXPECT_FALSE(ParseCrcText("XYZ", ignored));
+}
+
+TEST(PeerRecordsTest, TheFoldedCrcEqualsTheTableOnEveryLengthStartAndSplit)
+{
+    QByteArray bytes(300000, '\0');
+    quint32 seed = 12345;
+    for (char &c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    auto table = [](quint32 crc, const char *p, qint64 n) {
+        return quint32(crc32(crc, reinterpret_cast<const Bytef *>(p), uInt(n)));
+    };
+    // Lengths around the lane and block edges, at every alignment, from a fresh and a running value.
+    for (const qint64 length : {0, 1, 15, 16, 63, 64, 255, 256, 257, 271, 1000, 4096, 65521, 102392, 299990})
+        for (const int start : {0, 1, 3, 8, 15})
+            for (const quint32 before : {0u, 0xCBF43926u, 0xFFFFFFFFu}) {
+                const char *p = bytes.constData() + start;
+                ASSERT_EQ(Crc32Update(before, p, length), table(before, p, length))
+                    << "length " << length << ", start " << start << ", before " << before;
+            }
+    // Summed in pieces of any size, the value is that of the whole.
+    TCrc32 pieces;
+    for (qint64 at = 0, step = 1; at < bytes.size(); at += step, step = step * 3 + 1)
+        pieces.Add(bytes.constData() + at, qMin<qint64>(step, bytes.size() - at));
+    EXPECT_EQ(pieces.Value(), table(0, bytes.constData(), bytes.size()));
+    // All zero and all one bits, where a wrong constant shows at once.
+    for (const char fill : {'\0', '\xFF'}) {
+        const QByteArray same(65536, fill);
+        EXPECT_EQ(Crc32Update(0, same.constData(), same.size()), table(0, same.constData(), same.size()));
+    }
 }
