@@ -12,10 +12,11 @@ jobs="$(nproc)"
 ./scripts/install-deps.sh
 if [ ! -f "$build/CMakeCache.txt" ]; then
     # Debug information of line tables only: the sanitizers' reports keep their files and lines,
-    # and the build is lighter (a developer's own build keeps full debug information).
+    # and the build is lighter (a developer's own build keeps full debug information). The test
+    # sources are compiled a few at a time as one unit (cmake/OrlinUnity.cmake).
     CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
-        -DORLIN_SANITIZE=ON -DORLIN_FUZZ=ON
+        -DORLIN_SANITIZE=ON -DORLIN_FUZZ=ON -DORLIN_UNITY_TESTS=ON
 fi
 cmake --build "$build" --parallel "$jobs"
 

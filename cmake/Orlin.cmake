@@ -1,5 +1,7 @@
 # Helpers shared by the folders: one library per product folder, one test executable per test folder.
 
+include(${CMAKE_CURRENT_LIST_DIR}/OrlinUnity.cmake)
+
 # orlin_precompile(<target> <Library|Test>)
 # Precompiles the heavy common headers (cmake/pch/<kind>.h) once for the target instead of parsing
 # them again for every source. C sources of the target are left alone.
@@ -70,6 +72,7 @@ function(orlin_add_test name)
     # GoogleTest's assertion macros expand to if/else and trip this warning inside unbraced ifs.
     target_compile_options(${name} PRIVATE -Wno-dangling-else)
     orlin_precompile(${name} Test)
+    orlin_unity_tests(${name})
     include(GoogleTest)
     # The list is taken after each link: the program starts, prints its cases and ends (about half
     # a second of processor time), beside the rest of the build.

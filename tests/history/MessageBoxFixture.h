@@ -2,6 +2,7 @@
 // What the message-box tests share: a logged-in user with a registry of its own, the built-in
 // skin current, and the recording main-window services.
 
+#include "fakes/QStringPrinter.h"
 #include "core/EncryptClass.h"
 #include "core/SkinInfo.h"
 #include "core/UserInfo.h"
@@ -15,11 +16,6 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class MessageBoxFixture : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 #pragma once
 // A history store on a temporary folder with helpers that store notes as the note windows do.
 
+#include "fakes/QStringPrinter.h"
 #include "core/Cp949.h"
 #include "history/DmHistory.h"
 #include "protocol/uMsgPacket.h"
@@ -8,11 +9,6 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class NoteTestHistory : public TDmHistory
 {

@@ -2,17 +2,13 @@
 // Helpers of the wire-library tests: readable failure output for Qt strings, and the message of
 // the error an action raises.
 
+#include "fakes/QStringPrinter.h"
 #include "remote/Lib/RmtErrors.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 inline void PrintTo(const QByteArray &bytes, std::ostream *out)
 {
