@@ -139,6 +139,14 @@ TEST_F(BuddyPresenceBeforeTheLists, GroupCaptionsCountTheOnlineMembersDrawn)
     kim->Line({"CSN", "", "AWY", ""});
     EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:11"}; }, 1000));
     EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (1/2)"));
+    // Whom lee blocks is drawn offline and counted so, until lee unblocks him.
+    window->SendBBL("kim", "1");
+    EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:6"}; }, 1000));
+    EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (0/2)"));
+    ExpectCountsAsDrawn();
+    window->SendBBL("kim", "");
+    EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:11"}; }, 1000));
+    EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (1/2)"));
     kim->Line({"CSN", "", "OFF", ""});
     EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:6"}; }, 1000));
     EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (0/2)"));
