@@ -138,7 +138,14 @@ void TFrm_Dialog::ReceiveINK(const QByteArray &Code, const QByteArray &UserId, c
         WriteNameHeader(chatlines::NameHeader(SenderCaption(sender, member), FContext.Main->GetServerTime()));
     const QTextCharFormat header = HeaderFormat();
     QTextCursor cursor = NewLine(4);
-    TRichEdit::InsertPicture(cursor, FContext.Main->IL_Dot().toImage(), QStringLiteral("dot"), -1, header);
+    // The marker stands beside the drawing's top, as beside a text's first line: the drawing is
+    // never broken off onto a line of its own, and the marker does not sit at its foot.
+    QTextBlockFormat line = cursor.blockFormat();
+    line.setNonBreakableLines(true);
+    cursor.setBlockFormat(line);
+    QTextCharFormat marker = header;
+    marker.setVerticalAlignment(QTextCharFormat::AlignTop);
+    TRichEdit::InsertPicture(cursor, FContext.Main->IL_Dot().toImage(), QStringLiteral("dot"), -1, marker);
     cursor.setCharFormat(header);
     if (drawing && received == inkchat::Received::Empty) {
         LastSenderId = sender;

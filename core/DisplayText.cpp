@@ -54,7 +54,9 @@ QString GroupCaption(const QString &name, const std::vector<const TBuddyInfo *> 
         if (!member)
             continue;
         ++count;
-        online += IsOnlineStatus(member->StatusCode()) ? 1 : 0;
+        // A person the user blocks is drawn offline whatever his presence, and counts so.
+        const QByteArray block = member->BlockFlag().toUpper();
+        online += IsOnlineStatus(member->StatusCode()) && (block.isEmpty() || block == "N") ? 1 : 0;
     }
     if (count == 0)
         return name;

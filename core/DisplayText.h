@@ -21,7 +21,8 @@ QString DateTime(const QString &stored);
 QDateTime ParseDateTime(const QString &text);
 
 // A group's caption: the name, and "(online/members)" counted from the member records as they
-// are now (null entries skipped; no members, no count).
+// are now: online presence, and a person the user blocks counts offline as he is drawn (null
+// entries skipped; no members, no count).
 QString GroupCaption(const QString &name, const std::vector<const TBuddyInfo *> &members);
 
 } // namespace DisplayText

@@ -76,20 +76,22 @@ void SessionCommandService::PushLines(const QString &uid, const QByteArray &line
     push_(uid, Bas(lines));
 }
 
-QByteArray SessionCommandService::StatusLine(const QStringList &ids, bool requested)
+QByteArray SessionCommandService::StatusLine(const QStringList &ids, const QString &asker)
 {
     QByteArrayList codes, messages, numbers;
     for (const QString &id : ids) {
         const UserState &state = State(id);
-        codes << state.Status;
-        messages << state.Message;
+        // Whom a user blocks sees him offline, asked or not.
+        const bool hidden = !asker.isEmpty() && state.Blocked.contains(asker);
+        codes << (hidden ? QByteArray("OFF") : state.Status);
+        messages << (hidden ? QByteArray() : state.Message);
         numbers << "0";
     }
     QByteArrayList idBytes;
     for (const QString &id : ids)
         idBytes << id.toUtf8();
     return Line({"BSN", "10", Column(idBytes), "1", Column(codes), Column(messages), Column(numbers),
-                 requested ? QByteArray("1") : QByteArray()});
+                 asker.isEmpty() ? QByteArray() : QByteArray("1")});
 }
 
 void SessionCommandService::SetPresence(const QString &uid, const QByteArray &status, const QByteArray &message)
@@ -103,7 +105,7 @@ void SessionCommandService::SetPresence(const QString &uid, const QByteArray &st
         // Whom I block sees me offline.
         if (me.Blocked.contains(user.Uid))
             continue;
-        PushLines(user.Uid, StatusLine({uid}, false));
+        PushLines(user.Uid, StatusLine({uid}, QString()));
     }
 }
 
@@ -124,15 +126,22 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         // The client joins the ids it asks for with ","; answers join with 0x14.
         QStringList ids;
         QByteArray asked = D(s, 1);
-        // No ids but an organisation code: the presence of that organisation's members.
-        if (asked.isEmpty() && !D(s, 3).isEmpty() && QString::fromUtf8(D(s, 3)) == directory_.Organisation().Code)
-            for (const DirectoryUser &user : directory_.Users())
-                asked += user.Uid.toUtf8() + ',';
         asked.replace('\x14', ',');
         for (const QByteArray &id : asked.split(','))
             if (!id.isEmpty())
                 ids << QString::fromUtf8(id);
-        reply(Bas(StatusLine(ids, true)));
+        if (ids.isEmpty()) {
+            // No ids: what a sign-in asks for, the presence of the user's own buddies and, with
+            // the code of his organisation, of its members.
+            QStringList buddies = me.Buddies.keys();
+            buddies.sort();
+            ids = buddies;
+            if (!D(s, 3).isEmpty() && QString::fromUtf8(D(s, 3)) == directory_.Organisation().Code)
+                for (const DirectoryUser &user : directory_.Users())
+                    if (!ids.contains(user.Uid))
+                        ids << user.Uid;
+        }
+        reply(Bas(StatusLine(ids, uid)));
     } else if (word == "BBL" && n == 3) {
         const QString other = QString::fromUtf8(D(s, 1));
         const bool block = !D(s, 2).isEmpty();

@@ -113,7 +113,9 @@ private:
     // Segments EMAIL .. DLG_LEVEL_1VSN of a member's profile; withListOrder adds ORDER after INGROUP.
     QByteArrayList ProfileTail(const QString &uid, bool withListOrder) const;
     QByteArray Item(const QString &uid, const char *attribute) const;
-    QByteArray StatusLine(const QStringList &ids, bool requested);
+    // A BSN line with the presence of ids: an answer to asker's request, or a push when asker
+    // is empty.
+    QByteArray StatusLine(const QStringList &ids, const QString &asker);
     void PushLines(const QString &uid, const QByteArray &lines);
     void HandleBuddyAdd(const QString &uid, const QByteArrayList &s, const ReplyFn &reply);
     // SBY <page> <target> <name or id> <value> <value> <window key>

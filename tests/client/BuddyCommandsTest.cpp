@@ -285,6 +285,13 @@ TEST_F(BuddyCommands, TheTreeDrawsCountsMarksAndPlainNames)
     TBuddyTreeDelegate delegate(*model);
     EXPECT_EQ(delegate.Caption(GroupNode("G1")), QStringLiteral("NG1 (3/5)"));
     EXPECT_EQ(delegate.Caption(GroupNode("G2")), QStringLiteral("NG2 (1/1)"));
+    // Blocked by the user, a1 counts offline, as he is drawn; "N" and no flag block nobody.
+    for (const auto &[flag, caption] :
+         {std::pair{"Y", "NG1 (2/5)"}, {"y", "NG1 (2/5)"}, {"N", "NG1 (3/5)"}, {"", "NG1 (3/5)"}}) {
+        UserInfo->BuddyList().FindBuddy("a1", "G1", KindSet({1}))->SetBlockFlag(flag);
+        EXPECT_EQ(delegate.Caption(GroupNode("G1")), QString::fromUtf8(caption)) << flag;
+    }
+    UserInfo->BuddyList().FindBuddy("a1", "G1", KindSet({1}))->SetBlockFlag("N");
 
     // The picture: marks, the group with its sub-group image, a drop target.
     delegate.Install(view);

@@ -42,6 +42,8 @@ protected:
         TypeLogin(QStringLiteral("lee"), QStringLiteral("orlin1234"));
         ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
         ASSERT_NE(window->BuddyModel(), nullptr);
+        if (kimFirst)
+            return; // the tree stays as the sign-in built it, in the default view
         // Offline buddies apart: presence moves the nodes.
         UserInfo->BuddyView = 1;
         window->BuddyModel()->RebuildBuddyTree(false);
@@ -112,25 +114,37 @@ protected:
     std::unique_ptr<BareClient> kim;
 };
 
-// kim is online before lee signs in: the presence comes with lee's lists, not after them.
+// kim is online before lee signs in: lee learns it from the answer to the presence request his
+// sign-in sends once his lists are in, not from a change pushed after them.
 class BuddyPresenceBeforeTheLists : public BuddyPresenceOnLoopback
 {
 protected:
     BuddyPresenceBeforeTheLists() { kimFirst = true; }
 };
 
-// Disabled: in this fixture lee's tree never learns kim's presence when kim signed in first (kim
-// stays drawn offline), so the case cannot yet show the counts; the fixture's presence path needs
-// finding out first.
-TEST_F(BuddyPresenceBeforeTheLists, DISABLED_GroupCaptionsCountTheOnlineMembersDrawn)
+TEST_F(BuddyPresenceBeforeTheLists, GroupCaptionsCountTheOnlineMembersDrawn)
 {
+    ASSERT_EQ(UserInfo->BuddyView, 0);
+    // The tree the sign-in built, changed in place by the answer.
     ASSERT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:7"}; }, 2000))
         << KimPlaces().join(' ').toStdString();
+    EXPECT_TRUE(service->SsBodies().contains("BSN  1 \r\n")) << "no ids, and lee has no organisation";
+    EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (1/2)"));
+    ExpectCountsAsDrawn();
     EXPECT_EQ(ColleaguesCaption(1), QStringLiteral("동료 (1/1)"));
+    ExpectCountsAsDrawn();
     EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (1/2)"));
     ExpectCountsAsDrawn();
     // Later changes follow, away still counting as online.
     kim->Line({"CSN", "", "AWY", ""});
+    EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:11"}; }, 1000));
+    EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (1/2)"));
+    // Whom lee blocks is drawn offline and counted so, until lee unblocks him.
+    window->SendBBL("kim", "1");
+    EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:6"}; }, 1000));
+    EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (0/2)"));
+    ExpectCountsAsDrawn();
+    window->SendBBL("kim", "");
     EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:11"}; }, 1000));
     EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (1/2)"));
     kim->Line({"CSN", "", "OFF", ""});

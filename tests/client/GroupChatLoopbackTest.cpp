@@ -144,7 +144,9 @@ TEST_F(GroupChatOnLoopback, AnInvitedThirdJoinsEveryoneHearsEveryoneAndAWhisperR
     const QString view = chat->MRedt_View->document()->toPlainText();
     for (const QString &said : {QStringLiteral("kim 입니다"), QStringLiteral("lee 입니다")})
         EXPECT_TRUE(view.contains(said)) << said.toStdString();
-    EXPECT_EQ(Heard(*lee).size(), Heard(*park).size());
+    // park's own line may still be on its way back to him.
+    EXPECT_TRUE(spinUntil([&] { return Heard(*park).size() == Heard(*lee).size(); }, 5000))
+        << Heard(*park).size() << " against " << Heard(*lee).size();
 
     // kim whispers to park, then speaks to all: lee hears only the second.
     chat->Cb_Man2Man->setCurrentIndex(2);

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -362,6 +363,45 @@ TEST_F(InkChatTest, ReceivedDrawingsShowUnderOneHeaderPerSenderAndAreStored)
     d->ReceiveINK("7", "park", Drawing(), "S1", "lee,park,kim");
     EXPECT_EQ(history.Calls.filter(QStringLiteral("SaveInDialog S1 park I  ")).size(), 1);
     EXPECT_EQ(ImagesIn(d->MRedt_View->document()), 3);
+}
+
+// The line's marker stands beside the drawing's top, as beside a text's first line: at the
+// drawing's foot it looked like an empty line under it, and in a view too narrow for both the
+// drawing went down to a line of its own, leaving the marker alone above it. A view too narrow
+// scrolls to the rest of the drawing.
+TEST_F(InkChatTest, AReceivedDrawingsMarkerStandsBesideItsTop)
+{
+    auto *pair = new TFrm_Dialog(nullptr, context, false, false);
+    pair->ChangeSession(Person("lee", QStringLiteral("이영희")), "S1");
+    pair->RequestERS(QStringLiteral("127.1.35.1"));
+    pair->ReceiveERS("10", "S1", Person("kim", QStringLiteral("김철수")));
+    // The two at their own sizes: the group's view is narrower than marker and drawing.
+    for (TFrm_Dialog *d : {pair, OpenGroup()}) {
+        SCOPED_TRACE(d->SessionMembers.size());
+        d->show();
+        QImage pad(inkchat::PadWidth, inkchat::PadHeight, QImage::Format_RGB32);
+        pad.fill(Qt::red);
+        d->ReceiveINK("0", "lee", inkchat::EncodeDrawing(pad), "S1", "lee,park,kim");
+        QWidget *viewport = d->MRedt_View->viewport();
+        const QImage shown = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Where the marker (the fake main window's blue square) and the drawing are drawn.
+        QRect marker, drawing;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb pixel = shown.pixel(x, y);
+                if (pixel == qRgb(0, 0, 255))
+                    marker |= QRect(x, y, 1, 1);
+                else if (pixel == qRgb(255, 0, 0))
+                    drawing |= QRect(x, y, 1, 1);
+            }
+        ASSERT_EQ(marker.size(), QSize(9, 9));
+        ASSERT_EQ(drawing.height(), inkchat::PadHeight);
+        EXPECT_LT(marker.right(), drawing.left());
+        EXPECT_NEAR(marker.top(), drawing.top(), 2)
+            << "marker at y " << marker.top() << ", drawing from y " << drawing.top() << " to " << drawing.bottom();
+        const int hidden = inkchat::PadWidth - drawing.width();
+        EXPECT_GE(d->MRedt_View->horizontalScrollBar()->maximum(), hidden) << "view " << viewport->width();
+    }
 }
 
 TEST_F(InkChatTest, BombsGarbageAndLyingBitmapsShowNothing)

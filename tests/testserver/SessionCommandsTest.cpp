@@ -159,6 +159,32 @@ TEST_F(SessionCommandsOnLoopback, PresenceReachesTheBuddiesWhoAreOnline)
     ASSERT_TRUE(kim->Heard("ReceiveBSN lee true OFF"));
 }
 
+TEST_F(SessionCommandsOnLoopback, AskedWithoutIdsTheAnswerNamesTheOwnBuddiesAndHidesWhoBlocks)
+{
+    auto kim = LoggedIn("kim");
+    auto lee = LoggedIn("lee");
+    const QString sep(QChar(0x14));
+    // What a sign-in asks: no ids, and lee has no organisation. His buddies answer, kim online,
+    // park not signed in.
+    lee->main.Line({"BSN", "", "1", ""});
+    ASSERT_TRUE(lee->Heard("ReceiveBSN kim" + sep + "park true ONL" + sep + "OFF "));
+    EXPECT_TRUE(lee->Call("ReceiveBSN kim" + sep).endsWith(" true true")) << "the request mark";
+    // Whom kim blocks sees him offline, asked or pushed.
+    kim->main.Line({"CSN", "", "AWY", EncodeDOP("회의 중")});
+    ASSERT_TRUE(lee->Heard("ReceiveBSN kim true AWY"));
+    kim->main.SendBBL("lee", "Y");
+    ASSERT_TRUE(lee->Heard("ReceiveBBL 30 kim Y"));
+    lee->main.Line({"BSN", "", "1", ""});
+    ASSERT_TRUE(lee->Heard("ReceiveBSN kim" + sep + "park true OFF" + sep + "OFF "));
+    lee->main.Line({"BSN", "kim", "1", "1"});
+    ASSERT_TRUE(lee->Heard("ReceiveBSN kim true OFF  0 true true"));
+    // With the code of his organisation, its members follow his own buddies, each once.
+    kim->main.Line({"BSN", "", "1", "ORG1"});
+    const QString everyone = QStringList{"lee", "park", "kim", "boss", "blocked", "nopass"}.join(sep);
+    EXPECT_TRUE(kim->Heard("ReceiveBSN " + everyone + " true ONL" + sep + "OFF" + sep + "AWY" + sep + "OFF"))
+        << kim->Call("ReceiveBSN " + QStringList{"lee", "park"}.join(sep)).toStdString();
+}
+
 TEST_F(SessionCommandsOnLoopback, BuddyRequestAcceptAndBlocks)
 {
     auto kim = LoggedIn("kim");
