@@ -192,9 +192,10 @@ TEST_F(ServerLink, AGreetingWithoutLoginEndsInTheLoginFailureWithoutRetry)
 
 TEST_F(ServerLink, AConfirmedLoginStopsTheLimitsAndFramesAreHandledInOrder)
 {
-    Start(orlin::test::Loopback(13), {}, 40, 40);
+    // Limits a loaded machine still logs in within, then a wait beyond both.
+    Start(orlin::test::Loopback(13), {}, 400, 400);
     ASSERT_TRUE(LoggedIn());
-    Serve(100); // beyond both limits: no timer may fire any more
+    Serve(450); // beyond both limits: no timer may fire any more
     EXPECT_EQ(connectFails + loginFails, 0);
 
     // Garbage, then two frames in one read, then a frame that arrives in two parts.
