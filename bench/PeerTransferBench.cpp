@@ -25,6 +25,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <netinet/in.h>
@@ -51,78 +52,81 @@ void TcpPair(int &a, int &b)
     ::close(listener);
 }
 
-double Plain(const QString &source, const QString &target, qint64 size)
+// Runs a sending and a receiving function at once on the two ends of a loopback TCP pair;
+// the figure is the file's size over the time both took, in MiB/s.
+double TimedCopy(qint64 size, const std::function<void(int)> &send, const std::function<void(int)> &receive)
 {
     int a, b;
     TcpPair(a, b);
     QElapsedTimer timer;
     timer.start();
-    std::thread sender([&] {
-        QFile in(source);
-        in.open(QIODevice::ReadOnly);
-        QByteArray buffer(1 << 20, '\0');
-        platform::BlockingStream out(a);
-        for (qint64 n; (n = in.read(buffer.data(), buffer.size())) > 0;)
-            out.WriteAll(buffer.constData(), n, -1);
-    });
-    std::thread receiver([&] {
-        QFile out(target);
-        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        QByteArray buffer(1 << 20, '\0');
-        platform::BlockingStream in(b);
-        qint64 done = 0;
-        while (done < size) {
-            qint64 got = 0;
-            if (in.ReadSome(buffer.data(), buffer.size(), -1, got) != platform::BlockingStream::Result::Ok)
-                break;
-            out.write(buffer.constData(), got);
-            done += got;
-        }
-    });
+    std::thread sender([&] { send(a); });
+    std::thread receiver([&] { receive(b); });
     sender.join();
     receiver.join();
     return double(size) / (1 << 20) / (timer.nsecsElapsed() / 1e9);
 }
 
+double Plain(const QString &source, const QString &target, qint64 size)
+{
+    return TimedCopy(
+        size,
+        [&](int fd) {
+            QFile in(source);
+            in.open(QIODevice::ReadOnly);
+            QByteArray buffer(1 << 20, '\0');
+            platform::BlockingStream out(fd);
+            for (qint64 n; (n = in.read(buffer.data(), buffer.size())) > 0;)
+                out.WriteAll(buffer.constData(), n, -1);
+        },
+        [&](int fd) {
+            QFile out(target);
+            out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            QByteArray buffer(1 << 20, '\0');
+            platform::BlockingStream in(fd);
+            qint64 done = 0;
+            while (done < size) {
+                qint64 got = 0;
+                if (in.ReadSome(buffer.data(), buffer.size(), -1, got) != platform::BlockingStream::Result::Ok)
+                    break;
+                out.write(buffer.constData(), got);
+                done += got;
+            }
+        });
+}
+
 // The same file reads and writes, but one fixed-size record in flight, each answered by one.
 double PlainAtRecordPace(const QString &source, const QString &target, qint64 size)
 {
-    int a, b;
-    TcpPair(a, b);
-    QElapsedTimer timer;
-    timer.start();
-    std::thread sender([&] {
-        QFile in(source);
-        in.open(QIODevice::ReadOnly);
-        TPeerRecord record(false);
-        platform::BlockingStream out(a);
-        out.SetBufferSizes(4 * 1024 * 1024);
-        TPeerRecord answer(false);
-        for (qint64 n; (n = in.read(record.Data(), record.DataSize())) > 0;) {
-            if (out.WriteAll(record.Bytes().constData(), record.Size(), -1) != platform::BlockingStream::Result::Ok ||
-                out.ReadFull(answer.Bytes().data(), answer.Size(), -1) != platform::BlockingStream::Result::Ok)
-                break;
-        }
-    });
-    std::thread receiver([&] {
-        QFile out(target);
-        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        TPeerRecord record(false);
-        TPeerRecord answer(false);
-        platform::BlockingStream in(b);
-        in.SetBufferSizes(4 * 1024 * 1024);
-        for (qint64 done = 0; done < size;) {
-            if (in.ReadFull(record.Bytes().data(), record.Size(), -1) != platform::BlockingStream::Result::Ok ||
-                in.WriteAll(answer.Bytes().constData(), answer.Size(), -1) != platform::BlockingStream::Result::Ok)
-                break;
-            const qint64 n = qMin<qint64>(record.DataSize(), size - done);
-            out.write(record.Data(), n);
-            done += n;
-        }
-    });
-    sender.join();
-    receiver.join();
-    return double(size) / (1 << 20) / (timer.nsecsElapsed() / 1e9);
+    return TimedCopy(
+        size,
+        [&](int fd) {
+            QFile in(source);
+            in.open(QIODevice::ReadOnly);
+            TPeerRecord record(false), answer(false);
+            platform::BlockingStream out(fd);
+            out.SetBufferSizes(4 * 1024 * 1024);
+            for (qint64 n; (n = in.read(record.Data(), record.DataSize())) > 0;) {
+                if (out.WriteAll(record.Bytes().constData(), record.Size(), -1) != platform::BlockingStream::Result::Ok ||
+                    out.ReadFull(answer.Bytes().data(), answer.Size(), -1) != platform::BlockingStream::Result::Ok)
+                    break;
+            }
+        },
+        [&](int fd) {
+            QFile out(target);
+            out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            TPeerRecord record(false), answer(false);
+            platform::BlockingStream in(fd);
+            in.SetBufferSizes(4 * 1024 * 1024);
+            for (qint64 done = 0; done < size;) {
+                if (in.ReadFull(record.Bytes().data(), record.Size(), -1) != platform::BlockingStream::Result::Ok ||
+                    in.WriteAll(answer.Bytes().constData(), answer.Size(), -1) != platform::BlockingStream::Result::Ok)
+                    break;
+                const qint64 n = qMin<qint64>(record.DataSize(), size - done);
+                out.write(record.Data(), n);
+                done += n;
+            }
+        });
 }
 
 QList<TFileTransferInfo> Listing(const QString &path, qint64 size)

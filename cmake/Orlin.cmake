@@ -2,6 +2,23 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/OrlinUnity.cmake)
 
+# orlin_cpp_sources(<target> <out>): the target's C++ sources, as full paths.
+function(orlin_cpp_sources target out)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    set(result "")
+    foreach(source IN LISTS sources)
+        if(NOT source MATCHES "\\.cpp$")
+            continue()
+        endif()
+        if(NOT IS_ABSOLUTE "${source}")
+            set(source "${folder}/${source}")
+        endif()
+        list(APPEND result "${source}")
+    endforeach()
+    set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
 # orlin_precompile(<target> <Library|Test>)
 # Precompiles the heavy common headers (cmake/pch/<kind>.h) once for the target instead of parsing
 # them again for every source. C sources of the target are left alone.
@@ -14,16 +31,9 @@ function(orlin_precompile target kind)
     endif()
     target_precompile_headers(${target} PRIVATE
         "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/${kind}.h>")
-    get_target_property(sources ${target} SOURCES)
-    get_target_property(folder ${target} SOURCE_DIR)
+    orlin_cpp_sources(${target} sources)
     set(name_use "(^|[^A-Za-z0-9_])(emit|signals|slots)[ \t]*[.(),;=&*[]|[&*][ \t]*(emit|signals|slots)([^A-Za-z0-9_]|$)")
     foreach(source IN LISTS sources)
-        if(NOT source MATCHES "\\.cpp$")
-            continue()
-        endif()
-        if(NOT IS_ABSOLUTE "${source}")
-            set(source "${folder}/${source}")
-        endif()
         file(STRINGS "${source}" uses REGEX "${name_use}")
         if(uses)
             set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
