@@ -400,9 +400,11 @@ void TFrm_RecvFile::SaveHistory(const QString &State, const QString &Note)
     save.SessionCode = QString::fromUtf8(FSessionCode);
     save.UniqueCode = TCommonClass::MakeUniqueCode();
     save.TotalFileSize = FTotalSize;
-    // The thread's entries carry the sizes and CRC texts it learnt.
-    save.Files = FController->Thread() && FController->Thread()->isFinished() ? FController->Thread()->Files()
-                                                                              : FController->Entries();
+    // The thread's entries carry the sizes and CRC texts it learnt. What was skipped, or could
+    // never be placed, is no received file: the row's text names it instead.
+    save.Files = FileRecvController::Receivable(FController->Thread() && FController->Thread()->isFinished()
+                                                    ? FController->Thread()->Files()
+                                                    : FController->Entries());
     save.SendDate = ServerTimeText();
     save.State = State;
     // What did not arrive leads the row's text, so the list shows it.

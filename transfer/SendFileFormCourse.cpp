@@ -72,8 +72,14 @@ void TFrm_SendFile::SetFormInit()
     try {
         if (FContext.Main && !FMSAddress.isEmpty() && !FSessionCode.isEmpty() && FFileSessionOpen)
             FContext.Main->SendTextByBasToMS(FMSAddress, FMSPort, "EXF " + FSessionCode);
-        if (!FCompleted && FContext.Main && !FReceivers.empty() && !FSessionCode.isEmpty())
-            FContext.Main->SendLAU("3", ReceiverId(), FileKind, QByteArray(), FSessionCode, QByteArray(), QByteArray());
+        // The course tells the receiver once: not again when it already gave up on a step.
+        if (!FCompleted && FContext.Main && !FReceivers.empty() && !FSessionCode.isEmpty()) {
+            if (FController)
+                FController->TellPeerCancelled();
+            else
+                FContext.Main->SendLAU("3", ReceiverId(), FileKind, QByteArray(), FSessionCode, QByteArray(),
+                                       QByteArray());
+        }
         // The old course ends here: its thread and data connection go with it.
         FController.reset();
     } catch (const std::exception &e) {
