@@ -95,20 +95,18 @@ bool FileRecvController::IsSafeName(const QString &name)
     return true;
 }
 
-QList<TFileTransferInfo> FileRecvController::TargetPaths(const QList<TFileTransferInfo> &entries, const QString &folder)
+namespace {
+
+// Each entry's path under root by its chain of parents; empty where the name is not one safe
+// file name, the parent is unknown or refused, or the index came before.
+QList<TFileTransferInfo> Placed(const QList<TFileTransferInfo> &entries, const QString &root)
 {
     QList<TFileTransferInfo> out = entries;
     QHash<qint64, QString> pathByIndex;
-    const QString root = QDir::cleanPath(folder);
     for (TFileTransferInfo &e : out) {
         const QString name = Cp949::toUnicode(e.FileName);
-        QString parent = root;
-        if (e.ParentIndex >= 0)
-            parent = pathByIndex.value(e.ParentIndex);
-        if (!IsSafeName(name) || parent.isEmpty() || pathByIndex.contains(e.Index)) {
-            TLogThread::Log(QStringLiteral("ERROR"),
-                            QStringLiteral("FileRecvController.TargetPaths - skipped entry %1: unsafe name or parent")
-                                .arg(e.Index));
+        const QString parent = e.ParentIndex >= 0 ? pathByIndex.value(e.ParentIndex) : root;
+        if (!FileRecvController::IsSafeName(name) || parent.isEmpty() || pathByIndex.contains(e.Index)) {
             e.Path.clear();
             continue;
         }
@@ -116,6 +114,29 @@ QList<TFileTransferInfo> FileRecvController::TargetPaths(const QList<TFileTransf
         if (e.Type == "D")
             pathByIndex.insert(e.Index, e.Path);
     }
+    return out;
+}
+
+} // namespace
+
+QList<TFileTransferInfo> FileRecvController::TargetPaths(const QList<TFileTransferInfo> &entries, const QString &folder)
+{
+    QList<TFileTransferInfo> out = Placed(entries, QDir::cleanPath(folder));
+    for (const TFileTransferInfo &e : std::as_const(out))
+        if (e.Path.isEmpty())
+            TLogThread::Log(QStringLiteral("ERROR"),
+                            QStringLiteral("FileRecvController.TargetPaths - skipped entry %1: unsafe name or parent")
+                                .arg(e.Index));
+    return out;
+}
+
+QList<TFileTransferInfo> FileRecvController::Receivable(const QList<TFileTransferInfo> &entries)
+{
+    const QList<TFileTransferInfo> placed = Placed(entries, QStringLiteral("."));
+    QList<TFileTransferInfo> out;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (!placed[i].Path.isEmpty() && entries[i].FileState != TFileTransferThread::fsSkipped)
+            out << entries[i];
     return out;
 }
 

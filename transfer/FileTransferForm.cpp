@@ -5,6 +5,7 @@
 #include "core/RegInfo.h"
 #include "protocol/MainWindowServices.h"
 #include "transfer/FileTransferThread.h"
+#include "transfer/TransferFileTree.h"
 #include "transfer/TransferMeter.h"
 
 #include <QApplication>
@@ -128,6 +129,51 @@ void TFileTransferForm::ShrinkFromScope()
         layout()->activate();
     resize(width(), FHeightBeforeScope);
     FHeightBeforeScope = -1;
+}
+
+void TFileTransferForm::ShowCryptState(int State, const TCryptLook &Look)
+{
+    switch (State) {
+    case 1:
+        FMeter->ShowFileInfo(Look.Working);
+        FMeter->SetStateImage(Look.WorkingImage);
+        break;
+    case 2:
+        FMeter->ShowFileInfo(Look.Failed);
+        FMeter->SetStateImage(Look.FailedImage);
+        break;
+    case 3:
+        FMeter->ShowFileInfo(Look.Done);
+        FMeter->SetStateImage(Look.DoneImage);
+        break;
+    default:
+        FMeter->ShowFileInfo(QString());
+        break;
+    }
+}
+
+std::optional<bool> TFileTransferForm::BeginTransferView(TTransferFileTree *Tree, const TFileTransferThread *Thread,
+                                                         const QString &Direct, const QString &Relayed, qint64 Total)
+{
+    if (FMeter->ScopeActive())
+        return std::nullopt;
+    Tree->ShowProgressColumn(true);
+    const bool relay = Thread && Thread->IsRelay();
+    ShowStatus(relay ? Relayed : Direct);
+    FMeter->ShowFileInfo(QString());
+    ShowScope();
+    FMeter->Total = Total;
+    FMeter->Start();
+    return relay;
+}
+
+bool TFileTransferForm::TransferEnded(int State, TFileTransferThread *Thread)
+{
+    if (State == TFileTransferThread::stToRelay)
+        return false;
+    if (Thread)
+        Thread->wait(5000);
+    return true;
 }
 
 void TFileTransferForm::LogThreadLine(const QVariant &Payload)

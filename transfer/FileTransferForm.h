@@ -6,8 +6,11 @@
 #include "core/uListFormBase.h"
 #include "transfer/TransferWindowContext.h"
 
+#include <optional>
+
 class QLabel;
 class TFileTransferThread;
+class TTransferFileTree;
 class TTransferMeter;
 struct TTransferProgress;
 
@@ -48,6 +51,23 @@ protected:
     // Before the position is stored: the window goes back to the height it had before the
     // progress area grew it, so the next window opens at the size this one opened at.
     void ShrinkFromScope();
+    // What the thread's file states 1, 2 and 3 (working, failed, done: encryption on the sending
+    // side, decryption on the receiving one) show in the info panel, and the picture of each.
+    struct TCryptLook
+    {
+        QString Working, Failed, Done;
+        int WorkingImage, FailedImage, DoneImage;
+    };
+    // Any other state clears the info panel.
+    void ShowCryptState(int State, const TCryptLook &Look);
+    // The first event of a transfer shows the progress column, the status for its path, the
+    // progress area and starts the meter over Total. Empty when the transfer had begun already;
+    // else whether a relay carries it.
+    std::optional<bool> BeginTransferView(TTransferFileTree *Tree, const TFileTransferThread *Thread,
+                                          const QString &Direct, const QString &Relayed, qint64 Total);
+    // A thread's end state: false for the stop that only changes over to the relay; else the
+    // thread, when there is one, is let finish first.
+    static bool TransferEnded(int State, TFileTransferThread *Thread);
     // WM_FILETRANSFER_LOG: the thread's line under this window's name.
     void LogThreadLine(const QVariant &Payload);
     // The server's time as the history stores it.

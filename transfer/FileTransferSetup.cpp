@@ -31,8 +31,7 @@ FileTransferController::FileTransferController(MainWindowServices &main, bool se
         // otherwise wait for ever.
         if (Ended())
             return;
-        if (!FPeerId.isEmpty() && !FSessionCode.isEmpty())
-            FMain.SendLAU("3", FPeerId, FileKind, QByteArray(), FSessionCode, QByteArray(), QByteArray());
+        TellPeerCancelled();
         Fail(Failure::NoAnswer, QStringLiteral("The peer or the server did not answer"));
     });
     FConnectTimer->setSingleShot(true);
@@ -142,11 +141,19 @@ void FileTransferController::Cancel()
 {
     if (Ended())
         return;
-    FMain.SendLAU("3", FPeerId, FileKind, QByteArray(), FSessionCode, QByteArray(), QByteArray());
+    TellPeerCancelled();
     FStepTimer->stop();
     if (FThread)
         FThread->SetState(TFileTransferThread::stStopped);
     SetStatus(Status::Cancelled);
+}
+
+void FileTransferController::TellPeerCancelled()
+{
+    if (FPeerTold || FPeerId.isEmpty() || FSessionCode.isEmpty())
+        return;
+    FPeerTold = true;
+    FMain.SendLAU("3", FPeerId, FileKind, QByteArray(), FSessionCode, QByteArray(), QByteArray());
 }
 
 void FileTransferController::ReceiveIPI(const QByteArray &senderId, const QByteArray &code, const QByteArray &addresses,

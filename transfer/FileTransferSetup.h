@@ -97,6 +97,9 @@ public:
 
     // The window closes or resets: a transfer not completed is cancelled towards the peer.
     void Cancel();
+    // LAU 3 to the peer, unless this course already sent it (it gave up on a step, or Cancel):
+    // the peer is told once.
+    void TellPeerCancelled();
 
 protected:
     FileTransferController(MainWindowServices &main, bool sendSide, QObject *parent);
@@ -157,6 +160,7 @@ private:
     QTimer *FStepTimer;
     QTimer *FConnectTimer;
     bool FTriedDirect = false;
+    bool FPeerTold = false;
     QByteArray FPeerAddresses, FPeerExtra;
     int FPeerPort = 0;
     std::vector<std::unique_ptr<TCheckIdTCPConnectThread>> FProbes;
@@ -240,6 +244,8 @@ public:
     // The full target path of every entry under folder, by its chain of parents; an entry whose
     // name is not one safe file name, or whose parent is unknown, gets an empty path.
     static QList<TFileTransferInfo> TargetPaths(const QList<TFileTransferInfo> &entries, const QString &folder);
+    // The entries a transfer can have written: placed by TargetPaths' rules and not skipped.
+    static QList<TFileTransferInfo> Receivable(const QList<TFileTransferInfo> &entries);
     static bool IsSafeName(const QString &name);
 
 private:

@@ -352,9 +352,10 @@ void TFrm_RecvFile::closeEvent(QCloseEvent *e)
     if (FController && FContext.Main) {
         if (!FController->MSAddress().isEmpty() && !FController->ListComplete())
             FContext.Main->DeleteMSByAddress(FController->MSAddress(), TCSocket_CT_MS::DefaultPort);
-        // A transfer that did not complete is cancelled at the sender, even after the sender ended it.
+        // A transfer that did not complete is cancelled at the sender, even after the sender ended
+        // it; once, though: not again after this side gave up on a step.
         if (!FCompleted && !FHistoryView && !SenderId().isEmpty())
-            FContext.Main->SendLAU("3", SenderId(), "3", QByteArray(), FSessionCode, QByteArray(), QByteArray());
+            FController->TellPeerCancelled();
     }
     FController.reset();
     TFileTransferForm::closeEvent(e);

@@ -212,15 +212,8 @@ void TFrm_RecvFile::ControllerStatus(FileTransferController::Status Status)
 
 void TFrm_RecvFile::TransferStarted()
 {
-    if (FMeter->ScopeActive())
-        return;
-    VST_File->ShowProgressColumn(true);
-    const bool relay = FController && FController->Thread() && FController->Thread()->IsRelay();
-    ShowStatus(relay ? QStringLiteral("파일을 받습니다. (중계 서버 경유)") : QStringLiteral("파일을 받습니다. (P2P)"));
-    FMeter->ShowFileInfo(QString());
-    ShowScope();
-    FMeter->Total = FTotalSize;
-    FMeter->Start();
+    BeginTransferView(VST_File, FController ? FController->Thread() : nullptr, QStringLiteral("파일을 받습니다. (P2P)"),
+                      QStringLiteral("파일을 받습니다. (중계 서버 경유)"), FTotalSize);
 }
 
 void TFrm_RecvFile::OnTransferProgress(const TTransferProgress &Progress)
@@ -245,23 +238,8 @@ void TFrm_RecvFile::OnTransferProgress(const TTransferProgress &Progress)
 void TFrm_RecvFile::OnTransferFileState(int State, int Index)
 {
     TransferStarted();
-    switch (State) {
-    case 1:
-        FMeter->ShowFileInfo(QStringLiteral("파일 복호화 중"));
-        FMeter->SetStateImage(12);
-        break;
-    case 2:
-        FMeter->ShowFileInfo(QStringLiteral("파일 복호화 실패"));
-        FMeter->SetStateImage(14);
-        break;
-    case 3:
-        FMeter->ShowFileInfo(QStringLiteral("파일 복호화 성공"));
-        FMeter->SetStateImage(13);
-        break;
-    default:
-        FMeter->ShowFileInfo(QString());
-        break;
-    }
+    ShowCryptState(State, {QStringLiteral("파일 복호화 중"), QStringLiteral("파일 복호화 실패"),
+                           QStringLiteral("파일 복호화 성공"), 12, 14, 13});
     if (Index >= 0 && Index < VST_File->Count()) {
         VST_File->Node(Index).Info.FileState = State;
         VST_File->RefreshRow(Index);
@@ -310,10 +288,8 @@ void TFrm_RecvFile::ThreadMessage(quint32 Msg, qintptr WParam, qintptr LParam, c
 
 void TFrm_RecvFile::HandleFileTransferThreadCompletion(int State)
 {
-    if (State == TFileTransferThread::stToRelay)
+    if (!TransferEnded(State, FController ? FController->Thread() : nullptr))
         return;
-    if (FController && FController->Thread())
-        FController->Thread()->wait(5000);
     // Entries the thread wrote nothing for are named, never counted as received.
     const QStringList skipped = SkippedEntries();
     const QString note = skipped.isEmpty() ? QString() : SkippedNote(skipped);
@@ -400,9 +376,11 @@ void TFrm_RecvFile::SaveHistory(const QString &State, const QString &Note)
     save.SessionCode = QString::fromUtf8(FSessionCode);
     save.UniqueCode = TCommonClass::MakeUniqueCode();
     save.TotalFileSize = FTotalSize;
-    // The thread's entries carry the sizes and CRC texts it learnt.
-    save.Files = FController->Thread() && FController->Thread()->isFinished() ? FController->Thread()->Files()
-                                                                              : FController->Entries();
+    // The thread's entries carry the sizes and CRC texts it learnt. What was skipped, or could
+    // never be placed, is no received file: the row's text names it instead.
+    save.Files = FileRecvController::Receivable(FController->Thread() && FController->Thread()->isFinished()
+                                                    ? FController->Thread()->Files()
+                                                    : FController->Entries());
     save.SendDate = ServerTimeText();
     save.State = State;
     // What did not arrive leads the row's text, so the list shows it.

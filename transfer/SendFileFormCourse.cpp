@@ -72,8 +72,14 @@ void TFrm_SendFile::SetFormInit()
     try {
         if (FContext.Main && !FMSAddress.isEmpty() && !FSessionCode.isEmpty() && FFileSessionOpen)
             FContext.Main->SendTextByBasToMS(FMSAddress, FMSPort, "EXF " + FSessionCode);
-        if (!FCompleted && FContext.Main && !FReceivers.empty() && !FSessionCode.isEmpty())
-            FContext.Main->SendLAU("3", ReceiverId(), FileKind, QByteArray(), FSessionCode, QByteArray(), QByteArray());
+        // The course tells the receiver once: not again when it already gave up on a step.
+        if (!FCompleted && FContext.Main && !FReceivers.empty() && !FSessionCode.isEmpty()) {
+            if (FController)
+                FController->TellPeerCancelled();
+            else
+                FContext.Main->SendLAU("3", ReceiverId(), FileKind, QByteArray(), FSessionCode, QByteArray(),
+                                       QByteArray());
+        }
         // The old course ends here: its thread and data connection go with it.
         FController.reset();
     } catch (const std::exception &e) {
@@ -382,15 +388,10 @@ void TFrm_SendFile::ControllerStatus(FileTransferController::Status Status)
 
 void TFrm_SendFile::TransferStarted()
 {
-    if (FMeter->ScopeActive())
-        return;
-    VST_File->ShowProgressColumn(true);
-    const bool relay = FController && FController->Thread() && FController->Thread()->IsRelay();
-    ShowStatus(relay ? QStringLiteral("파일을 보냅니다. (중계 서버 경유)") : QStringLiteral("파일을 보냅니다. (P2P)"));
-    Report(relay ? TSendFile1NLink::StatusRelay : TSendFile1NLink::StatusDirect);
-    ShowScope();
-    FMeter->Total = FFiles->TotalSize();
-    FMeter->Start();
+    if (const std::optional<bool> relay = BeginTransferView(
+            VST_File, FController ? FController->Thread() : nullptr, QStringLiteral("파일을 보냅니다. (P2P)"),
+            QStringLiteral("파일을 보냅니다. (중계 서버 경유)"), FFiles->TotalSize()))
+        Report(*relay ? TSendFile1NLink::StatusRelay : TSendFile1NLink::StatusDirect);
 }
 
 void TFrm_SendFile::OnTransferProgress(const TTransferProgress &Progress)
@@ -420,23 +421,8 @@ void TFrm_SendFile::OnTransferProgress(const TTransferProgress &Progress)
 void TFrm_SendFile::OnTransferFileState(int State, int Index)
 {
     TransferStarted();
-    switch (State) {
-    case 1:
-        FMeter->ShowFileInfo(QStringLiteral("파일 암호화 중"));
-        FMeter->SetStateImage(9);
-        break;
-    case 2:
-        FMeter->ShowFileInfo(QStringLiteral("파일 암호화 실패"));
-        FMeter->SetStateImage(11);
-        break;
-    case 3:
-        FMeter->ShowFileInfo(QStringLiteral("파일 암호화 성공"));
-        FMeter->SetStateImage(10);
-        break;
-    default:
-        FMeter->ShowFileInfo(QString());
-        break;
-    }
+    ShowCryptState(State, {QStringLiteral("파일 암호화 중"), QStringLiteral("파일 암호화 실패"),
+                           QStringLiteral("파일 암호화 성공"), 9, 11, 10});
     if (Index >= 0 && Index < int(FSendOrder.size())) {
         VST_File->Node(FSendOrder[size_t(Index)]).Info.FileState = State;
         VST_File->RefreshRow(FSendOrder[size_t(Index)]);
@@ -465,11 +451,8 @@ void TFrm_SendFile::ThreadMessage(quint32 Msg, qintptr WParam, const QVariant &P
 
 void TFrm_SendFile::HandleFileTransferThreadCompletion(int State)
 {
-    // A stop to change over to the relay is no end.
-    if (State == TFileTransferThread::stToRelay)
+    if (!TransferEnded(State, FController ? FController->Thread() : nullptr))
         return;
-    if (FController && FController->Thread())
-        FController->Thread()->wait(5000);
     const bool done = State == TFileTransferThread::stDone;
     if (done) {
         FCompleted = true;

@@ -1,6 +1,7 @@
 // The send-file and receive-file windows end to end over the hub: a folder with a memo, direct
-// and relayed; a cancel from either side and a send again; the drive check, resume and the
-// close after completion; the receiver's presence and the user going offline.
+// and relayed; a cancel from either side and a send again; a side that gives up; the drive
+// check, resume and the close after completion; the receiver's presence and the user going
+// offline; a hostile file list.
 #include "FileWindowsFixture.h"
 #include "transfer/EncryptThread.h"
 #include "transfer/TransferFileTree.h"
@@ -258,26 +259,43 @@ TEST_F(FileWindowsTest, AFileThatFailsItsCrcEndsTheTransferAsFailedWithTheBox)
     EXPECT_TRUE(lee.CallsOf(QStringLiteral("PostShowMessage")).join('\n').contains(QStringLiteral("파일 CRC")));
 }
 
-TEST_F(FileWindowsTest, AHostileListEndsWithTheGoodFileAndTheRestShownAsSkipped)
+class FileWindowsHostileList : public FileWindowsTest
 {
+protected:
     // A sender (no window: it lists what it likes) names "../x", "/etc/x" and "a/b" beside one
-    // good file; each points at a real file on its side.
-    List({{QStringLiteral("good.txt"), "good"}, {QStringLiteral("evil.bin"), "evil"}}, false);
-    auto entry = [this](qint64 index, const QByteArray &name, const QString &file) {
-        TFileTransferInfo e;
-        e.Index = index;
-        e.ParentIndex = -1;
-        e.FileName = name;
-        e.Path = src() + QLatin1Char('/') + file;
-        e.Size = e.TransferSize = 4;
-        return e;
-    };
-    sendController = std::make_unique<FileSendController>(kim, "lee");
-    kim.Send = sendController.get();
-    sendController->SetEntries({entry(0, "../x", "evil.bin"), entry(1, "/etc/x", "evil.bin"),
-                                entry(2, "a/b", "evil.bin"), entry(3, "good.txt", "good.txt")});
-    sendController->Start(HubServerAddress, "W-KEY-9", QString(), 0, QByteArray());
-    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000));
+    // good file; each points at a real file on its side. Returns once the receiver is ready.
+    void OfferHostileList()
+    {
+        List({{QStringLiteral("good.txt"), "good"}, {QStringLiteral("evil.bin"), "evil"}}, false);
+        auto entry = [this](qint64 index, const QByteArray &name, const QString &file) {
+            TFileTransferInfo e;
+            e.Index = index;
+            e.ParentIndex = -1;
+            e.FileName = name;
+            e.Path = src() + QLatin1Char('/') + file;
+            e.Size = e.TransferSize = 4;
+            return e;
+        };
+        sendController = std::make_unique<FileSendController>(kim, "lee");
+        kim.Send = sendController.get();
+        sendController->SetEntries({entry(0, "../x", "evil.bin"), entry(1, "/etc/x", "evil.bin"),
+                                    entry(2, "a/b", "evil.bin"), entry(3, "good.txt", "good.txt")});
+        sendController->Start(HubServerAddress, "W-KEY-9", QString(), 0, QByteArray());
+        ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000));
+    }
+    // The names of the files a stored row lists.
+    static QByteArrayList StoredNames(const TFileSave &row)
+    {
+        QByteArrayList names;
+        for (const TFileTransferInfo &file : row.Files)
+            names << file.FileName;
+        return names;
+    }
+};
+
+TEST_F(FileWindowsHostileList, AHostileListEndsWithTheGoodFileAndTheRestShownAsSkipped)
+{
+    ASSERT_NO_FATAL_FAILURE(OfferHostileList());
     QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
     ASSERT_EQ(recv->Tree()->Count(), 4);
     ASSERT_TRUE(recv->StartReceive(dst()));
@@ -299,6 +317,62 @@ TEST_F(FileWindowsTest, AHostileListEndsWithTheGoodFileAndTheRestShownAsSkipped)
     EXPECT_EQ(row.State, QStringLiteral("S"));
     EXPECT_TRUE(row.Contents.startsWith(QStringLiteral("[받지 못한 항목 3개] ../x"))) << qPrintable(row.Contents);
     EXPECT_TRUE(row.Title.startsWith(QStringLiteral("[받지 못한 항목 3개]"))) << qPrintable(row.Title);
+    // The row's file list holds what arrived, never the skipped names as received files.
+    EXPECT_EQ(StoredNames(row), QByteArrayList{"good.txt"});
+}
+
+TEST_F(FileWindowsHostileList, ASendCancelledBeforeTheFolderWasChosenStoresNoUnsafeNameInTheRow)
+{
+    ASSERT_NO_FATAL_FAILURE(OfferHostileList());
+    sendController->Cancel();
+    ASSERT_TRUE(WaitUntil([&] { return !lee.History.Received.isEmpty(); }, 5000));
+    const TFileSave &row = lee.History.Received.first();
+    EXPECT_EQ(row.State, QStringLiteral("C"));
+    EXPECT_EQ(StoredNames(row), QByteArrayList{"good.txt"});
+}
+
+TEST_F(FileWindowsTest, EitherWindowThatGaveUpOnAStepTellsThePeerOnce)
+{
+    auto cancels = [](const WindowSide &side, const QByteArray &session) {
+        return side.CallsOf(QStringLiteral("SendLAU")).count(QStringLiteral("SendLAU 3 ") + QString::fromUtf8(session));
+    };
+    // The receiver never answers the invitation: the sender gives up twice, sending again after
+    // the first time and closing after the second.
+    List({{QStringLiteral("a.bin"), RandomBytes(1000, 3)}}, false);
+    lee.Deliver = false;
+    QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/a.bin")});
+    auto giveUp = [&] {
+        PressSend(send);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return send->Controller() &&
+                       send->Controller()->CurrentStatus() == FileTransferController::Status::Invited;
+            },
+            20000));
+        if (!send->Controller())
+            return QByteArray();
+        send->Controller()->SetStepTimeoutMs(300);
+        EXPECT_TRUE(WaitUntil([&] { return send->StickyError(); }, 5000));
+        EXPECT_EQ(send->StatusText(), QStringLiteral("[재전송 가능] 상대방이 응답하지 않습니다."));
+        return send->SessionCode();
+    };
+    const QByteArray first = giveUp();
+    EXPECT_EQ(cancels(kim, first), 1);
+    const QByteArray second = giveUp();
+    ASSERT_NE(second, first);
+    send->close();
+    EXPECT_EQ(cancels(kim, first), 1) << "sending again";
+    EXPECT_EQ(cancels(kim, second), 1) << "closing";
+
+    // A receive window whose file session never answers gives up, then is closed.
+    QPointer<TFrm_RecvFile> recv = new TFrm_RecvFile(nullptr, "GIVEN-UP", lee.Context());
+    recv->SetSender(Person("kim"));
+    recv->Controller()->SetStepTimeoutMs(300);
+    recv->EnterFileSession(HubServerAddress);
+    ASSERT_TRUE(WaitUntil([&] { return recv->StickyError(); }, 5000)) << qPrintable(recv->StatusText());
+    EXPECT_EQ(cancels(lee, "GIVEN-UP"), 1);
+    recv->close();
+    EXPECT_EQ(cancels(lee, "GIVEN-UP"), 1);
 }
 
 TEST_F(FileWindowsTest, ReceiveWindowsOpenAtOneHeightWithTheSenderBelowTheCaption)
