@@ -227,7 +227,8 @@ QHash<QString, QString> Indexes(platform::SqliteDb &db, const QString &table)
     }
     QHash<QString, QString> indexes;
     for (const Entry &entry : entries) {
-        QString shape = QStringLiteral("%1 unique %2 partial %3:").arg(entry.Origin).arg(entry.Unique).arg(entry.Partial);
+        QString shape =
+            QStringLiteral("%1 unique %2 partial %3:").arg(entry.Origin).arg(entry.Unique).arg(entry.Partial);
         auto columns = db.prepare("select cid, name, \"desc\", coll, key from pragma_index_xinfo(?1)");
         columns.bindText(1, entry.Name.toUtf8());
         while (columns.step())
@@ -331,8 +332,8 @@ QString TableProblem(platform::SqliteDb &db, const QString &name, const QString 
 {
     const TableText found = ParseTable(sql);
     const TableText own = Store().Tables.value(name);
-    for (const char *word : {"UNIQUE", "CONFLICT", "CHECK", "REFERENCES", "COLLATE", "GENERATED", "AUTOINCREMENT",
-                             "WITHOUT", "STRICT"})
+    for (const char *word :
+         {"UNIQUE", "CONFLICT", "CHECK", "REFERENCES", "COLLATE", "GENERATED", "AUTOINCREMENT", "WITHOUT", "STRICT"})
         if (WordCount(found.All, QLatin1String(word)) > WordCount(own.All, QLatin1String(word)))
             return QStringLiteral("table %1 declares %2").arg(name, QString::fromLatin1(word).toLower());
     if (found.Head != own.Head || found.Tail != own.Tail)

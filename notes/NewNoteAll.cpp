@@ -174,8 +174,8 @@ QString DamagedNoteLine(const TNoteInfo &info)
     constexpr qsizetype ShownLength = 30;
     QString line = QStringLiteral("- ") + info.Title.simplified();
     if (info.LastModifyDate.isValid())
-        line += QStringLiteral(" (") + info.LastModifyDate.toString(QStringLiteral("yyyy-MM-dd hh:mm")) +
-                QLatin1Char(')');
+        line +=
+            QStringLiteral(" (") + info.LastModifyDate.toString(QStringLiteral("yyyy-MM-dd hh:mm")) + QLatin1Char(')');
     const QString text = info.Contents.simplified();
     if (text.isEmpty())
         return line;

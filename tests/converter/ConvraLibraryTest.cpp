@@ -263,9 +263,8 @@ TEST_F(ConvraLibraryTest, OnlyAnOldHistoryIsTakenAndARefusalChangesNoFile)
     const Case cases[] = {
         {converted, newPath, "carries the version mark"},     {converted, existing, "carries the version mark"},
         {foreign, newPath, "has none of the history tables"}, {foreign, existing, "has none of the history tables"},
-        {existing, existing, "is the new database itself"},
-        {oldPath, oldLink, "is the new database itself"},     {oldLink, oldPath, "is the new database itself"},
-        {emptyOld, emptyOldLink, "is the new database itself"},
+        {existing, existing, "is the new database itself"},   {oldPath, oldLink, "is the new database itself"},
+        {oldLink, oldPath, "is the new database itself"},     {emptyOld, emptyOldLink, "is the new database itself"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source.toStdString() + " -> " + c.target.toStdString());

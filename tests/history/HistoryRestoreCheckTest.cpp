@@ -100,14 +100,14 @@ TEST(HistoryRestoreCheck, OnlyWhatTheStoreMakesPasses)
              return sql.replace(QRegularExpression(QStringLiteral("FSenderName\\s+TEXT not null")), "FSenderName TEXT");
          }),
          "table RECVMSG7 has column FSENDERNAME"},
-        {"a column of another null rule spelt as a type",
-         NoteTable([](QString sql) {
+        {"a column of another null rule spelt as a type", NoteTable([](QString sql) {
              return sql.replace(QRegularExpression(QStringLiteral("FSenderName\\s+TEXT not null")),
                                 "FSenderName TEXT \"not\" null");
          }),
          "table RECVMSG7 has column FSENDERNAME"},
         // Spelling alone changes nothing SQLite does.
-        {"the note table spelt otherwise", NoteTable([](QString sql) {
+        {"the note table spelt otherwise",
+         NoteTable([](QString sql) {
              return sql.toLower()
                  .replace("fsenderid", "\"FSenderID\"")
                  .replace("ftitle", "[FTitle]")
