@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -36,6 +38,15 @@ void PrepareNewDatabase(platform::SqliteDb &db)
 {
     db.exec("PRAGMA page_size = 1024");
     db.exec("PRAGMA encoding = 'UTF-8'");
+}
+
+// Compared as files, not names: through a hard link or a bind mount two names share one file.
+bool SameFile(const QString &a, const QString &b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(a).toStdString()),
+                                       std::filesystem::path(QFile::encodeName(b).toStdString()), error) &&
+           !error;
 }
 
 void RemoveDatabaseFiles(const QString &path)
@@ -101,8 +112,7 @@ void TConverter::CheckOldDatabase(const QString &oldDbPath, const QString &newDb
     const QFileInfo oldInfo(oldDbPath);
     if (!oldInfo.isFile())
         throw ConvertError(name + " does not exist");
-    const QFileInfo newInfo(newDbPath);
-    if (newInfo.exists() && oldInfo.canonicalFilePath() == newInfo.canonicalFilePath())
+    if (QFileInfo::exists(newDbPath) && SameFile(oldDbPath, newDbPath))
         throw ConvertError(name + " is the new database itself");
     platform::SqliteDb oldDb(oldDbPath, platform::SqliteDb::OpenMode::ReadOnly);
     if (HistorySchema::ExistTable(oldDb, MarkTable)) {

@@ -1,12 +1,11 @@
 #include "history/HistoryBackupFile.h"
 
-#include "history/HistorySchema.h"
+#include "history/HistorySchemaCheck.h"
 #include "platform/SqliteDb.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QThread>
 #include <filesystem>
 #include <sqlite3.h>
@@ -50,124 +49,6 @@ bool SyncFile(const QString &path)
 QString SqliteMessage(sqlite3 *db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
-}
-
-// One column as the file declares it.
-struct Column
-{
-    QString Type;
-    bool NotNull = false;
-    int Key = 0; // place in the primary key, 0 outside it
-    bool Hidden = false;
-    bool operator==(const Column &) const = default;
-};
-
-QString Normalised(const QString &sql)
-{
-    return sql.simplified().toUpper();
-}
-
-QHash<QString, Column> Columns(platform::SqliteDb &db, const QString &table)
-{
-    QHash<QString, Column> columns;
-    auto query = db.prepare("select name, type, \"notnull\", pk, hidden from pragma_table_xinfo(?1)");
-    query.bindText(1, table.toUtf8());
-    while (query.step())
-        columns.insert(query.columnText(0).toUpper(), {query.columnText(1).toUpper(), query.columnInt(2) != 0,
-                                                       query.columnInt(3), query.columnInt(4) != 0});
-    return columns;
-}
-
-// What the history store creates itself: every group's tables with their indexes, each keyed by
-// its upper-case name, with the statement SQLite keeps for it and, for tables, the columns.
-struct StoreObjects
-{
-    QHash<QString, QString> Tables, Indexes; // name -> normalised statement
-    QHash<QString, QHash<QString, Column>> TableColumns;
-};
-
-const StoreObjects &Store()
-{
-    static const StoreObjects objects = [] {
-        StoreObjects made;
-        platform::SqliteDb db(QStringLiteral(":memory:"));
-        for (const HistorySchema::Group group : HistorySchema::AllGroups)
-            HistorySchema::EnsureGroup(db, group);
-        auto query = db.prepare("select type, name, sql from sqlite_master");
-        while (query.step()) {
-            const QString name = query.columnText(1).toUpper();
-            if (query.columnText(0) == QLatin1String("table")) {
-                made.Tables.insert(name, Normalised(query.columnText(2)));
-                made.TableColumns.insert(name, Columns(db, name));
-            } else if (query.columnText(0) == QLatin1String("index") && !query.columnIsNull(2)) {
-                made.Indexes.insert(name, Normalised(query.columnText(2)));
-            }
-        }
-        return made;
-    }();
-    return objects;
-}
-
-// A table of the store as an earlier release may have left it: its columns are the store's own
-// (older files lack the columns added since; the store adds them), with the same primary key
-// and no constraint the store never declares (a unique or conflict clause could drop notes
-// unseen).
-QString TableProblem(platform::SqliteDb &db, const QString &name, const QString &sql)
-{
-    const QString statement = Normalised(sql);
-    if (!statement.startsWith(QLatin1String("CREATE TABLE ")))
-        return QStringLiteral("table %1 is not a plain table").arg(name);
-    for (const char *word : {" UNIQUE", " CONFLICT", " CHECK", " REFERENCES", " COLLATE", " GENERATED", "WITHOUT ROWID"})
-        if (statement.contains(QLatin1String(word)) && !Store().Tables.value(name).contains(QLatin1String(word)))
-            return QStringLiteral("table %1 declares%2").arg(name, QString::fromLatin1(word).toLower());
-    const QHash<QString, Column> own = Store().TableColumns.value(name);
-    const QHash<QString, Column> found = Columns(db, name);
-    for (auto it = found.begin(); it != found.end(); ++it)
-        if (!own.contains(it.key()) || own.value(it.key()) != it.value())
-            return QStringLiteral("table %1 has column %2 unlike the history's").arg(name, it.key());
-    for (auto it = own.begin(); it != own.end(); ++it)
-        if (it->Key > 0 && !found.contains(it.key()))
-            return QStringLiteral("table %1 lacks key column %2").arg(name, it.key());
-    return {};
-}
-
-// Anything in the file the store does not create itself: a trigger would run on every note the
-// store saves, a view or a foreign table or index may change what it reads or keeps.
-QString SchemaProblem(platform::SqliteDb &db)
-{
-    struct Entry
-    {
-        QString Type, Name, Table, Sql;
-        bool HasSql;
-    };
-    QList<Entry> entries;
-    {
-        auto query = db.prepare("select type, name, tbl_name, sql from sqlite_master");
-        while (query.step())
-            entries.append({query.columnText(0), query.columnText(1).toUpper(), query.columnText(2).toUpper(),
-                            query.columnText(3), !query.columnIsNull(3)});
-    }
-    const StoreObjects &store = Store();
-    for (const Entry &e : entries) {
-        if (e.Type == QLatin1String("table")) {
-            if (e.Name == QLatin1String("SQLITE_SEQUENCE") || e.Name.startsWith(QLatin1String("SQLITE_STAT")))
-                continue; // kept by SQLite itself
-            if (!store.Tables.contains(e.Name))
-                return QStringLiteral("table %1 is not part of the history").arg(e.Name);
-            const QString problem = TableProblem(db, e.Name, e.Sql);
-            if (!problem.isEmpty())
-                return problem;
-        } else if (e.Type == QLatin1String("index")) {
-            // A key's own index (no statement) belongs to a table checked above.
-            const bool keyIndex = !e.HasSql && store.Tables.contains(e.Table) &&
-                                  e.Name.startsWith(QLatin1String("SQLITE_AUTOINDEX_") + e.Table + QLatin1Char('_'));
-            if (!keyIndex && (!store.Indexes.contains(e.Name) || store.Indexes.value(e.Name) != Normalised(e.Sql)))
-                return QStringLiteral("index %1 is not part of the history").arg(e.Name);
-        } else {
-            return QStringLiteral("%1 %2 is not part of the history").arg(e.Type, e.Name);
-        }
-    }
-    return {};
 }
 
 } // namespace
@@ -252,7 +133,7 @@ bool Verify(const QString &path, QString &reason)
             }
             if (tables != 1)
                 throw std::runtime_error("no USERINFO table");
-            const QString foreign = SchemaProblem(db);
+            const QString foreign = HistorySchemaCheck::Problem(db);
             if (!foreign.isEmpty())
                 throw std::runtime_error(("the restored file holds what the history does not make itself: " + foreign)
                                              .toStdString());

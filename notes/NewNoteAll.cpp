@@ -165,12 +165,35 @@ void TFrm_NewNote::OpenNotes(TMemvoContext &context, const QStringList &codes)
     ReportDamaged(context, opened);
 }
 
+namespace {
+
+// One line per damaged note that tells it from the others: untitled notes share one title, so
+// the line adds the note's date and the start of the text its row keeps.
+QString DamagedNoteLine(const TNoteInfo &info)
+{
+    constexpr qsizetype ShownLength = 30;
+    QString line = QStringLiteral("- ") + info.Title.simplified();
+    if (info.LastModifyDate.isValid())
+        line +=
+            QStringLiteral(" (") + info.LastModifyDate.toString(QStringLiteral("yyyy-MM-dd hh:mm")) + QLatin1Char(')');
+    const QString text = info.Contents.simplified();
+    if (text.isEmpty())
+        return line;
+    if (text.size() <= ShownLength)
+        return line + QStringLiteral(" \"") + text + QLatin1Char('"');
+    // Never half of a character that takes two code units.
+    const qsizetype cut = text[ShownLength - 1].isHighSurrogate() ? ShownLength - 1 : ShownLength;
+    return line + QStringLiteral(" \"") + text.left(cut) + QString::fromUtf8("…\"");
+}
+
+} // namespace
+
 void TFrm_NewNote::ReportDamaged(const TMemvoContext &context, const QList<TFrm_NewNote *> &notes)
 {
     QStringList titles;
     for (const TFrm_NewNote *note : notes)
         if (note->IsDamaged())
-            titles << QStringLiteral("- ") + note->NoteInfo().Title;
+            titles << DamagedNoteLine(note->NoteInfo());
     if (titles.isEmpty())
         return;
     const QString title = QString::fromUtf8("메모장");

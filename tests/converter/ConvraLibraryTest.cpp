@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -239,12 +240,20 @@ TEST_F(ConvraLibraryTest, OnlyAnOldHistoryIsTakenAndARefusalChangesNoFile)
     ASSERT_EQ(convra->Convert(oldPath.constData(), converted.constData()), 1) << convra->LastError();
     const QByteArray foreign = QFile::encodeName(dir.filePath("notes.db"));
     const QByteArray existing = QFile::encodeName(dir.filePath("existing.db"));
+    const QByteArray emptyOld = QFile::encodeName(dir.filePath("empty-old.db"));
     {
         platform::SqliteDb db(QFile::decodeName(foreign));
         db.exec("create table NOTEDATA (UID text, Code text); insert into NOTEDATA values ('kim', 'A1')");
         platform::SqliteDb target(QFile::decodeName(existing));
         target.exec("create table KEPT (Value text); insert into KEPT values ('as it was')");
+        platform::SqliteDb empty(QFile::decodeName(emptyOld));
+        CreateV7Tables(empty);
     }
+    // Other names of the same files: a conversion through one would read the rows it writes.
+    const QByteArray oldLink = QFile::encodeName(dir.filePath("old-link.db"));
+    const QByteArray emptyOldLink = QFile::encodeName(dir.filePath("empty-old-link.db"));
+    ASSERT_EQ(::link(oldPath.constData(), oldLink.constData()), 0);
+    ASSERT_EQ(::link(emptyOld.constData(), emptyOldLink.constData()), 0);
 
     struct Case
     {
@@ -254,7 +263,8 @@ TEST_F(ConvraLibraryTest, OnlyAnOldHistoryIsTakenAndARefusalChangesNoFile)
     const Case cases[] = {
         {converted, newPath, "carries the version mark"},     {converted, existing, "carries the version mark"},
         {foreign, newPath, "has none of the history tables"}, {foreign, existing, "has none of the history tables"},
-        {existing, existing, "is the new database itself"},
+        {existing, existing, "is the new database itself"},   {oldPath, oldLink, "is the new database itself"},
+        {oldLink, oldPath, "is the new database itself"},     {emptyOld, emptyOldLink, "is the new database itself"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source.toStdString() + " -> " + c.target.toStdString());

@@ -6,10 +6,12 @@
 #include "fakes/EventLoopWait.h"
 #include "history/HistoryBackupFile.h"
 #include "history/HistoryBackupServices.h"
+#include "history/HistorySchema.h"
 #include "platform/SqliteDb.h"
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -435,6 +437,19 @@ TEST_F(HistoryBackup, AFailedRestoreLeavesTheLiveFileAsItWas)
          2,
          QStringLiteral("파일 다운로드|파일 다운로드 에러\r\n\r\n- the restored file holds what the history does not "
                         "make itself: trigger KEEPNONE is not part of the history")},
+        {"a note table that keeps one note of each sender",
+         [](HistoryBackup &f, const QString &copy) {
+             QFile::copy(f.OtherDatabase(4), copy);
+             platform::SqliteDb db(copy, platform::SqliteDb::OpenMode::ReadWrite);
+             QString table = QString::fromLatin1(HistorySchema::Tables(HistorySchema::Group::RecvMsg)[0].statements[0]);
+             table.replace(QRegularExpression(QStringLiteral("\\)\\s*\\)\\s*$")),
+                           QStringLiteral("),UNIQUE(FSenderID)ON/**/CONFLICT/**/IGNORE)"));
+             db.exec("drop table RECVMSG7");
+             db.exec(table.toUtf8());
+         },
+         2,
+         QStringLiteral("파일 다운로드|파일 다운로드 에러\r\n\r\n- the restored file holds what the history does not "
+                        "make itself: table RECVMSG7 declares unique")},
     };
     for (const Case &c : cases) {
         backup.Download = nullptr;

@@ -5,13 +5,40 @@
 #include "history/HistorySchema.h"
 #include "platform/SqliteDb.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
 const char *const NewUserInfo = "create table USERINFO ( FUserID TEXT not null, FRegDate DATETIME default "
                                 "CURRENT_TIMESTAMP not null, CONSTRAINT PK_USERINFO PRIMARY KEY (FUserID)%1 )";
+
+// The store's note table made again as statement (the store's own, changed by change), with its
+// index: what a restored file may carry in its place.
+QStringList NoteTable(const std::function<QString(QString)> &change)
+{
+    const HistorySchema::TableDef &table = HistorySchema::Tables(HistorySchema::Group::RecvMsg)[0];
+    return {QStringLiteral("drop table RECVMSG7"), change(QString::fromLatin1(table.statements[0])),
+            QString::fromLatin1(table.statements[1])};
+}
+
+// The note table with more after its last constraint.
+QStringList NoteTableWith(const QString &more)
+{
+    return NoteTable([more](QString sql) {
+        return sql.replace(QRegularExpression(QStringLiteral("\\)\\s*\\)\\s*$")), QStringLiteral(")") + more + ")");
+    });
+}
+
+// The note table with its unread column declared as column.
+QStringList NoteTableUnread(const QString &column)
+{
+    return NoteTable([column](QString sql) {
+        return sql.replace(QRegularExpression(QStringLiteral("FUnRead\\s+TEXT default ''")), column);
+    });
+}
 
 } // namespace
 
@@ -47,6 +74,52 @@ TEST(HistoryRestoreCheck, OnlyWhatTheStoreMakesPasses)
         {"a history table with a column of its own",
          {"alter table NOTIFY7 add column FExtra TEXT"},
          "table NOTIFY7 has column FEXTRA"},
+        // Spelt without the blanks a reader of the text would look for.
+        {"a second note of a sender dropped unseen",
+         NoteTableWith(QStringLiteral(",UNIQUE(FSenderID)ON/**/CONFLICT/**/IGNORE")), "table RECVMSG7 declares unique"},
+        {"each note of a sender deleting the one before",
+         NoteTableWith(QStringLiteral(", CONSTRAINT x UNIQUE(FSenderID) ON CONFLICT REPLACE")),
+         "table RECVMSG7 declares unique"},
+        {"a key that replaces what it meets",
+         NoteTable([](QString sql) { return sql.replace("FUniqueCode) )", "FUniqueCode)on\tconflict--\nreplace)"); }),
+         "table RECVMSG7 declares conflict"},
+        {"a default no insert can compute",
+         NoteTableUnread(QStringLiteral("FUnRead TEXT default (abs(-9223372036854775808))")),
+         "table RECVMSG7 has column FUNREAD"},
+        {"another default", NoteTableUnread(QStringLiteral("FUnRead TEXT default 'N'")),
+         "table RECVMSG7 has column FUNREAD"},
+        {"a collation", NoteTableUnread(QStringLiteral("FUnRead TEXT default ''COLLATE\"NOCASE\"")),
+         "table RECVMSG7 declares collate"},
+        {"a check", NoteTableWith(QStringLiteral(",constraint\"c\"check/**/(FTitle<>'')")),
+         "table RECVMSG7 declares check"},
+        {"a check on a column", NoteTableUnread(QStringLiteral("FUnRead TEXT default ''check(FUnRead='')")),
+         "table RECVMSG7 declares check"},
+        {"a generated column", NoteTableUnread(QStringLiteral("FUnRead TEXT AS ('')")),
+         "table RECVMSG7 has column FUNREAD"},
+        {"a column that may hold nothing", NoteTable([](QString sql) {
+             return sql.replace(QRegularExpression(QStringLiteral("FSenderName\\s+TEXT not null")), "FSenderName TEXT");
+         }),
+         "table RECVMSG7 has column FSENDERNAME"},
+        {"a column of another null rule spelt as a type", NoteTable([](QString sql) {
+             return sql.replace(QRegularExpression(QStringLiteral("FSenderName\\s+TEXT not null")),
+                                "FSenderName TEXT \"not\" null");
+         }),
+         "table RECVMSG7 has column FSENDERNAME"},
+        // Spelling alone changes nothing SQLite does.
+        {"the note table spelt otherwise",
+         NoteTable([](QString sql) {
+             return sql.toLower()
+                 .replace("fsenderid", "\"FSenderID\"")
+                 .replace("ftitle", "[FTitle]")
+                 .replace("not null", "NOT/* kept */NULL")
+                 .replace("create table recvmsg7", "CREATE TABLE `RecvMsg7`");
+         }),
+         {}},
+        {"an earlier release's note table brought up to date",
+         NoteTable([](QString sql) {
+             return sql.remove(QRegularExpression(QStringLiteral("FImportant\\s+TEXT default '',")));
+         }) << QStringLiteral("ALTER TABLE RECVMSG7 ADD COLUMN FImportant TEXT DEFAULT ''"),
+         {}},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;

@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSet>
+#include <algorithm>
 
 using namespace memvo;
 
@@ -103,7 +105,11 @@ TEST_F(DamagedNote, IsNamedKeptAsideAndNeverWrittenOver)
         TFrm_NewNote *good = TFrm_NewNote::FindNote(GoodCode);
         TFrm_NewNote *damaged = TFrm_NewNote::FindNote(DamagedCode);
         ASSERT_TRUE(good && damaged);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !damaged->findChild<QTimer *>("Tm_Start")->isActive(); }));
+        // Each window shows its text once its own start has run.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !good->findChild<QTimer *>("Tm_Start")->isActive() &&
+                   !damaged->findChild<QTimer *>("Tm_Start")->isActive();
+        }));
         EXPECT_FALSE(good->IsDamaged());
         EXPECT_EQ(good->Editor()->PlainText(), "readable");
         EXPECT_TRUE(damaged->IsDamaged());
@@ -164,4 +170,63 @@ TEST_F(DamagedNote, StaysDamagedAfterARestartAndCanBeSavedAsANewNote)
     TRichEdit file;
     file.SetRtf(ReadNoteFile(paths.NoteFile(copy->Code()), paths.UserId));
     EXPECT_EQ(file.PlainText(), DamagedContents);
+}
+
+TEST_F(DamagedNote, UntitledOnesAreToldApartInTheMessage)
+{
+    const QString uid = QStringLiteral("org.kim");
+    const TNotePaths paths = *TNotePaths::ForUser(dataDir, uid);
+    paths.ForceFolders();
+    const QDateTime monday(QDate(2026, 3, 2), QTime(9, 15)), tuesday(QDate(2026, 3, 3), QTime(18, 30));
+    const QString groceries = QString::fromUtf8("장보기: 우유, 달걀");
+    // Long, over lines, with a character of two code units where the message cuts it.
+    const QString minutes = QString::fromUtf8("회의록\r\n") + QString::fromUtf8("가").repeated(25) +
+                            QString::fromUtf8("😀 다음 주 월요일까지");
+    struct Row
+    {
+        QString Code;
+        QDateTime Modified;
+        QString Contents;
+        QString Shown; // what the message must show of it
+    };
+    const Row rows[] = {
+        {QStringLiteral("20260302091500000AAA"), monday, groceries, groceries},
+        {QStringLiteral("20260302091500000BBB"), monday, minutes, QString::fromUtf8("회의록 가가가")},
+        {QStringLiteral("20260303183000000CCC"), tuesday, groceries, groceries},
+        {QStringLiteral("20260303183000000DDD"), tuesday, QString(), QStringLiteral("2026-03-03 18:30")},
+    };
+    {
+        TDm_History store;
+        ASSERT_TRUE(store.OpenDatabase(paths.Database));
+        for (const Row &row : rows) {
+            TNoteInfo info;
+            info.FormRect = {40, 50, 290, 300};
+            info.Title = QString::fromUtf8("제목없음");
+            info.LastModifyDate = row.Modified;
+            info.Contents = row.Contents;
+            store.SaveNote(uid, row.Code, false, info);
+            QFile file(paths.NoteFile(row.Code));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a note\r\n");
+        }
+    }
+    Start(RunLine(uid));
+    ASSERT_TRUE(QTest::qWaitFor([] { return TFrm_NewNote::NoteWindows().size() == 4; }));
+
+    ASSERT_EQ(notices.size(), 1);
+    QStringList lines;
+    for (const QString &line : notices[0].split(QStringLiteral("\r\n")))
+        if (line.startsWith(QStringLiteral("- ")))
+            lines << line;
+    ASSERT_EQ(lines.size(), 4) << notices[0].toStdString();
+    EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), 4) << notices[0].toStdString();
+    for (const Row &row : rows) {
+        const QString date = row.Modified.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+        const auto named = std::count_if(lines.begin(), lines.end(), [&](const QString &line) {
+            return line.contains(QString::fromUtf8("제목없음")) && line.contains(date) && line.contains(row.Shown);
+        });
+        EXPECT_GE(named, 1) << row.Code.toStdString() << "\n" << notices[0].toStdString();
+    }
+    for (const QString &line : lines)
+        EXPECT_EQ(QString::fromUtf8(line.toUtf8()), line) << "half a character in " << line.toStdString();
 }
