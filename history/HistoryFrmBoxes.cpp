@@ -1,6 +1,7 @@
 // The storage tree, the display and loading of a box, sorting and the list keys.
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
+#include "core/DisplayText.h"
 #include "core/MButtonImage.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
@@ -13,6 +14,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +24,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -59,10 +63,33 @@ bool IsNoteBox(int box)
     return box >= 101 && box <= 107;
 }
 
+// The widest date the lists show, as metrics draw it: the display form of a morning and of an
+// evening time with every digit made the widest one.
+int WidestDate(const QFontMetrics &metrics)
+{
+    QChar widestDigit = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = QLatin1Char(digit);
+    int widest = 0;
+    for (const int hour : {10, 22}) {
+        QString text = DisplayText::DateTime(QDateTime(QDate(2026, 12, 28), QTime(hour, 58, 58)));
+        for (QChar &c : text)
+            if (c.isDigit())
+                c = widestDigit;
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    return widest;
+}
+
 void ApplyWidths(QTreeView *view, const HistoryListModel *model)
 {
+    // Rows cut their texts this far short of the column's edge; a date is never cut.
+    constexpr int DateMargin = 10 + 4;
+    const int dateWidth = WidestDate(view->fontMetrics()) + DateMargin;
     for (int i = 0; i < model->Widths().size(); ++i)
-        view->header()->resizeSection(i, model->Widths()[i]);
+        view->header()->resizeSection(i, model->IsDateColumn(i) ? std::max(model->Widths()[i], dateWidth)
+                                                                  : model->Widths()[i]);
 }
 
 } // namespace
