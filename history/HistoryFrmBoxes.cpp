@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -92,6 +93,29 @@ void ApplyWidths(QTreeView *view, const HistoryListModel *model)
                                                                   : model->Widths()[i]);
 }
 
+// Lays a list's columns out again when its font changes: the dates need the room that font takes.
+class ColumnWidthsFollowFont : public QObject
+{
+public:
+    ColumnWidthsFollowFont(QTreeView *view, const HistoryListModel *model)
+        : QObject(view)
+        , FView(view)
+        , FModel(model)
+    {
+        view->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == FView && event->type() == QEvent::FontChange)
+            ApplyWidths(FView, FModel);
+        return false;
+    }
+
+private:
+    QTreeView *FView;
+    const HistoryListModel *FModel;
+};
+
 } // namespace
 
 void TFrm_History::BuildLists()
@@ -130,6 +154,7 @@ void TFrm_History::BuildLists()
         HistoryListModel *model = lists[i].second;
         view->setModel(model);
         ApplyWidths(view, model);
+        new ColumnWidthsFollowFont(view, model);
         connect(view->header(), &QHeaderView::sectionClicked, this, [this, i](int column) { ColumnClick(i, column); });
         connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this, i] { ListSelectionChanged(i); });

@@ -93,6 +93,8 @@ TEST_F(MessageBoxWindowTest, EachBoxSetsItsColumnsRowsAndSearchFields)
 TEST_F(MessageBoxWindowTest, EveryDateColumnHoldsAWholeDate)
 {
     TFrm_History *form = Open();
+    // Whatever face the system gives the window's font, and at a size above its own.
+    form->setFont(QFont(form->font().family(), 12));
     const struct
     {
         int box;
