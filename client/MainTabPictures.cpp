@@ -1,5 +1,6 @@
 #include "client/MainTabPictures.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,10 +10,22 @@ namespace {
 struct StripLook
 {
     QString Text;
-    int Width;
+    int Width; // text strips take the width of their text instead
     int Height;
     QChar Glyph; // page buttons draw a glyph instead of the text
 };
+
+// Room left and right of a strip's text.
+constexpr int TextPadding = 4;
+
+QFont StripFont(const StripLook &look, bool pressed)
+{
+    QFont font = look.Glyph.isNull() ? MainTabPictures::TextFont() : QFont();
+    if (!look.Glyph.isNull())
+        font.setPixelSize(15);
+    font.setBold(pressed);
+    return font;
+}
 
 const QHash<QString, StripLook> &Looks()
 {
@@ -46,10 +59,7 @@ void DrawFrame(QPainter &p, const QRect &r, const StripLook &look, int state)
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     p.setPen(state == 2 ? QColor(20, 70, 140) : QColor(50, 60, 70));
-    QFont font = p.font();
-    font.setPixelSize(look.Glyph.isNull() ? 12 : 15);
-    font.setBold(state == 2);
-    p.setFont(font);
+    p.setFont(StripFont(look, state == 2));
     p.drawText(r, Qt::AlignCenter, look.Glyph.isNull() ? look.Text : QString(look.Glyph));
 }
 
@@ -118,17 +128,29 @@ QPixmap Mark(const QColor &colour, QChar letter)
 
 namespace MainTabPictures {
 
+QFont TextFont()
+{
+    QFont font;
+    font.setPixelSize(12);
+    font.setBold(true);
+    return font;
+}
+
 QPixmap Strip(const QString &resourceName)
 {
     const auto look = Looks().constFind(resourceName);
     if (look == Looks().constEnd())
         return {};
-    QPixmap strip(look->Width, look->Height * 3);
+    // A text strip is as wide as its text in the pressed (bold) frame, the widest of the three.
+    const int width = look->Glyph.isNull()
+                          ? QFontMetrics(StripFont(*look, true)).horizontalAdvance(look->Text) + 2 * TextPadding
+                          : look->Width;
+    QPixmap strip(width, look->Height * 3);
     strip.fill(Qt::transparent);
     QPainter p(&strip);
     p.setRenderHint(QPainter::Antialiasing);
     for (int state = 0; state < 3; ++state)
-        DrawFrame(p, QRect(0, state * look->Height, look->Width, look->Height), *look, state);
+        DrawFrame(p, QRect(0, state * look->Height, width, look->Height), *look, state);
     return strip;
 }
 

@@ -4,6 +4,7 @@
 // skin resource names), the row pictures of the compact lists (IL_MsgListViewItem) and the
 // marks of a note's extras (IL_FILE).
 
+#include <QFont>
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -11,7 +12,10 @@
 namespace MainTabPictures {
 
 // "BMP_BG_MAIN_USERTAB" ... and "BMP_BTN_MAIN_HISTORY_RECVMSG" ...; null for an unknown name.
+// Strips with a text are as wide as TextFont draws it, with a little room on each side.
 QPixmap Strip(const QString &resourceName);
+// The widest font of a strip's text (its pressed frame).
+QFont TextFont();
 
 // 16 x 16, indexes as the lists use them: 0 received read, 1 sent, 2 received unread,
 // 3 protected, 4..6 received transfer done / cancelled / other, 7..9 sent transfer likewise,

@@ -122,6 +122,8 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
     ClearSignedInPage();
     ClearTeamChart();
     UserInfo->Reset();
+    // The user menu leaves with its user; the next sign-in shows its own.
+    ApplyViewOptions();
     if (ShowLoginForm)
         UpdateFormsForLoginState(false);
     SetTrayIcon(0, 0, NotLoggedInText);

@@ -245,6 +245,8 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
     TRegInfo::SetUserRegInfo(RegContext());
     TRegInfo::GetUserGroupExpand(RegContext());
     ApplyOptions(true);
+    // The left panel shows the user's own menu, read just above.
+    ApplyViewOptions();
     UpdateMenusForLoginState();
     UpdateFormsForLoginState(false);
     FLoginStatusCode = UserInfo->StatusCode;

@@ -74,8 +74,7 @@ TFrm_Option::TFrm_Option(QWidget *AOwner, const TOptionEnvironment &environment)
     Tm_Start->setObjectName(QStringLiteral("Tm_Start"));
     Tm_Start->setSingleShot(true);
     Tm_Start->setInterval(10);
-    connect(Tm_Start, &QTimer::timeout, this,
-            [this] { WorkArea::KeepInside(*this, dynamic_cast<QWidget *>(FEnvironment.Context.Main)); });
+    connect(Tm_Start, &QTimer::timeout, this, [this] { WorkArea::KeepInside(*this, MainWindow()); });
     Tm_Start->start();
 }
 
@@ -232,6 +231,28 @@ bool TFrm_Option::event(QEvent *event)
         }
     }
     return TModalFormBase::event(event);
+}
+
+QWidget *TFrm_Option::MainWindow() const
+{
+    if (auto *main = dynamic_cast<QWidget *>(FEnvironment.Context.Main))
+        return main;
+    return parentWidget() ? parentWidget()->window() : nullptr;
+}
+
+void TFrm_Option::showEvent(QShowEvent *event)
+{
+    // The first show opens it centred over the main window; the window base then keeps it on
+    // the screen. A dialog shown again stays where the user left it.
+    if (!FPlaced) {
+        FPlaced = true;
+        if (const QWidget *main = MainWindow()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(main->frameGeometry().center());
+            move(pos() + frame.topLeft() - frameGeometry().topLeft());
+        }
+    }
+    TModalFormBase::showEvent(event);
 }
 
 void TFrm_Option::closeEvent(QCloseEvent *event)

@@ -88,16 +88,20 @@ protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void BuildPages();
     void BuildSideButtons(QWidget *side);
     void ShowError(const QString &text);
     bool LoggedIn() const;
+    // The main window the dialog opens over (its owner's window without one).
+    QWidget *MainWindow() const;
 
     TOptionEnvironment FEnvironment;
     std::array<TOptionPage *, PageCount> FPages{};
     QButtonGroup *FPageButtons;
     bool FChanged = false;
     bool FClosing = false;
+    bool FPlaced = false;
 };

@@ -1,6 +1,7 @@
 // The storage tree, the display and loading of a box, sorting and the list keys.
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
+#include "core/DisplayText.h"
 #include "core/MButtonImage.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
@@ -13,6 +14,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +25,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -59,11 +64,57 @@ bool IsNoteBox(int box)
     return box >= 101 && box <= 107;
 }
 
+// The widest date the lists show, as metrics draw it: the display form of a morning and of an
+// evening time with every digit made the widest one.
+int WidestDate(const QFontMetrics &metrics)
+{
+    QChar widestDigit = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = QLatin1Char(digit);
+    int widest = 0;
+    for (const int hour : {10, 22}) {
+        QString text = DisplayText::DateTime(QDateTime(QDate(2026, 12, 28), QTime(hour, 58, 58)));
+        for (QChar &c : text)
+            if (c.isDigit())
+                c = widestDigit;
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    return widest;
+}
+
 void ApplyWidths(QTreeView *view, const HistoryListModel *model)
 {
+    // Rows cut their texts this far short of the column's edge; a date is never cut.
+    constexpr int DateMargin = 10 + 4;
+    const int dateWidth = WidestDate(view->fontMetrics()) + DateMargin;
     for (int i = 0; i < model->Widths().size(); ++i)
-        view->header()->resizeSection(i, model->Widths()[i]);
+        view->header()->resizeSection(i, model->IsDateColumn(i) ? std::max(model->Widths()[i], dateWidth)
+                                                                  : model->Widths()[i]);
 }
+
+// Lays a list's columns out again when its font changes: the dates need the room that font takes.
+class ColumnWidthsFollowFont : public QObject
+{
+public:
+    ColumnWidthsFollowFont(QTreeView *view, const HistoryListModel *model)
+        : QObject(view)
+        , FView(view)
+        , FModel(model)
+    {
+        view->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == FView && event->type() == QEvent::FontChange)
+            ApplyWidths(FView, FModel);
+        return false;
+    }
+
+private:
+    QTreeView *FView;
+    const HistoryListModel *FModel;
+};
 
 } // namespace
 
@@ -103,6 +154,7 @@ void TFrm_History::BuildLists()
         HistoryListModel *model = lists[i].second;
         view->setModel(model);
         ApplyWidths(view, model);
+        new ColumnWidthsFollowFont(view, model);
         connect(view->header(), &QHeaderView::sectionClicked, this, [this, i](int column) { ColumnClick(i, column); });
         connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this, i] { ListSelectionChanged(i); });

@@ -53,6 +53,8 @@ public:
     virtual void Clear() = 0;
     // Sorts by column; descending reverses every comparison.
     virtual void Sort(int column, bool descending) = 0;
+    // Whether the column shows the rows' dates (and sorts by them).
+    virtual bool IsDateColumn(int column) const = 0;
     // The pictures of column 0 and of the counters.
     QList<QPixmap> Icons, CounterIcons;
 
@@ -213,9 +215,8 @@ public:
     }
 
 protected:
-    // How a column sorts: by the rows' date keys, or by a text per row compared by character
-    // codes (ascending; reversed columns the other way).
-    virtual bool IsDateColumn(int column) const = 0;
+    // How a column sorts: by the rows' date keys (IsDateColumn), or by a text per row compared
+    // by character codes (ascending; reversed columns the other way).
     virtual bool IsReversedColumn(int) const { return false; }
     virtual QString SortText(int row, int column) const { return Text(row, column); }
     // Called before the sort texts of a column are made, and once they are ranked.

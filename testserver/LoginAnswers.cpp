@@ -168,10 +168,15 @@ QByteArray LGN(const DirectoryUser &user, const QString &publicAddress, const QB
 
 QByteArray MGL(const DirectoryUser &user, int page)
 {
+    return MGL(user.Groups, page);
+}
+
+QByteArray MGL(const QList<DirectoryGroup> &groups, int page)
+{
     const qsizetype first = page - 100;
-    if (page < 100 || page % 100 != 0 || first >= user.Groups.size())
+    if (page < 100 || page % 100 != 0 || first >= groups.size())
         return FailLine("MGL", 20, 13);
-    const QList<DirectoryGroup> shown = user.Groups.mid(first, PageSize);
+    const QList<DirectoryGroup> shown = groups.mid(first, PageSize);
     std::array<QStringList, 8> columns;
     for (const DirectoryGroup &g : shown) {
         const QString values[8] = {

@@ -21,6 +21,7 @@ QByteArray FailLine(const QByteArray &word, int code, int segmentCount);
 QByteArray LGN(const DirectoryUser &user, const QString &publicAddress, const QByteArray &loginKind);
 // page is 100 for the first page, then 200, 300 ...; an empty page answers code 20.
 QByteArray MGL(const DirectoryUser &user, int page);
+QByteArray MGL(const QList<DirectoryGroup> &groups, int page);
 QByteArray MBL(const UserDirectory &directory, const DirectoryUser &user, int page, const QByteArray &selector);
 QByteArray TXI(const DirectoryOrganisation &organisation, const QByteArray &tag, const QString &orgCode);
 

@@ -257,7 +257,9 @@ void LoginService::HandleSession(Client *client, const QByteArrayList &s)
         return;
     const DirectoryUser &user = *client->User;
     if (word == "MGL" && s.size() == 2) {
-        Send(client, LoginAnswers::MGL(user, D(s, 1).toInt()));
+        // The groups as this run of the service keeps them, so a group added in one session is
+        // there at the next sign-in.
+        Send(client, LoginAnswers::MGL(commands_->GroupsOf(user.Uid), D(s, 1).toInt()));
     } else if (word == "MBL" && s.size() == 3) {
         const int page = D(s, 1).toInt();
         const QByteArray selector = D(s, 2);

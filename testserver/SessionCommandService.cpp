@@ -43,8 +43,7 @@ SessionCommandService::UserState &SessionCommandService::State(const QString &ui
             continue;
         for (const DirectoryBuddy &buddy : user.Buddies)
             state.Buddies.insert(buddy.Uid, buddy.Group);
-        for (const DirectoryGroup &group : user.Groups)
-            state.Groups.append({group.Code, group.Name, group.ParentCode});
+        state.Groups = user.Groups;
     }
     return *states_.insert(uid, state);
 }
@@ -167,8 +166,10 @@ bool SessionCommandService::HandleLine(const QString &uid, const QByteArrayList 
         answer({"BDE", "10", s[1], s[2], s[3]});
     } else if (word == "GAD" && n == 4) {
         const QString code = QStringLiteral("G%1").arg(nextGroup_++);
-        me.Groups.append({code, QString::fromUtf8(D(s, 2)), QString::fromUtf8(D(s, 3))});
-        answer({"GAD", "10", s[1], E(code), s[2], "", s[3], QByteArray::number(me.Groups.size()), "1", "1", s[3]});
+        const QByteArray order = QByteArray::number(me.Groups.size() + 1);
+        me.Groups.append({code, QString::fromUtf8(D(s, 2)), QString(), QString::fromUtf8(D(s, 3)),
+                          QString::fromLatin1(order)});
+        answer({"GAD", "10", s[1], E(code), s[2], "", s[3], order, "1", "1", s[3]});
     } else if ((word == "GRN" && n == 4) || (word == "GDE" && n == 3)) {
         const QString code = QString::fromUtf8(D(s, 2));
         for (qsizetype i = 0; i < me.Groups.size(); ++i) {
@@ -482,7 +483,7 @@ QStringList SessionCommandService::GroupNamesOf(const QString &uid) const
     QStringList names;
     const auto it = states_.find(uid);
     if (it != states_.end())
-        for (const Group &group : it->Groups)
+        for (const DirectoryGroup &group : it->Groups)
             names << group.Name;
     return names;
 }

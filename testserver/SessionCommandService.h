@@ -68,6 +68,9 @@ public:
     QStringList BuddiesOf(const QString &uid) const;
     bool Blocks(const QString &uid, const QString &other) const;
     QStringList GroupNamesOf(const QString &uid) const;
+    // The user's groups as the service keeps them: the directory's, with the additions, names
+    // and deletions of every session since the service started. Sign-ins list these.
+    QList<DirectoryGroup> GroupsOf(const QString &uid) { return State(uid).Groups; }
     // The digest of a password the user changed, the last settings and picture name he sent.
     QByteArray ChangedPassword(const QString &uid) const { return states_.value(uid).PasswordSha256; }
     QByteArray Settings(const QString &uid) const { return states_.value(uid).Settings; }
@@ -78,10 +81,6 @@ public:
     QByteArrayList Confirmations() const { return confirmations_; }
 
 private:
-    struct Group
-    {
-        QString Code, Name, Parent;
-    };
     struct Receipt
     {
         QByteArray Reader, Sender, Session, NoteDate, ConfirmDate, Flag;
@@ -93,7 +92,7 @@ private:
     struct UserState
     {
         QHash<QString, QString> Buddies; // uid -> group code
-        QList<Group> Groups;
+        QList<DirectoryGroup> Groups;
         QSet<QString> Blocked;
         QSet<QString> PendingFrom; // users who asked to add this one
         QByteArray Status = "OFF";

@@ -7,6 +7,7 @@
 #include "client/BuddyTreeModel.h"
 #include "client/LoginConnect.h"
 #include "core/AppInfo.h"
+#include "core/MButtonImage.h"
 #include "history/DmHistory.h"
 #include "protocol/BasPacket.h"
 #include "protocol/CSocket.h"
@@ -223,6 +224,37 @@ TEST_F(LoginRoad, ADroppedSessionCountsDownAndSignsInAgain)
     ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }));
     EXPECT_TRUE(service->LoggedIn().contains(QStringLiteral("kim")));
     EXPECT_TRUE(History()->IsOpen());
+}
+
+TEST_F(LoginRoad, TheStoredUserMenuShowsAtEverySignIn)
+{
+    Create();
+    auto *panel = window->findChild<QWidget *>(QStringLiteral("Pnl_Main_Left"));
+    ASSERT_NE(panel, nullptr);
+    // The menu numbers of the panel's buttons, top to bottom.
+    const auto shown = [&] {
+        QList<TMButtonImage *> buttons = panel->findChildren<TMButtonImage *>();
+        std::sort(buttons.begin(), buttons.end(), [](auto *a, auto *b) { return a->y() < b->y(); });
+        QList<int> numbers;
+        for (TMButtonImage *button : buttons)
+            if (button->isVisibleTo(panel))
+                numbers << button->Tag();
+        return numbers;
+    };
+    TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(shown(), (QList<int>{0, 1, 2, 3, 4, 5, 6})) << "the menu a user starts with";
+
+    // Another menu chosen in the options is the one the next sign-in shows.
+    UserInfo->UserMenuSettingValue = QStringLiteral("3,0");
+    window->ApplyViewOptions();
+    window->Logout(true);
+    EXPECT_TRUE(shown().isEmpty()) << "no services without a session";
+    TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(shown(), (QList<int>{3, 0}));
 }
 
 TEST_F(LoginRoad, ALateCompletionAfterACancelDoesNothing)

@@ -7,7 +7,10 @@
 #include "Screenshot.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
+#include "client/MainCenterPages.h"
+#include "client/MainTabPictures.h"
 #include "client/UserPanels.h"
+#include "contacts/uOption.h"
 #include "core/MButtonImage.h"
 #include "core/RegInfo.h"
 #include "core/SkinDllInfo.h"
@@ -15,8 +18,10 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -274,6 +279,81 @@ TEST_F(MainWindowChromeTest, UserMenuListsGiveButtonsInOrderAndSkipUnknownNumber
     UserInfo->UserMenuSettingValue.clear();
     Chrome()->BuildUserMenuButtons();
     EXPECT_TRUE(panel->isHidden());
+}
+
+TEST_F(MainWindowChromeTest, AtTheDefaultWidthEveryTabShowsItsWholeText)
+{
+    // Signed in: the user menu stands beside the pages, and the school-group tab shows.
+    CreateSkinned(QStringLiteral("0,1,2,3,4,5,6"));
+    window->resize(TFrm_Main_Orlin::DefaultClientWidth, TFrm_Main_Orlin::DefaultClientHeight);
+    window->show();
+    window->CenterPages()->ShowSchoolGroupTab();
+    QApplication::processEvents();
+    const char *const texts[] = {"조직도", "마이리스트", "쪽지함", "즐겨찾기", "학교그룹"};
+    const QFontMetrics metrics(MainTabPictures::TextFont());
+    const auto &tabs = window->CenterPages()->FTabButtons();
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        SCOPED_TRACE(texts[i]);
+        TMButtonImage *tab = tabs[i];
+        EXPECT_TRUE(tab->isVisible());
+        EXPECT_GE(tab->width(), metrics.horizontalAdvance(QString::fromUtf8(texts[i])) + 4);
+        // Within the window, and not under the window's right frame.
+        const QRect onWindow(tab->mapTo(window.get(), QPoint()), tab->size());
+        EXPECT_LE(onWindow.right(), Control("Img_MainRight1")->x() - 1)
+            << onWindow.right() << " of " << window->width();
+        EXPECT_TRUE(tab->visibleRegion().boundingRect() == tab->rect()) << "nothing covers it";
+    }
+    SaveScreenshot(*window, QStringLiteral("main-tabs.png"));
+}
+
+TEST_F(MainWindowChromeTest, TheOptionsOpenOverTheMainWindowAndInsideTheScreen)
+{
+    CreateSkinned();
+    LogIn();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The main window, 300 x 400, in the middle of the screen and against each edge.
+    const struct
+    {
+        const char *where;
+        Qt::Edges edges;
+    } cases[] = {{"middle", {}},
+                 {"right", Qt::RightEdge},
+                 {"left", Qt::LeftEdge},
+                 {"bottom right", Qt::BottomEdge | Qt::RightEdge}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        QRect main(QPoint(), QSize(300, 400));
+        main.moveCenter(area.center());
+        if (c.edges & Qt::RightEdge)
+            main.moveRight(area.right());
+        if (c.edges & Qt::LeftEdge)
+            main.moveLeft(area.left());
+        if (c.edges & Qt::BottomEdge)
+            main.moveBottom(area.bottom());
+        window->setGeometry(main);
+        window->show();
+        QApplication::processEvents();
+        window->ShowOptionForm(window.get());
+        TFrm_Option *options = TFrm_Option::FindOpen();
+        ASSERT_NE(options, nullptr);
+        QTest::qWait(50); // the dialog's own check after 10 ms
+        const QRect frame = options->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height();
+        // Over the main window: centred on it, moved only as far as the screen's edge asks.
+        const QPoint centre = window->frameGeometry().center();
+        if (!(c.edges & (Qt::LeftEdge | Qt::RightEdge)))
+            EXPECT_NEAR(frame.center().x(), centre.x(), 2);
+        if (!(c.edges & Qt::BottomEdge))
+            EXPECT_NEAR(frame.center().y(), centre.y(), 2);
+        if (c.edges & Qt::RightEdge)
+            EXPECT_EQ(frame.right(), area.right());
+        if (c.edges & Qt::LeftEdge)
+            EXPECT_EQ(frame.left(), area.left());
+        if (c.edges & Qt::BottomEdge)
+            EXPECT_EQ(frame.bottom(), area.bottom());
+        delete options;
+    }
 }
 
 TEST_F(MainWindowChromeTest, TheProfileItemsBringTheProfileWindowOnlyWhenSignedIn)

@@ -90,6 +90,32 @@ TEST_F(MessageBoxWindowTest, EachBoxSetsItsColumnsRowsAndSearchFields)
     EXPECT_EQ(form->Cbx_SearchMenu->count(), 2);
 }
 
+TEST_F(MessageBoxWindowTest, EveryDateColumnHoldsAWholeDate)
+{
+    TFrm_History *form = Open();
+    // Whatever face the system gives the window's font, and at a size above its own.
+    form->setFont(QFont(form->font().family(), 12));
+    const struct
+    {
+        int box;
+        QTreeView *list;
+        int column;
+    } cases[] = {{103, form->LV_List_MSG, 5},
+                 {201, form->LV_List_Dialog, 2},
+                 {301, form->LV_List_File, 4},
+                 {401, form->LV_List_Notify, 4}};
+    const QStringList dates{QStringLiteral("2026-12-16 오전 5:52:13"), QStringLiteral("2024-12-31 오후 12:59:59"),
+                            QStringLiteral("2028-08-28 오후 10:08:08")};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        ChooseBox(form, c.box);
+        // Rows cut their texts 10 pixels short of the column's edge.
+        for (const QString &date : dates)
+            EXPECT_LE(c.list->fontMetrics().horizontalAdvance(date), c.list->header()->sectionSize(c.column) - 10)
+                << date.toStdString();
+    }
+}
+
 TEST_F(MessageBoxWindowTest, EveryHeaderClickInvertsTheDirection)
 {
     const struct

@@ -4,6 +4,8 @@
 #include "../protocol/ConnectionTestSupport.h"
 #include "../protocol/SessionTestSupport.h"
 #include "core/CommonClass.h"
+#include "core/Cp949.h"
+#include "core/GroupInfoList.h"
 #include "fakes/EventLoopWait.h"
 #include "protocol/BasPacket.h"
 #include "protocol/BotPacket.h"
@@ -222,6 +224,31 @@ TEST_F(SessionCommandsOnLoopback, GroupEditsAndSearch)
     ASSERT_TRUE(kim->Heard("ReceiveSBY 0 1 100 10 SB K7"));
     kim->main.Line({"SBY", "100", "SB", EncodeDOP("없는 사람"), "", "", "K8"});
     ASSERT_TRUE(kim->Heard("ReceiveSBY 0 0 0 20 SB K8"));
+}
+
+// What a run of the service keeps: a local run signs in and out many times against one service.
+TEST_F(SessionCommandsOnLoopback, GroupEditsOfASessionAreListedAtTheNextSignIn)
+{
+    {
+        auto kim = LoggedIn("kim");
+        kim->main.Line({"GAD", "1", EncodeDOP("새 그룹"), "0"});
+        ASSERT_TRUE(kim->Heard("ReceiveGAD 1 G100 새 그룹"));
+        kim->main.SendGRN("1", "G1", "팀 동료");
+        ASSERT_TRUE(kim->Heard("ReceiveGRN 1 G1 팀 동료"));
+        kim->main.SendGDE("1", "G2");
+        ASSERT_TRUE(kim->Heard("ReceiveGDE 1 G2"));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return service->OpenSessions() == 0; }));
+    auto again = LoggedIn("kim");
+    const TGroupInfoList &groups = again->user.GroupList();
+    ASSERT_EQ(groups.Count(), 2);
+    const TGroupInfo *added = groups.FindGroup("G100", 1);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Name(), Cp949::fromUnicode(QStringLiteral("새 그룹")));
+    EXPECT_EQ(groups.FindGroup("G1", 1)->Name(), Cp949::fromUnicode(QStringLiteral("팀 동료")));
+    EXPECT_EQ(groups.FindGroup("G2", 1), nullptr);
+    // Another user's groups are his own.
+    EXPECT_EQ(LoggedIn("lee")->user.GroupList().Count(), 1);
 }
 
 TEST_F(SessionCommandsOnLoopback, LinkListArrivesInPagesThroughTheLoadSequence)
