@@ -54,8 +54,7 @@ void TFrm_Main_Orlin::ParkLoginForUpdate()
 
 void TFrm_Main_Orlin::TerminateApplication()
 {
-    FApplicationEnding = true;
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    EndApplication();
 }
 
 bool TFrm_Main_Orlin::StartProgram(const QString &program, const QStringList &arguments)

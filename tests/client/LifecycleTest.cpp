@@ -8,7 +8,9 @@
 #include "platform/Registry.h"
 #include "protocol/CSocket.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -172,6 +174,30 @@ TEST_F(Lifecycle, ClosingHidesAndShutDownTwiceIsHarmless)
     EXPECT_TRUE(events.contains("WMQueryEndSession"));
     EXPECT_TRUE(events.contains("OnDestroy"));
     EXPECT_EQ(events.count("========== PROGRAM E N D ( v8.0.0) =========="), 1);
+}
+
+TEST_F(Lifecycle, TheExitCommandEndsTheEventLoopWhateverWindowsAreShown)
+{
+    Create();
+    window->show();
+    // A chat window beside it.
+    QWidget chat;
+    chat.setAttribute(Qt::WA_DontShowOnScreen);
+    chat.show();
+    auto *exitItem = window->findChild<QAction *>(QStringLiteral("MI_File_Exit"));
+    ASSERT_NE(exitItem, nullptr);
+
+    QEventLoop loop; // the program's event loop
+    bool stillRunning = false;
+    QTimer::singleShot(5000, &loop, [&] {
+        stillRunning = true;
+        loop.exit(1);
+    });
+    exitItem->trigger();
+    EXPECT_EQ(loop.exec(), 0);
+    EXPECT_FALSE(stillRunning) << "a shown window held the end";
+    EXPECT_TRUE(window->ApplicationEnding());
+    EXPECT_TRUE(chat.isVisible()) << "no window is asked to close on the way out";
 }
 
 TEST_F(Lifecycle, AnotherProgramMayCloseTheMessengerButPostNothingElse)
