@@ -4,6 +4,7 @@
 #include "client/MainSchoolGroup.h"
 #include "core/LogThread.h"
 #include "core/RegInfo.h"
+#include "core/RegInfoSecretStore.h"
 #include "core/UserInfo.h"
 
 #include <QApplication>
@@ -67,6 +68,11 @@ bool TFrm_Main_Orlin::StartProgram(const QString &program, const QStringList &ar
 void TFrm_Main_Orlin::StoreLoginSettings()
 {
     TRegInfo::SetCommonRegInfo(RegContext(), !UserInfo || !UserInfo->SaveIdPw3);
+}
+
+bool TFrm_Main_Orlin::CanKeepPassword()
+{
+    return FEnv.Secrets && FEnv.Secrets->Available();
 }
 
 QString TFrm_Main_Orlin::WebServerAddress()
