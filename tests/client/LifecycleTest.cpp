@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -187,14 +186,13 @@ TEST_F(Lifecycle, TheExitCommandEndsTheEventLoopWhateverWindowsAreShown)
     auto *exitItem = window->findChild<QAction *>(QStringLiteral("MI_File_Exit"));
     ASSERT_NE(exitItem, nullptr);
 
-    QEventLoop loop; // the program's event loop
     bool stillRunning = false;
-    QTimer::singleShot(5000, &loop, [&] {
+    QTimer::singleShot(5000, window.get(), [&] {
         stillRunning = true;
-        loop.exit(1);
+        QCoreApplication::exit(1);
     });
     exitItem->trigger();
-    EXPECT_EQ(loop.exec(), 0);
+    EXPECT_EQ(QCoreApplication::exec(), 0); // the program's event loop, as its entry runs it
     EXPECT_FALSE(stillRunning) << "a shown window held the end";
     EXPECT_TRUE(window->ApplicationEnding());
     EXPECT_TRUE(chat.isVisible()) << "no window is asked to close on the way out";

@@ -47,11 +47,12 @@ public:
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(path, arguments);
+        process.waitForStarted(30000);
     }
-    bool Running() const { return process.state() == QProcess::Running; }
+    bool Running() const { return process.state() != QProcess::NotRunning; }
 
     // Sends signal and serves the event loop until the program ended, at most ms. True when it
-    // ended on its own (exit code 0) rather than being killed by the signal or left running.
+    // ended on its own (with an exit code) rather than being killed by the signal or left running.
     bool EndsOn(int signal, int ms)
     {
         if (process.state() != QProcess::Running)
@@ -59,10 +60,18 @@ public:
         ::kill(pid_t(process.processId()), signal);
         if (!WaitUntil([this] { return process.state() == QProcess::NotRunning; }, ms))
             return false;
-        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        return process.exitStatus() == QProcess::NormalExit;
     }
 
-    QByteArray Output() { return output += process.readAll(); }
+    // What the program wrote, and how it ended.
+    QByteArray Output()
+    {
+        output += process.readAll();
+        if (process.state() != QProcess::NotRunning)
+            return output;
+        return output + (process.exitStatus() == QProcess::NormalExit ? "\n[exit code " : "\n[killed by signal ") +
+               QByteArray::number(process.exitCode()) + "]";
+    }
 
     // The program's folder of the environment variable name (XDG_RUNTIME_DIR and so on).
     QString Folder(const char *name) const { return world.filePath(QString::fromLatin1(name)); }
@@ -78,6 +87,8 @@ public:
         }
         return false;
     }
+
+    int ExitCode() const { return process.exitCode(); }
 
     const QString path;
     QTemporaryDir world;

@@ -31,6 +31,7 @@ TEST(MemvoEnd, EachTerminateSignalEndsTheProgramThroughItsEnd)
         ASSERT_TRUE(notes.Running()) << notes.Output().constData();
         EXPECT_TRUE(notes.EndsOn(signal, 20000)) << "signal " << signal << ": " << notes.Output().constData();
         platform::setProgramsFolder(QString());
+        EXPECT_EQ(notes.ExitCode(), 0);
     }
 }
 

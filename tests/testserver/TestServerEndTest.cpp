@@ -23,6 +23,7 @@ TEST(TestServerEnd, EachTerminateSignalEndsTheServiceThroughItsEventLoop)
             30000));
         ASSERT_TRUE(service.Running()) << service.Output().constData();
         EXPECT_TRUE(service.EndsOn(signal, 10000)) << "signal " << signal << ": " << service.Output().constData();
+        EXPECT_EQ(service.ExitCode(), 0);
     }
 }
 

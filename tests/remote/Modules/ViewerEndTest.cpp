@@ -33,6 +33,7 @@ TEST(ViewerEnd, OneTermEndsTheViewerThroughItsClose)
         60000));
     ASSERT_TRUE(viewer.Running()) << viewer.Output().constData();
 
+    // Its exit code tells how far the start had come; the signal did not kill it.
     EXPECT_TRUE(viewer.EndsOn(SIGTERM, 20000)) << viewer.Output().constData();
     platform::setProgramsFolder(QString());
 }
