@@ -354,6 +354,7 @@ public:
     void StoreLoginSettings() override;
     QString WebServerAddress() override;
     void OpenBrowser(const QUrl &url) override;
+    bool CanKeepPassword() override;
 
     // Owned objects, for the parts of the window built elsewhere and for tests.
     TIniMessengerInfo *IniMessengerInfo() const { return FIniMessengerInfo.get(); }

@@ -271,8 +271,10 @@ TRegInfoContext TFrm_Main_Orlin::RegContext() const
 void TFrm_Main_Orlin::EndApplication()
 {
     FApplicationEnding = true;
-    // Before the event loop runs, the entry sees the flag; inside it, the loop ends.
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Before the event loop runs, the entry sees the flag; inside it, the loop ends. Not quit():
+    // that asks every shown window to close first, and this window (and a chat) may refuse by
+    // hiding, which would leave the program running.
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 QPixmap TFrm_Main_Orlin::Img_MainCaptionIcon()

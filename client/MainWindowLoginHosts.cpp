@@ -4,6 +4,7 @@
 #include "client/MainSchoolGroup.h"
 #include "core/LogThread.h"
 #include "core/RegInfo.h"
+#include "core/RegInfoSecretStore.h"
 #include "core/UserInfo.h"
 
 #include <QApplication>
@@ -54,8 +55,7 @@ void TFrm_Main_Orlin::ParkLoginForUpdate()
 
 void TFrm_Main_Orlin::TerminateApplication()
 {
-    FApplicationEnding = true;
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    EndApplication();
 }
 
 bool TFrm_Main_Orlin::StartProgram(const QString &program, const QStringList &arguments)
@@ -68,6 +68,11 @@ bool TFrm_Main_Orlin::StartProgram(const QString &program, const QStringList &ar
 void TFrm_Main_Orlin::StoreLoginSettings()
 {
     TRegInfo::SetCommonRegInfo(RegContext(), !UserInfo || !UserInfo->SaveIdPw3);
+}
+
+bool TFrm_Main_Orlin::CanKeepPassword()
+{
+    return FEnv.Secrets && FEnv.Secrets->Available();
 }
 
 QString TFrm_Main_Orlin::WebServerAddress()

@@ -17,6 +17,8 @@
 const QString TFrm_Login::Caption = QStringLiteral("Tavin군 메신저");
 const QString TFrm_Login::InfoText = QStringLiteral("새올행정시스템을 통해서만 \r\n메신저 로그인이 가능합니다.");
 const QString TFrm_Login::LoggingInText = QStringLiteral("로그인중입니다.");
+const QString TFrm_Login::NoPasswordStoreText =
+    QStringLiteral("이 데스크톱에는 비밀번호 저장소가 없어 비밀번호를 저장할 수 없습니다.");
 
 namespace {
 
@@ -203,6 +205,12 @@ void TFrm_Login::FormCreate()
 
     SetLoginShape(true);
 
+    // Settings from a desktop that had a password store: here nothing was kept, and the boxes
+    // do not claim otherwise. The store is asked only then: it was asked for the saved password.
+    if ((FUser.AutoLogin3 || FUser.SaveIdPw3) && !FHost.CanKeepPassword()) {
+        FUser.AutoLogin3 = false;
+        FUser.SaveIdPw3 = false;
+    }
     if (FUser.AutoLogin3) {
         SetCheckTag(Img_AutoLogin, CheckedTag);
         FUser.SaveIdPw3 = true;
@@ -372,8 +380,21 @@ void TFrm_Login::BImg_OptionClick()
     FHost.ShowOptionForm(this);
 }
 
+bool TFrm_Login::MayKeepPassword()
+{
+    if (FHost.CanKeepPassword())
+        return true;
+    if (!FToldNoPasswordStore) {
+        FToldNoPasswordStore = true;
+        FHost.ShowInformation(Caption, NoPasswordStoreText);
+    }
+    return false;
+}
+
 void TFrm_Login::Img_SavePWClick()
 {
+    if (!FUser.SaveIdPw3 && !MayKeepPassword())
+        return;
     FUser.SaveIdPw3 = !FUser.SaveIdPw3;
     SetCheckTag(Img_SavePW, FUser.SaveIdPw3 ? CheckedTag : UncheckedTag);
     if (!CommandLineKind(FUser.LoginKind)) {
@@ -384,6 +405,9 @@ void TFrm_Login::Img_SavePWClick()
 
 void TFrm_Login::Img_AutoLoginClick()
 {
+    // An automatic login needs the kept password.
+    if (!FUser.AutoLogin3 && !MayKeepPassword())
+        return;
     FUser.AutoLogin3 = !FUser.AutoLogin3;
     if (FUser.AutoLogin3) {
         SetCheckTag(Img_AutoLogin, CheckedTag);

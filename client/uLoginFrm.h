@@ -30,6 +30,9 @@ public:
     virtual QString WebServerAddress() = 0;
     // Opens a page in the person's browser.
     virtual void OpenBrowser(const QUrl &url) = 0;
+    // Whether this desktop has a password store that answers; without one a password is not kept
+    // at all (never anywhere else).
+    virtual bool CanKeepPassword() = 0;
 };
 
 class TFrm_Login : public TListFormBase
@@ -39,6 +42,8 @@ public:
     static const QString Caption;
     static const QString InfoText;
     static const QString LoggingInText;
+    // Said once when the person asks to keep the password where no password store answers.
+    static const QString NoPasswordStoreText;
 
     // user and host must outlive the form.
     TFrm_Login(TUserInfo &user, LoginFormHost &host, QWidget *owner = nullptr);
@@ -73,6 +78,8 @@ protected:
 
 private:
     void FormCreate();
+    // Whether a box that keeps the password may be ticked; says once why not.
+    bool MayKeepPassword();
     void LoadCheckBox(QLabel *image);
     void SetCheckTag(QLabel *image, int tag);
     void EndCertificateWait();
@@ -108,4 +115,5 @@ private:
     TMButtonImage *BImg_LogingCancel;
     TCertificateLogin *FCertificateLogin;
     QList<QPointer<QWidget>> FDisabledWindows;
+    bool FToldNoPasswordStore = false;
 };

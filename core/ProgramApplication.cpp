@@ -1,20 +1,38 @@
 #include "core/ProgramApplication.h"
 
-#include <QFont>
-
 #include "core/SiteSettings.h"
+#include "platform/TerminateSignals.h"
 
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 
 TProgramApplication::TProgramApplication(int &argc, char **argv)
     : QApplication(argc, argv)
+    , FSessionBus(BusCheck.settle())
 {
+    platform::installTerminateSignals();
+    InstallQtKoreanTexts();
     // The windows were drawn for a desktop with the Korean system fonts. Where those are missing
     // they are the installed Korean UI fonts, found by name at once: otherwise the configuration
     // gives a Latin face first and then searches the fallbacks for one with Hangul.
     for (const QString &family :
          {QStringLiteral("굴림"), QStringLiteral("Gulim"), QStringLiteral("돋움"), QStringLiteral("Dotum")})
         QFont::insertSubstitutions(family, {QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR")});
+}
+
+QTranslator *TProgramApplication::InstallQtKoreanTexts()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Korean, QLocale::SouthKorea), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }
 
 bool TProgramApplication::notify(QObject *receiver, QEvent *event)

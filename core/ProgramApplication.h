@@ -2,17 +2,39 @@
 // What every program's entry starts with: the application object, whose event handlers' errors
 // go to the program's own handler instead of ending it, and the site settings of this run.
 
+#include "platform/SessionBus.h"
+
 #include <QApplication>
 #include <QStringList>
 #include <functional>
 
+class QTranslator;
 class SiteSettings;
 
-class TProgramApplication : public QApplication
+namespace ProgramApplicationDetail {
+// Made before the application object: the bus is greeted while the display is connected.
+struct BusCheckFirst
+{
+    platform::SessionBusCheck BusCheck;
+};
+} // namespace ProgramApplicationDetail
+
+class TProgramApplication : private ProgramApplicationDetail::BusCheckFirst, public QApplication
 {
 public:
-    // Also names the installed Korean fonts for the Korean system fonts the windows ask for.
+    // Also names the installed Korean fonts for the Korean system fonts the windows ask for, gives
+    // Qt's own texts in Korean, settles the session bus before any window asks it, and lets the
+    // terminate signals end the event loop (platform/TerminateSignals.h; the program sets what
+    // they do).
     TProgramApplication(int &argc, char **argv);
+
+    // How the session bus answered at the start; a silent one is forgotten by the process.
+    platform::SessionBusAnswer SessionBus() const { return FSessionBus; }
+
+    // Qt's translations of its own texts (standard buttons, file dialogs) into Korean, from the
+    // distribution's folder, installed for the application. Null when they are not installed:
+    // those texts then stay English.
+    static QTranslator *InstallQtKoreanTexts();
 
     // Gets the message of an error that reached the event loop; without it the error is dropped.
     std::function<void(const QString &message)> OnException;
@@ -26,4 +48,7 @@ public:
     static QString SiteSettingsPath();
     // The arguments, the first being this program's full file path.
     QStringList CommandLine() const;
+
+private:
+    platform::SessionBusAnswer FSessionBus;
 };

@@ -193,7 +193,8 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
     if (FEnv.Quit)
         FEnv.Quit();
     else
-        QCoreApplication::quit();
+        // Not quit(): that first asks every shown note to close, which one may refuse.
+        QCoreApplication::exit(0);
 }
 
 bool TFrm_Orlin_Memvo::QueryEndSession()

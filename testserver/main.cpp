@@ -3,6 +3,7 @@
 // scripted server. Its remote-control gateway lets any user name log in, and with --remote-host
 // the remote-control host program logs in to it under the given real name.
 #include "core/SiteSettings.h"
+#include "platform/TerminateSignals.h"
 #include "testserver/FileServer.h"
 #include "testserver/LoginService.h"
 #include "testserver/MessageServer.h"
@@ -185,6 +186,8 @@ int main(int argc, char **argv)
 {
     const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
     QCoreApplication &app = *application;
+    // TERM, INT and HUP leave the event loop: the servers close in order and the run's files go.
+    platform::installTerminateSignals();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in messenger server for tests and local runs."));
     parser.addHelpOption();

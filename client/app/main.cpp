@@ -15,6 +15,7 @@
 #include "platform/Camera.h"
 #include "platform/Programs.h"
 #include "platform/Registry.h"
+#include "platform/TerminateSignals.h"
 #include "protocol/CSocket.h"
 #include "protocol/Logger.h"
 
@@ -22,46 +23,11 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSessionManager>
-#include <QSocketNotifier>
 #include <QThread>
-#include <csignal>
 #include <future>
 #include <optional>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-// A terminate signal handled before the event loop runs (the start paints the login form early)
-// would quit no loop: the start then ends without entering it.
-bool g_terminateAsked = false;
-
-void onTerminateSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-}
-
-// Ctrl-C and the session's TERM end the program through its normal shutdown.
-void QuitOnTerminateSignals(QObject *owner)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
-        char byte;
-        [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
-        g_terminateAsked = true;
-        QCoreApplication::quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onTerminateSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-}
 
 // The site settings read on a thread of their own while the application object connects to the
 // display, and the file they were read from.
@@ -121,11 +87,12 @@ int main(int argc, char **argv)
         startNotes << platform::programsFolderNote();
     if (mutex.unusable())
         startNotes << QStringLiteral("the single-instance mutex cannot be used: a second start is not detected");
+    if (app.SessionBus() == platform::SessionBusAnswer::Silent)
+        startNotes << QStringLiteral("the session bus did not answer: no tray icon of the bus, no saved password");
 
     QCoreApplication::setApplicationName(QStringLiteral("Orlin"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORLIN_VERSION));
     app.setQuitOnLastWindowClosed(false);
-    QuitOnTerminateSignals(&app);
 
     SiteSettingsAhead siteSettingsAhead = siteSettingsRead.get();
     if (siteSettingsAhead.Settings && siteSettingsAhead.Path == TProgramApplication::SiteSettingsPath())
@@ -184,8 +151,14 @@ int main(int argc, char **argv)
             TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("ProgramEntry > ") + note);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
                          [&window](QSessionManager &) { window->WMQueryEndSession(); });
-        if (!window->ApplicationEnding() && !g_terminateAsked)
+        // A terminate signal ends the program as its exit menu does, whatever windows are open.
+        platform::setTerminateAction([target = QPointer(window.get())] {
+            if (target)
+                target->TerminateApplication();
+        });
+        if (!window->ApplicationEnding() && !platform::terminateRequested())
             result = app.exec();
+        platform::setTerminateAction({});
     }
     TLogThread::Shutdown();
     return result;

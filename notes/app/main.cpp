@@ -5,6 +5,7 @@
 #include "notes/MemvoProgram.h"
 #include "platform/Audio.h"
 #include "platform/Programs.h"
+#include "platform/TerminateSignals.h"
 
 #include <QPointer>
 #include <QSessionManager>
@@ -42,8 +43,14 @@ int main(int argc, char **argv)
         // The end of the desktop session is always agreed to, once the notes are saved.
         QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
                          [&window](QSessionManager &) { window->QueryEndSession(); });
-        if (!window->Ended())
+        // A terminate signal ends the program as its exit command does: the notes are saved first.
+        platform::setTerminateAction([target = QPointer(window.get())] {
+            if (target)
+                target->EndProgram(QStringLiteral("terminate signal"));
+        });
+        if (!window->Ended() && !platform::terminateRequested())
             result = app.exec();
+        platform::setTerminateAction({});
     }
     TLogThread::Shutdown();
     return result;

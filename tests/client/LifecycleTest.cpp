@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "protocol/CSocket.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -172,6 +173,29 @@ TEST_F(Lifecycle, ClosingHidesAndShutDownTwiceIsHarmless)
     EXPECT_TRUE(events.contains("WMQueryEndSession"));
     EXPECT_TRUE(events.contains("OnDestroy"));
     EXPECT_EQ(events.count("========== PROGRAM E N D ( v8.0.0) =========="), 1);
+}
+
+TEST_F(Lifecycle, TheExitCommandEndsTheEventLoopWhateverWindowsAreShown)
+{
+    Create();
+    window->show();
+    // A chat window beside it.
+    QWidget chat;
+    chat.setAttribute(Qt::WA_DontShowOnScreen);
+    chat.show();
+    auto *exitItem = window->findChild<QAction *>(QStringLiteral("MI_File_Exit"));
+    ASSERT_NE(exitItem, nullptr);
+
+    bool stillRunning = false;
+    QTimer::singleShot(5000, window.get(), [&] {
+        stillRunning = true;
+        QCoreApplication::exit(1);
+    });
+    exitItem->trigger();
+    EXPECT_EQ(QCoreApplication::exec(), 0); // the program's event loop, as its entry runs it
+    EXPECT_FALSE(stillRunning) << "a shown window held the end";
+    EXPECT_TRUE(window->ApplicationEnding());
+    EXPECT_TRUE(chat.isVisible()) << "no window is asked to close on the way out";
 }
 
 TEST_F(Lifecycle, AnotherProgramMayCloseTheMessengerButPostNothingElse)

@@ -33,6 +33,8 @@ public:
     }
     QString WebServerAddress() override { return QStringLiteral("127.0.0.1"); }
     void OpenBrowser(const QUrl &url) override { opened = url; }
+    bool keepsPasswords = true;
+    bool CanKeepPassword() override { return keepsPasswords; }
 };
 
 class LoginFormTest : public ::testing::Test
@@ -159,6 +161,35 @@ TEST_F(LoginFormTest, AutomaticLoginChecksSavePasswordAndLeavesItCheckedWhenSwit
     EXPECT_FALSE(form->SavePasswordChecked());
     EXPECT_EQ(user.LoginID, QStringLiteral("id1"));
     EXPECT_EQ(user.Password, QStringLiteral("pw1"));
+}
+
+TEST_F(LoginFormTest, WithoutAPasswordStoreNeitherBoxClaimsToKeepItAndThePersonIsToldOnce)
+{
+    host.keepsPasswords = false;
+    // Settings written where a store answered; here nothing could be read.
+    user.LoginID = QStringLiteral("demo01");
+    user.SaveIdPw3 = true;
+    user.AutoLogin3 = true;
+    Create();
+    EXPECT_FALSE(form->SavePasswordChecked());
+    EXPECT_FALSE(form->AutoLoginChecked());
+    EXPECT_TRUE(host.calls.isEmpty()) << "nothing is said before the person asks";
+
+    const QString told = TFrm_Login::Caption + QLatin1Char('|') + TFrm_Login::NoPasswordStoreText;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    for (const char *box : {"Lbl_SavePW", "Img_SavePW", "Img_AutoLogin", "Lbl_AutoLogin"}) {
+        QApplication::sendEvent(Find<QLabel>(box), &press);
+        EXPECT_FALSE(form->SavePasswordChecked()) << box;
+        EXPECT_FALSE(form->AutoLoginChecked()) << box;
+    }
+    EXPECT_EQ(host.calls, QStringList{told});
+
+    Type(QStringLiteral("demo01"), QStringLiteral("pw1"));
+    form->BImg_LoginClick();
+    EXPECT_FALSE(user.SaveIdPw3);
+    EXPECT_FALSE(user.AutoLogin3);
+    EXPECT_TRUE(Pw()->text().isEmpty()) << "the form shows what a next start will show";
 }
 
 TEST_F(LoginFormTest, EnterLogsInAndEscapeOnlyHides)

@@ -5,6 +5,7 @@
 #include "core/RegInfoSecretStore.h"
 #include "core/SiteSettings.h"
 #include "platform/Programs.h"
+#include "platform/TerminateSignals.h"
 #include "remote/Modules/ViewerProgram.h"
 
 #include <QPointer>
@@ -56,7 +57,15 @@ int main(int argc, char **argv)
         app.OnException = [](const QString &message) {
             TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("OrlinViewer > ") + message);
         };
-        result = app.exec();
+        // A terminate signal closes the main window as the plug-in's close request does: the
+        // gateway is logged out of, then the program ends.
+        platform::setTerminateAction([target = QPointer(form)] {
+            if (target)
+                target->close();
+        });
+        if (!platform::terminateRequested())
+            result = app.exec();
+        platform::setTerminateAction({});
     } catch (const ViewerStart::HomeFolderError &error) {
         FatalError("EHomeFolderError", error.Message);
         result = 1;

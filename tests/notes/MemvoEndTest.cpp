@@ -1,0 +1,38 @@
+// The note program as the desktop ends it: running beside the signed-in messenger with its manager
+// shown, one TERM, INT or HUP ends it through its own end (the notes saved), not by the signal's
+// kill.
+#include "core/SiteSettings.h"
+#include "fakes/ProgramProcess.h"
+#include "platform/Programs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MemvoEnd, EachTerminateSignalEndsTheProgramThroughItsEnd)
+{
+    // The plug-in's identification text is the site's.
+    const QString ident = QString::fromUtf8(
+        SiteSettings::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/orlin.conf")).identificationText());
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ProgramProcess notes(QStringLiteral("Memvo"));
+        platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
+        // The messenger the notes run beside, signed in as their user. The program asks it at its
+        // start and then every second from its event loop.
+        platform::ProgramWindow messenger(QStringLiteral("TFrm_Main_Orlin"), QString::fromUtf8("Tavin군 메신저"), nullptr);
+        int asked = 0;
+        messenger.setCopyDataHandler([&asked](quint32, const QByteArray &) {
+            ++asked;
+            return qintptr(2);
+        });
+        notes.Start({QStringLiteral("/run"), ident, QStringLiteral("4"), QString::fromUtf8("메모장"),
+                     QStringLiteral("org.kim"), QString::fromUtf8("김철수"), QStringLiteral("Show")});
+        ASSERT_TRUE(WaitUntil([&] { return asked >= 2 || !notes.Running(); }, 60000));
+        ASSERT_TRUE(notes.Running()) << notes.Output().constData();
+        EXPECT_TRUE(notes.EndsOn(signal, 20000)) << "signal " << signal << ": " << notes.Output().constData();
+        platform::setProgramsFolder(QString());
+        EXPECT_EQ(notes.ExitCode(), 0);
+    }
+}
+
+} // namespace
