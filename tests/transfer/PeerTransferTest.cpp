@@ -395,3 +395,39 @@ TEST_F(PeerTransferTest, TheFirstBlockOfALargeFileFollowsTheRequestAtOnceAndItsC
         EXPECT_TRUE(send->wait(5000));
     }
 }
+
+TEST_F(PeerTransferTest, AResumedFileLeftAfterItsFirstBlockLendsNothingToTheNextFilesCrc)
+{
+    // The receiver resumes the first file, leaves it after one block (as it does when it cannot
+    // open the part it has) and asks for the second, which must carry its own CRC.
+    const QByteArray first = RandomBytes(3 * TDataBuf::DataSize - 10, 8);
+    const QByteArray second = RandomBytes(1000, 9);
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    send = std::make_unique<TFileSendTransferThread>(
+        &owner, List({{"first.bin", first}, {"second.bin", second}}, false), false, false, StreamOfDescriptor(fds[0]));
+    ScriptedSender receiver(false, fds[1]); // plays the receiving side
+    send->start();
+    TPeerRecord r(false);
+    auto expect = [&](const char *command) {
+        EXPECT_TRUE(receiver.Read(r));
+        EXPECT_EQ(r.Command(), command);
+    };
+    receiver.Write("RQF", 0, QByteArray());
+    expect("RSF");
+    receiver.Write("RDF", 0, QByteArray::number(TDataBuf::DataSize + 5));
+    expect("SZF");
+    expect("SDF");
+    receiver.Write("RQF", 1, QByteArray());
+    expect("RSF");
+    receiver.Write("RDF", 1, QByteArray());
+    expect("SZF");
+    expect("SCF");
+    EXPECT_EQ(r.Text(), GetFileCRCText(src() + QStringLiteral("/second.bin")).toLatin1());
+    expect("SDF");
+    EXPECT_EQ(QByteArray(r.Data(), second.size()), second);
+    receiver.Write("FSF", 0, QByteArray());
+    EXPECT_TRUE(send->wait(5000));
+    Serve(20);
+    EXPECT_EQ(States(TFileTransferThread::SideSend), QList<qintptr>{TFileTransferThread::stDone});
+}
