@@ -2,6 +2,8 @@
 // form has (labels and a check box with Korean text, two edits, a button), built and shown,
 // nothing else. The cold start script times it beside the bare window and the messenger: drawing
 // text first loads the font configuration and the faces, which a window without text never does.
+#include "BenchArguments.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -13,6 +15,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (!bench::Arguments(argc, argv, "[title]", 1, [](int, const char *text) { return *text != '-'; }))
+        return 2;
     QWidget window;
     window.setWindowTitle(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("bare form"));
     auto *layout = new QVBoxLayout(&window);

@@ -1,6 +1,7 @@
 // An organisation chart of 30,000 members in 1,500 units plus 300 buddies, of whom 100 are
 // also members: building the lists, looking members up, applying presence changes to every
 // copy of a person and counting online members.
+#include "BenchmarkMain.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
@@ -177,4 +178,7 @@ BENCHMARK(BM_CountOnlineTopUnitsDeep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return bench::RunBenchmarks(argc, argv);
+}

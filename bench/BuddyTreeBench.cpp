@@ -1,6 +1,7 @@
 // The buddy and organisation trees with 30,000 organisation members in 1,500 units and 300
 // buddies in 10 groups: building both trees, and a burst of 1,000 presence changes applied to
 // the buddy tree (online and offline groups shown) with a view attached.
+#include "BenchmarkMain.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "core/Cp949.h"
@@ -137,8 +138,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

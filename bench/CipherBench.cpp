@@ -2,6 +2,7 @@
 // against the bare work it cannot avoid in the same run: nettle's AES-256-CBC over the same bytes
 // plus Base64 of the result (goal: at least 0.9 of that rate). The fastest of several passes
 // counts, the figure least disturbed by other work on a shared machine.
+#include "BenchArguments.h"
 #include "core/EncryptClass.h"
 
 #include <QElapsedTimer>
@@ -49,8 +50,10 @@ struct RawAes
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (!bench::Arguments(argc, argv, ""))
+        return 2;
     QByteArray plain(Size, Qt::Uninitialized);
     for (qsizetype i = 0; i < Size; ++i)
         plain[i] = char(i * 131 + i / 977);

@@ -4,6 +4,7 @@
 // QJsonDocument. Prints MB/s of all three and the code format's ratios; the goal is reading and
 // writing at least as fast as QJsonDocument (a ratio of at least 1 for the same tree).
 
+#include "BenchArguments.h"
 #include "BenchTiming.h"
 #include "remote/Lib/RmtContainers.h"
 
@@ -73,6 +74,8 @@ volatile std::size_t sink = 0;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (!bench::Arguments(argc, argv, ""))
+        return 2;
     const auto tree = makeDataSet();
     const QByteArray code = tree->ToCodeString();
     const QJsonDocument jsonTree(makeJson());

@@ -7,6 +7,7 @@
 // until the next read) and every field holding an escape is taken as a QByteArray, as a handler
 // that keeps it does. Also timed: the threads' split alone, one decoding pass over each line into
 // views, and the earlier way of one copied QByteArray per field.
+#include "BenchmarkMain.h"
 #include "core/EncryptClass.h"
 #include "core/uType.h"
 #include "protocol/BasPacket.h"
@@ -171,4 +172,7 @@ BENCHMARK(BM_FrameReading)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return bench::RunBenchmarks(argc, argv);
+}

@@ -1,6 +1,7 @@
 // The history back-up at 200,000 notes: the consistent copy and its encipherment against a
 // plain copy of the same file in the same run, and the message box's longest main-thread stall
 // while a whole back-up runs (the upload stands in as a worker that enciphers the copy).
+#include "BenchArguments.h"
 #include "HistoryBenchData.h"
 #include "core/UserInfo.h"
 #include "core/uFormBase.h"
@@ -100,6 +101,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
+    if (!bench::Arguments(argc, argv, ""))
+        return 2;
     QTemporaryDir temporary;
     const QString folder = temporary.path();
     platform::setRegistryFolder(folder + QStringLiteral("/registry"));

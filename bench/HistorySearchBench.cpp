@@ -2,6 +2,7 @@
 // the received-note box searching titles and bodies for a word that about 1% of the notes hold
 // and for one that none holds, against the same statement run by the sqlite3 shell on the same
 // file in the same run. Prints both times and their ratio; the goal is at most 1.5.
+#include "BenchArguments.h"
 #include "HistoryBenchData.h"
 
 #include <QElapsedTimer>
@@ -15,8 +16,10 @@ constexpr double Goal = 1.5;
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (!bench::Arguments(argc, argv, ""))
+        return 2;
     QTemporaryDir dir;
     TDmHistory history([] { return QStringLiteral("bench"); }, {dir.path() + QStringLiteral("/"), QString()});
     history.Logon();

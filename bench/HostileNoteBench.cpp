@@ -1,6 +1,7 @@
 // Showing a 1 MiB note of emoticon codes, and one of closing brackets behind an address, in a rich
 // edit (conversion, highlighting and layout), each as a ratio to a 1 MiB note of ordinary text
 // shown the same way in the same run. The limit is 3; the figures are medians of five rounds.
+#include "BenchArguments.h"
 #include "core/Emoticon.h"
 #include "core/RichEdit.h"
 
@@ -53,6 +54,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!bench::Arguments(argc, argv, ""))
+        return 2;
     QTemporaryDir data;
     const QString dataDir = data.path() + QLatin1Char('/');
     TEmoticon::InstallPictures(dataDir);

@@ -3,6 +3,7 @@
 // against the same rows stepped through SQLite's C API in the same run (the least any list must
 // do). Prints the whole refresh, the raw read and their ratio, and the main thread's part against
 // a goal of 100 ms kept from input.
+#include "BenchArguments.h"
 #include "notes/NoteListModel.h"
 #include "notes/NoteStore.h"
 #include "platform/SqliteDb.h"
@@ -78,6 +79,8 @@ double RawRead(const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (!bench::Arguments(argc, argv, ""))
+        return 2;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ORG.KIM.db"));
     memvo::TDm_History store;

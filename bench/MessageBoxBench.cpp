@@ -5,6 +5,7 @@
 // statement run several times in turns (MSGBOX_BENCH_RUNS, 5 by default) and their medians are compared.
 // Prints each figure with its ratio to the limit it is held to.
 
+#include "BenchArguments.h"
 #include "core/Cp949.h"
 #include "core/UserInfo.h"
 #include "history/DmHistory.h"
@@ -126,6 +127,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
+    if (!bench::Arguments(argc, argv, "[folder that keeps the filled store for the next run]", 1,
+                          [](int, const char *text) { return *text != '-'; }))
+        return 2;
     // A folder given on the command line keeps the filled store for the next run.
     QTemporaryDir temporary;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();

@@ -3,6 +3,7 @@
 // first), against the same statement (stopped after the rows of 200 notes) run by the sqlite3
 // shell on the same file in the same run. Prints both times, their ratio and the longest time
 // the event loop was kept from input (the list timer's handler), whose goal is at most 100 ms.
+#include "BenchArguments.h"
 #include "HistoryBenchData.h"
 #include "client/MessageBoxTab.h"
 #include "client/MessageBoxTabHost.h"
@@ -93,6 +94,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!bench::Arguments(argc, argv, ""))
+        return 2;
     QTemporaryDir dir;
     TDmHistory history([] { return QStringLiteral("bench"); }, {dir.path() + QStringLiteral("/"), QString()});
     history.Logon();

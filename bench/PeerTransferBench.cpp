@@ -10,6 +10,7 @@
 // and threads / streaming copy, and the figure through the test service's relay.
 // Usage: bench_peer_transfer [MiB, default 512]
 
+#include "BenchArguments.h"
 #include "core/LogThread.h"
 #include "platform/BlockingStream.h"
 #include "testserver/FileRelayServer.h"
@@ -25,9 +26,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <functional>
 #include <arpa/inet.h>
 #include <cstdio>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -187,8 +188,11 @@ std::unique_ptr<TPeerStream> JoinRelay(const QString &address, qint32 &number)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    long long mib = 512;
+    if (!bench::Arguments(argc, argv, "[MiB, default 512]", 1,
+                          [&](int, const char *text) { return bench::PositiveNumber(text, 1 << 20, mib); }))
+        return 2;
     TLogThread::Shutdown();
-    const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 512;
     const qint64 size = mib << 20;
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.bin"));

@@ -1,6 +1,7 @@
 // Rich text: reading and writing a 1 MiB note in MiB/s, each beside a memcpy of the same bytes
 // in the same run, and the cost of showing the 10,000th chat line in a view against the first
 // (a flat cost per line stays under 2x).
+#include "BenchmarkMain.h"
 #include "core/Emoticon.h"
 #include "core/RichEdit.h"
 #include "core/Rtf.h"
@@ -179,8 +180,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 // a window already shown, the second time over the tree and records of the first, and every
 // event the main thread handles meanwhile is timed: the longest is how long the window could not
 // answer (goal 100 ms).
+#include "BenchArguments.h"
 #include "contacts/SchoolGroupData.h"
 #include "contacts/SchoolGroupTree.h"
 #include "contacts/SchoolGroupView.h"
@@ -127,6 +128,8 @@ struct TDirectory
 int main(int argc, char **argv)
 {
     TTimedApplication app(argc, argv);
+    if (!bench::Arguments(argc, argv, ""))
+        return 2;
     TUserInfo user{QFont(), QString()};
     UserInfo = &user;
     const QByteArray xml = DirectoryXml();

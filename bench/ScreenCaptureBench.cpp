@@ -7,6 +7,7 @@
 // second; the figures are frames per second, that rate over the goal, and the encoder's time over
 // the copy's. Both viewers must end with the same picture as the desktop.
 
+#include "BenchArguments.h"
 #include "remote/Modules/ScreenDecoder.h"
 #include "remote/Modules/rmtScreenCapture.h"
 
@@ -107,6 +108,8 @@ Run run(const QString &encoder)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (!bench::Arguments(argc, argv, ""))
+        return 2;
     for (const QString &encoder : {QStringLiteral("Default (GDI)"), QStringLiteral("Mirage Mirror Driver")}) {
         const Run r = run(encoder);
         const double fps = Frames / r.seconds;

@@ -6,6 +6,7 @@
 //  2. Decoding the whole picture as an "init" record (code format, BlockLZ, run code into the
 //     bottom-up buffer) against a plain copy of the picture in the same run, as a ratio of times.
 
+#include "BenchArguments.h"
 #include "BenchTiming.h"
 #include "remote/Lib/RmtContainers.h"
 #include "remote/Modules/BlockLZ.h"
@@ -98,6 +99,8 @@ volatile std::size_t sink = 0;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (!bench::Arguments(argc, argv, ""))
+        return 2;
     const std::vector<std::uint8_t> memory = bottomUp(desktop());
     const std::vector<QByteArray> codes = bandCodes(memory);
     std::size_t codeBytes = 0;

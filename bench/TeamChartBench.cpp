@@ -5,6 +5,7 @@
 // while a 5 ms timer ticks on the main thread: the longest gap between ticks tells how long the
 // window could not answer input (goal under 100 ms; the swap into the lists and the tree build
 // run on the main thread in two turns of their own).
+#include "BenchArguments.h"
 #include "client/BuddyTreeModel.h"
 #include "client/TeamChart.h"
 #include "core/UserInfo.h"
@@ -83,6 +84,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!bench::Arguments(argc, argv, ""))
+        return 2;
     TUserInfo user{QFont(), QString()};
     UserInfo = &user;
     user.LoginState = 2;

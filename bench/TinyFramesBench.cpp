@@ -9,6 +9,7 @@
 //   the main thread, one step per read.
 // The rounds alternate between the two sides. The figure is the ratio of their best rounds, the
 // ones least disturbed by other work on the machine; the medians are printed beside it.
+#include "BenchArguments.h"
 #include "protocol/BasPacket.h"
 #include "protocol/CPacketThread.h"
 #include "protocol/CSocket.h"
@@ -172,6 +173,8 @@ Figures Summary(std::vector<qint64> ns)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (!bench::Arguments(argc, argv, ""))
+        return 2;
     TCSocket::InitPrebuiltFrames("Orlin bench identification text 34");
     QByteArray stream;
     for (int i = 0; i < Frames; ++i)

@@ -12,6 +12,10 @@
 # cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ $# -gt 1 ] || [[ ${1:-} == -* ]] || [ ! -d "${1:-build-bench}/bin" ]; then
+    echo "usage: $0 [build folder holding bin/, default build-bench]" >&2
+    exit 2
+fi
 bin=${1:-build-bench}/bin
 rounds=${ROUNDS:-5}
 login_title='Tavin군 메신저'

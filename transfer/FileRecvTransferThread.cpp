@@ -101,12 +101,30 @@ void TFileRecvTransferThread::ProcessPacketData(const TPeerRecord &record)
         }
         entry.TransferSize = size;
     } else if (command == "SCF") {
-        if (CheckIndex(record, true))
+        if (CheckIndex(record, true)) {
             FFileList[record.Index()].CRC = record.Text().left(8);
+            FCrcSeen = true;
+        }
     } else if (command == "SDF") {
-        if (CheckIndex(record, true))
+        if (CheckIndex(record, true)) {
+            FDataSeen = true;
             WriteBlock(record);
+        }
     }
+}
+
+qint64 TFileRecvTransferThread::PeerWorkBytes() const
+{
+    // A sender sums the file for its CRC before SCF: older senders the whole source before the
+    // first block, this one an enciphered copy's source before the first block and the part
+    // this side already had before the last.
+    if (!FInFile || FCrcSeen)
+        return 0;
+    if (!FDataSeen) {
+        const TFileTransferInfo &entry = FFileList.at(FCurrentIndex);
+        return qMax(entry.Size, entry.TransferSize);
+    }
+    return FAskedOffset;
 }
 
 void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
@@ -134,7 +152,9 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
         entry.TransferSize = entry.Size;
         FWriter.Drain();
         FStream.reset();
+        FPrefixCrc.Reset();
         FInFile = true;
+        FDataSeen = FCrcSeen = false;
         SendPacketData("RDF", index, mayResume ? QByteArray::number(FAskedOffset) : QByteArray());
     } else if (letter == "D") {
         if (!QDir().mkpath(entry.Path)) {

@@ -73,6 +73,9 @@ void TFileSendTransferThread::CloseFile()
 {
     FStream.reset();
     FAheadReady = false;
+    // A file left before its last block (the receiver skipped it) must not lend its part to the
+    // next file's CRC.
+    FPrefixCrc.Reset();
 }
 
 void TFileSendTransferThread::StartFile(qint32 index, const QByteArray &offsetText)

@@ -184,8 +184,12 @@ bool TFileTransferThread::WriteRecord(TPeerRecord &record)
         return false;
     FLastWritten = &record;
     const TPeerStream::Result r = FConnection->WriteAll(record.Bytes().constData(), record.Size(), WriteTimeoutMs);
-    if (r == TPeerStream::Result::Ok)
+    if (r == TPeerStream::Result::Ok) {
+        // The peer cannot answer before it has this record.
+        if (record.Command() != "PNG")
+            FSilence.restart();
         return true;
+    }
     if (State() == stRunning)
         PostLog(QStringLiteral("ERROR"),
                 QStringLiteral("SendPacketData - ") +
@@ -227,8 +231,8 @@ bool TFileTransferThread::ReadNextRecord()
             }
             return false;
         }
-        if (FileUnderWay() && FSilence.elapsed() >= FIdleLimitMs) {
-            Fail(QStringLiteral("Read time-out: no record for %1 s").arg(FIdleLimitMs / 1000));
+        if (FileUnderWay() && FSilence.elapsed() >= SilenceLimitMs()) {
+            Fail(QStringLiteral("Read time-out: no record for %1 s").arg(FSilence.elapsed() / 1000));
             return false;
         }
         // A waiting side tells the peer (and a relay) that it is still there.
@@ -236,6 +240,11 @@ bool TFileTransferThread::ReadNextRecord()
         SendPacketData("PNG", 0, QByteArray());
     }
     return true;
+}
+
+qint64 TFileTransferThread::SilenceLimitMs() const
+{
+    return FIdleLimitMs + PeerWorkBytes() * 1000 / PeerWorkBytesPerSecond;
 }
 
 void TFileTransferThread::run()

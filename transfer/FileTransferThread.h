@@ -105,6 +105,10 @@ public:
     static constexpr int PingIntervalMs = 15000;
     static constexpr int IdleLimitMs = 60000;
     static constexpr int WriteTimeoutMs = 60000;
+    // Work a side knows the peer does on its own files before it answers (summing a CRC,
+    // deciphering) sends nothing over the connection, and older peers never say they are busy:
+    // the limit grows by that work at this pace, slow enough for a sluggish disk.
+    static constexpr qint64 PeerWorkBytesPerSecond = 4 * 1024 * 1024;
 
     ~TFileTransferThread() override;
 
@@ -140,6 +144,8 @@ protected:
     virtual void ProcessPacketData(const TPeerRecord &record) = 0;
     // True while a file is under way (a silent peer then ends the transfer).
     virtual bool FileUnderWay() const = 0;
+    // Bytes the peer may go through on its own before its next record.
+    virtual qint64 PeerWorkBytes() const { return 0; }
 
     // Writes record (header set by the caller); false when the connection failed.
     bool WriteRecord(TPeerRecord &record);
@@ -176,13 +182,16 @@ protected:
 private:
     // Collects the next record; false when the loop must end.
     bool ReadNextRecord();
+    qint64 SilenceLimitMs() const;
 
     mutable QMutex FLock;
     std::atomic<int> FState{stRunning};
     int FPingIntervalMs = PingIntervalMs;
     int FIdleLimitMs = IdleLimitMs;
     bool FPingOutstanding = false;
-    QElapsedTimer FSilence; // since the peer's last record other than PNG
+    // Since the peer's last record other than PNG, or this side's last record that asks for an
+    // answer: time this side spends on its own work is not the peer's silence.
+    QElapsedTimer FSilence;
     TPeerRecord FReadRecord;
     const TDmFileEncrypt *FEncrypt = nullptr;
 };
@@ -200,6 +209,12 @@ protected:
     // Also once the last block went, until the receiver asks for more or ends: a receiver that
     // leaves without FSF over a relay that keeps this side's connection open is silence.
     bool FileUnderWay() const override { return FStream != nullptr || FAwaitingNext; }
+    // After the last block the receiver deciphers and checks an enciphered file, or finishes
+    // summing the part it already had, before it asks for more.
+    qint64 PeerWorkBytes() const override
+    {
+        return FAwaitingNext ? (FEncryptType != 0 ? 2 * FFileSize : FResumeOffset) : 0;
+    }
 
 private:
     void AnswerRQF(qint32 index);
@@ -248,6 +263,7 @@ protected:
     bool BeforeRead() override;
     void ProcessPacketData(const TPeerRecord &record) override;
     bool FileUnderWay() const override { return FInFile; }
+    qint64 PeerWorkBytes() const override;
 
 private:
     bool CheckIndex(const TPeerRecord &record, bool mustBeCurrent);
@@ -276,5 +292,7 @@ private:
     int FSkipped = 0;
     int FWritten = 0; // entries made or found complete
     bool FEnded = false;
-    bool FInFile = false; // from RDF until the file's last block
+    bool FInFile = false;   // from RDF until the file's last block
+    bool FDataSeen = false; // of the current file
+    bool FCrcSeen = false;
 };

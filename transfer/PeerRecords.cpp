@@ -83,13 +83,23 @@ void TCrc32::FollowPrefix(quint32 prefix, qint64 ownLength)
 
 TPrefixCrc::~TPrefixCrc()
 {
-    if (FResult.valid())
-        FResult.wait();
+    Reset();
+}
+
+void TPrefixCrc::Reset()
+{
+    if (!FResult.valid())
+        return;
+    FCancel->store(true);
+    FResult.wait();
+    FResult = {};
 }
 
 void TPrefixCrc::Start(const QString &fileName, qint64 length)
 {
-    FResult = std::async(std::launch::async, [fileName, length]() -> std::pair<bool, quint32> {
+    Reset();
+    FCancel = std::make_shared<std::atomic<bool>>(false);
+    FResult = std::async(std::launch::async, [fileName, length, cancel = FCancel]() -> std::pair<bool, quint32> {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
             return {false, 0};
@@ -97,6 +107,8 @@ void TPrefixCrc::Start(const QString &fileName, qint64 length)
         QByteArray block(1 << 20, Qt::Uninitialized);
         qint64 done = 0;
         while (done < length) {
+            if (cancel->load())
+                return {false, 0};
             const qint64 n = file.read(block.data(), qMin<qint64>(block.size(), length - done));
             if (n <= 0)
                 return {false, 0};

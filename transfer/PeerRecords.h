@@ -10,7 +10,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 #include <future>
+#include <memory>
 #include <utility>
 
 struct TDataBuf
@@ -113,13 +115,18 @@ public:
     TPrefixCrc &operator=(const TPrefixCrc &) = delete;
     ~TPrefixCrc();
 
+    // A sum still running for an earlier file is dropped first.
     void Start(const QString &fileName, qint64 length);
     bool Started() const { return FResult.valid(); }
     // Waits for the value; false when the file could not be read that far. Not started: 0, true.
     bool Take(quint32 &crc);
+    // Drops a sum no file needs any more (the file was left before its end), without waiting for
+    // the rest of its pass.
+    void Reset();
 
 private:
     std::future<std::pair<bool, quint32>> FResult;
+    std::shared_ptr<std::atomic<bool>> FCancel;
 };
 
 // The CRC text the peers exchange: upper-case hexadecimal, padded to at least 6 digits; 0 (an

@@ -25,13 +25,24 @@ inline QByteArray RandomBytes(qint64 size, quint32 seed)
 }
 
 // One entry of a listing: a relative path, and the bytes of a file (no bytes and folder true for
-// a folder).
+// a folder). A file may start with a hole of zero bytes that takes no room on the disk.
 struct ListedEntry
 {
     QString Name;
     QByteArray Bytes;
     bool Folder = false;
+    qint64 Hole = 0;
 };
+
+// Writes bytes after a hole of that many zero bytes.
+inline void WriteFileAfterHole(const QString &path, qint64 hole, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(f.resize(hole) && f.seek(hole));
+    f.write(bytes);
+}
 
 class PeerTransferTest : public TransferTest
 {
@@ -49,14 +60,14 @@ protected:
             info.ParentIndex = -1;
             info.Type = e.Folder ? QByteArray("D") : QByteArray();
             info.FileName = QFileInfo(e.Name).fileName().toUtf8();
-            info.Size = e.Bytes.size();
+            info.Size = e.Hole + e.Bytes.size();
             info.TransferSize = info.Size;
             info.Path = (target ? dst() : src()) + QLatin1Char('/') + e.Name;
             if (!target && writeFiles) {
                 if (e.Folder)
                     QDir().mkpath(info.Path);
                 else
-                    WriteFile(info.Path, e.Bytes);
+                    WriteFileAfterHole(info.Path, e.Hole, e.Bytes);
             }
             list.append(info);
         }

@@ -395,3 +395,103 @@ TEST_F(PeerTransferTest, TheFirstBlockOfALargeFileFollowsTheRequestAtOnceAndItsC
         EXPECT_TRUE(send->wait(5000));
     }
 }
+
+TEST_F(PeerTransferTest, AResumedFileLeftAfterItsFirstBlockLendsNothingToTheNextFilesCrc)
+{
+    // The receiver resumes the first file, leaves it after one block (as it does when it cannot
+    // open the part it has) and asks for the second, which must carry its own CRC.
+    const QByteArray first = RandomBytes(3 * TDataBuf::DataSize - 10, 8);
+    const QByteArray second = RandomBytes(1000, 9);
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    send = std::make_unique<TFileSendTransferThread>(
+        &owner, List({{"first.bin", first}, {"second.bin", second}}, false), false, false, StreamOfDescriptor(fds[0]));
+    ScriptedSender receiver(false, fds[1]); // plays the receiving side
+    send->start();
+    TPeerRecord r(false);
+    auto expect = [&](const char *command) {
+        EXPECT_TRUE(receiver.Read(r));
+        EXPECT_EQ(r.Command(), command);
+    };
+    receiver.Write("RQF", 0, QByteArray());
+    expect("RSF");
+    receiver.Write("RDF", 0, QByteArray::number(TDataBuf::DataSize + 5));
+    expect("SZF");
+    expect("SDF");
+    receiver.Write("RQF", 1, QByteArray());
+    expect("RSF");
+    receiver.Write("RDF", 1, QByteArray());
+    expect("SZF");
+    expect("SCF");
+    EXPECT_EQ(r.Text(), GetFileCRCText(src() + QStringLiteral("/second.bin")).toLatin1());
+    expect("SDF");
+    EXPECT_EQ(QByteArray(r.Data(), second.size()), second);
+    receiver.Write("FSF", 0, QByteArray());
+    EXPECT_TRUE(send->wait(5000));
+    Serve(20);
+    EXPECT_EQ(States(TFileTransferThread::SideSend), QList<qintptr>{TFileTransferThread::stDone});
+}
+
+// A side busy with its own files while the other waits for its next record: the receiver
+// deciphering and checking an enciphered file, or both sides summing the part a resumed file
+// already had. With silence limits far below the time that work takes, both sides still end
+// done and the file arrives identical.
+struct BusyCase
+{
+    const char *Name;
+    bool Encrypted;
+    qint64 Hole; // the resumed part, left as a hole so that it costs no disk
+    int Blocks;  // bytes after it, in data records
+};
+
+class BusySideTest : public PeerTransferTest, public ::testing::WithParamInterface<BusyCase>
+{};
+
+TEST_P(BusySideTest, IsNotTakenForGone)
+{
+    constexpr int PingMs = 50, LimitMs = 150;
+    const BusyCase &c = GetParam();
+    const ListedEntry file{QStringLiteral("big.bin"), RandomBytes(qint64(c.Blocks) * TDataBuf::DataSize - 99, 12), false,
+                           c.Hole};
+    const QString password = QStringLiteral("busy-side-secret");
+    if (c.Hole > 0)
+        WriteFileAfterHole(dst() + QStringLiteral("/big.bin"), c.Hole, QByteArray());
+    Run(
+        {file}, false,
+        [&](TFileRecvTransferThread &t) {
+            t.SetTimeouts(PingMs, LimitMs);
+            t.SetResume(c.Hole > 0, dst());
+            if (c.Encrypted) {
+                t.SetEncryptInfo(1, password, path(QStringLiteral("recvtmp")));
+                t.SetEncryptModule(&encrypt);
+            }
+        },
+        [&](TFileSendTransferThread &t) {
+            t.SetTimeouts(PingMs, LimitMs);
+            if (!c.Encrypted)
+                return;
+            const QString source = src() + QStringLiteral("/big.bin");
+            bool failed = true;
+            QString result;
+            encrypt.EncryptFile(1, password, source, EncryptedCopyPath(path(QStringLiteral("sendtmp")), source), failed,
+                                result);
+            ASSERT_FALSE(failed) << qPrintable(result);
+            t.SetEncryptInfo(1, password, path(QStringLiteral("sendtmp")));
+        });
+    EXPECT_EQ(States(TFileTransferThread::SideSend), QList<qintptr>{TFileTransferThread::stDone});
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
+    // The part before the hole's end was there already; what travelled is compared byte for
+    // byte, and the whole file's CRC was checked against the sender's.
+    QFile target(dst() + QStringLiteral("/big.bin"));
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.size(), c.Hole + file.Bytes.size());
+    EXPECT_TRUE(target.seek(c.Hole) && target.readAll() == file.Bytes);
+    EXPECT_TRUE(fileStates.contains(qMakePair(0, int(TFileTransferThread::fsCrcOk))));
+    ASSERT_FALSE(sendProgress.isEmpty());
+    EXPECT_EQ(sendProgress.first().ResumeOffset, c.Hole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BusySideTest,
+                         ::testing::Values(BusyCase{"DecipheringAfterTheLastBlock", true, 0, 480},
+                                           BusyCase{"SummingTheResumedPart", false, qint64(384) << 20, 3}),
+                         [](const auto &info) { return std::string(info.param.Name); });
