@@ -115,7 +115,7 @@ public:
     struct StartFailure
     {
         int Code = 0;
-        QString Reason; // the box's second line
+        QString Reason; // the box's middle: the reason, then the client's message when there is one
     };
     // connected: a connection was made during the try; answered: a reply came, or the server hung
     // up without one; fatal: the client's error was fatal (the gateway's answer to the login);

@@ -50,13 +50,14 @@ TControlMainForm::StartFailure TControlMainForm::ClassifyStartFailure(bool conne
                                                                       bool loggedIn, const QString &message,
                                                                       int timeoutMs)
 {
-    const QString detail = message.trimmed().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(message.trimmed());
+    // The client's own text follows on a line of its own: it ends with its own full stop.
+    const QString detail = message.trimmed().isEmpty() ? QString() : QStringLiteral("\r\n") + message.trimmed();
     if (fatal && answered)
-        return {ExitLoginRefused, QStringLiteral("게이트웨이가 로그인을 거부했습니다%1.").arg(detail)};
+        return {ExitLoginRefused, QStringLiteral("게이트웨이가 로그인을 거부했습니다.%1").arg(detail)};
     if (loggedIn)
-        return {ExitGatewayLost, QStringLiteral("게이트웨이와의 연결이 끊어졌습니다%1.").arg(detail)};
+        return {ExitGatewayLost, QStringLiteral("게이트웨이와의 연결이 끊어졌습니다.%1").arg(detail)};
     if (answered)
-        return {ExitNotGateway, QStringLiteral("응답한 서버가 원격제어 게이트웨이가 아닙니다%1.").arg(detail)};
+        return {ExitNotGateway, QStringLiteral("응답한 서버가 원격제어 게이트웨이가 아닙니다.%1").arg(detail)};
     if (connected)
         return {ExitNoAnswer, QStringLiteral("%1초 안에 게이트웨이의 응답이 없습니다.").arg((timeoutMs + 999) / 1000)};
     return {ExitRefused,

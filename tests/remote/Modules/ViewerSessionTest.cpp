@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -296,7 +297,7 @@ struct BadStart
     const char *name;
     QString address;
     QString port;
-    int server; // -1: nothing listens, else a NotAGateway::Kind
+    int server; // -1: nothing listens, -2: a gateway that knows no such user, else a NotAGateway::Kind
     int exitCode;
     QString reasonPart;
 };
@@ -316,6 +317,8 @@ TEST(ViewerBadStart, EachEndsWithinTheTimeOutWithItsMessageAndExitCode)
          QStringLiteral("3초 안에 게이트웨이의 응답이 없습니다")},
         {"garbage", orlin::test::Loopback(13), port, NotAGateway::Garbage, TControlMainForm::ExitNotGateway,
          QStringLiteral("원격제어 게이트웨이가 아닙니다")},
+        {"login refused", orlin::test::Loopback(16), port, -2, TControlMainForm::ExitLoginRefused,
+         QStringLiteral("게이트웨이가 로그인을 거부했습니다.")},
         {"port abc", orlin::test::Loopback(14), QStringLiteral("abc"), NotAGateway::Silent,
          TControlMainForm::ExitBadPort, QStringLiteral("포트 번호 \"abc\"")},
         {"port 0", orlin::test::Loopback(14), QStringLiteral("0"), NotAGateway::Silent, TControlMainForm::ExitBadPort,
@@ -326,9 +329,16 @@ TEST(ViewerBadStart, EachEndsWithinTheTimeOutWithItsMessageAndExitCode)
     for (const BadStart &c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<NotAGateway> server;
+        std::unique_ptr<testserver::RemoteGateway> gateway;
+        std::unique_ptr<testserver::RemoteGatewayPortal> portal;
         if (c.server >= 0) {
             server = std::make_unique<NotAGateway>(NotAGateway::Kind(c.server));
             ASSERT_TRUE(server->listen(QHostAddress(c.address), testserver::RemoteGateway::DefaultPort));
+        } else if (c.server == -2) {
+            gateway = std::make_unique<testserver::RemoteGateway>(testserver::RemoteGateway::Options{
+                c.address, testserver::RemoteGateway::DefaultPort, GateCipherSettings::FromSite(Site())});
+            ASSERT_TRUE(gateway->Listen()) << gateway->Error().toStdString();
+            portal = std::make_unique<testserver::RemoteGatewayPortal>(*gateway);
         }
         QElapsedTimer clock;
         clock.start();
@@ -344,6 +354,8 @@ TEST(ViewerBadStart, EachEndsWithinTheTimeOutWithItsMessageAndExitCode)
             message.startsWith(QStringLiteral("게이트웨이 서버 %1:%2 에 접속할 수 없습니다.").arg(c.address, c.port)))
             << message.toStdString();
         EXPECT_TRUE(message.contains(c.reasonPart)) << message.toStdString();
+        // The reason and the client's own text each end once: no "…(code 404).)." in the box.
+        EXPECT_FALSE(message.contains(QRegularExpression(QStringLiteral("[.!?]\\)?[.!?]")))) << message.toStdString();
         // A bad port is refused before any connection.
         if (c.exitCode == TControlMainForm::ExitBadPort) {
             EXPECT_EQ(server->connections, 0);
