@@ -236,6 +236,13 @@ TEST_P(ViewerSessionEnd, ShowsTheClosedState)
     portal.TellGroupsAtLogout = GetParam().tellGroups;
     std::unique_ptr<testserver::RemoteTestHost> newcomer;
     if (GetParam().takeOver) {
+        // Each call of the gateway at a time of its own: the old host calls all the time (screen
+        // updates), and a fast machine would let one of its calls share the newcomer's
+        // millisecond, which keeps the name from being taken.
+        portal.Clock = [clock = portal.Clock, last = qint64(-1)]() mutable {
+            last = std::max(last + 1, clock());
+            return last;
+        };
         portal.LoginStaleMs = 1; // the host went quiet: the name may be taken
         newcomer = MakeHost();
         newcomer->LogIn();
