@@ -417,8 +417,13 @@ protected:
     static TfmWaitHost *Waiting(const Viewer &viewer)
     {
         TfmWaitHost *window = nullptr;
-        const bool shown =
-            QTest::qWaitFor([&] { return (window = viewer.form->WaitWindow()) && window->isVisible(); }, 15000);
+        // The window shows from the first search on, which may come before the login is done.
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                return (window = viewer.form->WaitWindow()) && window->isVisible() &&
+                       viewer.form->PClient().IsLoggedIn();
+            },
+            15000);
         return shown ? window : nullptr;
     }
 
@@ -451,7 +456,8 @@ TEST_F(ViewerHostWait, AHostThatNeverComesEndsTheProgramWithItsBoxAndExitCode)
         QStringLiteral("원격제어 호스트 \"kim\" 이(가) 2초 안에 게이트웨이 서버에 접속하지 않았습니다.")))
         << viewer->messages.first().toStdString();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(portal.Calls().contains(QStringLiteral("Logout"))) << portal.Calls().join(' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return portal.Calls().contains(QStringLiteral("Logout")); }, 15000))
+        << portal.Calls().join(' ').toStdString();
 }
 
 TEST_F(ViewerHostWait, ThePersonEndsTheWaitByButtonOrByClosingItsWindow)
@@ -477,7 +483,9 @@ TEST_F(ViewerHostWait, ThePersonEndsTheWaitByButtonOrByClosingItsWindow)
         EXPECT_EQ(viewer->form->ExitCode(), TControlMainForm::ExitWaitEnded);
         EXPECT_TRUE(viewer->messages.isEmpty()) << viewer->messages.join('\n').toStdString();
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(portal.Calls().count(QStringLiteral("Logout")), logouts + 1);
+        // The logout may still be on its way when the window has closed.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return portal.Calls().count(QStringLiteral("Logout")) == logouts + 1; }, 15000));
     }
 }
 
