@@ -116,6 +116,8 @@ TControlMainForm::TControlMainForm(TControlMainFormEnvironment environment, QWid
     connect(&Tm_Check_Viewer, &QTimer::timeout, this, &TControlMainForm::Tm_Check_ViewerTimer);
     Tm_StartWatch.setSingleShot(true);
     connect(&Tm_StartWatch, &QTimer::timeout, this, &TControlMainForm::StartTimedOut);
+    Tm_HostWait.setSingleShot(true);
+    connect(&Tm_HostWait, &QTimer::timeout, this, &TControlMainForm::HostWaitTimedOut);
 
     // Other programs find the viewer by this class and may ask it to log out.
     FProgramWindow = new platform::ProgramWindow(QStringLiteral("TControlMainForm"), windowTitle(), this, this);

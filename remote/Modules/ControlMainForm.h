@@ -33,6 +33,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TStatusLamp;
+class TfmWaitHost;
 
 namespace platform {
 class ProgramWindow;
@@ -60,6 +61,8 @@ struct TControlMainFormEnvironment
     std::function<int()> ViewerWindowCount;
     // How long a start from the command line may take to log in; 0: the connections' time-out.
     int StartTimeoutMs = 0;
+    // How long a start, once logged in, waits for its host to log in; 0: the connections' time-out.
+    int HostWaitMs = 0;
 };
 
 class TControlMainForm : public QWidget
@@ -95,7 +98,8 @@ public:
     // --- the start from the command line (ControlMainFormStart.cpp) ---
     // Until the host's desktop window opens, a gateway that cannot be reached, is no gateway, stays
     // silent or refuses the login ends the program with a box of its own naming the gateway and
-    // the reason, and with one of these exit codes. With "Auto Re-Login" a failed start is tried
+    // the reason, and with one of these exit codes; so does a host that does not log in within
+    // the wait, which a window shows and the person may end. With "Auto Re-Login" a failed start is tried
     // again, each pause twice the last (StartRetryFirstMs up to StartRetryMostMs), until
     // StartRetryForMs have passed.
     enum StartExit : int {
@@ -105,11 +109,13 @@ public:
         ExitNoAnswer = 5,     // connected, no answer within the time-out
         ExitLoginRefused = 6, // the gateway refused the login
         ExitGatewayLost = 7,  // logged in, the gateway failed before the host was found
+        ExitHostNotFound = 8, // logged in, the host did not log in within the wait
+        ExitWaitEnded = 9,    // the person ended the wait for the host
     };
     struct StartFailure
     {
         int Code = 0;
-        QString Reason; // the box's second line
+        QString Reason; // the box's middle: the reason, then the client's message when there is one
     };
     // connected: a connection was made during the try; answered: a reply came, or the server hung
     // up without one; fatal: the client's error was fatal (the gateway's answer to the login);
@@ -120,10 +126,16 @@ public:
     static std::optional<quint16> StartPort(const QString &port);
     // The box's text: the gateway, then the reason.
     static QString StartFailureText(const QString &addr, const QString &port, const QString &reason);
+    // The failure of a start whose host did not log in within waitMs.
+    static StartFailure HostNotFound(const QString &realName, int waitMs);
     int ExitCode() const { return FExitCode; }
     int StartRetryForMs = 120000;
     int StartRetryFirstMs = 1000, StartRetryMostMs = 16000;
     QTimer Tm_StartWatch;
+    // The wait for the host, from the first login of the start.
+    QTimer Tm_HostWait;
+    // Shown while the search for the host goes on; none before the first search that found none.
+    TfmWaitHost *WaitWindow() const { return FWaitWindow; }
 
     // --- operations ---
     void RunFromCommandLine(const QString &realName, const QString &addr, const QString &port, const QString &user);
@@ -247,6 +259,13 @@ private:
     void StartLoggedIn();
     void StartDone();
     void StartFailed(const StartFailure &failure);
+    int HostWait() const;
+    void ShowHostWait();
+    void HideHostWait();
+    void HostWaitTimedOut();
+    void EndHostWait();
+    TfmWaitHost *FWaitWindow = nullptr;
+    bool FHostWaitStarted = false;
     bool FStarting = false, FStartTrying = false;
     bool FStartConnected = false, FStartAnswered = false, FStartLoggedIn = false;
     int FStartConnectErrors = 0;

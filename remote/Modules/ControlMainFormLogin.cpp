@@ -210,6 +210,9 @@ void TControlMainForm::Timer_RTStartTimer()
             ++matches;
         }
     if (matches == 1) {
+        // Found: what follows is the desktop's opening, no longer the wait.
+        Tm_HostWait.stop();
+        HideHostWait();
         eUsers->setCurrentItem(match);
         match->setSelected(true);
         btnViewDesktopClick();
@@ -221,6 +224,7 @@ void TControlMainForm::Timer_RTStartTimer()
                         QStringLiteral("TControlMainForm.Timer_RTStartTimer > %1 gateway users carry the real name "
                                        "searched for; none is opened")
                             .arg(matches));
+    ShowHostWait();
     Timer_RTStart.start();
 }
 

@@ -1,10 +1,11 @@
-// The start from the command line: the login it runs, and how it ends when the gateway cannot be
-// reached or refuses it. The main window is never shown in such a start, so until the host's
-// desktop window opens every failure ends the program with a box naming the gateway and the
-// reason; nothing runs on unseen.
+// The start from the command line: the login it runs, the wait for its host, and how it ends when
+// the gateway cannot be reached or refuses it, or the host does not come. The main window is never
+// shown in such a start, so the wait has a window of its own, and until the host's desktop window
+// opens every failure ends the program with a box naming the reason; nothing runs on unseen.
 #include "remote/Modules/ControlMainForm.h"
 
 #include "core/LogThread.h"
+#include "remote/Modules/ViewerDialogs.h"
 #include "remote/Modules/ViewerStart.h"
 
 #include <QCheckBox>
@@ -37,17 +38,26 @@ QString TControlMainForm::StartFailureText(const QString &addr, const QString &p
         .arg(addr, port, reason);
 }
 
+TControlMainForm::StartFailure TControlMainForm::HostNotFound(const QString &realName, int waitMs)
+{
+    return {ExitHostNotFound,
+            QStringLiteral("원격제어 호스트 \"%1\" 이(가) %2초 안에 게이트웨이 서버에 접속하지 않았습니다.")
+                .arg(realName)
+                .arg((waitMs + 999) / 1000)};
+}
+
 TControlMainForm::StartFailure TControlMainForm::ClassifyStartFailure(bool connected, bool answered, bool fatal,
                                                                       bool loggedIn, const QString &message,
                                                                       int timeoutMs)
 {
-    const QString detail = message.trimmed().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(message.trimmed());
+    // The client's own text follows on a line of its own: it ends with its own full stop.
+    const QString detail = message.trimmed().isEmpty() ? QString() : QStringLiteral("\r\n") + message.trimmed();
     if (fatal && answered)
-        return {ExitLoginRefused, QStringLiteral("게이트웨이가 로그인을 거부했습니다%1.").arg(detail)};
+        return {ExitLoginRefused, QStringLiteral("게이트웨이가 로그인을 거부했습니다.%1").arg(detail)};
     if (loggedIn)
-        return {ExitGatewayLost, QStringLiteral("게이트웨이와의 연결이 끊어졌습니다%1.").arg(detail)};
+        return {ExitGatewayLost, QStringLiteral("게이트웨이와의 연결이 끊어졌습니다.%1").arg(detail)};
     if (answered)
-        return {ExitNotGateway, QStringLiteral("응답한 서버가 원격제어 게이트웨이가 아닙니다%1.").arg(detail)};
+        return {ExitNotGateway, QStringLiteral("응답한 서버가 원격제어 게이트웨이가 아닙니다.%1").arg(detail)};
     if (connected)
         return {ExitNoAnswer, QStringLiteral("%1초 안에 게이트웨이의 응답이 없습니다.").arg((timeoutMs + 999) / 1000)};
     return {ExitRefused,
@@ -135,6 +145,13 @@ void TControlMainForm::StartError(const QString &message, bool fatal)
     const int pause = FStartRetryMs;
     FStartRetryMs = std::min(FStartRetryMs * 2, StartRetryMostMs);
     ViewerStart::WriteTransportLog(QStringLiteral("Start: %1 Trying again in %2 ms.").arg(failure.Reason).arg(pause));
+    // The given-up try's connections close during the pause (out of the client's event): what
+    // they report as they go is then not taken for the next try's failure.
+    QTimer::singleShot(0, this, [this] {
+        FClient->CloseConnections();
+        if (FClient->GetActive())
+            FClient->SetActive(false);
+    });
     QTimer::singleShot(pause, this, [this] {
         if (FStarting && FExitCode == 0)
             StartTry();
@@ -149,14 +166,72 @@ void TControlMainForm::StartTimedOut()
 
 void TControlMainForm::StartLoggedIn()
 {
+    if (!FStarting)
+        return;
     FStartLoggedIn = true;
     Tm_StartWatch.stop();
+    // One wait for the whole start: a login tried again does not begin it anew.
+    if (!FHostWaitStarted) {
+        FHostWaitStarted = true;
+        Tm_HostWait.start(HostWait());
+    }
 }
 
 void TControlMainForm::StartDone()
 {
     FStarting = false;
     Tm_StartWatch.stop();
+    Tm_HostWait.stop();
+    HideHostWait();
+}
+
+int TControlMainForm::HostWait() const
+{
+    return FEnvironment.HostWaitMs > 0 ? FEnvironment.HostWaitMs : FClient->GetGate_Timeout() * 1000;
+}
+
+void TControlMainForm::ShowHostWait()
+{
+    if (!FStarting || FExitCode != 0)
+        return;
+    if (!FWaitWindow) {
+        FWaitWindow = new TfmWaitHost(this);
+        connect(FWaitWindow, &TfmWaitHost::endWait, this, &TControlMainForm::EndHostWait);
+    }
+    FWaitWindow->SetWaiting(FHostRealName, (HostWait() + 999) / 1000);
+    if (!FWaitWindow->isVisible()) {
+        FWaitWindow->show();
+        FWaitWindow->raise();
+    }
+}
+
+void TControlMainForm::HideHostWait()
+{
+    if (FWaitWindow)
+        FWaitWindow->hide();
+}
+
+void TControlMainForm::HostWaitTimedOut()
+{
+    if (!FStarting)
+        return;
+    StartFailed(HostNotFound(FHostRealName, HostWait()));
+}
+
+void TControlMainForm::EndHostWait()
+{
+    if (!FStarting || FExitCode != 0)
+        return;
+    FExitCode = ExitWaitEnded;
+    FStarting = false;
+    Tm_StartWatch.stop();
+    Tm_HostWait.stop();
+    Timer_RTStart.stop();
+    HideHostWait();
+    ViewerStart::WriteTransportLog(
+        QStringLiteral("Start ended by the user while waiting for the host (exit code %1).").arg(ExitWaitEnded));
+    // Out of the button's click: the login ends and the program with it, without a box.
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TControlMainForm::StartFailed(const StartFailure &failure)
@@ -166,16 +241,25 @@ void TControlMainForm::StartFailed(const StartFailure &failure)
     FExitCode = failure.Code;
     FStarting = false;
     Tm_StartWatch.stop();
+    Tm_HostWait.stop();
     Timer_RTStart.stop();
-    const QString text = StartFailureText(FStartAddr, FStartPort, failure.Reason);
+    HideHostWait();
+    // The gateway was there when the host did not come: the box names the host alone.
+    const QString text = failure.Code == ExitHostNotFound
+                             ? failure.Reason + QStringLiteral("\r\n\r\n원격제어를 종료합니다.")
+                             : StartFailureText(FStartAddr, FStartPort, failure.Reason);
     ViewerStart::WriteTransportLog(
         QStringLiteral("Start failed (exit code %1): %2").arg(failure.Code).arg(failure.Reason));
     TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TControlMainForm.StartFailed > ") + failure.Reason);
-    // Out of the client's event: the connections close, the person is told, the program ends.
-    QTimer::singleShot(0, this, [this, text] {
-        FClient->CloseConnections();
-        if (FClient->GetActive())
-            FClient->SetActive(false);
+    // Out of the client's event: a failed gateway's connections close, the person is told, the
+    // program ends; a gateway that works is logged out of as the program ends.
+    const bool gatewayFailed = failure.Code != ExitHostNotFound;
+    QTimer::singleShot(0, this, [this, text, gatewayFailed] {
+        if (gatewayFailed) {
+            FClient->CloseConnections();
+            if (FClient->GetActive())
+                FClient->SetActive(false);
+        }
         Ask(text, QMessageBox::Critical);
         close();
     });

@@ -3,6 +3,7 @@
 #include "remote/Lib/RmtHttpPortalClient.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -235,4 +236,39 @@ TfmChangePassword::TfmChangePassword(QWidget *parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfmWaitHost::TfmWaitHost(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("fmWaitHost"));
+    setWindowTitle(QStringLiteral("원격제어 연결 대기"));
+    lblWait = Named(new QLabel, "lblWait");
+    lblWait->setWordWrap(true);
+    lblWait->setTextFormat(Qt::PlainText); // the real name comes from another program
+    lblWait->setMinimumWidth(320);
+    btnEndWait = Named(new QPushButton(QStringLiteral("종료")), "btnEndWait");
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(btnEndWait);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblWait);
+    layout->addLayout(row);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(btnEndWait, &QPushButton::clicked, this, &TfmWaitHost::endWait);
+}
+
+void TfmWaitHost::SetWaiting(const QString &realName, int limitSeconds)
+{
+    lblWait->setText(QStringLiteral("원격제어 호스트 \"%1\" 의 접속을 기다리는 중입니다 ...\n"
+                                    "%2초 안에 접속하지 않으면 원격제어를 종료합니다.")
+                         .arg(realName)
+                         .arg(limitSeconds));
+}
+
+void TfmWaitHost::closeEvent(QCloseEvent *event)
+{
+    // Closing the window is the person's way of ending the wait as well; the program hides it.
+    event->ignore();
+    emit endWait();
 }

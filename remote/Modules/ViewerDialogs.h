@@ -1,6 +1,6 @@
 #pragma once
-// The viewer's two small dialogs: the connection settings of the portal client and the change of
-// the gateway password.
+// The viewer's small windows: the connection settings of the portal client, the change of the
+// gateway password, and the notice shown while a start waits for its host.
 
 #include <QDialog>
 #include <functional>
@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class TRmtHttpPortalClient;
@@ -49,4 +50,25 @@ public:
 
     QLineEdit *eUserName, *eOldPassword, *eNewPassword;
     QPushButton *Button1, *Button2;
+};
+
+// Shown while a start from the command line waits for its host to log in at the gateway: the
+// program's main window stays hidden, so without it the person would see nothing at all.
+class TfmWaitHost : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfmWaitHost(QWidget *parent = nullptr);
+    // The host waited for and the longest wait, in seconds.
+    void SetWaiting(const QString &realName, int limitSeconds);
+
+    QLabel *lblWait;
+    QPushButton *btnEndWait;
+
+signals:
+    // The person ended the wait: the button, or closing the window.
+    void endWait();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 };

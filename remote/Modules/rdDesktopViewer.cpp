@@ -33,6 +33,8 @@ using namespace rmtpDesktop;
 namespace {
 
 const QString WaitingText = QStringLiteral("초기화면 준비중 ... 잠시만 기다려주십시오 ...");
+// The window while it waits for a screen or shows an end.
+const QSize WaitingSize(400, 90);
 constexpr std::uint16_t KeyW = 87, KeyS = 83, KeyF4 = 115, KeyProcess = 229;
 
 } // namespace
@@ -117,6 +119,9 @@ TrdDesktopViewer::TrdDesktopViewer(QWidget *parent)
     sStatus->setFont(statusFont);
     sStatus->move(16, 12);
     sStatus->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // It wraps inside the small window, and covers the host's last screen that an end may leave.
+    sStatus->setWordWrap(true);
+    sStatus->setAutoFillBackground(true);
 
     BuildSettingsPanel();
     BuildToolbar();
@@ -300,14 +305,16 @@ void TrdDesktopViewer::ShowWaiting(const QString &status, const QColor &colour)
 {
     QPalette palette = sStatus->palette();
     palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Window, Qt::black);
     sStatus->setPalette(palette);
     sStatus->setText(status);
-    sStatus->adjustSize();
+    const int width = WaitingSize.width() - 2 * sStatus->x();
+    sStatus->resize(width, sStatus->heightForWidth(width));
     sStatus->show();
     sStatus->raise();
     SetBorderless(false);
     setWindowState(Qt::WindowNoState);
-    resize(400, 90);
+    resize(WaitingSize);
 }
 
 void TrdDesktopViewer::myUIOpen()

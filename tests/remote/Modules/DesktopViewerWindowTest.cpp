@@ -118,6 +118,54 @@ TEST_F(DesktopViewerWindowTest, WaitingShowingAndEndedStates)
     EXPECT_TRUE(window.isNull());
 }
 
+TEST_F(DesktopViewerWindowTest, StatusTextFitsTheSmallWindowOverAnyPictureLeft)
+{
+    struct State
+    {
+        const char *name;
+        std::function<void()> enter;
+        bool ended; // red text; the last picture may still lie under it
+    };
+    // In the order a link goes through them; each end leaves a light screen behind.
+    const State states[] = {
+        {"closed by host",
+         [&] {
+             FirstScreen(640, 400);
+             window->myUI.Call_Close(nullptr);
+         },
+         true},
+        {"waiting", [&] { window->myUI.Call_Open(nullptr); }, false},
+        {"disconnected",
+         [&] {
+             window->myUI.Call_Data(nullptr, whiteScreen(640, 400), {});
+             window->myUI.Call_Error(nullptr);
+         },
+         true},
+    };
+    for (const State &state : states) {
+        SCOPED_TRACE(state.name);
+        state.enter();
+        ASSERT_TRUE(window->sStatus->isVisible());
+        EXPECT_EQ(window->size(), QSize(400, 90));
+        const QLabel *label = window->sStatus;
+        const QRect at(label->mapTo(window.data(), QPoint(0, 0)), label->size());
+        EXPECT_TRUE(window->rect().contains(at)) << at.right() << "," << at.bottom();
+        const QRect needed = QFontMetrics(label->font())
+                                 .boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text());
+        EXPECT_LE(needed.width(), label->width());
+        EXPECT_LE(needed.height(), label->height());
+        if (!state.ended)
+            continue;
+        // Only the box's black and the red text: no light pixel of the host's last screen.
+        const QImage shot = window->grab().toImage();
+        int light = 0;
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            for (int x = at.left(); x <= at.right(); ++x)
+                light += qGreen(shot.pixel(x, y)) > 128;
+        EXPECT_EQ(light, 0);
+    }
+}
+
 TEST_F(DesktopViewerWindowTest, ResizeToScreenFitsTheHostOnTheMonitor)
 {
     const QRect monitor(0, 0, 1280, 1024);

@@ -1,13 +1,15 @@
 // OrlinViewer as the plug-in starts it, meeting the test gateway and the test host: a double click
 // reaches the host as two clicks, the end of the host's login in each form the gateway tells it
 // shows as the closed state, the host's chat opens from the desktop window, and a start that finds
-// no gateway ends with its own message and exit code instead of running on unseen.
+// no gateway, or whose host does not come, ends with its own message and exit code instead of
+// running on unseen.
 #include "DesktopTestSupport.h"
 #include "ViewerTestSupport.h"
 #include "core/SiteSettings.h"
 #include "platform/InputSink.h"
 #include "remote/Lib/PortalTestSupport.h"
 #include "remote/Modules/RdUserChatField.h"
+#include "remote/Modules/ViewerDialogs.h"
 #include "remote/Modules/ViewerProgram.h"
 #include "remote/Modules/rdChatForm.h"
 #include "remote/Modules/rdDesktopViewer.h"
@@ -21,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -51,7 +55,7 @@ template<class W> W *TopLevel()
 // The viewer as the plug-in starts it, its message boxes recorded.
 struct Viewer
 {
-    Viewer(const QString &address, const QString &port, int startTimeoutMs = 0)
+    Viewer(const QString &address, const QString &port, int startTimeoutMs = 0, int hostWaitMs = 0)
     {
         TViewerEnvironment environment;
         environment.CommandLine = {data.filePath(QStringLiteral("OrlinViewer")),
@@ -71,6 +75,7 @@ struct Viewer
             return false;
         };
         environment.Window.StartTimeoutMs = startTimeoutMs;
+        environment.Window.HostWaitMs = hostWaitMs;
         form = MakeViewer(std::move(environment));
         ended = std::make_unique<QSignalSpy>(form.get(), &TControlMainForm::closed);
     }
@@ -80,6 +85,19 @@ struct Viewer
     std::unique_ptr<TControlMainForm> form;
     std::unique_ptr<QSignalSpy> ended;
 };
+
+// A host logging in at the gateway with the real name the viewers are started with.
+std::unique_ptr<testserver::RemoteTestHost> MakeTestHost(const QString &address, const QString &inbox)
+{
+    testserver::RemoteTestHost::Options options;
+    options.Address = address;
+    options.User = HostUser;
+    options.Password = QStringLiteral("pw-host");
+    options.Cipher = GateCipherSettings::FromSite(Site());
+    options.Inbox = inbox;
+    options.RealName = QStringLiteral("kim");
+    return std::make_unique<testserver::RemoteTestHost>(options);
+}
 
 // The gateway, the host (scripted screen, input recorded) and the viewer that opened it.
 class ViewerSession : public ::testing::Test
@@ -114,17 +132,7 @@ protected:
         QTest::qWait(100);
     }
 
-    std::unique_ptr<testserver::RemoteTestHost> MakeHost()
-    {
-        testserver::RemoteTestHost::Options options;
-        options.Address = address;
-        options.User = HostUser;
-        options.Password = QStringLiteral("pw-host");
-        options.Cipher = GateCipherSettings::FromSite(Site());
-        options.Inbox = inbox.path();
-        options.RealName = QStringLiteral("kim");
-        return std::make_unique<testserver::RemoteTestHost>(options);
-    }
+    std::unique_ptr<testserver::RemoteTestHost> MakeHost() { return MakeTestHost(address, inbox.path()); }
 
     bool ShowsClosedByHost() const
     {
@@ -228,6 +236,13 @@ TEST_P(ViewerSessionEnd, ShowsTheClosedState)
     portal.TellGroupsAtLogout = GetParam().tellGroups;
     std::unique_ptr<testserver::RemoteTestHost> newcomer;
     if (GetParam().takeOver) {
+        // Each call of the gateway at a time of its own: the old host calls all the time (screen
+        // updates), and a fast machine would let one of its calls share the newcomer's
+        // millisecond, which keeps the name from being taken.
+        portal.Clock = [clock = portal.Clock, last = qint64(-1)]() mutable {
+            last = std::max(last + 1, clock());
+            return last;
+        };
         portal.LoginStaleMs = 1; // the host went quiet: the name may be taken
         newcomer = MakeHost();
         newcomer->LogIn();
@@ -289,7 +304,7 @@ struct BadStart
     const char *name;
     QString address;
     QString port;
-    int server; // -1: nothing listens, else a NotAGateway::Kind
+    int server; // -1: nothing listens, -2: a gateway that knows no such user, else a NotAGateway::Kind
     int exitCode;
     QString reasonPart;
 };
@@ -309,19 +324,28 @@ TEST(ViewerBadStart, EachEndsWithinTheTimeOutWithItsMessageAndExitCode)
          QStringLiteral("3초 안에 게이트웨이의 응답이 없습니다")},
         {"garbage", orlin::test::Loopback(13), port, NotAGateway::Garbage, TControlMainForm::ExitNotGateway,
          QStringLiteral("원격제어 게이트웨이가 아닙니다")},
+        {"login refused", orlin::test::Loopback(16), port, -2, TControlMainForm::ExitLoginRefused,
+         QStringLiteral("게이트웨이가 로그인을 거부했습니다.")},
         {"port abc", orlin::test::Loopback(14), QStringLiteral("abc"), NotAGateway::Silent,
          TControlMainForm::ExitBadPort, QStringLiteral("포트 번호 \"abc\"")},
-        {"port 0", orlin::test::Loopback(14), QStringLiteral("0"), NotAGateway::Silent,
-         TControlMainForm::ExitBadPort, QStringLiteral("포트 번호 \"0\"")},
+        {"port 0", orlin::test::Loopback(14), QStringLiteral("0"), NotAGateway::Silent, TControlMainForm::ExitBadPort,
+         QStringLiteral("포트 번호 \"0\"")},
         {"port 70000", orlin::test::Loopback(14), QStringLiteral("70000"), NotAGateway::Silent,
          TControlMainForm::ExitBadPort, QStringLiteral("포트 번호 \"70000\"")},
     };
     for (const BadStart &c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<NotAGateway> server;
+        std::unique_ptr<testserver::RemoteGateway> gateway;
+        std::unique_ptr<testserver::RemoteGatewayPortal> portal;
         if (c.server >= 0) {
             server = std::make_unique<NotAGateway>(NotAGateway::Kind(c.server));
             ASSERT_TRUE(server->listen(QHostAddress(c.address), testserver::RemoteGateway::DefaultPort));
+        } else if (c.server == -2) {
+            gateway = std::make_unique<testserver::RemoteGateway>(testserver::RemoteGateway::Options{
+                c.address, testserver::RemoteGateway::DefaultPort, GateCipherSettings::FromSite(Site())});
+            ASSERT_TRUE(gateway->Listen()) << gateway->Error().toStdString();
+            portal = std::make_unique<testserver::RemoteGatewayPortal>(*gateway);
         }
         QElapsedTimer clock;
         clock.start();
@@ -337,6 +361,8 @@ TEST(ViewerBadStart, EachEndsWithinTheTimeOutWithItsMessageAndExitCode)
             message.startsWith(QStringLiteral("게이트웨이 서버 %1:%2 에 접속할 수 없습니다.").arg(c.address, c.port)))
             << message.toStdString();
         EXPECT_TRUE(message.contains(c.reasonPart)) << message.toStdString();
+        // The reason and the client's own text each end once: no "…(code 404).)." in the box.
+        EXPECT_FALSE(message.contains(QRegularExpression(QStringLiteral("[.!?]\\)?[.!?]")))) << message.toStdString();
         // A bad port is refused before any connection.
         if (c.exitCode == TControlMainForm::ExitBadPort) {
             EXPECT_EQ(server->connections, 0);
@@ -368,4 +394,116 @@ TEST(ViewerBadStart, AutoReLoginTriesAgainWithLongerPausesThenGivesUp)
     EXPECT_EQ(form.ExitCode(), TControlMainForm::ExitNoAnswer);
     ASSERT_EQ(harness.messages.size(), 1);
     EXPECT_TRUE(harness.messages.first().contains(QStringLiteral("응답이 없습니다")));
+}
+
+namespace {
+
+// A start whose host has not logged in at the gateway: the person sees the wait and may end it,
+// and the wait has a limit, unless the host comes in time.
+class ViewerHostWait : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gateway.Listen()) << gateway.Error().toStdString();
+        portal.AcceptNewUsers = true;
+    }
+    std::unique_ptr<Viewer> Start(int hostWaitMs)
+    {
+        return std::make_unique<Viewer>(address, QString::number(testserver::RemoteGateway::DefaultPort), 0,
+                                        hostWaitMs);
+    }
+    // The wait window, once the logged-in viewer's search found nobody.
+    static TfmWaitHost *Waiting(const Viewer &viewer)
+    {
+        TfmWaitHost *window = nullptr;
+        // The window shows from the first search on, which may come before the login is done.
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                return (window = viewer.form->WaitWindow()) && window->isVisible() &&
+                       viewer.form->PClient().IsLoggedIn();
+            },
+            15000);
+        return shown ? window : nullptr;
+    }
+
+    QString address = orlin::test::Loopback(5);
+    testserver::RemoteGateway gateway{
+        {address, testserver::RemoteGateway::DefaultPort, GateCipherSettings::FromSite(Site())}};
+    testserver::RemoteGatewayPortal portal{gateway};
+    QTemporaryDir inbox;
+};
+
+} // namespace
+
+TEST_F(ViewerHostWait, AHostThatNeverComesEndsTheProgramWithItsBoxAndExitCode)
+{
+    const int waitMs = 1500;
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<Viewer> viewer = Start(waitMs);
+    TfmWaitHost *window = Waiting(*viewer);
+    ASSERT_NE(window, nullptr) << "nothing tells the person the viewer waits";
+    EXPECT_TRUE(window->lblWait->text().contains(QStringLiteral("\"kim\""))) << window->lblWait->text().toStdString();
+    EXPECT_TRUE(window->lblWait->text().contains(QStringLiteral("2초"))) << window->lblWait->text().toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->ended->count() > 0; }, waitMs + 15000))
+        << "still waiting after " << clock.elapsed() << " ms";
+    EXPECT_GE(clock.elapsed(), waitMs);
+    EXPECT_EQ(viewer->form->ExitCode(), TControlMainForm::ExitHostNotFound);
+    ASSERT_EQ(viewer->messages.size(), 1);
+    EXPECT_TRUE(viewer->messages.first().startsWith(
+        QStringLiteral("원격제어 호스트 \"kim\" 이(가) 2초 안에 게이트웨이 서버에 접속하지 않았습니다.")))
+        << viewer->messages.first().toStdString();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return portal.Calls().contains(QStringLiteral("Logout")); }, 15000))
+        << portal.Calls().join(' ').toStdString();
+}
+
+TEST_F(ViewerHostWait, ThePersonEndsTheWaitByButtonOrByClosingItsWindow)
+{
+    const std::pair<const char *, std::function<void(TfmWaitHost *)>> ways[] = {
+        {"button",
+         [](TfmWaitHost *window) {
+             window->btnEndWait->click();
+         }},
+        {"window closed",
+         [](TfmWaitHost *window) {
+             window->close();
+         }},
+    };
+    for (const auto &[name, end] : ways) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<Viewer> viewer = Start(600000);
+        TfmWaitHost *window = Waiting(*viewer);
+        ASSERT_NE(window, nullptr);
+        const qsizetype logouts = portal.Calls().count(QStringLiteral("Logout"));
+        end(window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->ended->count() > 0; }, 15000));
+        EXPECT_EQ(viewer->form->ExitCode(), TControlMainForm::ExitWaitEnded);
+        EXPECT_TRUE(viewer->messages.isEmpty()) << viewer->messages.join('\n').toStdString();
+        EXPECT_FALSE(window->isVisible());
+        // The logout may still be on its way when the window has closed.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return portal.Calls().count(QStringLiteral("Logout")) == logouts + 1; }, 15000));
+    }
+}
+
+TEST_F(ViewerHostWait, AHostComingDuringTheWaitIsOpenedAndTheWaitEnds)
+{
+    std::unique_ptr<Viewer> viewer = Start(0);
+    TfmWaitHost *window = Waiting(*viewer);
+    ASSERT_NE(window, nullptr);
+    // Without a limit of its own the wait is the connections' time-out.
+    EXPECT_TRUE(window->lblWait->text().contains(QStringLiteral("30초"))) << window->lblWait->text().toStdString();
+
+    std::unique_ptr<testserver::RemoteTestHost> host = MakeTestHost(address, inbox.path());
+    host->LogIn();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TopLevel<TrdDesktopViewer>() != nullptr; }, 15000));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(viewer->form->Tm_HostWait.isActive());
+    EXPECT_EQ(viewer->ended->count(), 0);
+    EXPECT_TRUE(viewer->messages.isEmpty()) << viewer->messages.join('\n').toStdString();
+    viewer.reset();
+    QTest::qWait(100);
 }
