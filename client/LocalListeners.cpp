@@ -22,13 +22,13 @@ QString PeerText(const QTcpSocket *socket)
 
 } // namespace
 
-TLocalListeners::TLocalListeners(const QString &className, QObject *parent)
+TLocalListeners::TLocalListeners(const QString &className, TPeerServerPorts ports, QObject *parent)
     : QObject(parent)
     , FSweep(new QTimer(this))
 {
-    FListeners[TransferFile].Port = TransferFilePort;
+    FListeners[TransferFile].Port = ports.TransferFile;
     FListeners[TransferFile].LogName = className + QStringLiteral("ActiveInIdTCPServer_TransferFile - ");
-    FListeners[AudioChat].Port = AudioChatPort;
+    FListeners[AudioChat].Port = ports.AudioChat;
     FListeners[AudioChat].LogName = QStringLiteral("ActiveInIdTCPServer_TransferAudioChat - ");
     FSweep->setInterval(SweepIntervalMs);
     connect(FSweep, &QTimer::timeout, this, &TLocalListeners::CloseUnclaimed);
@@ -55,7 +55,7 @@ quint16 TLocalListeners::Activate(Server server)
 {
     Listener &listener = FListeners[server];
     if (listener.Tcp && listener.Tcp->isListening())
-        return listener.Port;
+        return listener.Tcp->serverPort();
     if (!listener.Tcp) {
         listener.Tcp = new QTcpServer(this);
         connect(listener.Tcp, &QTcpServer::newConnection, this, [this, server] { Accept(FListeners[server]); });
@@ -65,7 +65,7 @@ quint16 TLocalListeners::Activate(Server server)
         listener.Tcp->close();
         return 0;
     }
-    return listener.Port;
+    return listener.Tcp->serverPort();
 }
 
 bool TLocalListeners::IsActive(Server server) const

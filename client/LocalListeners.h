@@ -1,9 +1,10 @@
 #pragma once
 // The two local servers of direct peer connections: file transfer on 6990 and voice chat on
-// 6991. They stay closed until a transfer or a voice chat asks for them, then accept the peers'
-// connections and hold them until the transfer code claims one by the peer's address and port.
-// A connection nobody claims within a minute is closed, so strangers cannot hold sockets open.
-// Everything runs on the main thread; nothing here reads or writes the connections.
+// 6991 unless the composition names other ports. They stay closed until a transfer or a voice
+// chat asks for them, then accept the peers' connections and hold them until the transfer code
+// claims one by the peer's address and port. A connection nobody claims within a minute is
+// closed, so strangers cannot hold sockets open. Everything runs on the main thread; nothing here
+// reads or writes the connections.
 
 #include <QHostAddress>
 #include <QList>
@@ -15,17 +16,23 @@ class QTcpServer;
 class QTcpSocket;
 class QTimer;
 
+// The ports the two servers listen on. 0 takes a free port the system picks, and Activate
+// answers which: a test beside a running messenger must not depend on the fixed ports.
+struct TPeerServerPorts
+{
+    quint16 TransferFile = 6990;
+    quint16 AudioChat = 6991;
+};
+
 class TLocalListeners : public QObject
 {
     Q_OBJECT
 public:
     enum Server { TransferFile, AudioChat };
-    static constexpr quint16 TransferFilePort = 6990;
-    static constexpr quint16 AudioChatPort = 6991;
     static constexpr qint64 ClaimTimeoutMs = 60 * 1000;
 
     // className starts the file server's log lines, as the window's class name does.
-    TLocalListeners(const QString &className, QObject *parent = nullptr);
+    explicit TLocalListeners(const QString &className, TPeerServerPorts ports = {}, QObject *parent = nullptr);
     ~TLocalListeners() override;
 
     // Where the servers listen (every address by default); tests use a loopback address.
@@ -33,7 +40,7 @@ public:
     // Milliseconds of a steady clock; tests drive it.
     void SetClock(std::function<qint64()> nowMs) { FNow = std::move(nowMs); }
 
-    // Opens the server once and answers its port; 0 (and an error line in the log) when the
+    // Opens the server once and answers the port it listens on; 0 (and an error line in the log) when the
     // port cannot be opened, the server then staying closed.
     quint16 Activate(Server server);
     bool IsActive(Server server) const;

@@ -17,6 +17,7 @@
 // MainWindowMenus.cpp (menus, the top panel and their login states).
 
 #include "client/IdleSource.h"
+#include "client/LocalListeners.h"
 #include "client/LoginConnect.h"
 #include "client/MyPresence.h"
 #include "client/ServiceIniDownload.h"
@@ -115,6 +116,8 @@ struct TMainWindowEnvironment
     std::function<bool(const QString &program, const QStringList &arguments)> StartProgram;
     // The dispatch server's random choice: a number in [0, n).
     std::function<int(int)> Random;
+    // The ports of the local servers of direct transfers (6990 and 6991 unless a test chooses).
+    TPeerServerPorts PeerServerPorts;
     // The windows of the conversations, contacts and file-transfer subsystems; not owned, must
     // outlive the window. The program's composition fills them; tests give their fakes.
     ConversationServices *Conversations = nullptr;
@@ -134,7 +137,6 @@ class TBuddyTreeDrag;
 class TMainSchoolGroup;
 class TBuddyMenus;
 class TFileIconList;
-class TLocalListeners;
 class TRemoteControlPrograms;
 class TMemberListCommands;
 class TPlugInLists;

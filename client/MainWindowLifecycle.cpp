@@ -85,7 +85,7 @@ TFrm_Main_Orlin::TFrm_Main_Orlin(TMainWindowEnvironment environment)
     CreateOpeners();
     FFileIcons = std::make_unique<TFileIconList>();
     // Closed until a transfer or a voice chat asks for them.
-    FLocalListeners = new TLocalListeners(ClassName, this);
+    FLocalListeners = new TLocalListeners(ClassName, FEnv.PeerServerPorts, this);
     FTray = std::move(FEnv.Tray);
     FIdle = std::move(FEnv.Idle);
     setObjectName(ClassName);

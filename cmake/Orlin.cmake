@@ -68,8 +68,8 @@ endfunction()
 # one CTest test a case. LOOPBACK: the tests listen on loopback addresses; each test process takes
 # addresses of its own (tests/fakes/LoopbackAddress.h), so they run beside each other.
 # SERIAL: the cases whose full name ("Suite.Case") matches the regex need what no address of their
-# own gives them, such as the fixed ports 6990/6991 of the peer servers or an address a test
-# certificate names; CTest runs those one at a time (RESOURCE_LOCK fixed_ports).
+# own gives them, such as an address a test certificate names; CTest runs those one at a time
+# (RESOURCE_LOCK fixed_ports).
 function(orlin_add_test name)
     cmake_parse_arguments(ARG "LOOPBACK" "SERIAL" "DEPS;LABELS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)

@@ -32,35 +32,43 @@ protected:
     }
     std::unique_ptr<QTcpSocket> Accepted()
     {
-        auto peer = ConnectPeer(TLocalListeners::TransferFilePort);
+        auto peer = ConnectPeer(listeners.Activate(TLocalListeners::TransferFile));
         const int before = listeners.Unclaimed(TLocalListeners::TransferFile);
         EXPECT_TRUE(spinUntil([&] { return listeners.Unclaimed(TLocalListeners::TransferFile) > before; }, 3000));
         return peer;
     }
 
     qint64 now = 1000;
-    TLocalListeners listeners{QStringLiteral("TFrm_Main_Orlin")};
+    // Ports the system picks: the program's own may be held by a messenger running beside.
+    TLocalListeners listeners{QStringLiteral("TFrm_Main_Orlin"), {0, 0}};
 };
 
 TEST_F(LocalListenersTest, OpenedOnceOnRequestAndATakenPortAnswersNothing)
 {
+    // The program's own ports unless its composition names others.
+    EXPECT_EQ(TMainWindowEnvironment().PeerServerPorts.TransferFile, 6990);
+    EXPECT_EQ(TMainWindowEnvironment().PeerServerPorts.AudioChat, 6991);
+
     EXPECT_FALSE(listeners.IsActive(TLocalListeners::TransferFile));
-    EXPECT_EQ(listeners.Activate(TLocalListeners::TransferFile), 6990);
-    EXPECT_EQ(listeners.Activate(TLocalListeners::TransferFile), 6990);
+    const quint16 file = listeners.Activate(TLocalListeners::TransferFile);
+    ASSERT_NE(file, 0);
+    EXPECT_EQ(listeners.Activate(TLocalListeners::TransferFile), file);
     EXPECT_FALSE(listeners.IsActive(TLocalListeners::AudioChat));
+    const quint16 audio = listeners.Activate(TLocalListeners::AudioChat);
+    ASSERT_NE(audio, 0);
+    EXPECT_NE(audio, file);
 
     // The port is held once: a second owner cannot have it, and says so in the log.
-    TLocalListeners other(QStringLiteral("TFrm_Main_Orlin"));
+    TLocalListeners other(QStringLiteral("TFrm_Main_Orlin"), {file, audio});
     other.SetBindAddress(Listening);
     EXPECT_EQ(other.Activate(TLocalListeners::TransferFile), 0);
     EXPECT_FALSE(other.IsActive(TLocalListeners::TransferFile));
-    EXPECT_EQ(listeners.Activate(TLocalListeners::AudioChat), 6991);
     EXPECT_EQ(other.Activate(TLocalListeners::AudioChat), 0);
 }
 
 TEST_F(LocalListenersTest, AConnectionIsHandedOverByExactAddressAndPortOnce)
 {
-    ASSERT_EQ(listeners.Activate(TLocalListeners::TransferFile), 6990);
+    ASSERT_NE(listeners.Activate(TLocalListeners::TransferFile), 0);
     EXPECT_EQ(listeners.Take(TLocalListeners::TransferFile, Peer.toString(), 1), nullptr); // none yet
     auto peer = Accepted();
     ASSERT_NE(peer, nullptr);
@@ -82,7 +90,7 @@ TEST_F(LocalListenersTest, AConnectionIsHandedOverByExactAddressAndPortOnce)
 
 TEST_F(LocalListenersTest, AConnectionNobodyClaimsIsClosedAfterAMinute)
 {
-    ASSERT_EQ(listeners.Activate(TLocalListeners::TransferFile), 6990);
+    ASSERT_NE(listeners.Activate(TLocalListeners::TransferFile), 0);
     auto stranger = Accepted();
     ASSERT_NE(stranger, nullptr);
     now += TLocalListeners::ClaimTimeoutMs - 1;
@@ -105,12 +113,13 @@ protected:
 TEST_F(AcceptedConnectionSteps, ThePeersConnectStartsTheTransferOverTheAcceptedConnection)
 {
     window->LocalListeners()->SetBindAddress(QHostAddress(address));
-    ASSERT_EQ(window->ActiveInIdTCPServer_TransferFile(), 6990);
+    const quint16 listening = window->ActiveInIdTCPServer_TransferFile();
+    ASSERT_NE(listening, 0);
     QWidget *receiving = transfer.Windows.Make("TFrm_RecvFile");
     transfer.RecvBySession["S"] = receiving;
     QTcpSocket peer;
     peer.bind(QHostAddress(orlin::test::Loopback(114)));
-    peer.connectToHost(QHostAddress(address), 6990);
+    peer.connectToHost(QHostAddress(address), listening);
     ASSERT_TRUE(peer.waitForConnected(3000));
     ASSERT_TRUE(spinUntil([&] { return window->LocalListeners()->Unclaimed(TLocalListeners::TransferFile) == 1; }));
     const QByteArray port = QByteArray::number(peer.localPort());

@@ -322,6 +322,8 @@ protected:
         idle = idleFake.get();
         env.Idle = std::move(idleFake);
         env.Secrets = &secrets;
+        // Free ports the system picks: another messenger on this machine may hold 6990/6991.
+        env.PeerServerPorts = {0, 0};
         // Tests of the window install recording plug-in hosts of their own; tests of the real
         // host ask for it in adjustEnvironment.
         env.MakePlugInHost = [](TFrm_Main_Orlin &) { return std::unique_ptr<PlugInHostServices>(); };
@@ -349,7 +351,7 @@ protected:
         if (soundPlayer)
             program->SetAudio(nullptr, soundPlayer, QString());
         window = ProgramEntry::MakeMainWindow<RecordingOrlin>(*program, std::move(env));
-        // The peer servers (6990/6991) listen on an address of this test process only.
+        // The peer servers listen on an address of this test process only.
         window->LocalListeners()->SetBindAddress(QHostAddress(orlin::test::Loopback(PeerServersHost)));
         // The panels the program builds once the login form is on screen, built now.
         if (completeStart)

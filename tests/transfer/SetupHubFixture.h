@@ -174,7 +174,9 @@ public:
             return 0;
         if (!server_) {
             server_ = new QTcpServer(&Host);
-            if (!server_->listen(QHostAddress(LocalAddresses), 6990))
+            // A free port, as the window's own servers take in tests: a messenger running on
+            // this machine may hold 6990 on every address.
+            if (!server_->listen(QHostAddress(LocalAddresses), 0))
                 return 0;
             QObject::connect(server_, &QTcpServer::newConnection, &Host, [this] {
                 while (QTcpSocket *s = server_->nextPendingConnection())

@@ -123,7 +123,9 @@ TEST_F(UDPP2PLoopbackTest, ThroughTheRouterWhenNoProbeGetsThrough)
     ASSERT_TRUE(BothSee("connect 2"));
     EXPECT_EQ(caller.Sent.join(' ').toStdString(), "1001 1004 1006 1011");
     ExchangeData();
-    EXPECT_GE(router.Forwarded(), 6) << "three frames and their acknowledgements";
+    // The last acknowledgements may still be on their way when the frames have arrived.
+    EXPECT_TRUE(WaitUntil([&] { return router.Forwarded() >= 6; }))
+        << router.Forwarded() << " forwarded of three frames and their acknowledgements";
     EXPECT_TRUE(WaitUntil([&] { return router.KeepAlives() >= 2; }));
     EXPECT_TRUE(caller.Events.filter("error").isEmpty()) << caller.Events.join('\n').toStdString();
 }
