@@ -21,7 +21,10 @@ fi
 cmake --build "$build" --parallel "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=0
+# A leak of ours fails its case (the programs run all day); tests/lsan.supp names only leaks inside
+# libraries not ours. The programs the tests start run under the same options.
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
 # As many cases at once as there are cores (ORLIN_TEST_JOBS to choose): more at once let the
 # cases that bound how long a window's thread may pause fail on a loaded machine.

@@ -26,7 +26,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 
-export ASAN_OPTIONS=detect_leaks=0
+# A parser that leaks on some input fails like one that crashes.
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 logs="$build/fuzz-logs"
 mkdir -p "$logs"
