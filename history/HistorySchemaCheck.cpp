@@ -3,7 +3,7 @@
 #include "history/HistorySchema.h"
 #include "platform/SqliteDb.h"
 
-#include <QHash>
+#include <QMap>
 #include <QList>
 #include <QStringList>
 #include <algorithm>
@@ -146,7 +146,7 @@ QString Shown(const Tokens &tokens)
 struct TableText
 {
     Tokens All, Head, Tail;
-    QHash<QString, Tokens> Columns;
+    QMap<QString, Tokens> Columns;
     QList<Tokens> Constraints;
 };
 
@@ -197,9 +197,9 @@ struct Column
     bool operator==(const Column &) const = default;
 };
 
-QHash<QString, Column> Columns(platform::SqliteDb &db, const QString &table)
+QMap<QString, Column> Columns(platform::SqliteDb &db, const QString &table)
 {
-    QHash<QString, Column> columns;
+    QMap<QString, Column> columns;
     auto query = db.prepare("select name, type, \"notnull\", dflt_value, pk, hidden from pragma_table_xinfo(?1)");
     query.bindText(1, table.toUtf8());
     while (query.step())
@@ -211,7 +211,7 @@ QHash<QString, Column> Columns(platform::SqliteDb &db, const QString &table)
 
 // Each index of a table as SQLite reads it: index name -> kind, uniqueness, partiality and its
 // columns with their order and collation. A key's own index goes by its kind, not its name.
-QHash<QString, QString> Indexes(platform::SqliteDb &db, const QString &table)
+QMap<QString, QString> Indexes(platform::SqliteDb &db, const QString &table)
 {
     struct Entry
     {
@@ -225,7 +225,7 @@ QHash<QString, QString> Indexes(platform::SqliteDb &db, const QString &table)
         while (list.step())
             entries.append({list.columnText(0), list.columnText(2), list.columnInt(1), list.columnInt(3)});
     }
-    QHash<QString, QString> indexes;
+    QMap<QString, QString> indexes;
     for (const Entry &entry : entries) {
         QString shape =
             QStringLiteral("%1 unique %2 partial %3:").arg(entry.Origin).arg(entry.Unique).arg(entry.Partial);
@@ -245,10 +245,10 @@ QHash<QString, QString> Indexes(platform::SqliteDb &db, const QString &table)
 // What the history store creates itself, keyed by upper-case name.
 struct StoreObjects
 {
-    QHash<QString, TableText> Tables;
-    QHash<QString, QHash<QString, Column>> TableColumns;
-    QHash<QString, QHash<QString, QString>> TableIndexes;
-    QHash<QString, Tokens> Indexes;
+    QMap<QString, TableText> Tables;
+    QMap<QString, QMap<QString, Column>> TableColumns;
+    QMap<QString, QMap<QString, QString>> TableIndexes;
+    QMap<QString, Tokens> Indexes;
 };
 
 const StoreObjects &Store()
@@ -283,8 +283,8 @@ int WordCount(const Tokens &tokens, const QString &word)
 // the store adds them), alike in type, null rule, default, key place and generation.
 QString ColumnProblem(platform::SqliteDb &db, const QString &name)
 {
-    const QHash<QString, Column> own = Store().TableColumns.value(name);
-    const QHash<QString, Column> found = Columns(db, name);
+    const QMap<QString, Column> own = Store().TableColumns.value(name);
+    const QMap<QString, Column> found = Columns(db, name);
     for (auto it = found.begin(); it != found.end(); ++it)
         if (!own.contains(it.key()) || own.value(it.key()) != it.value())
             return QStringLiteral("table %1 has column %2 unlike the history's").arg(name, it.key());
@@ -312,8 +312,8 @@ QString TextProblem(const QString &name, const TableText &found)
 
 QString IndexProblem(platform::SqliteDb &db, const QString &name)
 {
-    const QHash<QString, QString> own = Store().TableIndexes.value(name);
-    const QHash<QString, QString> found = Indexes(db, name);
+    const QMap<QString, QString> own = Store().TableIndexes.value(name);
+    const QMap<QString, QString> found = Indexes(db, name);
     for (auto it = found.begin(); it != found.end(); ++it) {
         if (own.value(it.key()) == it.value())
             continue;

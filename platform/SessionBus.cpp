@@ -1,6 +1,7 @@
 #include "platform/SessionBus.h"
 
 #include <QDeadlineTimer>
+#include <QList>
 #include <cerrno>
 #include <cstring>
 #include <cstddef>

@@ -108,6 +108,10 @@ RemoteTestHost::RemoteTestHost(const Options &options)
 
 RemoteTestHost::~RemoteTestHost()
 {
+    // The connections' workers hand what the gateway says to the modules: they end before the
+    // first module goes (a viewer's leave could reach the desktop while it was being destroyed).
+    FGet.Disconnect();
+    FPut.Disconnect();
     FDesktop->SetClient(nullptr);
 }
 

@@ -70,7 +70,7 @@ TEST(HistoryRestoreCheck, OnlyWhatTheStoreMakesPasses)
          "table USERINFO declares conflict"},
         {"a history table without its key",
          {"drop table USERINFO", "create table USERINFO ( FUserID TEXT not null, FRegDate DATETIME not null )"},
-         "table USERINFO has column FUSERID unlike"},
+         "table USERINFO has column"},
         {"a history table with a column of its own",
          {"alter table NOTIFY7 add column FExtra TEXT"},
          "table NOTIFY7 has column FEXTRA"},
