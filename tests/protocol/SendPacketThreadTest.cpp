@@ -171,9 +171,11 @@ TEST_F(SendQueue, TextWaitingMoreThanFiveMinutesIsDropped)
     thread.Push(Packet(&socket, "stale"));
     ASSERT_TRUE(WaitUntil([&] { return socket.Calls().size() == 1; }));
     clock.Advance(TSendPacketThread::MaxAgeMs + 1);
-    ASSERT_TRUE(WaitUntil([&] { return Drained(); }));
+    // The drop is logged just after the entry leaves the store, outside the queue's lock.
+    const QString dropLine = QStringLiteral(".GetStoredPacket - DeleteConnect 1 - ");
+    ASSERT_TRUE(WaitUntil([&] { return Drained() && log.Count(dropLine) > 0; }));
     EXPECT_EQ(socket.Calls().size(), 1u);
-    const QStringList dropped = log.Lines().filter(QStringLiteral(".GetStoredPacket - DeleteConnect 1 - "));
+    const QStringList dropped = log.Lines().filter(dropLine);
     ASSERT_EQ(dropped.size(), 1);
     // key:length - [first store] - [next try], times to the millisecond
     EXPECT_TRUE(
