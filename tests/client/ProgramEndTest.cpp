@@ -53,7 +53,7 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsShutdown)
 
     EXPECT_TRUE(orlin.EndsOn(GetParam().signal, 20000)) << orlin.Output().constData();
     EXPECT_TRUE(orlin.AnyFileHolds("========== PROGRAM E N D")) << "the shutdown wrote its end";
-    EXPECT_EQ(orlin.ExitCode(), 0);
+    EXPECT_EQ(orlin.ExitCode(), 0) << orlin.Output().constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd,
