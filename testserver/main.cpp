@@ -4,6 +4,7 @@
 // the remote-control host program logs in to it under the given real name.
 #include "core/SiteSettings.h"
 #include "platform/TerminateSignals.h"
+#include "platform/ThreadsAtExit.h"
 #include "testserver/FileServer.h"
 #include "testserver/LoginService.h"
 #include "testserver/MessageServer.h"
@@ -184,6 +185,7 @@ std::unique_ptr<QCoreApplication> MakeApplication(int &argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    platform::finishRunningThreadsAtExit();
     const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
     QCoreApplication &app = *application;
     // TERM, INT and HUP leave the event loop: the servers close in order and the run's files go.

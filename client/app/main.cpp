@@ -16,6 +16,7 @@
 #include "platform/Programs.h"
 #include "platform/Registry.h"
 #include "platform/TerminateSignals.h"
+#include "platform/ThreadsAtExit.h"
 #include "protocol/CSocket.h"
 #include "protocol/Logger.h"
 
@@ -61,6 +62,7 @@ std::future<SiteSettingsAhead> ReadSiteSettingsAhead()
 
 int main(int argc, char **argv)
 {
+    platform::finishRunningThreadsAtExit();
     // The process holds messages, passwords and keys: no core file, no reading by ptrace.
     platform::forbidCoreDumps();
     // Qt takes the first thread that asks for its thread object for the main thread: this one,

@@ -6,12 +6,14 @@
 #include "platform/Audio.h"
 #include "platform/Programs.h"
 #include "platform/TerminateSignals.h"
+#include "platform/ThreadsAtExit.h"
 
 #include <QPointer>
 #include <QSessionManager>
 
 int main(int argc, char **argv)
 {
+    platform::finishRunningThreadsAtExit();
     platform::forbidCoreDumps();
     TProgramApplication app(argc, argv);
     const QStringList commandLine = app.CommandLine();

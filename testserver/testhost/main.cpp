@@ -4,6 +4,7 @@
 // it logs in to the gateway under the real name, offers this desktop (the X11 display when there
 // is one, else a fixed picture), and logs out and ends on message 2028 from another program.
 #include "core/SiteSettings.h"
+#include "platform/ThreadsAtExit.h"
 #include "testserver/TestHostProgram.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 int main(int argc, char **argv)
 {
+    platform::finishRunningThreadsAtExit();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

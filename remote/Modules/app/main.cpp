@@ -6,6 +6,7 @@
 #include "core/SiteSettings.h"
 #include "platform/Programs.h"
 #include "platform/TerminateSignals.h"
+#include "platform/ThreadsAtExit.h"
 #include "remote/Modules/ViewerProgram.h"
 
 #include <QPointer>
@@ -25,6 +26,7 @@ void FatalError(const char *className, const QString &message)
 
 int main(int argc, char **argv)
 {
+    platform::finishRunningThreadsAtExit();
     // The process holds the gateway's keys and the login: no core file, no reading by ptrace.
     platform::forbidCoreDumps();
     TProgramApplication app(argc, argv);
