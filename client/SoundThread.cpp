@@ -17,7 +17,7 @@ TSoundThread::~TSoundThread()
     // The clip's objects were made on the sound thread and go there; the thread ends after the
     // calls queued before this one.
     QMetaObject::invokeMethod(FQueue, [this] {
-        FPlayer.stop();
+        FPlayer.finish();
         QThread::currentThread()->quit();
     });
     FThread.wait();

@@ -20,6 +20,10 @@ public:
     // this player still plays. A clip that cannot be found or decoded plays nothing; no error.
     virtual void play(const QString &source) = 0;
     virtual void stop() = 0;
+    // The last call on the thread that played: stops, and waits a moment at most for clips
+    // still loading. The media library cannot finish a load once that thread or the program has
+    // ended, and leaves it half made.
+    virtual void finish() { stop(); }
     // The loudness of this and later clips, 0 (silent) to 1 (as recorded).
     virtual void setVolume(double level) { (void)level; }
 };

@@ -97,6 +97,11 @@ public:
         if (SoundPlayer *player = player_.ifMade())
             player->stop();
     }
+    void finish() override
+    {
+        if (SoundPlayer *player = player_.ifMade())
+            player->finish();
+    }
     void setVolume(double level) override
     {
         volume_ = level;
