@@ -155,14 +155,16 @@ TEST_F(SendQueue, WouldBlockHoldsTheWholeEntryForAtLeast100Ms)
     thread.Push(Packet(&socket, "first"));
     ASSERT_TRUE(WaitUntil([&] { return socket.Calls().size() == 1; }));
     thread.Push(Packet(&socket, "second")); // joins the waiting entry
-    ASSERT_TRUE(WaitUntil([&] { return Drained() && socket.Calls().size() == 2; }));
+    // The clearing is logged just after the entry has left the store.
+    const QString clearLine = QStringLiteral("INFO (CT:SS)TSendPacketThread.DeleteStoredPacket - ClearWouldBlock - ");
+    ASSERT_TRUE(WaitUntil([&] { return Drained() && socket.Calls().size() == 2 && log.Count(clearLine) > 0; }));
 
     const auto calls = socket.Calls();
     EXPECT_GE(calls[1].atMs - calls[0].atMs, 100);
     EXPECT_EQ(calls[1].offered, QByteArray("firstsecond"));
     EXPECT_EQ(socket.received, QByteArray("firstsecond"));
     EXPECT_EQ(log.Count(QStringLiteral("INFO (CT:SS)TSendPacketThread.WouldBlockPacket - ")), 1);
-    EXPECT_EQ(log.Count(QStringLiteral("INFO (CT:SS)TSendPacketThread.DeleteStoredPacket - ClearWouldBlock - ")), 1);
+    EXPECT_EQ(log.Count(clearLine), 1);
 }
 
 TEST_F(SendQueue, TextWaitingMoreThanFiveMinutesIsDropped)
@@ -192,9 +194,11 @@ TEST_F(SendQueue, TextForAClosedSocketIsDroppedUnsent)
 {
     socket.connected = false;
     thread.Push(Packet(&socket, "lost"));
-    ASSERT_TRUE(WaitUntil([&] { return Drained(); }));
+    // As above, the drop is logged just after the entry has left the store.
+    const QString dropLine = QStringLiteral(".GetStoredPacket - DeleteConnect 2 - ");
+    ASSERT_TRUE(WaitUntil([&] { return Drained() && log.Count(dropLine) > 0; }));
     EXPECT_TRUE(socket.Calls().empty());
-    EXPECT_EQ(log.Count(QStringLiteral(".GetStoredPacket - DeleteConnect 2 - ")), 1);
+    EXPECT_EQ(log.Count(dropLine), 1);
     EXPECT_TRUE(broken.isEmpty()) << "already closed";
 }
 
