@@ -206,8 +206,14 @@ TEST_F(Programs, WindowsAreFoundNewestFirstWhateverTheClockSays)
         const char *what;
         std::function<qint64()> clock;
     } clocks[] = {
-        {"many made in one millisecond", [] { return qint64(1700000000000); }},
-        {"the clock set back meanwhile", [t = qint64(1700000000000)]() mutable { return t--; }},
+        {"many made in one millisecond",
+         [] {
+             return qint64(1700000000000);
+         }},
+        {"the clock set back meanwhile",
+         [t = qint64(1700000000000)]() mutable {
+             return t--;
+         }},
     };
     for (const auto &c : clocks) {
         SCOPED_TRACE(c.what);
