@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
+#include <sqlite3.h>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,18 @@ void PrepareNewDatabase(platform::SqliteDb &db)
     db.exec("PRAGMA encoding = 'UTF-8'");
 }
 
+// The file SQLite opens for a name, which is not always what the name gives the file system:
+// SQLite drops empty and "." parts, so it opens x.db for "x.db/", a name stat refuses for a
+// file. Every check and every open of a conversion uses this name.
+QString OpenedFile(const QString &path)
+{
+    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    std::vector<char> full(size_t(vfs ? vfs->mxPathname : 0) + 1);
+    if (!vfs || (vfs->xFullPathname(vfs, path.toUtf8().constData(), int(full.size()), full.data()) & 0xff) != SQLITE_OK)
+        throw ConvertError("the database path " + path.toStdString() + " cannot be resolved");
+    return QString::fromUtf8(full.data());
+}
+
 // Compared as files, not names: through a hard link or a bind mount two names share one file.
 bool SameFile(const QString &a, const QString &b)
 {
@@ -59,9 +73,10 @@ void RemoveDatabaseFiles(const QString &path)
 
 bool TConverter::IsConverted(const QString &dbPath) const
 {
-    if (!QFileInfo(dbPath).isFile())
+    const QString file = OpenedFile(dbPath);
+    if (!QFileInfo(file).isFile())
         return false;
-    platform::SqliteDb db(dbPath, platform::SqliteDb::OpenMode::ReadOnly);
+    platform::SqliteDb db(file, platform::SqliteDb::OpenMode::ReadOnly);
     return HasMark(db);
 }
 
@@ -69,24 +84,26 @@ void TConverter::Convert(const QString &oldDbPath, const QString &newDbPath)
 {
     FConvertedPackets = 0;
     FUnreadablePackets = 0;
-    const QFileInfo newInfo(newDbPath);
+    const QString oldFile = OpenedFile(oldDbPath);
+    const QString newFile = OpenedFile(newDbPath);
+    const QFileInfo newInfo(newFile);
     const bool created = !newInfo.exists();
     if (!created && !newInfo.isFile())
         throw ConvertError("the new history database " + newDbPath.toStdString() + " is not a file");
     // Checked before the new file is touched: marking it after a wrong source would make a later
     // call with the right one skip the copy, and a converted history read as an old one would
     // have its packets garbled.
-    CheckOldDatabase(oldDbPath, newDbPath);
+    CheckOldDatabase(oldDbPath, oldFile, newFile);
 
     try {
-        platform::SqliteDb db(newDbPath, platform::SqliteDb::OpenMode::ReadWriteCreate);
+        platform::SqliteDb db(newFile, platform::SqliteDb::OpenMode::ReadWriteCreate);
         if (created)
             PrepareNewDatabase(db);
         platform::SqliteTransaction transaction(db, platform::SqliteTransaction::Mode::Immediate);
         for (const HistorySchema::Group group : HistorySchema::AllGroups)
             HistorySchema::EnsureGroup(db, group);
         if (!HasMark(db)) {
-            platform::SqliteDb oldDb(oldDbPath, platform::SqliteDb::OpenMode::ReadOnly);
+            platform::SqliteDb oldDb(oldFile, platform::SqliteDb::OpenMode::ReadOnly);
             // One read transaction: the row counts and the rows come from the same snapshot.
             platform::SqliteTransaction snapshot(oldDb);
             for (int step = 1; step <= StepCount; ++step) {
@@ -101,20 +118,20 @@ void TConverter::Convert(const QString &oldDbPath, const QString &newDbPath)
         // The transaction has been rolled back and both databases closed; a file this call
         // created holds nothing worth keeping.
         if (created)
-            RemoveDatabaseFiles(newDbPath);
+            RemoveDatabaseFiles(newFile);
         throw;
     }
 }
 
-void TConverter::CheckOldDatabase(const QString &oldDbPath, const QString &newDbPath)
+void TConverter::CheckOldDatabase(const QString &oldDbPath, const QString &oldFile, const QString &newFile)
 {
     const std::string name = "the old history database " + oldDbPath.toStdString();
-    const QFileInfo oldInfo(oldDbPath);
+    const QFileInfo oldInfo(oldFile);
     if (!oldInfo.isFile())
         throw ConvertError(name + " does not exist");
-    if (QFileInfo::exists(newDbPath) && SameFile(oldDbPath, newDbPath))
+    if (QFileInfo::exists(newFile) && SameFile(oldFile, newFile))
         throw ConvertError(name + " is the new database itself");
-    platform::SqliteDb oldDb(oldDbPath, platform::SqliteDb::OpenMode::ReadOnly);
+    platform::SqliteDb oldDb(oldFile, platform::SqliteDb::OpenMode::ReadOnly);
     if (HistorySchema::ExistTable(oldDb, MarkTable)) {
         auto query = oldDb.prepare("SELECT FVersion FROM INFORMATION8");
         const QByteArray version = query.step() ? query.columnBlob(0) : QByteArray();

@@ -35,6 +35,7 @@ public:
     // Problems that do not stop the conversion, as "TConverter.<operation> > <message>".
     std::function<void(const QString &line)> OnLog;
 
+    // Paths name the files SQLite opens for them.
     // False when the file does not exist; otherwise whether it carries the version mark.
     // Throws platform::SqliteError when the file is no readable database.
     bool IsConverted(const QString &dbPath) const;
@@ -56,7 +57,8 @@ private:
     struct CopyStep;
     static const CopyStep &Step(int number);
     static const char *TableOf(int step);
-    static void CheckOldDatabase(const QString &oldDbPath, const QString &newDbPath);
+    // The old database as named by the caller, and both as the files SQLite opens.
+    static void CheckOldDatabase(const QString &oldDbPath, const QString &oldFile, const QString &newFile);
     void CopyTable(platform::SqliteDb &oldDb, platform::SqliteDb &newDb, const CopyStep &step);
     QByteArray Translate(const QByteArray &id) const;
     QByteArray ConvertPacket(const QByteArray &stored, const char *table, qint64 rowNo);

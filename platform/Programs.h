@@ -34,6 +34,10 @@ QString programsFolderNote();
 QString resolveProgramsFolder(const QString &runtimeDir, const QString &tempDir, const QString &privateRoot,
                               QString &note);
 
+// The clock that stamps a window when it is made (ms since the epoch); null restores the system
+// clock. Tests set one that stands still or steps back.
+void setProgramsClock(std::function<qint64()> clock);
+
 // The user id of the process at the other end of a connected local socket.
 using PeerUidSource = std::function<std::optional<uid_t>(qintptr socketDescriptor)>;
 std::optional<uid_t> socketPeerUid(qintptr socketDescriptor);
@@ -91,6 +95,8 @@ private:
     QString FCaption;
     QObject *FTarget;
     QString FId;
+    qint64 FOrder = 0;   // place among the windows registered in the folder
+    qint64 FCreated = 0; // ms since the epoch
     QLocalServer *FServer = nullptr;
     CopyDataHandler FHandler;
     PeerUidSource FPeerUid;

@@ -18,10 +18,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace platform {
@@ -45,6 +49,18 @@ QString &folderOverride()
 {
     static QString folder;
     return folder;
+}
+
+std::function<qint64()> &clockOverride()
+{
+    static std::function<qint64()> clock;
+    return clock;
+}
+
+qint64 programsNow()
+{
+    std::lock_guard lock(stateMutex());
+    return clockOverride() ? clockOverride()() : QDateTime::currentMSecsSinceEpoch();
 }
 
 // Windows of this process by id, so a sender on the same thread is served without a socket.
@@ -120,6 +136,70 @@ std::unique_ptr<QLocalSocket> connectTo(const ProgramWindowRef &window, int time
     return socket;
 }
 
+// A window as its file in the folder describes it. Order counts registrations in the folder:
+// a clock can give two windows one stamp, a count cannot.
+struct WindowEntry
+{
+    ProgramWindowRef Ref;
+    qint64 Order = 0;
+    qint64 Created = 0; // what programs of earlier releases order by; they write no Order
+};
+
+std::optional<WindowEntry> readWindowFile(const QString &folder, const QString &fileName)
+{
+    QFile file(folder + QLatin1Char('/') + fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject info = QJsonDocument::fromJson(file.read(64 * 1024)).object();
+    WindowEntry entry;
+    entry.Ref.Id = fileName.chopped(4);
+    entry.Ref.ClassName = info.value(QStringLiteral("class")).toString();
+    entry.Ref.Caption = info.value(QStringLiteral("caption")).toString();
+    entry.Ref.Pid = info.value(QStringLiteral("pid")).toInteger();
+    entry.Order = info.value(QStringLiteral("order")).toInteger();
+    entry.Created = info.value(QStringLiteral("created")).toInteger();
+    return entry;
+}
+
+QStringList windowFileNames(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.win")}, QDir::Files);
+}
+
+// Held by a window while it takes the next number and writes its file, so that programs
+// registering at the same moment never take one number. A lock on the folder itself: it
+// cannot be removed while the folder is in use.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString &folder)
+        : FFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        while (FFd >= 0 && ::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int FFd;
+};
+
+// One past every number taken in the folder, those of ended programs included.
+qint64 nextWindowOrder(const QString &folder)
+{
+    qint64 highest = 0;
+    for (const QString &name : windowFileNames(folder))
+        if (const auto entry = readWindowFile(folder, name))
+            highest = std::max(highest, entry->Order);
+    return highest + 1;
+}
+
 ProgramWindow *localWindowOnThisThread(const ProgramWindowRef &window)
 {
     if (window.Pid != ::getpid())
@@ -135,6 +215,12 @@ void setProgramsFolder(const QString &folder)
 {
     std::lock_guard lock(stateMutex());
     folderOverride() = folder;
+}
+
+void setProgramsClock(std::function<qint64()> clock)
+{
+    std::lock_guard lock(stateMutex());
+    clockOverride() = std::move(clock);
 }
 
 QString resolveProgramsFolder(const QString &runtimeDir, const QString &tempDir, const QString &privateRoot,
@@ -224,7 +310,14 @@ ProgramWindow::ProgramWindow(const QString &className, const QString &caption, Q
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
     const QString path = socketPath(FFolder, FId);
     QLocalServer::removeServer(path);
-    if (!FServer->listen(path) || !writeInfoFile()) {
+    bool registered = FServer->listen(path);
+    if (registered) {
+        FolderLock lock(FFolder);
+        FOrder = nextWindowOrder(FFolder);
+        FCreated = programsNow();
+        registered = writeInfoFile();
+    }
+    if (!registered) {
         delete FServer;
         FServer = nullptr;
         FId.clear();
@@ -302,7 +395,8 @@ bool ProgramWindow::writeInfoFile()
     info.insert(QStringLiteral("class"), FClassName);
     info.insert(QStringLiteral("caption"), FCaption);
     info.insert(QStringLiteral("pid"), qint64(::getpid()));
-    info.insert(QStringLiteral("created"), QDateTime::currentMSecsSinceEpoch());
+    info.insert(QStringLiteral("created"), FCreated);
+    info.insert(QStringLiteral("order"), FOrder);
     QSaveFile file(FFolder + QLatin1Char('/') + FId + QStringLiteral(".win"));
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -397,34 +491,30 @@ void ProgramWindow::onReadyRead(QLocalSocket *socket)
 
 QList<ProgramWindowRef> FindWindows(const QString &className)
 {
-    QList<QPair<qint64, ProgramWindowRef>> found;
+    QList<WindowEntry> found;
     const QString folder = programsFolder();
     if (folder.isEmpty())
         return {};
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.win")}, QDir::Files);
-    for (const QString &name : files) {
-        QFile file(folder + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::ReadOnly))
+    for (const QString &name : windowFileNames(folder)) {
+        const auto entry = readWindowFile(folder, name);
+        if (!entry)
             continue;
-        const QJsonObject info = QJsonDocument::fromJson(file.read(64 * 1024)).object();
-        ProgramWindowRef ref;
-        ref.Id = name.chopped(4);
-        ref.ClassName = info.value(QStringLiteral("class")).toString();
-        ref.Caption = info.value(QStringLiteral("caption")).toString();
-        ref.Pid = info.value(QStringLiteral("pid")).toInteger();
-        if (!processAlive(ref.Pid)) {
+        if (!processAlive(entry->Ref.Pid)) {
             // Left behind by a program that ended without cleaning up.
-            file.remove();
-            QFile::remove(socketPath(folder, ref.Id));
+            QFile::remove(folder + QLatin1Char('/') + name);
+            QFile::remove(socketPath(folder, entry->Ref.Id));
             continue;
         }
-        if (className.isNull() || ref.ClassName == className)
-            found.append({info.value(QStringLiteral("created")).toInteger(), ref});
+        if (className.isNull() || entry->Ref.ClassName == className)
+            found.append(*entry);
     }
-    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    // Newest first.
+    std::sort(found.begin(), found.end(), [](const WindowEntry &a, const WindowEntry &b) {
+        return std::tie(a.Order, a.Created) > std::tie(b.Order, b.Created);
+    });
     QList<ProgramWindowRef> windows;
-    for (const auto &entry : found)
-        windows.append(entry.second);
+    for (const WindowEntry &entry : found)
+        windows.append(entry.Ref);
     return windows;
 }
 

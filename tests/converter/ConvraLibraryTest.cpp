@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
@@ -285,6 +286,35 @@ TEST_F(ConvraLibraryTest, OnlyAnOldHistoryIsTakenAndARefusalChangesNoFile)
             EXPECT_EQ(TableRows(db, table).size(), TableRows(old, table).size()) << table;
         EXPECT_EQ(TableRows(db, "RECVMSG7"), TableRows(old, "RECVMSG7"));
         EXPECT_EQ(TableRows(db, "USERINFO"), TableRows(old, "USERINFO"));
+    }
+    EXPECT_EQ(convra->Release(), 0u);
+}
+
+TEST_F(ConvraLibraryTest, TheOldHistorySpeltAsAFolderIsStillTheNewDatabaseItself)
+{
+    IConvra *convra = nullptr;
+    create(nullptr, &convra);
+    QTemporaryDir aside;
+    const QString pristine = aside.filePath(QStringLiteral("old.db"));
+    ASSERT_TRUE(QFile::copy(QFile::decodeName(oldPath), pristine));
+    const QByteArray hardLink = QFile::encodeName(dir.filePath("h.db"));
+    const QString workingFolder = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(workingFolder); });
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+
+    // Names the file system refuses for a file, but which the database opens as the file.
+    for (const QByteArray &target :
+         {oldPath + "/", oldPath + "/.", oldPath + "//", QByteArray("./old.db/"), hardLink + "/"}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(QFile::decodeName(oldPath));
+        QFile::remove(QFile::decodeName(hardLink));
+        ASSERT_TRUE(QFile::copy(pristine, QFile::decodeName(oldPath)));
+        ASSERT_EQ(::link(oldPath.constData(), hardLink.constData()), 0);
+        const auto before = FolderDigests(dir.path());
+        EXPECT_EQ(convra->Convert(oldPath.constData(), target.constData()), 0);
+        EXPECT_NE(std::string(convra->LastError()).find("is the new database itself"), std::string::npos)
+            << convra->LastError();
+        EXPECT_EQ(FolderDigests(dir.path()), before);
     }
     EXPECT_EQ(convra->Release(), 0u);
 }

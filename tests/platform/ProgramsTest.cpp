@@ -58,7 +58,11 @@ protected:
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         setProgramsFolder(folder);
     }
-    void TearDown() override { setProgramsFolder(QString()); }
+    void TearDown() override
+    {
+        setProgramsFolder(QString());
+        setProgramsClock(nullptr);
+    }
 
     QTemporaryDir tmp;
     QString folder;
@@ -193,6 +197,41 @@ TEST_F(Programs, WindowsAreFoundByClassAndCaptionWhileTheyLive)
     qintptr result = 0;
     EXPECT_TRUE(SendCopyData(FindWindow(QStringLiteral("TMemvo")), 100, "abc", result));
     EXPECT_EQ(result, 103);
+}
+
+TEST_F(Programs, WindowsAreFoundNewestFirstWhateverTheClockSays)
+{
+    const struct
+    {
+        const char *what;
+        std::function<qint64()> clock;
+    } clocks[] = {
+        {"many made in one millisecond",
+         [] {
+             return qint64(1700000000000);
+         }},
+        {"the clock set back meanwhile",
+         [t = qint64(1700000000000)]() mutable {
+             return t--;
+         }},
+    };
+    for (const auto &c : clocks) {
+        SCOPED_TRACE(c.what);
+        setProgramsClock(c.clock);
+        QObject target;
+        std::vector<std::unique_ptr<ProgramWindow>> windows;
+        QStringList newestFirst;
+        for (int i = 0; i < 12; ++i) {
+            windows.push_back(
+                std::make_unique<ProgramWindow>(QStringLiteral("TMemvo"), QStringLiteral("Memvo"), &target));
+            newestFirst.prepend(windows.back()->id());
+        }
+        windows.front()->setCaption(QStringLiteral("renamed")); // keeps its place
+        QStringList found;
+        for (const ProgramWindowRef &window : FindWindows(QStringLiteral("TMemvo")))
+            found.append(window.Id);
+        EXPECT_EQ(found.join(u' ').toStdString(), newestFirst.join(u' ').toStdString());
+    }
 }
 
 TEST_F(Programs, AFolderOthersMayEnterIsNotUsed)
