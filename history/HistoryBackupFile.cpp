@@ -1,5 +1,6 @@
 #include "history/HistoryBackupFile.h"
 
+#include "history/HistorySchema.h"
 #include "history/HistorySchemaCheck.h"
 #include "platform/SqliteDb.h"
 
@@ -125,18 +126,26 @@ bool Verify(const QString &path, QString &reason)
             if (problems != QStringList{QStringLiteral("ok")})
                 throw std::runtime_error(("integrity check: " + problems.join(QStringLiteral("; ")).left(300))
                                              .toStdString());
-            int tables = 0;
+            // The store reads texts as the bytes it wrote; a file of another encoding would hand
+            // back every text saved later converted, and cut at its first zero byte.
+            QString encoding;
             {
-                auto table = db.prepare("select count(*) from sqlite_master where type='table' and name='USERINFO'");
-                if (table.step())
-                    tables = table.columnInt(0);
+                auto pragma = db.prepare("PRAGMA encoding");
+                if (pragma.step())
+                    encoding = pragma.columnText(0);
             }
-            if (tables != 1)
+            if (encoding != QLatin1String("UTF-8"))
+                throw std::runtime_error(
+                    ("the restored file keeps its texts in " + encoding + ", not in UTF-8").toStdString());
+            if (!HistorySchema::ExistTable(db, "USERINFO"))
                 throw std::runtime_error("no USERINFO table");
             const QString foreign = HistorySchemaCheck::Problem(db);
             if (!foreign.isEmpty())
                 throw std::runtime_error(("the restored file holds what the history does not make itself: " + foreign)
                                              .toStdString());
+            const QString unusable = HistorySchemaCheck::UpToDateProblem(db);
+            if (!unusable.isEmpty())
+                throw std::runtime_error(("the history cannot use the restored file: " + unusable).toStdString());
             db.exec("PRAGMA journal_mode=DELETE");
         }
         for (const char *suffix : {"-wal", "-shm", "-journal"})

@@ -22,8 +22,10 @@ QString PreviousCopyPath(const QString &livePath);
 bool Snapshot(const QString &livePath, const QString &snapshotPath, const std::function<bool()> &cancelled,
               QString &reason);
 
-// Whether path holds a history database: it opens, passes the integrity check and has the user
-// table. It is left with a rollback journal and nothing beside it. False with reason otherwise.
+// Whether path holds a history database the store can use: it opens, passes the integrity
+// check, keeps its texts in UTF-8, has the user table, holds nothing the store does not make
+// and, brought up to date as the store does at sign-in, has every column the store names. It is
+// left up to date with a rollback journal and nothing beside it. False with reason otherwise.
 bool Verify(const QString &path, QString &reason);
 
 // Puts newFile in place of livePath; no connection to livePath may be open. Refuses while the

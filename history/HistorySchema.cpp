@@ -6,31 +6,37 @@ namespace HistorySchema {
 
 namespace {
 
-bool HasRow(platform::SqliteDb &db, const char *sql)
+// Asks SQLite itself, never the stored statement's text: a comment may name a column the
+// table lacks, and the table may be spelt in any letter case.
+bool HasColumn(platform::SqliteDb &db, const char *table, const char *column)
 {
-    auto query = db.prepare(sql);
+    auto query = db.prepare("select 1 from pragma_table_info(?1) where upper(name) = upper(?2)");
+    query.bindText(1, table);
+    query.bindText(2, column);
     return query.step();
 }
 
-// Files of earlier releases lack these columns; a table created now already has them.
+// The columns that files of earlier releases lack; a table created now already has them.
+struct AddedColumn
+{
+    Group group;
+    const char *table, *column;
+};
+constexpr AddedColumn AddedColumns[] = {
+    {Group::RecvMsg, "RECVMSG7", "FImportant"},
+    {Group::SendMsg, "SENDMSG7", "REV_CANCEL"},
+    {Group::SendMsg, "SENDMSG7", "FImportant"},
+};
+
 void Upgrade(platform::SqliteDb &db, Group group)
 {
-    if (group == Group::RecvMsg && ExistTable(db, "RECVMSG7") &&
-        !HasRow(db, "SELECT sql FROM sqlite_master where tbl_name = 'RECVMSG7' AND sql LIKE '%FImportant%'"))
-        db.exec("ALTER TABLE RECVMSG7 ADD COLUMN FImportant TEXT DEFAULT ''");
-    if (group == Group::SendMsg && ExistTable(db, "SENDMSG7_PACKET")) {
-        if (!HasRow(db, "SELECT sql FROM sqlite_master where tbl_name = 'SENDMSG7' AND sql LIKE '%REV_CANCEL%'"))
-            db.exec("ALTER TABLE SENDMSG7 ADD COLUMN REV_CANCEL TEXT DEFAULT ''");
-        if (!HasRow(db, "SELECT sql FROM sqlite_master where tbl_name = 'SENDMSG7' AND sql LIKE '%FImportant%'"))
-            db.exec("ALTER TABLE SENDMSG7 ADD COLUMN FImportant TEXT DEFAULT ''");
-    }
+    for (const AddedColumn &added : AddedColumns)
+        if (added.group == group && !HasColumn(db, added.table, added.column))
+            db.exec(QByteArray("ALTER TABLE ") + added.table + " ADD COLUMN " + added.column + " TEXT DEFAULT ''");
     // Date indexes of our own (outside the IDX_ names of the original layout): the newest-first
     // lists then stop after their first rows instead of sorting every stored note.
     const auto dateIndex = [&db](const char *table, const char *column, const char *statement) {
-        auto query = db.prepare("select 1 from pragma_table_info(?1) where name = ?2");
-        query.bindText(1, table);
-        query.bindText(2, column);
-        if (query.step())
+        if (HasColumn(db, table, column))
             db.exec(statement);
     };
     if (group == Group::RecvMsg)

@@ -1,5 +1,6 @@
 #include "history/HistorySchemaCheck.h"
 
+#include "history/HistoryQuery.h"
 #include "history/HistorySchema.h"
 #include "platform/SqliteDb.h"
 
@@ -279,9 +280,10 @@ int WordCount(const Tokens &tokens, const QString &word)
     return int(std::count(tokens.begin(), tokens.end(), Token{Token::Word, word}));
 }
 
-// The columns SQLite reads: each the store's own (older files lack the columns added since;
-// the store adds them), alike in type, null rule, default, key place and generation.
-QString ColumnProblem(platform::SqliteDb &db, const QString &name)
+// The columns SQLite reads: each the store's own, alike in type, null rule, default, key place
+// and generation. Before the store's upgrade a file of an earlier release lacks the columns
+// added since; once brought up to date every column the store names must be there.
+QString ColumnProblem(platform::SqliteDb &db, const QString &name, bool upToDate)
 {
     const QMap<QString, Column> own = Store().TableColumns.value(name);
     const QMap<QString, Column> found = Columns(db, name);
@@ -289,8 +291,9 @@ QString ColumnProblem(platform::SqliteDb &db, const QString &name)
         if (!own.contains(it.key()) || own.value(it.key()) != it.value())
             return QStringLiteral("table %1 has column %2 unlike the history's").arg(name, it.key());
     for (auto it = own.begin(); it != own.end(); ++it)
-        if (it->Key > 0 && !found.contains(it.key()))
-            return QStringLiteral("table %1 lacks key column %2").arg(name, it.key());
+        if ((upToDate || it->Key > 0) && !found.contains(it.key()))
+            return QStringLiteral("table %1 lacks %2column %3")
+                .arg(name, it->Key > 0 ? QLatin1String("key ") : QLatin1String(), it.key());
     return {};
 }
 
@@ -338,7 +341,7 @@ QString TableProblem(platform::SqliteDb &db, const QString &name, const QString 
             return QStringLiteral("table %1 declares %2").arg(name, QString::fromLatin1(word).toLower());
     if (found.Head != own.Head || found.Tail != own.Tail)
         return QStringLiteral("table %1 is not declared as the history's").arg(name);
-    QString problem = ColumnProblem(db, name);
+    QString problem = ColumnProblem(db, name, false);
     if (problem.isEmpty())
         problem = TextProblem(name, found);
     if (problem.isEmpty())
@@ -390,6 +393,24 @@ QString Problem(platform::SqliteDb &db)
             return QStringLiteral("%1 %2 is not part of the history").arg(e.Type, e.Name);
         }
     }
+    return {};
+}
+
+QString UpToDateProblem(platform::SqliteDb &db)
+{
+    HistoryQuery::Savepoint upgrade(db);
+    try {
+        for (const HistorySchema::Group group : HistorySchema::AllGroups)
+            HistorySchema::EnsureGroup(db, group);
+    } catch (const std::exception &error) {
+        return QStringLiteral("its upgrade fails: ") + QString::fromUtf8(error.what());
+    }
+    for (auto it = Store().Tables.begin(); it != Store().Tables.end(); ++it) {
+        const QString problem = ColumnProblem(db, it.key(), true);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    upgrade.Release();
     return {};
 }
 

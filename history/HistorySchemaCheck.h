@@ -17,4 +17,10 @@ namespace HistorySchemaCheck {
 // spelling; otherwise what differs, naming the object.
 QString Problem(platform::SqliteDb &db);
 
+// Brings the open database up to date as the store does at every sign-in, in a savepoint.
+// Empty, with the upgrade kept, when every table then has each column the store names and no
+// other; otherwise what differs (or why the upgrade failed), with the upgrade undone. Meant
+// for a file that Problem passed.
+QString UpToDateProblem(platform::SqliteDb &db);
+
 } // namespace HistorySchemaCheck

@@ -450,6 +450,15 @@ TEST_F(HistoryBackup, AFailedRestoreLeavesTheLiveFileAsItWas)
          2,
          QStringLiteral("파일 다운로드|파일 다운로드 에러\r\n\r\n- the restored file holds what the history does not "
                         "make itself: table RECVMSG7 declares unique")},
+        {"a file in UTF-16",
+         [](HistoryBackup &, const QString &copy) {
+             platform::SqliteDb db(copy);
+             db.exec("PRAGMA encoding='UTF-16le'");
+             HistorySchema::EnsureGroup(db, HistorySchema::Group::UserInfo);
+         },
+         2,
+         QStringLiteral("파일 다운로드|파일 다운로드 에러\r\n\r\n- the restored file keeps its texts in UTF-16le, not "
+                        "in UTF-8")},
     };
     for (const Case &c : cases) {
         backup.Download = nullptr;
