@@ -112,7 +112,7 @@ Reach connectTo(const Socket &socket, const sockaddr *target, socklen_t length, 
     int error = 0;
     socklen_t size = sizeof error;
     return ::getsockopt(socket.fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0 ? Reach::Taken
-                                                                                          : Reach::Passed;
+                                                                                           : Reach::Passed;
 }
 
 // The entry's socket path, or its abstract name after a zero byte. The bus library takes names
