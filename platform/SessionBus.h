@@ -15,11 +15,13 @@ enum class SessionBusAnswer {
     Answered,    // the bus answered the greeting
     Silent,      // it took the connection and said nothing within the limit
     Unreachable, // no bus there: every ask fails at once anyway
-    Unchecked,   // an address form this check does not speak (no address, tcp, launchers)
+    Unchecked,   // no address, or one that starts a program to reach its bus (a launcher)
 };
 
-// Greets the bus at address (the form of DBUS_SESSION_BUS_ADDRESS: its first unix path or abstract
-// name) and waits at most timeoutMs for the first bytes of an answer.
+// Greets the bus at address (the form of DBUS_SESSION_BUS_ADDRESS) and waits at most timeoutMs
+// for the first bytes of an answer. The bus is the first entry of the list that takes the
+// connection, its unix socket or TCP port reached as the bus library reaches it; entries that do
+// not connect are passed over.
 SessionBusAnswer greetSessionBus(const QByteArray &address, int timeoutMs);
 
 // What the process's environment gets in place of a bus that did not answer: an address every

@@ -1,6 +1,7 @@
 // The messenger program as the desktop ends it: the session's TERM, Ctrl-C's INT and the
 // terminal's HUP end it at once through its shutdown, with its login form shown; and a session bus
-// that takes the connection and never answers holds neither the login form nor the end.
+// that takes the connection and never answers, first or behind an entry nobody listens at, holds
+// neither the login form nor the end.
 #include "client/MainWindow.h"
 #include "fakes/ProgramProcess.h"
 #include "platform/Programs.h"
@@ -9,11 +10,13 @@
 
 namespace {
 
+enum class Bus { None, Silent, SilentBehindADeadOne };
+
 struct EndCase
 {
     const char *name;
     int signal;
-    bool silentBus;
+    Bus bus;
 };
 
 class ProgramEnd : public ::testing::TestWithParam<EndCase>
@@ -41,10 +44,11 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsShutdown)
     ProgramProcess orlin(QStringLiteral("Orlin"));
     platform::setProgramsFolder(orlin.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
     std::unique_ptr<SilentSessionBus> bus;
-    if (GetParam().silentBus) {
+    if (GetParam().bus != Bus::None) {
         bus = std::make_unique<SilentSessionBus>(orlin.world.filePath(QStringLiteral("bus")));
         ASSERT_TRUE(bus->Listening());
-        orlin.env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->Address());
+        orlin.env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                         GetParam().bus == Bus::Silent ? bus->Address() : bus->AddressBehindADeadSocket());
     }
     orlin.Start({});
     // A few seconds on an idle machine; the limit leaves room for a loaded one.
@@ -56,9 +60,11 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsShutdown)
     EXPECT_EQ(orlin.ExitCode(), 0) << orlin.Output().constData();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd,
-                         ::testing::Values(EndCase{"TermWithASilentBus", SIGTERM, true},
-                                           EndCase{"Interrupt", SIGINT, false}, EndCase{"HangUp", SIGHUP, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, ProgramEnd,
+    ::testing::Values(EndCase{"TermWithASilentBus", SIGTERM, Bus::Silent},
+                      EndCase{"TermWithASilentBusBehindADeadOne", SIGTERM, Bus::SilentBehindADeadOne},
+                      EndCase{"Interrupt", SIGINT, Bus::None}, EndCase{"HangUp", SIGHUP, Bus::None}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

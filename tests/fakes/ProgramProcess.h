@@ -15,7 +15,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 class ProgramProcess
@@ -111,11 +115,61 @@ public:
             while (QLocalSocket *connection = server.nextPendingConnection())
                 held.emplace_back(connection);
         });
+        // A socket file nobody listens on: its bound socket is closed.
+        const QByteArray deadPath = QFile::encodeName(socketPath + QStringLiteral("-dead"));
+        sockaddr_un name = {};
+        name.sun_family = AF_UNIX;
+        std::memcpy(name.sun_path, deadPath.constData(), qMin(size_t(deadPath.size()), sizeof name.sun_path - 1));
+        const int dead = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        deadBound = ::bind(dead, reinterpret_cast<sockaddr *>(&name), sizeof name) == 0;
+        ::close(dead);
+        deadAddress = QStringLiteral("unix:path=") + QFile::decodeName(deadPath);
     }
-    bool Listening() const { return server.isListening(); }
+    bool Listening() const { return server.isListening() && deadBound; }
     QString Address() const { return QStringLiteral("unix:path=") + server.fullServerName(); }
+    // This bus as the second entry of an address, after the dead socket: the bus library passes
+    // over the first and connects to the second.
+    QString AddressBehindADeadSocket() const { return deadAddress + QLatin1Char(';') + Address(); }
 
 private:
     QLocalServer server;
     std::vector<std::unique_ptr<QLocalSocket>> held;
+    bool deadBound = false;
+    QString deadAddress;
+};
+
+// An X display of the test's own (Xvfb picks a free number). A program on it with the xcb platform
+// asks the session bus as on a desktop: for its tray icon and the accessibility bridge.
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        server.setStandardErrorFile(QProcess::nullDevice());
+        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        while (!server.canReadLine() && server.waitForReadyRead(20000)) {
+        }
+        const QByteArray number = server.readLine().trimmed();
+        if (!number.isEmpty())
+            name = QLatin1Char(':') + QString::fromLatin1(number);
+    }
+    ~PrivateDisplay()
+    {
+        server.terminate();
+        if (!server.waitForFinished(5000))
+            server.kill();
+        server.waitForFinished(5000);
+    }
+    // Empty when the server did not start.
+    QString name;
+
+    void Use(ProgramProcess &program) const
+    {
+        program.env.insert(QStringLiteral("DISPLAY"), name);
+        program.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+
+private:
+    QProcess server;
 };

@@ -1,6 +1,6 @@
 // The note program as the desktop ends it: running beside the signed-in messenger with its manager
 // shown, one TERM, INT or HUP ends it through its own end (the notes saved), not by the signal's
-// kill.
+// kill; a session bus that never answers, behind an entry nobody listens at, holds neither.
 #include "core/SiteSettings.h"
 #include "fakes/ProgramProcess.h"
 #include "platform/Programs.h"
@@ -14,9 +14,25 @@ TEST(MemvoEnd, EachTerminateSignalEndsTheProgramThroughItsEnd)
     // The plug-in's identification text is the site's.
     const QString ident = QString::fromUtf8(
         SiteSettings::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/orlin.conf")).identificationText());
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    const struct
+    {
+        int signal;
+        bool silentBus;
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGTERM, true}};
+    for (const auto &[signal, silentBus] : cases) {
         ProgramProcess notes(QStringLiteral("Memvo"));
         platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
+        std::unique_ptr<SilentSessionBus> bus;
+        std::unique_ptr<PrivateDisplay> display;
+        if (silentBus) {
+            bus = std::make_unique<SilentSessionBus>(notes.world.filePath(QStringLiteral("bus")));
+            ASSERT_TRUE(bus->Listening());
+            notes.env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->AddressBehindADeadSocket());
+            // Offscreen the program never asks the bus; on a display its tray icon does.
+            display = std::make_unique<PrivateDisplay>();
+            ASSERT_FALSE(display->name.isEmpty());
+            display->Use(notes);
+        }
         // The messenger the notes run beside, signed in as their user. The program asks it at its
         // start and then every second from its event loop.
         platform::ProgramWindow messenger(QStringLiteral("TFrm_Main_Orlin"), QString::fromUtf8("Tavin군 메신저"), nullptr);
@@ -27,7 +43,7 @@ TEST(MemvoEnd, EachTerminateSignalEndsTheProgramThroughItsEnd)
         });
         notes.Start({QStringLiteral("/run"), ident, QStringLiteral("4"), QString::fromUtf8("메모장"),
                      QStringLiteral("org.kim"), QString::fromUtf8("김철수"), QStringLiteral("Show")});
-        ASSERT_TRUE(WaitUntil([&] { return asked >= 2 || !notes.Running(); }, 60000));
+        ASSERT_TRUE(WaitUntil([&] { return asked >= 2 || !notes.Running(); }, 60000)) << "signal " << signal;
         ASSERT_TRUE(notes.Running()) << notes.Output().constData();
         EXPECT_TRUE(notes.EndsOn(signal, 20000)) << "signal " << signal << ": " << notes.Output().constData();
         platform::setProgramsFolder(QString());
