@@ -244,7 +244,12 @@ bool TFileTransferThread::ReadNextRecord()
 
 qint64 TFileTransferThread::SilenceLimitMs() const
 {
-    return FIdleLimitMs + PeerWorkBytes() * 1000 / PeerWorkBytesPerSecond;
+    // The work comes from the peer's listing: bounded before it is scaled, so that no size
+    // overflows the sum.
+    const qint64 maxWorkMs = qint64(FIdleLimitMs) * PeerWorkIdleLimits;
+    const qint64 maxWork = maxWorkMs * PeerWorkBytesPerSecond / 1000;
+    const qint64 work = qBound<qint64>(0, PeerWorkBytes(), maxWork);
+    return FIdleLimitMs + work * 1000 / PeerWorkBytesPerSecond;
 }
 
 void TFileTransferThread::run()

@@ -109,6 +109,9 @@ public:
     // deciphering) sends nothing over the connection, and older peers never say they are busy:
     // the limit grows by that work at this pace, slow enough for a sluggish disk.
     static constexpr qint64 PeerWorkBytesPerSecond = 4 * 1024 * 1024;
+    // However large the listed work, a silent peer is given up on after at most this many idle
+    // limits (an hour): a real disk sums a file several times faster than the pace above.
+    static constexpr int PeerWorkIdleLimits = 60;
 
     ~TFileTransferThread() override;
 
@@ -250,11 +253,18 @@ public:
     void SetRenameOnConflict(bool value);
     void SetResume(bool resume, const QString &resumeFolder);
     // The entries with their target paths, before start.
-    void SetTargets(const QList<TFileTransferInfo> &files) { FFileList = files; }
+    void SetTargets(const QList<TFileTransferInfo> &files)
+    {
+        FFileList = files;
+        FArrived = QList<bool>(files.size(), false);
+    }
     // Any file's CRC did not match, or a decryption failed.
     bool HadFailures() const { return FFailures > 0; }
     // Entries this side wrote nothing for (file state fsSkipped).
     int SkippedCount() const { return FSkipped; }
+    // The entries that are there now (made, written, or found complete) with the folders above
+    // them, in list order; read it once the thread has finished.
+    QList<TFileTransferInfo> ArrivedFiles() const;
 
     // The receiving side's handling of one record, for tests that drive it without a thread.
     void HandleRecord(const TPeerRecord &record) { ProcessPacketData(record); }
@@ -275,6 +285,7 @@ private:
     void RequestNext(qint32 index);
     // Nothing is written for the entry; the transfer goes on with the next one.
     void Skip(qint32 index, const QString &why);
+    void MarkArrived(qint32 index);
     // What arrived cannot count as done: a file failed its check, or every entry was skipped.
     bool Unusable() const { return FFailures > 0 || (FSkipped > 0 && FWritten == 0); }
 
@@ -290,7 +301,8 @@ private:
     TBlockWriter FWriter;
     int FFailures = 0;
     int FSkipped = 0;
-    int FWritten = 0; // entries made or found complete
+    int FWritten = 0;     // entries made or found complete
+    QList<bool> FArrived; // by position: which of them
     bool FEnded = false;
     bool FInFile = false;   // from RDF until the file's last block
     bool FDataSeen = false; // of the current file
