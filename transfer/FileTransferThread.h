@@ -109,16 +109,16 @@ public:
     // deciphering) sends nothing over the connection, and older peers never say they are busy:
     // the limit grows by that work at this pace, slow enough for a sluggish disk.
     static constexpr qint64 PeerWorkBytesPerSecond = 4 * 1024 * 1024;
-    // However large the listed work, a silent peer is given up on after at most this many idle
-    // limits (an hour): a real disk sums a file several times faster than the pace above.
-    static constexpr int PeerWorkIdleLimits = 60;
+    // However large the listed work, it lends a silent peer at most this long beyond the idle
+    // limit: a real disk sums a file many times faster than the pace above.
+    static constexpr int PeerWorkLimitMs = 60 * 60 * 1000;
 
     ~TFileTransferThread() override;
 
     // Before start.
     void SetEncryptInfo(quint8 encryptType, const QString &password, const QString &tempFolder);
     void SetRelayNumbers(qint32 myRelayNo, qint32 peerRelayNo);
-    void SetTimeouts(int pingIntervalMs, int idleLimitMs);
+    void SetTimeouts(int pingIntervalMs, int idleLimitMs, int peerWorkLimitMs = PeerWorkLimitMs);
     // The module that decrypts: the program's instance unless set.
     void SetEncryptModule(const TDmFileEncrypt *module) { FEncrypt = module; }
 
@@ -191,6 +191,7 @@ private:
     std::atomic<int> FState{stRunning};
     int FPingIntervalMs = PingIntervalMs;
     int FIdleLimitMs = IdleLimitMs;
+    int FPeerWorkLimitMs = PeerWorkLimitMs;
     bool FPingOutstanding = false;
     // Since the peer's last record other than PNG, or this side's last record that asks for an
     // answer: time this side spends on its own work is not the peer's silence.
