@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 
 FileRecvController::FileRecvController(MainWindowServices &main, const QByteArray &sessionCode,
                                        const QByteArray &senderId, QObject *parent)
@@ -95,48 +96,28 @@ bool FileRecvController::IsSafeName(const QString &name)
     return true;
 }
 
-namespace {
-
-// Each entry's path under root by its chain of parents; empty where the name is not one safe
-// file name, the parent is unknown or refused, or the index came before.
-QList<TFileTransferInfo> Placed(const QList<TFileTransferInfo> &entries, const QString &root)
+QList<TFileTransferInfo> FileRecvController::TargetPaths(const QList<TFileTransferInfo> &entries, const QString &folder)
 {
+    const QString root = QDir::cleanPath(folder);
     QList<TFileTransferInfo> out = entries;
-    QHash<qint64, QString> pathByIndex;
+    QHash<qint64, QString> pathByIndex; // folders only: a file is no parent
+    QSet<qint64> placed;                // the history keys an entry by its index
     for (TFileTransferInfo &e : out) {
         const QString name = Cp949::toUnicode(e.FileName);
         const QString parent = e.ParentIndex >= 0 ? pathByIndex.value(e.ParentIndex) : root;
-        if (!FileRecvController::IsSafeName(name) || parent.isEmpty() || pathByIndex.contains(e.Index)) {
+        if (!IsSafeName(name) || parent.isEmpty() || placed.contains(e.Index)) {
             e.Path.clear();
+            TLogThread::Log(QStringLiteral("ERROR"),
+                            QStringLiteral("FileRecvController.TargetPaths - skipped entry %1: unsafe name or parent, "
+                                           "or repeated index")
+                                .arg(e.Index));
             continue;
         }
+        placed.insert(e.Index);
         e.Path = parent + QLatin1Char('/') + name;
         if (e.Type == "D")
             pathByIndex.insert(e.Index, e.Path);
     }
-    return out;
-}
-
-} // namespace
-
-QList<TFileTransferInfo> FileRecvController::TargetPaths(const QList<TFileTransferInfo> &entries, const QString &folder)
-{
-    QList<TFileTransferInfo> out = Placed(entries, QDir::cleanPath(folder));
-    for (const TFileTransferInfo &e : std::as_const(out))
-        if (e.Path.isEmpty())
-            TLogThread::Log(QStringLiteral("ERROR"),
-                            QStringLiteral("FileRecvController.TargetPaths - skipped entry %1: unsafe name or parent")
-                                .arg(e.Index));
-    return out;
-}
-
-QList<TFileTransferInfo> FileRecvController::Receivable(const QList<TFileTransferInfo> &entries)
-{
-    const QList<TFileTransferInfo> placed = Placed(entries, QStringLiteral("."));
-    QList<TFileTransferInfo> out;
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        if (!placed[i].Path.isEmpty() && entries[i].FileState != TFileTransferThread::fsSkipped)
-            out << entries[i];
     return out;
 }
 

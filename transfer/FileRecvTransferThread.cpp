@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUuid>
 
 TFileRecvTransferThread::TFileRecvTransferThread(QObject *owner, const QList<TFileTransferInfo> &files, bool isRelay,
                                                  bool isClient, std::unique_ptr<TPeerStream> connection)
     : TFileTransferThread(owner, files, isRelay, isClient, std::move(connection), SideRecv)
+    , FArrived(files.size(), false)
 {}
 
 TFileRecvTransferThread::~TFileRecvTransferThread()
@@ -90,8 +92,9 @@ void TFileRecvTransferThread::ProcessPacketData(const TPeerRecord &record)
         qint64 size = record.Text().toLongLong(&ok);
         if (!ok || size < 0)
             size = 0;
-        const qint64 limit = entry.Size + (FEncryptType != 0 ? TDmFileEncrypt::HeaderBytes : 0);
-        if (size > limit || size < FAskedOffset) {
+        // The header is taken from the travelling size: a listed size near the top cannot overflow.
+        const qint64 content = size - (FEncryptType != 0 ? TDmFileEncrypt::HeaderBytes : 0);
+        if (content > entry.Size || size < FAskedOffset) {
             Fail(QStringLiteral("Size %1 of index %2 does not fit the listed %3")
                      .arg(size)
                      .arg(record.Index())
@@ -141,7 +144,7 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
         const QFileInfo local(entry.Path);
         if (mayResume && local.isFile()) {
             if (local.size() == entry.Size) {
-                ++FWritten;
+                MarkArrived(index);
                 RequestNext(index);
                 return;
             }
@@ -162,7 +165,7 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
             return;
         }
         Post(WM_FILETRANSFER_FILEPATH, 0, QStringList{entry.Path, entry.Path});
-        ++FWritten;
+        MarkArrived(index);
         RequestNext(index);
     } else if (letter == "N") {
         PostLog(QStringLiteral("EVENT"), QStringLiteral("Not find Info - %1").arg(index));
@@ -173,7 +176,7 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
             Skip(index, QStringLiteral("cannot create %1").arg(FDestPath));
             return;
         }
-        ++FWritten;
+        MarkArrived(index);
         RequestNext(index);
     } else {
         Fail(QStringLiteral("Unknown status %1 for index %2").arg(QString::fromLatin1(letter)).arg(index));
@@ -302,8 +305,8 @@ void TFileRecvTransferThread::FinishFile(qint32 index)
         return;
     }
     FStream.reset();
-    ++FWritten;
     if (FEncryptType == 0) {
+        MarkArrived(index);
         CheckCrc(index, FDestPath, true);
         RequestNext(index);
         return;
@@ -323,9 +326,35 @@ void TFileRecvTransferThread::FinishFile(qint32 index)
         return;
     }
     DoFileState(fsDecrypted);
+    MarkArrived(index);
     CheckCrc(index, FSrcPath, false);
     DoFileState(fsNone);
     RequestNext(index);
+}
+
+void TFileRecvTransferThread::MarkArrived(qint32 index)
+{
+    FArrived[index] = true;
+    ++FWritten;
+}
+
+QList<TFileTransferInfo> TFileRecvTransferThread::ArrivedFiles() const
+{
+    // A folder above an arrived entry is there too, even when the sender no longer had it: the
+    // history shows an entry only below its folder.
+    QHash<qint64, qsizetype> folderAt;
+    for (qsizetype i = 0; i < FFileList.size(); ++i)
+        if (FFileList[i].Type == "D" && !FFileList[i].Path.isEmpty() && !folderAt.contains(FFileList[i].Index))
+            folderAt.insert(FFileList[i].Index, i);
+    QList<bool> keep = FArrived;
+    for (qsizetype i = keep.size() - 1; i >= 0; --i)
+        if (keep[i] && FFileList[i].ParentIndex >= 0 && folderAt.value(FFileList[i].ParentIndex, i) < i)
+            keep[folderAt.value(FFileList[i].ParentIndex)] = true;
+    QList<TFileTransferInfo> out;
+    for (qsizetype i = 0; i < FFileList.size(); ++i)
+        if (keep[i])
+            out << FFileList[i];
+    return out;
 }
 
 void TFileRecvTransferThread::Skip(qint32 index, const QString &why)

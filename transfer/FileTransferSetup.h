@@ -234,6 +234,7 @@ public:
     QString Memo() const { return FMemo; }
     bool ListComplete() const { return FListComplete; }
     quint8 EncryptType() const { return FEncryptType; }
+    const TFileRecvTransferThread *RecvThread() const { return static_cast<const TFileRecvTransferThread *>(Thread()); }
     // The whole list arrived (before the connection course starts).
     std::function<void()> OnListComplete;
 
@@ -242,10 +243,9 @@ public:
     void ConnectionNotAccepted() override {}
 
     // The full target path of every entry under folder, by its chain of parents; an entry whose
-    // name is not one safe file name, or whose parent is unknown, gets an empty path.
+    // name is not one safe file name, whose parent is unknown, or whose index an entry before it
+    // has, gets an empty path.
     static QList<TFileTransferInfo> TargetPaths(const QList<TFileTransferInfo> &entries, const QString &folder);
-    // The entries a transfer can have written: placed by TargetPaths' rules and not skipped.
-    static QList<TFileTransferInfo> Receivable(const QList<TFileTransferInfo> &entries);
     static bool IsSafeName(const QString &name);
 
 private:

@@ -103,10 +103,11 @@ void TFileTransferThread::SetRelayNumbers(qint32 myRelayNo, qint32 peerRelayNo)
     FPeerRelayNo = peerRelayNo;
 }
 
-void TFileTransferThread::SetTimeouts(int pingIntervalMs, int idleLimitMs)
+void TFileTransferThread::SetTimeouts(int pingIntervalMs, int idleLimitMs, int peerWorkLimitMs)
 {
     FPingIntervalMs = pingIntervalMs;
     FIdleLimitMs = idleLimitMs;
+    FPeerWorkLimitMs = peerWorkLimitMs;
 }
 
 const TDmFileEncrypt *TFileTransferThread::Encrypt() const
@@ -244,7 +245,11 @@ bool TFileTransferThread::ReadNextRecord()
 
 qint64 TFileTransferThread::SilenceLimitMs() const
 {
-    return FIdleLimitMs + PeerWorkBytes() * 1000 / PeerWorkBytesPerSecond;
+    // The work comes from the peer's listing: bounded before it is scaled, so that no size
+    // overflows the sum.
+    const qint64 maxWork = qint64(FPeerWorkLimitMs) * PeerWorkBytesPerSecond / 1000;
+    const qint64 work = qBound<qint64>(0, PeerWorkBytes(), maxWork);
+    return FIdleLimitMs + work * 1000 / PeerWorkBytesPerSecond;
 }
 
 void TFileTransferThread::run()

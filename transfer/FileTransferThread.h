@@ -109,13 +109,16 @@ public:
     // deciphering) sends nothing over the connection, and older peers never say they are busy:
     // the limit grows by that work at this pace, slow enough for a sluggish disk.
     static constexpr qint64 PeerWorkBytesPerSecond = 4 * 1024 * 1024;
+    // However large the listed work, it lends a silent peer at most this long beyond the idle
+    // limit: a real disk sums a file many times faster than the pace above.
+    static constexpr int PeerWorkLimitMs = 60 * 60 * 1000;
 
     ~TFileTransferThread() override;
 
     // Before start.
     void SetEncryptInfo(quint8 encryptType, const QString &password, const QString &tempFolder);
     void SetRelayNumbers(qint32 myRelayNo, qint32 peerRelayNo);
-    void SetTimeouts(int pingIntervalMs, int idleLimitMs);
+    void SetTimeouts(int pingIntervalMs, int idleLimitMs, int peerWorkLimitMs = PeerWorkLimitMs);
     // The module that decrypts: the program's instance unless set.
     void SetEncryptModule(const TDmFileEncrypt *module) { FEncrypt = module; }
 
@@ -188,6 +191,7 @@ private:
     std::atomic<int> FState{stRunning};
     int FPingIntervalMs = PingIntervalMs;
     int FIdleLimitMs = IdleLimitMs;
+    int FPeerWorkLimitMs = PeerWorkLimitMs;
     bool FPingOutstanding = false;
     // Since the peer's last record other than PNG, or this side's last record that asks for an
     // answer: time this side spends on its own work is not the peer's silence.
@@ -250,11 +254,18 @@ public:
     void SetRenameOnConflict(bool value);
     void SetResume(bool resume, const QString &resumeFolder);
     // The entries with their target paths, before start.
-    void SetTargets(const QList<TFileTransferInfo> &files) { FFileList = files; }
+    void SetTargets(const QList<TFileTransferInfo> &files)
+    {
+        FFileList = files;
+        FArrived = QList<bool>(files.size(), false);
+    }
     // Any file's CRC did not match, or a decryption failed.
     bool HadFailures() const { return FFailures > 0; }
     // Entries this side wrote nothing for (file state fsSkipped).
     int SkippedCount() const { return FSkipped; }
+    // The entries that are there now (made, written, or found complete) with the folders above
+    // them, in list order; read it once the thread has finished.
+    QList<TFileTransferInfo> ArrivedFiles() const;
 
     // The receiving side's handling of one record, for tests that drive it without a thread.
     void HandleRecord(const TPeerRecord &record) { ProcessPacketData(record); }
@@ -275,6 +286,7 @@ private:
     void RequestNext(qint32 index);
     // Nothing is written for the entry; the transfer goes on with the next one.
     void Skip(qint32 index, const QString &why);
+    void MarkArrived(qint32 index);
     // What arrived cannot count as done: a file failed its check, or every entry was skipped.
     bool Unusable() const { return FFailures > 0 || (FSkipped > 0 && FWritten == 0); }
 
@@ -290,7 +302,8 @@ private:
     TBlockWriter FWriter;
     int FFailures = 0;
     int FSkipped = 0;
-    int FWritten = 0; // entries made or found complete
+    int FWritten = 0;     // entries made or found complete
+    QList<bool> FArrived; // by position: which of them
     bool FEnded = false;
     bool FInFile = false;   // from RDF until the file's last block
     bool FDataSeen = false; // of the current file

@@ -27,6 +27,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtNumeric>
+#include <limits>
 
 namespace {
 
@@ -233,8 +235,10 @@ void TFrm_RecvFile::ShowFileList(const QList<TFileTransferInfo> &Entries)
         const int node = VST_File->AddNode(entry, name, parent);
         if (!nodeOfIndex.contains(entry.Index))
             nodeOfIndex.insert(entry.Index, node);
-        if (entry.Type != "D")
-            FTotalSize += entry.Size;
+        // Summed without overflow and without negative sizes, so that no listing slips under the
+        // drive check: a total beyond any drive is refused there.
+        if (entry.Type != "D" && entry.Size > 0 && qAddOverflow(FTotalSize, entry.Size, &FTotalSize))
+            FTotalSize = std::numeric_limits<qint64>::max();
     }
     VST_File->sortItems(0, Qt::AscendingOrder);
     VST_File->expandAll();
@@ -357,6 +361,7 @@ void TFrm_RecvFile::closeEvent(QCloseEvent *e)
         if (!FCompleted && !FHistoryView && !SenderId().isEmpty())
             FController->TellPeerCancelled();
     }
+    EndTransferOnClose();
     FController.reset();
     TFileTransferForm::closeEvent(e);
 }

@@ -100,7 +100,11 @@ private:
     void OnTransferProgress(const TTransferProgress &Progress) override;
     void OnTransferFileState(int State, int Index) override;
     void OnTransferDisconnected() override;
+    // Once per transfer: the window's end of it and its history row.
     void HandleFileTransferThreadCompletion(int State);
+    // A transfer left while it runs (or before its end was handled) ends as stopped: what it
+    // wrote is in the history all the same.
+    void EndTransferOnClose();
     // Note: what the row says beside the memo (the entries that did not arrive).
     void SaveHistory(const QString &State, const QString &Note = QString());
     // The entries the thread skipped, each with why.
@@ -119,6 +123,6 @@ private:
     QString FTempFolder;
     QString FTargetFolder;
     QString FFirstPath;
-    bool FCompleted = false, FClosing = false, FCancelled = false;
+    bool FCompleted = false, FClosing = false, FCancelled = false, FTransferEnded = false;
     bool FHistoryView = false;
 };

@@ -138,6 +138,16 @@ void TFrm_RecvFile::SenderCancelled()
         FController->ReceiveLAU(SenderId(), "3");
 }
 
+void TFrm_RecvFile::EndTransferOnClose()
+{
+    TFileTransferThread *thread = FController ? FController->Thread() : nullptr;
+    if (!thread || !(thread->isRunning() || thread->isFinished()))
+        return;
+    // A transfer that ended by itself keeps its own state.
+    thread->SetState(TFileTransferThread::stStopped);
+    HandleFileTransferThreadCompletion(thread->State());
+}
+
 // --- What the controller reports ---
 
 void TFrm_RecvFile::ControllerStatus(FileTransferController::Status Status)
@@ -288,8 +298,9 @@ void TFrm_RecvFile::ThreadMessage(quint32 Msg, qintptr WParam, qintptr LParam, c
 
 void TFrm_RecvFile::HandleFileTransferThreadCompletion(int State)
 {
-    if (!TransferEnded(State, FController ? FController->Thread() : nullptr))
+    if (FTransferEnded || !TransferEnded(State, FController ? FController->Thread() : nullptr))
         return;
+    FTransferEnded = true;
     // Entries the thread wrote nothing for are named, never counted as received.
     const QStringList skipped = SkippedEntries();
     const QString note = skipped.isEmpty() ? QString() : SkippedNote(skipped);
@@ -376,11 +387,11 @@ void TFrm_RecvFile::SaveHistory(const QString &State, const QString &Note)
     save.SessionCode = QString::fromUtf8(FSessionCode);
     save.UniqueCode = TCommonClass::MakeUniqueCode();
     save.TotalFileSize = FTotalSize;
-    // The thread's entries carry the sizes and CRC texts it learnt. What was skipped, or could
-    // never be placed, is no received file: the row's text names it instead.
-    save.Files = FileRecvController::Receivable(FController->Thread() && FController->Thread()->isFinished()
-                                                    ? FController->Thread()->Files()
-                                                    : FController->Entries());
+    // Only what is there: the thread's entries carry the sizes and CRC texts it learnt. A
+    // transfer that never started lists nothing; what was skipped is named in the row's text.
+    const TFileRecvTransferThread *thread = FController->RecvThread();
+    if (thread && thread->isFinished())
+        save.Files = thread->ArrivedFiles();
     save.SendDate = ServerTimeText();
     save.State = State;
     // What did not arrive leads the row's text, so the list shows it.

@@ -109,8 +109,9 @@ TEST_F(FileWindowsTest, ACancelFromEitherSideIsStoredAndSendingAgainCancelsTheOl
     EXPECT_FALSE(recv->MImg_Recv->isEnabled());
     EXPECT_EQ(recv->Meter()->StateImage(), 7);
     ASSERT_TRUE(WaitUntil([&] { return !HistoryRows(lee, "SaveInRecvFile").isEmpty(); }, 5000));
+    // Nothing was received: the row lists no file.
     const QStringList rows = HistoryRows(lee, "SaveInRecvFile");
-    EXPECT_TRUE(rows.last().contains(QStringLiteral(" C 1"))) << qPrintable(rows.last());
+    EXPECT_TRUE(rows.last().endsWith(QStringLiteral(" C 0"))) << qPrintable(rows.last());
 }
 
 TEST_F(FileWindowsTest, TheDriveIsCheckedAPartialFileContinuesAndTheWindowClosesWhenAsked)
@@ -243,6 +244,25 @@ TEST_F(FileWindowsTest, PictureOfTheSendWindowMidTransfer)
     EXPECT_TRUE(send->grab().save(QDir(folder).filePath(QStringLiteral("send-file-mid-transfer.png"))));
 }
 
+TEST_F(FileWindowsTest, AReceiverClosedMidTransferStoresARowOfWhatArrived)
+{
+    // The second file is large (a hole on the sending side): the window is closed while it flows.
+    List({{QStringLiteral("a.txt"), "first"}, {QStringLiteral("big.bin"), "end", false, qint64(1) << 30}}, false);
+    QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/a.txt"), src() + QStringLiteral("/big.bin")});
+    PressSend(send);
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000)) << qPrintable(send->StatusText());
+    QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+    ASSERT_EQ(recv->Tree()->Node(1).Info.FileName, "big.bin");
+    ASSERT_TRUE(recv->StartReceive(dst()));
+    ASSERT_TRUE(WaitUntil([&] { return recv->Tree()->Node(1).BytesDone > 0; }, 20000));
+    recv->close();
+    ASSERT_EQ(lee.History.Received.size(), 1);
+    const TFileSave &row = lee.History.Received.first();
+    EXPECT_EQ(row.State, QStringLiteral("F"));
+    ASSERT_EQ(row.Files.size(), 1);
+    EXPECT_EQ(row.Files.first().FileName, "a.txt");
+}
+
 TEST_F(FileWindowsTest, AFileThatFailsItsCrcEndsTheTransferAsFailedWithTheBox)
 {
     kim.CanListen = lee.CanListen = false;
@@ -262,26 +282,37 @@ TEST_F(FileWindowsTest, AFileThatFailsItsCrcEndsTheTransferAsFailedWithTheBox)
 class FileWindowsHostileList : public FileWindowsTest
 {
 protected:
-    // A sender (no window: it lists what it likes) names "../x", "/etc/x" and "a/b" beside one
-    // good file; each points at a real file on its side. Returns once the receiver is ready.
-    void OfferHostileList()
+    // One entry of a sender's list, pointing at a real file or folder on its side.
+    TFileTransferInfo Entry(qint64 index, const QByteArray &name, const QString &file, const QByteArray &type = {})
     {
-        List({{QStringLiteral("good.txt"), "good"}, {QStringLiteral("evil.bin"), "evil"}}, false);
-        auto entry = [this](qint64 index, const QByteArray &name, const QString &file) {
-            TFileTransferInfo e;
-            e.Index = index;
-            e.ParentIndex = -1;
-            e.FileName = name;
-            e.Path = src() + QLatin1Char('/') + file;
-            e.Size = e.TransferSize = 4;
-            return e;
-        };
+        TFileTransferInfo e;
+        e.Index = index;
+        e.ParentIndex = -1;
+        e.Type = type;
+        e.FileName = name;
+        e.Path = src() + QLatin1Char('/') + file;
+        e.Size = e.TransferSize = type == "D" ? 0 : 4;
+        return e;
+    }
+    // A sender without a window (it lists what it likes) offers entries; returns once the
+    // receiver is ready.
+    void Offer(const QList<TFileTransferInfo> &entries)
+    {
+        List({{QStringLiteral("good.txt"), "good"},
+              {QStringLiteral("evil.bin"), "evil"},
+              {QStringLiteral("dir"), QByteArray(), true}},
+             false);
         sendController = std::make_unique<FileSendController>(kim, "lee");
         kim.Send = sendController.get();
-        sendController->SetEntries({entry(0, "../x", "evil.bin"), entry(1, "/etc/x", "evil.bin"),
-                                    entry(2, "a/b", "evil.bin"), entry(3, "good.txt", "good.txt")});
+        sendController->SetEntries(entries);
         sendController->Start(HubServerAddress, "W-KEY-9", QString(), 0, QByteArray());
         ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000));
+    }
+    // "../x", "/etc/x" and "a/b" beside one good file.
+    void OfferHostileList()
+    {
+        Offer({Entry(0, "../x", "evil.bin"), Entry(1, "/etc/x", "evil.bin"), Entry(2, "a/b", "evil.bin"),
+               Entry(3, "good.txt", "good.txt")});
     }
     // The names of the files a stored row lists.
     static QByteArrayList StoredNames(const TFileSave &row)
@@ -321,15 +352,83 @@ TEST_F(FileWindowsHostileList, AHostileListEndsWithTheGoodFileAndTheRestShownAsS
     EXPECT_EQ(StoredNames(row), QByteArrayList{"good.txt"});
 }
 
-TEST_F(FileWindowsHostileList, ASendCancelledBeforeTheFolderWasChosenStoresNoUnsafeNameInTheRow)
+TEST_F(FileWindowsHostileList, ASendCancelledBeforeTheFolderWasChosenStoresARowListingNothingThatNeverArrived)
 {
     ASSERT_NO_FATAL_FAILURE(OfferHostileList());
     sendController->Cancel();
     ASSERT_TRUE(WaitUntil([&] { return !lee.History.Received.isEmpty(); }, 5000));
     const TFileSave &row = lee.History.Received.first();
     EXPECT_EQ(row.State, QStringLiteral("C"));
-    EXPECT_EQ(StoredNames(row), QByteArrayList{"good.txt"});
+    EXPECT_EQ(StoredNames(row), QByteArrayList{});
 }
+
+// A list that gives a second entry an index it already gave: the history keys a transfer's files
+// by their index, so the repeat is refused and named, and the row keeps what arrived.
+struct RepeatedIndexCase
+{
+    const char *Name;
+    const char *Repeat; // the second entry with index 0: a file or a folder of that name
+    bool Folder;
+};
+
+class FileWindowsRepeatedIndex : public FileWindowsHostileList, public ::testing::WithParamInterface<RepeatedIndexCase>
+{};
+
+TEST_P(FileWindowsRepeatedIndex, IsRefusedAndNamedAndTheTransferIsStored)
+{
+    const RepeatedIndexCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Offer(
+        {Entry(0, "good.txt", "good.txt"), Entry(0, c.Repeat, QString::fromUtf8(c.Repeat), c.Folder ? "D" : "")}));
+    QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+    ASSERT_TRUE(recv->StartReceive(dst()));
+    ASSERT_TRUE(WaitUntil([&] { return recv->Completed(); }, 20000)) << qPrintable(recv->StatusText());
+    EXPECT_EQ(FilesUnder(dst()), QStringList{QStringLiteral("good.txt")});
+    EXPECT_FALSE(QFileInfo::exists(dst() + QStringLiteral("/dir")));
+    EXPECT_EQ(recv->StatusText(), QStringLiteral("파일 수신이 끝났으나 받지 못한 항목이 1개 있습니다."));
+    const QStringList boxes = lee.CallsOf(QStringLiteral("PostShowMessage"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.Repeat) + QStringLiteral(" (허용되지 않는 이름)")))
+        << qPrintable(boxes[0]);
+    ASSERT_EQ(lee.History.Received.size(), 1);
+    EXPECT_EQ(StoredNames(lee.History.Received.first()), QByteArrayList{"good.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileWindowsRepeatedIndex,
+                         ::testing::Values(RepeatedIndexCase{"ASecondFile", "evil.bin", false},
+                                           RepeatedIndexCase{"AFolderAfterAFile", "dir", true}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// A listing whose total would overflow, or that hides a huge file behind a negative size, is
+// larger than any drive: it is refused at the drive check, before the transfer waits for anything.
+struct ListingSizeCase
+{
+    const char *Name;
+    qint64 First, Second;
+};
+
+class FileWindowsListingBeyondTheDrive : public FileWindowsHostileList,
+                                         public ::testing::WithParamInterface<ListingSizeCase>
+{};
+
+TEST_P(FileWindowsListingBeyondTheDrive, IsRefusedBeforeAnyWait)
+{
+    const ListingSizeCase &c = GetParam();
+    QList<TFileTransferInfo> entries{Entry(0, "good.txt", "good.txt"), Entry(1, "evil.bin", "evil.bin")};
+    entries[0].Size = entries[0].TransferSize = c.First;
+    entries[1].Size = entries[1].TransferSize = c.Second;
+    ASSERT_NO_FATAL_FAILURE(Offer(entries));
+    QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+    EXPECT_FALSE(recv->StartReceive(dst()));
+    EXPECT_EQ(lee.Boxes, QStringList{QStringLiteral("해당 드라이브의 용량이 부족합니다. 다시 선택해주세요.")});
+    EXPECT_FALSE(recv->Controller()->Thread()->isRunning());
+}
+
+// The drive of the fixture has 1 TiB free.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileWindowsListingBeyondTheDrive,
+    ::testing::Values(ListingSizeCase{"ATotalPastTheTopOfTheRange", qint64(1) << 62, qint64(1) << 62},
+                      ListingSizeCase{"ANegativeSizeBesideAHugeOne", (qint64(1) << 40) + 1, -(qint64(1) << 40) - 1}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(FileWindowsTest, EitherWindowThatGaveUpOnAStepTellsThePeerOnce)
 {

@@ -4,6 +4,7 @@
 #include "transfer/EncryptThread.h"
 
 #include <QElapsedTimer>
+#include <limits>
 
 namespace {
 
@@ -271,6 +272,46 @@ TEST_F(PeerTransferTest, StopEndsABlockedReadAndSilenceEndsAFile)
     EXPECT_TRUE(waiting->wait(3000));
     EXPECT_EQ(waiting->State(), TFileTransferThread::stStopped);
 }
+
+// A sender that vanishes after its answer, before any record of the file: however large the
+// listing, the receiver gives up within its bounded allowance for the sender's own work (summing
+// the file), neither waiting for days nor giving up before that allowance.
+class ListedSizeSilenceTest : public PeerTransferTest, public ::testing::WithParamInterface<qint64>
+{};
+
+TEST_P(ListedSizeSilenceTest, EndsWithinTheBoundedAllowance)
+{
+    constexpr int PingMs = 10, IdleMs = 25, PeerWorkLimitMs = 1500, AllowanceMs = IdleMs + PeerWorkLimitMs;
+    QList<TFileTransferInfo> listed = List({{"huge.bin", "x"}}, true);
+    listed[0].Size = listed[0].TransferSize = GetParam();
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ScriptedSender vanished(false, fds[0]);
+    recv = std::make_unique<TFileRecvTransferThread>(&owner, listed, false, false, StreamOfDescriptor(fds[1]));
+    recv->SetTimeouts(PingMs, IdleMs, PeerWorkLimitMs);
+    recv->start();
+    AskAndAnswer(vanished, "F", 0);
+    TPeerRecord r(false);
+    do // a keep-alive may come first on a loaded machine
+        ASSERT_TRUE(vanished.Read(r));
+    while (r.Command() == "PNG");
+    ASSERT_EQ(r.Command(), "RDF");
+    // Only keep-alives until the receiver ends the connection.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < AllowanceMs + 3000 && vanished.Read(r))
+        EXPECT_EQ(r.Command(), "PNG");
+    const qint64 ended = waited.elapsed();
+    ASSERT_TRUE(recv->wait(1000)) << "still waiting after " << ended << " ms";
+    // Not at the bare idle limit (this side's clock starts a little after the receiver's).
+    EXPECT_GE(ended, AllowanceMs / 2);
+    Serve(20);
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stStopped});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ListedSizeSilenceTest,
+                         ::testing::Values(qint64(1) << 40, std::numeric_limits<qint64>::max()),
+                         [](const auto &info) { return info.index == 0 ? "OneTebibyte" : "TopOfTheRange"; });
 
 TEST_F(PeerTransferTest, RefusedEntriesAreSkippedAndOnlyAUsableRestEndsWithFSF)
 {
