@@ -15,6 +15,9 @@ public:
     static constexpr qsizetype MaxInflatedBytes = qsizetype(16) * 1024 * 1024;
     // How long a logout waits for each connection's pending requests.
     static constexpr qint64 LogoutWaitMs = 10000;
+    // The same for the logouts from now on: a program that ends gives a gateway that does not
+    // answer only a moment.
+    qint64 LogoutWaitLimitMs = LogoutWaitMs;
 
     explicit TRmtPortalCli(QObject *parent = nullptr);
     ~TRmtPortalCli() override;
