@@ -86,6 +86,9 @@ public:
 
     // Handles one "Get" answer's record (the receive step of the Get channel).
     void HandleGetAnswer(QObject *sender, TRmtRecord &answer);
+    // A "Get" answer is being handed out item by item (each of its events reaches the main thread
+    // on its own): what the application has seen of it so far may be only a part.
+    bool HandingOutAnswer() const { return FHandingOut.load(); }
 
 protected:
     void RunSynced(QObject *sender, const std::function<void()> &step) override;
@@ -134,6 +137,7 @@ private:
     bool FLastIsArray = false;
     std::atomic<bool> FLoadingParams{false};
     std::atomic<bool> FParamsLoaded{false};
+    std::atomic<bool> FHandingOut{false};
     std::atomic<int> FGetError{-1}, FPutError{-1};
     mutable std::mutex FUsersLock;
     TRmtRecord FLoggedUsers;
