@@ -172,9 +172,10 @@ TEST_F(ViewerGateway, TwoHostsWithOneRealNameOpenNothingUntilOneLeaves)
 {
     const auto first = Host(QStringLiteral("host1"), RealName, QStringLiteral("Kesto"));
     auto second = Host(QStringLiteral("host2"), RealName, QStringLiteral("Kesto"));
-    std::unique_ptr<TControlMainForm> viewer = StartViewer();
-    // Both come in the gateway's first answer, handed over one after the other.
+    // Both come in the gateway's first answer, handed over one after the other. The module goes
+    // after the viewer, whose client lets go of it once its connections have stopped.
     SlowSecondHost slow;
+    std::unique_ptr<TControlMainForm> viewer = StartViewer();
     slow.SetClient(&viewer->PClient());
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return viewer->FindHost(QStringLiteral("host1")) && viewer->FindHost(QStringLiteral("host2"));
