@@ -94,13 +94,11 @@ TEST_P(ViewerEndWithoutGateway, OneSignalEndsTheViewerShowingADesktopWithinTwoSe
     EXPECT_LT(clock.elapsed(), 2000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ViewerEndWithoutGateway,
-                         ::testing::Values(LostGatewayCase{"TermGone", SIGTERM, false},
-                                           LostGatewayCase{"IntGone", SIGINT, false},
-                                           LostGatewayCase{"HupGone", SIGHUP, false},
-                                           LostGatewayCase{"TermSilent", SIGTERM, true},
-                                           LostGatewayCase{"IntSilent", SIGINT, true},
-                                           LostGatewayCase{"HupSilent", SIGHUP, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, ViewerEndWithoutGateway,
+    ::testing::Values(LostGatewayCase{"TermGone", SIGTERM, false}, LostGatewayCase{"IntGone", SIGINT, false},
+                      LostGatewayCase{"HupGone", SIGHUP, false}, LostGatewayCase{"TermSilent", SIGTERM, true},
+                      LostGatewayCase{"IntSilent", SIGINT, true}, LostGatewayCase{"HupSilent", SIGHUP, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -467,9 +467,12 @@ TEST_F(ViewerHostWait, TheBoxShowsMarkupInTheRealNameAsPlainText)
 {
     QTemporaryDir data;
     TViewerEnvironment environment;
-    environment.CommandLine = {data.filePath(QStringLiteral("OrlinViewer")), QStringLiteral("ORLINREMOTE"),
-                               QStringLiteral("<b>kim</b>"), address,
-                               QString::number(testserver::RemoteGateway::DefaultPort), ViewerUser};
+    environment.CommandLine = {data.filePath(QStringLiteral("OrlinViewer")),
+                               QStringLiteral("ORLINREMOTE"),
+                               QStringLiteral("<b>kim</b>"),
+                               address,
+                               QString::number(testserver::RemoteGateway::DefaultPort),
+                               ViewerUser};
     environment.DataFolder = data.path();
     environment.Site = &Site();
     environment.Window.HostWaitMs = 300; // the box itself, not a recorder of its text
