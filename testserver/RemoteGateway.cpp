@@ -129,6 +129,10 @@ void RemoteGateway::Read(QTcpSocket *socket)
     if (found == buffers_.end())
         return;
     found.value() += socket->readAll();
+    if (silent_) {
+        found.value().clear();
+        return;
+    }
     // Several requests may wait in one read; each is served in turn.
     while (buffers_.contains(socket) && Serve(socket, buffers_[socket])) {
     }
@@ -357,6 +361,8 @@ QByteArray RemoteGateway::ReplyBody(const QByteArray &code)
 
 void RemoteGateway::Reply(QTcpSocket *socket, int status, const QByteArray &body, const QByteArray &cookie)
 {
+    if (silent_)
+        return;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + StatusText(status) +
                       "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                       QByteArray::number(body.size()) + "\r\n";

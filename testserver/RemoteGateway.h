@@ -98,6 +98,9 @@ public:
     void Close();
     // Closes every connection made, as a gateway that stops does.
     void DropConnections();
+    // From now on requests are read and none is answered, held ones included; connections stay
+    // open and new ones are taken: a gateway that hangs.
+    void Silence() { silent_ = true; }
 
     void RegisterFunction(const QString &name, Function function) { functions_.insert(name, std::move(function)); }
 
@@ -200,6 +203,7 @@ private:
     bool newSessionOnHello_ = false;
     GateCipherSettings cipher_;
     int connections_ = 0;
+    bool silent_ = false;
     QString error_;
 };
 

@@ -384,7 +384,7 @@ void TRmtPortalCli::Logout()
     FPutModule.Call(&FResLogout);
     const qint64 start = Clock();
     WaitIdle(FPutModule.Client());
-    if (Clock() - start < LogoutWaitMs)
+    if (Clock() - start < LogoutWaitLimitMs)
         WaitIdle(FGetModule.Client());
     ResetSession();
 }
@@ -392,7 +392,7 @@ void TRmtPortalCli::Logout()
 void TRmtPortalCli::WaitIdle(TRmtConnection *connection)
 {
     if (connection)
-        WaitWhile([connection] { return !connection->Idle(); }, LogoutWaitMs);
+        WaitWhile([connection] { return !connection->Idle(); }, LogoutWaitLimitMs);
 }
 
 void TRmtPortalCli::WaitWhile(const std::function<bool()> &busy, qint64 limitMs)

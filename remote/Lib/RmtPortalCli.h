@@ -15,6 +15,9 @@ public:
     static constexpr qsizetype MaxInflatedBytes = qsizetype(16) * 1024 * 1024;
     // How long a logout waits for each connection's pending requests.
     static constexpr qint64 LogoutWaitMs = 10000;
+    // The same for the logouts from now on: a program that ends gives a gateway that does not
+    // answer only a moment.
+    qint64 LogoutWaitLimitMs = LogoutWaitMs;
 
     explicit TRmtPortalCli(QObject *parent = nullptr);
     ~TRmtPortalCli() override;
@@ -83,6 +86,9 @@ public:
 
     // Handles one "Get" answer's record (the receive step of the Get channel).
     void HandleGetAnswer(QObject *sender, TRmtRecord &answer);
+    // A "Get" answer is being handed out item by item (each of its events reaches the main thread
+    // on its own): what the application has seen of it so far may be only a part.
+    bool HandingOutAnswer() const { return FHandingOut.load(); }
 
 protected:
     void RunSynced(QObject *sender, const std::function<void()> &step) override;
@@ -131,6 +137,7 @@ private:
     bool FLastIsArray = false;
     std::atomic<bool> FLoadingParams{false};
     std::atomic<bool> FParamsLoaded{false};
+    std::atomic<bool> FHandingOut{false};
     std::atomic<int> FGetError{-1}, FPutError{-1};
     mutable std::mutex FUsersLock;
     TRmtRecord FLoggedUsers;

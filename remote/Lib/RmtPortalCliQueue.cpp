@@ -187,6 +187,7 @@ void TRmtPortalCli::SendQueue(QObject *sender, bool calledInEvent)
 
 void TRmtPortalCli::HandleGetAnswer(QObject *sender, TRmtRecord &answer)
 {
+    FHandingOut = true;
     BeginSendBatch();
     try {
         DoReceiveStart(sender);
@@ -201,6 +202,7 @@ void TRmtPortalCli::HandleGetAnswer(QObject *sender, TRmtRecord &answer)
     } catch (const std::exception &e) {
         LogGetError(QString::fromUtf8(e.what()));
     }
+    FHandingOut = false;
     EndSendBatch(sender);
 }
 

@@ -130,6 +130,7 @@ TControlMainForm::TControlMainForm(TControlMainFormEnvironment environment, QWid
 TControlMainForm::~TControlMainForm()
 {
     // FormDestroy: the login ends before the windows and the module go.
+    FClient->LogoutWaitLimitMs = EndLogoutWaitMs;
     FClient->SetActive(false);
     FClient->Disconnect();
     FDesktopControl.SetClient(nullptr);
@@ -336,6 +337,8 @@ QMessageBox::StandardButton TControlMainForm::Ask(const QString &text, QMessageB
     if (FEnvironment.MessageBox)
         return FEnvironment.MessageBox(this, text, icon, buttons);
     QMessageBox box(icon, windowTitle(), text, buttons, this);
+    // What the boxes say holds names from other programs (the host's real name): never markup.
+    box.setTextFormat(Qt::PlainText);
     return QMessageBox::StandardButton(box.exec());
 }
 
@@ -426,7 +429,8 @@ bool TControlMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TControlMainForm::closeEvent(QCloseEvent *event)
 {
-    // FormCloseQuery: log out, allow, save.
+    // FormCloseQuery: log out, allow, save. Closing the window ends the program.
+    FClient->LogoutWaitLimitMs = EndLogoutWaitMs;
     btnLogoutClick();
     SaveCurrent();
     event->accept();

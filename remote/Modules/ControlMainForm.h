@@ -71,6 +71,9 @@ class TControlMainForm : public QWidget
 public:
     static constexpr quint32 WM_REMOTE_LOGOUT = 0x0400 + 1004;
     static constexpr int ColumnCount = 7;
+    // The program's end waits this long for each connection's share of the logout: a gateway that
+    // has gone or hangs must not hold up the end of the program.
+    static constexpr qint64 EndLogoutWaitMs = 300;
     enum Column { colClientName, colRealName, colIP, colUserName, colMachineName, colVersion, colLoginTime };
 
     explicit TControlMainForm(TControlMainFormEnvironment environment, QWidget *parent = nullptr);

@@ -201,6 +201,12 @@ void TControlMainForm::Timer_RTStartTimer()
 {
     Timer_RTStart.stop();
     hide();
+    // The gateway names the hosts of one answer one after the other: searching amid them could
+    // take one of two hosts of the real name for the only one.
+    if (FClient->HandingOutAnswer()) {
+        Timer_RTStart.start();
+        return;
+    }
     QTreeWidgetItem *match = nullptr;
     int matches = 0;
     const QList<QTreeWidgetItem *> hosts = HostItems();

@@ -1,12 +1,16 @@
-// OrlinViewer as the desktop ends it: logged in to the gateway and searching for its host, one
-// TERM ends it through its own close (the gateway logged out of), not by the signal's kill; a
-// session bus that never answers, behind an entry nobody listens at, holds neither its start nor
-// its end.
+// OrlinViewer as the desktop ends it: one TERM, INT or HUP ends it through its own close (the
+// gateway logged out of), not by the signal's kill, and within two seconds, also while it shows a
+// host's desktop through a gateway that has gone or hangs. A session bus that never answers,
+// behind an entry nobody listens at, holds neither its start nor its end.
+#include "core/SiteSettings.h"
 #include "fakes/LoopbackAddress.h"
 #include "fakes/ProgramProcess.h"
 #include "platform/Programs.h"
 #include "testserver/RemoteGatewayPortal.h"
+#include "testserver/RemoteTestHost.h"
 
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,5 +52,63 @@ TEST(ViewerEnd, OneTermEndsTheViewerThroughItsClose)
         platform::setProgramsFolder(QString());
     }
 }
+
+struct LostGatewayCase
+{
+    const char *name;
+    int signal;
+    bool silent; // the gateway hangs with its connections open; else its port is closed
+};
+
+class ViewerEndWithoutGateway : public ::testing::TestWithParam<LostGatewayCase>
+{};
+
+TEST_P(ViewerEndWithoutGateway, OneSignalEndsTheViewerShowingADesktopWithinTwoSeconds)
+{
+    const LostGatewayCase &c = GetParam();
+    const QString address = orlin::test::Loopback(61);
+    const QString stamp = QStringLiteral("20261216120000");
+    testserver::RemoteGateway gateway{{address, testserver::RemoteGateway::DefaultPort}};
+    testserver::RemoteGatewayPortal portal{gateway};
+    ASSERT_TRUE(gateway.Listen()) << gateway.Error().toStdString();
+    portal.AcceptNewUsers = true;
+    QTemporaryDir inbox;
+    testserver::RemoteTestHost::Options options;
+    options.Address = address;
+    options.User = QStringLiteral("20261216115900123");
+    options.Password = QStringLiteral("pw-host");
+    options.Cipher = GateCipherSettings::FromSite(SiteSettings::process());
+    options.Inbox = inbox.path();
+    options.RealName = QStringLiteral("kim");
+    testserver::RemoteTestHost host(options);
+    host.LogIn();
+
+    ProgramProcess viewer(QStringLiteral("OrlinViewer"));
+    viewer.Start({QStringLiteral("ORLINREMOTE"), options.RealName, address,
+                  QString::number(testserver::RemoteGateway::DefaultPort), stamp,
+                  QStringLiteral("-CONFIG:") + viewer.Folder("XDG_CONFIG_HOME")});
+    ASSERT_TRUE(WaitUntil([&] { return host.Desktop().IsActiveUser(stamp) || !viewer.Running(); }, 60000));
+    ASSERT_TRUE(viewer.Running()) << viewer.Output().constData();
+
+    if (c.silent) {
+        gateway.Silence();
+    } else {
+        gateway.Close();
+        gateway.DropConnections();
+    }
+    // Its connections meet the change: a lost "Get", a refused or unanswered call.
+    Serve(1000);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(viewer.EndsOn(c.signal, 20000)) << viewer.Output().constData();
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, ViewerEndWithoutGateway,
+    ::testing::Values(LostGatewayCase{"TermGone", SIGTERM, false}, LostGatewayCase{"IntGone", SIGINT, false},
+                      LostGatewayCase{"HupGone", SIGHUP, false}, LostGatewayCase{"TermSilent", SIGTERM, true},
+                      LostGatewayCase{"IntSilent", SIGINT, true}, LostGatewayCase{"HupSilent", SIGHUP, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -14,7 +14,10 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -56,8 +59,12 @@ protected:
             if (desktop->DesktopActive())
                 opened << QStringLiteral("%1 %2").arg(name).arg(int(desktop->GColorLimit()));
         };
+        const qsizetype hosts = portal.Calls().count(QStringLiteral("Host"));
         host->LogIn();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return host->LoggedIn(); }, 8000)) << name.toStdString();
+        // Listed for viewers once registered as a host, which follows the login.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return host->LoggedIn() && portal.Calls().count(QStringLiteral("Host")) > hosts; }, 8000))
+            << name.toStdString();
         return host;
     }
 
@@ -145,11 +152,31 @@ TEST_F(ViewerGateway, FindsItsHostByRealNameAndAsksForItsDesktop)
     EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 3000));
 }
 
+namespace {
+
+// Holds up the hand-over of the second host the gateway names, past a search tick.
+class SlowSecondHost : public TRmtPModule
+{
+public:
+    void HandleUserLoggedIn(QObject *, const QString &) override
+    {
+        if (++seen == 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    std::atomic<int> seen{0};
+};
+
+} // namespace
+
 TEST_F(ViewerGateway, TwoHostsWithOneRealNameOpenNothingUntilOneLeaves)
 {
     const auto first = Host(QStringLiteral("host1"), RealName, QStringLiteral("Kesto"));
     auto second = Host(QStringLiteral("host2"), RealName, QStringLiteral("Kesto"));
+    // Both come in the gateway's first answer, handed over one after the other. The module goes
+    // after the viewer, whose client lets go of it once its connections have stopped.
+    SlowSecondHost slow;
     std::unique_ptr<TControlMainForm> viewer = StartViewer();
+    slow.SetClient(&viewer->PClient());
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return viewer->FindHost(QStringLiteral("host1")) && viewer->FindHost(QStringLiteral("host2"));
     }, 8000));

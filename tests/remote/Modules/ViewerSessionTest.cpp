@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -29,6 +30,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -458,6 +460,42 @@ TEST_F(ViewerHostWait, AHostThatNeverComesEndsTheProgramWithItsBoxAndExitCode)
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return portal.Calls().contains(QStringLiteral("Logout")); }, 15000))
         << portal.Calls().join(' ').toStdString();
+}
+
+// The real name comes from another program: markup in it is shown as it is written.
+TEST_F(ViewerHostWait, TheBoxShowsMarkupInTheRealNameAsPlainText)
+{
+    QTemporaryDir data;
+    TViewerEnvironment environment;
+    environment.CommandLine = {data.filePath(QStringLiteral("OrlinViewer")),
+                               QStringLiteral("ORLINREMOTE"),
+                               QStringLiteral("<b>kim</b>"),
+                               address,
+                               QString::number(testserver::RemoteGateway::DefaultPort),
+                               ViewerUser};
+    environment.DataFolder = data.path();
+    environment.Site = &Site();
+    environment.Window.HostWaitMs = 300; // the box itself, not a recorder of its text
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        shown = label ? label->text() : QString();
+        format = label ? label->textFormat() : Qt::AutoText;
+        box->done(QMessageBox::Ok);
+    });
+    answer.start(20);
+    std::unique_ptr<TControlMainForm> form = MakeViewer(std::move(environment));
+    QSignalSpy ended(form.get(), &TControlMainForm::closed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 15000));
+    EXPECT_EQ(form->ExitCode(), TControlMainForm::ExitHostNotFound);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("원격제어 호스트 \"<b>kim</b>\" 이(가) 1초 안에")))
+        << shown.toStdString();
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 TEST_F(ViewerHostWait, ThePersonEndsTheWaitByButtonOrByClosingItsWindow)
