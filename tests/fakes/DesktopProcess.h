@@ -1,6 +1,6 @@
 #pragma once
 // One case of this test program run again in a process of its own on a desktop of a given kind:
-// an offscreen screen of a given size, with Qt's scaling or a larger font resolution. Qt reads
+// offscreen screens of given sizes and resolutions, with Qt's scaling or a larger font. Qt reads
 // both only when the application starts, so a test of them cannot change its own process.
 // The case to run is a disabled one (DISABLED_ before its name); it checks Running() and
 // skips when run by hand.
@@ -11,12 +11,20 @@
 #include <QSize>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <vector>
 
 struct Desktop
 {
-    QSize screen{1280, 900}; // device pixels
-    QByteArray scale;        // QT_SCALE_FACTOR; empty: none
-    int fontDpi = 96;        // the screen's logical resolution
+    struct Screen
+    {
+        QSize size{1280, 900}; // device pixels
+        int dpi = 96;          // its logical resolution
+    };
+    // Side by side, left to right; the first is the primary one.
+    std::vector<Screen> screens{Screen()};
+    QByteArray scale; // QT_SCALE_FACTOR; empty: none
+    // QT_FONT_DPI for every screen (scaling off, as a person sets a larger font); 0: none.
+    int fontDpi = 0;
 };
 
 namespace DesktopProcess {
@@ -37,12 +45,21 @@ inline ::testing::AssertionResult RunCase(const char *suiteAndCase, const Deskto
     QFile file(config);
     if (!folder.isValid() || !file.open(QIODevice::WriteOnly))
         return ::testing::AssertionFailure() << "no room for the screen's settings";
-    file.write(QStringLiteral(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": %1, "height": %2,)"
-                              R"( "logicalDpi": %3, "logicalBaseDpi": 96, "dpr": 1}]})")
-                   .arg(desktop.screen.width())
-                   .arg(desktop.screen.height())
-                   .arg(desktop.fontDpi)
-                   .toUtf8());
+    QByteArray screens;
+    int left = 0;
+    for (const Desktop::Screen &screen : desktop.screens) {
+        screens += QStringLiteral(R"(%1{"name": "Screen%2", "x": %3, "y": 0, "width": %4, "height": %5,)"
+                                  R"( "logicalDpi": %6, "logicalBaseDpi": 96, "dpr": 1})")
+                       .arg(screens.isEmpty() ? QString() : QStringLiteral(", "))
+                       .arg(left)
+                       .arg(left)
+                       .arg(screen.size.width())
+                       .arg(screen.size.height())
+                       .arg(screen.dpi)
+                       .toUtf8();
+        left += screen.size.width();
+    }
+    file.write("{\"screens\": [" + screens + "]}");
     file.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -52,9 +69,10 @@ inline ::testing::AssertionResult RunCase(const char *suiteAndCase, const Deskto
     env.remove(QStringLiteral("QT_FONT_DPI"));
     if (!desktop.scale.isEmpty())
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(desktop.scale));
-    if (desktop.fontDpi != 96) {
-        // A larger desktop font without scaling, as a person sets it.
+    if (desktop.fontDpi > 0)
         env.insert(QStringLiteral("QT_FONT_DPI"), QString::number(desktop.fontDpi));
+    if (desktop.fontDpi > 0 || desktop.screens.size() > 1) {
+        // Fonts follow each screen's resolution only without scaling.
         env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
     }
     QProcess program;

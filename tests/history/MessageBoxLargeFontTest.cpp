@@ -1,10 +1,15 @@
-// The message box on a desktop whose font is set larger (144 dots per inch, no scaling): whole
-// dates in the received-notes and dialog boxes, and box names in the storage tree on one line.
+// The message box where its font is drawn larger (144 dots per inch, no scaling): on a desktop
+// set so, and remembered on a second screen so set beside a plain first one. Whole dates in the
+// received-notes and dialog boxes, and box names in the storage tree on one line.
 #include "MessageBoxWindowFixture.h"
+#include "core/RegInfo.h"
 #include "fakes/DesktopProcess.h"
+#include "platform/Registry.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
-#include <QStyleOptionViewItem>
+#include <QScreen>
+#include <QtEndian>
 
 namespace {
 
@@ -26,10 +31,24 @@ TEST_F(MessageBoxLargeFont, DISABLED_DatesAndBoxNamesAreWhole)
                                      QStringLiteral("L1"), QStringLiteral("org.kim 님의 말"), QStringLiteral("line"),
                                      evening, {{QStringLiteral("org.kim"), QStringLiteral("김"), QStringLiteral("R")}},
                                      QStringLiteral("line")));
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() > 1) {
+        // Its place from the last time: on the second screen.
+        const QRect place = screens[1]->availableGeometry().adjusted(40, 40, -40, -40);
+        QByteArray stored(16, '\0');
+        const qint32 edges[4] = {place.left(), place.top(), place.left() + place.width(), place.top() + place.height()};
+        for (int i = 0; i < 4; ++i)
+            qToLittleEndian<qint32>(edges[i], stored.data() + 4 * i);
+        platform::Registry reg;
+        ASSERT_TRUE(reg.openKey(TRegInfo::MessengerKey, true));
+        reg.writeBinary(QStringLiteral("FP_TFrm_History"), stored);
+    }
     TFrm_History *form = Open();
     ASSERT_NE(form, nullptr);
     form->show();
     WaitLoaded(form);
+    ASSERT_EQ(form->screen(), screens.last());
+    ASSERT_EQ(form->logicalDpiY(), 144);
 
     const struct
     {
@@ -45,10 +64,6 @@ TEST_F(MessageBoxLargeFont, DISABLED_DatesAndBoxNamesAreWhole)
         ASSERT_TRUE(date.endsWith(QStringLiteral("오후 10:58:58"))) << date.toStdString();
         // Rows cut their texts 10 pixels short of the column's edge.
         const QFontMetrics drawn(c.list->font(), c.list->viewport());
-        fprintf(stderr, "probe box %d: section %d, drawn %d, list fm %d, plain %d, px %d dpi %d\n", c.box,
-                c.list->header()->sectionSize(c.column), drawn.horizontalAdvance(date),
-                c.list->fontMetrics().horizontalAdvance(date), QFontMetrics(c.list->font()).horizontalAdvance(date),
-                QFontInfo(c.list->font()).pixelSize(), c.list->logicalDpiY());
         EXPECT_LE(drawn.horizontalAdvance(date), c.list->header()->sectionSize(c.column) - 10) << date.toStdString();
     }
 
@@ -63,16 +78,24 @@ TEST_F(MessageBoxLargeFont, DISABLED_DatesAndBoxNamesAreWhole)
                                    tree->viewport());
         EXPECT_GE(tree->viewport()->width() - row.left() - tree->iconSize().width() - 8,
                   metrics.horizontalAdvance(name));
-        fprintf(stderr, "probe tree %s: vp %d left %d text %d\n", name.toUtf8().constData(),
-                tree->viewport()->width(), row.left(), metrics.horizontalAdvance(name));
     }
 }
 
 TEST(MessageBoxLargeFontRun, DatesAndBoxNamesAreWholeWithALargerFont)
 {
-    Desktop desktop;
-    desktop.fontDpi = 144;
-    EXPECT_TRUE(DesktopProcess::RunCase("MessageBoxLargeFont.DISABLED_DatesAndBoxNamesAreWhole", desktop));
+    Desktop largerFont;
+    largerFont.fontDpi = 144;
+    Desktop secondScreen;
+    secondScreen.screens.push_back({QSize(1280, 900), 144});
+    const struct
+    {
+        const char *name;
+        Desktop desktop;
+    } cases[] = {{"a larger font", largerFont}, {"on a second screen with a larger font", secondScreen}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(DesktopProcess::RunCase("MessageBoxLargeFont.DISABLED_DatesAndBoxNamesAreWhole", c.desktop));
+    }
 }
 
 } // namespace
