@@ -85,10 +85,12 @@ int WidestDate(const QFontMetrics &metrics)
 
 void ApplyWidths(QTreeView *view, const HistoryListModel *model)
 {
-    // Rows cut their texts this far short of the column's edge; a date is never cut.
+    // Rows cut their texts this far short of the column's edge, and show a text whole only where
+    // it leaves room for "..." too; a date is never cut.
     constexpr int DateMargin = 10 + 4;
     // Measured as the rows are drawn: in the list's font, on the surface the rows are painted on.
-    const int dateWidth = WidestDate(QFontMetrics(view->font(), view->viewport())) + DateMargin;
+    const QFontMetrics metrics(view->font(), view->viewport());
+    const int dateWidth = WidestDate(metrics) + metrics.horizontalAdvance(QStringLiteral("...")) + DateMargin;
     for (int i = 0; i < model->Widths().size(); ++i)
         view->header()->resizeSection(i, model->IsDateColumn(i) ? std::max(model->Widths()[i], dateWidth)
                                                                   : model->Widths()[i]);

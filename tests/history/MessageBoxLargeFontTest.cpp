@@ -2,6 +2,7 @@
 // set so, and remembered on a second screen so set beside a plain first one. Whole dates in the
 // received-notes and dialog boxes, and box names in the storage tree on one line.
 #include "MessageBoxWindowFixture.h"
+#include "core/CommonClass.h"
 #include "core/RegInfo.h"
 #include "fakes/DesktopProcess.h"
 #include "platform/Registry.h"
@@ -62,9 +63,9 @@ TEST_F(MessageBoxLargeFont, DISABLED_DatesAndBoxNamesAreWhole)
         ASSERT_EQ(c.list->model()->rowCount(), 1);
         const QString date = c.list->model()->index(0, c.column).data().toString();
         ASSERT_TRUE(date.endsWith(QStringLiteral("오후 10:58:58"))) << date.toStdString();
-        // Rows cut their texts 10 pixels short of the column's edge.
+        // As the rows draw it: in the list's font, cut 10 pixels short of the column's edge.
         const QFontMetrics drawn(c.list->font(), c.list->viewport());
-        EXPECT_LE(drawn.horizontalAdvance(date), c.list->header()->sectionSize(c.column) - 10) << date.toStdString();
+        EXPECT_EQ(TCommonClass::EllipsisText(date, drawn, c.list->header()->sectionSize(c.column) - 10), date);
     }
 
     // Every box name on one line, beside its picture and indentation.
