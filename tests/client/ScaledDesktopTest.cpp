@@ -24,9 +24,9 @@ protected:
         const QRect frame = window->frameGeometry();
         if (area.contains(frame))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << window->objectName().toStdString() << " at " << frame.x() << ","
-                                             << frame.y() << " " << frame.width() << "x" << frame.height()
-                                             << " outside " << area.width() << "x" << area.height();
+        return ::testing::AssertionFailure()
+               << window->metaObject()->className() << " at " << frame.x() << "," << frame.y() << " " << frame.width()
+               << "x" << frame.height() << " outside " << area.width() << "x" << area.height();
     }
 };
 

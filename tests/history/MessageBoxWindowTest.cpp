@@ -112,8 +112,9 @@ TEST_F(MessageBoxWindowTest, EveryDateColumnHoldsAWholeDate)
         // As the rows draw them: cut 10 pixels short of the column's edge, whole only with room
         // for "..." left.
         for (const QString &date : dates)
-            EXPECT_EQ(TCommonClass::EllipsisText(date, c.list->fontMetrics(), c.list->header()->sectionSize(c.column) - 10),
-                      date);
+            EXPECT_EQ(
+                TCommonClass::EllipsisText(date, c.list->fontMetrics(), c.list->header()->sectionSize(c.column) - 10),
+                date);
     }
 }
 
