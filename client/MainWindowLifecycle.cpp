@@ -21,6 +21,7 @@
 #include "core/SkinInfo.h"
 #include "core/SoundInfo.h"
 #include "core/UserInfo.h"
+#include "core/WorkArea.h"
 #include "core/uFormBase.h"
 #include "history/HistoryServices.h"
 #include "platform/Messages.h"
@@ -330,6 +331,12 @@ bool TFrm_Main_Orlin::event(QEvent *e)
                 host->UnloadPlugIn(quintptr(m->WParam));
             return true;
         }
+    }
+    if (e->type() == QEvent::Show && !e->spontaneous()) {
+        // Its design or remembered size may not fit a scaled screen; its caption must stay on it.
+        const bool handled = QWidget::event(e);
+        WorkArea::KeepInsideWhenShown(*this);
+        return handled;
     }
     if (e->type() == QEvent::WindowActivate && FLastActiveWnd) {
         QWidget *last = FLastActiveWnd;

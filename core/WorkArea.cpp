@@ -18,6 +18,15 @@ QPoint PlaceInside(const QRect &frame, const QRect &area)
     return {x, y};
 }
 
+QRect FitInside(const QRect &frame, const QRect &area)
+{
+    if (!area.isValid())
+        return frame;
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(area.size()));
+    fitted.moveTopLeft(PlaceInside(fitted, area));
+    return fitted;
+}
+
 QRect AreaOf(const QRect &frame, const QWidget &window, const QWidget *near)
 {
     const QScreen *screen = QGuiApplication::screenAt(frame.center());
@@ -33,9 +42,17 @@ void KeepInside(QWidget &window, const QWidget *near)
     if (window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     const QRect frame = window.frameGeometry();
-    const QPoint place = PlaceInside(frame, AreaOf(frame, window, near));
-    if (place != frame.topLeft())
-        window.move(window.pos() + (place - frame.topLeft()));
+    const QRect fitted = FitInside(frame, AreaOf(frame, window, near));
+    if (fitted.size() != frame.size()) {
+        // A caption above the screen or an edge beyond it cannot be reached: the window's
+        // minimum gives way to the work area.
+        const QSize inner = window.size() - (frame.size() - fitted.size());
+        if (window.minimumWidth() > inner.width() || window.minimumHeight() > inner.height())
+            window.setMinimumSize(window.minimumSize().boundedTo(inner));
+        window.resize(inner);
+    }
+    if (fitted.topLeft() != frame.topLeft())
+        window.move(window.pos() + (fitted.topLeft() - frame.topLeft()));
 }
 
 void KeepInsideSoon(QWidget &window, const QWidget *near)
@@ -47,6 +64,12 @@ void KeepInsideSoon(QWidget &window, const QWidget *near)
         if (self)
             KeepInside(*self, hadNear ? nearWindow.data() : nullptr);
     });
+}
+
+void KeepInsideWhenShown(QWidget &window)
+{
+    KeepInside(window);
+    KeepInsideSoon(window);
 }
 
 } // namespace WorkArea

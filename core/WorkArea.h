@@ -1,7 +1,8 @@
 #pragma once
 // Keeping windows inside the work area (the screen less the task bars): every window of the
-// program opens fully there, whatever place its own rule gave it (centred on a main window at
-// the screen's edge, a remembered place on a monitor now gone, a cascade).
+// program opens fully there and no larger than it, whatever place and size its own rule gave it
+// (centred on a main window at the screen's edge, a remembered place on a monitor now gone, a
+// cascade, a design size taller than a scaled screen).
 
 #include <QPoint>
 #include <QRect>
@@ -14,13 +15,19 @@ namespace WorkArea {
 // edge is past the area, then right and down when its left or top edge is, so a window larger
 // than the area keeps its caption corner inside.
 QPoint PlaceInside(const QRect &frame, const QRect &area);
+// The frame a window of frame gets inside area: no larger than the area, then placed inside.
+QRect FitInside(const QRect &frame, const QRect &area);
 // The work area a window of frame belongs to: the monitor under its centre, else the monitor of
 // near (or of the window itself without one).
 QRect AreaOf(const QRect &frame, const QWidget &window, const QWidget *near);
-// Moves window (its frame included) inside its work area; a minimised, maximised or full-screen
-// window stays as it is.
+// Shrinks window (its frame included) to its work area where it is larger, below its minimum
+// size if need be, and moves it inside; a minimised, maximised or full-screen window stays as
+// it is.
 void KeepInside(QWidget &window, const QWidget *near = nullptr);
 // The same, 10 ms after now, once the window has its size and place (nothing when it is gone).
 void KeepInsideSoon(QWidget &window, const QWidget *near = nullptr);
+// For a window's show: inside at once, after its own placement rule ran, and again once the
+// size its layout gives it and the window system's frame have come.
+void KeepInsideWhenShown(QWidget &window);
 
 } // namespace WorkArea

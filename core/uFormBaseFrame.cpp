@@ -503,11 +503,8 @@ bool TFormBase::event(QEvent *event)
     const bool handled = QWidget::event(event);
     // A window opens inside the work area, after its own placement rule ran in its show handler;
     // pop-ups (kind "T") place themselves in a corner of it.
-    // Once more when the size the layout gives it and the window system's frame have come.
-    if (event->type() == QEvent::Show && !event->spontaneous() && isWindow() && FKind != QLatin1String("T")) {
-        WorkArea::KeepInside(*this);
-        WorkArea::KeepInsideSoon(*this);
-    }
+    if (event->type() == QEvent::Show && !event->spontaneous() && isWindow() && FKind != QLatin1String("T"))
+        WorkArea::KeepInsideWhenShown(*this);
     return handled;
 }
 

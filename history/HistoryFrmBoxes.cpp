@@ -6,6 +6,7 @@
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "history/DialogFileModels.h"
+#include "history/FontFollower.h"
 #include "history/HistoryBoxLoader.h"
 #include "history/HistoryServices.h"
 #include "history/NoteListModel.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
-#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -85,36 +85,16 @@ int WidestDate(const QFontMetrics &metrics)
 
 void ApplyWidths(QTreeView *view, const HistoryListModel *model)
 {
-    // Rows cut their texts this far short of the column's edge; a date is never cut.
+    // Rows cut their texts this far short of the column's edge, and show a text whole only where
+    // it leaves room for "..." too; a date is never cut.
     constexpr int DateMargin = 10 + 4;
-    const int dateWidth = WidestDate(view->fontMetrics()) + DateMargin;
+    // Measured as the rows are drawn: in the list's font, on the surface the rows are painted on.
+    const QFontMetrics metrics(view->font(), view->viewport());
+    const int dateWidth = WidestDate(metrics) + metrics.horizontalAdvance(QStringLiteral("...")) + DateMargin;
     for (int i = 0; i < model->Widths().size(); ++i)
         view->header()->resizeSection(i, model->IsDateColumn(i) ? std::max(model->Widths()[i], dateWidth)
                                                                   : model->Widths()[i]);
 }
-
-// Lays a list's columns out again when its font changes: the dates need the room that font takes.
-class ColumnWidthsFollowFont : public QObject
-{
-public:
-    ColumnWidthsFollowFont(QTreeView *view, const HistoryListModel *model)
-        : QObject(view)
-        , FView(view)
-        , FModel(model)
-    {
-        view->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == FView && event->type() == QEvent::FontChange)
-            ApplyWidths(FView, FModel);
-        return false;
-    }
-
-private:
-    QTreeView *FView;
-    const HistoryListModel *FModel;
-};
 
 } // namespace
 
@@ -153,8 +133,7 @@ void TFrm_History::BuildLists()
         QTreeView *view = lists[i].first;
         HistoryListModel *model = lists[i].second;
         view->setModel(model);
-        ApplyWidths(view, model);
-        new ColumnWidthsFollowFont(view, model);
+        new FontFollower(view, [view, model] { ApplyWidths(view, model); });
         connect(view->header(), &QHeaderView::sectionClicked, this, [this, i](int column) { ColumnClick(i, column); });
         connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this, i] { ListSelectionChanged(i); });

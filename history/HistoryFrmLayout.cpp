@@ -1,6 +1,7 @@
 // The message box's controls: tool bar, storage tree, the four list pages, the period and
 // search rows, the waiting panel and the list menu.
 #include "core/MButtonImage.h"
+#include "history/FontFollower.h"
 #include "history/HistoryListDelegate.h"
 #include "history/HistoryPictures.h"
 #include "history/uHistoryFrm.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -52,6 +54,30 @@ const TreeNode StorageNodes[] = {
     {"대화함", 201, 7, false},       {"파일함", 300, 8, true},          {"받은 파일함", 301, 9, false},
     {"보낸 파일함", 302, 10, false}, {"알림함", 400, 11, true},         {"알림함", 401, 12, false},
 };
+
+// Widens panel, the tree's panel, to show every name of tree whole on its line: indentation,
+// picture, the style's margins and the name in its own font, inside the frame and beside a
+// scroll bar.
+void FitPanelToNames(QTreeWidget *tree, QWidget *panel)
+{
+    const QStyle *style = tree->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        int depth = tree->rootIsDecorated() ? 1 : 0;
+        for (const QTreeWidgetItem *up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        // A heading's own font (bold) is drawn resolved onto the tree's.
+        const QVariant own = (*it)->data(0, Qt::FontRole);
+        const QFontMetrics metrics(own.isValid() ? own.value<QFont>().resolve(tree->font()) : tree->font(),
+                                   tree->viewport());
+        widest = std::max(widest, depth * tree->indentation() + tree->iconSize().width() +
+                                      metrics.horizontalAdvance((*it)->text(0)) + 4 * margin);
+    }
+    const int width = widest + 2 * tree->frameWidth() + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+    panel->setMinimumWidth(std::max(100, width));
+    panel->setMaximumWidth(std::max(300, width));
+}
 
 } // namespace
 
@@ -213,8 +239,6 @@ void TFrm_History::PlaceToolButtons()
 void TFrm_History::BuildStorageTree()
 {
     Pnl_User = Named(new QWidget(this), "Pnl_User");
-    Pnl_User->setMinimumWidth(100);
-    Pnl_User->setMaximumWidth(300);
     auto *layout = new QVBoxLayout(Pnl_User);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -243,6 +267,7 @@ void TFrm_History::BuildStorageTree()
         }
     }
     layout->addWidget(TV_StorageMenu, 1);
+    new FontFollower(TV_StorageMenu, [tree = TV_StorageMenu, panel = Pnl_User] { FitPanelToNames(tree, panel); });
     LV_Buddy = Named(new QTreeWidget(Pnl_User), "LV_Buddy");
     LV_Buddy->hide();
     layout->addWidget(LV_Buddy);

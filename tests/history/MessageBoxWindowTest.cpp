@@ -109,10 +109,12 @@ TEST_F(MessageBoxWindowTest, EveryDateColumnHoldsAWholeDate)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.box);
         ChooseBox(form, c.box);
-        // Rows cut their texts 10 pixels short of the column's edge.
+        // As the rows draw them: cut 10 pixels short of the column's edge, whole only with room
+        // for "..." left.
         for (const QString &date : dates)
-            EXPECT_LE(c.list->fontMetrics().horizontalAdvance(date), c.list->header()->sectionSize(c.column) - 10)
-                << date.toStdString();
+            EXPECT_EQ(
+                TCommonClass::EllipsisText(date, c.list->fontMetrics(), c.list->header()->sectionSize(c.column) - 10),
+                date);
     }
 }
 
