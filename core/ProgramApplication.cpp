@@ -1,6 +1,7 @@
 #include "core/ProgramApplication.h"
 
 #include "core/SiteSettings.h"
+#include "core/WorkArea.h"
 #include "platform/TerminateSignals.h"
 
 #include <QFont>
@@ -15,6 +16,7 @@ TProgramApplication::TProgramApplication(int &argc, char **argv)
 {
     platform::installTerminateSignals();
     InstallQtKoreanTexts();
+    WorkArea::KeepEveryWindowInside();
     // The windows were drawn for a desktop with the Korean system fonts. Where those are missing
     // they are the installed Korean UI fonts, found by name at once: otherwise the configuration
     // gives a Latin face first and then searches the fallbacks for one with Hangul.

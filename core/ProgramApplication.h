@@ -25,7 +25,7 @@ public:
     // Also names the installed Korean fonts for the Korean system fonts the windows ask for, gives
     // Qt's own texts in Korean, settles the session bus before any window asks it, and lets the
     // terminate signals end the event loop (platform/TerminateSignals.h; the program sets what
-    // they do).
+    // they do), and keeps every window inside the work area (core/WorkArea.h).
     TProgramApplication(int &argc, char **argv);
 
     // How the session bus answered at the start; a silent one is forgotten by the process.

@@ -1,5 +1,8 @@
 #include "core/WorkArea.h"
 
+#include "core/uFormBase.h"
+
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -8,6 +11,46 @@
 #include <algorithm>
 
 namespace WorkArea {
+
+namespace {
+
+constexpr char LeftAlone[] = "workAreaLeftAlone";
+
+// Sees every show of the program's windows, before the window's own show handler placed it:
+// KeepInsideWhenShown checks again once that handler ran.
+class EveryWindowInside : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+            auto *window = static_cast<QWidget *>(watched);
+            if (Concerns(*window))
+                KeepInsideWhenShown(*window);
+        }
+        return false;
+    }
+
+private:
+    static bool Concerns(const QWidget &window)
+    {
+        if (!window.isWindow() || window.property(LeftAlone).toBool() || qobject_cast<const TFormBase *>(&window))
+            return false;
+        switch (window.windowType()) {
+        case Qt::Popup:
+        case Qt::ToolTip:
+        case Qt::SplashScreen:
+        case Qt::Desktop:
+            return false;
+        default:
+            return true;
+        }
+    }
+};
+
+} // namespace
 
 QPoint PlaceInside(const QRect &frame, const QRect &area)
 {
@@ -70,6 +113,20 @@ void KeepInsideWhenShown(QWidget &window)
 {
     KeepInside(window);
     KeepInsideSoon(window);
+}
+
+void KeepEveryWindowInside()
+{
+    static QPointer<EveryWindowInside> installed;
+    if (QCoreApplication *application = QCoreApplication::instance(); application && !installed) {
+        installed = new EveryWindowInside(application);
+        application->installEventFilter(installed);
+    }
+}
+
+void LeaveAlone(QWidget &window, bool alone)
+{
+    window.setProperty(LeftAlone, alone);
 }
 
 } // namespace WorkArea

@@ -29,5 +29,13 @@ void KeepInsideSoon(QWidget &window, const QWidget *near = nullptr);
 // For a window's show: inside at once, after its own placement rule ran, and again once the
 // size its layout gives it and the window system's frame have come.
 void KeepInsideWhenShown(QWidget &window);
+// Keeps every top-level window of the program inside its work area at each show, whatever kind of
+// window it is. Left out: menus, tips and splash pictures (Qt places those), the skinned windows
+// (their base keeps them inside, and its pop-ups grow in from a corner) and windows marked
+// LeaveAlone.
+void KeepEveryWindowInside();
+// Marks a window that covers a whole screen on purpose (a desktop picture shown full screen, a
+// chooser of a region of the screen) so that the rule above leaves it as it is; false undoes it.
+void LeaveAlone(QWidget &window, bool alone = true);
 
 } // namespace WorkArea

@@ -1,5 +1,6 @@
 #include "remote/Modules/dmSelectRegion.h"
 
+#include "core/WorkArea.h"
 #include "platform/FrameSource.h"
 #include "remote/Modules/rmtScreenCapture.h"
 
@@ -12,6 +13,8 @@ TdmSelectRegion::TdmSelectRegion(std::shared_ptr<platform::FrameSource> source, 
     , FSource(std::move(source))
 {
     setObjectName(QStringLiteral("dmSelectRegion"));
+    // It lies over the whole desktop, task bars included, to be drawn on.
+    WorkArea::LeaveAlone(*this);
     imgScreen = new QLabel(this);
     imgScreen->setObjectName(QStringLiteral("imgScreen"));
     imgScreen->setAttribute(Qt::WA_TransparentForMouseEvents);

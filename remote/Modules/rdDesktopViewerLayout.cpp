@@ -2,6 +2,8 @@
 // and the toolbar that slides in from the top edge.
 #include "remote/Modules/rdDesktopViewer.h"
 
+#include "core/WorkArea.h"
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -112,6 +114,7 @@ void TrdDesktopViewer::SetWindowed()
     ScrollToOrigin();
     Scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     pImage->move(0, 0);
+    WorkArea::LeaveAlone(*this, false);
     SetBorderless(false);
     setWindowState(Qt::WindowNoState);
     ResizeToScreen(this);
@@ -126,6 +129,8 @@ void TrdDesktopViewer::SetFullScreen()
     ShowBars(false);
     ScrollToOrigin();
     const QRect monitor = MonitorOf(this);
+    // The picture covers the whole monitor, task bar included.
+    WorkArea::LeaveAlone(*this);
     SetBorderless(true);
     setWindowState(Qt::WindowNoState);
     setGeometry(monitor);

@@ -16,18 +16,7 @@ protected:
     ScaledDesktop()
         : LoginRoadFixture(orlin::test::Loopback(252))
     {}
-    static ::testing::AssertionResult Inside(const QWidget *window)
-    {
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        if (!window || !window->isVisible())
-            return ::testing::AssertionFailure() << "not shown";
-        const QRect frame = window->frameGeometry();
-        if (area.contains(frame))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << window->metaObject()->className() << " at " << frame.x() << "," << frame.y() << " " << frame.width()
-               << "x" << frame.height() << " outside " << area.width() << "x" << area.height();
-    }
+    static ::testing::AssertionResult Inside(const QWidget *window) { return DesktopProcess::InsideWorkArea(window); }
 };
 
 TEST_F(ScaledDesktop, DISABLED_WindowsOpenInsideTheWorkArea)

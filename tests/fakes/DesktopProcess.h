@@ -7,9 +7,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -35,6 +38,20 @@ inline const char *Marker = "ORLIN_DESKTOP_CASE";
 inline bool Running()
 {
     return !qEnvironmentVariableIsEmpty(Marker);
+}
+
+// Whether window is shown wholly inside the primary screen's work area, caption and all.
+inline ::testing::AssertionResult InsideWorkArea(const QWidget *window)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (!window || !window->isVisible())
+        return ::testing::AssertionFailure() << "not shown";
+    const QRect frame = window->frameGeometry();
+    if (area.contains(frame))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << window->metaObject()->className() << " at " << frame.x() << "," << frame.y()
+                                         << " " << frame.width() << "x" << frame.height() << " outside " << area.width()
+                                         << "x" << area.height();
 }
 
 // Runs Suite.DISABLED_Case of this program on desktop; passes when the case passed there.
