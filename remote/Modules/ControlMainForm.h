@@ -256,6 +256,8 @@ private:
     // The start (ControlMainFormStart.cpp).
     void StartTry();
     void StartStatus(TRmtPHttpConnStatus status);
+    // The connections' status once logged in, while the host is awaited.
+    void WaitStatus(TRmtPHttpConnStatus status);
     void StartError(const QString &message, bool fatal);
     void StartTimedOut();
     // Logged in: the time-out is over. The host's desktop window opened: the start is over.

@@ -1,7 +1,8 @@
 // The start from the command line: the login it runs, the wait for its host, and how it ends when
-// the gateway cannot be reached or refuses it, or the host does not come. The main window is never
-// shown in such a start, so the wait has a window of its own, and until the host's desktop window
-// opens every failure ends the program with a box naming the reason; nothing runs on unseen.
+// the gateway cannot be reached, refuses it or goes during the wait, or the host does not come.
+// The main window is never shown in such a start, so the wait has a window of its own, and until
+// the host's desktop window opens every failure ends the program with a box naming the reason;
+// nothing runs on unseen.
 #include "remote/Modules/ControlMainForm.h"
 
 #include "core/LogThread.h"
@@ -105,8 +106,12 @@ void TControlMainForm::StartTry()
 
 void TControlMainForm::StartStatus(TRmtPHttpConnStatus status)
 {
-    if (!FStarting || !FStartTrying || FStartLoggedIn)
+    if (!FStarting || !FStartTrying)
         return;
+    if (FStartLoggedIn) {
+        WaitStatus(status);
+        return;
+    }
     switch (status) {
     case TRmtPHttpConnStatus::rmtcOpen:
         FStartConnected = true;
@@ -120,6 +125,25 @@ void TControlMainForm::StartStatus(TRmtPHttpConnStatus status)
         break;
     case TRmtPHttpConnStatus::rmtcError:
         if (!FStartConnected && ++FStartConnectErrors >= RefusedAttempts)
+            StartError(QString(), false);
+        break;
+    default:
+        break;
+    }
+}
+
+void TControlMainForm::WaitStatus(TRmtPHttpConnStatus status)
+{
+    // A gateway that goes while the host is awaited reaches the client late or never: its
+    // transport only connects again every 2 seconds. Connections that cannot be made again are
+    // the gateway lost, not a host that has yet to come.
+    switch (status) {
+    case TRmtPHttpConnStatus::rmtcOpen:
+    case TRmtPHttpConnStatus::rmtcReceiving:
+        FStartConnectErrors = 0;
+        break;
+    case TRmtPHttpConnStatus::rmtcError:
+        if (++FStartConnectErrors >= RefusedAttempts)
             StartError(QString(), false);
         break;
     default:
@@ -169,6 +193,7 @@ void TControlMainForm::StartLoggedIn()
     if (!FStarting)
         return;
     FStartLoggedIn = true;
+    FStartConnectErrors = 0;
     Tm_StartWatch.stop();
     // One wait for the whole start: a login tried again does not begin it anew.
     if (!FHostWaitStarted) {
@@ -215,6 +240,12 @@ void TControlMainForm::HostWaitTimedOut()
 {
     if (!FStarting)
         return;
+    // Not logged in now: the gateway was lost during the wait and "Auto Re-Login" has not got it
+    // back. The gateway is what did not come, not the host.
+    if (!FStartLoggedIn) {
+        StartFailed(ClassifyStartFailure(false, false, false, true, QString(), StartTimeout()));
+        return;
+    }
     StartFailed(HostNotFound(FHostRealName, HostWait()));
 }
 

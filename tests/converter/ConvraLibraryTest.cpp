@@ -3,12 +3,14 @@
 #include "converter/Convra.h"
 
 #include "V7Fixture.h"
+#include "history/HistorySchema.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -318,3 +320,163 @@ TEST_F(ConvraLibraryTest, TheOldHistorySpeltAsAFolderIsStillTheNewDatabaseItself
     }
     EXPECT_EQ(convra->Release(), 0u);
 }
+
+namespace {
+
+// A row by its column names in capitals, as a reader of the history asks for it (standard strings
+// for a readable failure).
+using NamedRow = std::map<std::string, std::string>;
+
+std::vector<NamedRow> RowsByName(platform::SqliteDb &db, const QByteArray &table)
+{
+    std::vector<NamedRow> rows;
+    auto query = db.prepare("select * from " + table + " order by rowid");
+    while (query.step()) {
+        NamedRow row;
+        for (int i = 0; i < query.columnCount(); ++i)
+            row[query.columnName(i).toUpper().toStdString()] =
+                query.columnIsNull(i) ? "<null>" : query.columnBlob(i).toStdString();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const QByteArrayList CopiedTables = {"DIALOG7",           "DIALOG7_CONTENTS",  "DIALOG7_MEMBERINFO",
+                                     "DIALOG7_PACKET",    "RECVFILE7",         "RECVFILE7_CONTENTS",
+                                     "RECVFILE7_INFO",    "RECVMSG7",          "RECVMSG7_PACKET",
+                                     "RECVMSG7_RECVINFO", "SENDFILE7",         "SENDFILE7_CONTENTS",
+                                     "SENDFILE7_INFO",    "SENDMSG7",          "SENDMSG7_CONFIRM",
+                                     "SENDMSG7_PACKET",   "SENDMSG7_RECVINFO", "USERINFO"};
+
+void StoreTables(platform::SqliteDb &db)
+{
+    for (const HistorySchema::Group group : HistorySchema::AllGroups)
+        HistorySchema::EnsureGroup(db, group);
+}
+
+QByteArray SwappedCase(QByteArray name)
+{
+    for (char &c : name)
+        c = std::isupper(uchar(c)) ? char(std::tolower(uchar(c))) : char(std::toupper(uchar(c)));
+    return name;
+}
+
+// The table made again with its columns in reverse order and every name in the other letter case,
+// keys, null rules and defaults kept: spelling and order change nothing SQLite does.
+void Reordered(platform::SqliteDb &db, const QByteArray &table)
+{
+    QByteArrayList columns;
+    std::map<int, QByteArray> key;
+    auto info = db.prepare("select name, type, \"notnull\", dflt_value, pk from pragma_table_info(?1) order by cid");
+    info.bindText(1, table);
+    while (info.step()) {
+        const QByteArray name = SwappedCase(info.columnBlob(0));
+        QByteArray column = name + ' ' + info.columnBlob(1);
+        if (info.columnInt(2))
+            column += " not null";
+        if (!info.columnIsNull(3))
+            column += " default " + info.columnBlob(3);
+        columns.prepend(column);
+        if (info.columnInt(4))
+            key[info.columnInt(4)] = name;
+    }
+    QByteArrayList keyColumns;
+    for (const auto &[order, name] : key)
+        keyColumns << name;
+    if (!keyColumns.isEmpty())
+        columns << "primary key (" + keyColumns.join(", ") + ")";
+    db.exec("drop table " + table);
+    db.exec("create table " + SwappedCase(table) + " (" + columns.join(", ") + ")");
+}
+
+struct TargetLayout
+{
+    const char *name;
+    std::function<void(platform::SqliteDb &)> make;
+};
+
+const TargetLayout TargetLayouts[] = {
+    {"StoresOwn", StoreTables},
+    // The store's upgrade adds the columns an earlier release lacked at the end of the table.
+    {"EarlierReleaseBroughtUpToDate",
+     [](platform::SqliteDb &db) {
+         StoreTables(db);
+         db.exec("alter table RECVMSG7 drop column FImportant");
+         db.exec("alter table SENDMSG7 drop column REV_CANCEL");
+         db.exec("alter table SENDMSG7 drop column FImportant");
+         StoreTables(db);
+     }},
+    // As a restored file may be: the restore check takes it.
+    {"ReorderedInOtherLetterCase",
+     [](platform::SqliteDb &db) {
+         StoreTables(db);
+         for (const QByteArray &table : CopiedTables)
+             Reordered(db, table);
+     }},
+};
+
+class ConvraIntoExistingHistory : public ConvraLibraryTest, public ::testing::WithParamInterface<TargetLayout>
+{};
+
+} // namespace
+
+TEST_P(ConvraIntoExistingHistory, EveryCopiedFieldLandsInItsNamedColumn)
+{
+    const QString source = dir.filePath(QStringLiteral("v7.db"));
+    const QString target = dir.filePath(QStringLiteral("history.db"));
+    {
+        // One row in each copied table, each field a text of its own: a field in another's column shows.
+        platform::SqliteDb old(source);
+        CreateV7Tables(old);
+        for (const HistorySchema::Group group : HistorySchema::AllGroups)
+            for (const HistorySchema::TableDef &table : HistorySchema::Tables(group))
+                if (CopiedTables.contains(table.name) && !HistorySchema::ExistTable(old, table.name))
+                    old.exec(table.statements[0]);
+        for (const QByteArray &table : CopiedTables) {
+            auto info = old.prepare("select name from pragma_table_info(?1) order by cid");
+            info.bindText(1, table);
+            std::vector<QByteArray> values;
+            while (info.step())
+                values.push_back(table + '.' + info.columnBlob(0));
+            InsertRow(old, table.constData(), values);
+        }
+        platform::SqliteDb history(target);
+        GetParam().make(history);
+    }
+
+    RecordingOwner owner;
+    owner.translate = [](const char *text, char *buffer) {
+        std::snprintf(buffer, IConvra_owner::TranslateBufferSize, "new.%s", text);
+        return 1;
+    };
+    IConvra *convra = nullptr;
+    create(&owner, &convra);
+    ASSERT_EQ(convra->Convert(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()), 1)
+        << convra->LastError();
+    convra->Release();
+
+    platform::SqliteDb old(source, platform::SqliteDb::OpenMode::ReadOnly);
+    platform::SqliteDb converted(target, platform::SqliteDb::OpenMode::ReadOnly);
+    for (const QByteArray &table : CopiedTables) {
+        SCOPED_TRACE(table.toStdString());
+        const std::vector<NamedRow> rows = RowsByName(converted, table);
+        ASSERT_EQ(rows.size(), 1u);
+        NamedRow want;
+        for (const auto &[column, value] : rows[0])
+            want[column] = ""; // a column the old table lacks starts empty
+        const std::vector<NamedRow> source = RowsByName(old, table);
+        ASSERT_EQ(source.size(), 1u);
+        for (const auto &[column, value] : source[0]) {
+            if (column == "FSENDERID" || column == "FRECVID")
+                want[column] = "new." + value;
+            else if (column == "FIMPORTANT" || column == "REV_CANCEL")
+                want[column] = "";
+            else
+                want[column] = value;
+        }
+        EXPECT_EQ(rows[0], want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ConvraIntoExistingHistory, ::testing::ValuesIn(TargetLayouts),
+                         [](const auto &info) { return std::string(info.param.name); });

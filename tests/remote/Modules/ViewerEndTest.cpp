@@ -53,6 +53,40 @@ TEST(ViewerEnd, OneTermEndsTheViewerThroughItsClose)
     }
 }
 
+// The gateway goes while the viewer, logged in, waits for its host: the box names the gateway at
+// once and the program ends as a start whose gateway was lost, not after the host's wait blaming
+// the host.
+TEST(ViewerEnd, AGatewayGoneDuringTheHostsWaitIsSaidAtOnce)
+{
+    const QString address = orlin::test::Loopback(63);
+    testserver::RemoteGateway gateway{{address, testserver::RemoteGateway::DefaultPort}};
+    testserver::RemoteGatewayPortal portal{gateway};
+    ASSERT_TRUE(gateway.Listen()) << gateway.Error().toStdString();
+    portal.AcceptNewUsers = true;
+
+    ProgramProcess viewer(QStringLiteral("OrlinViewer"));
+    viewer.Start({QStringLiteral("ORLINREMOTE"), QStringLiteral("nobody-here"), address,
+                  QString::number(testserver::RemoteGateway::DefaultPort), QStringLiteral("viewer-lost"),
+                  QStringLiteral("-CONFIG:") + viewer.Folder("XDG_CONFIG_HOME")});
+    // Logged in and listening for the gateway's news; the search has begun.
+    ASSERT_TRUE(WaitUntil([&] { return portal.Calls().contains(QStringLiteral("Get")) || !viewer.Running(); }, 60000));
+    ASSERT_TRUE(viewer.Running()) << viewer.Output().constData();
+    Serve(1000);
+
+    // Killed: its connections end and its port refuses.
+    gateway.Close();
+    gateway.DropConnections();
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray lost = QStringLiteral("Start failed (exit code 7): 게이트웨이와의 연결이 끊어졌습니다.").toUtf8();
+    EXPECT_TRUE(WaitUntil([&] { return viewer.AnyFileHolds(lost) || !viewer.Running(); }, 40000));
+    EXPECT_LT(clock.elapsed(), 10000) << "the host's wait ran on";
+    EXPECT_FALSE(viewer.AnyFileHolds("Start failed (exit code 8)"));
+    // The box waits for the person; a TERM stands in for its button.
+    EXPECT_TRUE(viewer.EndsOn(SIGTERM, 20000)) << viewer.Output().constData();
+    EXPECT_EQ(viewer.ExitCode(), 7) << viewer.Output().constData();
+}
+
 struct LostGatewayCase
 {
     const char *name;

@@ -462,6 +462,27 @@ TEST_F(ViewerHostWait, AHostThatNeverComesEndsTheProgramWithItsBoxAndExitCode)
         << portal.Calls().join(' ').toStdString();
 }
 
+// With "Auto Re-Login" a gateway lost during the wait is logged in to again until the wait is
+// over; what then ends the program is the gateway, not the host.
+TEST_F(ViewerHostWait, AGatewayLostAndNotRegainedIsNamedAtTheWaitsEnd)
+{
+    const int waitMs = 4000;
+    std::unique_ptr<Viewer> viewer = Start(waitMs);
+    viewer->form->xAutoConnect->setChecked(true);
+    ASSERT_NE(Waiting(*viewer), nullptr);
+    // Past the login's registration: the host's wait has begun.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->form->Tm_HostWait.isActive(); }, 15000));
+    gateway.Close();
+    gateway.DropConnections();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->ended->count() > 0; }, waitMs + 15000));
+    EXPECT_EQ(viewer->form->ExitCode(), TControlMainForm::ExitGatewayLost);
+    ASSERT_EQ(viewer->messages.size(), 1);
+    EXPECT_TRUE(viewer->messages.first().contains(QStringLiteral("게이트웨이와의 연결이 끊어졌습니다.")))
+        << viewer->messages.first().toStdString();
+    EXPECT_FALSE(viewer->messages.first().contains(QStringLiteral("원격제어 호스트")));
+}
+
 // The real name comes from another program: markup in it is shown as it is written.
 TEST_F(ViewerHostWait, TheBoxShowsMarkupInTheRealNameAsPlainText)
 {
