@@ -4,6 +4,7 @@
 // audio streams (platform/Audio.h).
 
 #include "platform/Audio.h"
+#include "transfer/VDDeviceSession.h"
 #include "transfer/VDObject.h"
 
 #include <functional>
@@ -32,9 +33,9 @@ class TVDAudio : public TVDObject
 {
 public:
     explicit TVDAudio(platform::AudioStreams *streams = nullptr, const QString &name = QString())
-        : TVDObject(name), FStreams(streams)
-    {
-    }
+        : TVDObject(name)
+        , FStreams(streams)
+    {}
     TVDAudioFormat AudioFormat;
     const char *ClassName() const override { return "TVDAudio"; }
 
@@ -70,6 +71,20 @@ protected:
     // the first step that fails.
     bool CloseDevice(const std::function<bool()> &reset, const std::function<bool()> &close, TVDEvent &closed,
                      const TDeviceClose &names);
+    // Ends the device's session, wakes a caller waiting for a block (it then finds the session
+    // over and answers 8008), and closes and lets the device go. A device that fails to close
+    // stays until the object goes.
+    template<class Device>
+    bool CloseSession(TVDDeviceSession<Device> &session, TVDEvent &waiting, TVDEvent &closed, const TDeviceClose &names)
+    {
+        Device *device = session.End();
+        waiting.SetEvent();
+        if (device &&
+            !CloseDevice([device] { return device->reset(); }, [device] { return device->close(); }, closed, names))
+            return false;
+        session.Release();
+        return true;
+    }
 
     platform::AudioStreams *FStreams;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // Wave-out playback and wave-in capture of the voice engine over the platform's audio streams.
 // A fixed number of blocks is in flight: a writer waits (bounded) for a played block when all
-// are queued, a reader for the oldest queued block to be recorded. Close wakes both; they then
-// answer 8008. The Ok events run on the device's thread and must not touch a widget.
+// are queued, a reader for the oldest queued block to be recorded. They wait outside the device's
+// lock (VDDeviceSession.h), so a close or a level call never waits behind them. Close wakes both;
+// they then answer 8008. The Ok events run on the device's thread and must not touch a widget.
 
 #include "transfer/VDAudio.h"
 
@@ -45,17 +46,17 @@ private:
         THeader State = hdFree;
     };
     int ClearRenderedBuffer();
+    int QueueBlock(platform::PlaybackStream &device, int index, const void *buffer, int length);
     void BlockPlayed(int tag);
     void ReleaseSlots();
 
-    QMutex FDeviceLock;
     QMutex FHeaderLock; // the slots' states and the counts, shared with the device's thread
     std::vector<TSlot> FSlots;
     int FQueuedCount = 0;
     int FQueuedBytes = 0;
     TVDEvent FBufferDone{false, false};
     TVDEvent FClosedEvent{true, false};
-    std::unique_ptr<platform::PlaybackStream> FDevice; // last: goes first, with its callbacks
+    TVDDeviceSession<platform::PlaybackStream> FDevice; // last: goes first, with its callbacks
 };
 
 class TVDAudioIn final : public TVDAudio
@@ -92,12 +93,14 @@ private:
         int Recorded = 0;
         THeader State = hdFree;
     };
-    bool CaptureOneBlock();
+    // Both run inside a step of the device's session.
+    bool CaptureOneBlock(platform::CaptureStream &device);
+    bool QueueAllBlocks(platform::CaptureStream &device);
+    int TakeRecordedBlock(void *buffer);
     void BlockRecorded(int tag, const QByteArray &pcm);
     THeader StateOf(int index);
     void ReleaseSlots();
 
-    QMutex FDeviceLock;
     QMutex FHeaderLock;
     std::vector<TSlot> FSlots;
     int FWaveHdrHeadIdx = 0;
@@ -106,5 +109,5 @@ private:
     int FQueuedBytes = 0;
     TVDEvent FWaveInDataEvent{false, false};
     TVDEvent FClosedEvent{true, false};
-    std::unique_ptr<platform::CaptureStream> FDevice;
+    TVDDeviceSession<platform::CaptureStream> FDevice;
 };

@@ -5,14 +5,14 @@
 #include <cstring>
 
 TVDAudioIn::TVDAudioIn(platform::AudioStreams &streams, const QString &name)
-    : TVDAudio(&streams, name), CaptureSize(int(AudioFormat.nAvgBytesPerSec))
-{
-}
+    : TVDAudio(&streams, name)
+    , CaptureSize(int(AudioFormat.nAvgBytesPerSec))
+{}
 
 TVDAudioIn::~TVDAudioIn()
 {
     CloseBeforeDestroy();
-    FDevice.reset();
+    FDevice.Release();
 }
 
 int TVDAudioIn::GetDeviceCount() const
@@ -39,29 +39,41 @@ bool TVDAudioIn::DoOpen()
         DoClose();
         return false;
     }
-    FSlots.assign(size_t(CaptureCount), TSlot{});
-    for (TSlot &slot : FSlots)
-        slot.Buffer = QByteArray(std::max(CaptureSize, 0), '\0');
-    FWaveHdrHeadIdx = FWaveHdrTailIdx = 0;
-    FQueuedCount = FQueuedBytes = 0;
+    {
+        QMutexLocker guard(&FHeaderLock);
+        FSlots.assign(size_t(CaptureCount), TSlot{});
+        for (TSlot &slot : FSlots)
+            slot.Buffer = QByteArray(std::max(CaptureSize, 0), '\0');
+        FWaveHdrHeadIdx = FWaveHdrTailIdx = 0;
+        FQueuedCount = FQueuedBytes = 0;
+    }
     FWaveInDataEvent.ResetEvent();
     FClosedEvent.ResetEvent();
     platform::CaptureEvents events;
-    events.recorded = [this](int tag, const QByteArray &pcm) { BlockRecorded(tag, pcm); };
-    events.closed = [this] { FClosedEvent.SetEvent(); };
+    events.recorded = [this](int tag, const QByteArray &pcm) {
+        BlockRecorded(tag, pcm);
+    };
+    events.closed = [this] {
+        FClosedEvent.SetEvent();
+    };
     // The device records from here on; blocks are queued after it started.
-    FDevice = FStreams->openCapture(AudioFormat.ToPcm(), DeviceID, std::move(events));
-    if (!FDevice) {
+    std::unique_ptr<platform::CaptureStream> device =
+        FStreams->openCapture(AudioFormat.ToPcm(), DeviceID, std::move(events));
+    if (!device) {
         SetErrorOnce(VDERR_ERROR_IN_WAVEINOPEN);
         VDTraceFmt("[VDAudioIn] TVDAudioIn.DoOpen Error=VDERR_ERROR_IN_WAVEINOPEN %d", DeviceID);
         DoClose();
         return false;
     }
-    while (FQueuedCount < CaptureCount) {
-        if (!CaptureOneBlock()) {
-            DoClose();
-            return false;
-        }
+    FDevice.Attach(std::move(device));
+    bool queued;
+    {
+        const auto step = FDevice.Step();
+        queued = step && QueueAllBlocks(*step);
+    }
+    if (!queued) {
+        DoClose();
+        return false;
     }
     return true;
 }
@@ -88,34 +100,21 @@ void TVDAudioIn::BlockRecorded(int tag, const QByteArray &pcm)
     FWaveInDataEvent.SetEvent();
 }
 
-bool TVDAudioIn::CaptureOneBlock()
+bool TVDAudioIn::CaptureOneBlock(platform::CaptureStream &device)
 {
-    QMutexLocker device(&FDeviceLock);
-    if (StateOf(FWaveHdrHeadIdx) == hdQueued) {
-        FWaveInDataEvent.ResetEvent();
-        // A close that came before the reset must not be slept through.
-        if (State() == vdsClosing) {
-            SetErrorOnce(VDERR_NOT_OPENED_STATE);
-            return false;
-        }
-        const TVDEvent::TWaitResult result = FWaveInDataEvent.WaitFor(BlockWaitMs());
-        if (result != TVDEvent::wrSignaled) {
-            WaitFailed(result, "[VDAudioIn] TVDAudioIn.CaptureOneBlock");
-            return false;
-        }
-        VDTrace(QStringLiteral("[VDAudioIn] TVDAudioIn.CaptureOneBlock FWaveInDataEvent.WaitFor return WAIT_OBJECT_0"));
-        if (State() == vdsClosing) {
-            SetErrorOnce(VDERR_NOT_OPENED_STATE);
-            return false;
-        }
-    }
     {
         QMutexLocker guard(&FHeaderLock);
         TSlot &slot = FSlots[size_t(FWaveHdrHeadIdx)];
+        // Fewer than CaptureCount blocks are queued, so the head block is back from the device.
+        if (slot.State != hdFree) {
+            SetErrorOnce(VDERR_AUDIO_INVALID_FLAG);
+            VDTraceFmt("[VDAudioIn] TVDAudioIn.CaptureOneBlock Error=VDERR_AUDIO_INVALID_FLAG %d", FWaveHdrHeadIdx);
+            return false;
+        }
         slot.Recorded = 0;
         slot.State = hdQueued; // before the device may report it recorded
     }
-    if (!FDevice->addBlock(FWaveHdrHeadIdx, CaptureSize)) {
+    if (!device.addBlock(FWaveHdrHeadIdx, CaptureSize)) {
         SetErrorOnce(VDERR_ERROR_IN_WAVEINADDBUFFER);
         VDTraceFmt("[VDAudioIn] TVDAudioIn.CaptureOneBlock Error=VDERR_ERROR_IN_WAVEINADDBUFFER %d",
                    VDERR_ERROR_IN_WAVEINADDBUFFER);
@@ -131,6 +130,14 @@ bool TVDAudioIn::CaptureOneBlock()
     return true;
 }
 
+bool TVDAudioIn::QueueAllBlocks(platform::CaptureStream &device)
+{
+    while (FQueuedCount < CaptureCount)
+        if (!CaptureOneBlock(device))
+            return false;
+    return true;
+}
+
 int TVDAudioIn::DoRead(void *buffer, int length)
 {
     if (buffer && length < CaptureSize) {
@@ -139,42 +146,47 @@ int TVDAudioIn::DoRead(void *buffer, int length)
                    CaptureSize);
         return -1;
     }
-    int recorded = 0;
-    {
-        QMutexLocker device(&FDeviceLock);
-        while (StateOf(FWaveHdrTailIdx) != hdRecorded) {
-            const TVDEvent::TWaitResult result =
-                IsOpen() ? FWaveInDataEvent.WaitFor(BlockWaitMs()) : TVDEvent::wrSignaled;
-            if (!IsOpen()) {
+    const quint64 session = FDevice.Current();
+    for (bool waited = false;; waited = true) {
+        {
+            const auto device = FDevice.Step(session);
+            if (!device || !IsOpen()) {
                 SetErrorOnce(VDERR_NOT_OPENED_STATE);
                 return -1;
             }
-            if (result == TVDEvent::wrAbandoned || result == TVDEvent::wrTimeout) {
-                WaitFailed(result, "[VDAudioIn] TVDAudioIn.DoRead");
-                return -1;
+            if (StateOf(FWaveHdrTailIdx) == hdRecorded) {
+                const int recorded = TakeRecordedBlock(buffer);
+                return QueueAllBlocks(*device) ? recorded : -1;
             }
-            if (result == TVDEvent::wrSignaled && StateOf(FWaveHdrTailIdx) != hdRecorded) {
+            if (waited) {
                 SetErrorOnce(VDERR_NOT_OPENED_STATE);
-                VDTrace(QStringLiteral("[VDAudioIn] TVDAudioIn.DoRead Error=VDERR_NOT_OPENED_STATE(may be PreClose is called)"));
+                VDTrace(QStringLiteral(
+                    "[VDAudioIn] TVDAudioIn.DoRead Error=VDERR_NOT_OPENED_STATE(may be PreClose is called)"));
                 VDTraceFmt("[VDAudioIn] FWaveHdrHeadIdx(%d) FWaveHdrTailIdx(%d) dwFlags(0x%x)", FWaveHdrHeadIdx,
                            FWaveHdrTailIdx, unsigned(StateOf(FWaveHdrTailIdx)));
                 return -1;
             }
         }
-        QMutexLocker guard(&FHeaderLock);
-        TSlot &slot = FSlots[size_t(FWaveHdrTailIdx)];
-        recorded = slot.Recorded;
-        if (buffer)
-            std::memcpy(buffer, slot.Buffer.constData(), size_t(recorded));
-        --FQueuedCount;
-        FQueuedBytes -= recorded;
-        slot.State = hdFree;
-        slot.Recorded = 0;
-        FWaveHdrTailIdx = (FWaveHdrTailIdx + 1) % CaptureCount;
-    }
-    while (FQueuedCount < CaptureCount)
-        if (!CaptureOneBlock())
+        const TVDEvent::TWaitResult result = FWaveInDataEvent.WaitFor(BlockWaitMs());
+        if (result != TVDEvent::wrSignaled) {
+            WaitFailed(result, "[VDAudioIn] TVDAudioIn.DoRead");
             return -1;
+        }
+    }
+}
+
+int TVDAudioIn::TakeRecordedBlock(void *buffer)
+{
+    QMutexLocker guard(&FHeaderLock);
+    TSlot &slot = FSlots[size_t(FWaveHdrTailIdx)];
+    const int recorded = slot.Recorded;
+    if (buffer)
+        std::memcpy(buffer, slot.Buffer.constData(), size_t(recorded));
+    --FQueuedCount;
+    FQueuedBytes -= recorded;
+    slot.State = hdFree;
+    slot.Recorded = 0;
+    FWaveHdrTailIdx = (FWaveHdrTailIdx + 1) % CaptureCount;
     return recorded;
 }
 
@@ -191,10 +203,9 @@ void TVDAudioIn::GetQueueState(int &count, int &bytes)
     bytes = FQueuedBytes;
 }
 
+// Runs once the device is gone: no callback or step reaches the slots any more.
 void TVDAudioIn::ReleaseSlots()
 {
-    QMutexLocker device(&FDeviceLock); // a reader woken by the close has left by now
-    FDevice.reset();
     QMutexLocker guard(&FHeaderLock);
     FSlots.clear();
     FQueuedCount = FQueuedBytes = 0;
@@ -203,15 +214,11 @@ void TVDAudioIn::ReleaseSlots()
 
 bool TVDAudioIn::DoClose()
 {
-    FWaveInDataEvent.SetEvent(); // wakes a reader waiting for a block
-    if (!FDevice) {
-        ReleaseSlots();
-        return true;
-    }
-    static const TDeviceClose names{VDERR_ERROR_IN_WAVEINRESET, "[VDAudioIn] TVDAudioIn.DoClose Error=VDERR_ERROR_IN_WAVEINRESET",
-                                    VDERR_ERROR_IN_WAVEINCLOSE, "[VDAudioIn] TVDAudioIn.DoClose Error=VDERR_ERROR_IN_WAVEINCLOSE",
-                                    "[VDAudioIn] TVDAudioIn.DoClose"};
-    if (!CloseDevice([this] { return FDevice->reset(); }, [this] { return FDevice->close(); }, FClosedEvent, names))
+    static const TDeviceClose names{
+        VDERR_ERROR_IN_WAVEINRESET, "[VDAudioIn] TVDAudioIn.DoClose Error=VDERR_ERROR_IN_WAVEINRESET",
+        VDERR_ERROR_IN_WAVEINCLOSE, "[VDAudioIn] TVDAudioIn.DoClose Error=VDERR_ERROR_IN_WAVEINCLOSE",
+        "[VDAudioIn] TVDAudioIn.DoClose"};
+    if (!CloseSession(FDevice, FWaveInDataEvent, FClosedEvent, names))
         return false;
     ReleaseSlots();
     return true;

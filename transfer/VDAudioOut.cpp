@@ -4,12 +4,14 @@
 
 #include <cstring>
 
-TVDAudioOut::TVDAudioOut(platform::AudioStreams &streams, const QString &name) : TVDAudio(&streams, name) {}
+TVDAudioOut::TVDAudioOut(platform::AudioStreams &streams, const QString &name)
+    : TVDAudio(&streams, name)
+{}
 
 TVDAudioOut::~TVDAudioOut()
 {
     CloseBeforeDestroy();
-    FDevice.reset();
+    FDevice.Release();
 }
 
 int TVDAudioOut::GetDeviceCount() const
@@ -30,20 +32,29 @@ bool TVDAudioOut::DoOpen()
         DoClose();
         return false;
     }
-    FSlots.assign(size_t(std::max(RenderCount, 0)), TSlot{});
-    FQueuedCount = FQueuedBytes = 0;
+    {
+        QMutexLocker guard(&FHeaderLock);
+        FSlots.assign(size_t(std::max(RenderCount, 0)), TSlot{});
+        FQueuedCount = FQueuedBytes = 0;
+    }
     FBufferDone.ResetEvent();
     FClosedEvent.ResetEvent();
     platform::PlaybackEvents events;
-    events.played = [this](int tag) { BlockPlayed(tag); };
-    events.closed = [this] { FClosedEvent.SetEvent(); };
-    FDevice = FStreams->openPlayback(AudioFormat.ToPcm(), DeviceID, std::move(events));
-    if (!FDevice) {
+    events.played = [this](int tag) {
+        BlockPlayed(tag);
+    };
+    events.closed = [this] {
+        FClosedEvent.SetEvent();
+    };
+    std::unique_ptr<platform::PlaybackStream> device =
+        FStreams->openPlayback(AudioFormat.ToPcm(), DeviceID, std::move(events));
+    if (!device) {
         SetErrorOnce(VDERR_ERROR_IN_WAVEOUTOPEN);
         VDTraceFmt("[VDAudioOut] TVDAudioOut.DoOpen Error=VDERR_ERROR_IN_WAVEOUTOPEN %d", DeviceID);
         DoClose();
         return false;
     }
+    FDevice.Attach(std::move(device));
     return true;
 }
 
@@ -81,7 +92,6 @@ int TVDAudioOut::ClearRenderedBuffer()
 
 void TVDAudioOut::GetQueueState(int &count, int &bytes)
 {
-    QMutexLocker device(&FDeviceLock);
     ClearRenderedBuffer();
     QMutexLocker guard(&FHeaderLock);
     count = FQueuedCount;
@@ -101,26 +111,33 @@ int TVDAudioOut::DoWrite(const void *buffer, int length)
         VDTrace(QStringLiteral("[VDAudioOut] TVDAudioOut.DoWrite Error=VDERR_SIZE_MUST_BE_OVER_ZERO"));
         return -1;
     }
-    QMutexLocker device(&FDeviceLock);
-    int index = ClearRenderedBuffer();
-    if (index < 0) {
-        const TVDEvent::TWaitResult result =
-            IsOpen() ? FBufferDone.WaitFor(BlockWaitMs()) : TVDEvent::wrSignaled;
-        if (!IsOpen()) {
-            SetErrorOnce(VDERR_NOT_OPENED_STATE);
-            return -1;
+    const quint64 session = FDevice.Current();
+    for (bool waited = false;; waited = true) {
+        {
+            const auto device = FDevice.Step(session);
+            if (!device || !IsOpen()) {
+                SetErrorOnce(VDERR_NOT_OPENED_STATE);
+                return -1;
+            }
+            if (const int index = ClearRenderedBuffer(); index >= 0)
+                return QueueBlock(*device, index, buffer, length);
+            if (waited) {
+                SetErrorOnce(VDERR_NOT_OPENED_STATE);
+                VDTrace(QStringLiteral(
+                    "[VDAudioOut] TVDAudioOut.DoWrite Error=VDERR_NOT_OPENED_STATE(may be PreClose is called)"));
+                return -1;
+            }
         }
+        const TVDEvent::TWaitResult result = FBufferDone.WaitFor(BlockWaitMs());
         if (result != TVDEvent::wrSignaled) {
             WaitFailed(result, "[VDAudioOut] TVDAudioOut.DoWrite");
             return -1;
         }
-        index = ClearRenderedBuffer();
-        if (index < 0) {
-            SetErrorOnce(VDERR_NOT_OPENED_STATE);
-            VDTrace(QStringLiteral("[VDAudioOut] TVDAudioOut.DoWrite Error=VDERR_NOT_OPENED_STATE(may be PreClose is called)"));
-            return -1;
-        }
     }
+}
+
+int TVDAudioOut::QueueBlock(platform::PlaybackStream &device, int index, const void *buffer, int length)
+{
     TSlot &slot = FSlots[size_t(index)];
     if (slot.Buffer.size() < length)
         slot.Buffer = QByteArray(length, Qt::Uninitialized);
@@ -135,7 +152,7 @@ int TVDAudioOut::DoWrite(const void *buffer, int length)
             FBufferDone.ResetEvent(); // the next writer waits for a played block
     }
     const QByteArray block = slot.Buffer.size() == length ? slot.Buffer : slot.Buffer.left(length);
-    if (!FDevice->write(index, block)) {
+    if (!device.write(index, block)) {
         SetErrorOnce(VDERR_ERROR_IN_WAVEOUTWRITE);
         VDTrace(QStringLiteral("[VDAudioOut] TVDAudioOut.DoWrite Error=VDERR_ERROR_IN_WAVEOUTWRITE"));
         QMutexLocker guard(&FHeaderLock);
@@ -147,10 +164,9 @@ int TVDAudioOut::DoWrite(const void *buffer, int length)
     return length;
 }
 
+// Runs once the device is gone: no callback or step reaches the slots any more.
 void TVDAudioOut::ReleaseSlots()
 {
-    QMutexLocker device(&FDeviceLock); // a writer woken by the close has left by now
-    FDevice.reset();                   // its last callbacks run here
     QMutexLocker guard(&FHeaderLock);
     FSlots.clear();
     FQueuedCount = FQueuedBytes = 0;
@@ -158,15 +174,11 @@ void TVDAudioOut::ReleaseSlots()
 
 bool TVDAudioOut::DoClose()
 {
-    FBufferDone.SetEvent(); // wakes a writer waiting for a block
-    if (!FDevice) {
-        ReleaseSlots();
-        return true;
-    }
-    static const TDeviceClose names{VDERR_ERROR_IN_WAVEOUTRESET, "[VDAudioOut] TVDAudioOut.DoClose Error=VDERR_ERROR_IN_WAVEOUTRESET",
-                                    VDERR_ERROR_IN_WAVEOUTCLOSE, "[VDAudioOut] TVDAudioOut.DoClose Error=VDERR_ERROR_IN_WAVEOUTCLOSE",
-                                    "[VDAudioOut] TVDAudioOut.DoClose"};
-    if (!CloseDevice([this] { return FDevice->reset(); }, [this] { return FDevice->close(); }, FClosedEvent, names)) {
+    static const TDeviceClose names{
+        VDERR_ERROR_IN_WAVEOUTRESET, "[VDAudioOut] TVDAudioOut.DoClose Error=VDERR_ERROR_IN_WAVEOUTRESET",
+        VDERR_ERROR_IN_WAVEOUTCLOSE, "[VDAudioOut] TVDAudioOut.DoClose Error=VDERR_ERROR_IN_WAVEOUTCLOSE",
+        "[VDAudioOut] TVDAudioOut.DoClose"};
+    if (!CloseSession(FDevice, FBufferDone, FClosedEvent, names)) {
         VDTrace(QStringLiteral("[VDAudioOut] TVDAudioOut.DoClose failed"));
         return false;
     }
@@ -177,10 +189,11 @@ bool TVDAudioOut::DoClose()
 void TVDAudioOut::SetVolume(int level)
 {
     QMutexLocker guard(&FObjectLock);
-    if (!IsOpen() || !FDevice)
+    const auto device = FDevice.Step();
+    if (!device || !IsOpen())
         return; // the device's volume exists only while it is open
     quint32 leftRight = 0;
-    if (!FDevice->volume(leftRight))
+    if (!device->volume(leftRight))
         return;
     const quint32 w = LevelToVolume(level);
     const quint32 left = leftRight & 0xFFFF, right = leftRight >> 16;
@@ -189,19 +202,15 @@ void TVDAudioOut::SetVolume(int level)
         newLeft = w * left / right; // the channels keep their ratio
     else if (left > right)
         newRight = w * right / left;
-    FDevice->setVolume((newRight << 16) | newLeft);
+    device->setVolume((newRight << 16) | newLeft);
 }
 
 int TVDAudioOut::GetVolume()
 {
     QMutexLocker guard(&FObjectLock);
-    quint32 volume = 0;
-    quint32 leftRight = 0;
-    if (IsOpen() && FDevice) {
-        if (FDevice->volume(leftRight))
-            volume = std::max(leftRight & 0xFFFF, leftRight >> 16);
-    } else {
-        volume = MixerGetVolume(platform::AudioDirection::Playback);
+    if (const auto device = FDevice.Step(); device && IsOpen()) {
+        quint32 leftRight = 0;
+        return VolumeToLevel(device->volume(leftRight) ? std::max(leftRight & 0xFFFF, leftRight >> 16) : 0);
     }
-    return VolumeToLevel(volume);
+    return VolumeToLevel(MixerGetVolume(platform::AudioDirection::Playback));
 }

@@ -1,9 +1,9 @@
 // Wave-out and wave-in over fake devices: blocks in flight, waits that give up or are woken by a
 // close, the nil-buffer read, the Ok events on the device's thread, and the volume arithmetic.
 
+#include "transfer/VDAudioDevice.h"
 #include "VDTraceCatcher.h"
 #include "fakes/FakeAudioStreams.h"
-#include "transfer/VDAudioDevice.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -21,7 +21,8 @@ QByteArray ToneFrom(qint64 first, int samples)
 {
     QByteArray pcm(samples * 2, '\0');
     for (int i = 0; i < samples; ++i)
-        qToLittleEndian(qint16(0.5 * std::sin(2 * M_PI * 440.0 * double(first + i) / 8000) * 32767), pcm.data() + 2 * i);
+        qToLittleEndian(qint16(0.5 * std::sin(2 * M_PI * 440.0 * double(first + i) / 8000) * 32767),
+                        pcm.data() + 2 * i);
     return pcm;
 }
 
@@ -63,7 +64,8 @@ TEST(VDAudioDevice, StateTableOfTheDevices)
     EXPECT_EQ(out.GetLastError(), VDERR_SIZE_MUST_BE_OVER_ZERO);
     EXPECT_EQ(in.Read(buffer, 100), -1);
     EXPECT_EQ(in.GetLastError(), VDERR_NOT_ENOUGH_LENGTH);
-    EXPECT_TRUE(trace.Has(QStringLiteral("[VDAudioIn] TVDAudioIn.DoRead Error=VDERR_NOT_ENOUGH_LENGTH Len=100 FCaptureSize=16000")));
+    EXPECT_TRUE(trace.Has(
+        QStringLiteral("[VDAudioIn] TVDAudioIn.DoRead Error=VDERR_NOT_ENOUGH_LENGTH Len=100 FCaptureSize=16000")));
     // A failure inside an operation keeps the first code; the state checks always store theirs.
     EXPECT_EQ(in.Read(buffer, 200), -1);
     EXPECT_EQ(in.GetLastError(), VDERR_NOT_ENOUGH_LENGTH);
@@ -303,3 +305,92 @@ TEST(VDAudioDevice, VolumeKeepsTheChannelRatio)
     EXPECT_EQ(in.GetVolume(), 0);
     EXPECT_TRUE(trace.Has(QStringLiteral("[VDAudio] TVDAudio.MixerGetVolume mixerGetControlDetails return")));
 }
+
+namespace {
+
+enum class DeviceKind { Capture, Playback };
+
+// One device of either kind as the race below uses it: one block read or written.
+struct RacedDevice
+{
+    static constexpr int Block = 32;
+    RacedDevice(DeviceKind kind, FakeAudioStreams &machine)
+        : in(machine)
+        , out(machine)
+        , kind(kind)
+    {
+        in.CaptureSize = Block;
+    }
+    TVDAudio &device() { return kind == DeviceKind::Capture ? static_cast<TVDAudio &>(in) : out; }
+    int Use(char *buffer) { return kind == DeviceKind::Capture ? in.Read(buffer, Block) : out.Write(buffer, Block); }
+
+    TVDAudioIn in;
+    TVDAudioOut out;
+    DeviceKind kind;
+};
+
+} // namespace
+
+// A worker reads or writes blocks and sets the level without pause while the owner opens and
+// closes the device: each of its calls finishes on the open device or answers 8008, none touches
+// a device or a block that is gone, and no close waits long for it.
+class VDAudioDeviceRace : public testing::TestWithParam<DeviceKind>
+{};
+
+TEST_P(VDAudioDeviceRace, CloseWhileAWorkerUsesTheDevice)
+{
+    FakeAudioStreams machine;
+    RacedDevice raced(GetParam(), machine);
+    TVDAudio &device = raced.device();
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0}, strange{0};
+    std::thread worker([&] {
+        char buffer[RacedDevice::Block] = {};
+        for (int call = 0; !stop; ++call) {
+            const int result = raced.Use(buffer);
+            if (result == RacedDevice::Block)
+                ++blocks;
+            else if (result != -1)
+                ++strange;
+            if (call % 8 == 0) { // the level calls wait for a close; most calls must not
+                device.SetVolume(call % 11);
+                device.GetVolume();
+            }
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    qint64 longestClose = 0;
+    int rounds = 0, failedOpens = 0, failedCloses = 0;
+    for (; rounds < 400 && clock.elapsed() < 4000; ++rounds) {
+        if (!device.Open()) {
+            ++failedOpens;
+            break;
+        }
+        // The worker is inside its loop on this device when the close comes.
+        const int before = blocks;
+        WaitUntil([&] { return blocks > before; }, 1000);
+        QElapsedTimer closing;
+        closing.start();
+        if (!device.Close()) {
+            ++failedCloses;
+            break;
+        }
+        longestClose = std::max(longestClose, closing.elapsed());
+        QMutexLocker guard(&machine.lock);
+        machine.played.clear();
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(failedOpens, 0);
+    EXPECT_EQ(failedCloses, 0);
+    EXPECT_GE(rounds, 100);
+    EXPECT_GT(blocks, rounds);
+    EXPECT_EQ(strange, 0);
+    EXPECT_LT(longestClose, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VDAudioDeviceRace, testing::Values(DeviceKind::Capture, DeviceKind::Playback),
+                         [](const testing::TestParamInfo<DeviceKind> &info) {
+                             return info.param == DeviceKind::Capture ? "Capture" : "Playback";
+                         });
