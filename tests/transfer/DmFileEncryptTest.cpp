@@ -139,6 +139,8 @@ TEST_F(FileEncrypt, FailuresCarryTheirTextAndLeaveNoFileUnderTheTargetName)
     const QString target = path(QStringLiteral("t.out"));
     writeFile(path(QStringLiteral("short.enc1")), QByteArray(23, 'x'));
     writeFile(path(QStringLiteral("plain")), "abc");
+    writeFile(path(QStringLiteral("long.enc1")), QByteArray(24 + 3 * TDmFileEncrypt::PieceBytes, 'y'));
+    int asked = 0; // a stop asked for once the first piece is through
 
     const struct
     {
@@ -155,6 +157,8 @@ TEST_F(FileEncrypt, FailuresCarryTheirTextAndLeaveNoFileUnderTheTargetName)
          QStringLiteral("Undefined Encrypt Type : ") + target},
         {[&] { module.DecryptFile(1, "p", path("short.enc1"), target, failed, result); },
          QStringLiteral("Stream read error : ") + target},
+        {[&] { module.DecryptFile(1, "p", path("long.enc1"), target, failed, result, [&] { return asked++ > 0; }); },
+         QStringLiteral("Cancelled : ") + target},
         {[&] { module.DecryptFile(1, "p", path("plain"), path("no/such/dir/t.out"), failed, result); }, QString()},
     };
     for (const auto &c : cases) {
@@ -167,7 +171,8 @@ TEST_F(FileEncrypt, FailuresCarryTheirTextAndLeaveNoFileUnderTheTargetName)
         else
             EXPECT_TRUE(result.endsWith(QStringLiteral(" : ") + path("no/such/dir/t.out"))) << result.toStdString();
     }
-    EXPECT_EQ(files(), (QStringList{"plain", "short.enc1"}));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(files(), (QStringList{"long.enc1", "plain", "short.enc1"}));
 
     // Type 0 writes nothing and hands back the file it was given.
     module.EncryptFile(0, "p", path("plain"), target, failed, result);
@@ -186,12 +191,17 @@ TEST(FileEncryptNames, TypesExtensionsAndPasswordsFromNames)
         quint8 type;
         const char *password;
     } names[] = {
-        {"id_CODE(0).enc1", 1, "CODE"}, {"a_b_c(2).ENC1", 1, "c"},
-        {"a_xyz.enc1", 1, "xyz.enc1"},  {"nounderscore(1).enc1", 1, ""},
-        {"a_b(1).txt", 0, ""},          {"dir.enc1/a_b", 0, ""},
-        {"C:\\x\\a_b(1).Enc1", 1, "b"}, {"", 0, ""},
+        {"id_CODE(0).enc1", 1, "CODE"},
+        {"a_b_c(2).ENC1", 1, "c"},
+        {"a_xyz.enc1", 1, "xyz.enc1"},
+        {"nounderscore(1).enc1", 1, ""},
+        {"a_b(1).txt", 0, ""},
+        {"dir.enc1/a_b", 0, ""},
+        {"C:\\x\\a_b(1).Enc1", 1, "b"},
+        {"", 0, ""},
         // The composer's names carry a random part with its own "_" inside the brackets.
-        {"kim_N20240303(Xy7_0).enc1", 1, "N20240303"}, {"kim_lee_CODE(a_b_1).enc1", 1, "CODE"},
+        {"kim_N20240303(Xy7_0).enc1", 1, "N20240303"},
+        {"kim_lee_CODE(a_b_1).enc1", 1, "CODE"},
         {"(x_1).enc1", 1, ""},
     };
     for (const auto &n : names) {
