@@ -98,8 +98,7 @@ void commit(QSaveFile &file)
 // Runs source through the chain into target in whole pieces; only the last may be partial. A
 // stop asked for before a piece ends the run as failed.
 template<typename Step>
-void streamThrough(QFile &source, QSaveFile &target, Step step, const std::function<void()> &pieceDone,
-                   const std::function<bool()> &stopRequested = {})
+void streamThrough(QFile &source, QSaveFile &target, Step step, const std::function<bool()> &stopRequested = {})
 {
     for (;;) {
         if (stopRequested && stopRequested())
@@ -110,8 +109,6 @@ void streamThrough(QFile &source, QSaveFile &target, Step step, const std::funct
         step(reinterpret_cast<quint8 *>(piece.data()), piece.size());
         writeAll(target, piece);
         WipeBytes(piece.data(), piece.size());
-        if (pieceDone)
-            pieceDone();
         if (piece.size() < TDmFileEncrypt::PieceBytes)
             return;
     }
@@ -167,8 +164,7 @@ void TDmFileEncrypt::EncryptFileRijndael(const QString &password, const QString 
         writeAll(target, salt);
         writeAll(target, iv);
         CbcChain chain(cipher, toBlock(iv));
-        streamThrough(
-            source, target, [&chain](quint8 *p, qsizetype n) { chain.Encrypt(p, n); }, PieceDone);
+        streamThrough(source, target, [&chain](quint8 *p, qsizetype n) { chain.Encrypt(p, n); });
         commit(target);
     } catch (const std::exception &e) {
         resultText = QString::fromStdString(e.what()) + QStringLiteral(" : ") + sourceFile;
@@ -204,8 +200,13 @@ void TDmFileEncrypt::DecryptFileRijndael(const QString &password, const QString 
         if (iv.size() != IvBytes)
             throw FileError(StreamReadError);
         CbcChain chain(cipher, toBlock(iv));
+        const auto stop = [&] {
+            if (BeforeDecipherPiece)
+                BeforeDecipherPiece();
+            return stopRequested && stopRequested();
+        };
         streamThrough(
-            source, target, [&chain](quint8 *p, qsizetype n) { chain.Decrypt(p, n); }, PieceDone, stopRequested);
+            source, target, [&chain](quint8 *p, qsizetype n) { chain.Decrypt(p, n); }, stop);
         commit(target);
     } catch (const std::exception &e) {
         resultText = QString::fromStdString(e.what()) + QStringLiteral(" : ") + targetFile;

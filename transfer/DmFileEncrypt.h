@@ -52,8 +52,8 @@ public:
 
     // Source of salt and vector bytes: the system's cryptographic generator; tests inject bytes.
     std::function<QByteArray(int count)> RandomBytes;
-    // Called after each piece went through the cipher, when set: tests slow a large file down.
-    std::function<void()> PieceDone;
+    // Called before each piece is deciphered, when set: tests slow a large file down.
+    std::function<void()> BeforeDecipherPiece;
 };
 
 // The program's one instance, created and freed by the main window; null while none.

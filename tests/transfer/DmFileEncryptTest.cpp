@@ -191,17 +191,12 @@ TEST(FileEncryptNames, TypesExtensionsAndPasswordsFromNames)
         quint8 type;
         const char *password;
     } names[] = {
-        {"id_CODE(0).enc1", 1, "CODE"},
-        {"a_b_c(2).ENC1", 1, "c"},
-        {"a_xyz.enc1", 1, "xyz.enc1"},
-        {"nounderscore(1).enc1", 1, ""},
-        {"a_b(1).txt", 0, ""},
-        {"dir.enc1/a_b", 0, ""},
-        {"C:\\x\\a_b(1).Enc1", 1, "b"},
-        {"", 0, ""},
+        {"id_CODE(0).enc1", 1, "CODE"}, {"a_b_c(2).ENC1", 1, "c"},
+        {"a_xyz.enc1", 1, "xyz.enc1"},  {"nounderscore(1).enc1", 1, ""},
+        {"a_b(1).txt", 0, ""},          {"dir.enc1/a_b", 0, ""},
+        {"C:\\x\\a_b(1).Enc1", 1, "b"}, {"", 0, ""},
         // The composer's names carry a random part with its own "_" inside the brackets.
-        {"kim_N20240303(Xy7_0).enc1", 1, "N20240303"},
-        {"kim_lee_CODE(a_b_1).enc1", 1, "CODE"},
+        {"kim_N20240303(Xy7_0).enc1", 1, "N20240303"}, {"kim_lee_CODE(a_b_1).enc1", 1, "CODE"},
         {"(x_1).enc1", 1, ""},
     };
     for (const auto &n : names) {

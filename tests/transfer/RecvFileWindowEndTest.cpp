@@ -80,7 +80,7 @@ TEST_F(FileWindowsTest, AWindowClosedWhileALargeFileDeciphersClosesAtOnceAndList
     ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000)) << qPrintable(send->StatusText());
     // The copies are made: from now on every piece deciphered takes a while (the big file some
     // ten seconds), as a file of several gigabytes does.
-    encrypt.PieceDone = [] {
+    encrypt.BeforeDecipherPiece = [] {
         QThread::msleep(20);
     };
     QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
