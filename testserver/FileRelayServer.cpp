@@ -81,12 +81,17 @@ void FileRelayServer::Forward(Client *from, QByteArray record)
         from->Socket->write(answer);
         return;
     }
+    if (from->Number == silenced_)
+        return;
+    const qint32 toNumber = qFromLittleEndian<qint32>(record.constData());
+    if (command == "RQF" && silenceFrom_ > 0 && ++requests_ >= silenceFrom_)
+        silenced_ = toNumber;
     if (command == "SDF") {
         ++dataRecords_;
         if (flipIn_ == dataRecords_)
             record[12] = char(record[12] ^ 0x5A);
     }
-    Client *to = clients_.value(qFromLittleEndian<qint32>(record.constData()));
+    Client *to = clients_.value(toNumber);
     if (to) {
         to->Socket->write(record);
         ++forwarded_;

@@ -33,6 +33,9 @@ public:
     void CutAfterDataRecords(int count) { cutAfter_ = count; }
     // Flips one byte in the data of that data record (1-based); 0 never.
     void FlipByteInDataRecord(int ordinal) { flipIn_ = ordinal; }
+    // From the count-th request (RQF) on, passes on nothing more from the side that was asked: the
+    // asking side hears only the relay's own keep-alive answers; 0 never.
+    void SilenceAnswersFromRequest(int count) { silenceFrom_ = count; }
     // Sends no number line at all, or this text instead of the number.
     void SetNumberLine(const QByteArray &line) { numberLine_ = line; }
 
@@ -62,6 +65,9 @@ private:
     int cutAfter_ = 0;
     int flipIn_ = 0;
     int dataRecords_ = 0;
+    int silenceFrom_ = 0;
+    int requests_ = 0;
+    qint32 silenced_ = -1; // the number whose records go nowhere
     int forwarded_ = 0;
     QByteArray numberLine_;
     bool numberLineSet_ = false;

@@ -28,6 +28,7 @@ struct FileError : std::runtime_error
 
 // The text the reading side reports when a file ends before its header does.
 const QString StreamReadError = QStringLiteral("Stream read error");
+const QString CancelledError = QStringLiteral("Cancelled");
 
 QByteArray systemRandomBytes(int count)
 {
@@ -94,10 +95,14 @@ void commit(QSaveFile &file)
         throw FileError(file.errorString());
 }
 
-// Runs source through the chain into target in whole pieces; only the last may be partial.
-template<typename Step> void streamThrough(QFile &source, QSaveFile &target, Step step)
+// Runs source through the chain into target in whole pieces; only the last may be partial. A
+// stop asked for before a piece ends the run as failed.
+template<typename Step>
+void streamThrough(QFile &source, QSaveFile &target, Step step, const std::function<bool()> &stopRequested = {})
 {
     for (;;) {
+        if (stopRequested && stopRequested())
+            throw FileError(CancelledError);
         QByteArray piece = readPiece(source, TDmFileEncrypt::PieceBytes);
         if (piece.isEmpty())
             return;
@@ -170,7 +175,8 @@ void TDmFileEncrypt::EncryptFileRijndael(const QString &password, const QString 
 }
 
 void TDmFileEncrypt::DecryptFileRijndael(const QString &password, const QString &encryptedFile,
-                                         const QString &targetFile, bool &failed, QString &resultText) const
+                                         const QString &targetFile, bool &failed, QString &resultText,
+                                         const std::function<bool()> &stopRequested) const
 {
     failed = true;
     resultText.clear();
@@ -194,7 +200,13 @@ void TDmFileEncrypt::DecryptFileRijndael(const QString &password, const QString 
         if (iv.size() != IvBytes)
             throw FileError(StreamReadError);
         CbcChain chain(cipher, toBlock(iv));
-        streamThrough(source, target, [&chain](quint8 *p, qsizetype n) { chain.Decrypt(p, n); });
+        const auto stop = [&] {
+            if (BeforeDecipherPiece)
+                BeforeDecipherPiece();
+            return stopRequested && stopRequested();
+        };
+        streamThrough(
+            source, target, [&chain](quint8 *p, qsizetype n) { chain.Decrypt(p, n); }, stop);
         commit(target);
     } catch (const std::exception &e) {
         resultText = QString::fromStdString(e.what()) + QStringLiteral(" : ") + targetFile;
@@ -222,7 +234,8 @@ void TDmFileEncrypt::EncryptFile(quint8 type, const QString &password, const QSt
 }
 
 void TDmFileEncrypt::DecryptFile(quint8 type, const QString &password, const QString &encryptedFile,
-                                 const QString &targetFile, bool &failed, QString &resultText) const
+                                 const QString &targetFile, bool &failed, QString &resultText,
+                                 const std::function<bool()> &stopRequested) const
 {
     switch (type) {
     case etNone:
@@ -230,7 +243,7 @@ void TDmFileEncrypt::DecryptFile(quint8 type, const QString &password, const QSt
         resultText = encryptedFile;
         return;
     case etRijndael:
-        DecryptFileRijndael(password, encryptedFile, targetFile, failed, resultText);
+        DecryptFileRijndael(password, encryptedFile, targetFile, failed, resultText, stopRequested);
         return;
     default:
         failed = true;

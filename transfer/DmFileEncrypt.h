@@ -33,13 +33,15 @@ public:
 
     void EncryptFileRijndael(const QString &password, const QString &sourceFile, const QString &targetFile,
                              bool &failed, QString &resultText) const;
+    // stopRequested, when set, is asked before each piece: true abandons the target (nothing is
+    // left under its name) and fails with "Cancelled".
     void DecryptFileRijndael(const QString &password, const QString &encryptedFile, const QString &targetFile,
-                             bool &failed, QString &resultText) const;
+                             bool &failed, QString &resultText, const std::function<bool()> &stopRequested = {}) const;
     // Type 0 writes nothing and hands back the given file; an unknown type fails.
     void EncryptFile(quint8 type, const QString &password, const QString &sourceFile, const QString &targetFile,
                      bool &failed, QString &resultText) const;
     void DecryptFile(quint8 type, const QString &password, const QString &encryptedFile, const QString &targetFile,
-                     bool &failed, QString &resultText) const;
+                     bool &failed, QString &resultText, const std::function<bool()> &stopRequested = {}) const;
 
     // The type whose extension is the last one of fileName's name part (ignoring case); 0 if none.
     static quint8 GetEncryptTypeByFileExt(const QString &fileName);
@@ -50,6 +52,8 @@ public:
 
     // Source of salt and vector bytes: the system's cryptographic generator; tests inject bytes.
     std::function<QByteArray(int count)> RandomBytes;
+    // Called before each piece is deciphered, when set: tests slow a large file down.
+    std::function<void()> BeforeDecipherPiece;
 };
 
 // The program's one instance, created and freed by the main window; null while none.

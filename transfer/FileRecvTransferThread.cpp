@@ -14,7 +14,7 @@
 TFileRecvTransferThread::TFileRecvTransferThread(QObject *owner, const QList<TFileTransferInfo> &files, bool isRelay,
                                                  bool isClient, std::unique_ptr<TPeerStream> connection)
     : TFileTransferThread(owner, files, isRelay, isClient, std::move(connection), SideRecv)
-    , FArrived(files.size(), false)
+    , FTargets(files)
 {}
 
 TFileRecvTransferThread::~TFileRecvTransferThread()
@@ -273,7 +273,9 @@ bool TFileRecvTransferThread::CheckCrc(qint32 index, const QString &path, bool u
         actualText = CrcText(FCrc.Value());
     } else {
         DoFileState(fsCrcCheck);
-        actualText = GetFileCRCText(path);
+        actualText = GetFileCRCText(path, [this] { return StopRequested(); });
+        if (StopRequested())
+            return false; // not read to its end: no verdict
     }
     quint32 actual = 0;
     ParseCrcText(actualText.toLatin1(), actual);
@@ -315,8 +317,14 @@ void TFileRecvTransferThread::FinishFile(qint32 index)
     bool failed = true;
     QString result = QStringLiteral("No encryption module");
     if (const TDmFileEncrypt *module = Encrypt())
-        module->DecryptFile(FEncryptType, FPassword, FDestPath, FSrcPath, failed, result);
+        module->DecryptFile(FEncryptType, FPassword, FDestPath, FSrcPath, failed, result,
+                            [this] { return StopRequested(); });
     QFile::remove(FDestPath);
+    if (failed && StopRequested()) {
+        // Left half deciphered: the file did not arrive, and nothing is wrong with it.
+        FEnded = true;
+        return;
+    }
     if (failed) {
         ++FFailures;
         DoFileState(fsDecryptFailed);
@@ -328,32 +336,46 @@ void TFileRecvTransferThread::FinishFile(qint32 index)
     DoFileState(fsDecrypted);
     MarkArrived(index);
     CheckCrc(index, FSrcPath, false);
+    if (StopRequested())
+        return;
     DoFileState(fsNone);
     RequestNext(index);
 }
 
+void TFileRecvTransferThread::SetTargets(const QList<TFileTransferInfo> &files)
+{
+    FFileList = files;
+    QMutexLocker locker(&FArrivedLock);
+    FTargets = files;
+    FArrived.clear();
+}
+
 void TFileRecvTransferThread::MarkArrived(qint32 index)
 {
-    FArrived[index] = true;
     ++FWritten;
+    QMutexLocker locker(&FArrivedLock);
+    FArrived.insert(index, FFileList.at(index));
 }
 
 QList<TFileTransferInfo> TFileRecvTransferThread::ArrivedFiles() const
 {
+    QMutexLocker locker(&FArrivedLock);
     // A folder above an arrived entry is there too, even when the sender no longer had it: the
     // history shows an entry only below its folder.
     QHash<qint64, qsizetype> folderAt;
-    for (qsizetype i = 0; i < FFileList.size(); ++i)
-        if (FFileList[i].Type == "D" && !FFileList[i].Path.isEmpty() && !folderAt.contains(FFileList[i].Index))
-            folderAt.insert(FFileList[i].Index, i);
-    QList<bool> keep = FArrived;
+    for (qsizetype i = 0; i < FTargets.size(); ++i)
+        if (FTargets[i].Type == "D" && !FTargets[i].Path.isEmpty() && !folderAt.contains(FTargets[i].Index))
+            folderAt.insert(FTargets[i].Index, i);
+    QList<bool> keep(FTargets.size(), false);
+    for (auto it = FArrived.cbegin(); it != FArrived.cend(); ++it)
+        keep[it.key()] = true;
     for (qsizetype i = keep.size() - 1; i >= 0; --i)
-        if (keep[i] && FFileList[i].ParentIndex >= 0 && folderAt.value(FFileList[i].ParentIndex, i) < i)
-            keep[folderAt.value(FFileList[i].ParentIndex)] = true;
+        if (keep[i] && FTargets[i].ParentIndex >= 0 && folderAt.value(FTargets[i].ParentIndex, i) < i)
+            keep[folderAt.value(FTargets[i].ParentIndex)] = true;
     QList<TFileTransferInfo> out;
-    for (qsizetype i = 0; i < FFileList.size(); ++i)
+    for (qsizetype i = 0; i < FTargets.size(); ++i)
         if (keep[i])
-            out << FFileList[i];
+            out << FArrived.value(i, FTargets[i]);
     return out;
 }
 

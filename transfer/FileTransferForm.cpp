@@ -75,7 +75,8 @@ void TFileTransferForm::WatchThread(TFileTransferThread *Thread)
     Thread->OnFileState = [this](int state, int index) {
         OnTransferFileState(state, index);
     };
-    // Reported from the thread that closed the connection.
+    // Handled at once on this thread, so that it comes before the end of the transfer the
+    // thread reports next (the row stored then sees its text); queued from any other thread.
     QPointer<TFileTransferForm> self(this);
     Thread->OnDisconnected = [self] {
         if (self)
@@ -85,7 +86,7 @@ void TFileTransferForm::WatchThread(TFileTransferThread *Thread)
                     if (self)
                         self->OnTransferDisconnected();
                 },
-                Qt::QueuedConnection);
+                Qt::AutoConnection);
     };
 }
 

@@ -227,12 +227,13 @@ bool TFileTransferThread::ReadNextRecord()
         if (r != TPeerStream::Result::Timeout) {
             if (State() == stRunning) {
                 PostLog(QStringLiteral("EVENT"), QStringLiteral("Disconnected"));
-                if (OnDisconnected && FOwner)
-                    QMetaObject::invokeMethod(FOwner.data(), OnDisconnected, Qt::QueuedConnection);
+                ReportDisconnected();
             }
             return false;
         }
-        if (FileUnderWay() && FSilence.elapsed() >= SilenceLimitMs()) {
+        if (AwaitsPeer() && FSilence.elapsed() >= SilenceLimitMs()) {
+            // The connection is given up: the owner learns it before the end of the transfer.
+            ReportDisconnected();
             Fail(QStringLiteral("Read time-out: no record for %1 s").arg(FSilence.elapsed() / 1000));
             return false;
         }
@@ -241,6 +242,12 @@ bool TFileTransferThread::ReadNextRecord()
         SendPacketData("PNG", 0, QByteArray());
     }
     return true;
+}
+
+void TFileTransferThread::ReportDisconnected()
+{
+    if (OnDisconnected && FOwner)
+        QMetaObject::invokeMethod(FOwner.data(), OnDisconnected, Qt::QueuedConnection);
 }
 
 qint64 TFileTransferThread::SilenceLimitMs() const

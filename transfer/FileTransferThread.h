@@ -21,6 +21,7 @@
 #include "transfer/PeerRecords.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -100,8 +101,8 @@ public:
     };
     enum : quint8 { SideSend = 0, SideRecv = 1 };
 
-    // A side that waits sends PNG this often; a file under way with no record for IdleLimitMs
-    // ends the transfer.
+    // A side that waits sends PNG this often; a peer that owes an answer and sends no record for
+    // IdleLimitMs ends the transfer.
     static constexpr int PingIntervalMs = 15000;
     static constexpr int IdleLimitMs = 60000;
     static constexpr int WriteTimeoutMs = 60000;
@@ -145,8 +146,8 @@ protected:
     // One turn before each read; false ends the loop.
     virtual bool BeforeRead() = 0;
     virtual void ProcessPacketData(const TPeerRecord &record) = 0;
-    // True while a file is under way (a silent peer then ends the transfer).
-    virtual bool FileUnderWay() const = 0;
+    // True while this side waits for the peer's answer (a silent peer then ends the transfer).
+    virtual bool AwaitsPeer() const = 0;
     // Bytes the peer may go through on its own before its next record.
     virtual qint64 PeerWorkBytes() const { return 0; }
 
@@ -160,6 +161,8 @@ protected:
     void DoFileState(int fileState);
     // Ends the transfer as failed, with an error line.
     void Fail(const QString &text);
+    // The owner stopped the transfer, or is destroying the thread: long work of this side ends.
+    bool StopRequested() const { return isInterruptionRequested() || State() != stRunning; }
     QString LogPrefix() const { return FIsRelay ? QStringLiteral("(GW) ") : QString(); }
     const TDmFileEncrypt *Encrypt() const;
 
@@ -186,6 +189,7 @@ private:
     // Collects the next record; false when the loop must end.
     bool ReadNextRecord();
     qint64 SilenceLimitMs() const;
+    void ReportDisconnected();
 
     mutable QMutex FLock;
     std::atomic<int> FState{stRunning};
@@ -212,7 +216,7 @@ protected:
     void ProcessPacketData(const TPeerRecord &record) override;
     // Also once the last block went, until the receiver asks for more or ends: a receiver that
     // leaves without FSF over a relay that keeps this side's connection open is silence.
-    bool FileUnderWay() const override { return FStream != nullptr || FAwaitingNext; }
+    bool AwaitsPeer() const override { return FStream != nullptr || FAwaitingNext; }
     // After the last block the receiver deciphers and checks an enciphered file, or finishes
     // summing the part it already had, before it asks for more.
     qint64 PeerWorkBytes() const override
@@ -254,17 +258,14 @@ public:
     void SetRenameOnConflict(bool value);
     void SetResume(bool resume, const QString &resumeFolder);
     // The entries with their target paths, before start.
-    void SetTargets(const QList<TFileTransferInfo> &files)
-    {
-        FFileList = files;
-        FArrived = QList<bool>(files.size(), false);
-    }
+    void SetTargets(const QList<TFileTransferInfo> &files);
     // Any file's CRC did not match, or a decryption failed.
     bool HadFailures() const { return FFailures > 0; }
     // Entries this side wrote nothing for (file state fsSkipped).
     int SkippedCount() const { return FSkipped; }
     // The entries that are there now (made, written, or found complete) with the folders above
-    // them, in list order; read it once the thread has finished.
+    // them, in list order. Any thread, at any time: a window that closes lists what arrived
+    // without waiting for the file under way.
     QList<TFileTransferInfo> ArrivedFiles() const;
 
     // The receiving side's handling of one record, for tests that drive it without a thread.
@@ -273,7 +274,9 @@ public:
 protected:
     bool BeforeRead() override;
     void ProcessPacketData(const TPeerRecord &record) override;
-    bool FileUnderWay() const override { return FInFile; }
+    // Running, this side only ever waits for the sender's answer to what it asked: the first
+    // request goes out before the first read, and every file, folder or end asks for the next.
+    bool AwaitsPeer() const override { return true; }
     qint64 PeerWorkBytes() const override;
 
 private:
@@ -302,8 +305,10 @@ private:
     TBlockWriter FWriter;
     int FFailures = 0;
     int FSkipped = 0;
-    int FWritten = 0;     // entries made or found complete
-    QList<bool> FArrived; // by position: which of them
+    int FWritten = 0; // entries made or found complete
+    mutable QMutex FArrivedLock;
+    QList<TFileTransferInfo> FTargets;            // the list as set before start
+    QHash<qsizetype, TFileTransferInfo> FArrived; // by position: which of them, as they arrived
     bool FEnded = false;
     bool FInFile = false;   // from RDF until the file's last block
     bool FDataSeen = false; // of the current file

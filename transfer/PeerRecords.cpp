@@ -149,13 +149,15 @@ bool ParseCrcText(const QByteArray &text, quint32 &crc)
     return ok;
 }
 
-QString GetFileCRCText(const QString &fileName)
+QString GetFileCRCText(const QString &fileName, const std::function<bool()> &stopRequested)
 {
     QFile file(fileName);
     TCrc32 crc;
     if (file.open(QIODevice::ReadOnly)) {
         QByteArray block(65521, '\0');
         for (;;) {
+            if (stopRequested && stopRequested())
+                return QString();
             const qint64 n = file.read(block.data(), block.size());
             if (n <= 0)
                 break;

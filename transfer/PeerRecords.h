@@ -11,6 +11,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <utility>
@@ -134,5 +135,6 @@ private:
 QString CrcText(quint32 crc);
 // The text back to a number; false when it is not hexadecimal of at most 8 digits.
 bool ParseCrcText(const QByteArray &text, quint32 &crc);
-// The CRC text of a file, read in blocks of 65,521 bytes.
-QString GetFileCRCText(const QString &fileName);
+// The CRC text of a file, read in blocks of 65,521 bytes. stopRequested, when set, is asked
+// before each block: true ends the read, and the text is then of no use.
+QString GetFileCRCText(const QString &fileName, const std::function<bool()> &stopRequested = {});

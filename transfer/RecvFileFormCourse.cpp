@@ -389,8 +389,8 @@ void TFrm_RecvFile::SaveHistory(const QString &State, const QString &Note)
     save.TotalFileSize = FTotalSize;
     // Only what is there: the thread's entries carry the sizes and CRC texts it learnt. A
     // transfer that never started lists nothing; what was skipped is named in the row's text.
-    const TFileRecvTransferThread *thread = FController->RecvThread();
-    if (thread && thread->isFinished())
+    // Read while the thread may still be ending a file: that file is not there.
+    if (const TFileRecvTransferThread *thread = FController->RecvThread())
         save.Files = thread->ArrivedFiles();
     save.SendDate = ServerTimeText();
     save.State = State;

@@ -139,6 +139,8 @@ TEST_F(FileEncrypt, FailuresCarryTheirTextAndLeaveNoFileUnderTheTargetName)
     const QString target = path(QStringLiteral("t.out"));
     writeFile(path(QStringLiteral("short.enc1")), QByteArray(23, 'x'));
     writeFile(path(QStringLiteral("plain")), "abc");
+    writeFile(path(QStringLiteral("long.enc1")), QByteArray(24 + 3 * TDmFileEncrypt::PieceBytes, 'y'));
+    int asked = 0; // a stop asked for once the first piece is through
 
     const struct
     {
@@ -155,6 +157,8 @@ TEST_F(FileEncrypt, FailuresCarryTheirTextAndLeaveNoFileUnderTheTargetName)
          QStringLiteral("Undefined Encrypt Type : ") + target},
         {[&] { module.DecryptFile(1, "p", path("short.enc1"), target, failed, result); },
          QStringLiteral("Stream read error : ") + target},
+        {[&] { module.DecryptFile(1, "p", path("long.enc1"), target, failed, result, [&] { return asked++ > 0; }); },
+         QStringLiteral("Cancelled : ") + target},
         {[&] { module.DecryptFile(1, "p", path("plain"), path("no/such/dir/t.out"), failed, result); }, QString()},
     };
     for (const auto &c : cases) {
@@ -167,7 +171,8 @@ TEST_F(FileEncrypt, FailuresCarryTheirTextAndLeaveNoFileUnderTheTargetName)
         else
             EXPECT_TRUE(result.endsWith(QStringLiteral(" : ") + path("no/such/dir/t.out"))) << result.toStdString();
     }
-    EXPECT_EQ(files(), (QStringList{"plain", "short.enc1"}));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(files(), (QStringList{"long.enc1", "plain", "short.enc1"}));
 
     // Type 0 writes nothing and hands back the file it was given.
     module.EncryptFile(0, "p", path("plain"), target, failed, result);

@@ -17,8 +17,12 @@ class TextHistory : public RecordingHistory
 {
 public:
     QList<TFileSave> Received;
+    // Called as a received transfer's row is stored (what the window shows then).
+    std::function<void()> OnReceived;
     bool SaveInRecvFile(const TFileSave &t) override
     {
+        if (OnReceived)
+            OnReceived();
         Received << t;
         return RecordingHistory::SaveInRecvFile(t);
     }
