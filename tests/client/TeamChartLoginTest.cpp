@@ -98,7 +98,7 @@ TEST_F(TeamChartLogin, ADemoUserSeesHerOrganisationAndSwitchesToAnother)
     ASSERT_TRUE(current.isValid());
     ASSERT_NE(Model()->GroupAt(current), nullptr);
     EXPECT_EQ(Model()->GroupAt(current)->GroupID(), "D01");
-    const QModelIndexList kims = Model()->IndexesOfPerson("kim");
+    const QModelIndexList kims = Model()->IndexesOfPerson("ORG1.kim");
     ASSERT_EQ(kims.size(), 1);
     EXPECT_EQ(kims[0].parent(), current);
     EXPECT_TRUE(window->TeamChart()->isVisible()) << "the tab shows after login";
@@ -170,7 +170,7 @@ TEST_F(TeamChartLogin, TheChartWidgetLoadsAnotherOrganisationIntoItsOwnCopies)
     EXPECT_EQ(widget->TV_Team->topLevelItemCount(), 0);
     EXPECT_FALSE(SsSent("BSN  1 ORG2"));
     widget->spSkinComboBox_TopClass->setCurrentIndex(0);
-    ASSERT_TRUE(spinUntil([&] { return treeShown() && widget->FindItem("kim", false); }));
+    ASSERT_TRUE(spinUntil([&] { return treeShown() && widget->FindItem("ORG1.kim", false); }));
 
     ServeSecondOrganisation();
     widget->spSkinComboBox_TopClass->setCurrentIndex(1);
@@ -221,7 +221,7 @@ TEST_F(TeamChartLogin, AnotherWindowLoadsTheChartIntoItsOwnLists)
     ASSERT_TRUE(spinUntil([&] { return got.Size >= 0; }));
     ASSERT_TRUE(window->CheckTeamMemberFile(got.File, got.Size));
     ASSERT_TRUE(window->ParseTeamMember(got.File, "ORG1", false, buddies));
-    EXPECT_NE(buddies.FindBuddy("kim", "-1", KindSet({3})), nullptr);
+    EXPECT_NE(buddies.FindBuddy("ORG1.kim", "-1", KindSet({3})), nullptr);
     EXPECT_FALSE(QFile::exists(got.File)) << "the zip goes after the parse";
     EXPECT_EQ(UserInfo->GroupList().Count(), ownGroups);
     EXPECT_EQ(UserInfo->BuddyList().Count(), ownBuddies);

@@ -38,14 +38,14 @@ public:
                  const QByteArray &session, const QByteArray &subCode) override
     {
         LoginMainWindow::SendAUC(code, to, kind, data, session, subCode);
-        Relay(to, SessionCommandLine("AUC", {code, "lee", to, kind, data, session, subCode}));
+        Relay(to, SessionCommandLine("AUC", {code, DemoIds("lee"), to, kind, data, session, subCode}));
     }
     void SendIPI(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
                  const QByteArray &session, const QByteArray &addresses, const QByteArray &outsideAddress,
                  const QByteArray &port, bool isSenderSide) override
     {
         LoginMainWindow::SendIPI(code, to, kind, service, session, addresses, outsideAddress, port, isSenderSide);
-        Relay(to, SessionCommandLine("IPI", {code, "lee", to, kind, service, session, addresses, outsideAddress, port,
+        Relay(to, SessionCommandLine("IPI", {code, DemoIds("lee"), to, kind, service, session, addresses, outsideAddress, port,
                                              isSenderSide ? QByteArray() : QByteArray("1")}));
     }
     void ReceiveAUC(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
@@ -102,6 +102,7 @@ protected:
         lee.user.EncPassword = QString::fromUtf8(TestPasswordForm);
         lee.main.Relay = [this](const QByteArray &to, const QByteArray &line) { lee.Relay(to, line); };
         ASSERT_TRUE(lee.Login(address));
+        leeMs.User.UserID = DemoId("lee");
         leeMs.Pool.TrustServer(address, TCSocket_CT_MS::DefaultPort);
         for (FakeAudioStreams *a : {&kimAudio, &leeAudio}) {
             a->realTimeCapture = true;
@@ -140,8 +141,8 @@ protected:
         };
         leeChat = new TFrm_Dialog(nullptr, leeContext, false, false);
         leeChat->SessionCode = session;
-        TBuddyInfo kim = Buddy("lee"); // a record of the right shape, made kim's
-        kim.SetUID("kim");
+        TBuddyInfo kim = Buddy(DemoIds("lee")); // a record of the right shape, made kim's
+        kim.SetUID(DemoIds("kim"));
         kim.SetRealID("kim");
         kim.SetName(Cp949::fromUnicode(UserInfo->UserName));
         kim.SetStatusCode("ONL");
@@ -165,8 +166,8 @@ protected:
 
 TEST_F(VideoCallOnLoopback, KimCallsLeeBothSidesConnectAndKimsCloseButtonEndsItForBoth)
 {
-    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Buddy("lee").StatusCode()); }, 5000));
-    auto *chat = qobject_cast<TFrm_Dialog *>(window->OpenDialogWindow({Buddy("lee")}).Window);
+    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Buddy(DemoIds("lee")).StatusCode()); }, 5000));
+    auto *chat = qobject_cast<TFrm_Dialog *>(window->OpenDialogWindow({Buddy(DemoIds("lee"))}).Window);
     ASSERT_NE(chat, nullptr);
     ASSERT_TRUE(spinUntil([&] { return !chat->SessionCode.isEmpty(); }, 5000));
     const QByteArray session = chat->SessionCode;
@@ -183,7 +184,7 @@ TEST_F(VideoCallOnLoopback, KimCallsLeeBothSidesConnectAndKimsCloseButtonEndsItF
     ASSERT_NE(kimCall, nullptr);
     ASSERT_NE(leeCall, nullptr);
     EXPECT_TRUE(kimCall->isVisible() && leeCall->isVisible());
-    EXPECT_TRUE(spinUntil([&] { return lee.main.CountCalls(QStringLiteral("^ReceiveIPI 2 kim lee 4  ")) == 1; }, 10000))
+    EXPECT_TRUE(spinUntil([&] { return lee.main.CountCalls(DemoIds(QStringLiteral("^ReceiveIPI 2 kim lee 4  "))) == 1; }, 10000))
         << "kim's IPI reached lee";
     EXPECT_EQ(leeChat->PeerPublicAddress, UserInfo->PublicIP);
     EXPECT_TRUE(ViewText(leeChat).contains(QStringLiteral(" 님이 화상대화를 요청했습니다.")));
@@ -194,7 +195,7 @@ TEST_F(VideoCallOnLoopback, KimCallsLeeBothSidesConnectAndKimsCloseButtonEndsItF
         [&] { return kimCall->Call().VoiceChannel().Connected() && leeCall->Call().VoiceChannel().Connected(); },
         15000));
     EXPECT_TRUE(spinUntil(
-        [&] { return lee.main.CountCalls(QStringLiteral("^ReceiveAUC 1 kim lee 10 .*VOICE_P2P_COMMAND")) > 0; },
+        [&] { return lee.main.CountCalls(DemoIds(QStringLiteral("^ReceiveAUC 1 kim lee 10 .*VOICE_P2P_COMMAND"))) > 0; },
         5000));
 
     // kim's close button ends the call on both sides.
