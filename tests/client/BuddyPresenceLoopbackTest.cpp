@@ -7,13 +7,13 @@
 #include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeModel.h"
 #include "core/BuddyInfoList.h"
+#include "fakes/LoopbackAddress.h"
 #include "history/DmHistory.h"
 #include "protocol/UserStores.h"
 #include "testserver/LoginService.h"
 #include "testserver/MessageServer.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QLineEdit>
 #include <QTest>

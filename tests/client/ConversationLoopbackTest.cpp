@@ -12,11 +12,11 @@
 #include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/Rtf.h"
+#include "fakes/LoopbackAddress.h"
 #include "history/HistoryServices.h"
 #include "protocol/uMsgPacketInfo.h"
 #include "testserver/MessageServer.h"
 #include "testserver/SessionCommandService.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QPointer>
 #include <QShowEvent>
@@ -182,7 +182,8 @@ TEST_F(ConversationsOnLoopback, ANoteGoesWholeIsConfirmedAndNoticed)
         ASSERT_TRUE(SplitMsgText(joined, headers, body));
         EXPECT_EQ(Rtf::PlainText(body).trimmed(), text);
         // Addressed to the joined id text as built: recipients, copies and hidden copies.
-        const QByteArray notice = DemoId("lee").toUtf8() + '>' + DemoId("kim").toUtf8() + ",, NMS " + address.toUtf8() + ' ' + EncodeDOP(note.SessionCode) + "\r\n";
+        const QByteArray notice = DemoId("lee").toUtf8() + '>' + DemoId("kim").toUtf8() + ",, NMS " + address.toUtf8() +
+                                  ' ' + EncodeDOP(note.SessionCode) + "\r\n";
         EXPECT_TRUE(spinUntil([&] { return service->RelayedBodies().contains(notice); }, 5000))
             << service->RelayedBodies().join('|').constData();
     }

@@ -12,8 +12,8 @@
 #include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/Rtf.h"
-#include "testserver/MessageServer.h"
 #include "fakes/LoopbackAddress.h"
+#include "testserver/MessageServer.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -118,8 +118,10 @@ TEST_F(GroupChatOnLoopback, AnInvitedThirdJoinsEveryoneHearsEveryoneAndAWhisperR
     // kim invites park into the running session.
     chat->InviteSelected({Buddy(DemoId("park").toUtf8())});
     ASSERT_TRUE(park->link.Heard(QStringLiteral("ReceiveLAU 4 ") + DemoId("kim") + QLatin1Char(' ')));
-    const QString invitation = park->link.main.Calls.filter(QStringLiteral("ReceiveLAU 4 ") + DemoId("kim") + QLatin1Char(' ')).first();
-    EXPECT_TRUE(invitation.contains(QLatin1Char(' ') + DemoId("park") + QStringLiteral(" 2  ") + QString::fromUtf8(session)));
+    const QString invitation =
+        park->link.main.Calls.filter(QStringLiteral("ReceiveLAU 4 ") + DemoId("kim") + QLatin1Char(' ')).first();
+    EXPECT_TRUE(
+        invitation.contains(QLatin1Char(' ') + DemoId("park") + QStringLiteral(" 2  ") + QString::fromUtf8(session)));
     park->ms.Acquire(address, TCSocket_CT_MS::SessionLine("ERS", session));
     ASSERT_TRUE(spinUntil([&] { return chat->SessionMembers.size() == 2; }, 5000));
     ASSERT_TRUE(spinUntil([&] { return park->ms.CallsOf(QStringLiteral("ReceiveSMB")).size() == 2; }, 5000));

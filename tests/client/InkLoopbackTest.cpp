@@ -10,9 +10,9 @@
 #include "conversations/uDialogFrm.h"
 #include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"
+#include "fakes/LoopbackAddress.h"
 #include "fakes/RecordingHistory.h"
 #include "history/HistoryServices.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -153,7 +153,8 @@ TEST_F(InkOnLoopback, ADrawingReachesEveryoneOnceAndAWhisperedOneOnlyItsTarget)
     }
     for (const View *v : {&leeView, &parkView})
         EXPECT_EQ(
-            v->history.Calls.filter(QRegularExpression(DemoIds(QStringLiteral("^SaveInDialog(Temp)? \\S+ kim I \\{")))).size(),
+            v->history.Calls.filter(QRegularExpression(DemoIds(QStringLiteral("^SaveInDialog(Temp)? \\S+ kim I \\{"))))
+                .size(),
             1);
     int skip = 0;
     QStringList senders;
@@ -168,7 +169,8 @@ TEST_F(InkOnLoopback, ADrawingReachesEveryoneOnceAndAWhisperedOneOnlyItsTarget)
     Draw(chat, QPoint(30, 20));
     chat->Btn_SendClick();
     ASSERT_TRUE(spinUntil([&] { return InkCount(*lee) == 2 && Pictures(chat) == 2; }, 5000));
-    EXPECT_EQ(lee->link.main.Calls.filter(QRegularExpression(DemoIds(QStringLiteral("^ReceiveINK 10 kim lee,kim 2  ")))).size(),
+    EXPECT_EQ(lee->link.main.Calls.filter(QRegularExpression(DemoIds(QStringLiteral("^ReceiveINK 10 kim lee,kim 2  "))))
+                  .size(),
               1);
     QTest::qWait(100);
     EXPECT_EQ(InkCount(*park), 1);

@@ -6,9 +6,9 @@
 #include "BareClient.h"
 #include "LoginRoadFixture.h"
 #include "core/BuddyInfoList.h"
+#include "fakes/LoopbackAddress.h"
 #include "protocol/MSList.h"
 #include "testserver/MessageServer.h"
-#include "fakes/LoopbackAddress.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 
 #include "MainWindowFixture.h"
 #include "Screenshot.h"
+#include "fakes/LoopbackAddress.h"
 #include "history/DmHistory.h"
 #include "protocol/CSocket.h"
 #include "testserver/LoginService.h"
 #include "testserver/OrganisationFiles.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>

@@ -8,6 +8,7 @@
 #include "client/LoginConnect.h"
 #include "core/AppInfo.h"
 #include "core/MButtonImage.h"
+#include "fakes/LoopbackAddress.h"
 #include "history/DmHistory.h"
 #include "protocol/BasPacket.h"
 #include "protocol/CSocket.h"
@@ -16,7 +17,6 @@
 #include "testserver/MessageServer.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -108,7 +108,8 @@ TEST_F(LoginRoad, AMessageServerTheSessionServerNamesIsConnectedOneAPeerNamesIsN
     // The envelopes were read before the answer: their server stays refused.
     EXPECT_EQ(window->GetMSConnection(peerNamed, QByteArray()), nullptr);
     EXPECT_FALSE(window->MSList()->IsTrusted(peerNamed, TLoginConnect::MSPort));
-    EXPECT_TRUE(ReadLog(QStringLiteral("EVENT")).contains(DemoIds(QStringLiteral("PerformICP - dropped RMS from lee"))));
+    EXPECT_TRUE(
+        ReadLog(QStringLiteral("EVENT")).contains(DemoIds(QStringLiteral("PerformICP - dropped RMS from lee"))));
 
     // The named server is logged in to with the password form of the login answer.
     QPointer<TCSocket> ms = window->GetMSConnection(named, QByteArray());

@@ -80,17 +80,16 @@ TEST_F(MemberListOnLoopback, TheUsersOwnListIsAllPresent)
 TEST_F(MemberListOnLoopback, MissingBuddiesAndGroupsAreAskedFor)
 {
     // The deployment's identification text is the one the window was given.
-    const QString xml = QString::fromUtf8(
-        "<?xml version=\"1.0\" encoding=\"euc-kr\" standalone=\"no\"?>\r\n<Root>\r\n"
-        "  <Messenger Name=\"Tavin Messenger\" Code=\"%1\" UID=\"kim\"/>\r\n"
-        "  <Group>\r\n"
-        "    <GroupNode GID=\"X1\" Name=\"동료\" PGID=\"\" GType=\"1\"/>\r\n"
-        "    <GroupNode GID=\"X2\" Name=\"가족\" PGID=\"G1\" GType=\"1\"/>\r\n"
-        "  </Group>\r\n  <Buddy>\r\n"
-        "    <BuddyNode BID=\"ORG1.lee\" GID=\"X1\" Name=\"이\" GType=\"1\"/>\r\n"
-        "    <BuddyNode BID=\"ORG1.park\" GID=\"X1\" Name=\"박\" GType=\"1\"/>\r\n"
-        "    <BuddyNode BID=\"ORG1.lee\" GID=\"X2\" Name=\"이\" GType=\"1\"/>\r\n"
-        "  </Buddy>\r\n</Root>\r\n")
+    const QString xml = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"euc-kr\" standalone=\"no\"?>\r\n<Root>\r\n"
+                                          "  <Messenger Name=\"Tavin Messenger\" Code=\"%1\" UID=\"kim\"/>\r\n"
+                                          "  <Group>\r\n"
+                                          "    <GroupNode GID=\"X1\" Name=\"동료\" PGID=\"\" GType=\"1\"/>\r\n"
+                                          "    <GroupNode GID=\"X2\" Name=\"가족\" PGID=\"G1\" GType=\"1\"/>\r\n"
+                                          "  </Group>\r\n  <Buddy>\r\n"
+                                          "    <BuddyNode BID=\"ORG1.lee\" GID=\"X1\" Name=\"이\" GType=\"1\"/>\r\n"
+                                          "    <BuddyNode BID=\"ORG1.park\" GID=\"X1\" Name=\"박\" GType=\"1\"/>\r\n"
+                                          "    <BuddyNode BID=\"ORG1.lee\" GID=\"X2\" Name=\"이\" GType=\"1\"/>\r\n"
+                                          "  </Buddy>\r\n</Root>\r\n")
                             .arg(QString::fromLatin1(window->IdentificationText()));
     Import(WriteFile(QStringLiteral("hand.nbl"), Cp949::fromUnicode(xml).toBase64() + "\r\n"));
     // park joins the known group; the new group comes with its parent, and lee follows its answer.

@@ -10,12 +10,12 @@
 #include "conversations/uNotifyPopupGroupware.h"
 #include "conversations/uNotifyPopupMail.h"
 #include "core/UserInfo.h"
+#include "fakes/LoopbackAddress.h"
 #include "history/DmHistory.h"
 #include "history/NoteListModel.h"
 #include "history/uHistoryFrm.h"
 #include "platform/Shell.h"
 #include "protocol/BotPacket.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>

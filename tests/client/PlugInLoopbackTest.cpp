@@ -5,10 +5,10 @@
 #include "BareClient.h"
 #include "LoginRoadFixture.h"
 #include "client/PlugInHostFactory.h"
+#include "fakes/LoopbackAddress.h"
 #include "protocol/DatPacket.h"
 #include "protocol/DatPacketInfo.h"
 #include "tests/plugins/TestPlugIn.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QTemporaryDir>
 #include <dlfcn.h>
@@ -30,9 +30,12 @@ protected:
         adjustEnvironment = [this, base](TMainWindowEnvironment &env) {
             base(env);
             env.MakePlugInHost = [this](TFrm_Main_Orlin &w) {
-                TPlugInHostEnv host = PlugInHostEnvFor(w, program->Contacts.Context(), ORLIN_TEST_PLUGIN_IDENTIFICATION);
+                TPlugInHostEnv host =
+                    PlugInHostEnvFor(w, program->Contacts.Context(), ORLIN_TEST_PLUGIN_IDENTIFICATION);
                 host.PlugInDir = plugIns.path() + QLatin1Char('/');
-                host.Confirm = [](const QString &, const QString &, const QString &) { return true; };
+                host.Confirm = [](const QString &, const QString &, const QString &) {
+                    return true;
+                };
                 host.Fetch = [](const QString &, QString &) {
                     return QByteArray("[42]\r\nUse=1\r\nType=0\r\nName=Test\r\nUnzipPath=p\r\nUnzipName=lib.so\r\n");
                 };

@@ -6,10 +6,10 @@
 #include "LoginRoadFixture.h"
 #include "core/uNotifyPopup.h"
 #include "core/uType.h"
+#include "fakes/LoopbackAddress.h"
 #include "history/HistoryText.h"
 #include "history/NoteFixture.h"
 #include "testserver/SessionCommandService.h"
-#include "fakes/LoopbackAddress.h"
 
 namespace {
 
@@ -54,12 +54,12 @@ protected:
             data.SessionCode = session;
             data.UniqueCode = QByteArray("U-") + session;
             data.Packet = "MES packet";
-            ASSERT_TRUE(History()->SaveInRecvMSG(data, {{DemoIds(QStringLiteral("lee")), QStringLiteral("이바다"), "R"}},
-                                                 QStringLiteral("제목"), QStringLiteral("2026-03-31 09:00:00"),
-                                                 QStringLiteral("김하늘"), Options, QStringLiteral("본문")));
+            ASSERT_TRUE(History()->SaveInRecvMSG(
+                data, {{DemoIds(QStringLiteral("lee")), QStringLiteral("이바다"), "R"}}, QStringLiteral("제목"),
+                QStringLiteral("2026-03-31 09:00:00"), QStringLiteral("김하늘"), Options, QStringLiteral("본문")));
         } else {
-            TMsgPacketSend send("1", "", QByteArray("U-") + session, session, DemoIds("lee"), DemoIds("lee"), "", QString(), QDateTime(),
-                                0);
+            TMsgPacketSend send("1", "", QByteArray("U-") + session, session, DemoIds("lee"), DemoIds("lee"), "",
+                                QString(), QDateTime(), 0);
             send.Text = "Title: x\r\n\r\nbody";
             send.Frame = "MES sent frame";
             ASSERT_TRUE(History()->SaveInSendMSG(send, to, QStringLiteral("제목"),
@@ -89,13 +89,14 @@ TEST_F(ReceiptsOnLoopback, AReadReceiptIsStoredAcknowledgedAndShownFiveAtATime)
     SignIn();
     // kim reads seven of lee's notes; the received-note window sends the note's confirm flag.
     for (int i = 1; i <= 7; ++i)
-        kim->Line({"MCF", "", DemoIds("kim"), DemoIds("lee"), "S-" + QByteArray::number(i), EncodeDOP("2026-03-31 09:00:00"), "1"});
+        kim->Line({"MCF", "", DemoIds("kim"), DemoIds("lee"), "S-" + QByteArray::number(i),
+                   EncodeDOP("2026-03-31 09:00:00"), "1"});
     ASSERT_TRUE(spinUntil([&] { return Acknowledged(DemoIds("MCF 1 kim lee ")) == 7; }, 10000));
     EXPECT_EQ(Acknowledged(DemoIds("MCF 1 kim lee S-1 2026-03-31%2009:00:00 Y")), 1) << "acknowledged with Y";
     for (int i = 1; i <= 7; ++i) {
         QString confirmed;
-        History()->GetConfirmDateInSendMSG(DemoIds(QStringLiteral("lee")), QStringLiteral("S-%1").arg(i), DemoIds(QStringLiteral("kim")),
-                                           confirmed);
+        History()->GetConfirmDateInSendMSG(DemoIds(QStringLiteral("lee")), QStringLiteral("S-%1").arg(i),
+                                           DemoIds(QStringLiteral("kim")), confirmed);
         EXPECT_FALSE(confirmed.isEmpty()) << i;
     }
     EXPECT_EQ(TFrm_NotifyPopup::CountByKind(11), 5) << "the sixth and seventh are not opened";
@@ -107,7 +108,9 @@ TEST_F(ReceiptsOnLoopback, AReadReceiptIsStoredAcknowledgedAndShownFiveAtATime)
     // A confirmation without the answer-wanted value: acknowledged with an empty flag, no pop-up.
     kim->Line({"MCF", "", DemoIds("kim"), DemoIds("lee"), "S-8", EncodeDOP("2026-03-31 09:00:00"), ""});
     ASSERT_TRUE(spinUntil(
-        [&] { return service->Commands().Confirmations().count(DemoIds("MCF 1 kim lee S-8 2026-03-31%2009:00:00 ")) == 1; },
+        [&] {
+            return service->Commands().Confirmations().count(DemoIds("MCF 1 kim lee S-8 2026-03-31%2009:00:00 ")) == 1;
+        },
         5000));
     EXPECT_EQ(TFrm_NotifyPopup::CountByKind(11), 5);
 }

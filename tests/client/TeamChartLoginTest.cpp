@@ -12,14 +12,14 @@
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "core/SiteSettings.h"
-#include "testserver/OrganisationFiles.h"
 #include "fakes/LoopbackAddress.h"
+#include "testserver/OrganisationFiles.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
@@ -158,7 +158,9 @@ TEST_F(TeamChartLogin, TheChartWidgetLoadsAnotherOrganisationIntoItsOwnCopies)
     ASSERT_NE(widget, nullptr);
     ASSERT_TRUE(widget->isVisible());
     ASSERT_EQ(widget->spSkinComboBox_TopClass->count(), 2);
-    const auto treeShown = [&] { return widget->Pnl_Tree->currentWidget() == widget->TV_Team; };
+    const auto treeShown = [&] {
+        return widget->Pnl_Tree->currentWidget() == widget->TV_Team;
+    };
     ASSERT_TRUE(spinUntil(treeShown));
 
     // ORG2's files are not there yet: the download fails and the tree comes back from the copies,

@@ -11,13 +11,13 @@
 #include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/SiteSettings.h"
+#include "fakes/LoopbackAddress.h"
 #include "platform/VoiceClip.h"
 #include "protocol/uMsgPacket.h"
 #include "testserver/FileServer.h"
 #include "testserver/MessageServer.h"
 #include "testserver/MessageServerHarness.h"
 #include "transfer/DmFileEncrypt.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QTemporaryDir>
 
@@ -187,8 +187,9 @@ TEST_F(NoteOnLoopback, AFileAndAVoiceClipReachBothAddresseesDecryptableWithTheNo
         ASSERT_EQ(attach.size(), 2);
         EXPECT_EQ(QFileInfo(QString::fromUtf8(DecodeDOP(attach[0]))).fileName(), QStringLiteral("보고서.txt"));
         EXPECT_EQ(QFileInfo(QString::fromUtf8(DecodeDOP(attach[1]))).fileName(), QFileInfo(clipPath).fileName());
-        EXPECT_EQ(server, (QByteArrayList{EncodeDOP("attach/" + DemoId("kim").toUtf8() + "_" + code.toUtf8() + "(0).enc1"),
-                                          EncodeDOP("attach/" + DemoId("kim").toUtf8() + "_" + code.toUtf8() + "(1).enc1")}));
+        EXPECT_EQ(server,
+                  (QByteArrayList{EncodeDOP("attach/" + DemoId("kim").toUtf8() + "_" + code.toUtf8() + "(0).enc1"),
+                                  EncodeDOP("attach/" + DemoId("kim").toUtf8() + "_" + code.toUtf8() + "(1).enc1")}));
         EXPECT_EQ(header.AttachInfoEx.trimmed(), QByteArray("F-1 V-1"));
         EXPECT_EQ(fetched->SenderID, DemoId("kim").toUtf8());
     }

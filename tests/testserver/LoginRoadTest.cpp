@@ -6,13 +6,13 @@
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
+#include "fakes/LoopbackAddress.h"
 #include "fakes/RecordingHistory.h"
 #include "protocol/BasPacket.h"
 #include "protocol/CSocket_CT_DS.h"
 #include "protocol/UserStores.h"
 #include "testserver/LoginService.h"
 #include "testserver/UserDirectory.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QElapsedTimer>
 #include <algorithm>

@@ -7,6 +7,7 @@
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "fakes/EventLoopWait.h"
+#include "fakes/LoopbackAddress.h"
 #include "protocol/BasPacket.h"
 #include "protocol/BotPacket.h"
 #include "protocol/LinkInfo.h"
@@ -14,7 +15,6 @@
 #include "testserver/LoginService.h"
 #include "testserver/SessionCommandService.h"
 #include "testserver/UserDirectory.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,8 @@ TEST_F(SessionCommandsOnLoopback, PresenceReachesTheBuddiesWhoAreOnline)
     auto kim = LoggedIn("kim");
     auto lee = LoggedIn("lee");
     // lee's login reached kim, who holds lee as a buddy.
-    ASSERT_TRUE(kim->Heard("ReceiveBSN ORG1.lee true ONL  0 true false"));
+    ASSERT_TRUE(kim->Heard("ReceiveBSN ORG1.lee true ONL  0 true false"))
+        << kim->main.Calls.join(QLatin1Char('\n')).toStdString();
     kim->main.Line({"CSN", "", "AWY", EncodeDOP("회의 중")});
     ASSERT_TRUE(kim->Heard("ReceiveCSN  AWY 회의 중"));
     ASSERT_TRUE(lee->Heard("ReceiveBSN ORG1.kim true AWY 회의 중 0 true false"));
@@ -182,7 +183,8 @@ TEST_F(SessionCommandsOnLoopback, AskedWithoutIdsTheAnswerNamesTheOwnBuddiesAndH
     ASSERT_TRUE(lee->Heard("ReceiveBSN ORG1.kim true OFF  0 true true"));
     // With the code of his organisation, its members follow his own buddies, each once.
     kim->main.Line({"BSN", "", "1", "ORG1"});
-    const QString everyone = QStringList{"ORG1.lee", "ORG1.park", "ORG1.kim", "ORG1.boss", "ORG1.blocked", "ORG1.nopass"}.join(sep);
+    const QString everyone =
+        QStringList{"ORG1.lee", "ORG1.park", "ORG1.kim", "ORG1.boss", "ORG1.blocked", "ORG1.nopass"}.join(sep);
     EXPECT_TRUE(kim->Heard("ReceiveBSN " + everyone + " true ONL" + sep + "OFF" + sep + "AWY" + sep + "OFF"))
         << kim->Call("ReceiveBSN " + QStringList{"ORG1.lee", "ORG1.park"}.join(sep)).toStdString();
 }
@@ -280,7 +282,8 @@ TEST_F(SessionCommandsOnLoopback, InvitationAndItsAnswerTravelBetweenUsers)
 {
     auto kim = LoggedIn("kim");
     auto lee = LoggedIn("lee");
-    kim->main.Envelope("ORG1.lee", {"LAU", "2", "ORG1.kim", EncodeDOP("김하늘"), "ONL", "", "ORG1.lee", "2", "", "S-1", "x", ""});
+    kim->main.Envelope("ORG1.lee",
+                       {"LAU", "2", "ORG1.kim", EncodeDOP("김하늘"), "ONL", "", "ORG1.lee", "2", "", "S-1", "x", ""});
     ASSERT_TRUE(lee->Heard("ReceiveLAU 2 ORG1.kim 김하늘 ONL  ORG1.lee 2  S-1 x "));
     ASSERT_TRUE(kim->Heard("ReceiveLAU 12 ORG1.lee  ONL  ORG1.kim 2  S-1 x "));
 }
@@ -296,9 +299,11 @@ TEST_F(SessionCommandsOnLoopback, ForgedMisaddressedAndMalformedRelaysAreDropped
     kim->main.Envelope("ORG1.lee", {"LAU", "2", "ORG1.kim", "", "ONL", "", "ORG1.leex", "2", "", "S-2", "", ""});
     kim->main.Envelope("ORG1.lee", {"MEM", "x", "1", "ORG1.kim", "ORG1.lee", "ORG1.kim", "", "ONL", "", "", "77", "t"});
     // A mail pop-up packet is taken from the server only, never from inside an envelope.
-    kim->ss.SendText(
-        TIcpPacketSend("ORG1.kim", "ORG1.lee", TBotPacketSend("MAIL", QByteArray(), "R1", "ORG1.lee", "x\r\n", 0).Frame, 0).Frame);
-    kim->main.Envelope("ORG1.lee,ORG1.park", {"AWY", "1", "ORG1.kim", "ORG1.lee,ORG1.park", "2", "", "S-4", EncodeDOP("자리 비움")});
+    kim->ss.SendText(TIcpPacketSend("ORG1.kim", "ORG1.lee",
+                                    TBotPacketSend("MAIL", QByteArray(), "R1", "ORG1.lee", "x\r\n", 0).Frame, 0)
+                         .Frame);
+    kim->main.Envelope("ORG1.lee,ORG1.park",
+                       {"AWY", "1", "ORG1.kim", "ORG1.lee,ORG1.park", "2", "", "S-4", EncodeDOP("자리 비움")});
     ASSERT_TRUE(lee->Heard("ReceiveAWY 1 ORG1.kim ORG1.lee,ORG1.park 2  S-4 자리 비움"));
     ASSERT_TRUE(park->Heard("ReceiveAWY 1 ORG1.kim ORG1.lee,ORG1.park 2  S-4 자리 비움"));
     EXPECT_EQ(lee->main.CountCalls("ReceiveLAU"), 0);
