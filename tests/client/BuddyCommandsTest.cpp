@@ -9,10 +9,10 @@
 #include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
+#include "core/TreeChecks.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
-#include "core/TreeChecks.h"
 #include "fakes/RecordingPlugInHost.h"
 
 #include <QItemSelectionModel>

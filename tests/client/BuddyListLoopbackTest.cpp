@@ -8,8 +8,8 @@
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
-#include "fakes/LoopbackAddress.h"
 #include "protocol/DatPacket.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QLabel>
 #include <QTreeWidget>

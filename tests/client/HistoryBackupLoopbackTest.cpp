@@ -3,12 +3,12 @@
 #include "client/LoginRoadFixture.h"
 #include "client/MessageBoxHost.h"
 #include "core/SiteSettings.h"
-#include "fakes/LoopbackAddress.h"
 #include "history/HistoryBackupFile.h"
 #include "history/uHistoryFrm.h"
 #include "platform/SqliteDb.h"
 #include "testserver/FileServer.h"
 #include "transfer/DmFileEncrypt.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -95,10 +95,7 @@ protected:
     }
 
 public:
-    bool Idle()
-    {
-        return spinUntil([&] { return !form->TransferRunning(); }, 30000);
-    }
+    bool Idle() { return spinUntil([&] { return !form->TransferRunning(); }, 30000); }
     QString Stored() const { return root.filePath(QStringLiteral("files/history/")) + UserInfo->UserID + "_.enc1"; }
 
     TDmFileEncrypt encrypt;

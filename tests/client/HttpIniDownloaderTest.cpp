@@ -2,8 +2,8 @@
 
 #include "client/ServiceIniDownload.h"
 #include "core/IniFile.h"
-#include "fakes/LoopbackAddress.h"
 #include "protocol/HostileServerSupport.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -116,8 +116,8 @@ TEST(HttpIniDownloaderTest, AnEndlessBodyIsCutAtTheReadersLimitAndFails)
     });
     HttpIniDownloader downloader;
     ResponsivenessProbe probe;
-    const Outcome outcome = Download(downloader, QStringLiteral("http://%1/service.ini").arg(Loopback.toString()),
-                                     server.serverPort(), dir.filePath(QStringLiteral("service1.ini")));
+    const Outcome outcome = Download(downloader, QStringLiteral("http://%1/service.ini").arg(Loopback.toString()), server.serverPort(),
+                                     dir.filePath(QStringLiteral("service1.ini")));
     EXPECT_TRUE(outcome.error);
     EXPECT_GT(written, IniFile::MaxFileSize);
     EXPECT_LT(written, IniFile::MaxFileSize + 16 * 1024 * 1024) << "the download stopped soon after the limit";

@@ -77,9 +77,7 @@ TEST_F(Lifecycle, TheLoginFormIsPaintedBeforeTheRestOfTheProgramIsMade)
     EXPECT_FALSE(watch.menusMade);
     // What was made after the paint follows the logged-out state all the same.
     ASSERT_NE(window->findChild<QMenu *>("Pmu_TrayIcon"), nullptr);
-    const auto item = [this](const char *name) {
-        return window->findChild<QAction *>(name);
-    };
+    const auto item = [this](const char *name) { return window->findChild<QAction *>(name); };
     ASSERT_NE(item("Mui_MyStatus"), nullptr);
     EXPECT_FALSE(item("Mui_MyStatus")->isEnabled());
     EXPECT_TRUE(item("Mui_Login")->isEnabled());

@@ -338,8 +338,8 @@ TEST_F(MainWindowChromeTest, TheOptionsOpenOverTheMainWindowAndInsideTheScreen)
         ASSERT_NE(options, nullptr);
         QTest::qWait(50); // the dialog's own check after 10 ms
         const QRect frame = options->frameGeometry();
-        EXPECT_TRUE(area.contains(frame))
-            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height();
         // Over the main window: centred on it, moved only as far as the screen's edge asks.
         const QPoint centre = window->frameGeometry().center();
         if (!(c.edges & (Qt::LeftEdge | Qt::RightEdge)))

@@ -3,10 +3,10 @@
 // confirmation mode, the answer codes and the address block, and the refusal of remote support.
 #include "MainWindowFixture.h"
 #include "client/RemoteControlPrograms.h"
-#include "fakes/LoopbackAddress.h"
 #include "fakes/RecordingPlugInHost.h"
 #include "protocol/CSocket.h"
 #include "testserver/ScriptedServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QTest>
 

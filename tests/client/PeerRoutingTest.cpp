@@ -1,9 +1,9 @@
 // Where the commands of another user's messenger and the message servers' answers go: each to
 // the window of its session, side or key, with the answers the peer waits for, or nowhere.
 #include "PeerRoutingFixture.h"
+#include "fakes/LoopbackAddress.h"
 #include "conversations/ConversationServices.h"
 #include "core/BuddyInfoList.h"
-#include "fakes/LoopbackAddress.h"
 #include "protocol/MSList.h"
 
 namespace {
@@ -175,14 +175,19 @@ TEST_F(PeerRouting, AFileWindowTakesItsStepsOnlyFromItsPeer)
     RecordingOrlin &w = *window;
     const char *park = "org.park";
     Run({
-        {"addresses", [&] { w.ReceiveIPI("2", park, "org.kim", "3", "", "S", "10.0.0.2", "", "6990", "1"); }, {}, {}},
+        {"addresses",
+         [&] { w.ReceiveIPI("2", park, "org.kim", "3", "", "S", "10.0.0.2", "", "6990", "1"); },
+         {},
+         {}},
         {"cannot listen", [&] { w.ReceiveIPI("4", park, "org.kim", "3", "", "S", "", "", "0", ""); }, {}, {}},
         {"connected", [&] { w.ReceiveCSP("1", park, "org.kim", "3", "", "S", "127.0.0.99", "4000", "1"); }, {}, {}},
         {"relay", [&] { w.ReceiveCGS("10", park, "org.kim", "3", "", "S", "10.9.9.9", "77", ""); }, {}, {}},
         {"cancel", [&] { w.ReceiveLAU("3", park, "Park", "ONL", "", "org.kim", "3", "", "S", "", ""); }, {}, {}},
-        {"file session", [&] { w.ReceiveMSI("1", park, "org.kim", "3", "", "S", "10.1.1.1"); }, {}, {}},
-        {"the peer's own cancel",
-         [&] { w.ReceiveLAU("3", "org.lee", "Lee", "ONL", "", "org.kim", "3", "", "S", "", ""); },
+        {"file session",
+         [&] { w.ReceiveMSI("1", park, "org.kim", "3", "", "S", "10.1.1.1"); },
+         {},
+         {}},
+        {"the peer's own cancel", [&] { w.ReceiveLAU("3", "org.lee", "Lee", "ONL", "", "org.kim", "3", "", "S", "", ""); },
          {QStringLiteral("FileStep TFrm_RecvFile#1 %1").arg(int(TFileStep::SenderCancelled)),
           QStringLiteral("FileStep TFrm_SendFile#1 %1").arg(int(TFileStep::ReceiverCancelled))},
          {}},

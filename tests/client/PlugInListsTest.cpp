@@ -4,8 +4,8 @@
 #include "client/PlugInLists.h"
 #include "LoginRoadFixture.h"
 #include "client/ServiceIniDownload.h"
-#include "fakes/LoopbackAddress.h"
 #include "fakes/RecordingPlugInHost.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QMenu>
 #include <QTimer>

@@ -9,7 +9,6 @@
 #include "core/GroupInfoRecord.h"
 #include "fakes/FakeAudioStreams.h"
 #include "fakes/FakeCameras.h"
-#include "fakes/LoopbackAddress.h"
 #include "protocol/BuddyAnswerRecord.h"
 #include "protocol/DatPacketInfo.h"
 #include "protocol/uMsgPacketInfo.h"
@@ -17,6 +16,7 @@
 #include "transfer/TransferServices.h"
 #include "transfer/VChatMainFrm.h"
 #include "transfer/VChatWindows.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,12 +2,12 @@
 // order on port 6957 with HEAD requests that follow redirects, the account only for the TFS
 // hosts, and every failure logged without the account.
 #include "client/RealServerFileUrl.h"
-#include "MainWindowFixture.h"
 #include "core/AccountHosts.h"
+#include "MainWindowFixture.h"
 #include "core/IniMessengerInfo.h"
 #include "core/SiteSettings.h"
-#include "fakes/LoopbackAddress.h"
 #include "testserver/TfsServer.h"
+#include "fakes/LoopbackAddress.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // settings and password lines, and PIC on the session and every message-server connection.
 #include "LoginRoadFixture.h"
 #include "core/uType.h"
-#include "fakes/LoopbackAddress.h"
 #include "testserver/MessageServer.h"
 #include "testserver/ScriptedServer.h"
+#include "fakes/LoopbackAddress.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "conversations/uNotifyPopupMail.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
-#include "fakes/LoopbackAddress.h"
 #include "fakes/RecordingPlugInHost.h"
 #include "history/DmHistory.h"
 #include "platform/Shell.h"
@@ -18,6 +17,7 @@
 #include "protocol/uMsgPacket.h"
 #include "protocol/uMsgPacketInfo.h"
 #include "testserver/ScriptedServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -2,13 +2,13 @@
 // menu with recording openers.
 
 #include "client/UserPanels.h"
+#include "core/AccountHosts.h"
 #include "MainWindowFixture.h"
 #include "client/QuickMenu.h"
 #include "client/SchoolGroupPanel.h"
-#include "core/AccountHosts.h"
 #include "core/SiteSettings.h"
-#include "fakes/LoopbackAddress.h"
 #include "testserver/WebServer.h"
+#include "fakes/LoopbackAddress.h"
 
 #include <QBuffer>
 #include <QImage>
