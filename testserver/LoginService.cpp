@@ -52,7 +52,7 @@ LoginService::LoginService(const UserDirectory &directory, Options options, QObj
 {
     commands_ = std::make_unique<SessionCommandService>(
         directory_, [this](const QString &uid, const QByteArray &bytes) { PushRaw(uid, bytes); },
-        [this](const QString &uid) { return LoggedIn().contains(uid); });
+        [this](const QString &uid) { return IsOnline(uid); });
     commands_->SetServerAddresses(options_.Address, options_.Address);
     connect(ds_, &QTcpServer::newConnection, this, [this] { Accept(ds_, false); });
     connect(ss_, &QTcpServer::newConnection, this, [this] { Accept(ss_, true); });
@@ -93,6 +93,14 @@ QStringList LoginService::LoggedIn() const
         if (client->Complete && client->User)
             ids.append(client->User->Id);
     return ids;
+}
+
+bool LoginService::IsOnline(const QString &uid) const
+{
+    for (const Client *client : clients_)
+        if (client->Complete && client->User && client->User->Uid == uid)
+            return true;
+    return false;
 }
 
 int LoginService::OpenSessions() const

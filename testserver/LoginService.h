@@ -52,8 +52,10 @@ public:
     QByteArrayList RelayedBodies() const { return relayedBodies_; }
     // Service packets that belonged to a plug-in: "<user> <plug-in id> <service> <text>", in order.
     QByteArrayList PlugInServicePackets() const { return plugInBots_; }
-    // Ids whose login the session server completed (LOK 10).
+    // Sign-in ids whose login the session server completed (LOK 10).
     QStringList LoggedIn() const;
+    // Whether the user of that user id has a completed login.
+    bool IsOnline(const QString &uid) const;
     int OpenSessions() const;
 
     // Command lines (each ending in CR LF) in one BAS frame to the sessions of a user id, or to

@@ -56,7 +56,7 @@ protected:
     QStringList KimGroups() const
     {
         QStringList groups;
-        for (const QModelIndex &i : window->BuddyModel()->IndexesOfPerson("kim"))
+        for (const QModelIndex &i : window->BuddyModel()->IndexesOfPerson(DemoIds("kim")))
             groups << QString::fromUtf8(window->BuddyModel()->GroupAt(i.parent())->GroupID());
         groups.sort();
         return groups;
@@ -65,7 +65,7 @@ protected:
     // true when the drop was accepted.
     bool DragKim(Qt::KeyboardModifiers modifiers)
     {
-        const QModelIndex kim = window->BuddyModel()->IndexesOfPerson("kim").first();
+        const QModelIndex kim = window->BuddyModel()->IndexesOfPerson(DemoIds("kim")).first();
         std::unique_ptr<QMimeData> data(window->BuddyDrag()->TV_BuddyStartDrag({kim}, {}));
         const QModelIndex target = window->BuddyModel()->IndexOfHandle(Group("Friends")->TreeItem());
         const QPoint point = tree->visualRect(target).center();
@@ -98,16 +98,16 @@ TEST_F(BuddyDragOnLoopback, ABuddyDraggedOntoAGroupMovesAndWithCtrlIsCopied)
     const QString friends = QString::fromUtf8(Group("Friends")->GroupID());
     ASSERT_EQ(KimGroups(), QStringList{"G1"});
     ASSERT_TRUE(DragKim(Qt::NoModifier));
-    EXPECT_TRUE(spinUntil([&] { return Sent("BMV kim G1 " + friends.toUtf8() + ' '); }));
+    EXPECT_TRUE(spinUntil([&] { return Sent(DemoIds("BMV kim G1 ") + friends.toUtf8() + ' '); }));
     EXPECT_TRUE(spinUntil([&] { return KimGroups() == QStringList{friends}; })) << KimGroups().join(' ').toStdString();
     // Onto the group that holds kim now, nothing is accepted.
     EXPECT_FALSE(DragKim(Qt::NoModifier));
 
     // Back to G1 by a move, then copied with Ctrl: kim shows in both groups.
-    window->SendBMV("kim", friends.toUtf8(), "G1", "0");
+    window->SendBMV(DemoIds("kim"), friends.toUtf8(), "G1", "0");
     ASSERT_TRUE(spinUntil([&] { return KimGroups() == QStringList{"G1"}; }));
     ASSERT_TRUE(DragKim(Qt::ControlModifier));
-    EXPECT_TRUE(spinUntil([&] { return Sent("BCP kim G1 " + friends.toUtf8() + ' '); }));
+    EXPECT_TRUE(spinUntil([&] { return Sent(DemoIds("BCP kim G1 ") + friends.toUtf8() + ' '); }));
     EXPECT_TRUE(spinUntil([&] {
         return KimGroups() == QStringList({"G1", friends});
     })) << KimGroups().join(' ').toStdString();
@@ -129,12 +129,12 @@ TEST_F(BuddyDragOnLoopback, FilesDroppedOnAnOfflineBuddyReachTheOpenerElsewhereT
         return drop.isAccepted();
     };
     ShowBuddyTab(*window);
-    const QModelIndex kim = window->BuddyModel()->IndexesOfPerson("kim").first();
+    const QModelIndex kim = window->BuddyModel()->IndexesOfPerson(DemoIds("kim")).first();
     ASSERT_FALSE(IsOnlineStatus(window->BuddyModel()->BuddyAt(kim)->StatusCode()));
     EXPECT_TRUE(dropAt(tree->visualRect(kim).center()));
     const QStringList opened = window->Calls.filter("OpenSendFileWindow");
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened.first().startsWith("OpenSendFileWindow kim/")) << opened.first().toStdString();
+    EXPECT_TRUE(opened.first().startsWith(DemoIds("OpenSendFileWindow kim/"))) << opened.first().toStdString();
     EXPECT_EQ(window->BuddyDrag()->DroppedFiles(), QStringList{"/tmp/report.txt"});
 
     EXPECT_TRUE(dropAt(QPoint(20, tree->viewport()->height() - 20)));
@@ -144,10 +144,10 @@ TEST_F(BuddyDragOnLoopback, FilesDroppedOnAnOfflineBuddyReachTheOpenerElsewhereT
 
 TEST_F(BuddyDragOnLoopback, TheInformationCommandOpensThePersonsCard)
 {
-    const QModelIndex kim = window->BuddyModel()->IndexesOfPerson("kim").first();
+    const QModelIndex kim = window->BuddyModel()->IndexesOfPerson(DemoIds("kim")).first();
     tree->selectionModel()->setCurrentIndex(kim, QItemSelectionModel::ClearAndSelect);
     window->BuddyCommands()->Mui_BuddyViewInfoClick();
-    EXPECT_TRUE(spinUntil([&] { return Sent("BIN   kim 1"); }));
+    EXPECT_TRUE(spinUntil([&] { return Sent(DemoIds("BIN   kim 1")); }));
     EXPECT_TRUE(spinUntil([&] { return !contacts.Calls.filter("ShowViewBuddyInfo").isEmpty(); }));
     // Nobody of that id: the answer says so.
     window->SendBIN(1, "", "nobody", "");

@@ -7,13 +7,13 @@
 #include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeModel.h"
 #include "core/BuddyInfoList.h"
+#include "fakes/LoopbackAddress.h"
 #include "history/DmHistory.h"
 #include "protocol/UserStores.h"
 #include "testserver/LoginService.h"
 #include "testserver/MessageServer.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -60,7 +60,7 @@ protected:
     {
         const TBuddyTreeModel *model = window->BuddyModel();
         QStringList places;
-        for (const QModelIndex &index : model->IndexesOfPerson("kim")) {
+        for (const QModelIndex &index : model->IndexesOfPerson(DemoIds("kim"))) {
             const QModelIndex parent = index.parent();
             const QString where = model->StateAt(parent) == TBuddyTreeModel::NodeOffline
                                       ? QStringLiteral("OFFLINE")
@@ -140,11 +140,11 @@ TEST_F(BuddyPresenceBeforeTheLists, GroupCaptionsCountTheOnlineMembersDrawn)
     EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:11"}; }, 1000));
     EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (1/2)"));
     // Whom lee blocks is drawn offline and counted so, until lee unblocks him.
-    window->SendBBL("kim", "1");
+    window->SendBBL(DemoIds("kim"), "1");
     EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:6"}; }, 1000));
     EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (0/2)"));
     ExpectCountsAsDrawn();
-    window->SendBBL("kim", "");
+    window->SendBBL(DemoIds("kim"), "");
     EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:11"}; }, 1000));
     EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (1/2)"));
     kim->Line({"CSN", "", "OFF", ""});
@@ -193,7 +193,7 @@ TEST_F(BuddyPresenceOnLoopback, OwnPresenceGoesToTheSessionEveryMessageServerAnd
     window->SendCSN(true, "BSY", QByteArray("회의 중"));
     EXPECT_TRUE(spinUntil([&] { return service->SsBodies().contains("CSN  BSY 회의%20중\r\n"); }, 5000));
     EXPECT_TRUE(spinUntil([&] { return messageServer->ReceivedLines().contains("CSN  BSY 회의%20중"); }, 5000));
-    EXPECT_TRUE(kim->Heard(QStringLiteral("ReceiveBSN lee true BSY 회의 중 0 true false")));
+    EXPECT_TRUE(kim->Heard(DemoIds(QStringLiteral("ReceiveBSN lee true BSY 회의 중 0 true false"))));
 
     // The pooled connection is freed by the window's own event; it must be handled before the
     // window goes.
@@ -207,18 +207,18 @@ TEST_F(BuddyPresenceOnLoopback, ABuddyRequestAcceptedByTheOtherSideShowsTheNewBu
     KimSignsIn();
     ASSERT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:7"}; }, 1000));
     // lee drops kim and asks again; kim's program is asked and accepts.
-    window->SendBDE("kim", "G1", QByteArray(), false);
+    window->SendBDE(DemoIds("kim"), "G1", QByteArray(), false);
     ASSERT_TRUE(spinUntil([&] { return KimPlaces().isEmpty(); }, 5000));
-    EXPECT_EQ(UserInfo->BuddyList().FindBuddy("kim", "-1", KindSet({1})), nullptr);
-    window->SendBAD("kim", "G1", QByteArray(), 1);
-    ASSERT_TRUE(kim->Heard(QStringLiteral("ReceiveBSM 1  lee")));
+    EXPECT_EQ(UserInfo->BuddyList().FindBuddy(DemoIds("kim"), "-1", KindSet({1})), nullptr);
+    window->SendBAD(DemoIds("kim"), "G1", QByteArray(), 1);
+    ASSERT_TRUE(kim->Heard(DemoIds(QStringLiteral("ReceiveBSM 1  lee"))));
     ASSERT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"OFFLINE:6"}; }, 5000))
         << "not yet accepted: " << KimPlaces().join(' ').toStdString();
     kim->main.Calls.clear();
-    kim->Line({"BSM", "3", "lee"});
+    kim->Line({"BSM", "3", DemoIds("lee")});
     EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:7"}; }, 5000))
         << KimPlaces().join(' ').toStdString();
-    EXPECT_EQ(UserInfo->BuddyList().FindBuddy("kim", "G1", KindSet({1}))->RelationState(), 3);
+    EXPECT_EQ(UserInfo->BuddyList().FindBuddy(DemoIds("kim"), "G1", KindSet({1}))->RelationState(), 3);
 }
 
 } // namespace

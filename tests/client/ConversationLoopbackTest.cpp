@@ -12,11 +12,11 @@
 #include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/Rtf.h"
+#include "fakes/LoopbackAddress.h"
 #include "history/HistoryServices.h"
 #include "protocol/uMsgPacketInfo.h"
 #include "testserver/MessageServer.h"
 #include "testserver/SessionCommandService.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QPointer>
 #include <QShowEvent>
@@ -65,7 +65,7 @@ protected:
     }
     TBuddyInfo Kim() const
     {
-        const TBuddyInfo *kim = UserInfo->BuddyList().FindBuddy("kim", "-1", KindSet({1}));
+        const TBuddyInfo *kim = UserInfo->BuddyList().FindBuddy(DemoId("kim").toUtf8(), "-1", KindSet({1}));
         return kim ? *kim : TBuddyInfo();
     }
 
@@ -86,7 +86,7 @@ TEST_F(ConversationsOnLoopback, AChatMakesItsSessionInvitesAndShowsEachLineOnceT
     ASSERT_TRUE(ServerHeard("MKS " + chat->Key.toUtf8()));
     ASSERT_TRUE(spinUntil([&] { return !chat->SessionCode.isEmpty(); }, 5000));
     EXPECT_TRUE(chat->MREdt_Contents->isEnabled());
-    EXPECT_TRUE(kim->Heard(QStringLiteral("ReceiveLAU 2 lee ")));
+    EXPECT_TRUE(kim->Heard(QStringLiteral("ReceiveLAU 2 ") + DemoId("lee") + QLatin1Char(' ')));
 
     // kim enters as the server tells it; lee's line comes back once.
     chat->ReceiveSMB(chat->SessionCode, Kim());
@@ -116,7 +116,7 @@ TEST_F(ConversationsOnLoopback, AChatMakesItsSessionInvitesAndShowsEachLineOnceT
     ASSERT_TRUE(ServerHeard("CFS " + session));
     EXPECT_FALSE(chat->isVisible());
     QPointer<TFrm_Dialog> alive = chat;
-    chat->ReceiveEXS(session, "lee");
+    chat->ReceiveEXS(session, DemoId("lee").toUtf8());
     ASSERT_TRUE(ServerHeard("EXS " + session));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
@@ -173,7 +173,7 @@ TEST_F(ConversationsOnLoopback, ANoteGoesWholeIsConfirmedAndNoticed)
         ASSERT_TRUE(spinUntil([&] { return composer.isNull(); }, 8000)) << boxes.join('|').toStdString();
         ASSERT_EQ(messageServer->Notes().size(), notesBefore + 1);
         const testserver::MessageServer::Note &note = messageServer->Notes().last();
-        EXPECT_EQ(note.Recipients, QStringList{QStringLiteral("kim")});
+        EXPECT_EQ(note.Recipients, QStringList{DemoId("kim")});
         EXPECT_EQ(note.Frames.size() > 1, length > 1000) << note.Frames.size();
         QByteArray joined;
         for (const QByteArray &frame : note.Frames)
@@ -182,7 +182,8 @@ TEST_F(ConversationsOnLoopback, ANoteGoesWholeIsConfirmedAndNoticed)
         ASSERT_TRUE(SplitMsgText(joined, headers, body));
         EXPECT_EQ(Rtf::PlainText(body).trimmed(), text);
         // Addressed to the joined id text as built: recipients, copies and hidden copies.
-        const QByteArray notice = "lee>kim,, NMS " + address.toUtf8() + ' ' + EncodeDOP(note.SessionCode) + "\r\n";
+        const QByteArray notice = DemoId("lee").toUtf8() + '>' + DemoId("kim").toUtf8() + ",, NMS " + address.toUtf8() +
+                                  ' ' + EncodeDOP(note.SessionCode) + "\r\n";
         EXPECT_TRUE(spinUntil([&] { return service->RelayedBodies().contains(notice); }, 5000))
             << service->RelayedBodies().join('|').constData();
     }
@@ -211,7 +212,7 @@ TEST_F(ConversationsOnLoopback, ReadingAReceivedNoteSendsTheConfirmationAsWritte
 TEST_F(ConversationsOnLoopback, ANoteToOneselfArrivesWholeAndIsStoredBeforeItIsAcknowledged)
 {
     TBuddyInfo self = Kim();
-    self.SetUID("lee");
+    self.SetUID(UserInfo->UserID.toUtf8());
     self.SetName(Cp949::fromUnicode(UserInfo->UserName));
     self.SetStatusCode("ONL");
     self.SetBlockFlag("N");
@@ -224,7 +225,7 @@ TEST_F(ConversationsOnLoopback, ANoteToOneselfArrivesWholeAndIsStoredBeforeItIsA
         // MSA <kind> <sender> <session>
         const QList<QByteArray> s = line.split(' ');
         QByteArray packet;
-        window->DmHistory()->ViewInRecvMSG(QStringLiteral("lee"), QString::fromUtf8(DecodeDOP(s.value(3))),
+        window->DmHistory()->ViewInRecvMSG(UserInfo->UserID, QString::fromUtf8(DecodeDOP(s.value(3))),
                                            QString::fromUtf8(unique), packet);
         storedAtAcknowledgement << !packet.isEmpty();
     });

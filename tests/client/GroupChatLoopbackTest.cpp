@@ -12,8 +12,8 @@
 #include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/Rtf.h"
-#include "testserver/MessageServer.h"
 #include "fakes/LoopbackAddress.h"
+#include "testserver/MessageServer.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -30,6 +30,7 @@ struct Member
         link.user.LoginMethod = QStringLiteral("W");
         link.user.LoginID = id;
         link.user.EncPassword = QString::fromUtf8(TestPasswordForm);
+        ms.User.UserID = DemoId(id);
     }
     BareClient link;
     MSClient ms;
@@ -101,24 +102,26 @@ protected:
 
 TEST_F(GroupChatOnLoopback, AnInvitedThirdJoinsEveryoneHearsEveryoneAndAWhisperReachesOnlyItsTarget)
 {
-    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Buddy("lee").StatusCode()); }, 5000));
-    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Buddy("park").StatusCode()); }, 5000));
-    QPointer<QWidget> opened = window->OpenDialogWindow({Buddy("lee")}).Window;
+    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Buddy(DemoId("lee").toUtf8()).StatusCode()); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Buddy(DemoId("park").toUtf8()).StatusCode()); }, 5000));
+    QPointer<QWidget> opened = window->OpenDialogWindow({Buddy(DemoId("lee").toUtf8())}).Window;
     auto *chat = qobject_cast<TFrm_Dialog *>(opened.data());
     ASSERT_NE(chat, nullptr);
     ASSERT_TRUE(spinUntil([&] { return !chat->SessionCode.isEmpty(); }, 5000));
     const QByteArray session = chat->SessionCode;
-    ASSERT_TRUE(lee->link.Heard(QStringLiteral("ReceiveLAU 2 kim ")));
+    ASSERT_TRUE(lee->link.Heard(QStringLiteral("ReceiveLAU 2 ") + DemoId("kim") + QLatin1Char(' ')));
 
     // lee enters; kim's window lists him.
     lee->ms.Acquire(address, TCSocket_CT_MS::SessionLine("ERS", session));
     ASSERT_TRUE(spinUntil([&] { return chat->SessionMembers.size() == 1; }, 5000));
 
     // kim invites park into the running session.
-    chat->InviteSelected({Buddy("park")});
-    ASSERT_TRUE(park->link.Heard(QStringLiteral("ReceiveLAU 4 kim ")));
-    const QString invitation = park->link.main.Calls.filter(QStringLiteral("ReceiveLAU 4 kim ")).first();
-    EXPECT_TRUE(invitation.contains(QStringLiteral(" park 2  ") + QString::fromUtf8(session)));
+    chat->InviteSelected({Buddy(DemoId("park").toUtf8())});
+    ASSERT_TRUE(park->link.Heard(QStringLiteral("ReceiveLAU 4 ") + DemoId("kim") + QLatin1Char(' ')));
+    const QString invitation =
+        park->link.main.Calls.filter(QStringLiteral("ReceiveLAU 4 ") + DemoId("kim") + QLatin1Char(' ')).first();
+    EXPECT_TRUE(
+        invitation.contains(QLatin1Char(' ') + DemoId("park") + QStringLiteral(" 2  ") + QString::fromUtf8(session)));
     park->ms.Acquire(address, TCSocket_CT_MS::SessionLine("ERS", session));
     ASSERT_TRUE(spinUntil([&] { return chat->SessionMembers.size() == 2; }, 5000));
     ASSERT_TRUE(spinUntil([&] { return park->ms.CallsOf(QStringLiteral("ReceiveSMB")).size() == 2; }, 5000));
@@ -128,8 +131,8 @@ TEST_F(GroupChatOnLoopback, AnInvitedThirdJoinsEveryoneHearsEveryoneAndAWhisperR
     TBuddyInfoList::GetTreeCaption(&chat->SessionMembers.back(), true, parkCaption);
     EXPECT_EQ(chat->windowTitle(), parkCaption + QStringLiteral(" 외 1명"));
     ASSERT_EQ(chat->Cb_Man2Man->count(), 3);
-    EXPECT_EQ(chat->Cb_Man2Man->itemData(1).toByteArray(), "lee");
-    EXPECT_EQ(chat->Cb_Man2Man->itemData(2).toByteArray(), "park");
+    EXPECT_EQ(chat->Cb_Man2Man->itemData(1).toByteArray(), DemoId("lee").toUtf8());
+    EXPECT_EQ(chat->Cb_Man2Man->itemData(2).toByteArray(), DemoId("park").toUtf8());
 
     // Each one speaks; everyone hears all three.
     chat->MREdt_Contents->setPlainText(QStringLiteral("kim 입니다"));

@@ -10,9 +10,9 @@
 #include "conversations/uDialogFrm.h"
 #include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"
+#include "fakes/LoopbackAddress.h"
 #include "fakes/RecordingHistory.h"
 #include "history/HistoryServices.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -30,6 +30,7 @@ struct Member
         link.user.LoginMethod = QStringLiteral("W");
         link.user.LoginID = id;
         link.user.EncPassword = QString::fromUtf8(TestPasswordForm);
+        ms.User.UserID = DemoId(id);
     }
     BareClient link;
     MSClient ms;
@@ -114,16 +115,16 @@ protected:
 
 TEST_F(InkOnLoopback, ADrawingReachesEveryoneOnceAndAWhisperedOneOnlyItsTarget)
 {
-    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Buddy("lee").StatusCode()); }, 5000));
-    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Buddy("park").StatusCode()); }, 5000));
-    auto *chat = qobject_cast<TFrm_Dialog *>(window->OpenDialogWindow({Buddy("lee")}).Window);
+    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Buddy(DemoIds("lee")).StatusCode()); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Buddy(DemoIds("park")).StatusCode()); }, 5000));
+    auto *chat = qobject_cast<TFrm_Dialog *>(window->OpenDialogWindow({Buddy(DemoIds("lee"))}).Window);
     ASSERT_NE(chat, nullptr);
     ASSERT_TRUE(spinUntil([&] { return !chat->SessionCode.isEmpty(); }, 5000));
     const QByteArray session = chat->SessionCode;
     lee->ms.Acquire(address, TCSocket_CT_MS::SessionLine("ERS", session));
     ASSERT_TRUE(spinUntil([&] { return chat->SessionMembers.size() == 1; }, 5000));
-    chat->InviteSelected({Buddy("park")});
-    ASSERT_TRUE(park->link.Heard(QStringLiteral("ReceiveLAU 4 kim ")));
+    chat->InviteSelected({Buddy(DemoIds("park"))});
+    ASSERT_TRUE(park->link.Heard(DemoIds(QStringLiteral("ReceiveLAU 4 kim "))));
     park->ms.Acquire(address, TCSocket_CT_MS::SessionLine("ERS", session));
     ASSERT_TRUE(spinUntil([&] { return chat->SessionMembers.size() == 2; }, 5000));
     chat->show();
@@ -138,13 +139,13 @@ TEST_F(InkOnLoopback, ADrawingReachesEveryoneOnceAndAWhisperedOneOnlyItsTarget)
     chat->Btn_SendClick();
     ASSERT_TRUE(spinUntil([&] { return InkCount(*lee) == 1 && InkCount(*park) == 1; }, 5000));
     ASSERT_TRUE(spinUntil([&] { return Pictures(chat) == 1; }, 5000));
-    const QString heard = QStringLiteral("ReceiveINK 0 kim lee,park,kim 2  ") + QString::fromUtf8(session);
+    const QString heard = DemoIds(QStringLiteral("ReceiveINK 0 kim lee,park,kim 2  ")) + QString::fromUtf8(session);
     EXPECT_EQ(lee->link.main.CountCalls(QRegularExpression::escape(heard)), 1);
     EXPECT_EQ(lee->link.main.ReceivedInk[0], park->link.main.ReceivedInk[0]);
 
     View leeView(lee->link.main, session), parkView(park->link.main, session);
-    leeView.window->ReceiveINK("0", "kim", lee->link.main.ReceivedInk[0], session, "lee,park,kim");
-    parkView.window->ReceiveINK("0", "kim", park->link.main.ReceivedInk[0], session, "lee,park,kim");
+    leeView.window->ReceiveINK("0", DemoIds("kim"), lee->link.main.ReceivedInk[0], session, DemoIds("lee,park,kim"));
+    parkView.window->ReceiveINK("0", DemoIds("kim"), park->link.main.ReceivedInk[0], session, DemoIds("lee,park,kim"));
     const std::vector<const TFrm_Dialog *> views{chat, leeView.window.data(), parkView.window.data()};
     for (const TFrm_Dialog *d : views) {
         EXPECT_EQ(Pictures(d), 1);
@@ -152,7 +153,8 @@ TEST_F(InkOnLoopback, ADrawingReachesEveryoneOnceAndAWhisperedOneOnlyItsTarget)
     }
     for (const View *v : {&leeView, &parkView})
         EXPECT_EQ(
-            v->history.Calls.filter(QRegularExpression(QStringLiteral("^SaveInDialog(Temp)? \\S+ kim I \\{"))).size(),
+            v->history.Calls.filter(QRegularExpression(DemoIds(QStringLiteral("^SaveInDialog(Temp)? \\S+ kim I \\{"))))
+                .size(),
             1);
     int skip = 0;
     QStringList senders;
@@ -163,11 +165,12 @@ TEST_F(InkOnLoopback, ADrawingReachesEveryoneOnceAndAWhisperedOneOnlyItsTarget)
 
     // Whispered to lee: lee and kim hear it, park does not.
     chat->Cb_Man2Man->setCurrentIndex(1);
-    ASSERT_EQ(chat->Cb_Man2Man->currentData().toByteArray(), "lee");
+    ASSERT_EQ(chat->Cb_Man2Man->currentData().toByteArray(), DemoIds("lee"));
     Draw(chat, QPoint(30, 20));
     chat->Btn_SendClick();
     ASSERT_TRUE(spinUntil([&] { return InkCount(*lee) == 2 && Pictures(chat) == 2; }, 5000));
-    EXPECT_EQ(lee->link.main.Calls.filter(QRegularExpression(QStringLiteral("^ReceiveINK 10 kim lee,kim 2  "))).size(),
+    EXPECT_EQ(lee->link.main.Calls.filter(QRegularExpression(DemoIds(QStringLiteral("^ReceiveINK 10 kim lee,kim 2  "))))
+                  .size(),
               1);
     QTest::qWait(100);
     EXPECT_EQ(InkCount(*park), 1);

@@ -6,9 +6,9 @@
 #include "BareClient.h"
 #include "LoginRoadFixture.h"
 #include "core/BuddyInfoList.h"
+#include "fakes/LoopbackAddress.h"
 #include "protocol/MSList.h"
 #include "testserver/MessageServer.h"
-#include "fakes/LoopbackAddress.h"
 
 namespace {
 
@@ -61,44 +61,44 @@ protected:
 TEST_F(InvitationOnLoopback, AChatInvitationIsTakenAnsweredAndItsServerEntered)
 {
     // kim invites lee to chat session S-77.
-    const QByteArray invitation = "LAU 2 kim 김하늘 ONL  lee 2  S-77  \r\n";
-    kim->Relay("lee", invitation);
-    EXPECT_EQ(Relayed(1), "kim>lee " + invitation);
+    const QByteArray invitation = DemoIds("LAU 2 kim 김하늘 ONL  lee 2  S-77  \r\n");
+    kim->Relay(DemoIds("lee"), invitation);
+    EXPECT_EQ(Relayed(1), DemoIds("kim>lee ") + invitation);
     // lee's new chat window takes the session, and kim hears that it did.
-    ASSERT_TRUE(ChatCalled(QStringLiteral("ChangeSession TFrm_Dialog#1 kim ")));
+    ASSERT_TRUE(ChatCalled(DemoIds(QStringLiteral("ChangeSession TFrm_Dialog#1 kim "))));
     EXPECT_EQ(conversations.Calls.filter(QStringLiteral("CreateDialog")),
               QStringList{QStringLiteral("CreateDialog TFrm_Dialog#1 false false")});
     EXPECT_TRUE(conversations.Calls.last().endsWith(QStringLiteral(" ONL S-77")));
-    EXPECT_EQ(Relayed(2), "lee>kim LAU 12 lee 이바다 ONL  kim 2  S-77  \r\n");
-    EXPECT_TRUE(kim->Heard(QStringLiteral("ReceiveLAU 12 lee 이바다 ONL  kim 2  S-77  ")));
+    EXPECT_EQ(Relayed(2), DemoIds("lee>kim LAU 12 lee 이바다 ONL  kim 2  S-77  \r\n"));
+    EXPECT_TRUE(kim->Heard(DemoIds(QStringLiteral("ReceiveLAU 12 lee 이바다 ONL  kim 2  S-77  "))));
 
     // kim names the message server of the session; lee's window is asked to enter it.
-    const QByteArray server = "MSI 1 kim lee 2  S-77 " + address.toUtf8() + "\r\n";
-    kim->Relay("lee", server);
-    EXPECT_EQ(Relayed(3), "kim>lee " + server);
+    const QByteArray server = DemoIds("MSI 1 kim lee 2  S-77 ") + address.toUtf8() + "\r\n";
+    kim->Relay(DemoIds("lee"), server);
+    EXPECT_EQ(Relayed(3), DemoIds("kim>lee ") + server);
     ASSERT_TRUE(ChatCalled(QStringLiteral("RequestERS TFrm_Dialog#1 ") + address));
 
     // The other way round: kim accepts lee's invitation to S-88, and lee names its server.
     QWidget *own = conversations.Windows.Make("TFrm_Dialog");
     conversations.DialogsBySession["S-88"] = own;
     conversations.Infos[own].MSAddress = address;
-    kim->Relay("lee", "LAU 12 kim 김하늘 ONL  lee 2  S-88  \r\n");
-    EXPECT_EQ(Relayed(5), "lee>kim MSI 1 lee kim 2  S-88 " + address.toUtf8() + "\r\n");
-    EXPECT_TRUE(kim->Heard(QStringLiteral("ReceiveMSI 1 lee kim 2  S-88 ") + address));
+    kim->Relay(DemoIds("lee"), DemoIds("LAU 12 kim 김하늘 ONL  lee 2  S-88  \r\n"));
+    EXPECT_EQ(Relayed(5), DemoIds("lee>kim MSI 1 lee kim 2  S-88 ") + address.toUtf8() + "\r\n");
+    EXPECT_TRUE(kim->Heard(DemoIds(QStringLiteral("ReceiveMSI 1 lee kim 2  S-88 ")) + address));
 }
 
 TEST_F(InvitationOnLoopback, ForgedAndMisaddressedCommandsAreDropped)
 {
     // A sender other than the envelope's, and a target list that only looks like lee.
-    kim->Relay("lee", "LAU 2 park 박산 ONL  lee 2  S-1  \r\n");
-    kim->Relay("lee", "LAU 2 kim 김하늘 ONL  alee 2  S-2  \r\n");
-    kim->Relay("lee", "LAU 2 kim 김하늘 ONL  lee,kim 2  S-3  \r\n"); // this one is for lee
+    kim->Relay(DemoIds("lee"), DemoIds("LAU 2 park 박산 ONL  lee 2  S-1  \r\n"));
+    kim->Relay(DemoIds("lee"), DemoIds("LAU 2 kim 김하늘 ONL  A") + DemoIds("lee 2  S-2  \r\n"));
+    kim->Relay(DemoIds("lee"), DemoIds("LAU 2 kim 김하늘 ONL  lee,kim 2  S-3  \r\n")); // this one is for lee
     ASSERT_TRUE(ChatCalled(QStringLiteral("ChangeSession")));
     EXPECT_EQ(conversations.Calls.filter(QStringLiteral("ChangeSession")).size(), 1);
     EXPECT_TRUE(conversations.Calls.filter(QStringLiteral("ChangeSession")).first().endsWith(QStringLiteral("S-3")));
     // A server named only by a peer is never entered.
-    kim->Relay("lee", "MSI 1 kim lee 2  S-3 203.0.113.66\r\n");
-    kim->Relay("lee", "MSI 1 kim lee 2  S-3 " + address.toUtf8() + "\r\n");
+    kim->Relay(DemoIds("lee"), DemoIds("MSI 1 kim lee 2  S-3 203.0.113.66\r\n"));
+    kim->Relay(DemoIds("lee"), DemoIds("MSI 1 kim lee 2  S-3 ") + address.toUtf8() + "\r\n");
     ASSERT_TRUE(ChatCalled(QStringLiteral("RequestERS")));
     EXPECT_EQ(conversations.Calls.filter(QStringLiteral("RequestERS")),
               QStringList{QStringLiteral("RequestERS TFrm_Dialog#1 ") + address});
@@ -106,7 +106,7 @@ TEST_F(InvitationOnLoopback, ForgedAndMisaddressedCommandsAreDropped)
 
 TEST_F(InvitationOnLoopback, ANoteOpenerReadiesAMessageServerFromTheSessionServer)
 {
-    TBuddyInfo kimRecord = *UserInfo->BuddyList().FindBuddy("kim", "-1", KindSet({1}));
+    TBuddyInfo kimRecord = *UserInfo->BuddyList().FindBuddy(DemoIds("kim"), "-1", KindSet({1}));
     ASSERT_NE(window->OpenSendMsgWindow({kimRecord}, true), nullptr);
     EXPECT_TRUE(spinUntil([&] { return service->SsBodies().contains("RMS 0 \r\n"); }, 5000));
     EXPECT_TRUE(spinUntil([&] { return window->MSList()->GetOneMS() != nullptr; }, 5000));

@@ -4,19 +4,41 @@
 
 #include "MainWindowFixture.h"
 #include "Screenshot.h"
+#include "fakes/LoopbackAddress.h"
 #include "history/DmHistory.h"
 #include "protocol/CSocket.h"
 #include "testserver/LoginService.h"
 #include "testserver/OrganisationFiles.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <stdexcept>
 
 inline const QByteArray Identification = "vBb30VHmqHq9vmQqvgMx75ZDjSkyvSeSe5";
+
+// The id the test service gives the demo user who signs in as login, as the real service does:
+// the organisation code, a dot and the name.
+inline QString DemoId(const QString &login)
+{
+    return QStringLiteral("ORG1.") + login;
+}
+// A text of protocol lines between the demo users with each sign-in name put as that user's id.
+inline QString DemoIds(const QString &text)
+{
+    static const QRegularExpression names(QStringLiteral("\\b(kim|lee|park|boss)\\b"));
+    return QString(text).replace(names, QStringLiteral("ORG1.\\1"));
+}
+inline QByteArray DemoIds(const QByteArray &text)
+{
+    return DemoIds(QString::fromUtf8(text)).toUtf8();
+}
+inline QByteArray DemoIds(const char *text)
+{
+    return DemoIds(QByteArray(text));
+}
 
 class LoginRoadFixture : public MainWindowFixture
 {

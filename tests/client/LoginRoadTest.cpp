@@ -8,6 +8,7 @@
 #include "client/LoginConnect.h"
 #include "core/AppInfo.h"
 #include "core/MButtonImage.h"
+#include "fakes/LoopbackAddress.h"
 #include "history/DmHistory.h"
 #include "protocol/BasPacket.h"
 #include "protocol/CSocket.h"
@@ -16,7 +17,6 @@
 #include "testserver/MessageServer.h"
 #include "testserver/UserDirectory.h"
 #include "testserver/WebServer.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -96,19 +96,20 @@ TEST_F(LoginRoad, AMessageServerTheSessionServerNamesIsConnectedOneAPeerNamesIsN
 
     // Another user names a server inside envelopes; then the session server names one itself.
     const auto fromLee = [](const QByteArray &line) {
-        return TIcpPacketSend("lee", "kim", TBasPacketSend(line, 0).Frame, 0).Frame;
+        return TIcpPacketSend(DemoIds("lee"), DemoIds("kim"), TBasPacketSend(line, 0).Frame, 0).Frame;
     };
     const QByteArray other = peerNamed.toLatin1();
-    service->PushRaw(QStringLiteral("kim"), fromLee("RMS 10 0  " + other + "\r\n"));
-    service->PushRaw(QStringLiteral("kim"), fromLee("NMS " + other + " KEY1\r\n"));
-    service->PushRaw(QStringLiteral("kim"), fromLee("MSI 1 lee kim 2  S1 " + other + "\r\n"));
+    service->PushRaw(DemoIds(QStringLiteral("kim")), fromLee("RMS 10 0  " + other + "\r\n"));
+    service->PushRaw(DemoIds(QStringLiteral("kim")), fromLee("NMS " + other + " KEY1\r\n"));
+    service->PushRaw(DemoIds(QStringLiteral("kim")), fromLee(DemoIds("MSI 1 lee kim 2  S1 ") + other + "\r\n"));
     EXPECT_EQ(window->GetMSConnection(named, QByteArray()), nullptr) << "not yet named";
-    service->Push(QStringLiteral("kim"), "RMS 10 0  " + named.toLatin1() + "\r\n");
+    service->Push(DemoIds(QStringLiteral("kim")), "RMS 10 0  " + named.toLatin1() + "\r\n");
     ASSERT_TRUE(spinUntil([&] { return window->MSList()->IsTrusted(named, TLoginConnect::MSPort); }));
     // The envelopes were read before the answer: their server stays refused.
     EXPECT_EQ(window->GetMSConnection(peerNamed, QByteArray()), nullptr);
     EXPECT_FALSE(window->MSList()->IsTrusted(peerNamed, TLoginConnect::MSPort));
-    EXPECT_TRUE(ReadLog(QStringLiteral("EVENT")).contains(QStringLiteral("PerformICP - dropped RMS from lee")));
+    EXPECT_TRUE(
+        ReadLog(QStringLiteral("EVENT")).contains(DemoIds(QStringLiteral("PerformICP - dropped RMS from lee"))));
 
     // The named server is logged in to with the password form of the login answer.
     QPointer<TCSocket> ms = window->GetMSConnection(named, QByteArray());
@@ -117,7 +118,7 @@ TEST_F(LoginRoad, AMessageServerTheSessionServerNamesIsConnectedOneAPeerNamesIsN
     const QByteArrayList lines = messages.ReceivedLines();
     const auto con = std::find_if(lines.begin(), lines.end(), [](const QByteArray &l) { return l.startsWith("CON "); });
     ASSERT_NE(con, lines.end());
-    EXPECT_TRUE(con->startsWith("CON kim kim b713a7509c987e40700e17270c6f973ac564712fa530a1f37aa943f00185b32a "));
+    EXPECT_TRUE(con->startsWith("CON kim ORG1.kim b713a7509c987e40700e17270c6f973ac564712fa530a1f37aa943f00185b32a "));
 
     // The trust ends with the login.
     window->Logout(true);

@@ -69,7 +69,7 @@ TEST_F(MemberListOnLoopback, TheUsersOwnListIsAllPresent)
     const QString xml = Cp949::toUnicode(QByteArray::fromBase64(saved.readAll()));
     EXPECT_TRUE(xml.contains(QString::fromUtf8("<GroupNode GID=\"G1\" Name=\"동료\" PGID=\"\" GType=\"1\"/>")))
         << xml.toStdString();
-    EXPECT_TRUE(xml.contains(QStringLiteral("<BuddyNode BID=\"park\" GID=\"G2\" ")));
+    EXPECT_TRUE(xml.contains(DemoIds(QStringLiteral("<BuddyNode BID=\"park\" GID=\"G2\" "))));
 
     Import(path);
     ASSERT_TRUE(spinUntil([&] { return notices.contains(AllPresent); }));
@@ -80,26 +80,25 @@ TEST_F(MemberListOnLoopback, TheUsersOwnListIsAllPresent)
 TEST_F(MemberListOnLoopback, MissingBuddiesAndGroupsAreAskedFor)
 {
     // The deployment's identification text is the one the window was given.
-    const QString xml = QString::fromUtf8(
-        "<?xml version=\"1.0\" encoding=\"euc-kr\" standalone=\"no\"?>\r\n<Root>\r\n"
-        "  <Messenger Name=\"Tavin Messenger\" Code=\"%1\" UID=\"kim\"/>\r\n"
-        "  <Group>\r\n"
-        "    <GroupNode GID=\"X1\" Name=\"동료\" PGID=\"\" GType=\"1\"/>\r\n"
-        "    <GroupNode GID=\"X2\" Name=\"가족\" PGID=\"G1\" GType=\"1\"/>\r\n"
-        "  </Group>\r\n  <Buddy>\r\n"
-        "    <BuddyNode BID=\"lee\" GID=\"X1\" Name=\"이\" GType=\"1\"/>\r\n"
-        "    <BuddyNode BID=\"park\" GID=\"X1\" Name=\"박\" GType=\"1\"/>\r\n"
-        "    <BuddyNode BID=\"lee\" GID=\"X2\" Name=\"이\" GType=\"1\"/>\r\n"
-        "  </Buddy>\r\n</Root>\r\n")
+    const QString xml = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"euc-kr\" standalone=\"no\"?>\r\n<Root>\r\n"
+                                          "  <Messenger Name=\"Tavin Messenger\" Code=\"%1\" UID=\"kim\"/>\r\n"
+                                          "  <Group>\r\n"
+                                          "    <GroupNode GID=\"X1\" Name=\"동료\" PGID=\"\" GType=\"1\"/>\r\n"
+                                          "    <GroupNode GID=\"X2\" Name=\"가족\" PGID=\"G1\" GType=\"1\"/>\r\n"
+                                          "  </Group>\r\n  <Buddy>\r\n"
+                                          "    <BuddyNode BID=\"ORG1.lee\" GID=\"X1\" Name=\"이\" GType=\"1\"/>\r\n"
+                                          "    <BuddyNode BID=\"ORG1.park\" GID=\"X1\" Name=\"박\" GType=\"1\"/>\r\n"
+                                          "    <BuddyNode BID=\"ORG1.lee\" GID=\"X2\" Name=\"이\" GType=\"1\"/>\r\n"
+                                          "  </Buddy>\r\n</Root>\r\n")
                             .arg(QString::fromLatin1(window->IdentificationText()));
     Import(WriteFile(QStringLiteral("hand.nbl"), Cp949::fromUnicode(xml).toBase64() + "\r\n"));
     // park joins the known group; the new group comes with its parent, and lee follows its answer.
     ASSERT_TRUE(spinUntil([&] { return requests.size() >= 3; }))
         << requests.join(QLatin1Char('|')).toStdString() << ReadLog("ERROR").toStdString();
-    EXPECT_EQ(requests.value(0), QStringLiteral("BAD park G1 1"));
+    EXPECT_EQ(requests.value(0), DemoIds(QStringLiteral("BAD park G1 1")));
     EXPECT_TRUE(requests.value(1).startsWith(QStringLiteral("GAD 1 "))) << requests.value(1).toStdString();
     EXPECT_TRUE(requests.value(1).endsWith(QStringLiteral(" G1"))) << requests.value(1).toStdString();
-    EXPECT_TRUE(requests.value(2).startsWith(QStringLiteral("BAD lee "))) << requests.value(2).toStdString();
+    EXPECT_TRUE(requests.value(2).startsWith(DemoIds(QStringLiteral("BAD lee ")))) << requests.value(2).toStdString();
     EXPECT_FALSE(notices.contains(AllPresent));
 }
 

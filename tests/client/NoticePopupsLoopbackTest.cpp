@@ -10,12 +10,12 @@
 #include "conversations/uNotifyPopupGroupware.h"
 #include "conversations/uNotifyPopupMail.h"
 #include "core/UserInfo.h"
+#include "fakes/LoopbackAddress.h"
 #include "history/DmHistory.h"
 #include "history/NoteListModel.h"
 #include "history/uHistoryFrm.h"
 #include "platform/Shell.h"
 #include "protocol/BotPacket.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -55,7 +55,7 @@ protected:
     }
     void PushBot(const QByteArray &service, const QByteArrayList &fields)
     {
-        this->service->PushRaw(QStringLiteral("lee"),
+        this->service->PushRaw(DemoIds(QStringLiteral("lee")),
                                TBotPacketSend(service, "", "REQ-1", "org.sys", fields.join('\x0F'), 0).Frame);
     }
     // The notice of the code in the store, in the tab's notice list and in the message box:

@@ -5,10 +5,10 @@
 #include "BareClient.h"
 #include "LoginRoadFixture.h"
 #include "client/PlugInHostFactory.h"
+#include "fakes/LoopbackAddress.h"
 #include "protocol/DatPacket.h"
 #include "protocol/DatPacketInfo.h"
 #include "tests/plugins/TestPlugIn.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QTemporaryDir>
 #include <dlfcn.h>
@@ -30,9 +30,12 @@ protected:
         adjustEnvironment = [this, base](TMainWindowEnvironment &env) {
             base(env);
             env.MakePlugInHost = [this](TFrm_Main_Orlin &w) {
-                TPlugInHostEnv host = PlugInHostEnvFor(w, program->Contacts.Context(), ORLIN_TEST_PLUGIN_IDENTIFICATION);
+                TPlugInHostEnv host =
+                    PlugInHostEnvFor(w, program->Contacts.Context(), ORLIN_TEST_PLUGIN_IDENTIFICATION);
                 host.PlugInDir = plugIns.path() + QLatin1Char('/');
-                host.Confirm = [](const QString &, const QString &, const QString &) { return true; };
+                host.Confirm = [](const QString &, const QString &, const QString &) {
+                    return true;
+                };
                 host.Fetch = [](const QString &, QString &) {
                     return QByteArray("[42]\r\nUse=1\r\nType=0\r\nName=Test\r\nUnzipPath=p\r\nUnzipName=lib.so\r\n");
                 };
@@ -92,13 +95,13 @@ protected:
 
 TEST_F(PlugInOnLoopback, DataAndLaunchAnswersOfAPeersPlugInReachTheRunningPlugIn)
 {
-    TDatPacketSend data({}, "42", "KIM-SESSION", "U1", "kim", "kim", "lee", "lee", "from kim", 0);
+    TDatPacketSend data({}, "42", "KIM-SESSION", "U1", DemoIds("kim"), "kim", DemoIds("lee"), "lee", "from kim", 0);
     data.MakePacket();
     for (const QByteArray &frame : data.Frames)
         kim->ss.SendText(frame);
     EXPECT_TRUE(PlugInGot(QStringLiteral("msg 1 KIM-SESSION 42 from kim")));
 
-    kim->Relay("lee", "LAU 20 kim 김하늘 ONL  lee  42 S-42 Test \r\n");
+    kim->Relay(DemoIds("lee"), DemoIds("LAU 20 kim 김하늘 ONL  lee  42 S-42 Test \r\n"));
     EXPECT_TRUE(PlugInGot(QStringLiteral("msg 5 S-42 20")));
 }
 
@@ -106,7 +109,7 @@ TEST_F(PlugInOnLoopback, APlugInsDataGoesToItsPartnersAndForgedSendersAreDropped
 {
     // kim and 25 made-up ids: past 200 id characters, so two packets under one unique id.
     TArrBuddyInfo partners(26);
-    partners[0].SetUID("kim");
+    partners[0].SetUID(DemoIds("kim"));
     for (int i = 1; i < 26; ++i)
         partners[size_t(i)].SetUID("nobody" + QByteArray::number(100 + i));
     auto image = TPlugInRecordImage::OfBuddies(partners);
@@ -118,10 +121,10 @@ TEST_F(PlugInOnLoopback, APlugInsDataGoesToItsPartnersAndForgedSendersAreDropped
     EXPECT_TRUE(spinUntil([&] { return DataKimGot() == 1; }, 5000));
 
     // A frame that names lee as its sender from kim's link never reaches lee's plug-in.
-    TDatPacketSend forged({}, "42", "FORGED", "U2", "lee", "lee", "lee", "lee", "forged", 0);
+    TDatPacketSend forged({}, "42", "FORGED", "U2", DemoIds("lee"), "lee", DemoIds("lee"), "lee", "forged", 0);
     forged.MakePacket();
     kim->ss.SendText(forged.Frames.first());
-    TDatPacketSend real({}, "42", "REAL", "U3", "kim", "kim", "lee", "lee", "real", 0);
+    TDatPacketSend real({}, "42", "REAL", "U3", DemoIds("kim"), "kim", DemoIds("lee"), "lee", "real", 0);
     real.MakePacket();
     kim->ss.SendText(real.Frames.first());
     EXPECT_TRUE(PlugInGot(QStringLiteral("msg 1 REAL 42 real")));

@@ -6,10 +6,10 @@
 #include "LoginRoadFixture.h"
 #include "core/uNotifyPopup.h"
 #include "core/uType.h"
+#include "fakes/LoopbackAddress.h"
 #include "history/HistoryText.h"
 #include "history/NoteFixture.h"
 #include "testserver/SessionCommandService.h"
-#include "fakes/LoopbackAddress.h"
 
 namespace {
 
@@ -47,19 +47,19 @@ protected:
     // A note as the note windows store it: received from kim, or sent to kim.
     void StoreNote(bool received, const char *session)
     {
-        const TRcvUserInfoList to{{QStringLiteral("kim"), QStringLiteral("김하늘"), QStringLiteral("R")}};
+        const TRcvUserInfoList to{{DemoIds(QStringLiteral("kim")), QStringLiteral("김하늘"), QStringLiteral("R")}};
         if (received) {
             TMsgPacketData data;
-            data.SenderID = "kim";
+            data.SenderID = DemoIds("kim");
             data.SessionCode = session;
             data.UniqueCode = QByteArray("U-") + session;
             data.Packet = "MES packet";
-            ASSERT_TRUE(History()->SaveInRecvMSG(data, {{QStringLiteral("lee"), QStringLiteral("이바다"), "R"}},
-                                                 QStringLiteral("제목"), QStringLiteral("2026-03-31 09:00:00"),
-                                                 QStringLiteral("김하늘"), Options, QStringLiteral("본문")));
+            ASSERT_TRUE(History()->SaveInRecvMSG(
+                data, {{DemoIds(QStringLiteral("lee")), QStringLiteral("이바다"), "R"}}, QStringLiteral("제목"),
+                QStringLiteral("2026-03-31 09:00:00"), QStringLiteral("김하늘"), Options, QStringLiteral("본문")));
         } else {
-            TMsgPacketSend send("1", "", QByteArray("U-") + session, session, "lee", "lee", "", QString(), QDateTime(),
-                                0);
+            TMsgPacketSend send("1", "", QByteArray("U-") + session, session, DemoIds("lee"), DemoIds("lee"), "",
+                                QString(), QDateTime(), 0);
             send.Text = "Title: x\r\n\r\nbody";
             send.Frame = "MES sent frame";
             ASSERT_TRUE(History()->SaveInSendMSG(send, to, QStringLiteral("제목"),
@@ -89,13 +89,14 @@ TEST_F(ReceiptsOnLoopback, AReadReceiptIsStoredAcknowledgedAndShownFiveAtATime)
     SignIn();
     // kim reads seven of lee's notes; the received-note window sends the note's confirm flag.
     for (int i = 1; i <= 7; ++i)
-        kim->Line({"MCF", "", "kim", "lee", "S-" + QByteArray::number(i), EncodeDOP("2026-03-31 09:00:00"), "1"});
-    ASSERT_TRUE(spinUntil([&] { return Acknowledged("MCF 1 kim lee ") == 7; }, 10000));
-    EXPECT_EQ(Acknowledged("MCF 1 kim lee S-1 2026-03-31%2009:00:00 Y"), 1) << "acknowledged with Y";
+        kim->Line({"MCF", "", DemoIds("kim"), DemoIds("lee"), "S-" + QByteArray::number(i),
+                   EncodeDOP("2026-03-31 09:00:00"), "1"});
+    ASSERT_TRUE(spinUntil([&] { return Acknowledged(DemoIds("MCF 1 kim lee ")) == 7; }, 10000));
+    EXPECT_EQ(Acknowledged(DemoIds("MCF 1 kim lee S-1 2026-03-31%2009:00:00 Y")), 1) << "acknowledged with Y";
     for (int i = 1; i <= 7; ++i) {
         QString confirmed;
-        History()->GetConfirmDateInSendMSG(QStringLiteral("lee"), QStringLiteral("S-%1").arg(i), QStringLiteral("kim"),
-                                           confirmed);
+        History()->GetConfirmDateInSendMSG(DemoIds(QStringLiteral("lee")), QStringLiteral("S-%1").arg(i),
+                                           DemoIds(QStringLiteral("kim")), confirmed);
         EXPECT_FALSE(confirmed.isEmpty()) << i;
     }
     EXPECT_EQ(TFrm_NotifyPopup::CountByKind(11), 5) << "the sixth and seventh are not opened";
@@ -105,23 +106,25 @@ TEST_F(ReceiptsOnLoopback, AReadReceiptIsStoredAcknowledgedAndShownFiveAtATime)
         << popup->Message().toStdString();
 
     // A confirmation without the answer-wanted value: acknowledged with an empty flag, no pop-up.
-    kim->Line({"MCF", "", "kim", "lee", "S-8", EncodeDOP("2026-03-31 09:00:00"), ""});
+    kim->Line({"MCF", "", DemoIds("kim"), DemoIds("lee"), "S-8", EncodeDOP("2026-03-31 09:00:00"), ""});
     ASSERT_TRUE(spinUntil(
-        [&] { return service->Commands().Confirmations().count("MCF 1 kim lee S-8 2026-03-31%2009:00:00 ") == 1; },
+        [&] {
+            return service->Commands().Confirmations().count(DemoIds("MCF 1 kim lee S-8 2026-03-31%2009:00:00 ")) == 1;
+        },
         5000));
     EXPECT_EQ(TFrm_NotifyPopup::CountByKind(11), 5);
 }
 
 TEST_F(ReceiptsOnLoopback, KeptReceiptsAreListedInAtMostFiveRequests)
 {
-    service->Commands().SeedReceipts(QStringLiteral("lee"), 700);
+    service->Commands().SeedReceipts(DemoIds(QStringLiteral("lee")), 700);
     SignIn();
     ASSERT_TRUE(spinUntil([&] { return Acknowledged("MCF 1 reader") == 500; }, 20000)) << Acknowledged("MCF 1 reader");
     QTest::qWait(300);
-    EXPECT_EQ(service->Commands().MclRequests(QStringLiteral("lee")), 5);
+    EXPECT_EQ(service->Commands().MclRequests(DemoIds(QStringLiteral("lee"))), 5);
     EXPECT_EQ(Acknowledged("MCF 1 reader"), 500);
     QString confirmed;
-    History()->GetConfirmDateInSendMSG(QStringLiteral("lee"), QStringLiteral("S-0"), QStringLiteral("reader0"),
+    History()->GetConfirmDateInSendMSG(DemoIds(QStringLiteral("lee")), QStringLiteral("S-0"), QStringLiteral("reader0"),
                                        confirmed);
     EXPECT_FALSE(confirmed.isEmpty());
 }
@@ -135,13 +138,13 @@ TEST_F(ReceiptsOnLoopback, ACancelledUnreadNoteChangesBothRowsAndIsAcknowledged)
 
     // kim cancels the note lee has not read: kim hears the answer, lee's row changes and lee
     // acknowledges the key.
-    kim->Line({"MCC", EncodeDOP("N-1|lee")});
+    kim->Line({"MCC", EncodeDOP(DemoIds("N-1|lee"))});
     EXPECT_TRUE(kim->Heard(QStringLiteral("ReceiveMCC 10 N-1")));
     ASSERT_TRUE(spinUntil([&] { return service->Commands().CancelAcknowledged().contains("N-1"); }, 5000));
     EXPECT_EQ(OptionsOf(true, "N-1"), cancelled);
 
     // lee cancels a note kim has not read: lee's sent row changes; kim is told of the key.
-    window->SendMCC("N-2|kim");
+    window->SendMCC(DemoIds("N-2|kim"));
     EXPECT_TRUE(kim->Heard(QStringLiteral("ReceiveMCN N-2")));
     ASSERT_TRUE(spinUntil([&] { return OptionsOf(false, "N-2") == cancelled; }, 5000))
         << OptionsOf(false, "N-2").constData();

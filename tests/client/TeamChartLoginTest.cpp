@@ -12,14 +12,14 @@
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "core/SiteSettings.h"
-#include "testserver/OrganisationFiles.h"
 #include "fakes/LoopbackAddress.h"
+#include "testserver/OrganisationFiles.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
@@ -98,7 +98,7 @@ TEST_F(TeamChartLogin, ADemoUserSeesHerOrganisationAndSwitchesToAnother)
     ASSERT_TRUE(current.isValid());
     ASSERT_NE(Model()->GroupAt(current), nullptr);
     EXPECT_EQ(Model()->GroupAt(current)->GroupID(), "D01");
-    const QModelIndexList kims = Model()->IndexesOfPerson("kim");
+    const QModelIndexList kims = Model()->IndexesOfPerson("ORG1.kim");
     ASSERT_EQ(kims.size(), 1);
     EXPECT_EQ(kims[0].parent(), current);
     EXPECT_TRUE(window->TeamChart()->isVisible()) << "the tab shows after login";
@@ -158,7 +158,9 @@ TEST_F(TeamChartLogin, TheChartWidgetLoadsAnotherOrganisationIntoItsOwnCopies)
     ASSERT_NE(widget, nullptr);
     ASSERT_TRUE(widget->isVisible());
     ASSERT_EQ(widget->spSkinComboBox_TopClass->count(), 2);
-    const auto treeShown = [&] { return widget->Pnl_Tree->currentWidget() == widget->TV_Team; };
+    const auto treeShown = [&] {
+        return widget->Pnl_Tree->currentWidget() == widget->TV_Team;
+    };
     ASSERT_TRUE(spinUntil(treeShown));
 
     // ORG2's files are not there yet: the download fails and the tree comes back from the copies,
@@ -170,7 +172,7 @@ TEST_F(TeamChartLogin, TheChartWidgetLoadsAnotherOrganisationIntoItsOwnCopies)
     EXPECT_EQ(widget->TV_Team->topLevelItemCount(), 0);
     EXPECT_FALSE(SsSent("BSN  1 ORG2"));
     widget->spSkinComboBox_TopClass->setCurrentIndex(0);
-    ASSERT_TRUE(spinUntil([&] { return treeShown() && widget->FindItem("kim", false); }));
+    ASSERT_TRUE(spinUntil([&] { return treeShown() && widget->FindItem("ORG1.kim", false); }));
 
     ServeSecondOrganisation();
     widget->spSkinComboBox_TopClass->setCurrentIndex(1);
@@ -221,7 +223,7 @@ TEST_F(TeamChartLogin, AnotherWindowLoadsTheChartIntoItsOwnLists)
     ASSERT_TRUE(spinUntil([&] { return got.Size >= 0; }));
     ASSERT_TRUE(window->CheckTeamMemberFile(got.File, got.Size));
     ASSERT_TRUE(window->ParseTeamMember(got.File, "ORG1", false, buddies));
-    EXPECT_NE(buddies.FindBuddy("kim", "-1", KindSet({3})), nullptr);
+    EXPECT_NE(buddies.FindBuddy("ORG1.kim", "-1", KindSet({3})), nullptr);
     EXPECT_FALSE(QFile::exists(got.File)) << "the zip goes after the parse";
     EXPECT_EQ(UserInfo->GroupList().Count(), ownGroups);
     EXPECT_EQ(UserInfo->BuddyList().Count(), ownBuddies);

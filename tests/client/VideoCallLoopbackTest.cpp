@@ -13,10 +13,10 @@
 #include "core/MTransparentRichEdit.h"
 #include "fakes/FakeAudioStreams.h"
 #include "fakes/FakeCameras.h"
+#include "fakes/LoopbackAddress.h"
 #include "fakes/RecordingHistory.h"
 #include "testserver/UdpRouter.h"
 #include "transfer/VChatMainFrm.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -38,15 +38,15 @@ public:
                  const QByteArray &session, const QByteArray &subCode) override
     {
         LoginMainWindow::SendAUC(code, to, kind, data, session, subCode);
-        Relay(to, SessionCommandLine("AUC", {code, "lee", to, kind, data, session, subCode}));
+        Relay(to, SessionCommandLine("AUC", {code, DemoIds("lee"), to, kind, data, session, subCode}));
     }
     void SendIPI(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
                  const QByteArray &session, const QByteArray &addresses, const QByteArray &outsideAddress,
                  const QByteArray &port, bool isSenderSide) override
     {
         LoginMainWindow::SendIPI(code, to, kind, service, session, addresses, outsideAddress, port, isSenderSide);
-        Relay(to, SessionCommandLine("IPI", {code, "lee", to, kind, service, session, addresses, outsideAddress, port,
-                                             isSenderSide ? QByteArray() : QByteArray("1")}));
+        Relay(to, SessionCommandLine("IPI", {code, DemoIds("lee"), to, kind, service, session, addresses,
+                                             outsideAddress, port, isSenderSide ? QByteArray() : QByteArray("1")}));
     }
     void ReceiveAUC(const QByteArray &code, const QByteArray &senderId, const QByteArray &recipientIds,
                     const QByteArray &kind, const QByteArray &data, const QByteArray &session,
@@ -100,8 +100,11 @@ protected:
         lee.user.LoginMethod = QStringLiteral("W");
         lee.user.LoginID = QStringLiteral("lee");
         lee.user.EncPassword = QString::fromUtf8(TestPasswordForm);
-        lee.main.Relay = [this](const QByteArray &to, const QByteArray &line) { lee.Relay(to, line); };
+        lee.main.Relay = [this](const QByteArray &to, const QByteArray &line) {
+            lee.Relay(to, line);
+        };
         ASSERT_TRUE(lee.Login(address));
+        leeMs.User.UserID = DemoId("lee");
         leeMs.Pool.TrustServer(address, TCSocket_CT_MS::DefaultPort);
         for (FakeAudioStreams *a : {&kimAudio, &leeAudio}) {
             a->realTimeCapture = true;
@@ -127,8 +130,11 @@ protected:
     {
         leeContext.Main = &lee.main;
         leeContext.History = &leeHistory;
-        leeContext.Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; };
-        leeContext.Inform = [](QWidget *, const QString &) {};
+        leeContext.Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) {
+            return QMessageBox::Yes;
+        };
+        leeContext.Inform = [](QWidget *, const QString &) {
+        };
         leeContext.OpenCall = [this](QWidget *owner, const QByteArray &code, const QString &name) {
             TVChatCallSetup setup;
             setup.OwnAddress = setup.BindAddress = LeeAddress;
@@ -140,8 +146,8 @@ protected:
         };
         leeChat = new TFrm_Dialog(nullptr, leeContext, false, false);
         leeChat->SessionCode = session;
-        TBuddyInfo kim = Buddy("lee"); // a record of the right shape, made kim's
-        kim.SetUID("kim");
+        TBuddyInfo kim = Buddy(DemoIds("lee")); // a record of the right shape, made kim's
+        kim.SetUID(DemoIds("kim"));
         kim.SetRealID("kim");
         kim.SetName(Cp949::fromUnicode(UserInfo->UserName));
         kim.SetStatusCode("ONL");
@@ -165,8 +171,8 @@ protected:
 
 TEST_F(VideoCallOnLoopback, KimCallsLeeBothSidesConnectAndKimsCloseButtonEndsItForBoth)
 {
-    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Buddy("lee").StatusCode()); }, 5000));
-    auto *chat = qobject_cast<TFrm_Dialog *>(window->OpenDialogWindow({Buddy("lee")}).Window);
+    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Buddy(DemoIds("lee")).StatusCode()); }, 5000));
+    auto *chat = qobject_cast<TFrm_Dialog *>(window->OpenDialogWindow({Buddy(DemoIds("lee"))}).Window);
     ASSERT_NE(chat, nullptr);
     ASSERT_TRUE(spinUntil([&] { return !chat->SessionCode.isEmpty(); }, 5000));
     const QByteArray session = chat->SessionCode;
@@ -183,7 +189,8 @@ TEST_F(VideoCallOnLoopback, KimCallsLeeBothSidesConnectAndKimsCloseButtonEndsItF
     ASSERT_NE(kimCall, nullptr);
     ASSERT_NE(leeCall, nullptr);
     EXPECT_TRUE(kimCall->isVisible() && leeCall->isVisible());
-    EXPECT_TRUE(spinUntil([&] { return lee.main.CountCalls(QStringLiteral("^ReceiveIPI 2 kim lee 4  ")) == 1; }, 10000))
+    EXPECT_TRUE(spinUntil(
+        [&] { return lee.main.CountCalls(DemoIds(QStringLiteral("^ReceiveIPI 2 kim lee 4  "))) == 1; }, 10000))
         << "kim's IPI reached lee";
     EXPECT_EQ(leeChat->PeerPublicAddress, UserInfo->PublicIP);
     EXPECT_TRUE(ViewText(leeChat).contains(QStringLiteral(" 님이 화상대화를 요청했습니다.")));
@@ -194,7 +201,9 @@ TEST_F(VideoCallOnLoopback, KimCallsLeeBothSidesConnectAndKimsCloseButtonEndsItF
         [&] { return kimCall->Call().VoiceChannel().Connected() && leeCall->Call().VoiceChannel().Connected(); },
         15000));
     EXPECT_TRUE(spinUntil(
-        [&] { return lee.main.CountCalls(QStringLiteral("^ReceiveAUC 1 kim lee 10 .*VOICE_P2P_COMMAND")) > 0; },
+        [&] {
+            return lee.main.CountCalls(DemoIds(QStringLiteral("^ReceiveAUC 1 kim lee 10 .*VOICE_P2P_COMMAND"))) > 0;
+        },
         5000));
 
     // kim's close button ends the call on both sides.

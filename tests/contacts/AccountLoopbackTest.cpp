@@ -6,9 +6,9 @@
 #include "contacts/uMyInfoViewer.h"
 #include "contacts/uViewBuddyInfo.h"
 #include "core/SiteSettings.h"
+#include "fakes/LoopbackAddress.h"
 #include "testserver/FileServer.h"
 #include "testserver/SessionCommandService.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -65,13 +65,14 @@ TEST_F(AccountLoopback, APasswordChangeSendsTheDigestAndTheAnswerSignsOut)
     dialog->Edt_NewPwd->setText(QStringLiteral("new-secret9 "));
     dialog->Edt_ConfirmPwd->setText(QStringLiteral("new-secret9"));
     dialog->Btn_OKClick();
-    EXPECT_TRUE(spinUntil(
-        [&] { return lines.contains("CPW kim d221514a232c766162c5b0c9b8c5ccdcf211961f81831c4c75f685e54a22d9f5"); }));
+    EXPECT_TRUE(spinUntil([&] {
+        return lines.contains(DemoIds("CPW kim d221514a232c766162c5b0c9b8c5ccdcf211961f81831c4c75f685e54a22d9f5"));
+    }));
     EXPECT_TRUE(spinUntil([&] {
         return notices.contains(QStringLiteral("비밀번호가 변경되었습니다. 다시 로그인하시기 바랍니다."));
     })) << notices.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(spinUntil([&] { return UserInfo->LoginState != 2; }));
-    EXPECT_EQ(service->Commands().ChangedPassword(QStringLiteral("kim")),
+    EXPECT_EQ(service->Commands().ChangedPassword(DemoIds(QStringLiteral("kim"))),
               QByteArray("d221514a232c766162c5b0c9b8c5ccdcf211961f81831c4c75f685e54a22d9f5"));
     // Neither the typed password nor its digest is in any log.
     const QString logs = ReadLog(QStringLiteral("EVENT")) + ReadLog(QStringLiteral("ERROR"));

@@ -11,13 +11,13 @@
 #include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/SiteSettings.h"
+#include "fakes/LoopbackAddress.h"
 #include "platform/VoiceClip.h"
 #include "protocol/uMsgPacket.h"
 #include "testserver/FileServer.h"
 #include "testserver/MessageServer.h"
 #include "testserver/MessageServerHarness.h"
 #include "transfer/DmFileEncrypt.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QTemporaryDir>
 
@@ -95,8 +95,9 @@ protected:
         files.reset();
         messageServer.reset();
     }
-    static TBuddyInfo User(const char *id)
+    static TBuddyInfo User(const char *login)
     {
+        const QByteArray id = DemoId(QString::fromLatin1(login)).toUtf8();
         if (const TBuddyInfo *known = UserInfo->BuddyList().FindBuddy(id, "-1", KindSet({1, 2, 3})))
             return *known;
         TBuddyInfo b;
@@ -173,7 +174,7 @@ TEST_F(NoteOnLoopback, AFileAndAVoiceClipReachBothAddresseesDecryptableWithTheNo
     EXPECT_EQ(Decrypted(files->Uploads()[1], code), clip);
     ASSERT_EQ(messageServer->Notes().size(), before + 1);
     const testserver::MessageServer::Note &note = messageServer->Notes().last();
-    EXPECT_EQ(note.Recipients, (QStringList{QStringLiteral("lee"), QStringLiteral("park")}));
+    EXPECT_EQ(note.Recipients, (QStringList{DemoId("lee"), DemoId("park")}));
 
     for (const char *id : {"lee", "park"}) {
         SCOPED_TRACE(id);
@@ -186,10 +187,11 @@ TEST_F(NoteOnLoopback, AFileAndAVoiceClipReachBothAddresseesDecryptableWithTheNo
         ASSERT_EQ(attach.size(), 2);
         EXPECT_EQ(QFileInfo(QString::fromUtf8(DecodeDOP(attach[0]))).fileName(), QStringLiteral("보고서.txt"));
         EXPECT_EQ(QFileInfo(QString::fromUtf8(DecodeDOP(attach[1]))).fileName(), QFileInfo(clipPath).fileName());
-        EXPECT_EQ(server, (QByteArrayList{EncodeDOP("attach/kim_" + code.toUtf8() + "(0).enc1"),
-                                          EncodeDOP("attach/kim_" + code.toUtf8() + "(1).enc1")}));
+        EXPECT_EQ(server,
+                  (QByteArrayList{EncodeDOP("attach/" + DemoId("kim").toUtf8() + "_" + code.toUtf8() + "(0).enc1"),
+                                  EncodeDOP("attach/" + DemoId("kim").toUtf8() + "_" + code.toUtf8() + "(1).enc1")}));
         EXPECT_EQ(header.AttachInfoEx.trimmed(), QByteArray("F-1 V-1"));
-        EXPECT_EQ(fetched->SenderID, QByteArray("kim"));
+        EXPECT_EQ(fetched->SenderID, DemoId("kim").toUtf8());
     }
 }
 

@@ -6,13 +6,13 @@
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
+#include "fakes/LoopbackAddress.h"
 #include "fakes/RecordingHistory.h"
 #include "protocol/BasPacket.h"
 #include "protocol/CSocket_CT_DS.h"
 #include "protocol/UserStores.h"
 #include "testserver/LoginService.h"
 #include "testserver/UserDirectory.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -122,7 +122,8 @@ TEST_F(LoginRoad, NormalAndCertificateLoginsReachCompletion)
         EXPECT_EQ(service->LoggedIn(), QStringList{"kim"});
 
         const TUserInfo &u = road.user;
-        EXPECT_EQ(u.UserID, "kim");
+        EXPECT_EQ(u.LoginID, "kim");
+        EXPECT_EQ(u.UserID, "ORG1.kim") << "the id of organisation code and name the server gives";
         EXPECT_EQ(u.UserName, QStringLiteral("김하늘"));
         EXPECT_EQ(u.StatusMessage, QStringLiteral("회의 중"));
         EXPECT_EQ(u.DeptName, QStringLiteral("개발팀"));
@@ -136,12 +137,12 @@ TEST_F(LoginRoad, NormalAndCertificateLoginsReachCompletion)
         ASSERT_EQ(u.GroupList().Count(), 2);
         EXPECT_EQ(u.GroupList().FindGroup("G2", 1)->Name(), Cp949::fromUnicode(QStringLiteral("친구")));
         ASSERT_EQ(u.BuddyList().Count(), 2);
-        const TBuddyInfo *lee = u.BuddyList().FindBuddy("lee", "G1", KindSet({1}));
+        const TBuddyInfo *lee = u.BuddyList().FindBuddy("ORG1.lee", "G1", KindSet({1}));
         ASSERT_NE(lee, nullptr);
         EXPECT_EQ(lee->Name(), Cp949::fromUnicode(QStringLiteral("이바다")));
         EXPECT_EQ(lee->Email(), "lee@orlin.test");
         EXPECT_EQ(lee->StatusCode(), "NCN");
-        EXPECT_NE(u.BuddyList().FindBuddy("park", "G2", KindSet({1})), nullptr);
+        EXPECT_NE(u.BuddyList().FindBuddy("ORG1.park", "G2", KindSet({1})), nullptr);
     }
     {
         Road road;
@@ -209,31 +210,31 @@ TEST_F(LoginRoad, EnvelopesCarryOnlyPeerCommandsOfTheirSender)
     EXPECT_EQ(road.main.Calls.filter("SendTXI").size(), 0); // no organisation: straight to LOK
 
     auto envelope = [](const QByteArray &from, const QByteArray &lines) {
-        return TIcpPacketSend(from, "lee", TBasPacketSend(lines, 0).Frame, 0).Frame;
+        return TIcpPacketSend(from, "ORG1.lee", TBasPacketSend(lines, 0).Frame, 0).Frame;
     };
-    const QByteArray lau = "LAU 2 kim 김하늘 ONL msg lee 2  sess1 x y\r\n";
+    const QByteArray lau = "LAU 2 ORG1.kim 김하늘 ONL msg ORG1.lee 2  sess1 x y\r\n";
     // Session commands from a user: a forced logout notice, a login answer, a password change.
-    service->PushRaw("lee", envelope("kim", "INF CLS\r\n"));
-    service->PushRaw("lee", envelope("kim", "LGN 40" + QByteArray(59, ' ') + "\r\n"));
-    service->PushRaw("lee", envelope("kim", "CPW 10 lee new\r\n"));
+    service->PushRaw("ORG1.lee", envelope("ORG1.kim", "INF CLS\r\n"));
+    service->PushRaw("ORG1.lee", envelope("ORG1.kim", "LGN 40" + QByteArray(59, ' ') + "\r\n"));
+    service->PushRaw("ORG1.lee", envelope("ORG1.kim", "CPW 10 ORG1.lee new\r\n"));
     // A peer command under another user's name, then two genuine ones.
-    service->PushRaw("lee", envelope("park", lau));
-    service->PushRaw("lee", envelope("kim", lau));
-    service->PushRaw("lee", envelope("kim", QByteArray(lau).replace("sess1", "sess2")));
+    service->PushRaw("ORG1.lee", envelope("ORG1.park", lau));
+    service->PushRaw("ORG1.lee", envelope("ORG1.kim", lau));
+    service->PushRaw("ORG1.lee", envelope("ORG1.kim", QByteArray(lau).replace("sess1", "sess2")));
     ASSERT_TRUE(WaitUntil([&] { return road.main.Calls.filter("ReceiveLAU").size() == 2; }));
     Serve(50);
     const QStringList launches = road.main.Calls.filter("ReceiveLAU");
     ASSERT_EQ(launches.size(), 2);
-    EXPECT_EQ(launches[0], QStringLiteral("ReceiveLAU 2 kim 김하늘 ONL msg lee 2  sess1 x y"));
+    EXPECT_EQ(launches[0], QStringLiteral("ReceiveLAU 2 ORG1.kim 김하늘 ONL msg ORG1.lee 2  sess1 x y"));
     EXPECT_TRUE(launches[1].contains("sess2"));
     EXPECT_TRUE(road.posted.Results(0).isEmpty());
     EXPECT_FALSE(road.main.Calls.contains("LogoutPortalToActiveX"));
-    EXPECT_EQ(road.log.Count("PerformICP - dropped INF from kim"), 1);
-    EXPECT_EQ(road.log.Count("PerformICP - dropped LGN from kim"), 1);
-    EXPECT_EQ(road.log.Count("PerformICP - dropped LAU with a sender other than park"), 1);
+    EXPECT_EQ(road.log.Count("PerformICP - dropped INF from ORG1.kim"), 1);
+    EXPECT_EQ(road.log.Count("PerformICP - dropped LGN from ORG1.kim"), 1);
+    EXPECT_EQ(road.log.Count("PerformICP - dropped LAU with a sender other than ORG1.park"), 1);
 
     // The same lines from the server itself do act.
-    service->Push("lee", "NFS 1 key7\r\nINF CLS\r\n");
+    service->Push("ORG1.lee", "NFS 1 key7\r\nINF CLS\r\n");
     ASSERT_TRUE(WaitUntil([&] { return road.Failed(); }));
     EXPECT_TRUE(road.posted.Results(0).first().startsWith(QStringLiteral("관리자의 요구로 인해 접속이 해제됩니다.")));
     EXPECT_TRUE(WaitUntil([&] { return service->SsBodies().contains("NFS 10 key7\r\n"); }));
@@ -278,7 +279,7 @@ TEST_F(LoginRoad, LargeOrganisationLogin)
         std::count_if(bodies.begin(), bodies.end(), [](const QByteArray &b) { return b.startsWith("MBL "); });
     EXPECT_EQ(pages, Members / 100 + 1);
     // The next page echoes the selector the server handed out.
-    EXPECT_TRUE(bodies.contains("MBL 200 sel%20boss%20목록\r\n"));
+    EXPECT_TRUE(bodies.contains("MBL 200 sel%20ORG1.boss%20목록\r\n"));
     EXPECT_EQ(bodies.last().left(4), "LOK ");
 }
 

@@ -7,6 +7,7 @@
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "fakes/EventLoopWait.h"
+#include "fakes/LoopbackAddress.h"
 #include "protocol/BasPacket.h"
 #include "protocol/BotPacket.h"
 #include "protocol/LinkInfo.h"
@@ -14,7 +15,6 @@
 #include "testserver/LoginService.h"
 #include "testserver/SessionCommandService.h"
 #include "testserver/UserDirectory.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -149,16 +149,17 @@ TEST_F(SessionCommandsOnLoopback, PresenceReachesTheBuddiesWhoAreOnline)
     auto kim = LoggedIn("kim");
     auto lee = LoggedIn("lee");
     // lee's login reached kim, who holds lee as a buddy.
-    ASSERT_TRUE(kim->Heard("ReceiveBSN lee true ONL  0 true false"));
+    ASSERT_TRUE(kim->Heard("ReceiveBSN ORG1.lee true ONL  0 true false"))
+        << kim->main.Calls.join(QLatin1Char('\n')).toStdString();
     kim->main.Line({"CSN", "", "AWY", EncodeDOP("회의 중")});
     ASSERT_TRUE(kim->Heard("ReceiveCSN  AWY 회의 중"));
-    ASSERT_TRUE(lee->Heard("ReceiveBSN kim true AWY 회의 중 0 true false"));
+    ASSERT_TRUE(lee->Heard("ReceiveBSN ORG1.kim true AWY 회의 중 0 true false"));
     // Asked for, the answer carries the request mark.
-    lee->main.Line({"BSN", "kim", "1", ""});
-    ASSERT_TRUE(lee->Heard("ReceiveBSN kim true AWY 회의 중 0 true true"));
+    lee->main.Line({"BSN", "ORG1.kim", "1", ""});
+    ASSERT_TRUE(lee->Heard("ReceiveBSN ORG1.kim true AWY 회의 중 0 true true"));
     // A logout reaches the holders as OFF.
     lee->ss.Disconnect();
-    ASSERT_TRUE(kim->Heard("ReceiveBSN lee true OFF"));
+    ASSERT_TRUE(kim->Heard("ReceiveBSN ORG1.lee true OFF"));
 }
 
 TEST_F(SessionCommandsOnLoopback, AskedWithoutIdsTheAnswerNamesTheOwnBuddiesAndHidesWhoBlocks)
@@ -169,22 +170,23 @@ TEST_F(SessionCommandsOnLoopback, AskedWithoutIdsTheAnswerNamesTheOwnBuddiesAndH
     // What a sign-in asks: no ids, and lee has no organisation. His buddies answer, kim online,
     // park not signed in.
     lee->main.Line({"BSN", "", "1", ""});
-    ASSERT_TRUE(lee->Heard("ReceiveBSN kim" + sep + "park true ONL" + sep + "OFF "));
-    EXPECT_TRUE(lee->Call("ReceiveBSN kim" + sep).endsWith(" true true")) << "the request mark";
+    ASSERT_TRUE(lee->Heard("ReceiveBSN ORG1.kim" + sep + "ORG1.park true ONL" + sep + "OFF "));
+    EXPECT_TRUE(lee->Call("ReceiveBSN ORG1.kim" + sep).endsWith(" true true")) << "the request mark";
     // Whom kim blocks sees him offline, asked or pushed.
     kim->main.Line({"CSN", "", "AWY", EncodeDOP("회의 중")});
-    ASSERT_TRUE(lee->Heard("ReceiveBSN kim true AWY"));
-    kim->main.SendBBL("lee", "Y");
-    ASSERT_TRUE(lee->Heard("ReceiveBBL 30 kim Y"));
+    ASSERT_TRUE(lee->Heard("ReceiveBSN ORG1.kim true AWY"));
+    kim->main.SendBBL("ORG1.lee", "Y");
+    ASSERT_TRUE(lee->Heard("ReceiveBBL 30 ORG1.kim Y"));
     lee->main.Line({"BSN", "", "1", ""});
-    ASSERT_TRUE(lee->Heard("ReceiveBSN kim" + sep + "park true OFF" + sep + "OFF "));
-    lee->main.Line({"BSN", "kim", "1", "1"});
-    ASSERT_TRUE(lee->Heard("ReceiveBSN kim true OFF  0 true true"));
+    ASSERT_TRUE(lee->Heard("ReceiveBSN ORG1.kim" + sep + "ORG1.park true OFF" + sep + "OFF "));
+    lee->main.Line({"BSN", "ORG1.kim", "1", "1"});
+    ASSERT_TRUE(lee->Heard("ReceiveBSN ORG1.kim true OFF  0 true true"));
     // With the code of his organisation, its members follow his own buddies, each once.
     kim->main.Line({"BSN", "", "1", "ORG1"});
-    const QString everyone = QStringList{"lee", "park", "kim", "boss", "blocked", "nopass"}.join(sep);
+    const QString everyone =
+        QStringList{"ORG1.lee", "ORG1.park", "ORG1.kim", "ORG1.boss", "ORG1.blocked", "ORG1.nopass"}.join(sep);
     EXPECT_TRUE(kim->Heard("ReceiveBSN " + everyone + " true ONL" + sep + "OFF" + sep + "AWY" + sep + "OFF"))
-        << kim->Call("ReceiveBSN " + QStringList{"lee", "park"}.join(sep)).toStdString();
+        << kim->Call("ReceiveBSN " + QStringList{"ORG1.lee", "ORG1.park"}.join(sep)).toStdString();
 }
 
 TEST_F(SessionCommandsOnLoopback, BuddyRequestAcceptAndBlocks)
@@ -192,20 +194,20 @@ TEST_F(SessionCommandsOnLoopback, BuddyRequestAcceptAndBlocks)
     auto kim = LoggedIn("kim");
     auto boss = LoggedIn("boss");
     auto lee = LoggedIn("lee");
-    kim->main.Line({"BAD", "boss", "G1", ""});
+    kim->main.Line({"BAD", "ORG1.boss", "G1", ""});
     ASSERT_TRUE(kim->Heard("ReceiveBAD 10"));
-    ASSERT_TRUE(boss->Heard("ReceiveBSM 1  kim 김하늘 "));
-    boss->main.SendBSM("3", "kim");
-    ASSERT_TRUE(kim->Heard("ReceiveBSM 3  boss 최대표 "));
-    EXPECT_TRUE(service->Commands().BuddiesOf("kim").contains("boss"));
+    ASSERT_TRUE(boss->Heard("ReceiveBSM 1  ORG1.kim 김하늘 "));
+    boss->main.SendBSM("3", "ORG1.kim");
+    ASSERT_TRUE(kim->Heard("ReceiveBSM 3  ORG1.boss 최대표 "));
+    EXPECT_TRUE(service->Commands().BuddiesOf("ORG1.kim").contains("ORG1.boss"));
 
-    kim->main.SendBBL("lee", "Y");
-    ASSERT_TRUE(kim->Heard("ReceiveBBL 10 lee Y"));
-    ASSERT_TRUE(lee->Heard("ReceiveBBL 30 kim Y"));
-    EXPECT_TRUE(service->Commands().Blocks("kim", "lee"));
-    kim->main.SendBBL("lee", "");
-    ASSERT_TRUE(WaitUntil([&] { return lee->main.Calls.contains("ReceiveBBL 30 kim "); }));
-    EXPECT_FALSE(service->Commands().Blocks("kim", "lee"));
+    kim->main.SendBBL("ORG1.lee", "Y");
+    ASSERT_TRUE(kim->Heard("ReceiveBBL 10 ORG1.lee Y"));
+    ASSERT_TRUE(lee->Heard("ReceiveBBL 30 ORG1.kim Y"));
+    EXPECT_TRUE(service->Commands().Blocks("ORG1.kim", "ORG1.lee"));
+    kim->main.SendBBL("ORG1.lee", "");
+    ASSERT_TRUE(WaitUntil([&] { return lee->main.Calls.contains("ReceiveBBL 30 ORG1.kim "); }));
+    EXPECT_FALSE(service->Commands().Blocks("ORG1.kim", "ORG1.lee"));
 }
 
 TEST_F(SessionCommandsOnLoopback, GroupEditsAndSearch)
@@ -215,10 +217,10 @@ TEST_F(SessionCommandsOnLoopback, GroupEditsAndSearch)
     ASSERT_TRUE(kim->Heard("ReceiveGAD 1 G100 새 그룹"));
     kim->main.SendGRN("1", "G100", "다른 이름");
     ASSERT_TRUE(kim->Heard("ReceiveGRN 1 G100 다른 이름"));
-    EXPECT_TRUE(service->Commands().GroupNamesOf("kim").contains(QStringLiteral("다른 이름")));
+    EXPECT_TRUE(service->Commands().GroupNamesOf("ORG1.kim").contains(QStringLiteral("다른 이름")));
     kim->main.SendGDE("1", "G100");
     ASSERT_TRUE(kim->Heard("ReceiveGDE 1 G100"));
-    EXPECT_FALSE(service->Commands().GroupNamesOf("kim").contains(QStringLiteral("다른 이름")));
+    EXPECT_FALSE(service->Commands().GroupNamesOf("ORG1.kim").contains(QStringLiteral("다른 이름")));
 
     kim->main.Line({"SBY", "100", "SB", EncodeDOP("이바다"), "", "", "K7"});
     ASSERT_TRUE(kim->Heard("ReceiveSBY 0 1 100 10 SB K7"));
@@ -254,7 +256,7 @@ TEST_F(SessionCommandsOnLoopback, GroupEditsOfASessionAreListedAtTheNextSignIn)
 TEST_F(SessionCommandsOnLoopback, LinkListArrivesInPagesThroughTheLoadSequence)
 {
     auto kim = LoggedIn("kim");
-    service->Commands().SeedLinks("kim", 150);
+    service->Commands().SeedLinks("ORG1.kim", 150);
     kim->main.SendLGL(100, 1);
     ASSERT_TRUE(kim->Heard("ShowLinkList"));
     EXPECT_EQ(kim->main.Calls.filter(QRegularExpression("^Send(LGL|LUL)")),
@@ -269,10 +271,10 @@ TEST_F(SessionCommandsOnLoopback, LinkListArrivesInPagesThroughTheLoadSequence)
 TEST_F(SessionCommandsOnLoopback, NoticesAndBulletinsArePushed)
 {
     auto kim = LoggedIn("kim");
-    service->Commands().PushNotice("kim");
+    service->Commands().PushNotice("ORG1.kim");
     ASSERT_TRUE(WaitUntil([&] { return service->Commands().Acknowledged().contains("4"); }));
-    service->Commands().AddBulletin("kim", "B1", "점검 안내");
-    service->Commands().PushBulletinSignal("kim", "NBM");
+    service->Commands().AddBulletin("ORG1.kim", "B1", "점검 안내");
+    service->Commands().PushBulletinSignal("ORG1.kim", "NBM");
     ASSERT_TRUE(kim->Heard("ReceiveLBM B1   점검 안내  http://orlin.test/bms/B1"));
 }
 
@@ -280,9 +282,10 @@ TEST_F(SessionCommandsOnLoopback, InvitationAndItsAnswerTravelBetweenUsers)
 {
     auto kim = LoggedIn("kim");
     auto lee = LoggedIn("lee");
-    kim->main.Envelope("lee", {"LAU", "2", "kim", EncodeDOP("김하늘"), "ONL", "", "lee", "2", "", "S-1", "x", ""});
-    ASSERT_TRUE(lee->Heard("ReceiveLAU 2 kim 김하늘 ONL  lee 2  S-1 x "));
-    ASSERT_TRUE(kim->Heard("ReceiveLAU 12 lee  ONL  kim 2  S-1 x "));
+    kim->main.Envelope("ORG1.lee",
+                       {"LAU", "2", "ORG1.kim", EncodeDOP("김하늘"), "ONL", "", "ORG1.lee", "2", "", "S-1", "x", ""});
+    ASSERT_TRUE(lee->Heard("ReceiveLAU 2 ORG1.kim 김하늘 ONL  ORG1.lee 2  S-1 x "));
+    ASSERT_TRUE(kim->Heard("ReceiveLAU 12 ORG1.lee  ONL  ORG1.kim 2  S-1 x "));
 }
 
 TEST_F(SessionCommandsOnLoopback, ForgedMisaddressedAndMalformedRelaysAreDropped)
@@ -290,21 +293,23 @@ TEST_F(SessionCommandsOnLoopback, ForgedMisaddressedAndMalformedRelaysAreDropped
     auto kim = LoggedIn("kim");
     auto lee = LoggedIn("lee");
     auto park = LoggedIn("park");
-    // A sender other than the envelope's, a list that holds "lee" only inside "leex", a MEM
+    // A sender other than the envelope's, a list that holds "ORG1.lee" only inside "ORG1.leex", a MEM
     // whose marker is no number; then one sound line, which must be the only one to arrive.
-    kim->main.Envelope("lee", {"LAU", "2", "park", "", "ONL", "", "lee", "2", "", "S-1", "", ""});
-    kim->main.Envelope("lee", {"LAU", "2", "kim", "", "ONL", "", "leex", "2", "", "S-2", "", ""});
-    kim->main.Envelope("lee", {"MEM", "x", "1", "kim", "lee", "kim", "", "ONL", "", "", "77", "t"});
+    kim->main.Envelope("ORG1.lee", {"LAU", "2", "ORG1.park", "", "ONL", "", "ORG1.lee", "2", "", "S-1", "", ""});
+    kim->main.Envelope("ORG1.lee", {"LAU", "2", "ORG1.kim", "", "ONL", "", "ORG1.leex", "2", "", "S-2", "", ""});
+    kim->main.Envelope("ORG1.lee", {"MEM", "x", "1", "ORG1.kim", "ORG1.lee", "ORG1.kim", "", "ONL", "", "", "77", "t"});
     // A mail pop-up packet is taken from the server only, never from inside an envelope.
-    kim->ss.SendText(
-        TIcpPacketSend("kim", "lee", TBotPacketSend("MAIL", QByteArray(), "R1", "lee", "x\r\n", 0).Frame, 0).Frame);
-    kim->main.Envelope("lee,park", {"AWY", "1", "kim", "lee,park", "2", "", "S-4", EncodeDOP("자리 비움")});
-    ASSERT_TRUE(lee->Heard("ReceiveAWY 1 kim lee,park 2  S-4 자리 비움"));
-    ASSERT_TRUE(park->Heard("ReceiveAWY 1 kim lee,park 2  S-4 자리 비움"));
+    kim->ss.SendText(TIcpPacketSend("ORG1.kim", "ORG1.lee",
+                                    TBotPacketSend("MAIL", QByteArray(), "R1", "ORG1.lee", "x\r\n", 0).Frame, 0)
+                         .Frame);
+    kim->main.Envelope("ORG1.lee,ORG1.park",
+                       {"AWY", "1", "ORG1.kim", "ORG1.lee,ORG1.park", "2", "", "S-4", EncodeDOP("자리 비움")});
+    ASSERT_TRUE(lee->Heard("ReceiveAWY 1 ORG1.kim ORG1.lee,ORG1.park 2  S-4 자리 비움"));
+    ASSERT_TRUE(park->Heard("ReceiveAWY 1 ORG1.kim ORG1.lee,ORG1.park 2  S-4 자리 비움"));
     EXPECT_EQ(lee->main.CountCalls("ReceiveLAU"), 0);
     EXPECT_EQ(lee->main.CountCalls("ReceiveMEM"), 0);
     EXPECT_EQ(lee->log.Count("Member OK"), 1);
-    EXPECT_EQ(lee->log.Count("dropped BOT from kim"), 1);
+    EXPECT_EQ(lee->log.Count("dropped BOT from ORG1.kim"), 1);
     QCoreApplication::sendPostedEvents(&lee->posted);
     for (const auto &p : std::as_const(lee->posted.All))
         EXPECT_NE(p.Msg, WM_RECV_BOT_PACKET);
