@@ -10,9 +10,9 @@
 #include <QTranslator>
 #include <cstdio>
 
-TProgramApplication::TProgramApplication(int &argc, char **argv)
+TProgramApplication::TProgramApplication(int &argc, char **argv, platform::SessionBusCheck &busCheck)
     : QApplication(argc, argv)
-    , FSessionBus(BusCheck.settle())
+    , FSessionBus(busCheck.settle())
 {
     platform::installTerminateSignals();
     InstallQtKoreanTexts();
@@ -28,8 +28,8 @@ TProgramApplication::TProgramApplication(int &argc, char **argv)
 QTranslator *TProgramApplication::InstallQtKoreanTexts()
 {
     auto *translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QLocale(QLocale::Korean, QLocale::SouthKorea), QStringLiteral("qtbase"),
-                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+    if (!translator->load(QLocale(QLocale::Korean, QLocale::SouthKorea), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return nullptr;

@@ -11,22 +11,15 @@
 class QTranslator;
 class SiteSettings;
 
-namespace ProgramApplicationDetail {
-// Made before the application object: the bus is greeted while the display is connected.
-struct BusCheckFirst
-{
-    platform::SessionBusCheck BusCheck;
-};
-} // namespace ProgramApplicationDetail
-
-class TProgramApplication : private ProgramApplicationDetail::BusCheckFirst, public QApplication
+class TProgramApplication : public QApplication
 {
 public:
     // Also names the installed Korean fonts for the Korean system fonts the windows ask for, gives
-    // Qt's own texts in Korean, settles the session bus before any window asks it, and lets the
-    // terminate signals end the event loop (platform/TerminateSignals.h; the program sets what
-    // they do), and keeps every window inside the work area (core/WorkArea.h).
-    TProgramApplication(int &argc, char **argv);
+    // Qt's own texts in Korean, settles the session bus check (made first in main, before any
+    // thread: it forks) before any window asks the bus, and lets the terminate signals end the
+    // event loop (platform/TerminateSignals.h; the program sets what they do), and keeps every
+    // window inside the work area (core/WorkArea.h).
+    TProgramApplication(int &argc, char **argv, platform::SessionBusCheck &busCheck);
 
     // How the session bus answered at the start; a silent one is forgotten by the process.
     platform::SessionBusAnswer SessionBus() const { return FSessionBus; }

@@ -62,6 +62,8 @@ std::future<SiteSettingsAhead> ReadSiteSettingsAhead()
 
 int main(int argc, char **argv)
 {
+    // First, while the process has no other thread: the check forks the child that asks the bus.
+    platform::SessionBusCheck busCheck;
     platform::finishRunningThreadsAtExit();
     // The process holds messages, passwords and keys: no core file, no reading by ptrace.
     platform::forbidCoreDumps();
@@ -71,7 +73,7 @@ int main(int argc, char **argv)
     // On a first start the settings file is created here, beside the start of the windows.
     platform::prepareRegistryInBackground(platform::RootKey::CurrentUser, {TRegInfo::MessengerKey, TRegInfo::SoundKey});
     std::future<SiteSettingsAhead> siteSettingsRead = ReadSiteSettingsAhead();
-    TProgramApplication app(argc, argv);
+    TProgramApplication app(argc, argv, busCheck);
     const QStringList commandLine = app.CommandLine();
 
     platform::NamedMutex mutex(QString::fromLatin1(ProgramEntry::MutexName));

@@ -13,9 +13,11 @@
 
 int main(int argc, char **argv)
 {
+    // First, while the process has no other thread: the check forks the child that asks the bus.
+    platform::SessionBusCheck busCheck;
     platform::finishRunningThreadsAtExit();
     platform::forbidCoreDumps();
-    TProgramApplication app(argc, argv);
+    TProgramApplication app(argc, argv, busCheck);
     const QStringList commandLine = app.CommandLine();
 
     memvo::TMemvoStart start = memvo::StartMemvo(commandLine);

@@ -1,9 +1,10 @@
 // The messenger program as the desktop ends it: the session's TERM, Ctrl-C's INT and the
 // terminal's HUP end it at once through its shutdown, with its login form shown; and a session bus
-// that takes the connection and never answers, first or behind an entry nobody listens at, holds
-// neither the login form nor the end.
+// that takes the connection and never answers, in whatever form of address, holds neither the
+// login form nor the end.
 #include "client/MainWindow.h"
 #include "fakes/ProgramProcess.h"
+#include "fakes/SessionBusForms.h"
 #include "platform/Programs.h"
 
 #include <gtest/gtest.h>
@@ -19,24 +20,37 @@ struct EndCase
     Bus bus;
 };
 
+// The running program answers a later start's "/islogon" (0: nobody signed in). Its main window
+// takes commands only once it is made, the login form shown, and its event loop runs.
+bool Answers()
+{
+    const platform::ProgramWindowRef window =
+        platform::FindWindow(TFrm_Main_Orlin::ClassName, TFrm_Main_Orlin::MainCaption);
+    qintptr reply = -1;
+    return !window.isNull() &&
+           platform::SendCopyData(window, TFrm_Main_Orlin::CopyDataCommand,
+                                  TFrm_Main_Orlin::JoinCommandText({"Tavin Messenger", "/islogon", "kim"}), reply,
+                                  500) &&
+           reply == 0;
+}
+
+// Starts the program, waits for its login form and ends it with signal.
+void ShowsItsLoginFormAndEndsOn(ProgramProcess &orlin, int signal)
+{
+    orlin.Start({});
+    // A few seconds on an idle machine; the limit leaves room for a loaded one.
+    ASSERT_TRUE(WaitUntil([&] { return Answers() || !orlin.Running(); }, 60000)) << orlin.Output().constData();
+    ASSERT_TRUE(orlin.Running()) << orlin.Output().constData();
+
+    EXPECT_TRUE(orlin.EndsOn(signal, 20000)) << orlin.Output().constData();
+    EXPECT_TRUE(orlin.AnyFileHolds("========== PROGRAM E N D")) << "the shutdown wrote its end";
+    EXPECT_EQ(orlin.ExitCode(), 0) << orlin.Output().constData();
+}
+
 class ProgramEnd : public ::testing::TestWithParam<EndCase>
 {
 protected:
     void TearDown() override { platform::setProgramsFolder(QString()); }
-
-    // The running program answers a later start's "/islogon" (0: nobody signed in). Its main
-    // window takes commands only once it is made, the login form shown, and its event loop runs.
-    static bool Answers(ProgramProcess &orlin)
-    {
-        const platform::ProgramWindowRef window =
-            platform::FindWindow(TFrm_Main_Orlin::ClassName, TFrm_Main_Orlin::MainCaption);
-        qintptr reply = -1;
-        return !window.isNull() &&
-               platform::SendCopyData(window, TFrm_Main_Orlin::CopyDataCommand,
-                                      TFrm_Main_Orlin::JoinCommandText({"Tavin Messenger", "/islogon", "kim"}), reply,
-                                      500) &&
-               reply == 0;
-    }
 };
 
 TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsShutdown)
@@ -50,14 +64,7 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsShutdown)
         orlin.env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                          GetParam().bus == Bus::Silent ? bus->Address() : bus->AddressBehindADeadSocket());
     }
-    orlin.Start({});
-    // A few seconds on an idle machine; the limit leaves room for a loaded one.
-    ASSERT_TRUE(WaitUntil([&] { return Answers(orlin) || !orlin.Running(); }, 60000)) << orlin.Output().constData();
-    ASSERT_TRUE(orlin.Running()) << orlin.Output().constData();
-
-    EXPECT_TRUE(orlin.EndsOn(GetParam().signal, 20000)) << orlin.Output().constData();
-    EXPECT_TRUE(orlin.AnyFileHolds("========== PROGRAM E N D")) << "the shutdown wrote its end";
-    EXPECT_EQ(orlin.ExitCode(), 0) << orlin.Output().constData();
+    ShowsItsLoginFormAndEndsOn(orlin, GetParam().signal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,5 +73,29 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"TermWithASilentBusBehindADeadOne", SIGTERM, Bus::SilentBehindADeadOne},
                       EndCase{"Interrupt", SIGINT, Bus::None}, EndCase{"HangUp", SIGHUP, Bus::None}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// On a display of its own the program asks the bus as on a desktop (its tray icon, the
+// accessibility bridge, the password store).
+class ProgramUnderBus : public ::testing::TestWithParam<BusForm>
+{
+protected:
+    void TearDown() override { platform::setProgramsFolder(QString()); }
+};
+
+TEST_P(ProgramUnderBus, TheLoginFormShowsAndOneTermEndsTheProgram)
+{
+    ProgramProcess orlin(QStringLiteral("Orlin"));
+    platform::setProgramsFolder(orlin.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
+    const SessionBusOfForm bus(GetParam(), orlin.world.path());
+    ASSERT_TRUE(bus.ready);
+    orlin.env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(bus.address));
+    const PrivateDisplay display;
+    ASSERT_FALSE(display.name.isEmpty());
+    display.Use(orlin);
+    ShowsItsLoginFormAndEndsOn(orlin, SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ProgramUnderBus, ::testing::ValuesIn(AllBusForms),
+                         [](const auto &info) { return BusFormName(info.param); });
 
 } // namespace

@@ -1,20 +1,15 @@
-// The greeting of the session bus: an answer, silence, no bus and addresses it does not speak, over
-// every entry of the address in the bus library's order; and a bus that stays silent is forgotten
-// by the process before anything else asks it.
+// The session bus as the bus library itself reaches it, asked with a limit: an answer, silence and
+// no bus, over every form of address the library reads; a bus that does not answer is forgotten by
+// the process, and what the library started for it ends with the check.
 #include "platform/SessionBus.h"
+#include "fakes/EventLoopWait.h"
+#include "fakes/SessionBusForms.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
 #include <QTemporaryDir>
-#include <arpa/inet.h>
-#include <cstring>
+#include <csignal>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <thread>
-#include <unistd.h>
 
 namespace platform {
 void PrintTo(SessionBusAnswer answer, std::ostream *out)
@@ -26,154 +21,143 @@ void PrintTo(SessionBusAnswer answer, std::ostream *out)
 
 namespace {
 
-// A bus on a socket of its own. A refusing one is bound and does not listen; a silent one listens
-// and never takes a connection off its queue; an answering one answers every greeting with the
-// mechanisms it takes, on a thread of its own (the greeting waits on the test's thread).
-class FakeBus
+using platform::SessionBusAnswer;
+
+// The programs' own limit: a loaded machine's bus daemon answers well within it.
+constexpr int Limit = 2000;
+
+// Sets an environment variable for the scope (null: unset), then puts the old value back.
+class EnvironmentScope
 {
 public:
-    enum Kind { Refusing, Silent, Answering };
-
-    // On a unix socket: a path, or an abstract name after a zero byte.
-    FakeBus(Kind kind, const QByteArray &name)
-        : fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    EnvironmentScope(const char *name, const QByteArray &value)
+        : name(name)
+        , before(qgetenv(name))
     {
-        sockaddr_un target = {};
-        target.sun_family = AF_UNIX;
-        std::memcpy(target.sun_path, name.constData(), size_t(name.size()));
-        ::bind(fd, reinterpret_cast<sockaddr *>(&target), socklen_t(offsetof(sockaddr_un, sun_path) + name.size()));
-        address = name.startsWith('\0') ? "unix:abstract=" + name.mid(1) : "unix:path=" + name;
-        start(kind);
+        set(value);
     }
-    // On a TCP port of the loopback address.
-    explicit FakeBus(Kind kind)
-        : fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in target = {};
-        target.sin_family = AF_INET;
-        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof target;
-        ::bind(fd, reinterpret_cast<sockaddr *>(&target), length);
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&target), &length);
-        port = QByteArray::number(ntohs(target.sin_port));
-        address = "tcp:host=127.0.0.1,port=" + port;
-        start(kind);
-    }
-    ~FakeBus()
-    {
-        ::shutdown(fd, SHUT_RDWR);
-        if (thread.joinable())
-            thread.join();
-        ::close(fd);
-    }
-
-    QByteArray address;
-    QByteArray port; // of a TCP bus
+    ~EnvironmentScope() { set(before); }
 
 private:
-    void start(Kind kind)
+    void set(const QByteArray &value) const
     {
-        if (kind != Refusing)
-            ::listen(fd, 8);
-        if (kind == Answering)
-            thread = std::thread([this] {
-                for (int client; (client = ::accept(fd, nullptr, nullptr)) >= 0; ::close(client)) {
-                    char greeting[64];
-                    if (::read(client, greeting, sizeof greeting) > 0)
-                        ::write(client, "REJECTED EXTERNAL\r\n", 19);
-                }
-            });
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
     }
-
-    const int fd;
-    std::thread thread;
+    const char *const name;
+    const QByteArray before;
 };
 
-TEST(SessionBus, TheGreetingTellsAnAnswerFromSilenceAndFromNoBus)
+struct Checked
+{
+    SessionBusAnswer answer;
+    qint64 ms;          // from the check's start to its verdict
+    QByteArray address; // the process's bus address after it
+};
+
+// The check of the process's bus at address (null: none set), the library finding no bus of its
+// own in the runtime folder and no display to launch one on.
+Checked Check(const QByteArray &address, const QString &runtimeFolder)
+{
+    const EnvironmentScope bus("DBUS_SESSION_BUS_ADDRESS", address);
+    const EnvironmentScope runtime("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder));
+    const EnvironmentScope display("DISPLAY", QByteArray());
+    QElapsedTimer timer;
+    timer.start();
+    platform::SessionBusCheck check(Limit);
+    const SessionBusAnswer answer = check.settle();
+    return {answer, timer.elapsed(), qgetenv("DBUS_SESSION_BUS_ADDRESS")};
+}
+
+// Only a bus that did not answer is forgotten; the others keep their address.
+void ExpectForgottenOnlyWhenSilent(const Checked &checked, const QByteArray &address)
+{
+    EXPECT_EQ(checked.address,
+              checked.answer == SessionBusAnswer::Silent ? QByteArray(platform::ForgottenSessionBus) : address)
+        << address.constData();
+    EXPECT_LT(checked.ms, Limit + 1000) << "the limit holds: " << address.constData();
+}
+
+TEST(SessionBus, TheLibraryTellsAnAnswerFromSilenceAndFromNoBus)
 {
     QTemporaryDir dir;
-    const auto path = [&dir](const char *name) {
-        return dir.filePath(QString::fromLatin1(name)).toLocal8Bit();
-    };
-    const FakeBus answering(FakeBus::Answering, path("answering"));
-    const FakeBus silent(FakeBus::Silent, path("silent"));
-    const FakeBus refusing(FakeBus::Refusing, path("refusing"));
-    const FakeBus silentAbstract(FakeBus::Silent, '\0' + path("abstract"));
-    // A path of 100 bytes: the bus library passes over it.
-    const FakeBus silentLong(FakeBus::Silent, path("l").leftJustified(100, 'l'));
-    const FakeBus answeringTcp(FakeBus::Answering);
-    const FakeBus silentTcp(FakeBus::Silent);
-    const FakeBus refusingTcp(FakeBus::Refusing);
-    const QByteArray nonceFile = path("nonce");
-    {
-        QFile file(QString::fromLocal8Bit(nonceFile));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("0123456789abcdef") == 16);
-    }
+    const BusDaemon answering(dir.path());
+    ASSERT_TRUE(answering.listening);
+    const SilentSocket silent(QFile::encodeName(dir.filePath(QStringLiteral("silent"))), 16);
+    ASSERT_TRUE(silent.listening);
+    const QByteArray none = "unix:path=" + BusAddressValue(QFile::encodeName(dir.filePath(QStringLiteral("none"))));
 
-    using platform::SessionBusAnswer;
     const struct
     {
         QByteArray address;
         SessionBusAnswer expected;
     } cases[] = {
-        {answering.address + ",guid=0123456789abcdef", SessionBusAnswer::Answered},
-        // The first entry that takes the connection counts; escaped bytes of the value are read.
-        {"unix:path=" + silent.address.mid(10).replace("/", "%2f") + ";" + answering.address, SessionBusAnswer::Silent},
-        {answering.address + ";" + silent.address, SessionBusAnswer::Answered},
-        {"unix:path=" + path("none"), SessionBusAnswer::Unreachable},
-        {"", SessionBusAnswer::Unchecked},
-        // Entries that do not connect are passed over, as the bus library passes them.
-        {refusing.address + ";" + silent.address, SessionBusAnswer::Silent},
-        {refusing.address + ";" + answering.address, SessionBusAnswer::Answered},
-        {"unix:path=" + path("none") + ";disabled:;" + silentAbstract.address, SessionBusAnswer::Silent},
-        {silentLong.address + ";" + answering.address, SessionBusAnswer::Answered},
-        {refusingTcp.address + ";" + silent.address, SessionBusAnswer::Silent},
-        {refusingTcp.address, SessionBusAnswer::Unreachable},
+        {answering.address, SessionBusAnswer::Answered},
+        {silent.address, SessionBusAnswer::Silent},
+        {none, SessionBusAnswer::Unreachable},
         {platform::ForgottenSessionBus, SessionBusAnswer::Unreachable},
-        // TCP: the host's addresses, the local host when none is given, the family asked for.
-        {silentTcp.address, SessionBusAnswer::Silent},
-        {answeringTcp.address, SessionBusAnswer::Answered},
-        {"tcp:port=" + silentTcp.port + ";" + answering.address, SessionBusAnswer::Silent},
-        {silentTcp.address + ",family=ipv6;" + answering.address, SessionBusAnswer::Answered},
-        {"nonce-tcp:host=127.0.0.1,port=" + silentTcp.port + ",noncefile=" + nonceFile, SessionBusAnswer::Silent},
-        {"nonce-tcp:host=127.0.0.1,port=" + silentTcp.port + ",noncefile=" + path("none") + ";" + answering.address,
-         SessionBusAnswer::Answered},
-        // A launcher the library runs before a later entry: what it reaches is not known here.
-        {refusing.address + ";autolaunch:;" + silent.address, SessionBusAnswer::Unchecked},
+        // No address: the library's own default, which finds nothing here.
+        {QByteArray(), SessionBusAnswer::Unreachable},
+        // The library goes on past an entry it does not reach, and stops at the first it does.
+        {none + ";" + answering.address, SessionBusAnswer::Answered},
+        {answering.address + ";" + silent.address, SessionBusAnswer::Answered},
+        {none + ";" + silent.address + ";" + answering.address, SessionBusAnswer::Silent},
     };
     for (const auto &c : cases) {
-        QElapsedTimer timer;
-        timer.start();
-        EXPECT_EQ(platform::greetSessionBus(c.address, 300), c.expected) << c.address.constData();
-        EXPECT_LT(timer.elapsed(), 2000) << "the limit holds: " << c.address.constData();
+        const Checked checked = Check(c.address, dir.path());
+        EXPECT_EQ(checked.answer, c.expected) << c.address.constData();
+        ExpectForgottenOnlyWhenSilent(checked, c.address);
+        if (c.expected == SessionBusAnswer::Answered)
+            std::printf("answered in %lld ms of the %d ms limit: %s\n", (long long)checked.ms, Limit,
+                        c.address.constData());
     }
 }
 
-TEST(SessionBus, ASilentBusIsForgottenByTheProcess)
+class SessionBusForms : public ::testing::TestWithParam<BusForm>
+{};
+
+TEST_P(SessionBusForms, TheCheckJudgesTheBusTheLibraryReaches)
 {
     QTemporaryDir dir;
-    QLocalServer silent;
-    ASSERT_TRUE(silent.listen(dir.filePath("silent")));
-    const QByteArray before = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QByteArray silentAddress = "unix:path=" + silent.fullServerName().toLocal8Bit();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", silentAddress);
-    {
-        platform::SessionBusCheck check(200);
-        EXPECT_EQ(check.settle(), platform::SessionBusAnswer::Silent);
-        EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(platform::ForgottenSessionBus));
-    }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", silentAddress);
-    {
-        // A bus that is not there is left as it is: every ask of it fails at once anyway.
-        silent.close();
-        platform::SessionBusCheck check(200);
-        EXPECT_EQ(check.settle(), platform::SessionBusAnswer::Unreachable);
-        EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), silentAddress);
-    }
-    if (before.isNull())
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    else
-        qputenv("DBUS_SESSION_BUS_ADDRESS", before);
+    const SessionBusOfForm bus(GetParam(), dir.path());
+    ASSERT_TRUE(bus.ready);
+    const Checked checked = Check(bus.address, dir.path());
+    EXPECT_EQ(checked.answer,
+              BusFormRefusesAtOnce(GetParam()) ? SessionBusAnswer::Unreachable : SessionBusAnswer::Silent)
+        << bus.address.constData();
+    ExpectForgottenOnlyWhenSilent(checked, bus.address);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SessionBusForms, ::testing::ValuesIn(AllBusForms),
+                         [](const auto &info) { return BusFormName(info.param); });
+
+// Whether the process is gone (or only waits to be reaped by whoever took it over).
+bool Ended(const QByteArray &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+TEST(SessionBus, AProgramTheLibraryStartedAsTheBusEndsWithTheCheck)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("bus.pid"));
+    const QByteArray address = "unixexec:path=/bin/sh,argv1=-c,argv2=" +
+                               BusAddressValue("echo $$ > '" + QFile::encodeName(pidFile) + "'; exec sleep 60");
+    const Checked checked = Check(address, dir.path());
+    EXPECT_EQ(checked.answer, SessionBusAnswer::Silent);
+    QFile started(pidFile);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly)) << "the library started the program";
+    const QByteArray pid = started.readAll().trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    EXPECT_TRUE(WaitUntil([&] { return Ended(pid); }, 5000)) << "the program the library started still runs";
+    if (!Ended(pid))
+        ::kill(pid.toInt(), SIGKILL);
 }
 
 } // namespace

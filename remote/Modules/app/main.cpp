@@ -26,10 +26,12 @@ void FatalError(const char *className, const QString &message)
 
 int main(int argc, char **argv)
 {
+    // First, while the process has no other thread: the check forks the child that asks the bus.
+    platform::SessionBusCheck busCheck;
     platform::finishRunningThreadsAtExit();
     // The process holds the gateway's keys and the login: no core file, no reading by ptrace.
     platform::forbidCoreDumps();
-    TProgramApplication app(argc, argv);
+    TProgramApplication app(argc, argv, busCheck);
     const QStringList commandLine = app.CommandLine();
     if (!ViewerStart::Parse(commandLine))
         return 0;

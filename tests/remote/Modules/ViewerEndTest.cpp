@@ -1,10 +1,11 @@
 // OrlinViewer as the desktop ends it: one TERM, INT or HUP ends it through its own close (the
 // gateway logged out of), not by the signal's kill, and within two seconds, also while it shows a
-// host's desktop through a gateway that has gone or hangs. A session bus that never answers,
-// behind an entry nobody listens at, holds neither its start nor its end.
+// host's desktop through a gateway that has gone or hangs. A session bus that never answers, in
+// whatever form of address, holds neither its start nor its end.
 #include "core/SiteSettings.h"
 #include "fakes/LoopbackAddress.h"
 #include "fakes/ProgramProcess.h"
+#include "fakes/SessionBusForms.h"
 #include "platform/Programs.h"
 #include "testserver/RemoteGatewayPortal.h"
 #include "testserver/RemoteTestHost.h"
@@ -15,6 +16,29 @@
 
 namespace {
 
+// Starts the viewer against the gateway at address for a user it does not know, waits until its
+// window takes messages and ends it with one TERM.
+void StartsAndEndsOnOneTerm(ProgramProcess &viewer, const QString &address)
+{
+    platform::setProgramsFolder(viewer.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
+    viewer.Start({QStringLiteral("ORLINREMOTE"), QStringLiteral("nobody-here"), address,
+                  QString::number(testserver::RemoteGateway::DefaultPort), QStringLiteral("viewer-end"),
+                  QStringLiteral("-CONFIG:") + viewer.Folder("XDG_CONFIG_HOME")});
+    // Its window takes messages once its event loop runs.
+    const bool started = WaitUntil(
+        [&] {
+            const platform::ProgramWindowRef window = platform::FindWindow(QStringLiteral("TControlMainForm"));
+            qintptr answer = 0;
+            return (!window.isNull() && platform::SendCopyData(window, 0, QByteArray("?"), answer, 500)) ||
+                   !viewer.Running();
+        },
+        60000);
+    // Its exit code tells how far the start had come; the signal did not kill it.
+    const bool ended = started && viewer.Running() && viewer.EndsOn(SIGTERM, 20000);
+    platform::setProgramsFolder(QString());
+    EXPECT_TRUE(started && ended) << viewer.Output().constData();
+}
+
 TEST(ViewerEnd, OneTermEndsTheViewerThroughItsClose)
 {
     const QString address = orlin::test::Loopback(60);
@@ -24,32 +48,15 @@ TEST(ViewerEnd, OneTermEndsTheViewerThroughItsClose)
     portal.AcceptNewUsers = true;
 
     for (const bool silentBus : {false, true}) {
+        SCOPED_TRACE(silentBus ? "silent bus" : "no bus");
         ProgramProcess viewer(QStringLiteral("OrlinViewer"));
-        platform::setProgramsFolder(viewer.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
         std::unique_ptr<SilentSessionBus> bus;
         if (silentBus) {
             bus = std::make_unique<SilentSessionBus>(viewer.world.filePath(QStringLiteral("bus")));
             ASSERT_TRUE(bus->Listening());
             viewer.env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->AddressBehindADeadSocket());
         }
-        viewer.Start({QStringLiteral("ORLINREMOTE"), QStringLiteral("nobody-here"), address,
-                      QString::number(testserver::RemoteGateway::DefaultPort), QStringLiteral("viewer-end"),
-                      QStringLiteral("-CONFIG:") + viewer.Folder("XDG_CONFIG_HOME")});
-        // Its window takes messages once its event loop runs.
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                const platform::ProgramWindowRef window = platform::FindWindow(QStringLiteral("TControlMainForm"));
-                qintptr answer = 0;
-                return (!window.isNull() && platform::SendCopyData(window, 0, QByteArray("?"), answer, 500)) ||
-                       !viewer.Running();
-            },
-            60000))
-            << "silent bus " << silentBus;
-        ASSERT_TRUE(viewer.Running()) << viewer.Output().constData();
-
-        // Its exit code tells how far the start had come; the signal did not kill it.
-        EXPECT_TRUE(viewer.EndsOn(SIGTERM, 20000)) << "silent bus " << silentBus << ": " << viewer.Output().constData();
-        platform::setProgramsFolder(QString());
+        StartsAndEndsOnOneTerm(viewer, address);
     }
 }
 
@@ -86,6 +93,30 @@ TEST(ViewerEnd, AGatewayGoneDuringTheHostsWaitIsSaidAtOnce)
     EXPECT_TRUE(viewer.EndsOn(SIGTERM, 20000)) << viewer.Output().constData();
     EXPECT_EQ(viewer.ExitCode(), 7) << viewer.Output().constData();
 }
+
+// On a display of its own the viewer asks the bus as on a desktop (the accessibility bridge).
+class ViewerUnderBus : public ::testing::TestWithParam<BusForm>
+{};
+
+TEST_P(ViewerUnderBus, TheViewerStartsAndOneTermEndsIt)
+{
+    const QString address = orlin::test::Loopback(62);
+    testserver::RemoteGateway gateway{{address, testserver::RemoteGateway::DefaultPort}};
+    testserver::RemoteGatewayPortal portal{gateway};
+    ASSERT_TRUE(gateway.Listen()) << gateway.Error().toStdString();
+    portal.AcceptNewUsers = true;
+    ProgramProcess viewer(QStringLiteral("OrlinViewer"));
+    const SessionBusOfForm bus(GetParam(), viewer.world.path());
+    ASSERT_TRUE(bus.ready);
+    viewer.env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(bus.address));
+    const PrivateDisplay display;
+    ASSERT_FALSE(display.name.isEmpty());
+    display.Use(viewer);
+    StartsAndEndsOnOneTerm(viewer, address);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ViewerUnderBus, ::testing::ValuesIn(AllBusForms),
+                         [](const auto &info) { return BusFormName(info.param); });
 
 struct LostGatewayCase
 {
