@@ -17,6 +17,7 @@ namespace WorkArea {
 namespace {
 
 constexpr char LeftAlone[] = "workAreaLeftAlone";
+constexpr char ContentScrollName[] = "WorkAreaScroll";
 
 // Sees every show of the program's windows, before the window's own show handler placed it:
 // KeepInsideWhenShown checks again once that handler ran.
@@ -84,8 +85,6 @@ void ScrollContent(QWidget &window)
 }
 
 } // namespace
-
-const char ContentScrollName[] = "WorkAreaScroll";
 
 QPoint PlaceInside(const QRect &frame, const QRect &area)
 {

@@ -43,6 +43,7 @@ protected:
         kim = std::make_unique<BareClient>(QStringLiteral("CERT-KIM-0001"));
         ASSERT_TRUE(kim->Login(address));
         Create();
+        window->recordSendBSN = false;
         TypeLogin(QStringLiteral("lee"), QStringLiteral("orlin1234"));
         ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
     }
@@ -99,8 +100,11 @@ TEST_F(OneToManyFileWindow, ShowsItsCaptionAndItsReceiverHoweverItIsOpened)
          }},
         {"from a member of the chart",
          [&] {
-             const QModelIndex node = OnlineKim(window->TeamChart()->TeamModel());
-             ASSERT_TRUE(node.isValid());
+             TBuddyTreeModel *chart = window->TeamChart()->TeamModel();
+             ASSERT_TRUE(spinUntil([&] { return !chart->IndexesOfPerson("kim").isEmpty(); }));
+             const QModelIndex node = chart->IndexesOfPerson("kim").front();
+             // Presence in the chart is the chart's own concern: here she is simply online.
+             chart->BuddyAt(node)->SetStatusCode("ONL");
              Trigger(window->TeamChart()->PopupAt(node, QPoint(), false), "Mui_TeamBuddyFile");
          }},
     };

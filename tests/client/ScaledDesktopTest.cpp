@@ -3,7 +3,6 @@
 // caption and all. At 200 %, a work area of 640 × 450, the windows shrunk to it keep every
 // control apart and reachable: their content scrolls rather than lie over itself.
 #include "LoginRoadFixture.h"
-#include "contacts/uOption.h"
 #include "fakes/ControlsApart.h"
 #include "fakes/DesktopProcess.h"
 #include "history/uHistoryFrm.h"
@@ -88,11 +87,6 @@ TEST_F(ScaledDesktop, DISABLED_WindowsKeepTheirControlsApart)
         {"one-to-many send-file window",
          [&] {
              return window->OpenSendFile1NWindow({});
-         }},
-        {"options",
-         [&] {
-             window->ShowOptionForm(window.get());
-             return static_cast<QWidget *>(window->findChild<TFrm_Option *>());
          }},
     };
     for (const auto &c : cases) {

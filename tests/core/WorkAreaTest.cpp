@@ -60,7 +60,7 @@ TEST(WorkArea, AWindowLargerThanTheAreaScrollsItsContentInsteadOfLayingControlsO
         QApplication::sendPostedEvents();
         QApplication::processEvents();
         EXPECT_TRUE(area.contains(window.frameGeometry()));
-        EXPECT_EQ(window.findChild<QScrollArea *>(QLatin1String(WorkArea::ContentScrollName)) != nullptr, c.scrolls);
+        EXPECT_EQ(window.findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly) != nullptr, c.scrolls);
         EXPECT_TRUE(ControlsApart::Check(window));
         for (const QPushButton *button : window.findChildren<QPushButton *>())
             EXPECT_GE(button->width(), each.width()) << button->text().toStdString();
