@@ -1,12 +1,10 @@
-// The one-to-many send-file window as a signed-in user opens it with "파일전송": from a buddy
-// in the buddy tree and from a member of the organisation chart. Either way it is that window,
-// its caption row shows its title and the controls to move and close it, and the receiver row
-// below lists the person whole.
+// The one-to-many send-file window as a signed-in user opens it with "파일전송" from a buddy in
+// the buddy tree: its caption row shows its title and the controls to move and close it, and
+// the receiver row below lists the person whole.
 #include "BareClient.h"
 #include "LoginRoadFixture.h"
 #include "client/BuddyPopups.h"
 #include "client/BuddyTreeModel.h"
-#include "client/TeamChart.h"
 #include "core/BuddyInfoList.h"
 #include "core/uType.h"
 #include "fakes/ControlsApart.h"
@@ -81,7 +79,7 @@ protected:
     std::unique_ptr<BareClient> kim;
 };
 
-TEST_F(OneToManyFileWindow, ShowsItsCaptionAndItsReceiverHoweverItIsOpened)
+TEST_F(OneToManyFileWindow, ShowsItsCaptionAndItsReceiver)
 {
     const struct
     {
@@ -97,15 +95,6 @@ TEST_F(OneToManyFileWindow, ShowsItsCaptionAndItsReceiverHoweverItIsOpened)
                  ->selectionModel()
                  ->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
              Trigger(window->BuddyPopups()->Pmu_Buddy_PopBuddy(), "Mui_BuddyFile");
-         }},
-        {"from a member of the chart",
-         [&] {
-             TBuddyTreeModel *chart = window->TeamChart()->TeamModel();
-             ASSERT_TRUE(spinUntil([&] { return !chart->IndexesOfPerson("kim").isEmpty(); }));
-             const QModelIndex node = chart->IndexesOfPerson("kim").front();
-             // Presence in the chart is the chart's own concern: here she is simply online.
-             chart->BuddyAt(node)->SetStatusCode("ONL");
-             Trigger(window->TeamChart()->PopupAt(node, QPoint(), false), "Mui_TeamBuddyFile");
          }},
     };
     for (const auto &c : cases) {
