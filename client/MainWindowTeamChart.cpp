@@ -142,8 +142,9 @@ void TFrm_Main_Orlin::CreateTeamChart()
     hooks.OpenMiniDialog = [this](const TArrBuddyInfo &b) {
         OpenMiniDialogWindow(b);
     };
+    // The marked members, one or many, go to the window that sends to several people.
     hooks.OpenSendFile = [this](const TArrBuddyInfo &b) {
-        OpenSendFileWindow(b);
+        OpenSendFile1NWindow(b);
     };
     hooks.OpenSendSMS = [this](const TArrBuddyInfo &b) {
         OpenSendSMSWindow(b);

@@ -2,10 +2,12 @@
 
 #include "core/uFormBase.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -15,6 +17,7 @@ namespace WorkArea {
 namespace {
 
 constexpr char LeftAlone[] = "workAreaLeftAlone";
+constexpr char ContentScrollName[] = "WorkAreaScroll";
 
 // Sees every show of the program's windows, before the window's own show handler placed it:
 // KeepInsideWhenShown checks again once that handler ran.
@@ -49,6 +52,37 @@ private:
         }
     }
 };
+
+// Moves what window's layout holds into a scroll area in its place, once; the frame's own
+// pieces and panels placed by hand stay where they are, above it.
+void ScrollContent(QWidget &window)
+{
+    QLayout *own = window.layout();
+    if (!own || window.findChild<QScrollArea *>(QLatin1String(ContentScrollName), Qt::FindDirectChildrenOnly))
+        return;
+    const QPointer<QWidget> focus = window.focusWidget();
+    const QMargins margins = own->contentsMargins();
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("WorkAreaContent"));
+    // Takes the layout from the window, and the widgets it lays out with it.
+    content->setLayout(own);
+    own->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea(&window);
+    area->setObjectName(QLatin1String(ContentScrollName));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    // The window's own background (a skin's, say) shows through.
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    auto *outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(margins);
+    outer->addWidget(area);
+    area->lower();
+    area->show();
+    if (focus)
+        focus->setFocus();
+}
 
 } // namespace
 
@@ -88,8 +122,12 @@ void KeepInside(QWidget &window, const QWidget *near)
     const QRect fitted = FitInside(frame, AreaOf(frame, window, near));
     if (fitted.size() != frame.size()) {
         // A caption above the screen or an edge beyond it cannot be reached: the window's
-        // minimum gives way to the work area.
+        // minimum gives way to the work area. Its controls are never laid over each other to
+        // fit: below what its layout needs, its content scrolls.
         const QSize inner = window.size() - (frame.size() - fitted.size());
+        const QSize needed = window.minimumSizeHint().expandedTo(window.minimumSize());
+        if (needed.width() > inner.width() || needed.height() > inner.height())
+            ScrollContent(window);
         if (window.minimumWidth() > inner.width() || window.minimumHeight() > inner.height())
             window.setMinimumSize(window.minimumSize().boundedTo(inner));
         window.resize(inner);

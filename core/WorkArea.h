@@ -22,7 +22,8 @@ QRect FitInside(const QRect &frame, const QRect &area);
 QRect AreaOf(const QRect &frame, const QWidget &window, const QWidget *near);
 // Shrinks window (its frame included) to its work area where it is larger, below its minimum
 // size if need be, and moves it inside; a minimised, maximised or full-screen window stays as
-// it is.
+// it is. Where that leaves less room than its layout needs, what the layout holds moves into a
+// scroll area so that no control lies over another and each is reached by scrolling.
 void KeepInside(QWidget &window, const QWidget *near = nullptr);
 // The same, 10 ms after now, once the window has its size and place (nothing when it is gone).
 void KeepInsideSoon(QWidget &window, const QWidget *near = nullptr);

@@ -5,9 +5,24 @@
 // keeps what the person made of the sizes since.
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QObject>
 #include <QWidget>
 #include <functional>
+
+// The width metrics give text with every digit made the widest one: room for any date or time
+// written in the form of text, whichever digits it has.
+inline int WidestDigitsAdvance(const QFontMetrics &metrics, QString text)
+{
+    QChar widestDigit = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = QLatin1Char(digit);
+    for (QChar &c : text)
+        if (c.isDigit())
+            c = widestDigit;
+    return metrics.horizontalAdvance(text);
+}
 
 class FontFollower : public QObject
 {

@@ -65,21 +65,13 @@ bool IsNoteBox(int box)
 }
 
 // The widest date the lists show, as metrics draw it: the display form of a morning and of an
-// evening time with every digit made the widest one.
+// evening time.
 int WidestDate(const QFontMetrics &metrics)
 {
-    QChar widestDigit = QLatin1Char('0');
-    for (char digit = '1'; digit <= '9'; ++digit)
-        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widestDigit))
-            widestDigit = QLatin1Char(digit);
     int widest = 0;
-    for (const int hour : {10, 22}) {
-        QString text = DisplayText::DateTime(QDateTime(QDate(2026, 12, 28), QTime(hour, 58, 58)));
-        for (QChar &c : text)
-            if (c.isDigit())
-                c = widestDigit;
-        widest = std::max(widest, metrics.horizontalAdvance(text));
-    }
+    for (const int hour : {10, 22})
+        widest = std::max(widest, WidestDigitsAdvance(metrics, DisplayText::DateTime(QDateTime(QDate(2026, 12, 28),
+                                                                                               QTime(hour, 58, 58)))));
     return widest;
 }
 
@@ -93,7 +85,7 @@ void ApplyWidths(QTreeView *view, const HistoryListModel *model)
     const int dateWidth = WidestDate(metrics) + metrics.horizontalAdvance(QStringLiteral("...")) + DateMargin;
     for (int i = 0; i < model->Widths().size(); ++i)
         view->header()->resizeSection(i, model->IsDateColumn(i) ? std::max(model->Widths()[i], dateWidth)
-                                                                  : model->Widths()[i]);
+                                                                : model->Widths()[i]);
 }
 
 } // namespace

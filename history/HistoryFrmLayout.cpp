@@ -18,6 +18,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -77,6 +78,22 @@ void FitPanelToNames(QTreeWidget *tree, QWidget *panel)
     const int width = widest + 2 * tree->frameWidth() + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
     panel->setMinimumWidth(std::max(100, width));
     panel->setMaximumWidth(std::max(300, width));
+}
+
+// Sizes a period field to show a whole date in its own font: the widest date of its form, the
+// room its line edit keeps beside a text (a margin either side and the cursor), and what the
+// style draws around the edit field (frame, calendar button) at this height.
+void FitDateEdit(QDateEdit *edit)
+{
+    constexpr int LineEditRoom = 2 * 2 + 1;
+    const QFontMetrics metrics(edit->font(), edit);
+    const int text = WidestDigitsAdvance(metrics, QDate(2026, 12, 28).toString(edit->displayFormat()));
+    QStyleOptionComboBox option;
+    option.initFrom(edit);
+    option.editable = true;
+    option.rect = QRect(0, 0, 1000, edit->sizeHint().height());
+    const QRect field = edit->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, edit);
+    edit->setMinimumWidth(text + LineEditRoom + option.rect.width() - field.width());
 }
 
 } // namespace
@@ -231,6 +248,10 @@ void TFrm_History::PlaceToolButtons()
         next->move(previous->geometry().right() + 1 + 15, y);
         previous = next;
     }
+    // The back-up buttons keep to the right edge, never over the row from the left: the bar is
+    // at least as wide as both with their gaps.
+    pnl_MenuTop->setMinimumWidth(previous->geometry().right() + 1 + 15 + MImg_Upload->width() + 15 +
+                                 MImg_Download->width() + 15);
     const int right = pnl_MenuTop->width();
     MImg_Download->move(right - 15 - MImg_Download->width(), top);
     MImg_Upload->move(MImg_Download->x() - 15 - MImg_Upload->width(), top);
@@ -327,6 +348,8 @@ void TFrm_History::BuildRows(QWidget *parent)
     MImg_PeriodSearch->SetPicture(HistoryPictures::ButtonStrip(QStringLiteral("BMP_BTN_SEARCH")));
     MImg_PeriodSearch->SetMouseEffect(true);
     MImg_PeriodSearch->setFixedSize(MImg_PeriodSearch->size());
+    for (QDateEdit *edit : {DateTimePicker_Start, DateTimePicker_End})
+        new FontFollower(edit, [edit] { FitDateEdit(edit); });
     for (QWidget *w : std::initializer_list<QWidget *>{Lbl_Search, DateTimePicker_Start, Lbl_Start, DateTimePicker_End,
                                                        MImg_PeriodSearch})
         layout->addWidget(w);

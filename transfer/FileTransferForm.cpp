@@ -93,16 +93,17 @@ void TFileTransferForm::WatchThread(TFileTransferThread *Thread)
 void TFileTransferForm::resizeEvent(QResizeEvent *e)
 {
     TListFormBase::resizeEvent(e);
-    FitBelowCaption();
+    FitBelowCaption(*this);
 }
 
-void TFileTransferForm::FitBelowCaption()
+void TFileTransferForm::FitBelowCaption(QWidget &Window)
 {
-    QLayout *root = layout();
+    QLayout *root = Window.layout();
     if (!root)
         return;
     // The frame's top-left piece is as tall as its caption row.
-    const auto *captionRow = findChild<QWidget *>(QStringLiteral("Img_FORM_BG_LEFTTOP"), Qt::FindDirectChildrenOnly);
+    const auto *captionRow =
+        Window.findChild<QWidget *>(QStringLiteral("Img_FORM_BG_LEFTTOP"), Qt::FindDirectChildrenOnly);
     const int top = captionRow && !captionRow->isHidden() ? captionRow->height() + 4 : 8;
     QMargins margins = root->contentsMargins();
     if (margins.top() != top) {

@@ -25,6 +25,9 @@ public:
     TTransferMeter *Meter() const { return FMeter; }
     // Shows the progress area, the window growing by its height (once per transfer).
     void ShowScope();
+    // The skinned frame draws its caption row inside the window: Window's laid-out controls
+    // start below it.
+    static void FitBelowCaption(QWidget &Window);
 
     QLabel *Lbl_ContentsInfo, *Pnl_Waiting;
 
@@ -45,9 +48,7 @@ protected:
     virtual void OnTransferProgress(const TTransferProgress &Progress) = 0;
     virtual void OnTransferFileState(int State, int Index) = 0;
     virtual void OnTransferDisconnected() = 0;
-    // The skinned frame draws its caption row inside the window: the controls start below it.
     void resizeEvent(QResizeEvent *e) override;
-    void FitBelowCaption();
     // Before the position is stored: the window goes back to the height it had before the
     // progress area grew it, so the next window opens at the size this one opened at.
     void ShrinkFromScope();

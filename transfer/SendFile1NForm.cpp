@@ -10,12 +10,12 @@
 #include "core/uType.h"
 #include "protocol/MainWindowServices.h"
 #include "transfer/EncryptThread.h"
+#include "transfer/FileTransferForm.h"
 #include "transfer/SendFile1NGrid.h"
 #include "transfer/SendFileForm.h"
 #include "transfer/SendFileList.h"
 #include "transfer/SendFileMemo.h"
 #include "transfer/SendFilePanel.h"
-#include "transfer/FileTransferForm.h"
 #include "transfer/SendWindowDrops.h"
 #include "transfer/TransferFileTree.h"
 
@@ -318,6 +318,12 @@ void TFrm_SendFile1N::dropEvent(QDropEvent *e)
     if (!paths.isEmpty())
         AddFiles(paths);
     e->acceptProposedAction();
+}
+
+void TFrm_SendFile1N::resizeEvent(QResizeEvent *e)
+{
+    TListFormBase::resizeEvent(e);
+    TFileTransferForm::FitBelowCaption(*this);
 }
 
 void TFrm_SendFile1N::keyPressEvent(QKeyEvent *e)

@@ -1,15 +1,24 @@
 // The message box where its font is drawn larger (144 dots per inch, no scaling): on a desktop
 // set so, and remembered on a second screen so set beside a plain first one. Whole dates in the
-// received-notes and dialog boxes, and box names in the storage tree on one line.
+// received-notes and dialog boxes, and box names in the storage tree on one line. The period
+// fields show whole dates at the common font sizes; at 200 % on a 1280 × 900 screen the box
+// shrunk to the work area keeps every control apart and reachable.
 #include "MessageBoxWindowFixture.h"
 #include "core/CommonClass.h"
+#include "core/MButtonImage.h"
 #include "core/RegInfo.h"
+#include "core/WorkArea.h"
+#include "fakes/ControlsApart.h"
 #include "fakes/DesktopProcess.h"
 #include "platform/Registry.h"
 
+#include <QDateEdit>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTest>
 #include <QtEndian>
 
 namespace {
@@ -97,6 +106,67 @@ TEST(MessageBoxLargeFontRun, DatesAndBoxNamesAreWholeWithALargerFont)
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(DesktopProcess::RunCase("MessageBoxLargeFont.DISABLED_DatesAndBoxNamesAreWhole", c.desktop));
     }
+}
+
+TEST_F(MessageBoxLargeFont, DISABLED_PeriodDatesAreWhole)
+{
+    if (!DesktopProcess::Running())
+        GTEST_SKIP() << "runs in the process of PeriodDatesAreWholeAtCommonFontSizes";
+    TFrm_History *form = Open();
+    ASSERT_NE(form, nullptr);
+    form->show();
+    WaitLoaded(form);
+    for (QDateEdit *edit : {form->DateTimePicker_Start, form->DateTimePicker_End}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        edit->setDate(QDate(2026, 11, 16));
+        QApplication::processEvents();
+        const auto *line = edit->findChild<QLineEdit *>();
+        ASSERT_NE(line, nullptr);
+        ASSERT_EQ(line->displayText(), QStringLiteral("2026-11-16"));
+        // As the edit draws it: its margin either side and the cursor beside the text.
+        const QFontMetrics drawn(line->font(), line);
+        EXPECT_LE(drawn.horizontalAdvance(line->displayText()) + 2 * 2 + 1, line->contentsRect().width());
+    }
+}
+
+TEST(MessageBoxLargeFontRun, PeriodDatesAreWholeAtCommonFontSizes)
+{
+    for (const int dpi : {96, 120, 144}) {
+        SCOPED_TRACE(dpi);
+        Desktop desktop;
+        desktop.fontDpi = dpi;
+        EXPECT_TRUE(DesktopProcess::RunCase("MessageBoxLargeFont.DISABLED_PeriodDatesAreWhole", desktop));
+    }
+}
+
+TEST_F(MessageBoxLargeFont, DISABLED_ControlsStayApartInASmallWorkArea)
+{
+    if (!DesktopProcess::Running())
+        GTEST_SKIP() << "runs in the process of ControlsStayApartAtDoubleScale";
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(area.size(), QSize(640, 450));
+    TFrm_History *form = Open();
+    ASSERT_NE(form, nullptr);
+    form->show();
+    WaitLoaded(form);
+    QTest::qWait(50);
+    EXPECT_TRUE(DesktopProcess::InsideWorkArea(form)) << DesktopProcess::InsideWorkArea(form).message();
+    EXPECT_TRUE(ControlsApart::Check(*form));
+    // The tool bar's back-up buttons each have their own place, right of print and refresh.
+    for (TMButtonImage *backup : {form->MImg_Upload, form->MImg_Download})
+        for (TMButtonImage *left : {form->MImg_Print, form->MImg_Refresh}) {
+            const QRect a(backup->mapTo(form, QPoint()), backup->size()), b(left->mapTo(form, QPoint()), left->size());
+            EXPECT_FALSE(a.intersects(b))
+                << backup->objectName().toStdString() << " over " << left->objectName().toStdString();
+            EXPECT_GT(a.left(), b.right());
+        }
+}
+
+TEST(MessageBoxLargeFontRun, ControlsStayApartAtDoubleScale)
+{
+    Desktop desktop;
+    desktop.scale = "2";
+    EXPECT_TRUE(DesktopProcess::RunCase("MessageBoxLargeFont.DISABLED_ControlsStayApartInASmallWorkArea", desktop));
 }
 
 } // namespace
