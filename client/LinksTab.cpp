@@ -621,7 +621,8 @@ int TLinksTab::ExportFavorites(const QString &folder, QStringList *failures)
             ++written;
             continue;
         }
-        LogError(QStringLiteral("ExportFavorites"), QStringLiteral("could not write ") + fileName + QStringLiteral(": ") + error);
+        LogError(QStringLiteral("ExportFavorites"),
+                 QStringLiteral("could not write ") + fileName + QStringLiteral(": ") + error);
         if (failures)
             failures->append(fileName + QStringLiteral(" (") + error + QLatin1Char(')'));
     }
@@ -644,5 +645,6 @@ void TLinksTab::Mui_LinkUrl_ExportFavoritesClick()
     QStringList failures;
     ExportFavorites(FavoritesFolder, &failures);
     if (!failures.isEmpty())
-        FHost.ShowNotice(QString::fromUtf8("즐겨찾기를 저장하지 못했습니다.\r\n") + failures.join(QStringLiteral("\r\n")));
+        FHost.ShowNotice(QString::fromUtf8("즐겨찾기를 저장하지 못했습니다.\r\n") +
+                         failures.join(QStringLiteral("\r\n")));
 }

@@ -2,9 +2,9 @@
 
 #include "client/ServiceIniDownload.h"
 #include "core/IniFile.h"
-#include "protocol/HostileServerSupport.h"
 #include "fakes/FileSizeLimit.h"
 #include "fakes/LoopbackAddress.h"
+#include "protocol/HostileServerSupport.h"
 
 #include <QEventLoop>
 #include <QFile>

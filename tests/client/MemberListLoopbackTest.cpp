@@ -132,7 +132,9 @@ TEST_F(MemberListOnLoopback, ARefusedFileSendsNothing)
 TEST_F(MemberListOnLoopback, ASaveThatFallsShortKeepsTheOldFileAndTellsThePerson)
 {
     const QString path = dir.filePath(QStringLiteral("kept.nbl"));
-    window->MemberLists().ChooseFile = [&](bool save, const QString &) { return save ? path : QString(); };
+    window->MemberLists().ChooseFile = [&](bool save, const QString &) {
+        return save ? path : QString();
+    };
     QAction *save = window->findChild<QAction *>(QStringLiteral("MI_Buddy_ListSave"));
     save->trigger();
     ASSERT_TRUE(spinUntil([&] { return notices.contains(QString::fromUtf8("멤버 목록이 저장되었습니다.")); }));

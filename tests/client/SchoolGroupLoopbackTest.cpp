@@ -125,7 +125,10 @@ TEST_F(SchoolGroupLoopback, AnArchiveThatCannotBeWrittenWholeIsLoggedAndTheOldOn
         ASSERT_TRUE(spinUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 10000));
     }
     ASSERT_TRUE(spinUntil(
-        [&] { return ReadLog("ERROR").contains(QStringLiteral("TMainSchoolGroup.Download > cannot write ") + archive); }, 10000))
+        [&] {
+            return ReadLog("ERROR").contains(QStringLiteral("TMainSchoolGroup.Download > cannot write ") + archive);
+        },
+        10000))
         << ReadLog("ERROR").toStdString();
     QFile kept(archive);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

@@ -3,10 +3,10 @@
 #include "PlugInHostFixture.h"
 
 #include "core/CommonClass.h"
-#include "testserver/WebServer.h"
-#include "transfer/PlugInPackage.h"
 #include "fakes/FileSizeLimit.h"
 #include "fakes/LoopbackAddress.h"
+#include "testserver/WebServer.h"
+#include "transfer/PlugInPackage.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>

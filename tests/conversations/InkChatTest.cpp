@@ -327,7 +327,9 @@ TEST_F(InkChatTest, APictureThatCannotBeWrittenWholeLeavesTheChosenFileAsItWas)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write(good);
     }
-    d->Ink->ChooseSaveFile = [&] { return bmp; };
+    d->Ink->ChooseSaveFile = [&] {
+        return bmp;
+    };
     const auto done = runUnderFileSizeLimit(1024, [&] {
         d->Ink->Mimg_img_SaveClick();
         return true;

@@ -2,10 +2,10 @@
 
 #include "transfer/HttpThread.h"
 #include "TransferFixture.h"
-#include "testserver/WebServer.h"
-#include "transfer/HiddenDownload.h"
 #include "fakes/FileSizeLimit.h"
 #include "fakes/LoopbackAddress.h"
+#include "testserver/WebServer.h"
+#include "transfer/HiddenDownload.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
