@@ -1,9 +1,10 @@
 #include "client/LinkFavorites.h"
 
+#include "platform/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace LinkFavorites {
 
@@ -51,19 +52,20 @@ QString ShortcutFileName(const QString &linkName)
     return base + QStringLiteral(".url");
 }
 
-bool WriteShortcut(const QString &folder, const QString &fileName, const QString &url)
+bool WriteShortcut(const QString &folder, const QString &fileName, const QString &url, QString *error)
 {
+    const auto refuse = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     if (url.contains(QLatin1Char('\r')) || url.contains(QLatin1Char('\n')))
-        return false; // one line only: nothing else may enter the file
+        return refuse(QStringLiteral("the address holds a line break")); // nothing else may enter the file
     const QString path = QDir(folder).filePath(fileName);
     // The name was checked; this keeps a mistake there from writing outside the folder.
     if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write("[InternetShortcut]\r\nURL=" + url.toUtf8() + "\r\n");
-    return file.commit();
+        return refuse(QStringLiteral("the name leaves the folder"));
+    return platform::writeWholeFile(path, "[InternetShortcut]\r\nURL=" + url.toUtf8() + "\r\n", error);
 }
 
 } // namespace LinkFavorites

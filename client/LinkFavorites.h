@@ -17,7 +17,8 @@ QString ReadShortcutUrl(const QString &path);
 // The file name an exported link gets: its base name (after the last separator) plus ".url";
 // empty when no safe name is left (empty, "." or "..", "..", control characters).
 QString ShortcutFileName(const QString &linkName);
-// Writes (replacing) folder/fileName as a shortcut to url; false on failure.
-bool WriteShortcut(const QString &folder, const QString &fileName, const QString &url);
+// Writes (replacing) folder/fileName as a shortcut to url, whole or not at all; false, with the
+// reason in *error, on failure.
+bool WriteShortcut(const QString &folder, const QString &fileName, const QString &url, QString *error = nullptr);
 
 } // namespace LinkFavorites

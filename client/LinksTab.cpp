@@ -601,7 +601,7 @@ void TLinksTab::ImportFavoritesFolder(const QString &folder)
     }
 }
 
-int TLinksTab::ExportFavorites(const QString &folder)
+int TLinksTab::ExportFavorites(const QString &folder, QStringList *failures)
 {
     TLinkInfo *links = FHost.Links();
     const QString target = QDir(folder).filePath(QStringLiteral("Kesto"));
@@ -616,10 +616,15 @@ int TLinksTab::ExportFavorites(const QString &folder)
             LogError(QStringLiteral("ExportFavorites"), QStringLiteral("skipped a link whose name is no file name"));
             continue;
         }
-        if (LinkFavorites::WriteShortcut(target, fileName, QString::fromUtf8(url->Path)))
+        QString error;
+        if (LinkFavorites::WriteShortcut(target, fileName, QString::fromUtf8(url->Path), &error)) {
             ++written;
-        else
-            LogError(QStringLiteral("ExportFavorites"), QStringLiteral("could not write ") + fileName);
+            continue;
+        }
+        LogError(QStringLiteral("ExportFavorites"),
+                 QStringLiteral("could not write ") + fileName + QStringLiteral(": ") + error);
+        if (failures)
+            failures->append(fileName + QStringLiteral(" (") + error + QLatin1Char(')'));
     }
     return written;
 }
@@ -635,6 +640,11 @@ void TLinksTab::Mui_LinkUrl_ExportFavoritesClick()
     if (!FHost.AskQuestion(QString::fromUtf8("같은 이름의 즐겨찾기가 존재 하는 경우 새롭게 대체 됩니다.\r\n즐겨찾기를 "
                                              "저장 하시겠습니까?")))
         return;
-    if (!FavoritesFolder.isEmpty() && QFileInfo(FavoritesFolder).isDir())
-        ExportFavorites(FavoritesFolder);
+    if (FavoritesFolder.isEmpty() || !QFileInfo(FavoritesFolder).isDir())
+        return;
+    QStringList failures;
+    ExportFavorites(FavoritesFolder, &failures);
+    if (!failures.isEmpty())
+        FHost.ShowNotice(QString::fromUtf8("즐겨찾기를 저장하지 못했습니다.\r\n") +
+                         failures.join(QStringLiteral("\r\n")));
 }

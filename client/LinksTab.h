@@ -66,8 +66,9 @@ public:
     void ImportLinkFile(const QString &fileName);
     // Every ".url" file in folder and its subfolders.
     void ImportFavoritesFolder(const QString &folder);
-    // The user's own web sites as ".url" files in folder/Kesto; the count written.
-    int ExportFavorites(const QString &folder);
+    // The user's own web sites as ".url" files in folder/Kesto; the count written. Files that
+    // could not be written are logged and named in *failures.
+    int ExportFavorites(const QString &folder, QStringList *failures = nullptr);
     void Mui_LinkUrl_importFavoritesClick();
     void Mui_LinkUrl_ExportFavoritesClick();
     // Runs a program entry (asking first for one of the organisation).

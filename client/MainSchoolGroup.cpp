@@ -8,12 +8,12 @@
 #include "core/LogThread.h"
 #include "core/SiteSettings.h"
 #include "platform/Http.h"
+#include "platform/WholeFile.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
@@ -88,28 +88,28 @@ void TMainSchoolGroup::Download(const QString &url, const QString &folder)
     QThreadPool::globalInstance()->start([self, run, transfer, request, file, folder] {
         QString error;
         QDir().mkpath(folder);
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly)) {
+        platform::WholeFileWriter out(file);
+        if (!out.open()) {
             error = QStringLiteral("cannot write ") + file + QStringLiteral(": ") + out.errorString();
         } else {
             bool tooLarge = false;
             platform::HttpTransfer::Callbacks sink;
             sink.Body = [&out, &tooLarge](const QByteArray &piece, qint64 received) {
                 tooLarge = received > MaxArchiveBytes;
-                return !tooLarge && out.write(piece) == piece.size();
+                return !tooLarge && out.write(piece);
             };
             const platform::HttpResponse answer = transfer->Get(request, sink);
-            if (tooLarge)
+            if (out.failed())
+                error = QStringLiteral("cannot write ") + file + QStringLiteral(": ") + out.errorString();
+            else if (tooLarge)
                 error = QStringLiteral("the archive is larger than %1 bytes").arg(MaxArchiveBytes);
             else if (!answer.Error.isEmpty())
                 error = answer.Error;
             else if (answer.Status != 200)
                 error = QStringLiteral("HTTP %1 %2").arg(answer.Status).arg(QString::fromLatin1(answer.Reason));
-            if (!error.isEmpty() || !out.commit()) {
-                if (error.isEmpty())
-                    error = QStringLiteral("cannot write ") + file + QStringLiteral(": ") + out.errorString();
-                out.cancelWriting();
-            }
+            else if (!out.commit())
+                error = QStringLiteral("cannot write ") + file + QStringLiteral(": ") + out.errorString();
+            // On any error `out` drops the new file as it goes: the archive there stays.
         }
         if (!error.isEmpty())
             error += QStringLiteral(" (") + platform::urlForLog(request.Url) + QLatin1Char(')');

@@ -8,10 +8,10 @@
 #include "core/MemberListFile.h"
 #include "core/UserInfo.h"
 #include "core/uMyDialogs.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <memory>
 
 namespace {
@@ -111,12 +111,11 @@ bool TMemberListCommands::SaveMemberList(const QString &fileName)
                 {Cp949::toUnicode(b.UID()), Cp949::toUnicode(b.GroupID()), Cp949::toUnicode(b.Name()), BuddyGroupKind});
     }
     // Written whole or not at all: a failed save leaves an older file as it was.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(MemberListFile::Write(contents)) < 0 || !file.commit()) {
+    QString error;
+    if (!platform::writeWholeFile(fileName, MemberListFile::Write(contents), &error)) {
         TLogThread::Log(QStringLiteral("ERROR"),
-                        QStringLiteral("TFrm_Main_Orlin.SaveMemberList > ") + file.errorString());
-        FWindow.PostShowMessage(TFrm_Main_Orlin::MainCaption,
-                                T("멤버 목록 저장이 실패했습니다. ") + file.errorString());
+                        QStringLiteral("TFrm_Main_Orlin.SaveMemberList > ") + fileName + QStringLiteral(": ") + error);
+        FWindow.PostShowMessage(TFrm_Main_Orlin::MainCaption, T("멤버 목록 저장이 실패했습니다. ") + error);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "core/IniMessengerInfo.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -112,12 +113,14 @@ void HttpIniDownloader::Finished(QNetworkReply *reply)
         emit Error();
         return;
     }
-    QFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body) != body.size()) {
+    // The settings there stay whole when the new ones cannot be written whole.
+    QString error;
+    if (!platform::writeWholeFile(FFileName, body, &error)) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("HttpIniDownloader.Finished > ") + FFileName + QStringLiteral(": ") + error);
         emit Error();
         return;
     }
-    file.close();
     emit DoneFile(FFileName, body.size());
 }
 

@@ -7,13 +7,13 @@
 #include "core/IniFile.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
+#include "platform/WholeFile.h"
 #include "transfer/PlugInPackage.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -24,13 +24,6 @@ QByteArray ReadAll(const QString &fileName, qint64 limit)
     if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
         return {};
     return file.readAll();
-}
-
-// Whole or not at all.
-bool WriteText(const QString &fileName, const QString &text)
-{
-    QSaveFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
 }
 
 // Moves the files named (relative, '/'-separated) from one folder to the same names under
@@ -77,8 +70,9 @@ bool PutInPlace(const QString &from, const QStringList &files, const QString &li
 {
     if (!MoveIntoPlace(from, files, QFileInfo(library).absolutePath() + QLatin1Char('/'), aside, error))
         return false;
-    if (!WriteText(TPlugInInfo::VersionFileOf(library), version)) {
-        error = QStringLiteral("cannot record the version of ") + library;
+    QString reason;
+    if (!platform::writeWholeFile(TPlugInInfo::VersionFileOf(library), version.toUtf8(), &reason)) {
+        error = QStringLiteral("cannot record the version of ") + library + QStringLiteral(": ") + reason;
         return false;
     }
     return true;
@@ -94,10 +88,13 @@ bool KeepForLater(const QString &unpacked, const QString &library, const QString
 {
     const QString pending = PendingFolderOf(library);
     QDir(pending).removeRecursively();
+    QString reason;
     if (!QDir().mkpath(pending) || !QDir().rename(unpacked, pending + QStringLiteral("files")) ||
-        !WriteText(pending + QStringLiteral("version"), version)) {
+        !platform::writeWholeFile(pending + QStringLiteral("version"), version.toUtf8(), &reason)) {
         QDir(pending).removeRecursively();
         error = QStringLiteral("cannot keep the update of ") + library;
+        if (!reason.isEmpty())
+            error += QStringLiteral(": ") + reason;
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "core/LogThread.h"
 #include "core/Rtf.h"
 #include "core/uMyDialogs.h"
+#include "platform/WholeFile.h"
 #include "protocol/CommonClassLite.h"
 
 #include <QFileInfo>
@@ -324,6 +325,8 @@ void TInkChat::Mimg_img_LoadClick()
 void TInkChat::Mimg_img_SaveClick()
 {
     const QString fileName = ChooseSaveFile ? ChooseSaveFile() : QString();
-    if (!fileName.isEmpty() && !ImgInkChat->Bitmap.save(fileName, "BMP"))
-        Log(QStringLiteral("Mimg_img_SaveClick"), QStringLiteral("cannot write ") + QFileInfo(fileName).fileName());
+    QString error;
+    if (!fileName.isEmpty() && !platform::writeWholeImage(fileName, ImgInkChat->Bitmap, "BMP", &error))
+        Log(QStringLiteral("Mimg_img_SaveClick"),
+            QStringLiteral("cannot write ") + QFileInfo(fileName).fileName() + QStringLiteral(": ") + error);
 }

@@ -5,8 +5,8 @@
 #include "core/LogThread.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/UserInfo.h"
+#include "platform/WholeFile.h"
 
-#include <QFile>
 #include <QPrinter>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -54,9 +54,10 @@ bool TFrm_RecvMsg::SaveTo(const QString &path, int filterIndex) const
         // UTF-8: the names and the text keep every character, whatever the reader's code page.
         bytes = text.toUtf8();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_RecvMsg.SaveTo > ") + file.errorString());
+    QString error;
+    if (!platform::writeWholeFile(path, bytes, &error)) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_RecvMsg.SaveTo > ") + path + QStringLiteral(": ") + error);
         return false;
     }
     return true;

@@ -2,8 +2,9 @@
 
 #include "client/ServiceIniDownload.h"
 #include "core/IniFile.h"
-#include "protocol/HostileServerSupport.h"
+#include "fakes/FileSizeLimit.h"
 #include "fakes/LoopbackAddress.h"
+#include "protocol/HostileServerSupport.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -125,6 +126,37 @@ TEST(HttpIniDownloaderTest, AnEndlessBodyIsCutAtTheReadersLimitAndFails)
     // The test's own server writes its megabyte on this thread too; a download that waited on the
     // window's thread would hold it for seconds.
     EXPECT_LT(probe.WorstMs(), 250);
+}
+
+// New settings that cannot be written whole (a full disk, a file-size limit) are an error and
+// leave the settings there as they were.
+TEST(HttpIniDownloaderTest, SettingsThatCannotBeWrittenWholeAreAnErrorAndTheOldOnesStay)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("service1.ini"));
+    const QByteArray good = "[Service]\r\nVersion=1\r\n";
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(good);
+    }
+    OneAnswerServer server;
+    ASSERT_TRUE(server.listen(Loopback, 0));
+    const QByteArray body = "[Service]\r\nNote=" + QByteArray(8192, 'n') + "\r\n";
+    server.answer = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                    "\r\nConnection: close\r\n\r\n" + body;
+    HttpIniDownloader downloader;
+    Outcome outcome;
+    {
+        ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.isActive());
+        outcome = Download(downloader, QStringLiteral("http://%1/service.ini").arg(Loopback.toString()),
+                           server.serverPort(), file);
+    }
+    EXPECT_TRUE(outcome.error);
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), good);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "client/LinksTab.h"
 #include "client/LinkFavorites.h"
 #include "client/LinksTabHost.h"
+#include "fakes/FileSizeLimit.h"
 #include "fakes/RecordingCalls.h"
 #include "platform/Shell.h"
 #include "protocol/LinkInfo.h"
@@ -368,6 +369,37 @@ TEST_F(LinksTabTest, FavoritesImportAndExportRoundTrip)
     sent.sort();
     EXPECT_EQ(sent, (QStringList{"SendLUA 2 b http://ab.test/ U U", "SendLUA 2 escape http://e.test/ U U",
                                  "SendLUA 2 내 메일 https://mail.test/ U U", "SendLUA 2 사전 http://dict.test/ U U"}));
+}
+
+// An export that cannot write a shortcut whole (a full disk, a file-size limit) keeps the one
+// there and tells the person who asked for it.
+TEST_F(LinksTabTest, AnExportThatFallsShortKeepsTheOldShortcutAndTellsThePerson)
+{
+    const QString out = dir.filePath(QStringLiteral("Out"));
+    QDir().mkpath(out);
+    tab.FavoritesFolder = out;
+    tab.Mui_LinkUrl_ExportFavoritesClick();
+    const QString shortcut = out + QStringLiteral("/Kesto/사전.url");
+    QFile before(shortcut);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray good = before.readAll();
+    ASSERT_FALSE(good.isEmpty());
+
+    for (const auto &url : host.links.LinkUrls())
+        if (url->Name == "사전")
+            url->Path = "http://dict.test/" + QByteArray(8192, 'q');
+    host.Calls.clear();
+    const auto told = runUnderFileSizeLimit(4096, [this] {
+        tab.Mui_LinkUrl_ExportFavoritesClick();
+        const QStringList notices = host.Calls.filter(QStringLiteral("ShowNotice"));
+        return notices.size() == 1 && notices[0].contains(QStringLiteral("즐겨찾기를 저장하지 못했습니다.")) &&
+               notices[0].contains(QStringLiteral("사전.url"));
+    });
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(*told) << "the person was not told";
+    QFile after(shortcut);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), good);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "client/MemberListCommands.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
+#include "fakes/FileSizeLimit.h"
 #include "fakes/LoopbackAddress.h"
 
 #include <QAction>
@@ -123,6 +124,36 @@ TEST_F(MemberListOnLoopback, ARefusedFileSendsNothing)
     }
     QTest::qWait(50);
     EXPECT_TRUE(requests.isEmpty());
+}
+
+// A save that cannot be written whole (a full disk, a file-size limit) keeps the list saved
+// before and tells the person.
+TEST_F(MemberListOnLoopback, ASaveThatFallsShortKeepsTheOldFileAndTellsThePerson)
+{
+    const QString path = dir.filePath(QStringLiteral("kept.nbl"));
+    window->MemberLists().ChooseFile = [&](bool save, const QString &) {
+        return save ? path : QString();
+    };
+    QAction *save = window->findChild<QAction *>(QStringLiteral("MI_Buddy_ListSave"));
+    save->trigger();
+    ASSERT_TRUE(spinUntil([&] { return notices.contains(QString::fromUtf8("멤버 목록이 저장되었습니다.")); }));
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray good = before.readAll();
+    ASSERT_GT(good.size(), 64);
+
+    notices.clear();
+    {
+        ScopedFileSizeLimit limit(64);
+        ASSERT_TRUE(limit.isActive());
+        save->trigger();
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        return !notices.filter(QString::fromUtf8("멤버 목록 저장이 실패했습니다.")).isEmpty();
+    })) << notices.join(QLatin1Char('|')).toStdString();
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), good);
 }
 
 } // namespace

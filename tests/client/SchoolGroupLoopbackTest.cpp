@@ -7,7 +7,10 @@
 #include "core/MButtonImage.h"
 #include "core/SiteSettings.h"
 
+#include "fakes/FileSizeLimit.h"
 #include "fakes/LoopbackAddress.h"
+
+#include <QThreadPool>
 
 #include <QTreeView>
 
@@ -96,4 +99,38 @@ TEST_F(SchoolGroupLoopback, AFailedDownloadIsLoggedAndTheTabStaysHidden)
     ASSERT_TRUE(spinUntil([&] { return ReadLog("ERROR").contains("TMainSchoolGroup.Download > HTTP 404"); }, 10000))
         << ReadLog("ERROR").toStdString();
     EXPECT_TRUE(TabButton()->isHidden());
+}
+
+// An archive that cannot be written whole (a full disk, a file-size limit) is logged, and the
+// archive already there stays byte for byte.
+TEST_F(SchoolGroupLoopback, AnArchiveThatCannotBeWrittenWholeIsLoggedAndTheOldOneStays)
+{
+    SignIn(QStringLiteral("/orlin/xml/Missing.zip"));
+    const QString folder = dir.filePath(QStringLiteral("schoolgroup"));
+    QDir().mkpath(folder);
+    const QString archive = folder + QStringLiteral("/Kept.zip");
+    const QByteArray good = "the archive downloaded before";
+    {
+        QFile old(archive);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(good);
+    }
+    constexpr qint64 Limit = 256 * 1024;
+    web->SetFile(QStringLiteral("/orlin/xml/Kept.zip"), QByteArray(2 * Limit, 'z'));
+    {
+        ScopedFileSizeLimit limit(Limit);
+        ASSERT_TRUE(limit.isActive());
+        window->SchoolGroup()->Download(
+            QStringLiteral("http://%1:%2/orlin/xml/Kept.zip").arg(address).arg(web->DefaultPort), folder);
+        ASSERT_TRUE(spinUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 10000));
+    }
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return ReadLog("ERROR").contains(QStringLiteral("TMainSchoolGroup.Download > cannot write ") + archive);
+        },
+        10000))
+        << ReadLog("ERROR").toStdString();
+    QFile kept(archive);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), good);
 }

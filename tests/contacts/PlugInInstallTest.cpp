@@ -3,9 +3,10 @@
 #include "PlugInHostFixture.h"
 
 #include "core/CommonClass.h"
+#include "fakes/FileSizeLimit.h"
+#include "fakes/LoopbackAddress.h"
 #include "testserver/WebServer.h"
 #include "transfer/PlugInPackage.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -212,6 +213,29 @@ TEST_F(PlugInInstall, APackageWhoseSecondEntryIsBrokenLeavesTheOldInstallationAs
         EXPECT_EQ(ReadFile(libraryFile), library);
         EXPECT_EQ(ReadFile(TPlugInInfo::VersionFileOf(libraryFile)), "0.9.0");
     }
+}
+
+// An update whose file cannot be written whole (a full disk, a file-size limit) fails as a
+// failed update does: the installed library and its version stay byte for byte.
+TEST_F(PlugInInstall, AnUpdateThatCannotBeWrittenWholeLeavesTheOldInstallationAsItWas)
+{
+    const QString libraryFile = Install("plugin_good", 42, QStringLiteral("0.9.0"));
+    const QByteArray installedLibrary = ReadFile(libraryFile);
+    const QByteArray installedVersion = ReadFile(TPlugInInfo::VersionFileOf(libraryFile));
+    ASSERT_EQ(installedVersion, "0.9.0");
+    // Small enough to stay in a write buffer, larger than the limit: only a checked flush sees it.
+    const QByteArray zip = MakeZip(temp.path(), {{"lib.so", QByteArray(6000, 'L')}});
+    Publish(zip, SignFor(zip));
+    main.Calls.clear();
+    {
+        ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.isActive());
+        EXPECT_EQ(Run(42), 0);
+    }
+    EXPECT_EQ(Shown(), QStringList{QString::fromUtf8("PostShowMessage Tavin군 메신저 Test 업데이트가 실패했습니다. "
+                                                     "Test을(를) 실행할 수 없습니다.")});
+    EXPECT_EQ(ReadFile(libraryFile), installedLibrary);
+    EXPECT_EQ(ReadFile(TPlugInInfo::VersionFileOf(libraryFile)), installedVersion);
 }
 
 TEST_F(PlugInInstall, AnUpdateWhileThePlugInRunsIsPutInPlaceWhenItStopsAndOnlyThenRecorded)

@@ -7,9 +7,11 @@
 #include "conversations/uDialogFrm.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/Rtf.h"
+#include "fakes/FileSizeLimit.h"
 #include "protocol/CommonClassLite.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -308,6 +310,34 @@ TEST_F(InkChatTest, ClearAllAsksLoadFillsThePadAndSaveWritesABitmap)
     const QImage back(bmp);
     EXPECT_EQ(back.size(), QSize(200, 50));
     EXPECT_EQ(back.pixel(198, 48), qRgb(0, 0, 255));
+}
+
+// A picture that cannot be written whole (a full disk, a file-size limit) leaves the file the
+// person chose as it was.
+TEST_F(InkChatTest, APictureThatCannotBeWrittenWholeLeavesTheChosenFileAsItWas)
+{
+    TFrm_Dialog *d = OpenGroup();
+    d->show();
+    Press(d, QPoint(10, 10));
+    QTemporaryDir dir;
+    const QString bmp = dir.filePath(QStringLiteral("pad.bmp"));
+    const QByteArray good = "BM a picture saved before";
+    {
+        QFile old(bmp);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(good);
+    }
+    d->Ink->ChooseSaveFile = [&] {
+        return bmp;
+    };
+    const auto done = runUnderFileSizeLimit(1024, [&] {
+        d->Ink->Mimg_img_SaveClick();
+        return true;
+    });
+    ASSERT_TRUE(done.has_value());
+    QFile kept(bmp);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), good);
 }
 
 TEST_F(InkChatTest, SendGoesToEveryParticipantOrTheWhisperTargetAndTheSender)

@@ -5,6 +5,7 @@
 #include "conversations/Conversations.h"
 #include "conversations/SendMsgAttachments.h"
 #include "core/MTransparentRichEdit.h"
+#include "fakes/FileSizeLimit.h"
 #include "fakes/RecordingConversations.h"
 
 #include <QFile>
@@ -266,6 +267,34 @@ TEST_F(ReceivedNoteActions, SaveAsTextWritesTheSixRowsAnEmptyLineAndTheContentIn
     EXPECT_TRUE(back.PlainText().startsWith(QStringLiteral("제     목: 회의\r\n보낸사람: 이영희\r\n")));
     EXPECT_TRUE(back.PlainText().trimmed().endsWith(QStringLiteral("\r\n\r\nhello")));
     EXPECT_EQ(window->MREdt_Contents->PlainText().trimmed(), QStringLiteral("hello"));
+}
+
+// A save that cannot be written whole (a full disk, a file-size limit) keeps the file the person
+// chose as it was and tells them.
+TEST_F(ReceivedNoteActions, ASaveThatFallsShortKeepsTheChosenFileAndTellsThePerson)
+{
+    QTemporaryDir dir;
+    TFrm_RecvMsg *window = Open(TTestNote());
+    const QString path = dir.filePath(QStringLiteral("note.txt"));
+    const QByteArray good = "a note saved before";
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(good);
+    }
+    window->Dialogs.ChooseSaveFile = [&](QWidget *, const QString &, const QString &, const QString &, int &index) {
+        index = 1;
+        return path;
+    };
+    const auto told = runUnderFileSizeLimit(64, [&] {
+        window->MImg_SaveClick();
+        return boxes == QStringList{QStringLiteral("파일을 저장하지 못했습니다.")};
+    });
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(*told) << "the person was not told";
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), good);
 }
 
 TEST_F(ReceivedNoteActions, PrintChecksThePrintersAndPrintsTheRowsAndContentToPdf)

@@ -1,4 +1,5 @@
 #include "core/Emoticon.h"
+#include "fakes/FileSizeLimit.h"
 
 #include <QFile>
 #include <QImage>
@@ -46,6 +47,23 @@ protected:
     QString data;
     QTextEdit view;
 };
+
+// Pictures that cannot be written whole (a full disk, a file-size limit) are not counted as
+// installed, and the ones there stay byte for byte.
+TEST_F(EmoticonTest, PicturesThatCannotBeWrittenWholeLeaveTheInstalledOnes)
+{
+    const QString file = TEmoticon::PictureFile(0, data);
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray good = before.readAll();
+    ASSERT_GT(good.size(), 256);
+    const auto none = runUnderFileSizeLimit(256, [&] { return TEmoticon::InstallPictures(data) == 0; });
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(*none) << "a cut picture was counted";
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), good);
+}
 
 TEST_F(EmoticonTest, TableKeepsTheLowerSlotForARepeatedCodeAndEmptySlotsMatchNothing)
 {

@@ -3,6 +3,7 @@
 #include "MessageBoxWindowFixture.h"
 
 #include "core/CommonClass.h"
+#include "fakes/FileSizeLimit.h"
 
 #include <QFile>
 #include <QLabel>
@@ -388,6 +389,37 @@ TEST_F(MessageBoxActionsTest, SavesAFileTransferAsItsRecordsInStoredOrder)
         lines.mid(lines.size() - 2),
         QStringList({QStringLiteral("Directory : /tmp/docs (") + TCommonClass::SizeToText(0) + QLatin1Char(')'),
                      QStringLiteral("File : /tmp/docs/a.txt (") + TCommonClass::SizeToText(100) + QLatin1Char(')')}));
+}
+
+// A save that cannot be written whole (a full disk, a file-size limit) keeps the file the person
+// chose as it was and tells them.
+TEST_F(MessageBoxActionsTest, ASaveThatFallsShortKeepsTheChosenFileAndTellsThePerson)
+{
+    TFrm_History *form = OpenReceived({"org.kim"});
+    Select(form->LV_List_MSG, 0);
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("n.txt"));
+    const QByteArray good = "a note saved before";
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(good);
+    }
+    form->Machines().SaveFileName = [&](QWidget *, const QString &, const QString &, const QString &, int &index) {
+        index = 1;
+        return path;
+    };
+    services->Calls.clear();
+    const auto told = runUnderFileSizeLimit(64, [&] {
+        form->MImg_SaveClick();
+        return services->Calls.size() == 1 &&
+               services->Calls[0].startsWith(QStringLiteral("ShowInformation 파일을 저장하지 못했습니다."));
+    });
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(*told) << "the person was not told";
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), good);
 }
 
 TEST_F(MessageBoxActionsTest, ProtectAndImportantToggleTheStoreTheRowAndTheMainWindowsList)

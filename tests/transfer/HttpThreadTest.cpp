@@ -2,9 +2,10 @@
 
 #include "transfer/HttpThread.h"
 #include "TransferFixture.h"
+#include "fakes/FileSizeLimit.h"
+#include "fakes/LoopbackAddress.h"
 #include "testserver/WebServer.h"
 #include "transfer/HiddenDownload.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -188,6 +189,25 @@ TEST_F(Download, EqualsAndPercentSurviveTheQueueAndUniqueNamesKeepExistingFiles)
     EXPECT_EQ(files[0].Payload.toStringList(),
               (QStringList{path(QStringLiteral("recv/a.txt")), path(QStringLiteral("recv/a(1).txt"))}));
     EXPECT_EQ(server.Requests(), (QStringList{"/orlin/get=1%2/a.txt", "/orlin/get=1%2/a.txt"}));
+}
+
+// A download that cannot be written whole (a full disk, a file-size limit) is reported with its
+// reason and the file of that name stays as it was.
+TEST_F(Download, AFileThatCannotBeWrittenWholeIsReportedAndTheOldOneStays)
+{
+    server.SetFile(QStringLiteral("/orlin/attach/big.txt"), QByteArray(8192, 'b'));
+    WriteFile(path(QStringLiteral("recv/big.txt")), "old big");
+    auto thread = MakeThread();
+    thread->AddFile(url(QStringLiteral("/orlin/attach/big.txt")), path(QStringLiteral("recv/big.txt")));
+    {
+        ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.isActive());
+        EXPECT_EQ(Run(*thread), Thread::stStopped);
+    }
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors()[0].contains(QStringLiteral("File too large"))) << Errors()[0].toStdString();
+    EXPECT_EQ(ReadFile(path(QStringLiteral("recv/big.txt"))), QByteArray("old big"));
+    EXPECT_EQ(FilesUnder(path(QStringLiteral("recv"))), QStringList{"big.txt"});
 }
 
 TEST_F(Download, ATerminationBetweenFilesEndsInStateOneWithAReason)

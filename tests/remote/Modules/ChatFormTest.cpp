@@ -2,6 +2,7 @@
 // participant's box and the log, own typing and pasting and what goes out, the colour cycle,
 // beeps before the chat is ready, the end of a chat on an error, and history files.
 #include "core/RichEdit.h"
+#include "fakes/FileSizeLimit.h"
 #include "fakes/RecordingPortalClient.h"
 #include "platform/Messages.h"
 #include "remote/Lib/RmtContainers.h"
@@ -212,6 +213,34 @@ TEST(ChatForm, APortalErrorEndsTheChatAndUnlinks)
     // Last box first; a pending line is logged before its writer leaves.
     EXPECT_EQ(lines.mid(lines.size() - 4), QStringList({"mina has LEFT the Chat.", "hana:", "   x", "hana has LEFT the Chat."}));
     EXPECT_EQ(chat.form->MyChatBox()->Status(), "  ");
+}
+
+// A history that cannot be written whole (a full disk, a file-size limit) keeps the file the
+// person chose as it was and tells them why.
+TEST(ChatForm, AHistoryThatCannotBeWrittenWholeKeepsTheOldFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    ChatWindow chat;
+    chat.Start();
+    chat.Post(TrdChatForm::WmPiece, QStringLiteral("hana"), QStringLiteral("hi there"));
+    const QString path = dir.path() + QStringLiteral("/talk.hst");
+    const QByteArray good = "{\\rtf1 saved before}";
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(good);
+    }
+    QStringList errors;
+    chat.form->ShowError = [&](QWidget *, const QString &text) {
+        errors << text;
+    };
+    const auto told = runUnderFileSizeLimit(
+        64, [&] { return !chat.form->SaveHistory(path) && errors == QStringList{QStringLiteral("File too large")}; });
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(*told) << "the failure was not reported with its reason";
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), good);
 }
 
 TEST(ChatForm, HistoryFilesKeepColoursAndBoldAndRefuseWhatIsTooLarge)

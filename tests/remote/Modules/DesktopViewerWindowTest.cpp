@@ -3,6 +3,7 @@
 // the region picker.
 #include "CodecTestSupport.h"
 #include "DesktopTestSupport.h"
+#include "fakes/FileSizeLimit.h"
 #include "fakes/RecordingPortalClient.h"
 #include "platform/FrameSource.h"
 #include "remote/Modules/RmtPFileTransfer.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -260,6 +262,35 @@ TEST_F(DesktopViewerWindowTest, ScreenshotNamedFromTheCaptionAndTheLocalTime)
     EXPECT_EQ(window->btnScreenShotClick(),
               chosen.path() + QStringLiteral("/Desktop Control - ....kim_20120503140509.jpg"));
     EXPECT_TRUE(QFileInfo::exists(chosen.path() + QStringLiteral("/Desktop Control - ....kim_20120503140509.jpg")));
+}
+
+// A screenshot that cannot be written whole (a full disk, a file-size limit) is no screenshot:
+// none is announced and no cut picture is left.
+TEST_F(DesktopViewerWindowTest, AScreenshotThatCannotBeWrittenWholeIsNotAnnounced)
+{
+    QTemporaryDir pictures;
+    window->Shell.Now = [] {
+        return QDateTime(QDate(2012, 5, 3), QTime(14, 5, 9));
+    };
+    window->Shell.FormatDateTime = [](const QDateTime &at) {
+        return at.toString(QStringLiteral("yyyyMMddHHmmss"));
+    };
+    window->Shell.PicturesFolder = [&] {
+        return pictures.path();
+    };
+    window->Shell.ChooseFolder = [](const QString &) {
+        return QString();
+    };
+    bool announced = false;
+    window->Shell.Confirm = [&](const QString &) {
+        return announced = true, false;
+    };
+    FirstScreen(640, 480);
+    const auto refused =
+        runUnderFileSizeLimit(256, [&] { return window->btnScreenShotClick().isEmpty() && !announced; });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(*refused);
+    EXPECT_TRUE(QDir(pictures.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(DesktopViewerWindowTest, MessagesAndDroppedFiles)

@@ -1,5 +1,6 @@
 // The viewer's settings file, its configurations and where its passwords go.
 #include "ViewerTestSupport.h"
+#include "fakes/FileSizeLimit.h"
 #include "remote/Lib/RmtCrypt.h"
 #include "remote/Modules/ViewerSettingsFile.h"
 
@@ -206,4 +207,54 @@ TEST_F(ViewerSettings, ConfigurationsHaveTheirOwnFilesAndTheDefaultOneStays)
     // A new window reads the list.
     auto second = harness.MakeForm();
     EXPECT_EQ(second->ComboBox1->count(), 2);
+}
+
+// A save that cannot be written whole (a full disk, a file-size limit) keeps the good file and
+// tells the person who changed the option; both the settings file and the list of
+// configurations are written this way.
+TEST_F(ViewerSettings, ASaveThatFallsShortKeepsTheOldFilesAndTellsThePerson)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TControlMainForm &)> grow;
+        const char *fileThatFails;
+    };
+    const Case cases[] = {
+        {"settings", [](TControlMainForm &f) { f.eUserName->setText(QString(6000, QLatin1Char('u'))); },
+         "/OrlinViewer.inf"},
+        {"list",
+         [](TControlMainForm &f) {
+             for (int i = 0; i < 200; ++i)
+                 f.ComboBox1->addItem(QStringLiteral("configuration number %1").arg(i));
+         },
+         "/OrlinViewer.lst"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerWindowHarness local;
+        auto window = local.MakeForm();
+        window->eUserName->setText(QStringLiteral("kim"));
+        window->SaveSettings(QStringLiteral("-"));
+        const QString settings = local.home.path() + QStringLiteral("/OrlinViewer.inf");
+        const QString list = local.home.path() + QStringLiteral("/OrlinViewer.lst");
+        const QByteArray goodSettings = ReadAll(settings), goodList = ReadAll(list);
+        ASSERT_FALSE(goodSettings.isEmpty());
+        ASSERT_FALSE(goodList.isEmpty());
+        ASSERT_TRUE(local.messages.isEmpty());
+
+        c.grow(*window);
+        {
+            ScopedFileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.isActive());
+            window->xBeepOnErrors->click();
+        }
+        // The settings go first: when only the list falls short, the new settings stand.
+        if (QLatin1String(c.fileThatFails).endsWith(QLatin1String(".inf")))
+            EXPECT_EQ(ReadAll(settings), goodSettings);
+        EXPECT_EQ(ReadAll(list), goodList);
+        ASSERT_EQ(local.messages.size(), 1);
+        EXPECT_TRUE(local.messages[0].startsWith(QStringLiteral("설정을 저장하지 못했습니다.")));
+        EXPECT_TRUE(local.messages[0].contains(QLatin1String(c.fileThatFails)));
+    }
 }

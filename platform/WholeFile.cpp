@@ -1,0 +1,147 @@
+#include "platform/WholeFile.h"
+
+#include <QBuffer>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+QString osReason(const QFileDevice &file)
+{
+    const QString reason = file.errorString();
+    if (!reason.isEmpty() && reason != QLatin1String("Unknown error"))
+        return reason;
+    return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("write failed");
+}
+
+} // namespace
+
+WholeFileWriter::WholeFileWriter(const QString &path)
+    : FFile(path)
+{}
+
+WholeFileWriter::~WholeFileWriter()
+{
+    if (!FDone)
+        cancel();
+}
+
+QString WholeFileWriter::fileName() const
+{
+    return FFile.fileName();
+}
+
+bool WholeFileWriter::open()
+{
+    FError.clear();
+    FDone = false;
+    errno = 0;
+    if (FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return true;
+    fail(osReason(FFile));
+    FDone = true;
+    return false;
+}
+
+bool WholeFileWriter::setPermissions(QFileDevice::Permissions permissions)
+{
+    if (failed())
+        return false;
+    if (FFile.setPermissions(permissions))
+        return true;
+    fail(osReason(FFile));
+    return false;
+}
+
+bool WholeFileWriter::write(const QByteArray &bytes)
+{
+    return write(bytes.constData(), bytes.size());
+}
+
+bool WholeFileWriter::write(const char *data, qint64 size)
+{
+    if (failed() || FDone)
+        return false;
+    if (!FFile.isOpen()) {
+        fail(QStringLiteral("file not open"));
+        return false;
+    }
+    // A write may stop short (the limit reached part way); the rest is tried once more so the
+    // OS names the reason, and a second shortfall gives the whole write up.
+    while (size > 0) {
+        errno = 0;
+        const qint64 written = FFile.write(data, size);
+        if (written <= 0) {
+            fail(written == 0 ? QStringLiteral("nothing written") : osReason(FFile));
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool WholeFileWriter::commit()
+{
+    if (FDone)
+        return false;
+    if (!failed() && FFile.isOpen()) {
+        errno = 0;
+        if (!FFile.flush() || FFile.error() != QFileDevice::NoError)
+            fail(osReason(FFile));
+    }
+    if (failed() || !FFile.isOpen()) {
+        if (!failed())
+            fail(QStringLiteral("file not open"));
+        cancel();
+        return false;
+    }
+    FDone = true;
+    errno = 0;
+    if (FFile.commit())
+        return true;
+    fail(osReason(FFile));
+    return false;
+}
+
+void WholeFileWriter::cancel()
+{
+    FDone = true;
+    if (!FFile.isOpen())
+        return;
+    FFile.cancelWriting();
+    FFile.commit(); // after cancelWriting this only removes the temporary file
+}
+
+void WholeFileWriter::fail(const QString &reason)
+{
+    if (FError.isEmpty())
+        FError = reason;
+    if (FFile.isOpen())
+        FFile.cancelWriting();
+}
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    WholeFileWriter writer(path);
+    const bool ok = writer.open() && writer.write(bytes) && writer.commit();
+    if (!ok && error)
+        *error = writer.errorString();
+    return ok;
+}
+
+bool writeWholeImage(const QString &path, const QImage &image, const char *format, QString *error, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format, quality)) {
+        if (error)
+            *error = QStringLiteral("cannot encode the picture");
+        return false;
+    }
+    return writeWholeFile(path, bytes, error);
+}
+
+} // namespace platform

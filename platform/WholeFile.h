@@ -1,0 +1,58 @@
+#pragma once
+// Replacing a kept file whole or not at all. QSaveFile alone renames its temporary file into
+// place even after a short write or a failed flush (a full disk, a file-size limit), so a good
+// file became a short one. Here every count and the flush are checked; on any shortfall the
+// temporary file is dropped, the old file stays byte for byte, and the caller is told why.
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QImage>
+#include <QSaveFile>
+#include <QString>
+
+namespace platform {
+
+class WholeFileWriter
+{
+public:
+    explicit WholeFileWriter(const QString &path);
+    // Drops the temporary file unless commit() succeeded.
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter &) = delete;
+    WholeFileWriter &operator=(const WholeFileWriter &) = delete;
+
+    QString fileName() const;
+    // Opens the temporary file beside path (unbuffered, so every count is the OS's own).
+    bool open();
+    // Sets the permissions the file will have once in place; false when refused.
+    bool setPermissions(QFileDevice::Permissions permissions);
+    // Writes all of bytes. On any shortfall it remembers the first reason and gives the write
+    // up; every later write and the commit then fail.
+    bool write(const QByteArray &bytes);
+    bool write(const char *data, qint64 size);
+    // Renames the temporary file into place only when every write and the flush succeeded;
+    // otherwise drops it and returns false, the old file untouched.
+    bool commit();
+    // Gives the write up: the old file stays as it was.
+    void cancel();
+    bool failed() const { return !FError.isEmpty(); }
+    // Why the last open, write or commit failed, as the OS said it ("No space left on device").
+    QString errorString() const { return FError; }
+
+private:
+    void fail(const QString &reason);
+
+    QSaveFile FFile;
+    QString FError;
+    bool FDone = false;
+};
+
+// Writes bytes as the whole new content of path; false (with the reason in *error) leaves the
+// old file as it was.
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// The same for a picture, encoded in memory first in format ("BMP", "JPG", ...).
+bool writeWholeImage(const QString &path, const QImage &image, const char *format, QString *error = nullptr,
+                     int quality = -1);
+
+} // namespace platform
