@@ -206,7 +206,8 @@ TEST_F(ConversationsOnLoopback, ReadingAReceivedNoteSendsTheConfirmationAsWritte
     TFrm_RecvMsg::Forms().back()->MarkRead(false);
     auto &commands = service->Commands();
     ASSERT_TRUE(spinUntil([&] { return !commands.Confirmations().isEmpty(); }, 5000));
-    EXPECT_EQ(commands.Confirmations(), QByteArrayList{"MCF  lee kim N-9 2024-03-03%2009:00:00 1"});
+    EXPECT_EQ(commands.Confirmations(),
+              QByteArrayList{"MCF  " + DemoId("lee").toUtf8() + " kim N-9 2024-03-03%2009:00:00 1"});
 }
 
 TEST_F(ConversationsOnLoopback, ANoteToOneselfArrivesWholeAndIsStoredBeforeItIsAcknowledged)

@@ -124,7 +124,7 @@ TEST_F(AccountLoopback, AChosenPictureIsUploadedThenAnnounced)
     ASSERT_TRUE(profile->ChoosePicture(picture));
     profile->Btn_OKClick();
     EXPECT_FALSE(profile->Btn_OK->isEnabled()); // while the upload runs
-    const QRegularExpression pic(QStringLiteral("^PIC \\S{20} kim 1 \\S{20}\\.png$"));
+    const QRegularExpression pic(QStringLiteral("^PIC \\S{20} ORG1\\.kim 1 \\S{20}\\.png$"));
     EXPECT_TRUE(spinUntil([&] {
         for (const QByteArray &line : lines)
             if (pic.match(QString::fromUtf8(line)).hasMatch())
@@ -133,5 +133,5 @@ TEST_F(AccountLoopback, AChosenPictureIsUploadedThenAnnounced)
     })) << lines.join('|').toStdString();
     ASSERT_EQ(files.Uploads().size(), 1);
     EXPECT_EQ(files.Uploads().front().Folder, QByteArray("picture\\"));
-    EXPECT_EQ(files.Uploads().front().Name, QByteArray("kim"));
+    EXPECT_EQ(files.Uploads().front().Name, DemoId("kim").toUtf8());
 }

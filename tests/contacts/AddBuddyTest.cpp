@@ -190,7 +190,7 @@ TEST_F(AddBuddyLoopback, FullBatchesAskForTheNextAndEachWindowGetsItsOwnLines)
     EXPECT_TRUE(searches.contains("SBN 200  " + key + " 0 구성원 "));
     EXPECT_FALSE(searches.contains("SBN 300  " + key + " 0 구성원 "));
     ASSERT_EQ(lee->Rows().size(), 1u);
-    EXPECT_EQ(lee->Rows().front().UID(), QByteArray("lee"));
+    EXPECT_EQ(lee->Rows().front().UID(), DemoId("lee").toUtf8());
 
     // Nobody found: the search ends quietly with an empty list.
     TFrm_AddBuddy *none = Search(QStringLiteral("없는사람"));

@@ -182,7 +182,7 @@ TEST_F(DialogsLoopback, LinkDialogsSendServicePackets)
     TFrm_AddLinkGroup *folder = Open<TFrm_AddLinkGroup>();
     folder->Edt_Name->setText(QStringLiteral(" 업무 "));
     folder->Btn_OKClick();
-    EXPECT_TRUE(ReceivedPacket("1|kim|LGA 2 %20업무%20 U\r\n"));
+    EXPECT_TRUE(ReceivedPacket(DemoIds("1|kim|LGA 2 %20업무%20 U\r\n")));
 
     (new TFrm_AddLinkUrl(window.get(), contacts->Context(), "U", QByteArray(), 2))->show();
     TFrm_AddLinkUrl *add = Open<TFrm_AddLinkUrl>();
@@ -190,7 +190,7 @@ TEST_F(DialogsLoopback, LinkDialogsSendServicePackets)
     add->Edt_URL->setText(QStringLiteral("http://intra.test/a b"));
     add->Btn_OKClick();
     // The new link goes to the folder the links tab shows: its web sites.
-    EXPECT_TRUE(ReceivedPacket("1|kim|LUA 2 사내망 http://intra.test/a%20b U U\r\n"));
+    EXPECT_TRUE(ReceivedPacket(DemoIds("1|kim|LUA 2 사내망 http://intra.test/a%20b U U\r\n")));
 
     window->LinksTab()->Btn_ProgramLinkClick();
     (new TFrm_ReplaceLinkUrl(window.get(), contacts->Context(), "F", "/usr/bin/calc", "계산기", "L7", "F", 2))->show();
@@ -202,7 +202,7 @@ TEST_F(DialogsLoopback, LinkDialogsSendServicePackets)
     change = Open<TFrm_ReplaceLinkUrl>();
     change->Edt_Name->setText(QStringLiteral("새 계산기"));
     change->Btn_OKClick();
-    EXPECT_TRUE(ReceivedPacket("1|kim|LUR 2 L7 새%20계산기 /usr/bin/calc F F F\r\n"));
+    EXPECT_TRUE(ReceivedPacket(DemoIds("1|kim|LUR 2 L7 새%20계산기 /usr/bin/calc F F F\r\n")));
     EXPECT_EQ(std::count_if(packets.begin(), packets.end(), [](const QByteArray &p) { return p.contains("LUR"); }), 1);
 }
 
