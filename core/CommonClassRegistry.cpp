@@ -1,6 +1,7 @@
 #include "core/CommonClass.h"
 
 #include "core/Cp949.h"
+#include "core/LogThread.h"
 #include "platform/Programs.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -54,7 +55,9 @@ QColor colorFromRef(quint32 ref)
 
 void TCommonClass::SetAutoRun(const QString &name, const QString &exePath, bool enable)
 {
-    platform::setAutostart(name, exePath, enable);
+    if (!platform::setAutostart(name, exePath, enable))
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TCommonClass.SetAutoRun > cannot change ") + platform::autostartFile(name));
 }
 
 QByteArray TCommonClass::FontToValue(const QFont &font, const QColor &color)

@@ -2,6 +2,7 @@
 
 #include "core/RichEdit.h"
 #include "core/Rtf.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -205,8 +206,10 @@ int TEmoticon::InstallPictures(const QString &dataDir)
         if (Table()[slot].isEmpty())
             continue;
         const QImage picture(QStringLiteral(":/emoticons/EMO_%1.png").arg(slot + 1));
-        // 24 bits per pixel, as the views and other programs that read the folder expect.
-        if (!picture.isNull() && picture.convertToFormat(QImage::Format_RGB888).save(PictureFile(slot, dataDir), "BMP"))
+        // 24 bits per pixel, as the views and other programs that read the folder expect; a picture
+        // that cannot be written whole leaves the one there.
+        if (!picture.isNull() && platform::writeWholeImage(PictureFile(slot, dataDir),
+                                                           picture.convertToFormat(QImage::Format_RGB888), "BMP"))
             ++written;
     }
     return written;

@@ -10,8 +10,8 @@
 #include "history/MessageBoxServices.h"
 #include "history/NoteListModel.h"
 #include "history/uHistoryFrm.h"
+#include "platform/WholeFile.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QPrinter>
 #include <QStackedWidget>
@@ -38,12 +38,6 @@ QString Captions(const QTreeWidget *list)
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         texts << list->topLevelItem(i)->text(0);
     return texts.join(QLatin1Char(' '));
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // Header lines put at the top of a rich edit for a moment, always taken out again.
@@ -84,6 +78,15 @@ void TFrm_History::MImg_SaveClick()
     };
     auto line = [this](const char *caption, const QString &value) {
         return LabelText(this, QLatin1String(caption)) + QLatin1Char(':') + value;
+    };
+    // The person chose the file and waits: a save that falls short keeps the old file and says so.
+    auto WriteFile = [this](const QString &path, const QByteArray &bytes) {
+        QString error;
+        if (platform::writeWholeFile(path, bytes, &error))
+            return;
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_History.MImg_SaveClick > ") + path + QStringLiteral(": ") + error);
+        FServices->ShowInformation(QStringLiteral("파일을 저장하지 못했습니다.\r\n") + error);
     };
     QStringList header;
     QTextBrowser *edit = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/Messages.h"
 #include "platform/Programs.h"
+#include "platform/WholeFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
@@ -397,12 +397,9 @@ bool ProgramWindow::writeInfoFile()
     info.insert(QStringLiteral("pid"), qint64(::getpid()));
     info.insert(QStringLiteral("created"), FCreated);
     info.insert(QStringLiteral("order"), FOrder);
-    QSaveFile file(FFolder + QLatin1Char('/') + FId + QStringLiteral(".win"));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(info).toJson(QJsonDocument::Compact));
-    return file.commit();
+    WholeFileWriter file(FFolder + QLatin1Char('/') + FId + QStringLiteral(".win"));
+    return file.open() && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+           file.write(QJsonDocument(info).toJson(QJsonDocument::Compact)) && file.commit();
 }
 
 qintptr ProgramWindow::deliverCopyData(quint32 dwData, const QByteArray &data)

@@ -1,13 +1,13 @@
 #include "platform/Shell.h"
 
 #include "platform/Programs.h"
+#include "platform/WholeFile.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
@@ -154,11 +154,10 @@ bool openPostPage(const QUrl &action, const QList<QPair<QString, QString>> &fiel
 
     const QString path =
         folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    const bool written = file.write(page.toUtf8()) >= 0;
-    file.close();
+    // Owner-only before the first byte; a short page would post a part of the form.
+    WholeFileWriter file(path);
+    const bool written = file.open() && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         file.write(page.toUtf8()) && file.commit();
     if (!written || !handOver(QUrl::fromLocalFile(path))) {
         QFile::remove(path);
         return false;
@@ -186,14 +185,10 @@ bool setAutostart(const QString &name, const QString &exePath, bool enable)
     if (exePath.isEmpty() || exePath.contains(QLatin1Char('\n')) || exePath.contains(QLatin1Char('\r')))
         return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name +
                           QStringLiteral("\nExec=") + execValue(exePath) +
                           QStringLiteral("\nX-GNOME-Autostart-enabled=true\nTerminal=false\n");
-    file.write(entry.toUtf8());
-    return file.commit();
+    return writeWholeFile(path, entry.toUtf8());
 }
 
 bool isAutostartEnabled(const QString &name)

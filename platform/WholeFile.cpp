@@ -1,5 +1,6 @@
 #include "platform/WholeFile.h"
 
+#include <QBuffer>
 #include <cerrno>
 #include <cstring>
 
@@ -129,6 +130,18 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
     if (!ok && error)
         *error = writer.errorString();
     return ok;
+}
+
+bool writeWholeImage(const QString &path, const QImage &image, const char *format, QString *error, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format, quality)) {
+        if (error)
+            *error = QStringLiteral("cannot encode the picture");
+        return false;
+    }
+    return writeWholeFile(path, bytes, error);
 }
 
 } // namespace platform

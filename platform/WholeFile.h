@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFileDevice>
+#include <QImage>
 #include <QSaveFile>
 #include <QString>
 
@@ -49,5 +50,9 @@ private:
 // Writes bytes as the whole new content of path; false (with the reason in *error) leaves the
 // old file as it was.
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// The same for a picture, encoded in memory first in format ("BMP", "JPG", ...).
+bool writeWholeImage(const QString &path, const QImage &image, const char *format, QString *error = nullptr,
+                     int quality = -1);
 
 } // namespace platform

@@ -2,12 +2,12 @@
 
 #include "core/Cipher128.h"
 #include "core/Cp949.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <nettle/sha2.h>
 
@@ -69,9 +69,9 @@ QByteArray readPiece(QFile &file, qint64 max)
     return piece;
 }
 
-void writeAll(QSaveFile &file, const QByteArray &bytes)
+void writeAll(platform::WholeFileWriter &file, const QByteArray &bytes)
 {
-    if (file.write(bytes) != bytes.size())
+    if (!file.write(bytes))
         throw FileError(file.errorString());
 }
 
@@ -81,21 +81,21 @@ void openSource(QFile &file)
         throw FileError(file.errorString());
 }
 
-void openTarget(QSaveFile &file)
+void openTarget(platform::WholeFileWriter &file)
 {
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open())
         throw FileError(file.errorString());
 }
 
-void commit(QSaveFile &file)
+// Only a target written whole replaces what was there.
+void commit(platform::WholeFileWriter &file)
 {
     if (!file.commit())
         throw FileError(file.errorString());
 }
 
 // Runs source through the chain into target in whole pieces; only the last may be partial.
-template<typename Step> void streamThrough(QFile &source, QSaveFile &target, Step step)
+template<typename Step> void streamThrough(QFile &source, platform::WholeFileWriter &target, Step step)
 {
     for (;;) {
         QByteArray piece = readPiece(source, TDmFileEncrypt::PieceBytes);
@@ -146,7 +146,7 @@ void TDmFileEncrypt::EncryptFileRijndael(const QString &password, const QString 
             throw FileError(QStringLiteral("Unable to create directory"));
         QFile source(sourceFile);
         openSource(source);
-        QSaveFile target(targetFile);
+        platform::WholeFileWriter target(targetFile);
         openTarget(target);
 
         const QByteArray salt = RandomBytes(SaltBytes);
@@ -181,7 +181,7 @@ void TDmFileEncrypt::DecryptFileRijndael(const QString &password, const QString 
     try {
         QFile source(encryptedFile);
         openSource(source);
-        QSaveFile target(targetFile);
+        platform::WholeFileWriter target(targetFile);
         openTarget(target);
 
         const QByteArray salt = readPiece(source, SaltBytes);

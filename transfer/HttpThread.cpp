@@ -3,13 +3,13 @@
 #include "core/AccountHosts.h"
 #include "core/LogThread.h"
 #include "core/SiteSettings.h"
+#include "platform/WholeFile.h"
 #include "transfer/DmFileEncrypt.h"
 #include "transfer/TransferQueue.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -298,10 +298,10 @@ void THttpDownloadThread::DownloadOne()
 
 bool THttpDownloadThread::Fetch(const QString &url, const QString &downloadPath)
 {
-    QSaveFile file(downloadPath);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ExceptionPath(QStringLiteral("Execute"), QStringLiteral("Cannot create file : ") + downloadPath);
+    platform::WholeFileWriter file(downloadPath);
+    if (!file.open()) {
+        ExceptionPath(QStringLiteral("Execute"), QStringLiteral("Cannot create file : ") + downloadPath +
+                                                     QStringLiteral(" (") + file.errorString() + QLatin1Char(')'));
         return false;
     }
 
@@ -325,7 +325,7 @@ bool THttpDownloadThread::Fetch(const QString &url, const QString &downloadPath)
             OnWorkBegin(this, wmRead, total);
     };
     callbacks.Body = [&](const QByteArray &piece, qint64 received) {
-        if (file.write(piece) != piece.size()) {
+        if (!file.write(piece)) {
             writeFailed = true;
             return false;
         }

@@ -1,5 +1,7 @@
 #include "transfer/PlugInPackage.h"
 
+#include "platform/WholeFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -89,26 +91,39 @@ QList<Entry> CheckEntries(zip_t *archive, QString &error)
     return entries;
 }
 
-bool Extract(zip_t *archive, const Entry &entry, const QString &target)
+// Whole or not at all: a file that was there stays as it was when the entry cannot be written.
+bool Extract(zip_t *archive, const Entry &entry, const QString &target, QString &reason)
 {
     std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(zip_fopen_index(archive, entry.Index, 0), zip_fclose);
-    if (!file || !QDir().mkpath(QFileInfo(target).absolutePath()))
+    if (!file || !QDir().mkpath(QFileInfo(target).absolutePath())) {
+        reason = QStringLiteral("cannot open the entry");
         return false;
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    }
+    platform::WholeFileWriter out(target);
+    if (!out.open()) {
+        reason = out.errorString();
         return false;
+    }
     char buffer[64 * 1024];
     zip_int64_t got = 0;
     qint64 written = 0;
     while ((got = zip_fread(file.get(), buffer, sizeof buffer)) > 0) {
         // The stored size was checked; a lying entry is cut off there.
-        if ((written += got) > MaxEntryBytes || out.write(buffer, got) != got) {
-            out.remove();
+        if ((written += got) > MaxEntryBytes) {
+            reason = QStringLiteral("entry larger than it said");
+            return false;
+        }
+        if (!out.write(buffer, got)) {
+            reason = out.errorString();
             return false;
         }
     }
     if (got < 0) {
-        out.remove();
+        reason = QStringLiteral("damaged entry");
+        return false;
+    }
+    if (!out.commit()) {
+        reason = out.errorString();
         return false;
     }
     return true;
@@ -214,9 +229,10 @@ int UnzipAll(const QByteArray &archiveBytes, const QString &destDir, QStringList
             ++count;
             continue;
         }
-        if (!Extract(archive.get(), entry, target)) {
+        QString reason;
+        if (!Extract(archive.get(), entry, target, reason)) {
             // A package is used whole or not at all: what came out before goes again.
-            error = QStringLiteral("cannot unpack ") + entry.Name;
+            error = QStringLiteral("cannot unpack ") + entry.Name + QStringLiteral(": ") + reason;
             for (const QString &name : std::as_const(files))
                 QFile::remove(root + name);
             files.clear();

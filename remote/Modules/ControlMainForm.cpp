@@ -432,7 +432,7 @@ void TControlMainForm::closeEvent(QCloseEvent *event)
     // FormCloseQuery: log out, allow, save. Closing the window ends the program.
     FClient->LogoutWaitLimitMs = EndLogoutWaitMs;
     btnLogoutClick();
-    SaveCurrent();
+    SaveSettings(FConfigName); // the program ends: a failure goes to the log only
     event->accept();
     emit closed();
 }

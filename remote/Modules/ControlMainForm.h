@@ -160,7 +160,9 @@ public:
     void Button3Click();
 
     QString GetSettingsFileName(const QString &name) const;
-    void SaveSettings(const QString &name);
+    // False (logged, with the reason in *error) when a file could not be written whole; the old
+    // file then stays.
+    bool SaveSettings(const QString &name, QString *error = nullptr);
     void LoadSettings();
 
     // Puts item into the group named groupName ("Unknown Organisation" when empty), made when missing.
@@ -246,10 +248,11 @@ private:
     void PlaceHost(QTreeWidgetItem *item);
     void ApplyPriority();
     void UpdateGatewayCaption();
-    void SaveCurrent() { SaveSettings(FConfigName); }
+    // Saves, and tells the person when it could not (they changed something and wait for it).
+    void SaveCurrent();
     // The names of the list file, empty when it is missing or holds none.
     QStringList ReadConfigurationList() const;
-    void WriteConfigurationList() const;
+    bool WriteConfigurationList(QString *error) const;
     void ErrorStop(const QString &message);
     // The login data copied on the main thread for the login call, which a worker fills.
     void NoteLoginData();

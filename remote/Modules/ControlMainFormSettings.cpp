@@ -2,6 +2,8 @@
 // configurations, and the passwords, which stay in the desktop's secret store.
 #include "remote/Modules/ControlMainForm.h"
 
+#include "core/LogThread.h"
+#include "platform/WholeFile.h"
 #include "remote/Modules/ViewerSettingsFile.h"
 
 #include <QCheckBox>
@@ -11,7 +13,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 
 namespace {
@@ -52,21 +53,30 @@ QStringList TControlMainForm::ReadConfigurationList() const
     return names;
 }
 
-void TControlMainForm::WriteConfigurationList() const
+bool TControlMainForm::WriteConfigurationList(QString *error) const
 {
-    QSaveFile list(WithoutExtension(FEnvironment.SettingsFile) + QStringLiteral(".lst"));
-    if (!list.open(QIODevice::WriteOnly))
-        return;
-    list.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QByteArray names;
     for (int i = 0; i < ComboBox1->count(); ++i)
-        list.write(ComboBox1->itemText(i).toUtf8() + "\r\n");
-    list.commit();
+        names += ComboBox1->itemText(i).toUtf8() + "\r\n";
+    platform::WholeFileWriter list(WithoutExtension(FEnvironment.SettingsFile) + QStringLiteral(".lst"));
+    const bool written = list.open() && list.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         list.write(names) && list.commit();
+    if (!written)
+        *error = list.fileName() + QStringLiteral(": ") + list.errorString();
+    return written;
 }
 
-void TControlMainForm::SaveSettings(const QString &name)
+void TControlMainForm::SaveCurrent()
+{
+    QString error;
+    if (!SaveSettings(FConfigName, &error))
+        Ask(QStringLiteral("설정을 저장하지 못했습니다.\r\n") + error, QMessageBox::Critical, QMessageBox::Ok);
+}
+
+bool TControlMainForm::SaveSettings(const QString &name, QString *error)
 {
     if (FLoadingSettings)
-        return;
+        return true;
     const TRmtHttpPortalClient &client = *FClient;
     const QString file = GetSettingsFileName(name);
     TRmtRecord record;
@@ -123,8 +133,15 @@ void TControlMainForm::SaveSettings(const QString &name)
         keep(SecretName(file, "Password"), xSavePassword->isChecked() ? ePassword->text() : QString());
         keep(SecretName(file, "ProxyPassword"), client.GetGate_ProxyPassword());
     }
-    ViewerSettingsFile::Write(file, record, FEnvironment.SettingsKey);
-    WriteConfigurationList();
+    QString reason;
+    if (!ViewerSettingsFile::Write(file, record, FEnvironment.SettingsKey, &reason))
+        reason = file + QStringLiteral(": ") + reason;
+    else if (WriteConfigurationList(&reason))
+        return true;
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TControlMainForm.SaveSettings > ") + reason);
+    if (error)
+        *error = reason;
+    return false;
 }
 
 void TControlMainForm::LoadSettings()
@@ -211,7 +228,7 @@ void TControlMainForm::LoadSettings()
 
 void TControlMainForm::ComboBox1Change()
 {
-    SaveSettings(FConfigName);
+    SaveCurrent();
     LoadSettings();
     FConfigName = ComboBox1->currentIndex() == 0 ? QStringLiteral("-") : ComboBox1->currentText();
 }

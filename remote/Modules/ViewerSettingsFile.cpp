@@ -1,9 +1,9 @@
 #include "remote/Modules/ViewerSettingsFile.h"
 
+#include "platform/WholeFile.h"
 #include "remote/Lib/RmtCrypt.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace ViewerSettingsFile {
@@ -50,14 +50,14 @@ std::unique_ptr<TRmtRecord> Read(const QString &path, const QByteArray &key)
     return Decode(file.read(MaxFileBytes + 1), key);
 }
 
-bool Write(const QString &path, const TRmtRecord &record, const QByteArray &key)
+bool Write(const QString &path, const TRmtRecord &record, const QByteArray &key, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(Encode(record, key));
-    return file.commit();
+    platform::WholeFileWriter file(path);
+    const bool written = file.open() && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         file.write(Encode(record, key)) && file.commit();
+    if (!written && error)
+        *error = file.errorString();
+    return written;
 }
 
 } // namespace ViewerSettingsFile

@@ -19,8 +19,9 @@ QByteArray Encode(const TRmtRecord &record, const QByteArray &key);
 // length or do not decipher to exactly one record.
 std::unique_ptr<TRmtRecord> Decode(const QByteArray &bytes, const QByteArray &key);
 
-// The file read whole (none as above, also when it cannot be read) and written owner-only.
+// The file read whole (none as above, also when it cannot be read) and written owner-only, whole
+// or not at all (false, with the reason in *error, keeps the old file).
 std::unique_ptr<TRmtRecord> Read(const QString &path, const QByteArray &key);
-bool Write(const QString &path, const TRmtRecord &record, const QByteArray &key);
+bool Write(const QString &path, const TRmtRecord &record, const QByteArray &key, QString *error = nullptr);
 
 } // namespace ViewerSettingsFile

@@ -1,7 +1,9 @@
 // The chat window's typing, pasting, buttons, menus, history files and dropped files.
 
+#include "core/LogThread.h"
 #include "core/RichEdit.h"
 #include "core/Rtf.h"
+#include "platform/WholeFile.h"
 #include "remote/Modules/RdUserChatField.h"
 #include "remote/Modules/RmtPFileTransfer.h"
 #include "remote/Modules/rdChatForm.h"
@@ -222,10 +224,12 @@ bool TrdChatForm::SaveHistory(const QString &fileName)
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".hst");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(mChatLog->Rtf()) < 0) {
+    QString error;
+    if (!platform::writeWholeFile(path, mChatLog->Rtf(), &error)) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TrdChatForm.SaveHistory > ") + path + QStringLiteral(": ") + error);
         if (ShowError)
-            ShowError(this, file.errorString());
+            ShowError(this, error);
         return false;
     }
     return true;

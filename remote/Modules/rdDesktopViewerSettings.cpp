@@ -2,6 +2,8 @@
 // message box, the received-files folder and screenshots.
 #include "remote/Modules/rdDesktopViewer.h"
 
+#include "core/LogThread.h"
+#include "platform/WholeFile.h"
 #include "remote/Modules/RmtPFileTransfer.h"
 
 #include <QCheckBox>
@@ -271,8 +273,13 @@ QString TrdDesktopViewer::btnScreenShotClick()
 
     const QRect visible = pImage->visibleRegion().boundingRect();
     const QImage shot = pImage->Canvas().copy(visible.isEmpty() ? pImage->rect() : visible);
-    if (!shot.save(file, "JPG"))
+    // A picture cut short is no capture: the person is told of none.
+    QString error;
+    if (!platform::writeWholeImage(file, shot, "JPG", &error)) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TrdDesktopViewer.btnScreenShotClick > ") + file + QStringLiteral(": ") + error);
         return QString();
+    }
     const QString text = QStringLiteral("화면이 캡쳐되었습니다. 저장경로 : ") + QStringLiteral("\n\n") + file +
                          QStringLiteral("\n\n") + QStringLiteral("저장 된 폴더를 확인 하시겠습니까?");
     if (Shell.Confirm && Shell.Confirm(text) && Shell.OpenFolder)
