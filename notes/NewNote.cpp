@@ -183,11 +183,13 @@ void TFrm_NewNote::BuildControls()
     Tm_AutoSave_FormRect = namedTimer(this, "Tm_AutoSave_FormRect", FContext.Interval(500));
     Tm_Shake = namedTimer(this, "Tm_Shake", FContext.Interval(32));
     Tm_CheckAlarmOK = namedTimer(this, "Tm_CheckAlarmOK", FContext.Interval(10000));
+    Tm_RetrySave = namedTimer(this, "Tm_RetrySave", FContext.Interval(10000));
     connect(Tm_Start, &QTimer::timeout, this, &TFrm_NewNote::OnStart);
     connect(Tm_AutoSave_Contents, &QTimer::timeout, this, &TFrm_NewNote::OnAutoSaveContents);
     connect(Tm_AutoSave_FormRect, &QTimer::timeout, this, &TFrm_NewNote::OnAutoSaveFormRect);
     connect(Tm_Shake, &QTimer::timeout, this, &TFrm_NewNote::OnShakeTick);
     connect(Tm_CheckAlarmOK, &QTimer::timeout, this, &TFrm_NewNote::FireAlarm);
+    connect(Tm_RetrySave, &QTimer::timeout, this, [this] { SaveNote(FPendingSave != TPendingSave::Full); });
     connect(MREdt_Contents, &QTextEdit::textChanged, this, &TFrm_NewNote::OnContentsChanged);
     connect(MREdt_Contents, &QWidget::customContextMenuRequested, this, &TFrm_NewNote::ShowEditMenu);
     connect(MBDeleteItem, &QToolButton::clicked, this, &TFrm_NewNote::RequestDelete);
@@ -235,32 +237,6 @@ void TFrm_NewNote::LayoutControls()
     Img_RightCorner_Mini->setGeometry(bw - 14, 0, 12, 12);
     MREdt_Contents->setGeometry(4, 3, bw - 8, qMax(0, bh - 17));
     Pnl_AlarmOk->move((w - Pnl_AlarmOk->width()) / 2, captionHeight + (bh - Pnl_AlarmOk->height()) / 2);
-}
-
-void TFrm_NewNote::LoadNote()
-{
-    if (FContext.Store)
-        FContext.Store->LoadNote(FContext.UserId, FCode, FNoteInfo);
-    if (!FContext.Paths)
-        return;
-    const QString file = FContext.Paths->NoteFile(FCode);
-    switch (ReadNoteFileState(file, FContext.UserId, FNoteInfo.RichText)) {
-    case TNoteFileState::Readable:
-        break;
-    case TNoteFileState::Missing:
-        // Still damaged while its put-aside copy is all there is of its text.
-        FDamaged = !FIsNew && HasDamagedCopy(file);
-        break;
-    case TNoteFileState::Damaged: {
-        FDamaged = true;
-        const QString aside = KeepDamagedNoteFile(file);
-        TLogThread::Log(QStringLiteral("ERROR"),
-                        QStringLiteral("TFrm_NewNote.LoadNote > the note file of %1 cannot be read; %2")
-                            .arg(FCode, aside.isEmpty() ? QStringLiteral("it stays where it is")
-                                                        : QStringLiteral("put aside as ") + aside));
-        break;
-    }
-    }
 }
 
 void TFrm_NewNote::PlaceWindow()
@@ -359,6 +335,9 @@ void TFrm_NewNote::OnStart()
         Unfold();
     if (FNoteInfo.IsHide)
         hide();
+    // A text the row kept for its file is written out now.
+    if (FPendingSave == TPendingSave::Full)
+        SaveNote(false);
     // Moves and resizes of the window's own making are behind it: the next one is the user's.
     Tm_AutoSave_FormRect->stop();
     FFormRectTag = 2;
@@ -395,49 +374,6 @@ void TFrm_NewNote::OnAutoSaveFormRect()
     Tm_AutoSave_FormRect->stop();
     FFormRectTag = 2;
     SaveNote(true);
-}
-
-void TFrm_NewNote::FlushPendingSaves()
-{
-    if (Tm_AutoSave_Contents->isActive()) {
-        FContentsTag = 4;
-        OnAutoSaveContents();
-    }
-    if (Tm_AutoSave_FormRect->isActive()) {
-        FFormRectTag = 3;
-        OnAutoSaveFormRect();
-    }
-}
-
-void TFrm_NewNote::SaveNote(bool stateOnly)
-{
-    if (FDeleted)
-        return;
-    // A damaged note keeps its row's text and never gets a file of what it shows.
-    stateOnly = stateOnly || FDamaged;
-    FStored = true;
-    if (!FContext.Store)
-        return;
-    const int result = FContext.Store->SaveNote(FContext.UserId, FCode, stateOnly, FNoteInfo);
-    if (stateOnly)
-        return;
-    if (result == TDm_History::Inserted && FContext.RefreshManager)
-        FContext.RefreshManager();
-    if (FContext.Paths) {
-        FContext.Paths->ForceFolders();
-        WriteNoteFile(FContext.Paths->NoteFile(FCode), FNoteInfo.RichText, FContext.UserId);
-    }
-    ShowLastModify();
-}
-
-void TFrm_NewNote::ShowLastModify()
-{
-    if (FDamaged) {
-        Lbl_LastModifyDate->setText(QString::fromUtf8("손상된 메모 (읽기 전용)"));
-        return;
-    }
-    Lbl_LastModifyDate->setText(
-        QString::fromUtf8("최종 수정: %1").arg(TCommonClassLite::FormatDateTimeShort(FNoteInfo.LastModifyDate)));
 }
 
 void TFrm_NewNote::SetRichText(const QByteArray &rtf)
@@ -484,6 +420,7 @@ void TFrm_NewNote::RemoveFromStore()
     FDeleted = true;
     Tm_AutoSave_Contents->stop();
     Tm_AutoSave_FormRect->stop();
+    Tm_RetrySave->stop();
     if (FContext.Store)
         FContext.Store->DeleteNote(FContext.UserId, FCode);
     if (FContext.Paths) {
@@ -504,6 +441,14 @@ void TFrm_NewNote::closeEvent(QCloseEvent *event)
     if (!FDeleteRequested) {
         FlushPendingSaves();
         SaveNote(true);
+        if (FTextUnsaved) {
+            // Closed, the text would be gone: the window stays and the save is tried again.
+            ShowInfo(QString::fromUtf8("메모 \"%1\"을(를) 저장하지 못해 창을 닫지 않았습니다.\r\n이유: %2\r\n\r\n"
+                                       "저장할 수 있게 되면 다시 저장합니다.")
+                         .arg(FNoteInfo.Title, FSaveFailure));
+            event->ignore();
+            return;
+        }
         event->accept();
         return;
     }

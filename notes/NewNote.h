@@ -4,7 +4,10 @@
 // itself: its window state shortly after every change, its text about a second after typing
 // stops. All open notes stand in one class-wide list through which the program and the dialogs
 // find a note by its code and act on all notes at once.
-// Implementation files: NewNote.cpp (creation, layout, saving, closing), NewNoteMotion.cpp (fold,
+// A save that fails is told to the person once per reason, keeps the text in the window and is
+// tried again until it succeeds; while the note file cannot be written the row keeps the text.
+// Implementation files: NewNote.cpp (creation, layout, closing), NewNoteSaving.cpp (loading and
+// saving), NewNoteMotion.cpp (fold,
 // title, bounds, resizing, on top, transparency, shaking), NewNoteCommands.cpp (alarm, print,
 // text files, sending, menus), NewNoteAll.cpp (the class-wide operations).
 
@@ -13,6 +16,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class QFrame;
@@ -57,8 +61,14 @@ public:
     void HideNote();
     void SaveNote(bool stateOnly);
     void DeleteNote();
-    // Saves what the debounce timers still hold.
+    // Saves what the debounce timers still hold, or tries once more what failed.
     void FlushPendingSaves();
+    // The last save left something unwritten; it is tried again.
+    bool SavePending() const { return FPendingSave != TPendingSave::None; }
+    // The text shown is kept nowhere it is read back from: its row could not be written.
+    bool TextUnsaved() const { return FTextUnsaved; }
+    // Why the last save failed.
+    QString SaveFailure() const { return FSaveFailure; }
     void SetRichText(const QByteArray &rtf);
     void ChangeTitle(const QString &title);
     void SetAlarm(bool isAlarm, const QDateTime &alarmTime);
@@ -105,8 +115,10 @@ public:
     static void AlignAll();
     static void TileAll();
     static void DeleteAllNoteWindows();
-    // Every note's pending saves; the program's exits call it.
+    // Every note's pending saves and a last try of the failed ones; the program's exits call it.
     static void FlushAllPendingSaves();
+    // The message naming the notes whose text could not be saved, empty when there are none.
+    static QString UnsavedNotesText();
     // Opens the listed notes in order: an open one is brought to the front and the rest still open.
     static void OpenNotes(TMemvoContext &context, const QStringList &codes);
     // One message naming the damaged notes among notes (none: nothing is said).
@@ -137,6 +149,9 @@ private:
     void OnContentsChanged();
     void OnAutoSaveContents();
     void OnAutoSaveFormRect();
+    enum class TSaveOutcome { Saved, KeptInRow, NotSaved };
+    void SaveDone(TSaveOutcome outcome, bool full, const QString &reason);
+    void TellSaveFailure(const QString &text);
     void OnShakeTick();
     void FireAlarm();
     void ShowLastModify();
@@ -199,9 +214,17 @@ private:
     QTimer *Tm_AutoSave_FormRect = nullptr;
     QTimer *Tm_Shake = nullptr;
     QTimer *Tm_CheckAlarmOK = nullptr;
+    QTimer *Tm_RetrySave = nullptr;
     // The debounce counters of the two auto-save timers.
     int FContentsTag = 0;
     int FFormRectTag = 0;
+    // What a failed save left to write: a full save also writes the state.
+    enum class TPendingSave { None, State, Full };
+    TPendingSave FPendingSave = TPendingSave::None;
+    bool FTextUnsaved = false;
+    QString FSaveFailure;
+    // The failures told since the last save that succeeded, by kind and reason.
+    QSet<QString> FToldFailures;
 };
 
 } // namespace memvo

@@ -167,9 +167,9 @@ void TFrm_NewNote::OpenNotes(TMemvoContext &context, const QStringList &codes)
 
 namespace {
 
-// One line per damaged note that tells it from the others: untitled notes share one title, so
-// the line adds the note's date and the start of the text its row keeps.
-QString DamagedNoteLine(const TNoteInfo &info)
+// One line per note that tells it from the others: untitled notes share one title, so the line
+// adds the note's date and the start of its text.
+QString NoteLine(const TNoteInfo &info)
 {
     constexpr qsizetype ShownLength = 30;
     QString line = QStringLiteral("- ") + info.Title.simplified();
@@ -193,7 +193,7 @@ void TFrm_NewNote::ReportDamaged(const TMemvoContext &context, const QList<TFrm_
     QStringList titles;
     for (const TFrm_NewNote *note : notes)
         if (note->IsDamaged())
-            titles << DamagedNoteLine(note->NoteInfo());
+            titles << NoteLine(note->NoteInfo());
     if (titles.isEmpty())
         return;
     const QString title = QString::fromUtf8("메모장");
@@ -209,6 +209,24 @@ void TFrm_NewNote::ReportDamaged(const TMemvoContext &context, const QList<TFrm_
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
+}
+
+QString TFrm_NewNote::UnsavedNotesText()
+{
+    QStringList lines, reasons;
+    for (const TFrm_NewNote *note : NoteWindows()) {
+        if (!note->TextUnsaved())
+            continue;
+        lines << NoteLine(note->NoteInfo());
+        if (!reasons.contains(note->SaveFailure()))
+            reasons << note->SaveFailure();
+    }
+    if (lines.isEmpty())
+        return {};
+    return QString::fromUtf8("다음 메모를 저장하지 못했습니다. 마지막으로 저장된 뒤에 입력한 내용은 다음 실행 때 "
+                             "보이지 않습니다.\r\n\r\n") +
+           lines.join(QStringLiteral("\r\n")) + QString::fromUtf8("\r\n\r\n이유: ") +
+           reasons.join(QStringLiteral(", "));
 }
 
 } // namespace memvo

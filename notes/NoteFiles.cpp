@@ -6,11 +6,12 @@
 #include "core/RichEdit.h"
 #include "notes/CommonClassLite.h"
 #include "notes/NoteStore.h"
+#include "platform/WholeFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cctype>
 
 namespace memvo {
@@ -183,22 +184,20 @@ QByteArray DecodeNoteFile(const QByteArray &file, const QString &key)
     return IsWholeRtf(rtf) ? rtf : QByteArray();
 }
 
-bool WriteNoteFile(const QString &path, const QByteArray &rtf, const QString &key)
+bool WriteNoteFile(const QString &path, const QByteArray &rtf, const QString &key, QString *error)
 {
-    if (path.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        logError("TFrm_NewNote.SaveNote", QStringLiteral("cannot write %1").arg(path));
-        return false;
+    QString reason = QStringLiteral("the note has no file name");
+    if (!path.isEmpty()) {
+        platform::WholeFileWriter file(path);
+        if (file.open() && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+            file.write(EncodeNoteFile(rtf, key)) && file.commit())
+            return true;
+        reason = file.errorString();
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(EncodeNoteFile(rtf, key));
-    if (!file.commit()) {
-        logError("TFrm_NewNote.SaveNote", QStringLiteral("cannot write %1").arg(path));
-        return false;
-    }
-    return true;
+    logError("TFrm_NewNote.SaveNote", QStringLiteral("cannot write %1: %2").arg(path, reason));
+    if (error)
+        *error = reason;
+    return false;
 }
 
 QByteArray ReadNoteFile(const QString &path, const QString &key)
@@ -207,6 +206,16 @@ QByteArray ReadNoteFile(const QString &path, const QString &key)
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
     return DecodeNoteFile(file.readAll(), key);
+}
+
+QByteArray NoteFileDigest(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(&file);
+    return digest.result().toHex();
 }
 
 TNoteFileState ReadNoteFileState(const QString &path, const QString &key, QByteArray &rtf)

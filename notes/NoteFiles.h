@@ -48,9 +48,12 @@ bool IsWholeRtf(const QByteArray &rtf);
 // The RTF of a file's bytes; empty when it does not decipher to a whole RTF text (a wrong key,
 // other bytes, a cut or empty file).
 QByteArray DecodeNoteFile(const QByteArray &file, const QString &key);
-// Writes (replacing, owner-only) / reads a note file; false / empty on failure.
-bool WriteNoteFile(const QString &path, const QByteArray &rtf, const QString &key);
+// Writes (replacing whole or not at all, owner-only) / reads a note file; false / empty on
+// failure. A failed write leaves the old file as it was and puts the OS's reason in *error.
+bool WriteNoteFile(const QString &path, const QByteArray &rtf, const QString &key, QString *error = nullptr);
 QByteArray ReadNoteFile(const QString &path, const QString &key);
+// A digest of the note file's bytes as they are now; empty when there is none.
+QByteArray NoteFileDigest(const QString &path);
 
 enum class TNoteFileState { Missing, Readable, Damaged };
 // Reads a note file into rtf: Missing when there is none, Damaged when it exists but cannot be

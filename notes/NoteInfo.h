@@ -30,7 +30,11 @@ struct TNoteInfo
     bool IsAlarm = false;
     QDateTime AlarmTime;
     bool IsAlarmOK = false;
-    QByteArray RichText; // the note's RTF (kept in the note file only)
+    QByteArray RichText; // the note's RTF (kept in the note file)
+    // The whole RTF kept in the row while the note file could not take it, and the digest of the
+    // file it is newer than (empty: there was none). Both empty once the file holds the text.
+    QByteArray PendingRichText;
+    QByteArray PendingFileDigest;
 
     static QColor ColorOf(quint32 colorRef)
     {

@@ -31,14 +31,35 @@ const QByteArray UpdateState =
     "where UID=:UID and Code=:Code";
 const QByteArray Insert =
     "insert into NOTEDATA (UID, Code, FontName, FontSize, FontColor, ColorIndex, StayOnTop, IsFold, IsHide, "
-    "FormLeft, FormTop, FormRight, FormBottom, LastModifyDate, Title, Contents, IsAlarm, AlarmTime, IsAlarmOK) "
+    "FormLeft, FormTop, FormRight, FormBottom, LastModifyDate, Title, Contents, IsAlarm, AlarmTime, IsAlarmOK%1) "
     "values (:UID, :Code, :FontName, :FontSize, :FontColor, :ColorIndex, :StayOnTop, :IsFold, :IsHide, :FormLeft, "
-    ":FormTop, :FormRight, :FormBottom, :LastModifyDate, :Title, :Contents, :IsAlarm, :AlarmTime, :IsAlarmOK)";
+    ":FormTop, :FormRight, :FormBottom, :LastModifyDate, :Title, :Contents, :IsAlarm, :AlarmTime, :IsAlarmOK%2)";
 const QByteArray UpdateFull =
     "update NOTEDATA set FontName=:FontName, FontSize=:FontSize, FontColor=:FontColor, ColorIndex=:ColorIndex, "
     "StayOnTop=:StayOnTop, IsFold=:IsFold, IsHide=:IsHide, FormLeft=:FormLeft, FormTop=:FormTop, "
     "FormRight=:FormRight, FormBottom=:FormBottom, LastModifyDate=:LastModifyDate, Title=:Title, "
-    "Contents=:Contents, IsAlarm=:IsAlarm, AlarmTime=:AlarmTime, IsAlarmOK=:IsAlarmOK where UID=:UID and Code=:Code";
+    "Contents=:Contents, IsAlarm=:IsAlarm, AlarmTime=:AlarmTime, IsAlarmOK=:IsAlarmOK%1 where UID=:UID and Code=:Code";
+// The columns that keep a note's whole text while its file cannot; a store made by an older build
+// gets them when opened.
+const QList<QPair<QByteArray, QByteArray>> PendingColumns = {{"PendingRichText", "blob"},
+                                                             {"PendingFileDigest", "varchar(64)"}};
+
+// The full save's statements, with the pending columns when the store has them.
+QByteArray insertSql(bool pending)
+{
+    return QString::fromLatin1(Insert)
+        .arg(pending ? QStringLiteral(", PendingRichText, PendingFileDigest") : QString(),
+             pending ? QStringLiteral(", :PendingRichText, :PendingFileDigest") : QString())
+        .toLatin1();
+}
+QByteArray updateFullSql(bool pending)
+{
+    return QString::fromLatin1(UpdateFull)
+        .arg(pending ? QStringLiteral(", PendingRichText=:PendingRichText, PendingFileDigest=:PendingFileDigest")
+                     : QString())
+        .toLatin1();
+}
+
 const QByteArray SelectNote = "select * from NOTEDATA where UID=:UID and Code=:Code";
 // The manager's list reads the four columns it shows (of "select *" in the same order).
 const QByteArray SelectList =
@@ -67,6 +88,8 @@ platform::SqliteStatement prepareNamed(platform::SqliteDb &db, const QByteArray 
         const QVariant value = values.value(name);
         if (value.typeId() == QMetaType::QString)
             statement.bind(index, value.toString());
+        else if (value.typeId() == QMetaType::QByteArray)
+            statement.bind(index, value.toByteArray());
         else if (value.isValid())
             statement.bind(index, std::int64_t(value.toLongLong()));
         else
@@ -100,6 +123,11 @@ QHash<QString, QVariant> noteValues(const QString &uid, const QString &code, con
     v[QStringLiteral("IsAlarm")] = qlonglong(TLite::BoolToInt(info.IsAlarm));
     v[QStringLiteral("AlarmTime")] = TLite::FormatDateTimeLong(info.AlarmTime);
     v[QStringLiteral("IsAlarmOK")] = qlonglong(TLite::BoolToInt(info.IsAlarmOK));
+    // NULL once the file holds the text.
+    if (!info.PendingRichText.isEmpty()) {
+        v[QStringLiteral("PendingRichText")] = info.PendingRichText;
+        v[QStringLiteral("PendingFileDigest")] = QString::fromLatin1(info.PendingFileDigest);
+    }
     return v;
 }
 
@@ -182,8 +210,10 @@ bool TDm_History::Prepare(TOpenStore &store)
         } else {
             store.Legacy = mark == 0;
         }
-        if (store.Db == &FDatabase)
+        if (store.Db == &FDatabase) {
             db.exec(CreateListIndex);
+            AddPendingColumns(db);
+        }
         platform::SqliteStatement info = db.prepare("pragma table_info(NOTEDATA)");
         while (info.step())
             store.Columns.insert(info.columnText(1).toUpper(), info.columnInt(0));
@@ -193,6 +223,31 @@ bool TDm_History::Prepare(TOpenStore &store)
         store.Columns.clear();
         return false;
     }
+}
+
+// Adds the pending columns a store of an older build lacks. A failure (a full disk) is logged and
+// leaves the store readable; a full save that needs the columns tries again.
+bool TDm_History::AddPendingColumns(platform::SqliteDb &db)
+{
+    try {
+        for (const auto &[name, type] : PendingColumns) {
+            platform::SqliteStatement exists =
+                db.prepare("select 1 from pragma_table_info('NOTEDATA') where upper(name)=upper(?1)");
+            exists.bind(1, QString::fromLatin1(name));
+            if (!exists.step())
+                db.exec("alter table NOTEDATA add column " + name + " " + type);
+        }
+        return true;
+    } catch (const std::exception &e) {
+        Log("EnsureTable", QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool TDm_History::HasPendingColumns() const
+{
+    return FStore.Columns.contains(QStringLiteral("PENDINGRICHTEXT")) &&
+           FStore.Columns.contains(QStringLiteral("PENDINGFILEDIGEST"));
 }
 
 // Rewrites the code-page-949 texts of an older build's store as UTF-8, once.
@@ -226,25 +281,37 @@ void TDm_History::ConvertLegacyTexts()
     }
 }
 
-int TDm_History::SaveNote(const QString &uid, const QString &code, bool stateOnly, const TNoteInfo &info)
+int TDm_History::SaveNote(const QString &uid, const QString &code, bool stateOnly, const TNoteInfo &info,
+                          QString *error)
 {
-    if (!EnsureTable())
-        return NothingWritten;
+    QString reason = QStringLiteral("the notes database is not open");
     try {
-        const bool exists = prepareNamed(FDatabase, SelectExists, keyValues(uid, code)).step();
-        const QHash<QString, QVariant> values = noteValues(uid, code, info);
-        if (stateOnly) {
-            if (!exists)
-                return NothingWritten; // a state save never creates a row
-            prepareNamed(FDatabase, UpdateState, values).run();
-            return Updated;
+        if (EnsureTable()) {
+            const bool exists = prepareNamed(FDatabase, SelectExists, keyValues(uid, code)).step();
+            const QHash<QString, QVariant> values = noteValues(uid, code, info);
+            if (stateOnly) {
+                if (!exists)
+                    return NothingWritten; // a state save never creates a row
+                prepareNamed(FDatabase, UpdateState, values).run();
+                return Updated;
+            }
+            if (!HasPendingColumns() && AddPendingColumns(FDatabase)) {
+                FStore.Columns.clear(); // learnt again, with them
+                EnsureTable();
+            }
+            const bool pending = HasPendingColumns();
+            if (!pending && !info.PendingRichText.isEmpty())
+                throw std::runtime_error("the database cannot take the note's whole text");
+            prepareNamed(FDatabase, exists ? updateFullSql(pending) : insertSql(pending), values).run();
+            return exists ? Updated : Inserted;
         }
-        prepareNamed(FDatabase, exists ? UpdateFull : Insert, values).run();
-        return exists ? Updated : Inserted;
     } catch (const std::exception &e) {
-        Log("SaveNote", QString::fromUtf8(e.what()));
-        return NothingWritten;
+        reason = QString::fromUtf8(e.what());
     }
+    Log("SaveNote", reason);
+    if (error)
+        *error = reason;
+    return Failed;
 }
 
 bool TDm_History::ReadRow(const TOpenStore &store, const platform::SqliteStatement &row, TNoteInfo &info)
@@ -280,6 +347,8 @@ bool TDm_History::ReadRow(const TOpenStore &store, const platform::SqliteStateme
     info.IsAlarm = TLite::IntToBool(number("ISALARM", 0));
     info.AlarmTime = TLite::ReadDateTime(text("ALARMTIME"));
     info.IsAlarmOK = TLite::IntToBool(number("ISALARMOK", 0));
+    info.PendingRichText = bytes("PENDINGRICHTEXT");
+    info.PendingFileDigest = bytes("PENDINGFILEDIGEST");
     return true;
 }
 

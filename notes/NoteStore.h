@@ -1,14 +1,16 @@
 #pragma once
 // TDm_History: the sticky notes' table NOTEDATA in the user's notes database, the only code that
 // touches it. One row per note: window state, font, colour, title, the first 500 code-page-949
-// bytes of the plain text and the alarm; the note's rich text lives in its note file.
+// bytes of the plain text and the alarm; the note's rich text lives in its note file. While that
+// file cannot be written, the row keeps the whole rich text with a digest of the older file it
+// outdates, so that the newer text wins at the next start.
 //
 // Texts are stored as UTF-8; a database marked with user_version 1 is such a store. Stores of
 // older builds (no mark) kept code page 949: the main store is converted once when opened, and
 // an old store that is only imported is read as code page 949.
 //
-// No error reaches the caller: a failed operation is logged and answers 0, false or nothing; a
-// store that could not be opened makes every operation a no-op. Main thread only.
+// A failed save answers Failed with its reason; any other failed operation is logged and answers
+// 0, false or nothing. A store that could not be opened does nothing. Main thread only.
 
 #include "notes/NoteInfo.h"
 #include "platform/SqliteDb.h"
@@ -43,9 +45,11 @@ public:
     bool TableExists(const QString &name);
     bool EnsureTable();
 
-    enum TSaveResult { NothingWritten = 0, Inserted = 1, Updated = 2 };
-    // stateOnly writes the window state of an existing row only, never creating one.
-    int SaveNote(const QString &uid, const QString &code, bool stateOnly, const TNoteInfo &info);
+    enum TSaveResult { Failed = -1, NothingWritten = 0, Inserted = 1, Updated = 2 };
+    // stateOnly writes the window state of an existing row only, never creating one. A full save
+    // also keeps info's pending text (or clears it). Failed puts SQLite's reason in *error.
+    int SaveNote(const QString &uid, const QString &code, bool stateOnly, const TNoteInfo &info,
+                 QString *error = nullptr);
     // True when the row exists; info is filled with its values (defaults for empty ones).
     bool LoadNote(const QString &uid, const QString &code, TNoteInfo &info);
     // The user's notes, newest first.
@@ -78,6 +82,8 @@ private:
         QHash<QString, int> Columns; // NOTEDATA's columns in table order (what "select *" gives)
     };
     bool Prepare(TOpenStore &store);
+    bool AddPendingColumns(platform::SqliteDb &db);
+    bool HasPendingColumns() const;
     void ConvertLegacyTexts();
     static bool ReadRow(const TOpenStore &store, const platform::SqliteStatement &row, TNoteInfo &info);
     static QList<TNoteListItem> ReadList(platform::SqliteDb &db, const QString &uid);

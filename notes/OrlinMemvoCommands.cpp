@@ -187,6 +187,10 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
         if (timer)
             timer->stop();
     TFrm_NewNote::FlushAllPendingSaves();
+    // What even the last try could not save is named before the notes go.
+    const QString unsaved = TFrm_NewNote::UnsavedNotesText();
+    if (!unsaved.isEmpty())
+        ShowInfo(unsaved);
     if (FTrayIcon)
         FTrayIcon->hide();
     hide();

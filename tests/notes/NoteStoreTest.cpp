@@ -172,6 +172,48 @@ TEST_F(NoteStore, AnOlderStoreIsReadAsCodePageTextAndMarkedOnce)
     EXPECT_EQ(read.Title, QString::fromUtf8("옛 메모"));
 }
 
+TEST_F(NoteStore, AStoreOfTheReleaseBeforeGetsThePendingColumnsInPlace)
+{
+    store.CloseDatabase();
+    QFile::remove(paths.Database);
+    {
+        platform::SqliteDb db(paths.Database);
+        db.exec(OldNoteTable);
+        db.exec("pragma user_version = 1");
+        db.exec("insert into NOTEDATA (UID, Code, Title, Contents) values ('org.kim', '" + Code1.toLatin1() +
+                "', 'kept', 'text')");
+    }
+    const auto pendingColumns = [&] {
+        platform::SqliteDb db(paths.Database, platform::SqliteDb::OpenMode::ReadOnly);
+        platform::SqliteStatement q = db.prepare("select count(*) from pragma_table_info('NOTEDATA') where name in "
+                                                 "('PendingRichText', 'PendingFileDigest')");
+        return q.step() ? q.columnInt(0) : -1;
+    };
+    ASSERT_EQ(pendingColumns(), 0);
+    for (int opening = 0; opening < 2; ++opening) { // the second finds them there
+        ASSERT_TRUE(store.OpenDatabase(paths.Database));
+        EXPECT_EQ(pendingColumns(), 2);
+        store.CloseDatabase();
+    }
+    ASSERT_TRUE(store.OpenDatabase(paths.Database));
+    TNoteInfo read;
+    ASSERT_TRUE(store.LoadNote("org.kim", Code1, read));
+    EXPECT_EQ(read.Title, "kept");
+    EXPECT_TRUE(read.PendingRichText.isEmpty());
+    // The whole text rides with the row while the file cannot take it, and goes with the next full save.
+    read.PendingRichText = "{\\rtf1 " + QByteArray(2000, 'x') + "}";
+    read.PendingFileDigest = NoteFileDigest(paths.NoteFile(Code1));
+    ASSERT_EQ(store.SaveNote("org.kim", Code1, false, read), TDm_History::Updated);
+    TNoteInfo again;
+    ASSERT_TRUE(store.LoadNote("org.kim", Code1, again));
+    EXPECT_EQ(again.PendingRichText, read.PendingRichText);
+    EXPECT_EQ(again.PendingFileDigest, read.PendingFileDigest);
+    again.PendingRichText.clear();
+    ASSERT_EQ(store.SaveNote("org.kim", Code1, false, again), TDm_History::Updated);
+    ASSERT_TRUE(store.LoadNote("org.kim", Code1, again));
+    EXPECT_TRUE(again.PendingRichText.isEmpty());
+}
+
 TEST_F(NoteStore, NoteFileOfAFixedRtfMatchesTheFixture)
 {
     const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg949\\deff0{\\fonttbl{\\f0\\fnil\\fcharset129 \\'b1\\'bc\\'b8\\'b2;}}"

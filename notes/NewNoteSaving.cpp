@@ -1,0 +1,180 @@
+// A note's loading and saving: which of its row and its file holds the newer text, and what a
+// failed save tells, keeps and tries again.
+#include "core/LogThread.h"
+#include "notes/CommonClassLite.h"
+#include "notes/NewNote.h"
+#include "notes/NoteStore.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace memvo {
+
+void TFrm_NewNote::LoadNote()
+{
+    if (FContext.Store)
+        FContext.Store->LoadNote(FContext.UserId, FCode, FNoteInfo);
+    // The row's copy of the text is the window's only while it is taken now.
+    const QByteArray pending = std::exchange(FNoteInfo.PendingRichText, {});
+    const QByteArray olderFile = std::exchange(FNoteInfo.PendingFileDigest, {});
+    if (!FContext.Paths)
+        return;
+    const QString file = FContext.Paths->NoteFile(FCode);
+    const TNoteFileState state = ReadNoteFileState(file, FContext.UserId, FNoteInfo.RichText);
+    // The row kept the text its file could not take. Unless the file was written after that
+    // (its bytes are no longer those the row names), the row's text is the newer one.
+    if (!pending.isEmpty() && (state != TNoteFileState::Readable || NoteFileDigest(file) == olderFile)) {
+        if (state == TNoteFileState::Damaged)
+            KeepDamagedNoteFile(file);
+        FNoteInfo.RichText = pending;
+        FPendingSave = TPendingSave::Full; // the file is written once the note is shown
+        return;
+    }
+    switch (state) {
+    case TNoteFileState::Readable:
+        break;
+    case TNoteFileState::Missing:
+        // Still damaged while its put-aside copy is all there is of its text.
+        FDamaged = !FIsNew && HasDamagedCopy(file);
+        break;
+    case TNoteFileState::Damaged: {
+        FDamaged = true;
+        const QString aside = KeepDamagedNoteFile(file);
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_NewNote.LoadNote > the note file of %1 cannot be read; %2")
+                            .arg(FCode, aside.isEmpty() ? QStringLiteral("it stays where it is")
+                                                        : QStringLiteral("put aside as ") + aside));
+        break;
+    }
+    }
+}
+
+void TFrm_NewNote::FlushPendingSaves()
+{
+    bool saved = false;
+    if (Tm_AutoSave_Contents->isActive()) {
+        FContentsTag = 4;
+        OnAutoSaveContents();
+        saved = true;
+    }
+    if (Tm_AutoSave_FormRect->isActive()) {
+        FFormRectTag = 3;
+        OnAutoSaveFormRect();
+        saved = true;
+    }
+    if (!saved && FPendingSave != TPendingSave::None)
+        SaveNote(FPendingSave == TPendingSave::State);
+}
+
+void TFrm_NewNote::SaveNote(bool stateOnly)
+{
+    if (FDeleted)
+        return;
+    // A damaged note keeps its row's text and never gets a file of what it shows.
+    stateOnly = stateOnly || FDamaged;
+    // A full save that failed is still owed; it writes the state too.
+    stateOnly = stateOnly && FPendingSave != TPendingSave::Full;
+    FStored = true;
+    if (!FContext.Store)
+        return;
+    QString reason;
+    if (stateOnly) {
+        const bool written =
+            FContext.Store->SaveNote(FContext.UserId, FCode, true, FNoteInfo, &reason) != TDm_History::Failed;
+        SaveDone(written ? TSaveOutcome::Saved : TSaveOutcome::NotSaved, false, reason);
+        return;
+    }
+    // The file first: when it cannot take the text, the row keeps it whole, naming the older file.
+    QString fileReason;
+    bool fileWritten = true;
+    FNoteInfo.PendingRichText.clear();
+    FNoteInfo.PendingFileDigest.clear();
+    if (FContext.Paths) {
+        FContext.Paths->ForceFolders();
+        const QString file = FContext.Paths->NoteFile(FCode);
+        fileWritten = WriteNoteFile(file, FNoteInfo.RichText, FContext.UserId, &fileReason);
+        if (!fileWritten) {
+            FNoteInfo.PendingRichText = TrimRichText(FNoteInfo.RichText);
+            FNoteInfo.PendingFileDigest = NoteFileDigest(file);
+        }
+    }
+    const int result = FContext.Store->SaveNote(FContext.UserId, FCode, false, FNoteInfo, &reason);
+    FNoteInfo.PendingRichText.clear();
+    FNoteInfo.PendingFileDigest.clear();
+    if (result == TDm_History::Inserted && FContext.RefreshManager)
+        FContext.RefreshManager();
+    if (result == TDm_History::Failed)
+        SaveDone(TSaveOutcome::NotSaved, true, reason);
+    else
+        SaveDone(fileWritten ? TSaveOutcome::Saved : TSaveOutcome::KeptInRow, true, fileReason);
+}
+
+void TFrm_NewNote::SaveDone(TSaveOutcome outcome, bool full, const QString &reason)
+{
+    if (outcome == TSaveOutcome::Saved) {
+        // A state save leaves a failed full save owed; it never gets here as one (see SaveNote).
+        FPendingSave = TPendingSave::None;
+        FTextUnsaved = false;
+        FSaveFailure.clear();
+        FToldFailures.clear();
+        Tm_RetrySave->stop();
+        if (full)
+            ShowLastModify();
+        return;
+    }
+    if (full) {
+        FPendingSave = TPendingSave::Full;
+        FTextUnsaved = outcome == TSaveOutcome::NotSaved;
+    } else if (FPendingSave == TPendingSave::None) {
+        FPendingSave = TPendingSave::State;
+    }
+    FSaveFailure = reason;
+    Tm_RetrySave->start();
+    ShowLastModify();
+    const bool rowKept = outcome == TSaveOutcome::KeptInRow;
+    const QString kind = (rowKept ? QStringLiteral("file|") : QStringLiteral("row|")) + reason;
+    if (FToldFailures.contains(kind))
+        return;
+    FToldFailures.insert(kind);
+    TellSaveFailure(rowKept ? QString::fromUtf8("메모 \"%1\"의 파일을 저장하지 못했습니다.\r\n이유: %2\r\n\r\n"
+                                                "내용은 메모 데이터베이스에 보관했으며, 파일을 쓸 수 있게 되면 "
+                                                "다시 저장합니다.")
+                                  .arg(FNoteInfo.Title, reason)
+                            : QString::fromUtf8("메모 \"%1\"을(를) 저장하지 못했습니다.\r\n이유: %2\r\n\r\n"
+                                                "입력한 내용은 메모 창에 그대로 있으며, 저장할 수 있게 되면 "
+                                                "다시 저장합니다.")
+                                  .arg(FNoteInfo.Title, reason));
+}
+
+// Told without waiting for the person: a save runs from timers and keystrokes.
+void TFrm_NewNote::TellSaveFailure(const QString &text)
+{
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_NewNote.SaveNote > %1: %2").arg(FCode, text));
+    const QString title = QString::fromUtf8("메모장");
+    if (FContext.ShowInfo) {
+        FContext.ShowInfo(title, text);
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void TFrm_NewNote::ShowLastModify()
+{
+    if (FDamaged) {
+        Lbl_LastModifyDate->setText(QString::fromUtf8("손상된 메모 (읽기 전용)"));
+        return;
+    }
+    if (FTextUnsaved) {
+        Lbl_LastModifyDate->setText(QString::fromUtf8("저장하지 못함 - 다시 시도합니다"));
+        return;
+    }
+    Lbl_LastModifyDate->setText(
+        QString::fromUtf8("최종 수정: %1").arg(TCommonClassLite::FormatDateTimeShort(FNoteInfo.LastModifyDate)));
+}
+
+} // namespace memvo

@@ -1,0 +1,251 @@
+// Notes that cannot be saved, made for real: a notes folder that refuses new files and a disk that
+// takes nothing more (a file-size limit on this process). The person is told once, the text stays
+// in the note, the old file stays as it was, the save is tried again, and at the next start the
+// newest text that reached the store is the one shown.
+#include "MemvoFixture.h"
+#include "fakes/FileSizeLimit.h"
+#include "notes/NoteFiles.h"
+#include "notes/NoteStore.h"
+
+#include <QLabel>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace memvo;
+
+namespace {
+
+// Below the size of any note file and of a database page: no file may grow past it.
+constexpr qint64 FullDiskLimit = 64;
+
+QByteArray Bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+enum class TFailure { ReadOnlyFolder, FullDisk };
+
+struct TUnsavableCase
+{
+    const char *name;
+    TFailure failure;
+    bool newNote;     // made while the failure holds, with more than the row's 500 bytes
+    bool fixedBefore; // the failure ends before the program does
+};
+
+void SetImmutable(const QString &folder, bool on)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void PrintTo(const TUnsavableCase &unsavable, std::ostream *out)
+{
+    *out << unsavable.name;
+}
+
+class FailingStore : public MemvoFixture
+{
+protected:
+    void TearDown() override
+    {
+        Repair();
+        MemvoFixture::TearDown();
+    }
+
+    QString UserFolder() const { return TNotePaths::ForUser(dataDir, QStringLiteral("org.kim"))->UserFolder; }
+    QString NoteFile(const QString &code) const
+    {
+        return TNotePaths::ForUser(dataDir, QStringLiteral("org.kim"))->NoteFile(code);
+    }
+
+    void Break(TFailure failure)
+    {
+        if (failure == TFailure::ReadOnlyFolder) {
+            ASSERT_TRUE(QFile::setPermissions(UserFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            // Root writes into any folder: an immutable one takes no new file even from root.
+            if (::geteuid() == 0)
+                SetImmutable(UserFolder(), true);
+            QFile probe(UserFolder() + QStringLiteral("/probe"));
+            ASSERT_FALSE(probe.open(QIODevice::WriteOnly)) << "the folder still takes new files";
+            readOnly = true;
+        } else {
+            limit = std::make_unique<ScopedFileSizeLimit>(FullDiskLimit);
+            ASSERT_TRUE(limit->isActive());
+        }
+    }
+    void Repair()
+    {
+        limit.reset();
+        if (!std::exchange(readOnly, false))
+            return;
+        if (::geteuid() == 0)
+            SetImmutable(UserFolder(), false);
+        QFile::setPermissions(UserFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // A new note from the manager, past its first show.
+    TFrm_NewNote *NewNote()
+    {
+        program->findChild<QPushButton *>("Btn_NewNote")->click();
+        TFrm_NewNote *note = TFrm_NewNote::NoteWindows().last();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !note->findChild<QTimer *>("Tm_Start")->isActive(); }));
+        return note;
+    }
+    // The editor's text with its line ends as typed.
+    static QString Shown(const TFrm_NewNote *note)
+    {
+        return note->Editor()->PlainText().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
+    static void Type(TFrm_NewNote *note, const QString &text)
+    {
+        note->Editor()->moveCursor(QTextCursor::End);
+        note->Editor()->insertPlainText(text);
+    }
+    // Several retries of the failed save, and a keystroke's save.
+    void LetRetriesRun(TFrm_NewNote *note)
+    {
+        const QTimer *retry = note->findChild<QTimer *>("Tm_RetrySave");
+        ASSERT_TRUE(retry && retry->isActive());
+        QTest::qWait(retry->interval() * 3);
+        Type(note, QStringLiteral("."));
+        QTest::qWait(retry->interval() * 2);
+    }
+    // The program ended and gone, then the failure ended, then a new start.
+    TFrm_NewNote *Restart(const QString &code)
+    {
+        program->EndProgram(QStringLiteral("test"));
+        program.reset();
+        Repair();
+        Start();
+        TFrm_NewNote *note = TFrm_NewNote::FindNote(code);
+        if (note)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !note->findChild<QTimer *>("Tm_Start")->isActive(); }));
+        return note;
+    }
+
+    std::unique_ptr<ScopedFileSizeLimit> limit;
+    bool readOnly = false;
+};
+
+class UnsavableNote : public FailingStore, public ::testing::WithParamInterface<TUnsavableCase>
+{};
+
+} // namespace
+
+TEST_P(UnsavableNote, IsToldOnceKeptAndNeverOverruledByAnOlderFile)
+{
+    const TUnsavableCase &c = GetParam();
+    const QString oldText = QString::fromUtf8("첫 줄");
+    // A line of 64 code-page bytes: eight of them pass the row's 500.
+    const QString line = QString::fromUtf8("\n둘째 줄: 지워지면 안 되는 내용입니다 0123456789 abcdefghij");
+    Start();
+    TFrm_NewNote *note = nullptr;
+    QByteArray oldFile;
+    if (!c.newNote) {
+        note = StoredNote(oldText);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(NoteFile(note->Code())); }));
+        oldFile = Bytes(NoteFile(note->Code()));
+    }
+    notices.clear();
+    Break(c.failure);
+    if (c.newNote)
+        note = NewNote();
+    const QString code = note->Code();
+    const QString typed = c.newNote ? line.repeated(8) : line;
+    Type(note, typed);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); })) << "the failure was not told";
+    EXPECT_TRUE(notices[0].contains(QString::fromUtf8("저장하지 못했습니다"))) << notices[0].toStdString();
+    EXPECT_FALSE(notices[0].section(QString::fromUtf8("이유: "), 1).section(QLatin1Char('\r'), 0, 0).isEmpty())
+        << "no reason: " << notices[0].toStdString();
+    LetRetriesRun(note);
+    EXPECT_EQ(notices.size(), 1) << notices.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(Shown(note).contains(typed));
+    EXPECT_TRUE(note->SavePending());
+    if (!c.newNote)
+        EXPECT_EQ(Bytes(NoteFile(code)), oldFile) << "the failed save changed the old file";
+
+    const bool kept = c.failure == TFailure::ReadOnlyFolder || c.fixedBefore;
+    if (c.fixedBefore) {
+        Repair();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !note->SavePending(); })) << "not saved once it could be";
+        TRichEdit reader;
+        reader.SetRtf(ReadNoteFile(NoteFile(code), QStringLiteral("org.kim")));
+        EXPECT_TRUE(reader.PlainText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).contains(typed));
+        // A success ends the failure: a new one is told again.
+        Break(c.failure);
+        Type(note, QStringLiteral("!"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 2; }));
+        Repair();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !note->SavePending(); }));
+    }
+    notices.clear();
+    program->EndProgram(QStringLiteral("test"));
+    // Only a text kept nowhere is named at the end.
+    if (kept) {
+        EXPECT_TRUE(notices.isEmpty()) << notices.join(QStringLiteral(" | ")).toStdString();
+    } else {
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].contains(QString::fromUtf8("다음 메모를 저장하지 못했습니다")));
+    }
+
+    TFrm_NewNote *again = Restart(code);
+    if (kept) {
+        ASSERT_TRUE(again) << "the note was not stored";
+        EXPECT_TRUE(Shown(again).contains(typed)) << Shown(again).toStdString();
+        // The row's text reached the file once the folder took it again.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !again->SavePending(); }));
+        TRichEdit reader;
+        reader.SetRtf(ReadNoteFile(NoteFile(code), QStringLiteral("org.kim")));
+        EXPECT_EQ(reader.PlainText(), again->Editor()->PlainText());
+    } else if (c.newNote) {
+        EXPECT_FALSE(again);
+    } else {
+        ASSERT_TRUE(again);
+        EXPECT_EQ(Shown(again), oldText);
+        EXPECT_EQ(Bytes(NoteFile(code)), oldFile);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, UnsavableNote,
+    ::testing::Values(TUnsavableCase{"ReadOnlyFolderStoredNote", TFailure::ReadOnlyFolder, false, false},
+                      TUnsavableCase{"ReadOnlyFolderLongNewNote", TFailure::ReadOnlyFolder, true, false},
+                      TUnsavableCase{"FullDiskStoredNoteSpaceBack", TFailure::FullDisk, false, true},
+                      TUnsavableCase{"FullDiskNewNoteSpaceBack", TFailure::FullDisk, true, true},
+                      TUnsavableCase{"FullDiskStoredNoteUntilTheEnd", TFailure::FullDisk, false, false},
+                      TUnsavableCase{"FullDiskNewNoteUntilTheEnd", TFailure::FullDisk, true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Closed while its text is kept nowhere, a note stays open and says why; once saved it closes.
+TEST_F(FailingStore, ANoteWhoseTextIsKeptNowhereStaysOpenWhenClosed)
+{
+    Start();
+    Break(TFailure::FullDisk);
+    TFrm_NewNote *note = NewNote();
+    const QString code = note->Code();
+    Type(note, QStringLiteral("made on a full disk"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->TextUnsaved(); }));
+    EXPECT_TRUE(note->findChild<QLabel *>("Lbl_LastModifyDate")->text().startsWith(QString::fromUtf8("저장하지 못함")));
+    notices.clear();
+    EXPECT_FALSE(note->close());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QString::fromUtf8("창을 닫지 않았습니다")));
+    Repair();
+    EXPECT_TRUE(note->close());
+    TDm_History store;
+    TNoteInfo row;
+    ASSERT_TRUE(store.OpenDatabase(TNotePaths::ForUser(dataDir, QStringLiteral("org.kim"))->Database));
+    ASSERT_TRUE(store.LoadNote(QStringLiteral("org.kim"), code, row));
+    EXPECT_EQ(row.Contents, QStringLiteral("made on a full disk"));
+}
