@@ -26,7 +26,8 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-using CipherRun = void (TDmFileEncrypt::*)(const QString &, const QString &, const QString &, bool &, QString &) const;
+using CipherRun = void (*)(const TDmFileEncrypt &, const QString &, const QString &, const QString &, bool &,
+                           QString &);
 
 struct CipherKind
 {
@@ -67,7 +68,7 @@ TEST_P(CipheredFiles, AResultThatCannotBeWrittenWholeLeavesTheOldFile)
     const auto reported = runUnderFileSizeLimit(Limit, [&] {
         bool failed = false;
         QString text;
-        (cipher.*run)(Password, source, target, failed, text);
+        run(cipher, Password, source, target, failed, text);
         return failed && text.startsWith(QStringLiteral("File too large"));
     });
 
@@ -76,9 +77,20 @@ TEST_P(CipheredFiles, AResultThatCannotBeWrittenWholeLeavesTheOldFile)
     EXPECT_EQ(readAll(target), good);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CipheredFiles,
-                         ::testing::Values(CipherKind{"Enciphering", &TDmFileEncrypt::EncryptFileRijndael, false},
-                                           CipherKind{"Deciphering", &TDmFileEncrypt::DecryptFileRijndael, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CipheredFiles,
+    ::testing::Values(CipherKind{"Enciphering",
+                                 [](const TDmFileEncrypt &cipher, const QString &password, const QString &source,
+                                    const QString &target, bool &failed, QString &text) {
+                                     cipher.EncryptFileRijndael(password, source, target, failed, text);
+                                 },
+                                 false},
+                      CipherKind{"Deciphering",
+                                 [](const TDmFileEncrypt &cipher, const QString &password, const QString &source,
+                                    const QString &target, bool &failed, QString &text) {
+                                     cipher.DecryptFileRijndael(password, source, target, failed, text);
+                                 },
+                                 true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace ciphered_kept_files
