@@ -240,9 +240,9 @@ void TControlMainForm::HostWaitTimedOut()
 {
     if (!FStarting)
         return;
-    // Not logged in now: the gateway was lost during the wait and "Auto Re-Login" has not got it
-    // back. The gateway is what did not come, not the host.
-    if (!FStartLoggedIn) {
+    // Not logged in now, or its last connections failed: the gateway was lost during the wait and
+    // "Auto Re-Login" has not got it back. The gateway is what did not come, not the host.
+    if (!FStartLoggedIn || FStartConnectErrors > 0) {
         StartFailed(ClassifyStartFailure(false, false, false, true, QString(), StartTimeout()));
         return;
     }

@@ -59,7 +59,7 @@ protected:
     {
         QModelIndex found;
         spinUntil([&] {
-            for (const QModelIndex &index : model->IndexesOfPerson("kim"))
+            for (const QModelIndex &index : model->IndexesOfPerson(DemoId(QStringLiteral("kim")).toUtf8()))
                 if (IsOnlineStatus(model->BuddyAt(index)->StatusCode()))
                     found = index;
             return found.isValid();
