@@ -128,9 +128,7 @@ TEST_F(MemberListOnLoopback, ARefusedFileSendsNothing)
 
 // A save that cannot be written whole (a full disk, a file-size limit) keeps the list saved
 // before and tells the person.
-// Disabled: under the limit the list is still reported saved and the file replaced, while the
-// writer's own cases hold; the save's road is yet to be found.
-TEST_F(MemberListOnLoopback, DISABLED_ASaveThatFallsShortKeepsTheOldFileAndTellsThePerson)
+TEST_F(MemberListOnLoopback, ASaveThatFallsShortKeepsTheOldFileAndTellsThePerson)
 {
     const QString path = dir.filePath(QStringLiteral("kept.nbl"));
     window->MemberLists().ChooseFile = [&](bool save, const QString &) {
@@ -146,15 +144,13 @@ TEST_F(MemberListOnLoopback, DISABLED_ASaveThatFallsShortKeepsTheOldFileAndTells
 
     notices.clear();
     {
-        // The list is written once its members' answer is in: the limit holds until the person
-        // is told.
         ScopedFileSizeLimit limit(64);
         ASSERT_TRUE(limit.isActive());
         save->trigger();
-        ASSERT_TRUE(spinUntil([&] { return !notices.isEmpty(); }));
     }
-    EXPECT_FALSE(notices.filter(QString::fromUtf8("멤버 목록 저장이 실패했습니다.")).isEmpty())
-        << notices.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        return !notices.filter(QString::fromUtf8("멤버 목록 저장이 실패했습니다.")).isEmpty();
+    })) << notices.join(QLatin1Char('|')).toStdString();
     QFile after(path);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), good);
