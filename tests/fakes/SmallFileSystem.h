@@ -1,0 +1,38 @@
+#pragma once
+// A real full disk for tests: a small tmpfs mounted on a fresh temporary folder for as long as the
+// object lives. Writes into it fail with ENOSPC once it is full, as on a person's full disk, and
+// the space comes back when the filler is removed. Mounting needs the right to mount (root in the
+// sandbox and in CI); where it is refused, isMounted() is false and error() says why, and the test
+// skips with that reason.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+class SmallFileSystem
+{
+public:
+    // sizeBytes is rounded up to whole pages by the kernel.
+    explicit SmallFileSystem(qint64 sizeBytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+    bool isMounted() const { return mounted_; }
+    QString error() const { return error_; }
+    // The mount point; every file of the test that must meet the full disk goes below it.
+    QString path() const { return dir_.path(); }
+    // Fills the free space with a filler file, leaving at most leaveBytes free (rounded down to
+    // what the file system hands out). False when nothing could be written.
+    bool fill(qint64 leaveBytes = 0);
+    // Removes the filler: the space comes back.
+    void release();
+    // Free bytes as the file system counts them.
+    qint64 freeBytes() const;
+
+private:
+    QTemporaryDir dir_;
+    QString filler_;
+    QString error_;
+    bool mounted_ = false;
+};
