@@ -77,6 +77,7 @@ TEST_F(RecvFileFullDiskTest, AFailedWriteIsToldWithTheSystemsReasonAndNamesTheFi
     EXPECT_EQ(recv->Meter()->StateImage(), 8);
     EXPECT_FALSE(recv->MImg_Recv->isEnabled());
     ExpectDrawnInRed(*recv, *recv->Lbl_ContentsInfo);
+    SaveScreenshot(*recv, QStringLiteral("recv-file-disk-full.png"));
     // The log names the reason too.
     const QByteArray logs = AllLogs();
     EXPECT_TRUE(logs.contains("No space left on device")) << logs.right(2000).constData();
