@@ -42,9 +42,22 @@ bool TBlockWriter::Add(const char *data, int n)
 bool TBlockWriter::Drain()
 {
     std::unique_lock<std::mutex> lock(FLock);
-    FChanged.wait(lock, [this] { return (FQueue.empty() && !FBusy) || FFailed; });
+    // Never while a block is being written: the caller touches the file next.
+    FChanged.wait(lock, [this] { return !FBusy && (FQueue.empty() || FFailed); });
     FQueue.clear();
     return !FFailed;
+}
+
+bool TBlockWriter::WriteWhole(QFile &file, const QByteArray &block)
+{
+    // A disk that fills takes part of a block without an error; the next write names the reason.
+    for (qint64 done = 0; done < block.size();) {
+        const qint64 n = file.write(block.constData() + done, block.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 void TBlockWriter::Run()
@@ -56,10 +69,12 @@ void TBlockWriter::Run()
             return;
         QByteArray block = std::move(FQueue.front());
         FQueue.pop_front();
+        if (FFailed)
+            continue; // after a failed block nothing more goes to the file
         FBusy = true;
         QFile *file = FFile;
         lock.unlock();
-        const bool ok = file && file->write(block) == block.size();
+        const bool ok = file && WriteWhole(*file, block);
         if (ok)
             FCrc.Add(block.constData(), block.size());
         lock.lock();

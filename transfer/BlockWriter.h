@@ -34,6 +34,7 @@ public:
 
 private:
     void Run();
+    static bool WriteWhole(QFile &file, const QByteArray &block);
 
     std::mutex FLock;
     std::condition_variable FChanged;

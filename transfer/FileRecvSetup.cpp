@@ -7,8 +7,11 @@
 #include "transfer/FileTransferSetup.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QtNumeric>
+#include <limits>
 
 FileRecvController::FileRecvController(MainWindowServices &main, const QByteArray &sessionCode,
                                        const QByteArray &senderId, QObject *parent)
@@ -119,6 +122,23 @@ QList<TFileTransferInfo> FileRecvController::TargetPaths(const QList<TFileTransf
             pathByIndex.insert(e.Index, e.Path);
     }
     return out;
+}
+
+qint64 FileRecvController::BytesToCome(const QList<TFileTransferInfo> &entries, const QString &folder, bool resume)
+{
+    qint64 total = 0;
+    for (const TFileTransferInfo &e : TargetPaths(entries, folder)) {
+        if (e.Type == "D" || e.Path.isEmpty() || e.Size <= 0)
+            continue;
+        qint64 size = e.Size;
+        const QFileInfo local(e.Path);
+        if (resume && local.isFile() && local.size() <= e.Size)
+            size -= local.size();
+        // Summed without overflow: a total beyond any drive is refused by the drive check.
+        if (qAddOverflow(total, size, &total))
+            return std::numeric_limits<qint64>::max();
+    }
+    return total;
 }
 
 void FileRecvController::SetTargetFolder(const QString &folder, bool resume, bool renameOnConflict,

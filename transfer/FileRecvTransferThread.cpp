@@ -253,8 +253,7 @@ void TFileRecvTransferThread::WriteBlock(const TPeerRecord &record)
         SendPacketData("RVF", index, QByteArray());
     // Written and summed on the writer's thread while the next block travels.
     if (n > 0 && !FWriter.Add(record.Data(), n)) {
-        Fail(QStringLiteral("Cannot write - %1 - %2").arg(FDestPath, FWriter.ErrorText()));
-        FEnded = true;
+        WriteFailed(FWriter.ErrorText());
         return;
     }
     FPosition += n;
@@ -302,8 +301,7 @@ void TFileRecvTransferThread::FinishFile(qint32 index)
         FCrc.FollowPrefix(prefix, FPosition - FResumeOffset);
     }
     if (!written || !FStream->flush()) {
-        Fail(QStringLiteral("Cannot write - %1 - %2").arg(FDestPath, FStream->errorString()));
-        FEnded = true;
+        WriteFailed(written ? FStream->errorString() : FWriter.ErrorText());
         return;
     }
     FStream.reset();
@@ -340,6 +338,43 @@ void TFileRecvTransferThread::FinishFile(qint32 index)
         return;
     DoFileState(fsNone);
     RequestNext(index);
+}
+
+void TFileRecvTransferThread::WriteFailed(const QString &reason)
+{
+    {
+        QMutexLocker locker(&FArrivedLock);
+        FWriteError = reason;
+    }
+    Fail(QStringLiteral("Cannot write - %1 - %2").arg(FDestPath, reason));
+    FEnded = true;
+}
+
+void TFileRecvTransferThread::run()
+{
+    TFileTransferThread::run();
+    // A plain file stopped before its last block keeps what reached the disk; an enciphered
+    // copy is no use to anyone and goes with the thread.
+    if (!FStream || !FInFile || FEncryptType != 0)
+        return;
+    FWriter.Drain();
+    FStream->close();
+    FStream.reset();
+    const TCutFile cut{FSrcPath, QFileInfo(FSrcPath).size(), FFileList.at(FCurrentIndex).Size};
+    QMutexLocker locker(&FArrivedLock);
+    FCutFile = cut;
+}
+
+QString TFileRecvTransferThread::WriteError() const
+{
+    QMutexLocker locker(&FArrivedLock);
+    return FWriteError;
+}
+
+TFileRecvTransferThread::TCutFile TFileRecvTransferThread::CutFile() const
+{
+    QMutexLocker locker(&FArrivedLock);
+    return FCutFile;
 }
 
 void TFileRecvTransferThread::SetTargets(const QList<TFileTransferInfo> &files)

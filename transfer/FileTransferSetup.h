@@ -247,6 +247,10 @@ public:
     // has, gets an empty path.
     static QList<TFileTransferInfo> TargetPaths(const QList<TFileTransferInfo> &entries, const QString &folder);
     static bool IsSafeName(const QString &name);
+    // The bytes a transfer into folder still writes: with resume, a file found there at its
+    // listed size is skipped and a shorter one continued from its end, as the receiving thread
+    // does; an entry without a safe target writes nothing.
+    static qint64 BytesToCome(const QList<TFileTransferInfo> &entries, const QString &folder, bool resume);
 
 private:
     void DirectConnectFailed() override;

@@ -268,10 +268,24 @@ public:
     // without waiting for the file under way.
     QList<TFileTransferInfo> ArrivedFiles() const;
 
+    // A file this transfer was writing when it stopped: it stays under its name, so that a
+    // resumed transfer continues it.
+    struct TCutFile
+    {
+        QString Path;       // empty: no file was left cut short
+        qint64 Present = 0; // bytes it holds
+        qint64 Size = 0;    // bytes it should hold
+    };
+    // Once the thread has finished: the system's reason when writing a received file failed
+    // (empty otherwise), and the file left cut short.
+    QString WriteError() const;
+    TCutFile CutFile() const;
+
     // The receiving side's handling of one record, for tests that drive it without a thread.
     void HandleRecord(const TPeerRecord &record) { ProcessPacketData(record); }
 
 protected:
+    void run() override;
     bool BeforeRead() override;
     void ProcessPacketData(const TPeerRecord &record) override;
     // Running, this side only ever waits for the sender's answer to what it asked: the first
@@ -290,6 +304,8 @@ private:
     // Nothing is written for the entry; the transfer goes on with the next one.
     void Skip(qint32 index, const QString &why);
     void MarkArrived(qint32 index);
+    // Ends the transfer: the file under way could not be written, for reason.
+    void WriteFailed(const QString &reason);
     // What arrived cannot count as done: a file failed its check, or every entry was skipped.
     bool Unusable() const { return FFailures > 0 || (FSkipped > 0 && FWritten == 0); }
 
@@ -309,6 +325,8 @@ private:
     mutable QMutex FArrivedLock;
     QList<TFileTransferInfo> FTargets;            // the list as set before start
     QHash<qsizetype, TFileTransferInfo> FArrived; // by position: which of them, as they arrived
+    QString FWriteError;
+    TCutFile FCutFile;
     bool FEnded = false;
     bool FInFile = false;   // from RDF until the file's last block
     bool FDataSeen = false; // of the current file

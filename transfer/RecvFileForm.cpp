@@ -305,8 +305,15 @@ bool TFrm_RecvFile::StartReceive(const QString &Folder)
         FMeter->StopAll();
         return false;
     }
-    const QString sizes = drive + QStringLiteral(", FAttachFileSizeTotal: ") + QString::number(FTotalSize);
-    if (free < FTotalSize) {
+    QString sizes = drive + QStringLiteral(", FAttachFileSizeTotal: ") + QString::number(FTotalSize);
+    // Resuming writes only what is still missing of the files already there.
+    const bool resume = Chk_Append->isChecked() && FController->EncryptType() == 0;
+    const qint64 needed =
+        resume ? FileRecvController::BytesToCome(FController->Entries(), QDir(Folder).absolutePath(), true)
+               : FTotalSize;
+    if (resume)
+        sizes += QStringLiteral(", ToReceive: ") + QString::number(needed);
+    if (free < needed) {
         TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("DriveSize Insufficiency - ") + sizes);
         FContext.Inform(this, QStringLiteral("해당 드라이브의 용량이 부족합니다. 다시 선택해주세요."));
         FMeter->StopAll();

@@ -105,6 +105,9 @@ private:
     // A transfer left while it runs (or before its end was handled) ends as stopped: what it
     // wrote is in the history all the same.
     void EndTransferOnClose();
+    // What the person reads when the transfer ended without completing: why (the system's
+    // reason when a file could not be written) and which file was left cut short.
+    QString FailureText() const;
     // Note: what the row says beside the memo (the entries that did not arrive).
     void SaveHistory(const QString &State, const QString &Note = QString());
     // The entries the thread skipped, each with why.
@@ -124,5 +127,6 @@ private:
     QString FTargetFolder;
     QString FFirstPath;
     bool FCompleted = false, FClosing = false, FCancelled = false, FTransferEnded = false;
+    bool FDisconnected = false;
     bool FHistoryView = false;
 };

@@ -260,6 +260,7 @@ void TFrm_RecvFile::OnTransferDisconnected()
 {
     if (FCompleted)
         return;
+    FDisconnected = true;
     SetBusy(true);
     NotifyMessage(QStringLiteral("연결이 끊어졌습니다."), false);
     FMeter->StopAll();
@@ -309,9 +310,12 @@ void TFrm_RecvFile::HandleFileTransferThreadCompletion(int State)
     if (State != TFileTransferThread::stDone) {
         SaveHistory(FCancelled ? QStringLiteral("C") : QStringLiteral("F"), note);
         FMeter->StopSpeed();
-        // A cancel by the sender stays on screen with its text.
-        if (!FClosing && !FCancelled)
-            QTimer::singleShot(0, this, &QWidget::close);
+        // The window stays with what went wrong until the person closes it; a cancel by the
+        // sender shows its own text.
+        if (!FClosing && !FCancelled) {
+            SetBusy(true);
+            Fail(FailureText());
+        }
         return;
     }
     FCompleted = true;
@@ -347,6 +351,21 @@ void TFrm_RecvFile::HandleFileTransferThreadCompletion(int State)
     // A partial transfer stays open so that the person sees what is missing.
     if (Chb_FileFormClose->isChecked() && skipped.isEmpty())
         Tm_Close->start(FContext.CloseDelayMs);
+}
+
+QString TFrm_RecvFile::FailureText() const
+{
+    const TFileRecvTransferThread *thread = FController ? FController->RecvThread() : nullptr;
+    const QString reason = thread ? thread->WriteError() : QString();
+    QString text = !reason.isEmpty() ? QStringLiteral("[실패] 받은 파일을 저장하지 못했습니다. (%1)").arg(reason)
+                   : FDisconnected ? QStringLiteral("연결이 끊어졌습니다.")
+                                   : QStringLiteral("[실패] 파일 수신이 중단되었습니다.");
+    const TFileRecvTransferThread::TCutFile cut = thread ? thread->CutFile() : TFileRecvTransferThread::TCutFile();
+    if (!cut.Path.isEmpty())
+        text += QStringLiteral("\n받다 만 파일: %1 (%2 / %3) - 이어받기로 나머지를 받을 수 있습니다.")
+                    .arg(QFileInfo(cut.Path).fileName(), TCommonClass::SizeToText(cut.Present),
+                         TCommonClass::SizeToText(cut.Size));
+    return text;
 }
 
 QStringList TFrm_RecvFile::SkippedEntries() const

@@ -38,6 +38,8 @@ public:
     QStringList Boxes;
     qint64 FreeSpace = qint64(1) << 40;
     bool DiskReadable = true;
+    // The receive window asks the real file system, as the program does.
+    bool RealDiskSpace = false;
 
     TTransferWindowContext Context()
     {
@@ -52,7 +54,9 @@ public:
         c.Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) {
             return QMessageBox::Yes;
         };
-        c.DiskSpace = [this](const QString &, qint64 &total, qint64 &free) {
+        c.DiskSpace = [this](const QString &root, qint64 &total, qint64 &free) {
+            if (RealDiskSpace)
+                return TTransferWindowContext::WithDefaults(this).DiskSpace(root, total, free);
             total = qint64(1) << 41;
             free = FreeSpace;
             return DiskReadable;

@@ -43,6 +43,7 @@ TEST_P(RecvWindowSilentSender, IsGivenUpWithinTheLimitAndTheRowListsWhatArrived)
     PressSend(send);
     ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000)) << qPrintable(send->StatusText());
     QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+    recv->show();
     recv->Controller()->Thread()->SetTimeouts(PingMs, IdleMs, IdleMs);
     QString statusAtRow;
     lee.History.OnReceived = [&] {
@@ -58,8 +59,11 @@ TEST_P(RecvWindowSilentSender, IsGivenUpWithinTheLimitAndTheRowListsWhatArrived)
     EXPECT_EQ(row.State, QStringLiteral("F"));
     EXPECT_EQ(RowFileNames(row), c.Arrived);
     EXPECT_EQ(statusAtRow, QStringLiteral("연결이 끊어졌습니다."));
-    // A transfer that ended without completing closes its window.
-    EXPECT_TRUE(WaitUntil([&] { return !recv || !recv->isVisible(); }, 2000));
+    // The window stays with the text until the person closes it.
+    EXPECT_FALSE(WaitUntil([&] { return !recv || !recv->isVisible(); }, 300));
+    ASSERT_TRUE(recv);
+    EXPECT_EQ(recv->StatusText(), QStringLiteral("연결이 끊어졌습니다."));
+    EXPECT_TRUE(recv->StickyError());
     EXPECT_FALSE(QFileInfo::exists(dst() + QStringLiteral("/second.txt")));
 }
 
