@@ -1,19 +1,60 @@
 #include "platform/WholeFile.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
+
+QString errnoReason()
+{
+    return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("write failed");
+}
 
 QString osReason(const QFileDevice &file)
 {
     const QString reason = file.errorString();
     if (!reason.isEmpty() && reason != QLatin1String("Unknown error"))
         return reason;
-    return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("write failed");
+    return errnoReason();
+}
+
+// Whether what was written to fd is on the disk. A file system that cannot sync (EINVAL) has
+// nothing more to give, so that counts as done; any other failure (EIO: the disk refused the
+// pages) means the bytes may never arrive. QSaveFile syncs as well but drops the result.
+bool syncToDisk(int fd)
+{
+    errno = 0;
+    int result = 0;
+    do
+        result = ::fdatasync(fd);
+    while (result != 0 && errno == EINTR);
+    return result == 0 || errno == EINVAL;
+}
+
+// A folder this process may write to but not open (no read right) is not synced: the rename
+// stands, as without this step.
+bool syncFolderOf(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    errno = 0;
+    int result = 0;
+    do
+        result = ::fsync(fd);
+    while (result != 0 && errno == EINTR);
+    const int syncError = errno;
+    ::close(fd);
+    errno = syncError;
+    return result == 0 || syncError == EINVAL;
 }
 
 } // namespace
@@ -91,6 +132,8 @@ bool WholeFileWriter::commit()
         errno = 0;
         if (!FFile.flush() || FFile.error() != QFileDevice::NoError)
             fail(osReason(FFile));
+        else if (!syncToDisk(FFile.handle()))
+            fail(errnoReason());
     }
     if (failed() || !FFile.isOpen()) {
         if (!failed())
@@ -100,10 +143,16 @@ bool WholeFileWriter::commit()
     }
     FDone = true;
     errno = 0;
-    if (FFile.commit())
-        return true;
-    fail(osReason(FFile));
-    return false;
+    if (!FFile.commit()) {
+        fail(osReason(FFile));
+        return false;
+    }
+    // The rename itself reaches the disk only with its folder.
+    if (!syncFolderOf(FFile.fileName())) {
+        fail(errnoReason());
+        return false;
+    }
+    return true;
 }
 
 void WholeFileWriter::cancel()

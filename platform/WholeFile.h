@@ -1,8 +1,9 @@
 #pragma once
 // Replacing a kept file whole or not at all. QSaveFile alone renames its temporary file into
-// place even after a short write or a failed flush (a full disk, a file-size limit), so a good
-// file became a short one. Here every count and the flush are checked; on any shortfall the
-// temporary file is dropped, the old file stays byte for byte, and the caller is told why.
+// place even after a short write, a failed flush (a full disk, a file-size limit) or a failed
+// sync to the disk, so a good file became a short one, or one whose bytes never reached the disk.
+// Here every count, the flush and the sync are checked; on any shortfall the temporary file is
+// dropped, the old file stays byte for byte, and the caller is told why.
 
 #include <QByteArray>
 #include <QFileDevice>
@@ -30,8 +31,10 @@ public:
     // up; every later write and the commit then fail.
     bool write(const QByteArray &bytes);
     bool write(const char *data, qint64 size);
-    // Renames the temporary file into place only when every write and the flush succeeded;
-    // otherwise drops it and returns false, the old file untouched.
+    // Renames the temporary file into place only when every write, the flush and the sync to the
+    // disk succeeded; otherwise drops it and returns false, the old file untouched. The folder is
+    // synced after the rename; when that fails the new file is in place but may not outlast a
+    // crash, and commit() returns false with the reason as well, so the caller saves again.
     bool commit();
     // Gives the write up: the old file stays as it was.
     void cancel();
@@ -48,7 +51,7 @@ private:
 };
 
 // Writes bytes as the whole new content of path; false (with the reason in *error) leaves the
-// old file as it was.
+// old file as it was, but for a failed sync of the folder (see commit()).
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // The same for a picture, encoded in memory first in format ("BMP", "JPG", ...).

@@ -3,6 +3,7 @@
 // scripted server. Its remote-control gateway lets any user name log in, and with --remote-host
 // the remote-control host program logs in to it under the given real name.
 #include "core/SiteSettings.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/TerminateSignals.h"
 #include "platform/ThreadsAtExit.h"
 #include "testserver/FileServer.h"
@@ -185,6 +186,7 @@ std::unique_ptr<QCoreApplication> MakeApplication(int &argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    platform::ignoreFileSizeSignal();
     platform::finishRunningThreadsAtExit();
     const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
     QCoreApplication &app = *application;

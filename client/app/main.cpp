@@ -13,6 +13,7 @@
 #include "history/DmHistory.h"
 #include "platform/Audio.h"
 #include "platform/Camera.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/Programs.h"
 #include "platform/Registry.h"
 #include "platform/TerminateSignals.h"
@@ -62,6 +63,7 @@ std::future<SiteSettingsAhead> ReadSiteSettingsAhead()
 
 int main(int argc, char **argv)
 {
+    platform::ignoreFileSizeSignal();
     // First, while the process has no other thread: the check forks the child that asks the bus.
     platform::SessionBusCheck busCheck;
     platform::finishRunningThreadsAtExit();

@@ -4,6 +4,7 @@
 #include "core/SiteSettings.h"
 #include "notes/MemvoProgram.h"
 #include "platform/Audio.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/Programs.h"
 #include "platform/TerminateSignals.h"
 #include "platform/ThreadsAtExit.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char **argv)
 {
+    platform::ignoreFileSizeSignal();
     // First, while the process has no other thread: the check forks the child that asks the bus.
     platform::SessionBusCheck busCheck;
     platform::finishRunningThreadsAtExit();

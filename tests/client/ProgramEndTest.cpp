@@ -2,7 +2,7 @@
 // terminal's HUP end it at once through its shutdown, with its login form shown; and a session bus
 // that takes the connection and never answers, in whatever form of address, holds neither the
 // login form nor the end.
-#include "client/MainWindow.h"
+#include "MessengerAnswers.h"
 #include "fakes/ProgramProcess.h"
 #include "fakes/SessionBusForms.h"
 #include "platform/Programs.h"
@@ -20,26 +20,12 @@ struct EndCase
     Bus bus;
 };
 
-// The running program answers a later start's "/islogon" (0: nobody signed in). Its main window
-// takes commands only once it is made, the login form shown, and its event loop runs.
-bool Answers()
-{
-    const platform::ProgramWindowRef window =
-        platform::FindWindow(TFrm_Main_Orlin::ClassName, TFrm_Main_Orlin::MainCaption);
-    qintptr reply = -1;
-    return !window.isNull() &&
-           platform::SendCopyData(window, TFrm_Main_Orlin::CopyDataCommand,
-                                  TFrm_Main_Orlin::JoinCommandText({"Tavin Messenger", "/islogon", "kim"}), reply,
-                                  500) &&
-           reply == 0;
-}
-
 // Starts the program, waits for its login form and ends it with signal.
 void ShowsItsLoginFormAndEndsOn(ProgramProcess &orlin, int signal)
 {
     orlin.Start({});
     // A few seconds on an idle machine; the limit leaves room for a loaded one.
-    ASSERT_TRUE(WaitUntil([&] { return Answers() || !orlin.Running(); }, 60000)) << orlin.Output().constData();
+    ASSERT_TRUE(WaitUntil([&] { return MessengerAnswers() || !orlin.Running(); }, 60000)) << orlin.Output().constData();
     ASSERT_TRUE(orlin.Running()) << orlin.Output().constData();
 
     EXPECT_TRUE(orlin.EndsOn(signal, 20000)) << orlin.Output().constData();

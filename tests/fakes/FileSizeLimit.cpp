@@ -35,6 +35,15 @@ std::optional<bool> runUnderFileSizeLimit(qint64 limitBytes, const std::function
     });
 }
 
+bool setFileSizeLimitOf(pid_t pid, qint64 limitBytes)
+{
+    rlimit limit{};
+    if (::prlimit(pid, RLIMIT_FSIZE, nullptr, &limit) != 0)
+        return false;
+    limit.rlim_cur = limitBytes < 0 ? limit.rlim_max : rlim_t(limitBytes);
+    return ::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr) == 0;
+}
+
 ScopedFileSizeLimit::ScopedFileSizeLimit(qint64 limitBytes)
 {
     rlimit limit{};

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 
 // Runs body in a forked child and hands back its answer; nullopt when the child did not end
 // normally. The child ends with _exit: nothing of the parent's is torn down twice.
@@ -12,6 +13,10 @@ std::optional<bool> runInChild(const std::function<bool()> &body);
 
 // Runs body in a forked child under the limit.
 std::optional<bool> runUnderFileSizeLimit(qint64 limitBytes, const std::function<bool()> &body);
+
+// Sets the limit on another running process, as `prlimit --pid` does; a negative limit lifts it.
+// That process decides itself what SIGXFSZ does.
+bool setFileSizeLimitOf(pid_t pid, qint64 limitBytes);
 
 // The same limit on this whole process while it lives, for code that needs this process's
 // windows and event loop. Nothing else of the test may grow a file meanwhile.

@@ -1,5 +1,6 @@
 // A kept file is replaced whole or not at all: a real shortfall (a file-size limit, a folder
-// that refuses new files) is reported, and the old file stays byte for byte.
+// that refuses new files, a disk that cannot sync) is reported, and the old file stays byte for
+// byte.
 #include "platform/WholeFile.h"
 
 #include "fakes/FileSizeLimit.h"
@@ -114,6 +115,48 @@ TEST(WholeFile, AFolderThatRefusesNewFilesKeepsTheOldFile)
     EXPECT_TRUE(*reported);
     EXPECT_EQ(readAll(path), OldContent);
 }
+
+// A disk that takes the bytes but cannot sync them (EIO, from the refusing disk linked into this
+// program). A failed sync of the new file gives the write up before the rename; a failed sync of
+// the folder after it is reported too, since the rename may not outlast a crash.
+struct SyncFaultCase
+{
+    const char *name;
+    const char *refusing; // the variable that makes the disk refuse the folder's syncs
+    bool renamed;
+};
+
+void PrintTo(const SyncFaultCase &fault, std::ostream *out)
+{
+    *out << fault.name;
+}
+
+class WholeFileSyncFault : public ::testing::TestWithParam<SyncFaultCase>
+{
+protected:
+    void TearDown() override { qunsetenv(GetParam().refusing); }
+};
+
+TEST_P(WholeFileSyncFault, IsReportedWithTheOSReason)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.dat"));
+    ASSERT_TRUE(writeFile(path, OldContent));
+    qputenv(GetParam().refusing, QFile::encodeName(dir.path()));
+
+    QString error;
+    EXPECT_FALSE(platform::writeWholeFile(path, NewContent, &error)) << "a sync that failed was reported as success";
+    EXPECT_EQ(error, reasonOf(EIO));
+    EXPECT_EQ(readAll(path), GetParam().renamed ? NewContent : OldContent);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.dat")})
+        << "the temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Syncs, WholeFileSyncFault,
+                         ::testing::Values(SyncFaultCase{"OfTheNewFile", "ORLIN_FAILING_FILE_SYNC", false},
+                                           SyncFaultCase{"OfTheFolderAfterTheRename", "ORLIN_FAILING_FOLDER_SYNC",
+                                                         true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WholeFile, ReplacesWholeOnlyWhenCommitted)
 {

@@ -4,6 +4,7 @@
 // it logs in to the gateway under the real name, offers this desktop (the X11 display when there
 // is one, else a fixed picture), and logs out and ends on message 2028 from another program.
 #include "core/SiteSettings.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/ThreadsAtExit.h"
 #include "testserver/TestHostProgram.h"
 
@@ -13,6 +14,7 @@
 
 int main(int argc, char **argv)
 {
+    platform::ignoreFileSizeSignal();
     platform::finishRunningThreadsAtExit();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

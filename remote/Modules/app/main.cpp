@@ -4,6 +4,7 @@
 #include "core/ProgramApplication.h"
 #include "core/RegInfoSecretStore.h"
 #include "core/SiteSettings.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/Programs.h"
 #include "platform/TerminateSignals.h"
 #include "platform/ThreadsAtExit.h"
@@ -26,6 +27,7 @@ void FatalError(const char *className, const QString &message)
 
 int main(int argc, char **argv)
 {
+    platform::ignoreFileSizeSignal();
     // First, while the process has no other thread: the check forks the child that asks the bus.
     platform::SessionBusCheck busCheck;
     platform::finishRunningThreadsAtExit();
