@@ -99,9 +99,12 @@ inline QString DrawnFault(const QWidget &window, const QImage &drawn, const QWid
     const QPoint at = control->mapTo(&window, QPoint(0, 0));
     const_cast<QWidget *>(control)->render(&own, at, QRegion(visible.translated(-at)));
     const QImage window32 = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Inside its edges: at a scale such as 150 % a control's outer pixel lines are partly its own and
+    // partly its parent's, mixed differently alone and on the window.
     const QRect pixels =
         QRect(QPoint(qCeil(visible.left() * ratio), qCeil(visible.top() * ratio)),
-              QPoint(qFloor((visible.right() + 1) * ratio) - 1, qFloor((visible.bottom() + 1) * ratio) - 1)) &
+              QPoint(qFloor((visible.right() + 1) * ratio) - 1, qFloor((visible.bottom() + 1) * ratio) - 1))
+            .adjusted(2, 2, -2, -2) &
         own.rect();
     qint64 compared = 0, differing = 0;
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {

@@ -126,11 +126,11 @@ TEST_F(MessageBoxSmallScreen, DISABLED_PeriodRowIsWhole)
         QStyleOptionComboBox option;
         option.initFrom(edit);
         option.editable = true;
-        const QRect field =
-            edit->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, edit);
         const QRect arrow = edit->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, edit);
         EXPECT_GE(arrow.width(), 8) << "no room for the drop button";
-        EXPECT_FALSE(field.intersects(arrow));
+        // The style lets the field's edge and the button's frame share their pixel line.
+        EXPECT_LE(line->geometry().right(), arrow.left());
+        EXPECT_TRUE(edit->rect().contains(arrow));
     }
 }
 
