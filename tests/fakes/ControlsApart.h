@@ -84,7 +84,14 @@ inline std::vector<const QWidget *> Controls(const QWidget &window)
     return controls;
 }
 
-// Whether drawn, the window's picture, shows control where it is visible on the window: the
+// What window draws, as it is on the screen.
+inline QImage Picture(const QWidget &window)
+{
+    // Grabbing paints the window afresh and leaves it as it was.
+    return const_cast<QWidget &>(window).grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Whether drawn, the window's Picture, shows control where it is visible on the window: the
 // control drawn alone at the same place (so that scaled drawing falls on the same pixels) equals
 // the window's picture on the pixels the control paints itself. Empty when it does, else what
 // is wrong.
@@ -98,7 +105,6 @@ inline QString DrawnFault(const QWidget &window, const QImage &drawn, const QWid
     own.fill(Qt::transparent);
     const QPoint at = control->mapTo(&window, QPoint(0, 0));
     const_cast<QWidget *>(control)->render(&own, at, QRegion(visible.translated(-at)));
-    const QImage window32 = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // Inside its edges: at a scale such as 150 % a control's outer pixel lines are partly its own and
     // partly its parent's, mixed differently alone and on the window.
     const QRect pixels =
@@ -109,7 +115,7 @@ inline QString DrawnFault(const QWidget &window, const QImage &drawn, const QWid
     qint64 compared = 0, differing = 0;
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
         const auto *mine = reinterpret_cast<const QRgb *>(own.constScanLine(y));
-        const auto *shown = reinterpret_cast<const QRgb *>(window32.constScanLine(y));
+        const auto *shown = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
         for (int x = pixels.left(); x <= pixels.right(); ++x) {
             if (qAlpha(mine[x]) != 255)
                 continue; // the parent's background shows through there
@@ -142,8 +148,7 @@ inline ::testing::AssertionResult Check(const QWidget &window)
         for (size_t j = i + 1; j < shown.size(); ++j)
             if (shown[i].Visible.intersects(shown[j].Visible))
                 faults << Name(shown[i].Control) + QStringLiteral(" lies over ") + Name(shown[j].Control);
-    // Grabbing paints the window afresh and leaves it as it was.
-    const QImage drawn = const_cast<QWidget &>(window).grab().toImage();
+    const QImage drawn = Picture(window);
     for (const Shown &s : shown)
         if (const QString fault = DrawnFault(window, drawn, s.Control, s.Visible); !fault.isEmpty())
             faults << fault;
@@ -162,36 +167,49 @@ inline ::testing::AssertionResult ReachedByScrolling(QWidget &window)
     for (QScrollArea *area : window.findChildren<QScrollArea *>()) {
         if (!area->widget() || !area->isVisibleTo(&window) || area->window() != &window)
             continue;
+        QImage drawn; // of the current scroll position, once taken
         for (const QWidget *w : Controls(window)) {
             if (!area->widget()->isAncestorOf(w))
                 continue;
-            // The whole control, as the scroll bars bring it: ensureWidgetVisible would bring only
-            // an edit's cursor or a list's current row.
-            const QRect inContent(w->mapTo(area->widget(), QPoint(0, 0)), w->size());
-            area->ensureVisible(inContent.right() + 1, inContent.bottom() + 1, 0, 0);
-            area->ensureVisible(inContent.left(), inContent.top(), 0, 0);
-            QApplication::processEvents();
-            ++scrolled;
-            const QRect whole(w->mapTo(&window, QPoint(0, 0)), w->size());
             const QRect view(area->viewport()->mapTo(&window, QPoint(0, 0)), area->viewport()->size());
-            const QRect visible = VisibleRect(window, w);
             // As much of it as the view can hold at once.
-            if (visible.width() < std::min(whole.width(), view.width()) ||
-                visible.height() < std::min(whole.height(), view.height()))
-                faults << Name(w) + QStringLiteral(" is not brought into view (%1 of %2x%3 shown in a view of %4x%5)")
-                                        .arg(QStringLiteral("%1x%2").arg(visible.width()).arg(visible.height()))
-                                        .arg(whole.width())
-                                        .arg(whole.height())
-                                        .arg(view.width())
-                                        .arg(view.height());
-            else if (const QString fault = DrawnFault(window, window.grab().toImage(), w, visible); !fault.isEmpty())
+            const auto inView = [&] {
+                const QRect visible = VisibleRect(window, w);
+                return visible.width() >= std::min(w->width(), view.width()) &&
+                       visible.height() >= std::min(w->height(), view.height());
+            };
+            if (!inView()) {
+                // The whole control, as the scroll bars bring it: ensureWidgetVisible would bring
+                // only an edit's cursor or a list's current row.
+                const QRect inContent(w->mapTo(area->widget(), QPoint(0, 0)), w->size());
+                area->ensureVisible(inContent.right() + 1, inContent.bottom() + 1, 0, 0);
+                area->ensureVisible(inContent.left(), inContent.top(), 0, 0);
+                QApplication::processEvents();
+                drawn = QImage();
+                ++scrolled;
+            }
+            const QRect visible = VisibleRect(window, w);
+            if (!inView()) {
+                faults << Name(w) +
+                              QStringLiteral(" is not brought into view (%1x%2 of %3x%4 shown in a view of %5x%6)")
+                                  .arg(visible.width())
+                                  .arg(visible.height())
+                                  .arg(w->width())
+                                  .arg(w->height())
+                                  .arg(view.width())
+                                  .arg(view.height());
+                continue;
+            }
+            if (drawn.isNull())
+                drawn = Picture(window);
+            if (const QString fault = DrawnFault(window, drawn, w, visible); !fault.isEmpty())
                 faults << fault;
         }
         area->horizontalScrollBar()->setValue(0);
         area->verticalScrollBar()->setValue(0);
     }
     if (faults.isEmpty())
-        return ::testing::AssertionSuccess() << scrolled << " controls scrolled to";
+        return ::testing::AssertionSuccess() << "scrolled " << scrolled << " times";
     return ::testing::AssertionFailure() << Name(&window).toStdString() << " " << window.width() << "x"
                                          << window.height() << ": " << faults.join(QStringLiteral("; ")).toStdString();
 }
