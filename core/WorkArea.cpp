@@ -53,8 +53,10 @@ private:
     }
 };
 
-// Moves what window's layout holds into a scroll area in its place, once; the frame's own
-// pieces and panels placed by hand stay where they are, above it.
+// Moves what window's layout holds into a scroll area in its place, once. The area takes the
+// place of the lowest of those widgets among the window's children, so that whatever lay under
+// them (a skinned frame's background pieces) stays under it and whatever lay over them (the
+// frame's caption and buttons, panels placed by hand) stays over it.
 void ScrollContent(QWidget &window)
 {
     QLayout *own = window.layout();
@@ -62,6 +64,8 @@ void ScrollContent(QWidget &window)
         return;
     const QPointer<QWidget> focus = window.focusWidget();
     const QMargins margins = own->contentsMargins();
+    // Lowest first.
+    const QList<QWidget *> stacked = window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("WorkAreaContent"));
     // Takes the layout from the window, and the widgets it lays out with it.
@@ -78,7 +82,13 @@ void ScrollContent(QWidget &window)
     auto *outer = new QVBoxLayout(&window);
     outer->setContentsMargins(margins);
     outer->addWidget(area);
-    area->lower();
+    const auto moved =
+        std::find_if(stacked.begin(), stacked.end(), [&](QWidget *w) { return w->parentWidget() != &window; });
+    const auto above = std::find_if(moved, stacked.end(), [&](QWidget *w) { return w->parentWidget() == &window; });
+    if (moved == stacked.end())
+        area->lower();
+    else if (above != stacked.end())
+        area->stackUnder(*above);
     area->show();
     if (focus)
         focus->setFocus();

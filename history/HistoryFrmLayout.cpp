@@ -7,8 +7,10 @@
 #include "history/uHistoryFrm.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -95,6 +97,45 @@ void FitDateEdit(QDateEdit *edit)
     const QRect field = edit->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, edit);
     edit->setMinimumWidth(text + LineEditRoom + option.rect.width() - field.width());
 }
+
+// Lays the period row and the search row side by side while the panel holds both at their
+// least widths, and the search row under the period row once it does not: with a larger font the
+// two no longer fit beside the storage tree at the box's least width, and squeezed into one line
+// their controls would lie over each other.
+class RowsSideBySide : public QObject
+{
+public:
+    RowsSideBySide(QWidget *panel, QBoxLayout *rows)
+        : QObject(panel)
+        , FRows(rows)
+    {
+        panel->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+            Arrange(static_cast<QWidget *>(watched)->width());
+        return false;
+    }
+
+private:
+    void Arrange(int width)
+    {
+        const QMargins margins = FRows->contentsMargins();
+        int needed = margins.left() + margins.right() + FRows->spacing() * (FRows->count() - 1);
+        for (int i = 0; i < FRows->count(); ++i)
+            needed += FRows->itemAt(i)->minimumSize().width();
+        const bool beside = width >= needed;
+        const auto direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (FRows->direction() == direction)
+            return;
+        FRows->setDirection(direction);
+        // Side by side the period row takes the room left over; one under the other, no height.
+        FRows->setStretch(0, beside ? 1 : 0);
+    }
+
+    QBoxLayout *FRows;
+};
 
 } // namespace
 
@@ -332,9 +373,11 @@ QTreeView *TFrm_History::MakeList(const QString &name, QWidget *page)
 void TFrm_History::BuildRows(QWidget *parent)
 {
     auto *rows = Named(new QWidget(parent), "Pnl_Search");
-    auto *layout = new QHBoxLayout(rows);
+    auto *layout = new QBoxLayout(QBoxLayout::LeftToRight, rows);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(4);
+    auto *period = new QHBoxLayout;
+    period->setSpacing(4);
     Lbl_Search = Named(new QLabel(QStringLiteral("기간 검색"), rows), "Lbl_Search");
     DateTimePicker_Start = Named(new QDateEdit(rows), "DateTimePicker_Start");
     DateTimePicker_Start->setCalendarPopup(true);
@@ -352,8 +395,11 @@ void TFrm_History::BuildRows(QWidget *parent)
         new FontFollower(edit, [edit] { FitDateEdit(edit); });
     for (QWidget *w : std::initializer_list<QWidget *>{Lbl_Search, DateTimePicker_Start, Lbl_Start, DateTimePicker_End,
                                                        MImg_PeriodSearch})
-        layout->addWidget(w);
-    layout->addStretch(1);
+        period->addWidget(w);
+    period->addStretch(1);
+    layout->addLayout(period, 1);
+    auto *search = new QHBoxLayout;
+    search->setSpacing(4);
     Cbx_SearchMenu = Named(new QComboBox(rows), "Cbx_SearchMenu");
     Cbx_SearchMenu->setMinimumWidth(90);
     Edit_search = Named(new QLineEdit(rows), "Edit_search");
@@ -364,9 +410,11 @@ void TFrm_History::BuildRows(QWidget *parent)
     MImg_Search->SetPicture(HistoryPictures::ButtonStrip(QStringLiteral("BMP_BTN_SEARCH")));
     MImg_Search->SetMouseEffect(true);
     MImg_Search->setFixedSize(MImg_Search->size());
-    layout->addWidget(Cbx_SearchMenu);
-    layout->addWidget(Edit_search);
-    layout->addWidget(MImg_Search);
+    search->addWidget(Cbx_SearchMenu);
+    search->addWidget(Edit_search);
+    search->addWidget(MImg_Search);
+    layout->addLayout(search);
+    new RowsSideBySide(rows, layout);
     connect(MImg_Search, &TMButtonImage::clicked, this, &TFrm_History::MImg_SearchClick);
     connect(MImg_PeriodSearch, &TMButtonImage::clicked, this, &TFrm_History::MImg_SearchClick);
     parent->layout()->addWidget(rows);
