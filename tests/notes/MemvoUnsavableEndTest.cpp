@@ -137,7 +137,6 @@ TEST_P(MemvoUnsavableEnd, EndsAtOnceAndTellsAtTheNextStart)
 
     QElapsedTimer ending;
     ending.start();
-    std::unique_ptr<ProgramProcess> later;
     switch (c.end) {
     case TEnd::Term:
     case TEnd::Int:
@@ -146,13 +145,19 @@ TEST_P(MemvoUnsavableEnd, EndsAtOnceAndTellsAtTheNextStart)
         break;
     case TEnd::Stop:
     case TEnd::Lock:
-        // The plug-in starts the program once more with the command; that start hands it over.
-        later = std::make_unique<ProgramProcess>(QStringLiteral("Memvo"));
-        later->env = notes.env;
-        later->Start(PlugInWords(c.end == TEnd::Stop ? "/stop" : "/lock"));
+        // What the plug-in's later start of the program hands over: its path and the command.
+        // The answer may not come back: the program ends while it gives it.
+        {
+            qintptr answer = 0;
+            platform::SendCopyData(
+                platform::FindWindow(QLatin1String(TFrm_Orlin_Memvo::ClassName), TFrm_Orlin_Memvo::MainCaption),
+                TFrm_Orlin_Memvo::CopyDataCommand,
+                CommandText(QStringList{notes.path} + PlugInWords(c.end == TEnd::Stop ? "/stop" : "/lock")), answer);
+        }
         break;
     }
-    const bool ended = WaitUntil([&] { return !notes.Running(); }, 3000);
+    // Ended within a few seconds (its own end, then the sanitizers' checks at exit), not waiting.
+    const bool ended = WaitUntil([&] { return !notes.Running(); }, 5000);
     const qint64 took = ending.elapsed();
     if (!ended) {
         notes.process.kill();

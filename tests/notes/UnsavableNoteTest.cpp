@@ -249,6 +249,8 @@ TEST_F(FailingStore, ATextItsFileTookIsToldAsKeptWhenOnlyTheRowFails)
     Start();
     TFrm_NewNote *note = StoredNote(QStringLiteral("first"));
     const QString code = note->Code();
+    // The row and the file are there before the limit.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1 && QFile::exists(NoteFile(code)) && !note->SavePending(); }));
     notices.clear();
     limit = std::make_unique<ScopedFileSizeLimit>(RowOnlyLimit);
     ASSERT_TRUE(limit->isActive());
