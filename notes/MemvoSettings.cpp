@@ -95,6 +95,30 @@ void TMemvoSettings::WriteTransparency(const QString &key, int level)
           [&](platform::Registry &reg) { reg.writeInteger(QStringLiteral("TransparentValue2"), level); });
 }
 
+void TMemvoSettings::AddUnsavedAtEnd(const QString &key, const QString &text)
+{
+    onKey(key, "AddUnsavedAtEnd", [&](platform::Registry &reg) {
+        const QString name = QStringLiteral("UnsavedAtEnd");
+        // Ends without a start between them (the messenger locked twice) each keep theirs.
+        const QString before = reg.valueType(name) == platform::RegValueType::String ? reg.readString(name) : QString();
+        reg.writeString(name, before.isEmpty() ? text : before + QStringLiteral("\r\n\r\n") + text);
+    });
+}
+
+QString TMemvoSettings::TakeUnsavedAtEnd(const QString &key)
+{
+    QString text;
+    onKey(key, "TakeUnsavedAtEnd", [&](platform::Registry &reg) {
+        const QString name = QStringLiteral("UnsavedAtEnd");
+        if (!reg.valueExists(name))
+            return;
+        if (reg.valueType(name) == platform::RegValueType::String)
+            text = reg.readString(name);
+        reg.deleteValue(name);
+    });
+    return text;
+}
+
 bool TMemvoSettings::IsAutorun(const QString &key)
 {
     if (key.isEmpty())

@@ -20,6 +20,10 @@ struct TMemvoSettings
     // Every value the options dialog sets.
     void Write(const QString &key, const TMemvoContext &context) const;
     static void WriteTransparency(const QString &key, int level);
+    // What the last end could not save, told at the next start: "UnsavedAtEnd" gets text added;
+    // Take hands back what is there and removes it (empty when nothing is).
+    static void AddUnsavedAtEnd(const QString &key, const QString &text);
+    static QString TakeUnsavedAtEnd(const QString &key);
     // The messenger starts the plug-in at logon while both "Autorun" and "Name" exist.
     static bool IsAutorun(const QString &key);
     // On: "Autorun" as an empty text and "Name"; off: "Autorun" alone is removed.

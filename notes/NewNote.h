@@ -117,7 +117,10 @@ public:
     static void DeleteAllNoteWindows();
     // Every note's pending saves and a last try of the failed ones; the program's exits call it.
     static void FlushAllPendingSaves();
-    // The message naming the notes whose text could not be saved, empty when there are none.
+    // Logs each note that still owes a save, and where its text is kept (row, file or nowhere).
+    static void LogUnsavedNotes();
+    // The message, for the next start, naming the notes whose text could not be saved; empty when
+    // there are none.
     static QString UnsavedNotesText();
     // Opens the listed notes in order: an open one is brought to the front and the rest still open.
     static void OpenNotes(TMemvoContext &context, const QStringList &codes);
@@ -149,9 +152,12 @@ private:
     void OnContentsChanged();
     void OnAutoSaveContents();
     void OnAutoSaveFormRect();
-    enum class TSaveOutcome { Saved, KeptInRow, NotSaved };
+    // KeptInRow: the file failed, the row keeps the text; KeptInFile: the row failed, the file of a
+    // stored note holds the text (it is read back from there); NotSaved: kept nowhere.
+    enum class TSaveOutcome { Saved, KeptInRow, KeptInFile, NotSaved };
     void SaveDone(TSaveOutcome outcome, bool full, const QString &reason);
     void TellSaveFailure(const QString &text);
+    static QString SaveFailureText(TSaveOutcome outcome, const QString &title, const QString &reason);
     void OnShakeTick();
     void FireAlarm();
     void ShowLastModify();
@@ -171,6 +177,8 @@ private:
     bool FDeleted = false;
     bool FDeleteRequested = false;
     bool FDamaged = false;
+    // The store holds a row of this note (loaded from it, or written by a full save).
+    bool FRowExists = false;
     TNoteInfo FNoteInfo;
     QString FLastText;
     int FTransparencyLevel = 0;
@@ -222,6 +230,8 @@ private:
     enum class TPendingSave { None, State, Full };
     TPendingSave FPendingSave = TPendingSave::None;
     bool FTextUnsaved = false;
+    // How the last full save that failed ended.
+    TSaveOutcome FLastFailure = TSaveOutcome::Saved;
     QString FSaveFailure;
     // The failures told since the last save that succeeded, by kind and reason.
     QSet<QString> FToldFailures;

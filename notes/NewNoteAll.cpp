@@ -1,4 +1,5 @@
 // What the program and the dialogs do with all notes at once, and finding a note by its code.
+#include "core/LogThread.h"
 #include "notes/CommonClassLite.h"
 #include "notes/NewNote.h"
 
@@ -211,6 +212,32 @@ void TFrm_NewNote::ReportDamaged(const TMemvoContext &context, const QList<TFrm_
     box.exec();
 }
 
+void TFrm_NewNote::LogUnsavedNotes()
+{
+    for (const TFrm_NewNote *note : NoteWindows()) {
+        if (!note->SavePending())
+            continue;
+        QString kept;
+        switch (note->FLastFailure) {
+        case TSaveOutcome::KeptInRow:
+            kept = QStringLiteral("its text is kept in the database row and written to its file at the next start");
+            break;
+        case TSaveOutcome::KeptInFile:
+            kept = QStringLiteral("its text is kept in its file; the row keeps the older state");
+            break;
+        case TSaveOutcome::NotSaved:
+            kept = QStringLiteral("the text typed since its last save is kept nowhere");
+            break;
+        case TSaveOutcome::Saved:
+            kept = QStringLiteral("its window state is not saved");
+            break;
+        }
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_NewNote.LogUnsavedNotes > note %1 not saved (%2): %3")
+                            .arg(note->Code(), note->SaveFailure(), kept));
+    }
+}
+
 QString TFrm_NewNote::UnsavedNotesText()
 {
     QStringList lines, reasons;
@@ -223,8 +250,8 @@ QString TFrm_NewNote::UnsavedNotesText()
     }
     if (lines.isEmpty())
         return {};
-    return QString::fromUtf8("다음 메모를 저장하지 못했습니다. 마지막으로 저장된 뒤에 입력한 내용은 다음 실행 때 "
-                             "보이지 않습니다.\r\n\r\n") +
+    return QString::fromUtf8("메모장이 지난번 끝날 때 다음 메모를 저장하지 못했습니다. 마지막으로 저장된 뒤에 입력한 "
+                             "내용은 남아 있지 않습니다.\r\n\r\n") +
            lines.join(QStringLiteral("\r\n")) + QString::fromUtf8("\r\n\r\n이유: ") +
            reasons.join(QStringLiteral(", "));
 }

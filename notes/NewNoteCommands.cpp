@@ -1,12 +1,14 @@
 // A note's commands: its menus, showing and hiding, the alarm, printing, text files and sending
 // the text to the messenger.
 #include "core/Cp949.h"
+#include "core/LogThread.h"
 #include "core/RichEdit.h"
 #include "core/uMyDialogs.h"
 #include "core/uType.h"
 #include "notes/CommonClassLite.h"
 #include "notes/NewNote.h"
 #include "platform/Audio.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -283,9 +285,14 @@ void TFrm_NewNote::SaveTextFile()
     }
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(Cp949::fromUnicode(MREdt_Contents->PlainText()));
+    // Written whole or not at all: a full disk must not leave the chosen file cut short.
+    const bool existed = QFileInfo::exists(path);
+    QString reason;
+    if (platform::writeWholeFile(path, Cp949::fromUnicode(MREdt_Contents->PlainText()), &reason))
+        return;
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_NewNote.SaveTextFile > %1: %2").arg(path, reason));
+    ShowInfo(QString::fromUtf8("텍스트 파일을 저장하지 못했습니다.\r\n파일: %1\r\n이유: %2").arg(path, reason) +
+             (existed ? QString::fromUtf8("\r\n\r\n원래 있던 파일은 바뀌지 않았습니다.") : QString()));
 }
 
 TFrm_NewNote *TFrm_NewNote::SaveAsNewNote()

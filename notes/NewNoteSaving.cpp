@@ -14,7 +14,7 @@ namespace memvo {
 void TFrm_NewNote::LoadNote()
 {
     if (FContext.Store)
-        FContext.Store->LoadNote(FContext.UserId, FCode, FNoteInfo);
+        FRowExists = FContext.Store->LoadNote(FContext.UserId, FCode, FNoteInfo);
     // The row's copy of the text is the window's only while it is taken now.
     const QByteArray pending = std::exchange(FNoteInfo.PendingRichText, {});
     const QByteArray olderFile = std::exchange(FNoteInfo.PendingFileDigest, {});
@@ -104,8 +104,13 @@ void TFrm_NewNote::SaveNote(bool stateOnly)
     FNoteInfo.PendingFileDigest.clear();
     if (result == TDm_History::Inserted && FContext.RefreshManager)
         FContext.RefreshManager();
+    if (result != TDm_History::Failed)
+        FRowExists = true;
+    // A stored note is read back from its file, so a text the file took is kept even when the
+    // row (its title, state and the manager's summary) could not follow.
     if (result == TDm_History::Failed)
-        SaveDone(TSaveOutcome::NotSaved, true, reason);
+        SaveDone(fileWritten && FContext.Paths && FRowExists ? TSaveOutcome::KeptInFile : TSaveOutcome::NotSaved, true,
+                 reason);
     else
         SaveDone(fileWritten ? TSaveOutcome::Saved : TSaveOutcome::KeptInRow, true, fileReason);
 }
@@ -118,6 +123,7 @@ void TFrm_NewNote::SaveDone(TSaveOutcome outcome, bool full, const QString &reas
         FTextUnsaved = false;
         FSaveFailure.clear();
         FToldFailures.clear();
+        FLastFailure = TSaveOutcome::Saved;
         Tm_RetrySave->stop();
         if (full)
             ShowLastModify();
@@ -126,25 +132,37 @@ void TFrm_NewNote::SaveDone(TSaveOutcome outcome, bool full, const QString &reas
     if (full) {
         FPendingSave = TPendingSave::Full;
         FTextUnsaved = outcome == TSaveOutcome::NotSaved;
+        FLastFailure = outcome;
     } else if (FPendingSave == TPendingSave::None) {
         FPendingSave = TPendingSave::State;
     }
     FSaveFailure = reason;
     Tm_RetrySave->start();
     ShowLastModify();
-    const bool rowKept = outcome == TSaveOutcome::KeptInRow;
-    const QString kind = (rowKept ? QStringLiteral("file|") : QStringLiteral("row|")) + reason;
+    const QString kind = QString::number(int(outcome)) + QLatin1Char('|') + reason;
     if (FToldFailures.contains(kind))
         return;
     FToldFailures.insert(kind);
-    TellSaveFailure(rowKept ? QString::fromUtf8("메모 \"%1\"의 파일을 저장하지 못했습니다.\r\n이유: %2\r\n\r\n"
-                                                "내용은 메모 데이터베이스에 보관했으며, 파일을 쓸 수 있게 되면 "
-                                                "다시 저장합니다.")
-                                  .arg(FNoteInfo.Title, reason)
-                            : QString::fromUtf8("메모 \"%1\"을(를) 저장하지 못했습니다.\r\n이유: %2\r\n\r\n"
-                                                "입력한 내용은 메모 창에 그대로 있으며, 저장할 수 있게 되면 "
-                                                "다시 저장합니다.")
-                                  .arg(FNoteInfo.Title, reason));
+    TellSaveFailure(SaveFailureText(outcome, FNoteInfo.Title, reason));
+}
+
+QString TFrm_NewNote::SaveFailureText(TSaveOutcome outcome, const QString &title, const QString &reason)
+{
+    switch (outcome) {
+    case TSaveOutcome::KeptInRow:
+        return QString::fromUtf8("메모 \"%1\"의 파일을 저장하지 못했습니다.\r\n이유: %2\r\n\r\n"
+                                 "내용은 메모 데이터베이스에 보관했으며, 파일을 쓸 수 있게 되면 다시 저장합니다.")
+            .arg(title, reason);
+    case TSaveOutcome::KeptInFile:
+        return QString::fromUtf8("메모 \"%1\"의 정보를 메모 데이터베이스에 기록하지 못했습니다.\r\n이유: %2\r\n\r\n"
+                                 "내용은 메모 파일에 저장했으므로 다음 실행 때에도 그대로 보입니다. 데이터베이스에 "
+                                 "쓸 수 있게 되면 다시 저장합니다.")
+            .arg(title, reason);
+    default:
+        return QString::fromUtf8("메모 \"%1\"을(를) 저장하지 못했습니다.\r\n이유: %2\r\n\r\n"
+                                 "입력한 내용은 메모 창에 그대로 있으며, 저장할 수 있게 되면 다시 저장합니다.")
+            .arg(title, reason);
+    }
 }
 
 // Told without waiting for the person: a save runs from timers and keystrokes.

@@ -473,6 +473,20 @@ void TFrm_Orlin_Memvo::ShowInfo(const QString &text)
     box.exec();
 }
 
+void TFrm_Orlin_Memvo::TellWithoutWait(const QString &text)
+{
+    const QString title = QString::fromUtf8("메모장");
+    if (FEnv.ShowInfo) {
+        FEnv.ShowInfo(title, text);
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 bool TFrm_Orlin_Memvo::AskYesNo(const QString &text)
 {
     const QString title = QString::fromUtf8("메모장");

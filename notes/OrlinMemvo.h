@@ -120,6 +120,8 @@ public:
     QMenu *TrayMenu() const { return Pmu_TrayIcon; }
 
     void ShowInfo(const QString &text);
+    // An information box that nothing waits on: it stays until the person closes it.
+    void TellWithoutWait(const QString &text);
     bool AskYesNo(const QString &text);
     void RunDialog(QWidget *dialog);
 

@@ -2,6 +2,7 @@
 #include "core/LogThread.h"
 #include "core/Rtf.h"
 #include "notes/CommonClassLite.h"
+#include "notes/MemvoSettings.h"
 #include "notes/NewNote.h"
 #include "notes/OrlinMemvo.h"
 
@@ -167,6 +168,9 @@ void TFrm_Orlin_Memvo::Tm_IsRunMainTimer()
 void TFrm_Orlin_Memvo::Tm_StartTimer()
 {
     Tm_Start->stop();
+    const QString unsaved = TMemvoSettings::TakeUnsavedAtEnd(SettingsKey());
+    if (!unsaved.isEmpty())
+        TellWithoutWait(unsaved);
     RefreshList();
     Tm_AlarmCheck->start();
 }
@@ -187,10 +191,13 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
         if (timer)
             timer->stop();
     TFrm_NewNote::FlushAllPendingSaves();
-    // What even the last try could not save is named before the notes go.
+    // The end never waits for the person: signals, the plug-in's /stop and /lock and the
+    // messenger's end ask for it with nobody there to answer a box. What even the last try could
+    // not save is logged, and a text kept nowhere is told at the next start.
+    TFrm_NewNote::LogUnsavedNotes();
     const QString unsaved = TFrm_NewNote::UnsavedNotesText();
     if (!unsaved.isEmpty())
-        ShowInfo(unsaved);
+        TMemvoSettings::AddUnsavedAtEnd(SettingsKey(), unsaved);
     if (FTrayIcon)
         FTrayIcon->hide();
     hide();

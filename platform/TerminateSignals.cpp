@@ -16,9 +16,16 @@ int g_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_requested = 0;
 std::function<void()> g_action; // main thread only
 
-void onSignal(int)
+void onSignal(int signal)
 {
     const int saved = errno;
+    // A second request means the first one's end is stuck (or too slow for the person): the
+    // process ends now. Only async-signal-safe calls here: a fixed line to stderr, then _exit.
+    if (g_requested) {
+        static const char line[] = "second terminate request: ending at once\n";
+        [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, line, sizeof line - 1);
+        ::_exit(128 + signal);
+    }
     g_requested = 1;
     const char byte = 1;
     // A full pipe already holds a request that is still to be read.

@@ -2,7 +2,9 @@
 // The requests of the desktop and the terminal to end a program (SIGTERM at the end of the
 // session, SIGINT from Ctrl-C, SIGHUP when the terminal goes) end it through its own shutdown,
 // as its exit command does. The handler only writes a byte to a pipe; the main thread reads it
-// and runs the program's end action. Every program of the suite installs this once.
+// and runs the program's end action. A second request ends the process at once (exit status
+// 128 + the signal), whatever the first one's end is still doing: nothing it could not save is
+// worth a program that no longer ends. Every program of the suite installs this once.
 
 #include <functional>
 

@@ -1,23 +1,32 @@
 // The note program as the desktop ends it: running beside the signed-in messenger with its manager
 // shown, one TERM, INT or HUP ends it through its own end (the notes saved), not by the signal's
-// kill; a session bus that never answers, in whatever form of address, holds neither.
+// kill; a session bus that never answers, in whatever form of address, holds neither. When its
+// end is stuck, a second signal ends it at once.
 #include "core/SiteSettings.h"
 #include "fakes/ProgramProcess.h"
 #include "fakes/SessionBusForms.h"
 #include "platform/Programs.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
+
+QString SiteIdentification()
+{
+    return QString::fromUtf8(
+        SiteSettings::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/orlin.conf"))
+            .identificationText());
+}
 
 // Starts the program beside the messenger, signed in as its user, waits until it asked the
 // messenger from its event loop and ends it with signal.
 void RunsBesideTheMessengerAndEndsOn(ProgramProcess &notes, int signal)
 {
     // The plug-in's identification text is the site's.
-    const QString ident =
-        QString::fromUtf8(SiteSettings::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/orlin.conf"))
-                              .identificationText());
+    const QString ident = SiteIdentification();
     platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
     // The program asks the messenger at its start and then every second from its event loop.
     platform::ProgramWindow messenger(QStringLiteral("TFrm_Main_Orlin"), QString::fromUtf8("Tavin군 메신저"), nullptr);
@@ -34,6 +43,67 @@ void RunsBesideTheMessengerAndEndsOn(ProgramProcess &notes, int signal)
     ASSERT_TRUE(asking) << "signal " << signal << ": " << notes.Output().constData();
     EXPECT_TRUE(ended) << "signal " << signal << ": " << notes.Output().constData();
     EXPECT_EQ(notes.ExitCode(), 0);
+}
+
+// A messenger that answers "/islogon" with 2 on a thread of its own until it hangs: from then on
+// each question is held, unanswered, until the messenger is released.
+class HangingMessenger : public QThread
+{
+public:
+    std::atomic<int> asked{0};
+    std::atomic<bool> hanging{false}, released{false}, listening{false};
+
+    ~HangingMessenger() override
+    {
+        released = true;
+        quit();
+        wait();
+    }
+
+protected:
+    void run() override
+    {
+        platform::ProgramWindow window(QStringLiteral("TFrm_Main_Orlin"), QString::fromUtf8("Tavin군 메신저"), nullptr);
+        window.setCopyDataHandler([this](quint32, const QByteArray &) {
+            ++asked;
+            while (hanging && !released)
+                QThread::msleep(10);
+            return qintptr(2);
+        });
+        listening = window.isListening();
+        exec();
+    }
+};
+
+TEST(MemvoEnd, ASecondSignalEndsTheProgramAtOnceWhileItsFirstEndIsStuck)
+{
+    ProgramProcess notes(QStringLiteral("Memvo"));
+    platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
+    HangingMessenger messenger;
+    messenger.start();
+    ASSERT_TRUE(WaitUntil([&] { return messenger.listening.load(); }, 10000));
+    notes.Start({QStringLiteral("/run"), SiteIdentification(), QStringLiteral("4"), QString::fromUtf8("메모장"),
+                 QStringLiteral("org.kim"), QString::fromUtf8("김철수"), QStringLiteral("Show")});
+    ASSERT_TRUE(WaitUntil([&] { return messenger.asked >= 2 || !notes.Running(); }, 60000))
+        << notes.Output().constData();
+    ASSERT_TRUE(notes.Running()) << notes.Output().constData();
+    // The program's main thread now waits on its question to the messenger (up to 10 s): the
+    // first TERM's end cannot run meanwhile.
+    messenger.hanging = true;
+    const int asked = messenger.asked;
+    ASSERT_TRUE(WaitUntil([&] { return messenger.asked > asked; }, 5000));
+    ::kill(pid_t(notes.process.processId()), SIGTERM);
+    Serve(300);
+    ASSERT_TRUE(notes.Running()) << "the first end was not stuck: " << notes.Output().constData();
+    QElapsedTimer second;
+    second.start();
+    const bool ended = notes.EndsOn(SIGTERM, 5000);
+    const qint64 took = second.elapsed();
+    messenger.released = true;
+    platform::setProgramsFolder(QString());
+    EXPECT_TRUE(ended) << notes.Output().constData();
+    EXPECT_LT(took, 1000) << notes.Output().constData();
+    EXPECT_EQ(notes.ExitCode(), 128 + SIGTERM);
 }
 
 TEST(MemvoEnd, EachTerminateSignalEndsTheProgramThroughItsEnd)

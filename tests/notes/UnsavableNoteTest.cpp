@@ -1,16 +1,17 @@
 // Notes that cannot be saved, made for real: a notes folder that refuses new files and a disk that
 // takes nothing more (a file-size limit on this process). The person is told once, the text stays
 // in the note, the old file stays as it was, the save is tried again, and at the next start the
-// newest text that reached the store is the one shown.
+// newest text that reached the store is the one shown. A text file saved on a full disk leaves the
+// chosen file as it was.
+#include "ImmutablePath.h"
 #include "MemvoFixture.h"
+#include "core/Cp949.h"
 #include "fakes/FileSizeLimit.h"
+#include "fakes/SmallFileSystem.h"
 #include "notes/NoteFiles.h"
 #include "notes/NoteStore.h"
 
 #include <QLabel>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace memvo;
@@ -35,18 +36,6 @@ struct TUnsavableCase
     bool newNote;     // made while the failure holds, with more than the row's 500 bytes
     bool fixedBefore; // the failure ends before the program does
 };
-
-void SetImmutable(const QString &folder, bool on)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    int flags = 0;
-    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    }
-    if (fd >= 0)
-        ::close(fd);
-}
 
 void PrintTo(const TUnsavableCase &unsavable, std::ostream *out)
 {
@@ -191,15 +180,15 @@ TEST_P(UnsavableNote, IsToldOnceKeptAndNeverOverruledByAnOlderFile)
     }
     notices.clear();
     program->EndProgram(QStringLiteral("test"));
-    // Only a text kept nowhere is named at the end.
-    if (kept) {
-        EXPECT_TRUE(notices.isEmpty()) << notices.join(QStringLiteral(" | ")).toStdString();
-    } else {
-        ASSERT_EQ(notices.size(), 1);
-        EXPECT_TRUE(notices[0].contains(QString::fromUtf8("다음 메모를 저장하지 못했습니다")));
-    }
+    // The end asks nobody anything: nobody may be there to answer.
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(QStringLiteral(" | ")).toStdString();
 
     TFrm_NewNote *again = Restart(code);
+    // A text kept somewhere is never named as lost. (One kept nowhere is named at the next start
+    // when the settings could take the note of it; here the limit held for them too.)
+    if (kept)
+        EXPECT_TRUE(notices.filter(QString::fromUtf8("저장하지 못했습니다")).isEmpty())
+            << notices.join(QStringLiteral(" | ")).toStdString();
     if (kept) {
         ASSERT_TRUE(again) << "the note was not stored";
         EXPECT_TRUE(Shown(again).contains(typed)) << Shown(again).toStdString();
@@ -248,4 +237,74 @@ TEST_F(FailingStore, ANoteWhoseTextIsKeptNowhereStaysOpenWhenClosed)
     ASSERT_TRUE(store.OpenDatabase(TNotePaths::ForUser(dataDir, QStringLiteral("org.kim"))->Database));
     ASSERT_TRUE(store.LoadNote(QStringLiteral("org.kim"), code, row));
     EXPECT_EQ(row.Contents, QStringLiteral("made on a full disk"));
+}
+
+// Only the row fails (a file-size limit that the short note file stays under and the database's
+// log does not): the note's file holds the text, which comes back at the next start, so it is
+// told as kept, the note closes, and nothing is named as lost.
+TEST_F(FailingStore, ATextItsFileTookIsToldAsKeptWhenOnlyTheRowFails)
+{
+    // Under one database page with its frame header, above the short note's file.
+    constexpr qint64 RowOnlyLimit = 4000;
+    Start();
+    TFrm_NewNote *note = StoredNote(QStringLiteral("first"));
+    const QString code = note->Code();
+    // The row and the file are there before the limit.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 1 && QFile::exists(NoteFile(code)) && !note->SavePending(); }));
+    notices.clear();
+    limit = std::make_unique<ScopedFileSizeLimit>(RowOnlyLimit);
+    ASSERT_TRUE(limit->isActive());
+    Type(note, QStringLiteral(" kept in the file"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); })) << "the failure was not told";
+    EXPECT_TRUE(note->SavePending());
+    TRichEdit reader;
+    reader.SetRtf(ReadNoteFile(NoteFile(code), QStringLiteral("org.kim")));
+    ASSERT_EQ(reader.PlainText(), QStringLiteral("first kept in the file")) << "the file did not take the text";
+    EXPECT_TRUE(notices[0].contains(QString::fromUtf8("메모 파일에 저장했으므로"))) << notices[0].toStdString();
+    EXPECT_FALSE(note->TextUnsaved());
+    EXPECT_TRUE(note->findChild<QLabel *>("Lbl_LastModifyDate")->text().startsWith(QString::fromUtf8("최종 수정")));
+
+    notices.clear();
+    program->EndProgram(QStringLiteral("test"));
+    TFrm_NewNote *again = Restart(code);
+    EXPECT_TRUE(notices.filter(QString::fromUtf8("저장하지 못했습니다")).isEmpty())
+        << notices.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Shown(again), QStringLiteral("first kept in the file"));
+}
+
+// A text file saved where the disk is full: the chosen file keeps its old bytes and the person is
+// told; with the space back the whole text is written.
+TEST_F(FailingStore, ATextFileSavedOnAFullDiskKeepsItsOldContentAndIsTold)
+{
+    SmallFileSystem disk(256 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    const QString path = disk.path() + QStringLiteral("/exported.txt");
+    const QByteArray old = Cp949::fromUnicode(QString::fromUtf8("예전 내용\r\n"));
+    QFile previous(path);
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    ASSERT_EQ(previous.write(old), old.size());
+    previous.close();
+    Start();
+    // More than a page: even the space of the old file, once cut, cannot take it.
+    const QString text = QString::fromUtf8("내보낼 메모의 긴 내용입니다. ").repeated(400);
+    TFrm_NewNote *note = StoredNote(text);
+    program->Context().ChooseTextFile = [&](bool save, const QString &) {
+        return save ? path : QString();
+    };
+    ASSERT_TRUE(disk.fill());
+    notices.clear();
+    note->SaveTextFile();
+    EXPECT_EQ(Bytes(path), old);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QString::fromUtf8("텍스트 파일을 저장하지 못했습니다")))
+        << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(QString::fromUtf8("원래 있던 파일은 바뀌지 않았습니다")));
+
+    disk.release();
+    notices.clear();
+    note->SaveTextFile();
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(Bytes(path), Cp949::fromUnicode(note->Editor()->PlainText()));
 }

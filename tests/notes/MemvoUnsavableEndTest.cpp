@@ -1,0 +1,205 @@
+// The note program asked to end while a note cannot be stored: its notes folder refuses files, its
+// database refuses writes, or its disk is full. Whatever asks (TERM, INT, HUP, the plug-in's
+// "/stop" or "/lock"), the program ends at once, with nobody to answer a box; a new start is
+// possible right after. At that start a text kept in the database comes back, and a text kept
+// nowhere is named to the person.
+#include "ImmutablePath.h"
+#include "MemvoFixture.h"
+#include "core/SiteSettings.h"
+#include "fakes/ProgramProcess.h"
+#include "fakes/SmallFileSystem.h"
+#include "notes/NoteFiles.h"
+#include "platform/Registry.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <csignal>
+
+using namespace memvo;
+
+namespace {
+
+enum class TBroken {
+    NoteFolder, // the user's note folder takes no file; the database still takes rows
+    Store,      // the database and both folders take nothing
+    Disk,       // the note root lies on a full disk
+};
+
+enum class TEnd { Term, Int, Hup, Stop, Lock };
+
+struct TEndCase
+{
+    const char *name;
+    TBroken broken;
+    TEnd end;
+};
+
+void PrintTo(const TEndCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class MemvoUnsavableEnd : public MemvoFixture, public ::testing::WithParamInterface<TEndCase>
+{
+protected:
+    void TearDown() override
+    {
+        for (const QString &path : immutable)
+            SetImmutable(path, false);
+        MemvoFixture::TearDown();
+    }
+
+    QString NoteRoot() const { return dataDir + QStringLiteral("4"); }
+
+    // The program's words on the command line as the plug-in writes them.
+    QStringList PlugInWords(const char *word) const
+    {
+        QStringList words = {QLatin1String(word),       ident,
+                             QStringLiteral("4"),       QString::fromUtf8("메모장"),
+                             QStringLiteral("org.kim"), QString::fromUtf8("김철수")};
+        if (QLatin1String(word) == QLatin1String("/run"))
+            words << QStringLiteral("Show");
+        return words;
+    }
+
+    void Immutable(const QString &path)
+    {
+        if (!QFileInfo::exists(path))
+            return;
+        ASSERT_TRUE(SetImmutable(path, true)) << path.toStdString();
+        immutable << path;
+    }
+
+    // Whether the program logged a failed save of a note (its logs lie beside its data).
+    static bool SaveFailureLogged(const ProgramProcess &notes)
+    {
+        QDirIterator logs(notes.Folder("XDG_DATA_HOME"), {QStringLiteral("ERROR*.log")}, QDir::Files,
+                          QDirIterator::Subdirectories);
+        while (logs.hasNext()) {
+            QFile log(logs.next());
+            if (log.open(QIODevice::ReadOnly) && log.readAll().contains("TFrm_NewNote.SaveNote >"))
+                return true;
+        }
+        return false;
+    }
+
+    QString ident;
+    QStringList immutable;
+};
+
+} // namespace
+
+TEST_P(MemvoUnsavableEnd, EndsAtOnceAndTellsAtTheNextStart)
+{
+    const TEndCase c = GetParam();
+    ident =
+        QString::fromUtf8(SiteSettings::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/orlin.conf"))
+                              .identificationText());
+    ProgramProcess notes(QStringLiteral("Memvo"));
+    // The program's data and settings are those this test starts the program on afterwards.
+    dataDir = notes.Folder("XDG_DATA_HOME") + QStringLiteral("/Tavin Messenger/");
+    platform::setRegistryFolder(notes.Folder("XDG_CONFIG_HOME") + QStringLiteral("/Tavin Messenger"));
+    platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
+    StartMessenger();
+    std::unique_ptr<SmallFileSystem> disk;
+    if (c.broken == TBroken::Disk) {
+        disk = std::make_unique<SmallFileSystem>(2 * 1024 * 1024);
+        if (!disk->isMounted())
+            GTEST_SKIP() << disk->error().toStdString();
+        ASSERT_TRUE(QDir().mkpath(dataDir));
+        ASSERT_TRUE(QFile::link(disk->path(), NoteRoot()));
+    }
+
+    notes.Start(PlugInWords("/run"));
+    ASSERT_TRUE(WaitUntil([&] { return logons.size() >= 2 || !notes.Running(); }, 60000)) << notes.Output().constData();
+    ASSERT_TRUE(notes.Running()) << notes.Output().constData();
+    const std::optional<TNotePaths> paths = TNotePaths::ForUser(dataDir, QStringLiteral("org.kim"));
+    ASSERT_TRUE(paths && QFile::exists(paths->Database));
+    switch (c.broken) {
+    case TBroken::NoteFolder:
+        Immutable(paths->UserFolder);
+        break;
+    case TBroken::Store:
+        // The database and its write-ahead log (not the shared index, which is mapped memory).
+        for (const char *suffix : {"", "-wal"})
+            Immutable(paths->Database + QLatin1String(suffix));
+        Immutable(paths->UserFolder);
+        Immutable(NoteRoot());
+        break;
+    case TBroken::Disk:
+        ASSERT_TRUE(disk->fill());
+        break;
+    }
+    // The messenger hands over a new note; its first save fails.
+    const QByteArray text = "a note made while nothing could store it";
+    Send(TFrm_Orlin_Memvo::CopyDataNewNote, text);
+    ASSERT_TRUE(WaitUntil([&] { return SaveFailureLogged(notes); }, 20000)) << notes.Output().constData();
+
+    QElapsedTimer ending;
+    ending.start();
+    switch (c.end) {
+    case TEnd::Term:
+    case TEnd::Int:
+    case TEnd::Hup:
+        ::kill(pid_t(notes.process.processId()), c.end == TEnd::Term ? SIGTERM : c.end == TEnd::Int ? SIGINT : SIGHUP);
+        break;
+    case TEnd::Stop:
+    case TEnd::Lock:
+        // What the plug-in's later start of the program hands over: its path and the command.
+        // The answer may not come back: the program ends while it gives it.
+        {
+            qintptr answer = 0;
+            platform::SendCopyData(
+                platform::FindWindow(QLatin1String(TFrm_Orlin_Memvo::ClassName), TFrm_Orlin_Memvo::MainCaption),
+                TFrm_Orlin_Memvo::CopyDataCommand,
+                CommandText(QStringList{notes.path} + PlugInWords(c.end == TEnd::Stop ? "/stop" : "/lock")), answer);
+        }
+        break;
+    }
+    // Ended within a few seconds (its own end, then the sanitizers' checks at exit), not waiting.
+    const bool ended = WaitUntil([&] { return !notes.Running(); }, 5000);
+    const qint64 took = ending.elapsed();
+    if (!ended) {
+        notes.process.kill();
+        notes.process.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << "still running " << took << " ms after the request; " << notes.Output().constData();
+    EXPECT_EQ(notes.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(notes.ExitCode(), 0) << notes.Output().constData();
+
+    // The single-instance mark went with the program: the next start runs.
+    TMemvoStart start = StartMemvo(RunLine(), 0);
+    ASSERT_TRUE(start.RunHere) << "the ended program still holds the mark";
+    for (const QString &path : std::exchange(immutable, {}))
+        SetImmutable(path, false);
+    if (disk)
+        disk->release();
+    notices.clear();
+    Start();
+    const QStringList toldLost = notices.filter(QString::fromUtf8("지난번 끝날 때 다음 메모를 저장하지 못했습니다"));
+    if (c.broken == TBroken::NoteFolder) {
+        // The row kept the text: it is back, and nothing is named as lost.
+        EXPECT_TRUE(toldLost.isEmpty()) << notices.join(QStringLiteral(" | ")).toStdString();
+        ASSERT_EQ(TFrm_NewNote::NoteWindows().size(), 1);
+        TFrm_NewNote *note = TFrm_NewNote::NoteWindows().first();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !note->findChild<QTimer *>("Tm_Start")->isActive(); }));
+        EXPECT_EQ(note->Editor()->PlainText(), QString::fromLatin1(text));
+    } else {
+        ASSERT_EQ(toldLost.size(), 1) << notices.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(toldLost[0].contains(QString::fromLatin1(text.left(20)))) << toldLost[0].toStdString();
+        // Told once: the start after this one says nothing more.
+        program.reset();
+        notices.clear();
+        Start();
+        EXPECT_TRUE(notices.isEmpty()) << notices.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MemvoUnsavableEnd,
+                         ::testing::Values(TEndCase{"TermOnAFullDisk", TBroken::Disk, TEnd::Term},
+                                           TEndCase{"IntWithAReadOnlyStore", TBroken::Store, TEnd::Int},
+                                           TEndCase{"HupOnAFullDisk", TBroken::Disk, TEnd::Hup},
+                                           TEndCase{"StopWithAReadOnlyStore", TBroken::Store, TEnd::Stop},
+                                           TEndCase{"LockOnAFullDisk", TBroken::Disk, TEnd::Lock},
+                                           TEndCase{"TermWithAReadOnlyNoteFolder", TBroken::NoteFolder, TEnd::Term}),
+                         [](const auto &info) { return std::string(info.param.name); });
