@@ -3,11 +3,11 @@
 #include "core/AppInfo.h"
 #include "core/LogThread.h"
 #include "platform/ScreenCapture.h"
+#include "platform/WholeFile.h"
 #include "protocol/MainWindowServices.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -106,11 +106,13 @@ QString TfrmCapture::CaptureFileName(const QString &folder, const QDateTime &now
     return name;
 }
 
-bool TfrmCapture::Save(const QRect &cut)
+bool TfrmCapture::Save(const QRect &cut, QString &Error)
 {
     const QImage part = FPicture.copy(cut);
-    if (part.isNull())
+    if (part.isNull()) {
+        Error = QStringLiteral("cannot cut the picture");
         return false;
+    }
     const QString dataDir = FContext.DataDir.isEmpty() ? AppInfo.DataDir : FContext.DataDir;
     const QDateTime now = FContext.Now();
     const QString folder =
@@ -118,10 +120,10 @@ bool TfrmCapture::Save(const QRect &cut)
         QLatin1Char('/');
     QDir().mkpath(folder);
     const QString file = CaptureFileName(folder, now);
-    QImageWriter writer(file, "jpeg");
-    writer.setQuality(JpegQuality);
-    if (!writer.write(part)) {
-        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TfrmCapture.Save > ") + writer.errorString());
+    // Whole or not at all: a picture cut short by a full disk must not be left behind, nor sent.
+    if (!platform::writeWholeImage(file, part, "JPG", &Error, JpegQuality)) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TfrmCapture.Save > ") + file + QStringLiteral(": ") + Error);
         return false;
     }
     emit Captured(file);
@@ -165,9 +167,12 @@ void TfrmCapture::mouseReleaseEvent(QMouseEvent *event)
     const QRect cut(QPoint(std::min(FFrom.x(), at.x()), std::min(FFrom.y(), at.y())),
                     QSize(std::abs(at.x() - FFrom.x()), std::abs(at.y() - FFrom.y())));
     Dragging = false;
-    if (cut.width() > 0 && cut.height() > 0)
-        Save(cut);
+    QString error;
+    const bool failed = cut.width() > 0 && cut.height() > 0 && !Save(cut, error);
     close();
+    // Told over the composer, shown again by the close: the person asked for this picture.
+    if (failed && FContext.Inform)
+        FContext.Inform(FOwner, QStringLiteral("파일을 저장하지 못했습니다.\r\n") + error);
 }
 
 void TfrmCapture::keyPressEvent(QKeyEvent *event)

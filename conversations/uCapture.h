@@ -56,7 +56,8 @@ protected:
 
 private:
     void Cover(int monitor);
-    bool Save(const QRect &cut);
+    // Saves the cut-out and hands it on; false with the reason in Error when none was saved.
+    bool Save(const QRect &cut, QString &Error);
 
     TConversationContext &FContext;
     QPointer<QWidget> FOwner;

@@ -151,8 +151,10 @@ public:
     // "YYYYMMDD_HHNNSS_<name>".
     static QString SaveTalkName(const QDateTime &Now, const QString &UserName);
     // Appends the talk to a file: filter 1 three line breaks and the plain text (UTF-8), filter
-    // 2 the RTF. False when the file cannot be written.
-    static bool AppendTalk(const QString &FileName, int FilterIndex, const QString &PlainText, const QByteArray &Rtf);
+    // 2 the RTF. False, with the reason in *Error, when it cannot be written whole; the file then
+    // keeps its old content.
+    static bool AppendTalk(const QString &FileName, int FilterIndex, const QString &PlainText, const QByteArray &Rtf,
+                           QString *Error = nullptr);
 
     // Dialogs, replaced by tests: the files to send or attach (empty: cancelled) and the file to
     // save the talk into with the filter chosen (false: cancelled).

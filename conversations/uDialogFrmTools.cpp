@@ -10,6 +10,7 @@
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/Emoticon.h"
+#include "core/LogThread.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/SkinInfo.h"
 #include "core/SoundInfo.h"
@@ -269,13 +270,44 @@ QString TFrm_Dialog::SaveTalkName(const QDateTime &Now, const QString &UserName)
     return Now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1Char('_') + name;
 }
 
-bool TFrm_Dialog::AppendTalk(const QString &FileName, int FilterIndex, const QString &PlainText, const QByteArray &Rtf)
+bool TFrm_Dialog::AppendTalk(const QString &FileName, int FilterIndex, const QString &PlainText, const QByteArray &Rtf,
+                             QString *Error)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
     const QByteArray bytes = FilterIndex == 2 ? Rtf : QByteArray("\r\n\r\n\r\n") + PlainText.toUtf8();
-    return file.write(bytes) == bytes.size();
+    QString reason;
+    const auto fail = [&](const QString &why) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_Dialog.AppendTalk > ") + FileName + QStringLiteral(": ") + why);
+        if (Error)
+            *Error = why;
+        return false;
+    };
+    // Unbuffered: every count is the OS's own, so a short append (a full disk, a file-size limit)
+    // is seen here instead of being lost in the flush at close.
+    QFile file(FileName);
+    const bool existed = file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    const qint64 oldSize = file.size();
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) {
+            reason = n == 0 ? QStringLiteral("nothing written") : file.errorString();
+            break;
+        }
+        written += n;
+    }
+    if (written == bytes.size())
+        return true;
+    // The talks saved before stay as they were: the part of this one that got in is taken back,
+    // and a file this save made is not left behind.
+    if (!existed && file.remove())
+        return fail(reason);
+    if (!file.resize(oldSize))
+        reason += QStringLiteral("; the file could not be cut back to its old length (") + file.errorString() +
+                  QLatin1Char(')');
+    return fail(reason);
 }
 
 void TFrm_Dialog::MBImg_SaveTalkClick()
@@ -285,6 +317,7 @@ void TFrm_Dialog::MBImg_SaveTalkClick()
     const QString proposed = SaveTalkName(FContext.Now(), UserInfo ? UserInfo->UserName : QString());
     if (!ChooseSaveFile || !ChooseSaveFile(this, proposed, fileName, filterIndex) || fileName.isEmpty())
         return;
-    if (!AppendTalk(fileName, filterIndex, MRedt_View->PlainText(), MRedt_View->Rtf()))
-        FContext.Inform(this, QStringLiteral("파일을 저장할 수 없습니다."));
+    QString error;
+    if (!AppendTalk(fileName, filterIndex, MRedt_View->PlainText(), MRedt_View->Rtf(), &error))
+        FContext.Inform(this, QStringLiteral("파일을 저장하지 못했습니다.\r\n") + error);
 }

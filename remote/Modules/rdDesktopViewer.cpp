@@ -64,6 +64,13 @@ TrdDesktopViewerShell TrdDesktopViewerShell::Desktop(QWidget *parent)
         return QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
+    shell.Tell = [parent](const QString &text) {
+        auto *box = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                                    parent);
+        box->setObjectName(QStringLiteral("TellBox"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
     shell.AskMessage = [parent]() -> std::optional<QString> {
         bool ok = false;
         const QString text =

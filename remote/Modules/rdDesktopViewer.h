@@ -33,6 +33,8 @@ struct TrdDesktopViewerShell
     std::function<QString(const QString &start)> ChooseFolder;
     // Yes to the question after a screenshot.
     std::function<bool(const QString &text)> Confirm;
+    // Tells the person of a failure they can act on; a box that does not wait.
+    std::function<void(const QString &text)> Tell;
     // The message for the host; none when cancelled.
     std::function<std::optional<QString>()> AskMessage;
     // Opens an existing local folder in the file manager.

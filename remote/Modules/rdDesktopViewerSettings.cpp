@@ -273,11 +273,13 @@ QString TrdDesktopViewer::btnScreenShotClick()
 
     const QRect visible = pImage->visibleRegion().boundingRect();
     const QImage shot = pImage->Canvas().copy(visible.isEmpty() ? pImage->rect() : visible);
-    // A picture cut short is no capture: the person is told of none.
+    // A picture cut short is no capture: none is announced, and the person is told why there is none.
     QString error;
     if (!platform::writeWholeImage(file, shot, "JPG", &error)) {
         TLogThread::Log(QStringLiteral("ERROR"),
                         QStringLiteral("TrdDesktopViewer.btnScreenShotClick > ") + file + QStringLiteral(": ") + error);
+        if (Shell.Tell)
+            Shell.Tell(QStringLiteral("파일을 저장하지 못했습니다.\r\n") + file + QStringLiteral("\r\n") + error);
         return QString();
     }
     const QString text = QStringLiteral("화면이 캡쳐되었습니다. 저장경로 : ") + QStringLiteral("\n\n") + file +

@@ -9,6 +9,8 @@
 #include "conversations/uDialogFrm.h"
 #include "core/Emoticon.h"
 #include "core/MTransparentRichEdit.h"
+#include "fakes/FileSizeLimit.h"
+#include "fakes/SmallFileSystem.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -364,4 +366,81 @@ TEST_F(ChatToolsTest, TalkIsAppendedInUtf8UnderTheProposedName)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), QStringLiteral("\r\n\r\n\r\n첫 대화 ünï\r\n\r\n\r\n둘째"));
     EXPECT_EQ(TFrm_Dialog::SaveTalkName(now, QStringLiteral("a/b\\c")), QStringLiteral("20240303_090507_a_b_c"));
+}
+
+// A save of the talk that cannot be written whole (a full disk, a file-size limit) takes the part
+// that got in back out of the chosen file, which keeps the talks saved before byte for byte (or
+// is not there when the save made it), and says why. Once the fault is gone the file takes the talk.
+TEST_F(ChatToolsTest, ATalkSaveThatFallsShortLeavesTheChosenFileAsItWasAndSaysWhy)
+{
+    SmallFileSystem disk(64 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    TFrm_Dialog *d = OpenGroup();
+    d->MRedt_View->clear();
+    d->WriteSystemLine(QString(300, QChar(0xB300)), false); // "대" x 300: 900 bytes in UTF-8
+    const QByteArray talk = "\r\n\r\n\r\n" + d->MRedt_View->PlainText().toUtf8();
+    ASSERT_GT(talk.size(), 900);
+    QString chosen;
+    d->ChooseSaveFile = [&](QWidget *, const QString &, QString &file, int &filter) {
+        file = chosen;
+        filter = 1;
+        return true;
+    };
+    const QString header = QStringLiteral("파일을 저장하지 못했습니다.\r\n");
+
+    struct Case
+    {
+        const char *fault;
+        bool fullDisk; // else a file-size limit of 200 bytes
+        QString file;
+        // The talk gets in up to the end of the old file's last page, or up to the limit; -1: no
+        // file yet.
+        qint64 oldSize;
+    };
+    const Case cases[] = {
+        {"full disk, 8 bytes of room: cut inside a Korean character", true, disk.path() + QStringLiteral("/talk.txt"),
+         4088},
+        {"file-size limit", false, registry.filePath(QStringLiteral("talk.txt")), 100},
+        {"new file under a file-size limit", false, registry.filePath(QStringLiteral("new.txt")), -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        QByteArray old;
+        if (c.oldSize >= 0) {
+            old = "\r\n\r\n\r\n이전 대화";
+            old.append(c.oldSize - old.size(), '.');
+            QFile file(c.file);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        chosen = c.file;
+        boxes.clear();
+        if (c.fullDisk) {
+            ASSERT_TRUE(disk.fill(0));
+            d->MBImg_SaveTalkClick();
+            disk.release();
+        } else {
+            ScopedFileSizeLimit limit(200);
+            ASSERT_TRUE(limit.isActive());
+            d->MBImg_SaveTalkClick();
+        }
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith(header)) << boxes[0].toStdString();
+        EXPECT_GT(boxes[0].size(), header.size()) << "no reason given";
+        QFile file(c.file);
+        if (c.oldSize < 0) {
+            EXPECT_FALSE(file.exists()) << "a file the save made is left behind";
+        } else {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll().toHex().toStdString(), old.toHex().toStdString());
+            file.close();
+        }
+
+        boxes.clear();
+        d->MBImg_SaveTalkClick();
+        EXPECT_TRUE(boxes.isEmpty());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old + talk);
+    }
 }

@@ -7,9 +7,11 @@
 #include "conversations/SendMsgVoice.h"
 #include "conversations/uCapture.h"
 #include "conversations/uSendMsgFrm.h"
+#include "fakes/SmallFileSystem.h"
 #include "platform/ScreenCapture.h"
 #include "platform/VoiceClip.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -281,4 +283,34 @@ TEST_F(NoteVoiceCaptureTest, ACaptureIsCutFromTheScreenSavedAsJpegAndAttached)
     ASSERT_EQ(c->Attachments()->Count(), 2);
     EXPECT_NE(c->Attachments()->Entries()[1].LocalPath, shot.LocalPath);
     EXPECT_EQ(QImage(shot.LocalPath).size(), QSize(50, 30));
+}
+
+// A capture that cannot be saved whole on a full disk leaves no cut picture behind, attaches
+// nothing and tells the person why.
+TEST_F(NoteVoiceCaptureTest, ACaptureOnAFullDiskLeavesNoCutPictureAndSaysWhy)
+{
+    SmallFileSystem disk(64 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    context.DataDir = disk.path();
+    auto *c = new TFrm_SendMsg(nullptr, context);
+    auto *capture = qobject_cast<TfrmCapture *>(c->StartCapture());
+    ASSERT_NE(capture, nullptr);
+    capture->CaptureMonitor();
+    ASSERT_TRUE(capture->IsCaptured);
+    ASSERT_TRUE(disk.fill(0));
+
+    Mouse(capture, QEvent::MouseButtonPress, {0, 0}, Qt::LeftButton);
+    Mouse(capture, QEvent::MouseMove, {400, 300}, Qt::LeftButton);
+    Mouse(capture, QEvent::MouseButtonRelease, {799, 599}, Qt::NoButton);
+    EXPECT_FALSE(capture->isVisible());
+    EXPECT_EQ(c->Attachments()->Count(), 0);
+    QStringList left;
+    for (QDirIterator it(disk.path() + QStringLiteral("/temp"), QDir::Files | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        left << it.next();
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("파일을 저장하지 못했습니다.\r\n"))) << boxes[0].toStdString();
 }

@@ -5,6 +5,7 @@
 #include "DesktopTestSupport.h"
 #include "fakes/FileSizeLimit.h"
 #include "fakes/RecordingPortalClient.h"
+#include "fakes/SmallFileSystem.h"
 #include "platform/FrameSource.h"
 #include "remote/Modules/RmtPFileTransfer.h"
 #include "remote/Modules/dmSelectRegion.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -291,6 +294,52 @@ TEST_F(DesktopViewerWindowTest, AScreenshotThatCannotBeWrittenWholeIsNotAnnounce
     ASSERT_TRUE(refused.has_value());
     EXPECT_TRUE(*refused);
     EXPECT_TRUE(QDir(pictures.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A screenshot asked for into a full folder is not announced, leaves nothing behind, and the
+// person is told why in a box that does not wait.
+TEST_F(DesktopViewerWindowTest, AScreenshotIntoAFullFolderTellsThePersonWhy)
+{
+    SmallFileSystem disk(64 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    window->Shell.Now = [] {
+        return QDateTime(QDate(2012, 5, 3), QTime(14, 5, 9));
+    };
+    window->Shell.FormatDateTime = [](const QDateTime &at) {
+        return at.toString(QStringLiteral("yyyyMMddHHmmss"));
+    };
+    window->Shell.ChooseFolder = [&](const QString &) {
+        return disk.path();
+    };
+    bool announced = false;
+    window->Shell.Confirm = [&](const QString &) {
+        return announced = true, false;
+    };
+    FirstScreen(640, 480);
+    window->show();
+    ASSERT_TRUE(disk.fill(0));
+
+    window->findChild<QToolButton *>(QStringLiteral("btnScreenShot"))->click();
+    EXPECT_FALSE(announced);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".filler")});
+    auto *box = window->findChild<QMessageBox *>(QStringLiteral("TellBox"));
+    ASSERT_NE(box, nullptr) << "the person was not told";
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+    const QString file = disk.path() + QStringLiteral("/Desktop Control - kim_20120503140509.jpg");
+    EXPECT_TRUE(
+        box->text().startsWith(QStringLiteral("파일을 저장하지 못했습니다.\r\n") + file + QStringLiteral("\r\n")))
+        << box->text().toStdString();
+    EXPECT_GT(box->text().size(), QStringLiteral("파일을 저장하지 못했습니다.\r\n\r\n").size() + file.size());
+    // What is drawn: the box's picture holds its text's dark pixels, not a blank face.
+    const QImage picture = box->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    int dark = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            dark += qGray(picture.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 50);
+    box->close();
 }
 
 TEST_F(DesktopViewerWindowTest, MessagesAndDroppedFiles)
