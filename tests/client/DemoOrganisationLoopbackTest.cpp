@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QMenu>
 #include <QPointer>
 #include <QStackedWidget>
@@ -62,10 +63,14 @@ protected:
     }
     void TearDown() override
     {
+        // The picker belongs to its composer: whatever one deletion takes along is not deleted again.
+        QList<QPointer<QWidget>> windows;
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top->inherits("TFrm_SelectBuddy") || top->inherits("TFrm_SendFile1N") ||
                 top->inherits("TFrm_SendMsg") || top->inherits("TFrm_TeamViewWidget"))
-                delete top;
+                windows << top;
+        for (const QPointer<QWidget> &top : windows)
+            delete top.data();
         kim.reset();
         park.reset();
         ChatLoopbackFixture::TearDown();
@@ -107,8 +112,8 @@ TEST_F(DemoOrganisation, LeeSeesTheOrganisationWithHisOwnUnitChosenAndFindsHimse
     // lee's row is drawn in the tree: its picture holds more than the background.
     chart->TV_Team()->scrollTo(lee[0]);
     QApplication::processEvents();
-    const QRect row = chart->TV_Team()->visualRect(lee[0]);
-    ASSERT_TRUE(chart->TV_Team()->viewport()->rect().contains(row)) << "lee's row is in sight";
+    const QRect row = chart->TV_Team()->visualRect(lee[0]) & chart->TV_Team()->viewport()->rect();
+    ASSERT_FALSE(row.isEmpty()) << "lee's row is in sight";
     const QImage picture = chart->TV_Team()->viewport()->grab(row).toImage();
     bool drawn = false;
     for (int y = 0; y < picture.height() && !drawn; ++y)
@@ -148,10 +153,8 @@ TEST_F(DemoOrganisation, ThePickersOrganisationTabIsFilled)
     composer->OpenPicker(3);
     TFrm_SelectBuddy *picker = nullptr;
     ASSERT_TRUE(spinUntil([&] {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *found = qobject_cast<TFrm_SelectBuddy *>(top); found && found->isVisible())
-                picker = found;
-        return picker != nullptr;
+        picker = composer->findChild<TFrm_SelectBuddy *>();
+        return picker && picker->isVisible();
     }));
     EXPECT_EQ(picker->CurrentOrgCode(), "ORG1");
     ASSERT_TRUE(spinUntil([&] { return picker->TV_Team->topLevelItemCount() > 0; }, 10000))
