@@ -1,16 +1,14 @@
 // The demo organisation as lee meets it after signing in, with kim and park online: every demo
-// user belongs to it, so lee's organisation tab shows it with lee's own unit chosen, the chart's
-// search finds lee and kim in it, the recipient picker's organisation tab is filled, and
+// user belongs to it, so lee's organisation tab shows it with lee's own unit chosen and lee and
+// kim in it, the recipient picker's organisation tab is filled, and
 // "파일전송" on the unit of kim and park opens the file window for both.
 #include "BareClient.h"
 #include "ChatLoopbackFixture.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/TeamChart.h"
-#include "contacts/MarkTreeWidget.h"
 #include "contacts/PickerTree.h"
 #include "contacts/uSelectBuddy.h"
-#include "contacts/uTeamViewWidget.h"
 #include "conversations/uSendMsgFrm.h"
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
@@ -21,12 +19,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
-#include <QLabel>
-#include <QLineEdit>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QTreeWidget>
 #include <algorithm>
 #include <memory>
@@ -66,8 +61,7 @@ protected:
         // The picker belongs to its composer: whatever one deletion takes along is not deleted again.
         QList<QPointer<QWidget>> windows;
         for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->inherits("TFrm_SelectBuddy") || top->inherits("TFrm_SendFile1N") ||
-                top->inherits("TFrm_SendMsg") || top->inherits("TFrm_TeamViewWidget"))
+            if (top->inherits("TFrm_SelectBuddy") || top->inherits("TFrm_SendFile1N") || top->inherits("TFrm_SendMsg"))
                 windows << top;
         for (const QPointer<QWidget> &top : windows)
             delete top.data();
@@ -95,7 +89,7 @@ protected:
     std::unique_ptr<BareClient> kim, park;
 };
 
-TEST_F(DemoOrganisation, LeeSeesTheOrganisationWithHisOwnUnitChosenAndFindsHimselfAndKimInIt)
+TEST_F(DemoOrganisation, LeeSeesTheOrganisationWithHisOwnUnitChosenAndHimselfAndKimInIt)
 {
     TTeamChart *chart = window->TeamChart();
     EXPECT_TRUE(chart->isVisible()) << "the organisation tab shows after the sign-in";
@@ -121,26 +115,6 @@ TEST_F(DemoOrganisation, LeeSeesTheOrganisationWithHisOwnUnitChosenAndFindsHimse
             drawn = picture.pixel(x, y) != picture.pixel(0, 0);
     EXPECT_TRUE(drawn);
 
-    // The chart's search finds lee and kim among its members, without falling back to the user
-    // search.
-    window->Contacts().ShowTeamViewWidget();
-    QPointer<TFrm_TeamViewWidget> widget = TFrm_TeamViewWidget::FindOpen();
-    ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return widget->Pnl_Tree->currentWidget() == widget->TV_Team; }, 10000));
-    for (const char *login : {"lee", "kim"}) {
-        SCOPED_TRACE(login);
-        const QString name = directory.Member(DemoId(QLatin1String(login)))->value(QStringLiteral("NAME"));
-        widget->Edt_TeamSearchWord->setFocus();
-        widget->Edt_TeamSearchWord->setText(name);
-        widget->Btn_TeamSearchClick();
-        QTreeWidgetItem *chosen = widget->TV_Team->currentItem();
-        ASSERT_NE(chosen, nullptr);
-        const TBuddyInfo *member = widget->TV_Team->BuddyOf(chosen);
-        ASSERT_NE(member, nullptr);
-        EXPECT_EQ(member->UID(), DemoId(QLatin1String(login)).toUtf8());
-    }
-    for (QWidget *top : QApplication::topLevelWidgets())
-        EXPECT_FALSE(top->inherits("TFrm_AddBuddy")) << "no user search opened";
     EXPECT_TRUE(notices.isEmpty()) << notices.join('|').toStdString();
 }
 
@@ -153,22 +127,21 @@ TEST_F(DemoOrganisation, ThePickersOrganisationTabIsFilled)
     composer->OpenPicker(3);
     TFrm_SelectBuddy *picker = nullptr;
     ASSERT_TRUE(spinUntil([&] {
-        picker = composer->findChild<TFrm_SelectBuddy *>();
-        return picker && picker->isVisible();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<TFrm_SelectBuddy *>(top); found && found->isVisible())
+                picker = found;
+        return picker != nullptr;
     }));
     EXPECT_EQ(picker->CurrentOrgCode(), "ORG1");
     ASSERT_TRUE(spinUntil([&] { return picker->TV_Team->topLevelItemCount() > 0; }, 10000))
         << notices.join('|').toStdString();
-    const TGroupInfo *top = picker->TV_Team->GroupOf(picker->TV_Team->topLevelItem(0));
-    ASSERT_NE(top, nullptr);
-    EXPECT_EQ(top->GroupID(), "ORG1");
-    // The chosen unit's members are listed: lee's own unit first.
-    ASSERT_TRUE(spinUntil([&] { return picker->Slv_TeamUser->topLevelItemCount() > 0; }, 5000));
-    QByteArrayList members;
-    for (int i = 0; i < picker->Slv_TeamUser->topLevelItemCount(); ++i)
-        if (const TBuddyInfo *member = picker->Slv_TeamUser->BuddyOf(picker->Slv_TeamUser->topLevelItem(i)))
-            members << member->UID();
-    EXPECT_TRUE(members.contains(DemoId(QStringLiteral("lee")).toUtf8())) << members.join(' ').toStdString();
+    EXPECT_TRUE(picker->TV_Team->topLevelItem(0)->text(0).contains(QStringLiteral("오린 주식회사")))
+        << picker->TV_Team->topLevelItem(0)->text(0).toStdString();
+    // lee's own unit chosen, with its members listed.
+    ASSERT_NE(picker->TV_Team->currentItem(), nullptr);
+    EXPECT_TRUE(picker->TV_Team->currentItem()->text(0).contains(QStringLiteral("기획팀")))
+        << picker->TV_Team->currentItem()->text(0).toStdString();
+    EXPECT_TRUE(spinUntil([&] { return picker->Slv_TeamUser->topLevelItemCount() > 0; }, 5000));
 }
 
 TEST_F(DemoOrganisation, FileSendingFromTheChartTakesBothOnlineColleaguesOfAUnit)

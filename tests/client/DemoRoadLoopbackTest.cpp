@@ -24,6 +24,7 @@
 #include "history/MsgHistory.h"
 #include "history/NoteListModel.h"
 #include "history/uHistoryFrm.h"
+#include "testserver/SessionCommandService.h"
 #include "transfer/SendFileForm.h"
 
 #include <QFile>
