@@ -280,12 +280,25 @@ void LoginService::HandleSession(Client *client, const QByteArrayList &s)
         Send(client, LoginAnswers::TXI(directory_.Organisation(), D(s, 1), QString::fromUtf8(D(s, 2))));
     } else if (word == "LOK") {
         client->Complete = s.size() == 9;
-        Send(client, client->Complete ? "LOK 10\r\n" : "LOK 21\r\n");
+        Send(client, client->Complete ? "LOK 10\r\n" + WaitingNoteLines(user.Uid) : QByteArray("LOK 21\r\n"));
         if (client->Complete)
             commands_->SetPresence(user.Uid, D(s, 1), QByteArray());
     } else {
         commands_->HandleLine(user.Uid, s, [client](const QByteArray &b) { client->Socket->write(b); });
     }
+}
+
+QByteArray LoginService::WaitingNoteLines(const QString &uid) const
+{
+    QByteArray lines;
+    if (!waitingNotes_)
+        return lines;
+    // Unasked, per kind with notes waiting: the messenger asks which message server (RMS) and
+    // lists them there.
+    for (const QByteArray kind : {QByteArray("1"), QByteArray("4")})
+        if (const int count = waitingNotes_(uid, kind); count > 0)
+            lines += "SMC 10 " + kind + ' ' + QByteArray::number(count) + "\r\n";
+    return lines;
 }
 
 void LoginService::HandleLogin(Client *client, const QByteArrayList &s)

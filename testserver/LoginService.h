@@ -3,7 +3,8 @@
 // greets, checks the identification text and names the session server; the session server
 // greets, checks the identification text, logs users in from the user directory, hands out the
 // group and buddy list pages and the organisation answer, completes the login, answers pings,
-// relays envelopes between logged-in users and pushes notices on request.
+// relays envelopes between logged-in users, announces the notes that wait for a user as his
+// login completes and pushes notices on request.
 
 #include "testserver/UserDirectory.h"
 
@@ -12,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QTcpServer;
@@ -62,6 +64,10 @@ public:
     // every session when uid is empty; bytes as given likewise.
     void Push(const QString &uid, const QByteArray &lines);
     void PushRaw(const QString &uid, const QByteArray &bytes);
+    // How many notes of a kind ("1" notes, "4" reserved notes) wait on the message server for a
+    // user id; a completed login announces them (SMC), and the messenger fetches them.
+    using WaitingNotesFn = std::function<int(const QString &uid, const QByteArray &kind)>;
+    void SetWaitingNotes(WaitingNotesFn waiting) { waitingNotes_ = std::move(waiting); }
     // The session server's commands after login (buddies, groups, search, links, notices).
     SessionCommandService &Commands() { return *commands_; }
     // The file-transfer relay on port 6950 of the same address, which RGS answers name; null
@@ -85,6 +91,8 @@ private:
     void Relay(Client *client, const QByteArray &frame);
     void DeliverData(Client *client, const QByteArray &frame);
     void Send(Client *client, const QByteArray &lines);
+    // SMC lines for the notes that wait for uid; empty when none do.
+    QByteArray WaitingNoteLines(const QString &uid) const;
     void Drop(Client *client);
 
     const UserDirectory &directory_;
@@ -99,6 +107,7 @@ private:
     QString error_;
     std::unique_ptr<SessionCommandService> commands_;
     std::unique_ptr<FileRelayServer> fileRelay_;
+    WaitingNotesFn waitingNotes_;
 };
 
 } // namespace testserver

@@ -61,6 +61,8 @@ public:
     // Every command line the clients sent, without CR LF.
     QByteArrayList ReceivedLines() const { return lines_; }
     const QList<Note> &Notes() const { return notes_; }
+    // Notes of kind ("1" notes, "4" reserved notes) addressed to uid that it has not acknowledged.
+    int WaitingNotes(const QString &uid, const QByteArray &kind) const;
 
     // Command lines (each ending in CR LF) in one BAS frame to the connections of a uid.
     void Push(const QString &uid, const QByteArray &lines);
@@ -116,6 +118,7 @@ private:
                    const QList<QByteArray> &texts);
     void Deliver(Client *client, const Note &note);
     Note *FindNote(const QByteArray &session);
+    static bool IsWaiting(const Note &note, const QString &uid, const QByteArray &kind);
     void HandleFile(Client *client, const QByteArrayList &s);
 
     const UserDirectory &directory_;

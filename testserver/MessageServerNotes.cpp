@@ -6,6 +6,7 @@
 #include "protocol/uMsgPacket.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace testserver {
 
@@ -50,6 +51,17 @@ QStringList Recipients(const QList<QByteArray> &texts)
 }
 
 } // namespace
+
+bool MessageServer::IsWaiting(const Note &note, const QString &uid, const QByteArray &kind)
+{
+    return note.Kind == kind && note.Recipients.contains(uid) && !note.AcknowledgedBy.contains(uid);
+}
+
+int MessageServer::WaitingNotes(const QString &uid, const QByteArray &kind) const
+{
+    return int(
+        std::count_if(notes_.cbegin(), notes_.cend(), [&](const Note &note) { return IsWaiting(note, uid, kind); }));
+}
 
 MessageServer::Note *MessageServer::FindNote(const QByteArray &session)
 {
@@ -111,7 +123,7 @@ void MessageServer::HandleNote(Client *client, const QByteArrayList &s)
         const QByteArray kind = D(s, 1);
         QByteArrayList keys1, keys2;
         for (const Note &note : std::as_const(notes_)) {
-            if (note.Kind == kind && note.Recipients.contains(uid) && !note.AcknowledgedBy.contains(uid)) {
+            if (IsWaiting(note, uid, kind)) {
                 keys1 << note.SessionCode;
                 keys2 << note.SenderUid.toUtf8();
             }

@@ -112,6 +112,8 @@ int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QStr
     }
     QObject::connect(&messages, &testserver::MessageServer::lineReceived,
                      [](const QByteArray &line) { PrintLine("MS< ", line); });
+    service.SetWaitingNotes(
+        [&messages](const QString &uid, const QByteArray &kind) { return messages.WaitingNotes(uid, kind); });
     testserver::WebServer web({address, testserver::WebServer::DefaultPort});
     web.SetAccount(webAccount.User, webAccount.Password);
     testserver::OrganisationFiles::Publish(web, directory);

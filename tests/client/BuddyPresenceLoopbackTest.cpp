@@ -128,7 +128,7 @@ TEST_F(BuddyPresenceBeforeTheLists, GroupCaptionsCountTheOnlineMembersDrawn)
     // The tree the sign-in built, changed in place by the answer.
     ASSERT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:7"}; }, 2000))
         << KimPlaces().join(' ').toStdString();
-    EXPECT_TRUE(service->SsBodies().contains("BSN  1 \r\n")) << "no ids, and lee has no organisation";
+    EXPECT_TRUE(service->SsBodies().contains("BSN  1 ORG1\r\n")) << "no ids, and lee's organisation";
     EXPECT_EQ(ColleaguesCaption(0), QStringLiteral("동료 (1/2)"));
     ExpectCountsAsDrawn();
     EXPECT_EQ(ColleaguesCaption(1), QStringLiteral("동료 (1/1)"));

@@ -25,6 +25,8 @@ protected:
         messages.IdentificationText = Identification;
         messageServer = std::make_unique<testserver::MessageServer>(directory, messages);
         ASSERT_TRUE(messageServer->Listen()) << messageServer->Error().toStdString();
+        service->SetWaitingNotes(
+            [this](const QString &uid, const QByteArray &kind) { return messageServer->WaitingNotes(uid, kind); });
         Create();
         window->recordOpeners = false;
         Windows().Context().Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) {

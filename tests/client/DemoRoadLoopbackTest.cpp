@@ -4,7 +4,8 @@
 // once its window is closed lee reads it again from the message box and from the main window's
 // note tab, answers it and passes it on. Then, with kim signed in on a bare session link beside
 // lee's messenger: presence both ways, a chat, a file, and a group of lee's kept for the next
-// sign-in.
+// sign-in. A note to park while park is signed off reaches park at his sign-in, and park's
+// reading of it reaches kim's sent box.
 #include "BareClient.h"
 #include "ChatLoopbackFixture.h"
 #include "client/BuddyTreeModel.h"
@@ -23,7 +24,7 @@
 #include "history/MsgHistory.h"
 #include "history/NoteListModel.h"
 #include "history/uHistoryFrm.h"
-#include "protocol/BasPacket.h"
+#include "testserver/SessionCommandService.h"
 #include "transfer/SendFileForm.h"
 
 #include <QFile>
@@ -32,8 +33,10 @@
 #include <QListView>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -107,6 +110,24 @@ protected:
         return nullptr;
     }
 
+    // The message box of the signed-in user opened on a storage (102 received, 103 sent), with its
+    // list loaded and its first row chosen.
+    TFrm_History *OpenBox(int storage, int rows)
+    {
+        window->ShowHistoryForm(0);
+        auto *box = static_cast<TFrm_History *>(TListFormBase::FindForm(QStringLiteral("TFrm_History"), QString()));
+        if (!box)
+            return nullptr;
+        for (QTreeWidgetItemIterator it(box->TV_StorageMenu); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toInt() == storage)
+                box->TV_StorageMenu->setCurrentItem(*it);
+        if (!spinUntil([&] { return !box->Loading() && box->NoteModel()->Count() == rows; }, 10000))
+            return nullptr;
+        box->LV_List_MSG->selectionModel()->select(box->LV_List_MSG->model()->index(0, 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return box;
+    }
+
     int StoredReceivedNotes() const
     {
         TNoteFilter all;
@@ -149,17 +170,11 @@ TEST_F(DemoRoad, AReceivedNoteIsReadAgainFromTheMessageBoxAndTheNoteTabAndCanBeA
     ASSERT_EQ(messageServer->Notes().size(), 1);
     EXPECT_EQ(messageServer->Notes().first().Recipients, QStringList{QString::fromUtf8(lee.UID())});
 
-    // lee signs in: the note waiting on the message server arrives in its window.
+    // lee signs in: the note waiting on the message server is announced, fetched and kept.
     SignInAs(QStringLiteral("lee"));
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(UserInfo->LoginID, QStringLiteral("lee"));
     EXPECT_EQ(UserInfo->UserID, QString::fromUtf8(lee.UID()));
-    // kim's notice of the note, as the session server relays it to a recipient who is on line.
-    const QByteArray notice =
-        "NMS " + EncodeDOP(address.toUtf8()) + ' ' + EncodeDOP(messageServer->Notes().first().SessionCode) + "\r\n";
-    service->PushRaw(
-        UserInfo->UserID,
-        TIcpPacketSend(kimId.toUtf8(), UserInfo->UserID.toUtf8(), TBasPacketSend(notice, 0).Frame, 0).Frame);
     ASSERT_TRUE(spinUntil([&] { return StoredReceivedNotes() == 1; }, 10000))
         << ReadLog("ERROR").toStdString() << Notices().toStdString();
     for (TFrm_RecvMsg *note : std::vector<TFrm_RecvMsg *>(TFrm_RecvMsg::Forms()))
@@ -223,6 +238,82 @@ TEST_F(DemoRoad, AReceivedNoteIsReadAgainFromTheMessageBoxAndTheNoteTabAndCanBeA
     tab->LV_List_MSGDblClick();
     EXPECT_TRUE(spinUntil([&] { return NoteWindowShowing(text) != nullptr; }, 5000)) << Notices().toStdString();
     EXPECT_FALSE(RefusesAsOlderFormat(Notices())) << Notices().toStdString();
+}
+
+TEST_F(DemoRoad, ANoteToAColleagueWhoIsSignedOffReachesHimAtSignInAndHisReadingReachesTheSender)
+{
+    const QString text = QStringLiteral("오후 세 시에 회의실에서 봐요");
+
+    // kim writes to park, who is signed off, from the composer.
+    SignInAs(QStringLiteral("kim"));
+    ASSERT_FALSE(HasFatalFailure());
+    const QString kimId = UserInfo->UserID;
+    const TBuddyInfo park = Buddy("park");
+    ASSERT_FALSE(park.UID().isEmpty()) << "park is among kim's buddies";
+    const QString parkId = QString::fromUtf8(park.UID());
+    ASSERT_FALSE(service->IsOnline(parkId));
+    {
+        QPointer<QWidget> opened = Windows().CreateSendMsg(nullptr);
+        auto *composer = qobject_cast<TFrm_SendMsg *>(opened.data());
+        ASSERT_NE(composer, nullptr);
+        ASSERT_EQ(composer->AddRecvBuddy(park, true), 1);
+        composer->EditTitle->setText(QStringLiteral("회의"));
+        composer->MREdt_Contents->setPlainText(text);
+        composer->show();
+        composer->Btn_SendClick();
+        ASSERT_TRUE(spinUntil([&] { return opened.isNull(); }, 10000)) << Notices().toStdString();
+    }
+    ASSERT_EQ(messageServer->Notes().size(), 1);
+    const QString session = QString::fromUtf8(messageServer->Notes().first().SessionCode);
+    {
+        // Sent, and not yet read.
+        TFrm_History *box = OpenBox(103, 1);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->NoteModel()->At(0).Status, QStringLiteral("발송완료"));
+        ASSERT_TRUE(spinUntil([&] { return box->LV_RecvConfirm->topLevelItemCount() == 1; }, 5000));
+        EXPECT_EQ(box->LV_RecvConfirm->topLevelItem(0)->text(1), QStringLiteral("미확인"));
+    }
+
+    // park signs in: with nothing else done, the note is in park's received box and its window
+    // shows.
+    SignInAs(QStringLiteral("park"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(UserInfo->UserID, parkId);
+    ASSERT_TRUE(spinUntil([&] { return NoteWindowShowing(text) != nullptr; }, 10000))
+        << ReadLog("ERROR").toStdString() << Notices().toStdString()
+        << messageServer->ReceivedLines().join('\n').toStdString();
+    {
+        TFrm_History *box = OpenBox(102, 1);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(QString::fromLatin1(box->NoteModel()->At(0).SenderID), kimId);
+        EXPECT_TRUE(spinUntil([&] { return box->MRedt_View_RecvMSG->toPlainText().contains(text); }, 5000));
+        delete box;
+    }
+    EXPECT_EQ(messageServer->WaitingNotes(parkId, "1"), 0) << "taken off the server once kept";
+
+    // park reads it.
+    TFrm_RecvMsg *note = NoteWindowShowing(text);
+    ASSERT_NE(note, nullptr);
+    note->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(note));
+    ASSERT_TRUE(spinUntil([&] { return !service->Commands().Confirmations().isEmpty(); }, 5000))
+        << "park's messenger confirms the reading";
+
+    // kim signs in again: the reading shows in kim's sent box.
+    SignInAs(QStringLiteral("kim"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            QString date;
+            window->DmHistory()->GetConfirmDateInSendMSG(kimId, session, parkId, date);
+            return !date.isEmpty();
+        },
+        10000));
+    TFrm_History *box = OpenBox(103, 1);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return box->LV_RecvConfirm->topLevelItemCount() == 1; }, 5000));
+    EXPECT_TRUE(box->LV_RecvConfirm->topLevelItem(0)->text(1).startsWith(QStringLiteral("확인 : ")))
+        << box->LV_RecvConfirm->topLevelItem(0)->text(1).toStdString();
 }
 
 TEST_F(DemoRoad, TwoSignedInUsersSeeEachOthersPresenceChatAndTheGroupsStayForTheRun)

@@ -207,7 +207,7 @@ TEST_F(LoginRoad, EnvelopesCarryOnlyPeerCommandsOfTheirSender)
     road.user.LoginID = QStringLiteral("lee");
     road.user.EncPassword = PasswordForm;
     ASSERT_TRUE(road.Login(orlin::test::Loopback(23)));
-    EXPECT_EQ(road.main.Calls.filter("SendTXI").size(), 0); // no organisation: straight to LOK
+    EXPECT_EQ(road.main.Calls.filter("SendTXI").size(), 1); // his organisation's list before LOK
 
     auto envelope = [](const QByteArray &from, const QByteArray &lines) {
         return TIcpPacketSend(from, "ORG1.lee", TBasPacketSend(lines, 0).Frame, 0).Frame;

@@ -162,13 +162,27 @@ TEST_F(SessionCommandsOnLoopback, PresenceReachesTheBuddiesWhoAreOnline)
     ASSERT_TRUE(kim->Heard("ReceiveBSN ORG1.lee true OFF"));
 }
 
+TEST_F(SessionCommandsOnLoopback, ASignInHearsOfTheNotesWaitingForHimByKind)
+{
+    // lee has two notes and a reserved note waiting, kim none.
+    service->SetWaitingNotes([](const QString &uid, const QByteArray &kind) {
+        return uid != QLatin1String("ORG1.lee") ? 0 : kind == "1" ? 2 : kind == "4" ? 1 : 0;
+    });
+    auto lee = LoggedIn("lee");
+    EXPECT_TRUE(lee->Heard("SendRMS 1 ")) << lee->main.Calls.join('\n').toStdString();
+    EXPECT_TRUE(lee->Heard("SendRMS 9 "));
+    auto kim = LoggedIn("kim");
+    kim->main.Line({"BSN", "", "1", ""});
+    ASSERT_TRUE(kim->Heard("ReceiveBSN "));
+    EXPECT_EQ(kim->main.CountCalls("SendRMS"), 0) << kim->main.Calls.join('\n').toStdString();
+}
+
 TEST_F(SessionCommandsOnLoopback, AskedWithoutIdsTheAnswerNamesTheOwnBuddiesAndHidesWhoBlocks)
 {
     auto kim = LoggedIn("kim");
     auto lee = LoggedIn("lee");
     const QString sep(QChar(0x14));
-    // What a sign-in asks: no ids, and lee has no organisation. His buddies answer, kim online,
-    // park not signed in.
+    // No ids and no organisation code: only his buddies answer, kim online, park not signed in.
     lee->main.Line({"BSN", "", "1", ""});
     ASSERT_TRUE(lee->Heard("ReceiveBSN ORG1.kim" + sep + "ORG1.park true ONL" + sep + "OFF "));
     EXPECT_TRUE(lee->Call("ReceiveBSN ORG1.kim" + sep).endsWith(" true true")) << "the request mark";
