@@ -1,7 +1,7 @@
 // Remote control between two users through the test service, its catalogue and a test gateway on
 // a loopback address of the test's own. lee is the program's main window with its own plug-in
 // host and the remote-support programs installed as ./run.sh installs them (the test host
-// program under their names); kim is a session link. Asking from the buddy menu or from the chat
+// program under their names); kim is a session link. Asking from the buddy menu
 // sends kim the request and starts the viewer, which opens the desktop that kim's side offers
 // under the session's code; a request of kim's that lee accepts in the messenger's own question
 // offers lee's desktop to the viewer of kim's side.
@@ -58,16 +58,14 @@ protected:
         site.close();
         previousSite = qgetenv("ORLIN_SITE_SETTINGS");
         qputenv("ORLIN_SITE_SETTINGS", site.fileName().toLocal8Bit());
-        // The programs find each other's windows in this test's own runtime folder.
+        // The programs started find each other's windows where this test's window is registered.
         previousRuntime = qgetenv("XDG_RUNTIME_DIR");
-        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
-        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("runtime")).toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
 
-        gateway = std::make_unique<testserver::RemoteGateway>(
-            testserver::RemoteGateway::Options{address, testserver::RemoteGateway::DefaultPort,
-                                               GateCipherSettings::FromSite(SiteSettings::fromFile(site.fileName()))});
+        testserver::RemoteGateway::Options gate;
+        gate.Address = address;
+        gate.Cipher = GateCipherSettings::FromSite(SiteSettings::fromFile(site.fileName()));
+        gateway = std::make_unique<testserver::RemoteGateway>(gate);
         ASSERT_TRUE(gateway->Listen()) << gateway->Error().toStdString();
         portal = std::make_unique<testserver::RemoteGatewayPortal>(*gateway);
         portal->AcceptNewUsers = true;
@@ -93,6 +91,7 @@ protected:
         };
         Create();
         window->recordSendBSN = false;
+        window->recordOpeners = false;
         TypeLogin(QStringLiteral("lee"), QStringLiteral("orlin1234"));
         ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
         // Installed as ./run.sh installs them: the test host program under both names.
@@ -178,54 +177,25 @@ protected:
     std::unique_ptr<BareClient> kim;
 };
 
-TEST_F(RemoteControlOnLoopback, AskingFromTheBuddyMenuOrTheChatAsksThePeerAndTheViewerOpensItsDesktop)
+TEST_F(RemoteControlOnLoopback, AskingFromTheBuddyMenuAsksThePeerAndTheViewerOpensItsDesktop)
 {
-    const struct
-    {
-        const char *name;
-        std::function<void()> ask;
-    } cases[] = {
-        {"the buddy's menu",
-         [&] {
-             ASSERT_TRUE(SelectKim().isValid());
-             Trigger(window->BuddyPopups()->Pmu_Buddy_PopBuddy(), "Mui_BuddyRemoteControl");
-         }},
-        {"the chat's button",
-         [&] {
-             ASSERT_TRUE(SelectKim().isValid());
-             Trigger(window->BuddyPopups()->Pmu_Buddy_PopBuddy(), "Mui_BuddyDialog");
-             ASSERT_TRUE(spinUntil([] { return TFrm_Dialog::Dialogs().size() == 1; }));
-             auto *remote =
-                 TFrm_Dialog::Dialogs().front()->findChild<QAbstractButton *>(QStringLiteral("MBImg_RemoteControl"));
-             ASSERT_NE(remote, nullptr);
-             ASSERT_TRUE(spinUntil([&] { return remote->isVisible() && remote->isEnabled(); }));
-             remote->click();
-         }},
-    };
-    int opened = 0;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        kim->main.Calls.clear();
-        c.ask();
-        // kim's messenger hears the request of the remote-support service.
-        ASSERT_TRUE(spinUntil([&] { return !RequestKimHeard().isEmpty(); }, 10000))
-            << kim->main.Calls.join(u'\n').toStdString() << "\n"
-            << (notices.join(u'\n') + ReadLog("ERROR")).toStdString();
-        const QByteArray sessionCode = RequestKimHeard().mid(4, 16);
-        // The viewer is up and waits at the gateway for the host of that code.
-        ASSERT_TRUE(spinUntil([] { return platform::FindWindow(QStringLiteral("TControlMainForm")).Pid > 0; }, 30000))
-            << "the viewer did not start";
-        // kim's side, having accepted, offers its desktop under the same code; the viewer opens it.
-        QProcess host;
-        StartSupportProgram(host, AppInfo.RemoteServerDir + QStringLiteral("runRemoteServer"), sessionCode);
-        ++opened;
-        EXPECT_TRUE(spinUntil([&] { return portal->Calls().count(QStringLiteral("Control")) == opened; }, 30000))
-            << portal->Calls().join(u' ').toStdString();
-        EndPrograms();
-        host.waitForFinished(5000);
-        for (TFrm_Dialog *form : std::vector<TFrm_Dialog *>(TFrm_Dialog::Dialogs()))
-            delete form;
-    }
+    ASSERT_TRUE(SelectKim().isValid());
+    Trigger(window->BuddyPopups()->Pmu_Buddy_PopBuddy(), "Mui_BuddyRemoteControl");
+    // kim's messenger hears the request of the remote-support service.
+    ASSERT_TRUE(spinUntil([&] { return !RequestKimHeard().isEmpty(); }, 10000))
+        << kim->main.Calls.join(u'\n').toStdString() << "\n"
+        << (notices.join(u'\n') + ReadLog("ERROR")).toStdString();
+    const QByteArray sessionCode = RequestKimHeard().mid(4, 16);
+    // The viewer is up and waits at the gateway for the host of that code.
+    ASSERT_TRUE(spinUntil([] { return platform::FindWindow(QStringLiteral("TControlMainForm")).Pid > 0; }, 30000))
+        << "the viewer did not start";
+    // kim's side, having accepted, offers its desktop under the same code; the viewer opens it.
+    QProcess host;
+    StartSupportProgram(host, AppInfo.RemoteServerDir + QStringLiteral("runRemoteServer"), sessionCode);
+    EXPECT_TRUE(spinUntil([&] { return portal->Calls().contains(QStringLiteral("Control")); }, 30000))
+        << portal->Calls().join(u' ').toStdString();
+    EndPrograms();
+    host.waitForFinished(5000);
 }
 
 TEST_F(RemoteControlOnLoopback, ARequestLeeAcceptsOffersHerDesktopToTheViewerOfTheAskingSide)

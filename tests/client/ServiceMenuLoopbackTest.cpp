@@ -43,6 +43,7 @@ protected:
         ASSERT_TRUE(kim->Login(address));
         Create();
         window->recordSendBSN = false;
+        window->recordOpeners = false;
         TypeLogin(QStringLiteral("lee"), QStringLiteral("orlin1234"));
         ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
         window->show();
@@ -104,9 +105,13 @@ TEST_F(ServiceMenuOnLoopback, EachCommandOpensItsWindowForTheBuddyClickedInTheTr
          }},
         {"MI_Service_Dialog",
          [] { return TFrm_Dialog::Dialogs().size() == 1 ? TFrm_Dialog::Dialogs().front() : nullptr; },
-         [](QWidget *w) {
-             auto *chat = static_cast<TFrm_Dialog *>(w);
-             return QString::fromUtf8(chat->PartnerId) + u' ' + chat->windowTitle();
+         // The new chat invites kim to its session.
+         [&](QWidget *) {
+             const bool invited = spinUntil([&] {
+                 return !kim->main.Calls.filter(QRegularExpression(QStringLiteral("^ReceiveLAU 2 ORG1\\.lee ")))
+                             .isEmpty();
+             });
+             return invited ? DemoId(QStringLiteral("kim")) : QString();
          }},
         {"MI_Service_File",
          [] { return TFrm_SendFile1N::Forms().size() == 1 ? TFrm_SendFile1N::Forms().front() : nullptr; },
