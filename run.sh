@@ -42,30 +42,42 @@ if ! kill -0 "$server_pid" 2>/dev/null; then
 fi
 echo "run.sh: test service on $address (its log: $run_dir/testserver.log while the messenger runs)"
 
+# The plug-ins of this build, installed where a messenger with these data and settings folders
+# looks for them (the test service's catalogue names them under their service numbers).
+install_plugins() {
+    local data_home=$1 config_home=$2
+    local plugin_dir="$data_home/Tavin Messenger/plugin"
+    mkdir -p "$plugin_dir"
+    cp -r "$bin/plugin/." "$plugin_dir/"
+    # Test stand-in: the test service's host program plays the deployment's OrlinHost, so that an
+    # accepted remote-control request opens the viewer on this run's gateway.
+    cp "$bin/orlin-testhost" "$plugin_dir/107/Quarn/OrlinHost"
+    # The remote-support programs that remote control from the buddy menus and the chat starts
+    # are played by the same program: the asking side runs this build's OrlinViewer, the
+    # accepting side offers its desktop, both on this run's gateway.
+    mkdir -p "$config_home/runRemoteViewer" "$config_home/runRemoteServer"
+    ln -sf "$PWD/$bin/orlin-testhost" "$config_home/runRemoteViewer/runRemoteViewer"
+    ln -sf "$PWD/$bin/orlin-testhost" "$config_home/runRemoteServer/runRemoteServer"
+}
+install_plugins "${XDG_DATA_HOME:-$HOME/.local/share}" "${XDG_CONFIG_HOME:-$HOME/.config}"
+
 # ORLIN_SECOND_USER names a demo user for a second messenger beside the first; it opens its
 # login form, where that user signs in (no "/login": a web login of the id alone would be
 # refused by the test service). It keeps its settings, data and runtime folders in the run's
-# folder, so the two programs do not meet as one instance.
+# folder, so the two programs do not meet as one instance; its plug-ins are installed there too,
+# so it can answer the first one's requests.
 second_pid=""
 if [ -n "${ORLIN_SECOND_USER:-}" ]; then
     second="$run_dir/second"
     mkdir -p "$second/config" "$second/data" "$second/cache" "$second/runtime"
     chmod 700 "$second" "$second/runtime"
+    install_plugins "$second/data" "$second/config"
     XDG_CONFIG_HOME="$second/config" XDG_DATA_HOME="$second/data" XDG_CACHE_HOME="$second/cache" \
         XDG_RUNTIME_DIR="$second/runtime" ORLIN_SITE_SETTINGS="$run_dir/orlin.conf" \
         "$bin/Orlin" &
     second_pid=$!
     echo "run.sh: a second messenger: sign in there as $ORLIN_SECOND_USER (its folders: $second)"
 fi
-
-# The plug-ins of this build, installed where the messenger looks for them (the test service's
-# catalogue names them under their service numbers).
-plugin_dir="${XDG_DATA_HOME:-$HOME/.local/share}/Tavin Messenger/plugin"
-mkdir -p "$plugin_dir"
-cp -r "$bin/plugin/." "$plugin_dir/"
-# Test stand-in: the test service's host program plays the deployment's OrlinHost, so that an
-# accepted remote-control request opens the viewer on this run's gateway.
-cp "$bin/orlin-testhost" "$plugin_dir/107/Quarn/OrlinHost"
 
 ORLIN_SITE_SETTINGS="$run_dir/orlin.conf" "$bin/Orlin" "$@" &
 orlin_pid=$!

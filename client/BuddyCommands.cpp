@@ -283,9 +283,26 @@ void TBuddyCommands::Picker(const char *title, int maxCount, const std::function
     });
 }
 
+bool TBuddyCommands::BuddySelectedForMenu()
+{
+    if (FWindow.CenterPageIndex() != 0)
+        return false;
+    const QModelIndex node = Selected(M::NodeBuddy);
+    if (!node.isValid())
+        return false;
+    // The buddy commands take the marked buddies. A buddy only clicked in the tree is the
+    // person's choice when nothing is marked, as it is for its popup; otherwise the menu would
+    // do nothing at all.
+    if (Marked().empty()) {
+        TreeChecks::SetMarked(FBuddies, node, true);
+        TreeChecks::SyncGroupCheck(FBuddies, node);
+    }
+    return true;
+}
+
 void TBuddyCommands::MI_Service_MsgClick()
 {
-    if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeBuddy).isValid())
+    if (BuddySelectedForMenu())
         return Mui_BuddyMsgClick();
     if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeDistMember).isValid())
         return Mui_DistBuddyMsgClick();
@@ -294,7 +311,7 @@ void TBuddyCommands::MI_Service_MsgClick()
 
 void TBuddyCommands::MI_Service_DialogClick()
 {
-    if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeBuddy).isValid())
+    if (BuddySelectedForMenu())
         return Mui_BuddyDialogClick();
     if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeDistMember).isValid())
         return Mui_DistBuddyDialogClick();
@@ -303,7 +320,7 @@ void TBuddyCommands::MI_Service_DialogClick()
 
 void TBuddyCommands::MI_Service_Dialog_MiniClick()
 {
-    if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeBuddy).isValid())
+    if (BuddySelectedForMenu())
         return Mui_BuddyDialogMiniClick();
     if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeDistMember).isValid())
         return Mui_DistBuddyDialogMiniClick();
@@ -322,7 +339,7 @@ void TBuddyCommands::MI_Service_Dialog_AudioChatClick()
 void TBuddyCommands::MI_Service_SMSClick()
 {
     // Text messages have no picker: without a selected person nothing happens.
-    if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeBuddy).isValid())
+    if (BuddySelectedForMenu())
         Mui_BuddySMSClick();
     else if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeDistMember).isValid())
         Mui_DistBuddySMSClick();
@@ -330,7 +347,7 @@ void TBuddyCommands::MI_Service_SMSClick()
 
 void TBuddyCommands::MI_Service_FileClick()
 {
-    if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeBuddy).isValid())
+    if (BuddySelectedForMenu())
         return Mui_BuddyFileClick();
     if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeDistMember).isValid())
         return Mui_DistBuddyFileClick();
@@ -339,7 +356,7 @@ void TBuddyCommands::MI_Service_FileClick()
 
 void TBuddyCommands::MI_Service_RemoteControlClick()
 {
-    if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeBuddy).isValid())
+    if (BuddySelectedForMenu())
         return Mui_BuddyRemoteControlClick();
     if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeDistMember).isValid())
         return;

@@ -111,6 +111,7 @@ private:
     void ClearMarks();
     template<class Open> void OnMarked(Open &&open);
     TArrBuddyInfo SelectedMember() const;
+    bool BuddySelectedForMenu();
     void Picker(const char *title, int maxCount, const std::function<void(const TArrBuddyInfo &)> &open);
 
     TFrm_Main_Orlin &FWindow;

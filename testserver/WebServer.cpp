@@ -64,6 +64,17 @@ QByteArray WebServer::DefaultPlugInCatalogue()
         ini += "[" + QByteArray(own[i].Number) + "]\r\nUse=1\r\nLevel=0\r\nType=2\r\nManToMan=" + own[i].ManToMan +
                "\r\nName=" + ownNames[i] + "\r\nVersion=1.0.0.1\r\nMinVersion=1.0.0.1\r\nZipName=" + own[i].Name +
                ".zip\r\nUnzipPath=" + own[i].Number + "\r\nUnzipName=" + own[i].Name + ".so\r\n";
+    // Remote control of a buddy: the outside remote-support programs, the side that accepted
+    // (111) and the side that asked (112), installed in their own folders rather than unpacked
+    // beside the plug-ins.
+    const struct
+    {
+        const char *Number, *Program;
+    } remote[] = {{"111", "runRemoteServer"}, {"112", "runRemoteViewer"}};
+    for (const auto &side : remote)
+        ini += "[" + QByteArray(side.Number) + "]\r\nUse=1\r\nLevel=0\r\nType=2\r\nManToMan=1\r\nName=원격제어" +
+               "\r\nVersion=1.0.0.1\r\nMinVersion=1.0.0.1\r\nZipName=remote" + side.Number +
+               ".zip\r\nUnzipPath=" + side.Number + "\r\nUnzipName=" + side.Program + "\r\n";
     return Cp949::fromUnicode(QString::fromUtf8(ini));
 }
 
