@@ -77,8 +77,18 @@ void TFrm_Main_Orlin::HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet)
                                                          Cp949::toUnicode(message.SessionCode));
             const bool tooMany = UserInfo->UnreadCount > UnreadWindowLimit;
             const bool show = arrival.ShowWindow;
-            FMSList->AcknowledgeNote(source, message, [this, tooMany, show](const TMsgPacketData &note) {
-                return Conversations().ViewRecvMsg(note, tooMany, show);
+            FMSList->AcknowledgeNote(source, message, [this, tooMany, show, source](const TMsgPacketData &note) {
+                if (Conversations().ViewRecvMsg(note, tooMany, show))
+                    return true;
+                // Kept by the history until it can be stored: acknowledged then, while its server
+                // is still connected; otherwise the server offers it again at the next sign-in.
+                if (FDmHistory)
+                    FDmHistory->WhenRecvMSGStored(
+                        note.SenderID, note.SessionCode, note.UniqueCode, [this, source, note] {
+                            if (FMSList)
+                                FMSList->AcknowledgeNote(source, note, [](const TMsgPacketData &) { return true; });
+                        });
+                return false;
             });
             break;
         }
