@@ -81,12 +81,14 @@ void TFrm_Main_Orlin::HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet)
                 if (Conversations().ViewRecvMsg(note, tooMany, show))
                     return true;
                 // Kept by the history until it can be stored: acknowledged then, while its server
-                // is still connected; otherwise the server offers it again at the next sign-in.
+                // is still connected (otherwise the server offers it again at the next sign-in),
+                // and counted among the unread notes from then on.
                 if (FDmHistory)
                     FDmHistory->WhenRecvMSGStored(
                         note.SenderID, note.SessionCode, note.UniqueCode, [this, source, note] {
                             if (FMSList)
                                 FMSList->AcknowledgeNote(source, note, [](const TMsgPacketData &) { return true; });
+                            CheckNewMsg(false);
                         });
                 return false;
             });

@@ -11,9 +11,11 @@
 #include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/uNotifyPopup.h"
+#include "core/uType.h"
 #include "fakes/LoopbackAddress.h"
 #include "fakes/SmallFileSystem.h"
 #include "history/MsgHistory.h"
+#include "protocol/BasPacket.h"
 #include "testserver/MessageServer.h"
 
 #include <QDir>
@@ -233,11 +235,16 @@ TEST_F(HistoryOnFullDisk, WhatStillCannotBeStoredAtLogoutIsLoggedAndTheArrivedNo
         << HistoryNotices().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(AcknowledgedByLee());
 
-    // With space back, the note left on the server comes again at the next sign-in and is kept once.
+    // With space back, the note left on the server comes again at the next sign-in (on the
+    // session server's notice of it) and is kept once.
     disk.release();
     CloseWindows();
     SignInLee();
     ASSERT_FALSE(HasFatalFailure());
+    const QByteArray notice =
+        "NMS " + EncodeDOP(address.toUtf8()) + ' ' + EncodeDOP(messageServer->Notes().first().SessionCode) + "\r\n";
+    const QByteArray lee = UserInfo->UserID.toUtf8();
+    service->PushRaw(UserInfo->UserID, TIcpPacketSend(lee, lee, TBasPacketSend(notice, 0).Frame, 0).Frame);
     EXPECT_TRUE(spinUntil([&] { return ReceivedNotes() == 1 && AcknowledgedByLee(); }, 10000))
         << ReceivedNotes() << ReadLog("ERROR").toStdString();
 }
