@@ -85,9 +85,15 @@ void TFrm_Main_Orlin::HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet)
                 // and counted among the unread notes from then on.
                 if (FDmHistory)
                     FDmHistory->WhenRecvMSGStored(
-                        note.SenderID, note.SessionCode, note.UniqueCode, [this, source, note] {
+                        note.SenderID, note.SessionCode, note.UniqueCode,
+                        [this, source, kind = note.MessageKind, sender = note.SenderID, session = note.SessionCode] {
+                            // The acknowledgement names the note by these alone.
+                            TMsgPacketData stored;
+                            stored.MessageKind = kind;
+                            stored.SenderID = sender;
+                            stored.SessionCode = session;
                             if (FMSList)
-                                FMSList->AcknowledgeNote(source, note, [](const TMsgPacketData &) { return true; });
+                                FMSList->AcknowledgeNote(source, stored, [](const TMsgPacketData &) { return true; });
                             CheckNewMsg(false);
                         });
                 return false;

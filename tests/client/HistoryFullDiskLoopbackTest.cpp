@@ -197,7 +197,7 @@ TEST_F(HistoryOnFullDisk, AChatLineAndNotesSentAndArrivedAreStoredOnceSpaceRetur
         << ReadLog("ERROR").toStdString();
     // The delivery came after the note was sent: it is not listed as failed.
     ASSERT_EQ(SentNotes().size(), 1);
-    EXPECT_NE(SentNotes().first().RegDate, QByteArray("1"));
+    EXPECT_EQ(SentNotes().first().Status, MsgHistoryText::SendDone);
     EXPECT_TRUE(spinUntil([&] { return AcknowledgedByLee(); }, 5000));
     EXPECT_EQ(History()->PendingCount(), 0);
 
