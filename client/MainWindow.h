@@ -170,6 +170,8 @@ public:
     static constexpr int DefaultClientWidth = 326;
     static constexpr int DefaultClientHeight = 660;
     static constexpr int LogKeepDays = 30;
+    // The corner notice that the history cannot be written (it closes on a click).
+    static constexpr int HistoryTroublePopupKind = 12;
 
     // The command a text carried, kept from the parse to its answer.
     enum class TCmdMark { None, Logout, SendMsg, SendDialog, SendSMS, SendEmail, RequestStatusBuddy };

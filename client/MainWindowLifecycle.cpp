@@ -23,6 +23,7 @@
 #include "core/UserInfo.h"
 #include "core/WorkArea.h"
 #include "core/uFormBase.h"
+#include "history/DmHistory.h"
 #include "history/HistoryServices.h"
 #include "platform/Messages.h"
 #include "platform/Programs.h"
@@ -202,6 +203,11 @@ void TFrm_Main_Orlin::FormCreate()
     // The data modules come before the connections: the session link stores into the history.
     if (FEnv.MakeHistory)
         FDmHistory = FEnv.MakeHistory();
+    // What the history cannot write yet is told in a corner notice, never in a box that waits.
+    if (auto *history = dynamic_cast<TDmHistory *>(FDmHistory.get()))
+        history->SetTroubleNotice([this](const QString &text) {
+            ShowNotifyPopup(true, false, HistoryTroublePopupKind, text, nullptr, true);
+        });
     if (FEnv.MakeFileEncrypt)
         FDmFileEncrypt = FEnv.MakeFileEncrypt();
 

@@ -77,8 +77,26 @@ void TFrm_Main_Orlin::HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet)
                                                          Cp949::toUnicode(message.SessionCode));
             const bool tooMany = UserInfo->UnreadCount > UnreadWindowLimit;
             const bool show = arrival.ShowWindow;
-            FMSList->AcknowledgeNote(source, message, [this, tooMany, show](const TMsgPacketData &note) {
-                return Conversations().ViewRecvMsg(note, tooMany, show);
+            FMSList->AcknowledgeNote(source, message, [this, tooMany, show, source](const TMsgPacketData &note) {
+                if (Conversations().ViewRecvMsg(note, tooMany, show))
+                    return true;
+                // Kept by the history until it can be stored: acknowledged then, while its server
+                // is still connected (otherwise the server offers it again at the next sign-in),
+                // and counted among the unread notes from then on.
+                if (FDmHistory)
+                    FDmHistory->WhenRecvMSGStored(
+                        note.SenderID, note.SessionCode, note.UniqueCode,
+                        [this, source, kind = note.MessageKind, sender = note.SenderID, session = note.SessionCode] {
+                            // The acknowledgement names the note by these alone.
+                            TMsgPacketData stored;
+                            stored.MessageKind = kind;
+                            stored.SenderID = sender;
+                            stored.SessionCode = session;
+                            if (FMSList)
+                                FMSList->AcknowledgeNote(source, stored, [](const TMsgPacketData &) { return true; });
+                            CheckNewMsg(false);
+                        });
+                return false;
             });
             break;
         }

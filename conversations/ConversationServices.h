@@ -187,7 +187,8 @@ public:
     // A received-note window for the note: it stores the note in the history, plays the note
     // sound and updates the unread display. With tooMany it closes again at once (instruction
     // notes excepted); without show (the messenger is locked) it is stored but never shown.
-    // True when the note was stored: only then is it acknowledged to its server.
+    // True when the note was stored: only then is it acknowledged to its server. A note the
+    // history keeps to store later is shown all the same (false).
     virtual bool ViewRecvMsg(const TMsgPacketData &note, bool tooMany, bool show) = 0;
     // The open chat window of the line's session shows and stores it; false when there is none.
     virtual bool SaveInDialog(const TMsgPacketData &line) = 0;

@@ -487,6 +487,9 @@ bool TFrm_RecvMsg::ViewMsg(bool CloseAfterStore, bool Show)
     // a note takes to show, it cannot hold back its own acknowledgement.
     ShowHeader(recvTime, false);
     const QString plain = BodyPlainText();
+    // The history cannot take the note yet (a full disk): it waits in memory and is acknowledged
+    // once stored. It is in no list until then, so its window is the person's one sight of it.
+    bool waiting = false;
     if (HistoryServices *history = FContext.History) {
         const QString title = Msg->Header.Title.trimmed();
         int count = 50;
@@ -495,25 +498,29 @@ bool TFrm_RecvMsg::ViewMsg(bool CloseAfterStore, bool Show)
                                     : Cp949::toUnicode(TCommonClass::TruncateMBCS(Cp949::fromUnicode(plain), count));
         if (!history->SaveInRecvMSG(*Msg, Recipients, summary, recvTime, Cp949::toUnicode(Msg->SenderName),
                                     noteroad::CountsText(FileCount, VoiceCount, plain, true), plain)) {
-            TLogThread::Log(QStringLiteral("ERROR"),
-                            QStringLiteral("TMsgPacketData.ViewMsg - SaveInRecvMSG > the note was not stored"));
-            Closing = true;
-            deleteLater();
-            return false;
+            waiting = history->IsRecvMSGPending(Msg->SenderID, Msg->SessionCode, Msg->UniqueCode);
+            if (!waiting) {
+                TLogThread::Log(QStringLiteral("ERROR"),
+                                QStringLiteral("TMsgPacketData.ViewMsg - SaveInRecvMSG > the note was not stored"));
+                Closing = true;
+                deleteLater();
+                return false;
+            }
         }
     }
     if (Kind == 1)
         ColourAsNew(true);
     const bool instruction = Msg->Header.InstructionMSG == QLatin1String("1");
-    if (instruction || !CloseAfterStore)
+    const bool closeAfterStore = CloseAfterStore && !waiting;
+    if (instruction || !closeAfterStore)
         QTimer::singleShot(0, this, &TFrm_RecvMsg::ShowBody);
-    if (!instruction && CloseAfterStore) {
+    if (!instruction && closeAfterStore) {
         Closing = true;
         deleteLater();
         FContext.Main->CheckNewMsg(true);
         return true;
     }
-    if (Show && (instruction || (UserInfo && UserInfo->ViewMsg))) {
+    if (Show && (waiting || instruction || (UserInfo && UserInfo->ViewMsg))) {
         if (!instruction && UserInfo && UserInfo->ViewMsgConitue)
             Tm_View->start(UserInfo->ViewMsgContinueTime * 1000);
         if (instruction)
@@ -523,7 +530,7 @@ bool TFrm_RecvMsg::ViewMsg(bool CloseAfterStore, bool Show)
     if (UserInfo && UserInfo->SoundInfo())
         UserInfo->SoundInfo()->Play(TSoundInfo::RECEIVE_MSG);
     FContext.Main->CheckNewMsg(true);
-    return true;
+    return !waiting;
 }
 
 void TFrm_RecvMsg::DisplayMsg(const QDateTime &RecvTime)

@@ -45,8 +45,9 @@ public:
     TFrm_RecvMsg(QWidget *AOwner, TConversationContext &context, const TMsgPacketData &Msg, int Kind);
     ~TFrm_RecvMsg() override;
 
-    // Stores and shows a note that has just arrived; false when it could not be stored (the
-    // window is then closed and the note must not be acknowledged).
+    // Stores and shows a note that has just arrived; false when it could not be stored, and then
+    // the note must not be acknowledged: the window closes, or, when the history keeps the note to
+    // store it later (a full disk), it stays open and shows the note.
     bool ViewMsg(bool CloseAfterStore, bool Show = true);
     // Shows a stored note.
     void DisplayMsg(const QDateTime &RecvTime);

@@ -23,13 +23,23 @@ QString ErrorText(const std::exception &error)
 
 } // namespace
 
+// Until the file takes writes again: short enough that a freed disk is soon used, long enough
+// that a full one is not hammered.
+constexpr std::chrono::milliseconds DefaultRetryInterval{15000};
+
 TDmHistory::TDmHistory(std::function<QString()> userId, Folders folders)
     : FUserId(std::move(userId))
     , FFolders(std::move(folders))
-{}
+{
+    FRetryTimer.setSingleShot(true);
+    FRetryTimer.setInterval(DefaultRetryInterval);
+    QObject::connect(&FRetryTimer, &QTimer::timeout, &FRetryTimer, [this] { RetryPending(); });
+}
 
 TDmHistory::~TDmHistory()
 {
+    // The windows that would show a notice may be gone already: the log says it.
+    KeepLastTry(false);
     if (DmHistory == this)
         DmHistory = nullptr;
 }
@@ -121,6 +131,7 @@ void TDmHistory::OpenFile(const QString &file)
 
 void TDmHistory::Logout()
 {
+    KeepLastTry(true);
     try {
         FDatabase.close();
     } catch (const std::exception &error) {
@@ -139,7 +150,7 @@ bool TDmHistory::CreateDBandTableInUserInfoAndInsertUID()
             HistoryQuery::ExecSQL(db, "insert into USERINFO (FUserID) values (:UID) ", {uid});
         return true;
     } catch (const std::exception &error) {
-        LogError(QStringLiteral(".CreateDBandTableInUserInfoAndInsertUID > "), ErrorText(error));
+        Failed(QStringLiteral(".CreateDBandTableInUserInfoAndInsertUID > "), error);
         return false;
     }
 }
@@ -152,7 +163,7 @@ bool TDmHistory::EnsureGroup(Group group, const char *operation)
         HistorySchema::EnsureGroup(Database(), group);
         return true;
     } catch (const std::exception &error) {
-        LogError(QLatin1Char('.') + QLatin1String(operation) + QStringLiteral(" >  "), ErrorText(error));
+        Failed(QLatin1Char('.') + QLatin1String(operation) + QStringLiteral(" >  "), error);
         return false;
     }
 }

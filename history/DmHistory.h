@@ -11,7 +11,11 @@
 #include "platform/SqliteDb.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
+#include <QTimer>
+#include <chrono>
+#include <deque>
 #include <functional>
 
 class TDmHistory : public HistoryServices
@@ -35,6 +39,19 @@ public:
     void SetClock(std::function<QDateTime()> now) { FNow = std::move(now); }
     // The dialog auto-save setting (1 store, 2 do not, 3 ask, 0 not chosen); 1 until set.
     void SetDialogAutoSave(std::function<int()> setting) { FDialogAutoSave = std::move(setting); }
+
+    // Writes the file cannot take now (a full disk, a read-only or failing file) are kept in
+    // memory in the order they were made and written in that order once it takes them again: on
+    // a timer, before the next write, and one last time at logout, which logs what could still
+    // not be kept. tell gets the text to show the person (a notice that waits for nothing): once
+    // per kind of trouble until the file takes writes again, and at logout for what is lost.
+    void SetTroubleNotice(std::function<void(const QString &)> tell) { FTellTrouble = std::move(tell); }
+    void SetRetryInterval(std::chrono::milliseconds interval) { FRetryTimer.setInterval(interval); }
+    int PendingCount() const { return int(FPending.size()); }
+    bool IsRecvMSGPending(const QByteArray &SenderID, const QByteArray &SessionCode,
+                          const QByteArray &UniqueCode) const override;
+    void WhenRecvMSGStored(const QByteArray &SenderID, const QByteArray &SessionCode, const QByteArray &UniqueCode,
+                           std::function<void()> then) override;
 
     void Logon() override;
     void Logout();
@@ -194,11 +211,32 @@ protected:
     void ExecSQL(const QByteArray &sql, const HistoryQuery::Params &params = {});
     HistoryQuery::Rows GetTable(const QByteArray &sql, const HistoryQuery::Params &params = {});
     void LogError(const QString &operation, const QString &message) const;
+    // Logs a failed operation and notes whether the file refused the write (full, read-only,
+    // failing), so the write is kept for later.
+    void Failed(const QString &operation, const std::exception &error);
 
     bool EnsureGroup(HistorySchema::Group group, const char *operation);
     platform::SqliteDb &Database();
 
 private:
+    // DmHistoryPending.cpp: writes kept until the file takes them.
+    enum class Trouble { None, Full, ReadOnly, Failing };
+    enum class Kept { Written, Later, Failed };
+    struct PendingWrite
+    {
+        QString What;       // for the log
+        QByteArray NoteKey; // received notes only: they stay on the server until stored
+        std::function<bool()> Write;
+        std::function<void()> AfterWritten;
+    };
+    // Runs write now, or keeps it when the file refuses it or earlier writes still wait.
+    Kept Keep(const QString &what, const QByteArray &noteKey, std::function<bool()> write);
+    void RetryPending();
+    // At logout and at the end: one last try, then what is left is logged and dropped.
+    void KeepLastTry(bool tell);
+    void Tell(Trouble trouble);
+    static QByteArray NoteKey(const QByteArray &SenderID, const QByteArray &SessionCode, const QByteArray &UniqueCode);
+
     struct NoteSave;
     bool SaveNote(const NoteSave &note);
     int ToggleFlag(const char *operation, const QByteArray &table, const QByteArray &column, bool keepsNote,
@@ -207,6 +245,10 @@ private:
                    bool AllowProtected, bool AllowImportant);
     bool ListNotes(int box, const char *operation, const TNoteFilter &filter, QList<TMsgHistory> &items,
                    platform::SqliteDb *reader);
+    bool KeepDialogLine(bool staged, const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
+                        const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
+                        const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
+                        const QString &Contents);
     bool SaveDialogLine(bool staged, const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
                         const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
                         const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
@@ -230,6 +272,12 @@ private:
     std::function<QDateTime()> FNow;
     Folders FFolders;
     platform::SqliteDb FDatabase;
+    std::deque<PendingWrite> FPending;
+    QTimer FRetryTimer;
+    Trouble FLastTrouble = Trouble::None;
+    bool FRetrying = false;
+    QSet<int> FTold; // troubles the person was told of since the file last took writes
+    std::function<void(const QString &)> FTellTrouble;
 };
 
 // The program's one history store, created and freed by the main window; null while none.

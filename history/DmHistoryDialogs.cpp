@@ -27,8 +27,6 @@ bool TDmHistory::SaveDialogLine(bool staged, const QString &SessionCode, const Q
                                 const QString &SenderInfo, const QString &FirstContents, const QString &RecvDate,
                                 const TRcvUserInfoList &Members, const QString &Contents)
 {
-    if (DialogAutoSave() != (staged ? 3 : 1))
-        return false;
     if (!(staged ? CreateDBandTableInDialogTemp() : CreateDBandTableInDialog()))
         return false;
     const QByteArray t = staged ? "DIALOG7TEMP" : "DIALOG7";
@@ -81,10 +79,35 @@ bool TDmHistory::SaveDialogLine(bool staged, const QString &SessionCode, const Q
         change.Release();
         return true;
     } catch (const std::exception &error) {
-        LogError(staged ? QStringLiteral(".SaveInDialogTemp >  ") : QStringLiteral(".SaveInDialog >  "),
-                 ErrorText(error));
+        Failed(staged ? QStringLiteral(".SaveInDialogTemp >  ") : QStringLiteral(".SaveInDialog >  "), error);
         return false;
     }
+}
+
+namespace {
+
+QString StagedLinePrefix(const QString &SessionCode)
+{
+    return QStringLiteral("staged chat line ") + SessionCode + QLatin1Char('/');
+}
+
+} // namespace
+
+bool TDmHistory::KeepDialogLine(bool staged, const QString &SessionCode, const QString &SenderID,
+                                const QString &ContentsType, const QByteArray &Packet, const QString &UniqueCode,
+                                const QString &SenderInfo, const QString &FirstContents, const QString &RecvDate,
+                                const TRcvUserInfoList &Members, const QString &Contents)
+{
+    // The setting as it was when the line came decides, also when the line is stored later.
+    if (DialogAutoSave() != (staged ? 3 : 1))
+        return false;
+    const QString what =
+        (staged ? StagedLinePrefix(SessionCode) : QStringLiteral("chat line ") + SessionCode + QLatin1Char('/')) +
+        SenderID + QLatin1Char('/') + UniqueCode;
+    return Keep(what, QByteArray(), [=, this] {
+               return SaveDialogLine(staged, SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo,
+                                     FirstContents, RecvDate, Members, Contents);
+           }) != Kept::Failed;
 }
 
 bool TDmHistory::SaveInDialog(const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
@@ -92,7 +115,7 @@ bool TDmHistory::SaveInDialog(const QString &SessionCode, const QString &SenderI
                               const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
                               const QString &Contents)
 {
-    return SaveDialogLine(false, SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo, FirstContents,
+    return KeepDialogLine(false, SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo, FirstContents,
                           RecvDate, Members, Contents);
 }
 
@@ -101,12 +124,15 @@ bool TDmHistory::SaveInDialogTemp(const QString &SessionCode, const QString &Sen
                                   const QString &FirstContents, const QString &RecvDate,
                                   const TRcvUserInfoList &Members, const QString &Contents)
 {
-    return SaveDialogLine(true, SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo, FirstContents,
+    return KeepDialogLine(true, SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo, FirstContents,
                           RecvDate, Members, Contents);
 }
 
 bool TDmHistory::ExistInDialogTemp(const QString &SessionCode)
 {
+    for (const PendingWrite &write : FPending)
+        if (write.What.startsWith(StagedLinePrefix(SessionCode)))
+            return true;
     if (!CreateDBandTableInDialogTemp())
         return false;
     try {
@@ -120,6 +146,9 @@ bool TDmHistory::ExistInDialogTemp(const QString &SessionCode)
 
 bool TDmHistory::DeleteInDialogTemp(const QString &SessionCode)
 {
+    // Staged lines still waiting to be stored are simply dropped.
+    std::erase_if(FPending,
+                  [&](const PendingWrite &write) { return write.What.startsWith(StagedLinePrefix(SessionCode)); });
     if (!CreateDBandTableInDialogTemp())
         return false;
     try {
@@ -139,6 +168,10 @@ bool TDmHistory::SaveInDialogFromTempAndDeleteTemp(const QString &SessionCode)
 {
     if (DialogAutoSave() != 3)
         return false;
+    // Staged lines that wait are moved once they are stored.
+    if (!FRetrying && !FPending.empty())
+        return Keep(QStringLiteral("staged chat ") + SessionCode, QByteArray(),
+                    [this, SessionCode] { return SaveInDialogFromTempAndDeleteTemp(SessionCode); }) != Kept::Failed;
     // Without both groups nothing moves and the staged copy stays (the next logon empties it).
     if (!CreateDBandTableInDialog() || !CreateDBandTableInDialogTemp())
         return false;
@@ -191,7 +224,7 @@ bool TDmHistory::SaveInDialogFromTempAndDeleteTemp(const QString &SessionCode)
         change.Release();
         return true;
     } catch (const std::exception &error) {
-        LogError(QStringLiteral(".SaveInDialogFromTempAndDeleteTemp >  "), ErrorText(error));
+        Failed(QStringLiteral(".SaveInDialogFromTempAndDeleteTemp >  "), error);
         return false;
     }
 }

@@ -69,20 +69,21 @@ bool TDmHistory::SaveFile(bool sent, const TFileSave &transfer)
         change.Release();
         return true;
     } catch (const std::exception &error) {
-        LogError(sent ? QStringLiteral(".SaveInSendFile >  ") : QStringLiteral(".SaveInRecvFile >  "),
-                 ErrorText(error));
+        Failed(sent ? QStringLiteral(".SaveInSendFile >  ") : QStringLiteral(".SaveInRecvFile >  "), error);
         return false;
     }
 }
 
 bool TDmHistory::SaveInSendFile(const TFileSave &transfer)
 {
-    return SaveFile(true, transfer);
+    return Keep(QStringLiteral("sent files ") + transfer.SessionCode, QByteArray(),
+                [this, transfer] { return SaveFile(true, transfer); }) != Kept::Failed;
 }
 
 bool TDmHistory::SaveInRecvFile(const TFileSave &transfer)
 {
-    return SaveFile(false, transfer);
+    return Keep(QStringLiteral("received files ") + transfer.SessionCode, QByteArray(),
+                [this, transfer] { return SaveFile(false, transfer); }) != Kept::Failed;
 }
 
 bool TDmHistory::ListFiles(bool sent, const TNoteFilter &filter, QList<TFileHistory> &items)

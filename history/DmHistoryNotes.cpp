@@ -31,7 +31,7 @@ struct TDmHistory::NoteSave
     QByteArray Title, Date, Reserved, SenderName, FuncOption;
     QByteArray Packet, Contents;
     bool Instruction;
-    const TRcvUserInfoList *Recipients;
+    TRcvUserInfoList Recipients;
 };
 
 bool TDmHistory::SaveNote(const NoteSave &note)
@@ -101,7 +101,7 @@ bool TDmHistory::SaveNote(const NoteSave &note)
         // Last to first, as the earlier releases stored them. A repeated entry (same id and
         // type) is stored once instead of failing the whole note on the table's key.
         QSet<QPair<QByteArray, QByteArray>> stored;
-        const TRcvUserInfoList &recipients = *note.Recipients;
+        const TRcvUserInfoList &recipients = note.Recipients;
         for (qsizetype i = recipients.size() - 1; i >= 0; --i) {
             const TRcvUserInfo &entry = recipients[i];
             if (entry.ID.isEmpty())
@@ -120,22 +120,53 @@ bool TDmHistory::SaveNote(const NoteSave &note)
         transaction.commit();
         return true;
     } catch (const std::exception &error) {
-        LogError(QString::fromLatin1(operation), ErrorText(error));
+        Failed(QString::fromLatin1(operation), error);
         return false;
     }
 }
+
+namespace {
+
+QString NoteWhat(const char *kind, const QByteArray &SenderID, const QByteArray &SessionCode,
+                 const QByteArray &UniqueCode)
+{
+    return QLatin1String(kind) + QLatin1Char(' ') + Cp949::toUnicode(SenderID) + QLatin1Char('/') +
+           Cp949::toUnicode(SessionCode) + QLatin1Char('/') + Cp949::toUnicode(UniqueCode);
+}
+
+} // namespace
 
 bool TDmHistory::SaveInRecvMSG(const TMsgPacketData &MsgData, const TRcvUserInfoList &Recipients, const QString &Title,
                                const QString &RecvDate, const QString &SenderName, const QString &FuncOption,
                                const QString &Contents)
 {
-    if (!CreateDBandTableInRecvMSG())
+    // A note that comes again while it waits is kept once; it is acknowledged once stored.
+    if (IsRecvMSGPending(MsgData.SenderID, MsgData.SessionCode, MsgData.UniqueCode))
         return false;
-    const bool instruction = QRY_CREATE_TABLENAME_INSTRUCTION() && MsgData.Header.InstructionMSG == QLatin1String("1");
-    const int autoSave = FNoteAutoSave ? FNoteAutoSave() : 1;
-    return SaveNote({"SaveInRecvMSG", false, autoSave == 1, MsgData.SenderID, MsgData.SessionCode, MsgData.UniqueCode,
-                     Local(Title), Local(RecvDate), MsgData.ReserveDate, Local(SenderName), Local(FuncOption),
-                     MsgData.Packet, Local(Contents), instruction, &Recipients});
+    const bool kept = (FNoteAutoSave ? FNoteAutoSave() : 1) == 1;
+    NoteSave note{"SaveInRecvMSG",
+                  false,
+                  kept,
+                  MsgData.SenderID,
+                  MsgData.SessionCode,
+                  MsgData.UniqueCode,
+                  Local(Title),
+                  Local(RecvDate),
+                  MsgData.ReserveDate,
+                  Local(SenderName),
+                  Local(FuncOption),
+                  MsgData.Packet,
+                  Local(Contents),
+                  MsgData.Header.InstructionMSG == QLatin1String("1"),
+                  Recipients};
+    const QString what = NoteWhat("received note", MsgData.SenderID, MsgData.SessionCode, MsgData.UniqueCode);
+    return Keep(what, NoteKey(MsgData.SenderID, MsgData.SessionCode, MsgData.UniqueCode), [this, note] {
+               if (!CreateDBandTableInRecvMSG())
+                   return false;
+               NoteSave now = note;
+               now.Instruction = QRY_CREATE_TABLENAME_INSTRUCTION() && note.Instruction;
+               return SaveNote(now);
+           }) == Kept::Written;
 }
 
 bool TDmHistory::SaveInSendMSG(const TMsgPacketSend &MsgSend, const TRcvUserInfoList &Recipients, const QString &Title,
@@ -144,28 +175,50 @@ bool TDmHistory::SaveInSendMSG(const TMsgPacketSend &MsgSend, const TRcvUserInfo
 {
     if ((FNoteAutoSave ? FNoteAutoSave() : 1) != 1)
         return false;
-    if (!CreateDBandTableInSendMSG())
-        return false;
     // The header lines are the text before the first empty line; none without one.
     TMsgHeader header;
     const qsizetype blank = MsgSend.Text.indexOf("\r\n\r\n");
     if (blank >= 0)
         TMsgPacketBase::ParseMsgHeader(MsgSend.Text.left(blank), header);
-    const bool instruction = QRY_CREATE_TABLENAME_INSTRUCTION() && header.InstructionMSG == QLatin1String("1");
     const TMsgPacket &packet = MsgSend.Packet;
-    return SaveNote({"SaveInSendMSG", true, true, packet.SenderID, packet.SessionCode, packet.UniqueCode, Local(Title),
-                     Local(SendDate), packet.ReserveDate, Local(SenderName), Local(FuncOption), MsgSend.Frame,
-                     Local(Contents), instruction, &Recipients});
+    NoteSave note{"SaveInSendMSG",
+                  true,
+                  true,
+                  packet.SenderID,
+                  packet.SessionCode,
+                  packet.UniqueCode,
+                  Local(Title),
+                  Local(SendDate),
+                  packet.ReserveDate,
+                  Local(SenderName),
+                  Local(FuncOption),
+                  MsgSend.Frame,
+                  Local(Contents),
+                  header.InstructionMSG == QLatin1String("1"),
+                  Recipients};
+    const QString what = NoteWhat("sent note", packet.SenderID, packet.SessionCode, packet.UniqueCode);
+    return Keep(what, QByteArray(), [this, note] {
+               if (!CreateDBandTableInSendMSG())
+                   return false;
+               NoteSave now = note;
+               now.Instruction = QRY_CREATE_TABLENAME_INSTRUCTION() && note.Instruction;
+               return SaveNote(now);
+           }) != Kept::Failed;
 }
 
 void TDmHistory::DoneInSendMSG(const QString &SessionCode)
 {
-    try {
-        ExecSQL("update SENDMSG7 set FRegDate = CURRENT_TIMESTAMP  where FSessionCode = :SessionCode",
-                {Local(SessionCode)});
-    } catch (const std::exception &error) {
-        LogError(QStringLiteral(".DoneInSendMSG >  "), ErrorText(error));
-    }
+    // Kept behind its note when that waits, so the note is not listed as failed.
+    Keep(QStringLiteral("delivery of sent notes ") + SessionCode, QByteArray(), [this, SessionCode] {
+        try {
+            ExecSQL("update SENDMSG7 set FRegDate = CURRENT_TIMESTAMP  where FSessionCode = :SessionCode",
+                    {Local(SessionCode)});
+            return true;
+        } catch (const std::exception &error) {
+            Failed(QStringLiteral(".DoneInSendMSG >  "), error);
+            return false;
+        }
+    });
 }
 
 bool TDmHistory::UpdateInSendMSG(const TRMCPacketRecv &Answer)
@@ -185,19 +238,24 @@ bool TDmHistory::UpdateInSendMSG(const TRMCPacketRecv &Answer)
 void TDmHistory::SaveInSendMSGConfirm(const QString &SenderID, const QString &SessionCode, const QString &RecvID,
                                       const QString &ConfirmDate)
 {
-    if (!CreateDBandTableInSendMSGConfirm())
-        return;
-    try {
-        const HistoryQuery::Params key{Local(SenderID), Local(SessionCode), Local(RecvID)};
-        ExecSQL("delete from SENDMSG7_CONFIRM where FSenderID=:SenderID  and FSessionCode=:SessionCode and "
-                "FRecvID=:RecvID ",
-                key);
-        ExecSQL("insert into SENDMSG7_CONFIRM (FSenderID, FSessionCode, FRecvID, FConfirmDate) values  (:SenderID, "
-                ":SessionCode, :RecvID, :ConfirmDate) ",
-                key + HistoryQuery::Params{Local(ConfirmDate)});
-    } catch (const std::exception &error) {
-        LogError(QStringLiteral(".SaveInSendMSGConfirm >  "), ErrorText(error));
-    }
+    Keep(QStringLiteral("read receipt ") + SessionCode + QLatin1Char('/') + RecvID, QByteArray(),
+         [this, SenderID, SessionCode, RecvID, ConfirmDate] {
+             if (!CreateDBandTableInSendMSGConfirm())
+                 return false;
+             try {
+                 const HistoryQuery::Params key{Local(SenderID), Local(SessionCode), Local(RecvID)};
+                 ExecSQL("delete from SENDMSG7_CONFIRM where FSenderID=:SenderID  and FSessionCode=:SessionCode "
+                         "and FRecvID=:RecvID ",
+                         key);
+                 ExecSQL("insert into SENDMSG7_CONFIRM (FSenderID, FSessionCode, FRecvID, FConfirmDate) values  "
+                         "(:SenderID, :SessionCode, :RecvID, :ConfirmDate) ",
+                         key + HistoryQuery::Params{Local(ConfirmDate)});
+                 return true;
+             } catch (const std::exception &error) {
+                 Failed(QStringLiteral(".SaveInSendMSGConfirm >  "), error);
+                 return false;
+             }
+         });
 }
 
 void TDmHistory::GetConfirmDateInSendMSG(const QString &SenderID, const QString &SessionCode, const QString &RecvID,
@@ -272,16 +330,21 @@ void TDmHistory::ViewInSendMSG(const QString &SenderID, const QString &SessionCo
 
 bool TDmHistory::ReadInRecvMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode)
 {
-    if (!CreateDBandTableInRecvMSG())
-        return false;
-    try {
-        // The read mark is the literal '1' the logon purge looks for, never a bound text.
-        ExecSQL("update RECVMSG7 set FUnRead='1' where FSenderID=:SenderID  and FSessionCode=:SessionCode and "
-                "FUniqueCode=:UniqueCode ",
-                {Local(SenderID), Local(SessionCode), Local(UniqueCode)});
-        return true;
-    } catch (const std::exception &error) {
-        LogError(QStringLiteral(".ReadInRecvMSG >  "), ErrorText(error));
-        return false;
-    }
+    // Kept behind the note when that waits, so a note read meanwhile is stored as read.
+    return Keep(QStringLiteral("read mark ") + SenderID + QLatin1Char('/') + SessionCode + QLatin1Char('/') +
+                    UniqueCode,
+                QByteArray(), [this, SenderID, SessionCode, UniqueCode] {
+                    if (!CreateDBandTableInRecvMSG())
+                        return false;
+                    try {
+                        // The read mark is the literal '1' the logon purge looks for, never a bound text.
+                        ExecSQL("update RECVMSG7 set FUnRead='1' where FSenderID=:SenderID  and "
+                                "FSessionCode=:SessionCode and FUniqueCode=:UniqueCode ",
+                                {Local(SenderID), Local(SessionCode), Local(UniqueCode)});
+                        return true;
+                    } catch (const std::exception &error) {
+                        Failed(QStringLiteral(".ReadInRecvMSG >  "), error);
+                        return false;
+                    }
+                }) != Kept::Failed;
 }

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class MessageBoxServices;
@@ -40,11 +41,25 @@ public:
     virtual void GetSenderNameTopUnreadMSG(QString &name) = 0;
 
     // --- Notes. A save stores the note whole or not at all and answers true only once it is on
-    // disk, so a received note is acknowledged only then. Errors are logged.
+    // disk, so a received note is acknowledged only then. Errors are logged. A received note the
+    // file cannot take now (a full disk, a read-only or failing file) is kept in memory and
+    // stored once it can; it is kept once however often it comes.
     virtual bool SaveInRecvMSG(const TMsgPacketData &MsgData, const TRcvUserInfoList &Recipients, const QString &Title,
                                const QString &RecvDate, const QString &SenderName, const QString &FuncOption,
                                const QString &Contents) = 0;
-    // Stores nothing (and answers false) unless the note auto-save setting is 1.
+    // True while a received note with that key waits in memory to be stored.
+    virtual bool IsRecvMSGPending(const QByteArray & /*SenderID*/, const QByteArray & /*SessionCode*/,
+                                  const QByteArray & /*UniqueCode*/) const
+    {
+        return false;
+    }
+    // then runs once the waiting received note with that key is stored (replacing an earlier
+    // one); nothing when none waits.
+    virtual void WhenRecvMSGStored(const QByteArray & /*SenderID*/, const QByteArray & /*SessionCode*/,
+                                   const QByteArray & /*UniqueCode*/, std::function<void()> /*then*/)
+    {}
+    // Stores nothing (and answers false) unless the note auto-save setting is 1; true also once
+    // kept in memory to be stored when the file can take it, as the chat lines below.
     virtual bool SaveInSendMSG(const TMsgPacketSend &MsgSend, const TRcvUserInfoList &Recipients, const QString &Title,
                                const QString &SendDate, const QString &SenderName, const QString &FuncOption,
                                const QString &Contents) = 0;
@@ -93,7 +108,8 @@ public:
     virtual bool ListInImportantMSG(const TNoteFilter &filter, QList<TMsgHistory> &items) = 0;
 
     // --- Chat dialogs. A line is stored with its members whole or not at all; SaveInDialog stores
-    // while the dialog auto-save setting is 1, SaveInDialogTemp (staging) while it is 3.
+    // while the dialog auto-save setting is 1, SaveInDialogTemp (staging) while it is 3. A line the
+    // file cannot take now is kept in memory and stored, in order, once it can (true then too).
     virtual bool SaveInDialog(const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
                               const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
                               const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,

@@ -1,0 +1,171 @@
+// Writes the history file cannot take now. A full disk, a read-only or a failing file must not
+// lose a chat line or a note: the write is kept in memory, in the order the writes were made, and
+// made again once the file takes it (on a timer, before the next write, one last time at logout).
+// A received note is only acknowledged once stored, so one still waiting at the end stays on the
+// server and comes again at the next sign-in.
+#include "core/LogThread.h"
+#include "history/DmHistory.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString ClassName = QStringLiteral("TDmHistory");
+
+QString TroubleText(int trouble)
+{
+    switch (trouble) {
+    case 1:
+        return QStringLiteral("디스크 공간이 부족하여 대화와 쪽지를 메시지함에 저장하지 못했습니다.\r\n"
+                              "공간이 생기면 바로 저장합니다.");
+    case 2:
+        return QStringLiteral("메시지함 파일에 쓸 수 없어 대화와 쪽지를 저장하지 못했습니다.\r\n"
+                              "쓸 수 있게 되면 바로 저장합니다.");
+    default:
+        return QStringLiteral("메시지함 파일을 쓰는 중 오류가 나서 대화와 쪽지를 저장하지 못했습니다.\r\n"
+                              "다시 쓸 수 있게 되면 바로 저장합니다.");
+    }
+}
+
+} // namespace
+
+void TDmHistory::Failed(const QString &operation, const std::exception &error)
+{
+    Trouble trouble = Trouble::None;
+    if (const auto *sqlite = dynamic_cast<const platform::SqliteError *>(&error)) {
+        switch (sqlite->code & 0xff) {
+        case SQLITE_FULL:
+            trouble = Trouble::Full;
+            break;
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+            trouble = Trouble::ReadOnly;
+            break;
+        case SQLITE_IOERR:
+            trouble = Trouble::Failing;
+            break;
+        default:
+            break;
+        }
+    }
+    if (trouble != Trouble::None)
+        FLastTrouble = trouble;
+    // A kept write that fails again for the same reason was logged the first time.
+    if (!FRetrying || trouble == Trouble::None)
+        LogError(operation, QString::fromUtf8(error.what()));
+}
+
+QByteArray TDmHistory::NoteKey(const QByteArray &SenderID, const QByteArray &SessionCode, const QByteArray &UniqueCode)
+{
+    return SenderID + '\x1f' + SessionCode + '\x1f' + UniqueCode;
+}
+
+bool TDmHistory::IsRecvMSGPending(const QByteArray &SenderID, const QByteArray &SessionCode,
+                                  const QByteArray &UniqueCode) const
+{
+    const QByteArray key = NoteKey(SenderID, SessionCode, UniqueCode);
+    for (const PendingWrite &write : FPending)
+        if (write.NoteKey == key)
+            return true;
+    return false;
+}
+
+void TDmHistory::WhenRecvMSGStored(const QByteArray &SenderID, const QByteArray &SessionCode,
+                                   const QByteArray &UniqueCode, std::function<void()> then)
+{
+    const QByteArray key = NoteKey(SenderID, SessionCode, UniqueCode);
+    for (PendingWrite &write : FPending)
+        if (write.NoteKey == key) {
+            write.AfterWritten = std::move(then);
+            return;
+        }
+}
+
+TDmHistory::Kept TDmHistory::Keep(const QString &what, const QByteArray &noteKey, std::function<bool()> write)
+{
+    // Earlier writes go first, so a delivery mark never comes before its note.
+    RetryPending();
+    FLastTrouble = Trouble::None;
+    if (FPending.empty()) {
+        if (write())
+            return Kept::Written;
+        if (FLastTrouble == Trouble::None)
+            return Kept::Failed;
+    }
+    FPending.push_back({what, noteKey, std::move(write), {}});
+    TLogThread::Log(QStringLiteral("EVENT"),
+                    ClassName + QStringLiteral(".Keep > kept until the history can be written: ") + what);
+    Tell(FLastTrouble);
+    if (!FRetryTimer.isActive())
+        FRetryTimer.start();
+    return Kept::Later;
+}
+
+void TDmHistory::RetryPending()
+{
+    if (FPending.empty() || FRetrying)
+        return;
+    FRetrying = true;
+    while (!FPending.empty()) {
+        FLastTrouble = Trouble::None;
+        const bool written = FPending.front().Write();
+        if (!written && FLastTrouble != Trouble::None)
+            break; // still refused: it and everything after it wait
+        PendingWrite done = std::move(FPending.front());
+        FPending.pop_front();
+        if (!written) {
+            // Any other error would come back at every try; it was logged just now.
+            LogError(QStringLiteral(".RetryPending > "), QStringLiteral("not kept: ") + done.What);
+        } else if (done.AfterWritten) {
+            done.AfterWritten();
+        }
+    }
+    FRetrying = false;
+    if (FPending.empty()) {
+        FRetryTimer.stop();
+        if (!FTold.isEmpty())
+            TLogThread::Log(QStringLiteral("EVENT"),
+                            ClassName + QStringLiteral(".RetryPending > the history is written again"));
+        FTold.clear();
+    } else {
+        FRetryTimer.start();
+    }
+}
+
+void TDmHistory::Tell(Trouble trouble)
+{
+    if (trouble == Trouble::None || FTold.contains(int(trouble)))
+        return;
+    FTold.insert(int(trouble));
+    if (FTellTrouble)
+        FTellTrouble(TroubleText(int(trouble)));
+}
+
+void TDmHistory::KeepLastTry(bool tell)
+{
+    if (FPending.empty())
+        return;
+    // At the end nothing that would act on the windows runs any more.
+    if (!tell)
+        for (PendingWrite &write : FPending)
+            write.AfterWritten = nullptr;
+    RetryPending();
+    FRetryTimer.stop();
+    if (FPending.empty())
+        return;
+    QStringList lost;
+    int notes = 0;
+    for (const PendingWrite &write : FPending) {
+        lost << write.What;
+        if (!write.NoteKey.isEmpty())
+            ++notes;
+    }
+    const qsizetype count = FPending.size();
+    FPending.clear();
+    FTold.clear();
+    LogError(QStringLiteral(".Logout > "), QStringLiteral("could not be kept: ") + lost.join(QStringLiteral(", ")));
+    // Received notes not acknowledged stay on the server and come again; the rest is lost.
+    if (tell && FTellTrouble && count > notes)
+        FTellTrouble(QStringLiteral("디스크에 쓸 수 없어 일부 대화와 쪽지를 메시지함에 저장하지 못했습니다."));
+}
