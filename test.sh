@@ -19,6 +19,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DORLIN_SANITIZE=ON -DORLIN_FUZZ=ON -DORLIN_UNITY_TESTS=ON
 fi
 cmake --build "$build" --parallel "$jobs"
+# A plain build (gcc, no precompiled headers, one file a unit) must build too: each test source is
+# compiled once more on its own, so an include that only the precompiled headers or a unity
+# neighbour supplied is found here.
+python3 scripts/check-includes.py "$build" "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 # A leak of ours fails its case (the programs run all day); tests/lsan.supp names only leaks inside

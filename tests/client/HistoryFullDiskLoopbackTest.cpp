@@ -235,16 +235,12 @@ TEST_F(HistoryOnFullDisk, WhatStillCannotBeStoredAtLogoutIsLoggedAndTheArrivedNo
         << HistoryNotices().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(AcknowledgedByLee());
 
-    // With space back, the note left on the server comes again at the next sign-in (on the
-    // session server's notice of it) and is kept once.
+    // With space back, the note left on the server comes again at the next sign-in (the sign-in
+    // hears of the notes waiting for lee and fetches them) and is kept once.
     disk.release();
     CloseWindows();
     SignInLee();
     ASSERT_FALSE(HasFatalFailure());
-    const QByteArray notice =
-        "NMS " + EncodeDOP(address.toUtf8()) + ' ' + EncodeDOP(messageServer->Notes().first().SessionCode) + "\r\n";
-    const QByteArray lee = UserInfo->UserID.toUtf8();
-    service->PushRaw(UserInfo->UserID, TIcpPacketSend(lee, lee, TBasPacketSend(notice, 0).Frame, 0).Frame);
     EXPECT_TRUE(spinUntil([&] { return ReceivedNotes() == 1 && AcknowledgedByLee(); }, 10000))
         << ReceivedNotes() << ReadLog("ERROR").toStdString();
 }
