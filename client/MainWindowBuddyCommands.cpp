@@ -88,6 +88,14 @@ void TFrm_Main_Orlin::ReceiveBAD(const QByteArray &code, const TBuddyInfo &buddy
             TBuddyInfo *added = copy.get();
             if (list.AddBuddy(copy, true) < 0)
                 return;
+            if (existed) {
+                // Placed by the presence the person's other records already know (a colleague of
+                // the chart is online), not by the answer's: the BSN below changes nothing for
+                // those records, so it would leave the new node under the offline group.
+                added->SetStatusCode(status);
+                added->SetStatusMessage(message);
+                added->SetStatusNumber(option);
+            }
             if (FBuddyModel)
                 FBuddyModel->AddBuddyNode(*added, true);
             Contacts().EditMyListAddBuddy(*added);

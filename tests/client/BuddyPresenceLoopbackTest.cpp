@@ -212,8 +212,10 @@ TEST_F(BuddyPresenceOnLoopback, ABuddyRequestAcceptedByTheOtherSideShowsTheNewBu
     EXPECT_EQ(UserInfo->BuddyList().FindBuddy(DemoIds("kim"), "-1", KindSet({1})), nullptr);
     window->SendBAD(DemoIds("kim"), "G1", QByteArray(), 1);
     ASSERT_TRUE(kim->Heard(DemoIds(QStringLiteral("ReceiveBSM 1  lee"))));
-    ASSERT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"OFFLINE:6"}; }, 5000))
-        << "not yet accepted: " << KimPlaces().join(' ').toStdString();
+    // kim is a colleague in lee's organisation chart: her record there counts as accepted, so she
+    // comes back at once in her group with her presence, before her side answers.
+    ASSERT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:7"}; }, 5000))
+        << "a colleague comes back with her presence: " << KimPlaces().join(' ').toStdString();
     kim->main.Calls.clear();
     kim->Line({"BSM", "3", DemoIds("lee")});
     EXPECT_TRUE(spinUntil([&] { return KimPlaces() == QStringList{"G1:7"}; }, 5000))
