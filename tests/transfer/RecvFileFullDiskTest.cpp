@@ -3,10 +3,12 @@
 #include "FileWindowsFixture.h"
 #include "fakes/SmallFileSystem.h"
 #include "transfer/TransferFileTree.h"
+#include "transfer/TransferMeter.h"
 
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
