@@ -5,6 +5,7 @@
 #include "transfer/TransferFileTree.h"
 #include "transfer/TransferMeter.h"
 
+#include <QCheckBox>
 #include <QColor>
 #include <QImage>
 #include <QLabel>
