@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
+#include <QTest>
 #include <QTextEdit>
 #include <QWidget>
 #include <QtMath>
@@ -104,7 +105,9 @@ inline QString DrawnFault(const QWidget &window, const QImage &drawn, const QWid
     own.setDevicePixelRatio(ratio);
     own.fill(Qt::transparent);
     const QPoint at = control->mapTo(&window, QPoint(0, 0));
-    const_cast<QWidget *>(control)->render(&own, at, QRegion(visible.translated(-at)));
+    // Without the window background: a control that leaves its background to its parent (a check
+    // box on a skinned window) leaves those pixels transparent here, and they are not compared.
+    const_cast<QWidget *>(control)->render(&own, at, QRegion(visible.translated(-at)), QWidget::DrawChildren);
     // Inside its edges: at a scale such as 150 % a control's outer pixel lines are partly its own and
     // partly its parent's, mixed differently alone and on the window.
     const QRect pixels =
@@ -148,10 +151,22 @@ inline ::testing::AssertionResult Check(const QWidget &window)
         for (size_t j = i + 1; j < shown.size(); ++j)
             if (shown[i].Visible.intersects(shown[j].Visible))
                 faults << Name(shown[i].Control) + QStringLiteral(" lies over ") + Name(shown[j].Control);
-    const QImage drawn = Picture(window);
-    for (const Shown &s : shown)
-        if (const QString fault = DrawnFault(window, drawn, s.Control, s.Visible); !fault.isEmpty())
-            faults << fault;
+    // A control that is still filling (a list read off the window's thread) may change between the
+    // window's picture and its own; a control that is covered stays so. So a difference is looked
+    // at again after a short while before it counts.
+    QStringList drawnFaults;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0)
+            QTest::qWait(250);
+        drawnFaults.clear();
+        const QImage drawn = Picture(window);
+        for (const Shown &s : shown)
+            if (const QString fault = DrawnFault(window, drawn, s.Control, s.Visible); !fault.isEmpty())
+                drawnFaults << fault;
+        if (drawnFaults.isEmpty())
+            break;
+    }
+    faults << drawnFaults;
     if (faults.isEmpty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << Name(&window).toStdString() << " " << window.width() << "x"
