@@ -24,7 +24,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import ThreadPoolExecutor, as_completed
 
 CACHE_NAME = "check-includes.cache"
 CACHE_FORMAT = 1
@@ -172,22 +172,26 @@ def main():
     # record of a file not reached (an interrupted run) may stay; a failing file's goes.
     keys = {command_key(file, directory, arguments) for file, (directory, arguments) in checks.items()}
     passed = {key: record for key, record in cached.items() if key in keys}
+    pool = ThreadPoolExecutor(max_workers=jobs)
     try:
-        with ThreadPoolExecutor(max_workers=jobs) as pool:
-            for file, key, code, errors, record in pool.map(check, enumerate(sorted(checks.items()))):
-                if code is None:
-                    skipped += 1
-                elif code != 0:
-                    failed.append(file)
-                    passed.pop(key, None)
-                    print(f"check-includes: {file} does not compile on its own:", file=sys.stderr)
-                    print("\n".join(errors.splitlines()[:20]), file=sys.stderr)
-                    continue
-                if record:
-                    passed[key] = record
-                else:
-                    passed.pop(key, None)
+        futures = [pool.submit(check, item) for item in enumerate(sorted(checks.items()))]
+        for future in as_completed(futures):
+            file, key, code, errors, record = future.result()
+            if code is None:
+                skipped += 1
+            elif code != 0:
+                failed.append(file)
+                passed.pop(key, None)
+                print(f"check-includes: {file} does not compile on its own:", file=sys.stderr)
+                print("\n".join(errors.splitlines()[:20]), file=sys.stderr)
+                continue
+            if record:
+                passed[key] = record
+            else:
+                passed.pop(key, None)
     finally:
+        # An interrupted run starts nothing more and keeps what passed so far.
+        pool.shutdown(wait=True, cancel_futures=True)
         subprocess.run(["rm", "-rf", scratch])
         # Only the files of this build are kept: a removed source or an old command leaves the record.
         save_cache(cache_path, passed)

@@ -78,33 +78,38 @@ class CheckIncludesTest(unittest.TestCase):
 
     def test_a_source_has_only_what_it_includes(self):
         self.write_commands(["TallyTest.cpp", "MapWithoutItsHeader.cpp"], ["MockWithGtestOnly.cpp", "MockedTally.cpp"])
-        refused, unchanged = self.check()
-        self.assertEqual(refused, ["MapWithoutItsHeader.cpp", "MockWithGtestOnly.cpp"])
-        self.assertEqual(unchanged, 0)
-        # The two that passed are skipped next time; the refused ones are never recorded.
-        self.assertEqual(self.check(), (refused, 2))
+        self.assertEqual(self.check(), (["MapWithoutItsHeader.cpp", "MockWithGtestOnly.cpp"], 0))
 
     def test_a_passing_source_is_checked_again_when_what_it_reads_changes(self):
-        self.write_commands(["TallyTest.cpp", "Ledger.cpp"], [])
-        self.assertEqual(self.check(), ([], 0))
-        self.assertEqual(self.check(), ([], 2))
+        # Sources without the test framework: quick to parse again and again.
+        self.write_commands(["Summary.cpp", "Ledger.cpp", "MapWithoutItsHeader.cpp"], [])
+        refused = ["MapWithoutItsHeader.cpp"]
+        self.assertEqual(self.check(), (refused, 0))
+        # The two that passed are skipped; the refused one is never recorded.
+        self.assertEqual(self.check(), (refused, 2))
 
-        # A header both read changes: both are parsed again, and now refused.
+        # A header all three read changes: the two are parsed again, and now refused too.
         tally = os.path.join(self.source, "project", "Tally.h")
-        self.edit(tally, "int Count", "int Total")
-        self.assertEqual(self.check(), (["Ledger.cpp", "TallyTest.cpp"], 0))
-        self.edit(tally, "int Total", "int Count")
-        self.assertEqual(self.check(), ([], 0))
+        self.edit(tally, "Count = 0", "Total = 0")
+        self.assertEqual(self.check(), (["Ledger.cpp", "MapWithoutItsHeader.cpp", "Summary.cpp"], 0))
+        self.edit(tally, "Total = 0", "Count = 0")
+        self.assertEqual(self.check(), (refused, 0))
 
         # A source's own text, or its flags, changed: that source alone is parsed again.
-        self.edit(self.source_file("TallyTest.cpp"), "StartsAtZero", "StartsEmpty")
-        self.assertEqual(self.check(), ([], 1))
+        self.edit(self.source_file("Summary.cpp"), "> 0", "!= 0")
+        self.assertEqual(self.check(), (refused, 1))
         # (Compiled alone now instead of in the unit: the same flags.)
-        self.write_commands(["TallyTest.cpp"], ["Ledger.cpp"])
+        self.write_commands(["Summary.cpp", "MapWithoutItsHeader.cpp"], ["Ledger.cpp"])
+        self.assertEqual(self.check(), (refused, 2))
+        self.write_commands(["Summary.cpp", "MapWithoutItsHeader.cpp"], ["Ledger.cpp"],
+                            {self.source_file("Ledger.cpp"): ["-DLEDGER"]})
+        self.assertEqual(self.check(), (refused, 1))
+
+        # The mended source passes and is skipped from then on.
+        self.edit(self.source_file("MapWithoutItsHeader.cpp"), '#include "project/Tally.h"',
+                  '#include "project/Tally.h"\n\n#include <map>')
         self.assertEqual(self.check(), ([], 2))
-        self.write_commands(["TallyTest.cpp"], ["Ledger.cpp"], {self.source_file("Ledger.cpp"): ["-DLEDGER"]})
-        self.assertEqual(self.check(), ([], 1))
-        self.assertEqual(self.check(), ([], 2))
+        self.assertEqual(self.check(), ([], 3))
 
 
 if __name__ == "__main__":
