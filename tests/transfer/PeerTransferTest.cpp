@@ -282,6 +282,8 @@ class ListedSizeSilenceTest : public PeerTransferTest, public ::testing::WithPar
 TEST_P(ListedSizeSilenceTest, EndsWithinTheBoundedAllowance)
 {
     constexpr int PingMs = 10, IdleMs = 25, PeerWorkLimitMs = 1500, AllowanceMs = IdleMs + PeerWorkLimitMs;
+    // How much later than the allowance a loaded machine may let the receiver notice its end.
+    constexpr int LateMs = 10000;
     QList<TFileTransferInfo> listed = List({{"huge.bin", "x"}}, true);
     listed[0].Size = listed[0].TransferSize = GetParam();
     int fds[2];
@@ -289,22 +291,28 @@ TEST_P(ListedSizeSilenceTest, EndsWithinTheBoundedAllowance)
     ScriptedSender vanished(false, fds[0]);
     recv = std::make_unique<TFileRecvTransferThread>(&owner, listed, false, false, StreamOfDescriptor(fds[1]));
     recv->SetTimeouts(PingMs, IdleMs, PeerWorkLimitMs);
+    // The answer waits in the connection before the receiver asks: the bare idle limit before it
+    // is not what is measured here, and a slow test thread must not run into it. The clock starts
+    // before the receiver can read the answer, so it never measures less than the receiver's
+    // silence after it, however late either thread runs.
+    QElapsedTimer waited;
+    waited.start();
+    vanished.Write("RSF", 0, "F");
     recv->start();
-    AskAndAnswer(vanished, "F", 0);
     TPeerRecord r(false);
+    ASSERT_TRUE(vanished.Read(r));
+    ASSERT_EQ(r.Command(), "RQF");
     do // a keep-alive may come first on a loaded machine
         ASSERT_TRUE(vanished.Read(r));
     while (r.Command() == "PNG");
     ASSERT_EQ(r.Command(), "RDF");
     // Only keep-alives until the receiver ends the connection.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < AllowanceMs + 3000 && vanished.Read(r))
+    while (waited.elapsed() < AllowanceMs + LateMs && vanished.Read(r))
         EXPECT_EQ(r.Command(), "PNG");
     const qint64 ended = waited.elapsed();
-    ASSERT_TRUE(recv->wait(1000)) << "still waiting after " << ended << " ms";
-    // Not at the bare idle limit (this side's clock starts a little after the receiver's).
-    EXPECT_GE(ended, AllowanceMs / 2);
+    ASSERT_TRUE(recv->wait(LateMs)) << "still waiting after " << ended << " ms";
+    // Not at the bare idle limit: the whole allowance passed.
+    EXPECT_GE(ended, AllowanceMs);
     Serve(20);
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stStopped});
 }
