@@ -54,6 +54,10 @@ void TFrm_NewNote::LoadNote()
 
 void TFrm_NewNote::FlushPendingSaves()
 {
+    // Not shown yet: the text it was made with (handed over, or kept by an earlier end) is in no
+    // editor and no timer. Its first show sets it up, and the saves below then owe it.
+    if (Tm_Start->isActive())
+        OnStart();
     bool saved = false;
     if (Tm_AutoSave_Contents->isActive()) {
         FContentsTag = 4;

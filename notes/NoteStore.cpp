@@ -168,6 +168,11 @@ void TDm_History::Log(const char *operation, const QString &message)
                     QStringLiteral("TDm_History.%1 > %2").arg(QLatin1String(operation), message));
 }
 
+bool TDm_History::IndexUsable(const QString &databasePath)
+{
+    return sharedIndexWritable(databasePath);
+}
+
 TDm_History::~TDm_History()
 {
     CloseDatabase();
@@ -197,13 +202,17 @@ bool TDm_History::Open(const QString &path, bool withoutSharedIndex)
         FDatabase.exec("PRAGMA journal_mode=WAL");
         FSharedIndex = !withoutSharedIndex;
         FStore.Db = &FDatabase;
+        FOpenError.clear();
         if (!Prepare(FStore))
             return true; // the table is made again at the next operation
         if (FStore.Legacy)
             ConvertLegacyTexts();
         return true;
     } catch (const std::exception &e) {
-        Log("OpenDatabase", QString::fromUtf8(e.what()));
+        // Tried again at each operation while the store runs without its index: logged once.
+        const QString error = QString::fromUtf8(e.what());
+        if (std::exchange(FOpenError, error) != error)
+            Log("OpenDatabase", error);
         CloseDatabase();
         return false;
     }
@@ -358,7 +367,7 @@ void TDm_History::ConvertLegacyTexts()
 int TDm_History::SaveNote(const QString &uid, const QString &code, bool stateOnly, const TNoteInfo &info,
                           QString *error)
 {
-    QString reason = QStringLiteral("the notes database is not open");
+    QString reason = FOpenError.isEmpty() ? QStringLiteral("the notes database is not open") : FOpenError;
     try {
         if (EnsureTable()) {
             const bool exists = prepareNamed(FDatabase, SelectExists, keyValues(uid, code)).step();

@@ -53,6 +53,9 @@ public:
     // Whether other connections (the list's worker) may read the store beside this one: false once
     // it runs without its shared index.
     bool SharesIndex() const { return FDatabase.isOpen() && FSharedIndex; }
+    // Whether a connection of its own may read the store at databasePath: not once its shared
+    // index cannot be written (this process's other connection maps the same index).
+    static bool IndexUsable(const QString &databasePath);
 
     bool TableExists(const QString &name);
     bool EnsureTable();
@@ -112,6 +115,8 @@ private:
     bool FSharedIndex = false;
     // Set while the store, closed for its index, is to be opened again without it.
     QString FReopenPath;
+    // Why the store could not be opened last; empty once it was.
+    QString FOpenError;
 };
 
 } // namespace memvo

@@ -332,6 +332,13 @@ void TFrm_Orlin_Memvo::RefreshList()
     }
     FListLoading = true;
     FListReader->start([this, path = FContext.Paths->Database, uid = FUserId] {
+        // The index stopped taking writes meanwhile: the store's own connection reads the list,
+        // once it has stepped aside from the index.
+        if (!TDm_History::IndexUsable(path)) {
+            QMetaObject::invokeMethod(
+                this, [this] { ListLoaded(FStore.LoadList(FUserId)); }, Qt::QueuedConnection);
+            return;
+        }
         QList<TNoteListItem> items = TDm_History::ReadList(path, uid);
         QMetaObject::invokeMethod(
             this, [this, items = std::move(items)]() mutable { ListLoaded(std::move(items)); }, Qt::QueuedConnection);
