@@ -403,16 +403,15 @@ void TFileRecvTransferThread::FinishFile(qint32 index)
         return;
     }
     DoFileState(fsDecrypted);
-    const bool checked = CheckCrc(index, part, false);
-    if (StopRequested()) {
-        QFile::remove(part); // deciphered but never checked: it is received again whole
-        return;
-    }
-    if (checked) {
+    if (CheckCrc(index, part, false)) {
         if (!CommitPart(part))
             return;
         MarkArrived(index);
+    } else if (StopRequested()) {
+        QFile::remove(part); // deciphered but never checked: it is received again whole
     }
+    if (StopRequested())
+        return;
     DoFileState(fsNone);
     RequestNext(index);
 }
