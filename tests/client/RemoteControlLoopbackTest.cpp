@@ -16,6 +16,7 @@
 #include "contacts/PlugInHostServices.h"
 #include "conversations/uDialogFrm.h"
 #include "core/BuddyInfoList.h"
+#include "core/MButtonImage.h"
 #include "core/SiteSettings.h"
 #include "core/uType.h"
 #include "fakes/LoopbackAddress.h"
@@ -245,7 +246,7 @@ TEST_F(RemoteControlOnLoopback, ARequestLeeAcceptsOffersHerDesktopToTheViewerOfT
     // The question is gone and lee's own messenger takes her clicks: its tabs switch.
     answer.stop();
     QStackedWidget *center = window->CenterPages()->PC_Main_Center();
-    for (const int tab : {TMainCenterPages::TeamTab, TMainCenterPages::UserTab}) {
+    for (const int tab : {TMainCenterPages::UserTab, TMainCenterPages::TeamTab}) {
         const int before = center->currentIndex();
         QTest::mouseClick(window->CenterPages()->TabButtonByTag(tab), Qt::LeftButton);
         EXPECT_TRUE(spinUntil([&] { return center->currentIndex() != before; }, 5000))

@@ -62,9 +62,11 @@ TEST(HostEnd, AHostEndedByOneTermIsToldInTheViewersWindowWithinSeconds)
     std::unique_ptr<TControlMainForm> viewer = MakeViewer(std::move(environment));
     ASSERT_NE(viewer, nullptr);
     TrdDesktopViewer *window = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (window = ShownViewerWindow()) && window->myUI.ScreenReady(); }, 60000))
+    // The host's picture, nothing over it.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (window = ShownViewerWindow()) && window->myUI.ScreenReady() && window->sStatus->isHidden(); },
+        60000))
         << host.Output().constData();
-    ASSERT_TRUE(window->sStatus->isHidden()); // the host's picture, nothing over it
 
     QElapsedTimer clock;
     clock.start();
