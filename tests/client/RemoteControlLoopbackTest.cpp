@@ -167,6 +167,15 @@ protected:
     }
     // The process is gone (a detached child's end is seen in /proc).
     static bool Ended(qint64 pid) { return !QFileInfo::exists(QStringLiteral("/proc/%1/exe").arg(pid)); }
+    // A click as the window system delivers it to the control's window: a window a modal one
+    // blocks does not get it.
+    static void Click(QWidget *control)
+    {
+        ASSERT_NE(control, nullptr);
+        QWidget *top = control->window();
+        ASSERT_NE(top->windowHandle(), nullptr);
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, control->mapTo(top, control->rect().center()));
+    }
     static void Trigger(QMenu *menu, const char *item)
     {
         ASSERT_NE(menu, nullptr);
@@ -221,7 +230,7 @@ TEST_F(RemoteControlOnLoopback, ARequestLeeAcceptsOffersHerDesktopToTheViewerOfT
             if (w->objectName() == QStringLiteral("Frm_Confirm") && w->isVisible()) {
                 question = w->findChild<QLabel *>(QStringLiteral("Lbl_Confirm"))->text();
                 caption = w->windowTitle();
-                QTest::mouseClick(w->findChild<QWidget *>(QStringLiteral("MImg_OK")), Qt::LeftButton);
+                Click(w->findChild<QWidget *>(QStringLiteral("MImg_OK")));
             }
     });
     answer.start(50);
@@ -248,7 +257,7 @@ TEST_F(RemoteControlOnLoopback, ARequestLeeAcceptsOffersHerDesktopToTheViewerOfT
     QStackedWidget *center = window->CenterPages()->PC_Main_Center();
     for (const int tab : {TMainCenterPages::UserTab, TMainCenterPages::TeamTab}) {
         const int before = center->currentIndex();
-        QTest::mouseClick(window->CenterPages()->TabButtonByTag(tab), Qt::LeftButton);
+        Click(window->CenterPages()->TabButtonByTag(tab));
         EXPECT_TRUE(spinUntil([&] { return center->currentIndex() != before; }, 5000))
             << "tab " << tab << " did not switch";
     }
