@@ -397,9 +397,12 @@ int TFrm_Dialog::LeaveAllSessions()
     QList<QPointer<TFrm_Dialog>> open;
     for (TFrm_Dialog *d : List())
         open << d;
-    for (const QPointer<TFrm_Dialog> &d : open)
-        if (d)
-            d->CloseByProgram();
+    for (const QPointer<TFrm_Dialog> &d : open) {
+        if (!d)
+            continue;
+        d->FLeavingAll = true;
+        d->CloseByProgram();
+    }
     return int(open.size());
 }
 
@@ -521,7 +524,7 @@ void TFrm_Dialog::closeEvent(QCloseEvent *event)
     }
     bool leave = false;
     if (!PartnerId.isEmpty()) {
-        if (ConfirmSaveHistory() == QMessageBox::Cancel) {
+        if (!FLeavingAll && ConfirmSaveHistory() == QMessageBox::Cancel) {
             event->ignore();
             return;
         }
@@ -546,7 +549,7 @@ void TFrm_Dialog::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
-        if (ConfirmSaveHistory() == QMessageBox::Cancel) {
+        if (!FLeavingAll && ConfirmSaveHistory() == QMessageBox::Cancel) {
             ForcedClose = false;
             event->ignore();
             return;

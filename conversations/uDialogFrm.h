@@ -327,6 +327,9 @@ private:
     // Lines written while nobody else was in the session; they are sent once the partner is back.
     std::vector<chatlines::TChatLine> FHeldLines;
     bool FPartnerInvited = false; // invited back since he left
+    // Left by LeaveAllSessions: an end that nobody may be there to answer asks no question, and
+    // the staged lines of the talk stay staged for the history to keep.
+    bool FLeavingAll = false;
     TBuddyInfo *FindMember(const QByteArray &Id);
     bool InputKeyPress(QKeyEvent *event);
     void ShowLastRecvTime();

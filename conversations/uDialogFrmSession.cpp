@@ -382,7 +382,7 @@ void TFrm_Dialog::ReceiveEXS(const QByteArray &SessionCode, const QByteArray &Us
     }
     Notify(true);
     TBuddyInfo *member = FindMember(leaver);
-    if (!member)
+    if (!member || (PartnerLeft && leaver == PartnerId))
         return;
     WriteSystemLine(TreeCaption(*member) + QStringLiteral(" 님이 대화방을 나갔습니다."), true);
     if (ParticipantCount() == 1) {

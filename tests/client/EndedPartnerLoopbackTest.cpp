@@ -12,8 +12,10 @@
 #include "platform/TerminateSignals.h"
 #include "testserver/MessageServer.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -141,7 +143,8 @@ protected:
     {
         if (chat->MREdt_Contents->PlainText() != text) {
             chat->MREdt_Contents->clear();
-            QTest::keyClicks(chat->MREdt_Contents, text);
+            // Korean comes composed: one key event carries the text the input method made.
+            QTest::sendKeyEvent(QTest::Click, chat->MREdt_Contents, Qt::Key_unknown, text, Qt::NoModifier);
         }
         QTest::keyClick(chat->MREdt_Contents, Qt::Key_Return);
     }

@@ -219,7 +219,7 @@ TEST_F(ChatWindowTest, AfterThePartnerLeftALineWaitsForHimOrThePersonIsTold)
 }
 
 // A window whose partner left does not wait for him hidden: closing it leaves the session, and so
-// does every window, hidden ones too, at the program's end and the log-out.
+// does every window, hidden ones too, at the program's end and the log-out, without a question.
 TEST_F(ChatWindowTest, WindowsLeaveWhenThePartnerLeftAndAllLeaveAtTheEnd)
 {
     TFrm_Dialog *left = OpenWithLee();
@@ -242,6 +242,7 @@ TEST_F(ChatWindowTest, WindowsLeaveWhenThePartnerLeftAndAllLeaveAtTheEnd)
     group->ReceiveSMB("S2", Person("choi", QStringLiteral("최")));
     group->show();
     main.Calls.clear();
+    user->AutoSaveHistoryDialog3 = 3; // an end asks nothing, also with lines staged
     const QList<QPointer<TFrm_Dialog>> open{hidden, group};
     EXPECT_EQ(TFrm_Dialog::LeaveAllSessions(), 2);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
