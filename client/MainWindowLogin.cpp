@@ -6,7 +6,6 @@
 #include "client/PortalAgent.h"
 #include "client/RequestBSN.h"
 #include "contacts/ContactsServices.h"
-#include "conversations/ConversationServices.h"
 #include "core/CommonClass.h"
 #include "core/LogThread.h"
 #include "core/RegInfo.h"
@@ -95,10 +94,6 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
     FMCLCount = 0;
     if (!UserInfo)
         return;
-    // Every chat leaves its session while its connection still carries the EXS (the pool's
-    // connections close below once what they hold is written).
-    if (FConversations)
-        FConversations->LeaveAllDialogs();
     SetMessengerLock(false, true);
     for (QTimer *timer : {FTm_LoginSuccess, FTm_Loging, FTm_LoginLimit, FTm_LogonAfter, FTm_Refresh_Game})
         if (timer)

@@ -213,7 +213,7 @@ public:
     virtual int FormCountOfMS(const QString &address, quint16 port) = 0;
     virtual int DialogCountOfMS(const QString &address, quint16 port) = 0;
     // Every chat window leaves its session (EXS) and closes, as one closed by the program: the
-    // program's end and the log-out, before the connections close. How many were open.
+    // program's end, before the connections close. How many were open.
     virtual int LeaveAllDialogs() = 0;
 
     // --- What the chat window adds ---

@@ -71,7 +71,7 @@ public:
     static bool IsMSInUse(const QString &Address, quint16 Port);
     static int DialogCountOfMS(const QString &Address, quint16 Port);
     // Every chat window leaves its session as a window closed by the program does (the end of
-    // the program, the log-out): the servers and the partners hear EXS. How many were open.
+    // the program): the servers and the partners hear EXS. How many were open.
     static int LeaveAllSessions();
     // A buddy's new picture name reaches his records in every open chat window (uDialogFrmPictures.cpp).
     static void ReceivePICAll(const QByteArray &UserId, const QByteArray &PictureName);
