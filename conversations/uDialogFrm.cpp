@@ -392,6 +392,20 @@ int TFrm_Dialog::DialogCountOfMS(const QString &Address, quint16 Port)
     return int(closing.size());
 }
 
+int TFrm_Dialog::LeaveAllSessions()
+{
+    QList<QPointer<TFrm_Dialog>> open;
+    for (TFrm_Dialog *d : List())
+        open << d;
+    for (const QPointer<TFrm_Dialog> &d : open) {
+        if (!d)
+            continue;
+        d->FLeavingAll = true;
+        d->CloseByProgram();
+    }
+    return int(open.size());
+}
+
 // --- Showing, hiding, attention ---
 
 void TFrm_Dialog::showEvent(QShowEvent *event)
@@ -510,11 +524,12 @@ void TFrm_Dialog::closeEvent(QCloseEvent *event)
     }
     bool leave = false;
     if (!PartnerId.isEmpty()) {
-        if (ConfirmSaveHistory() == QMessageBox::Cancel) {
+        if (!FLeavingAll && ConfirmSaveHistory() == QMessageBox::Cancel) {
             event->ignore();
             return;
         }
-        leave = ForcedClose || ParticipantCount() == 0;
+        // A partner who left the session is not waited for: the window leaves it too.
+        leave = ForcedClose || ParticipantCount() == 0 || PartnerLeft;
         if (!leave) {
             // The partner is still there: only hide, keeping the session and its participants.
             if (!MSAddress.isEmpty() && !SessionCode.isEmpty())
@@ -534,7 +549,7 @@ void TFrm_Dialog::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
-        if (ConfirmSaveHistory() == QMessageBox::Cancel) {
+        if (!FLeavingAll && ConfirmSaveHistory() == QMessageBox::Cancel) {
             ForcedClose = false;
             event->ignore();
             return;

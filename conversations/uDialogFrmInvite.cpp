@@ -479,6 +479,7 @@ void TFrm_Dialog::ChangeBuddyStatus(TBuddyStatus &Status)
         const bool online = IsOnlineStatus(b.StatusCode());
         if (online && id == PartnerId && isVisible()) {
             FContext.Main->SendLAU("2", FieldIds({id}), "2", QByteArray(), SessionCode, QByteArray(), QByteArray());
+            FPartnerInvited = FPartnerInvited || PartnerLeft; // a line written now waits, uninvited again
             TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("Dialog - ChangeBuddyStatus : ") +
                                                          QString::fromUtf8(SessionCode) + QStringLiteral(" | ") +
                                                          Local(id));
