@@ -62,7 +62,6 @@ TFrm_Dialog::TFrm_Dialog(QWidget *AOwner, TConversationContext &context, bool Ma
     , FContext(context)
 {
     SetCaptionText(QStringLiteral("대화 하기"));
-    setMinimumWidth(NormalWidth);
     // Showing all list windows leaves this one alone until it was shown once.
     KeepHidden = true;
     List().push_back(this);
@@ -73,6 +72,7 @@ TFrm_Dialog::TFrm_Dialog(QWidget *AOwner, TConversationContext &context, bool Ma
     ChatColor = Qt::black;
 
     BuildControls();
+    setMinimumWidth(NormalMinimumWidth());
     BuildVideo();
     PlaceAtCreation();
     Lbl_Info->setText(QStringLiteral("연결 중입니다."));
@@ -278,6 +278,13 @@ void TFrm_Dialog::BuildControls()
     ApplyChatFontToInput();
     BuildInk();
     Mini = new TChatMiniLayout(*this);
+}
+
+int TFrm_Dialog::NormalMinimumWidth() const
+{
+    // The normal layout's frame: 6 pixels left and right of the main panel.
+    constexpr int FrameSides = 12;
+    return qMax(NormalWidth, PnlTool->minimumSizeHint().width() + FrameSides);
 }
 
 void TFrm_Dialog::PlaceAtCreation()

@@ -57,6 +57,9 @@ class TFrm_Dialog : public TListFormBase
 public:
     static constexpr int MaxParticipants = 25;
     static constexpr int NormalWidth = 407, NormalHeight = 450;
+    // The normal layout's least width: NormalWidth, or wider where the font is drawn larger, so
+    // that the tool row keeps its buttons apart and whole.
+    int NormalMinimumWidth() const;
 
     TFrm_Dialog(QWidget *AOwner, TConversationContext &context, bool MakeSession, bool MiniMode);
     ~TFrm_Dialog() override;
