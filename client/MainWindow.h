@@ -913,6 +913,8 @@ private:
     std::unique_ptr<TLoginConnect> FLoginConnect;
     int FLogonAfterTag = 0;
     bool FLoggedOut = true;
+    // The automatic sign-in again after a lost connection is under way: the history stays open.
+    bool FSigningInAgain = false;
     bool FNetworkOnline = false;
     QByteArray FLoginStatusCode;
     QString FLoginStatusMessage;

@@ -135,8 +135,11 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
         FMSList->FreeAllMS();
         FMSList->ForgetServers();
     }
-    if (auto *history = dynamic_cast<TDmHistory *>(FDmHistory.get()))
-        history->Logout();
+    // The history belongs to the person, not to the connection: a sign-in again after a lost
+    // connection keeps it open with what waits for it. At the end nothing of this run is painted
+    // again, so what it keeps for the next sign-in is told then.
+    if (auto *history = dynamic_cast<TDmHistory *>(FDmHistory.get()); history && !FSigningInAgain)
+        history->Logout(!FShuttingDown);
     // Files received for opening do not outlive the session.
     TCommonClass::EmptyOpenedFilesDir();
     EndVncPrograms();

@@ -311,7 +311,9 @@ void TFrm_Main_Orlin::Tm_LogonAfterTimer()
 void TFrm_Main_Orlin::StartReLogin()
 {
     TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("StartReLogin"));
+    FSigningInAgain = true;
     Logout(false);
+    FSigningInAgain = false;
     UserInfo->LoginState = 1;
     UpdateFormsForLoginState(false);
     FReLogin->Start();

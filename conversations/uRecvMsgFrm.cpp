@@ -488,9 +488,15 @@ bool TFrm_RecvMsg::ViewMsg(bool CloseAfterStore, bool Show)
     ShowHeader(recvTime, false);
     const QString plain = BodyPlainText();
     // The history cannot take the note yet (a full disk): it waits in memory and is acknowledged
-    // once stored. It is in no list until then, so its window is the person's one sight of it.
+    // once stored. The limit of open note windows holds all the same (the waiting note counts as
+    // unread); one offered again by its server while it waits keeps the one window it has.
     bool waiting = false;
     if (HistoryServices *history = FContext.History) {
+        if (history->IsRecvMSGPending(Msg->SenderID, Msg->SessionCode, Msg->UniqueCode) && HasTwin()) {
+            Closing = true;
+            deleteLater();
+            return false;
+        }
         const QString title = Msg->Header.Title.trimmed();
         int count = 50;
         const QString summary = !title.isEmpty()
@@ -511,14 +517,13 @@ bool TFrm_RecvMsg::ViewMsg(bool CloseAfterStore, bool Show)
     if (Kind == 1)
         ColourAsNew(true);
     const bool instruction = Msg->Header.InstructionMSG == QLatin1String("1");
-    const bool closeAfterStore = CloseAfterStore && !waiting;
-    if (instruction || !closeAfterStore)
+    if (instruction || !CloseAfterStore)
         QTimer::singleShot(0, this, &TFrm_RecvMsg::ShowBody);
-    if (!instruction && closeAfterStore) {
+    if (!instruction && CloseAfterStore) {
         Closing = true;
         deleteLater();
         FContext.Main->CheckNewMsg(true);
-        return true;
+        return !waiting;
     }
     if (Show && (waiting || instruction || (UserInfo && UserInfo->ViewMsg))) {
         if (!instruction && UserInfo && UserInfo->ViewMsgConitue)
@@ -620,6 +625,15 @@ void TFrm_RecvMsg::ChangeBuddyDisplay()
 const std::vector<TFrm_RecvMsg *> &TFrm_RecvMsg::Forms()
 {
     return List();
+}
+
+bool TFrm_RecvMsg::HasTwin() const
+{
+    for (const TFrm_RecvMsg *f : List())
+        if (f != this && !f->Closing && f->Msg->SenderID == Msg->SenderID &&
+            f->Msg->SessionCode == Msg->SessionCode && f->Msg->UniqueCode == Msg->UniqueCode)
+            return true;
+    return false;
 }
 
 TFrm_RecvMsg *TFrm_RecvMsg::FindByKey(const QByteArray &SenderId, const QByteArray &SessionCode,

@@ -63,6 +63,8 @@ public:
 
     // --- Class list ---
     static const std::vector<TFrm_RecvMsg *> &Forms();
+    // Another open window, not closing, shows the same note.
+    bool HasTwin() const;
     static TFrm_RecvMsg *FindByKey(const QByteArray &SenderId, const QByteArray &SessionCode,
                                    const QByteArray &UniqueCode);
     static int ReadFormByKey(const QByteArray &SenderId, const QByteArray &SessionCode, const QByteArray &UniqueCode);

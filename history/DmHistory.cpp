@@ -53,7 +53,33 @@ platform::SqliteDb &TDmHistory::Database()
 {
     if (!FDatabase.isOpen())
         throw platform::SqliteError(21 /* SQLITE_MISUSE */, QStringLiteral("no history database is open"));
+    if (!FWithoutSharedMemory && !FDatabase.sharedMemoryWritable())
+        OpenWithoutSharedMemory();
     return FDatabase;
+}
+
+// The wal-index cannot be written any more (see SqliteDb::sharedMemoryWritable): the next touch
+// of it would kill the program. The connection is closed without touching it and opened again in
+// exclusive locking mode, in which SQLite keeps the index in its own memory and never maps the
+// file; nothing stored is lost, the log is read again. Readers of their own (the message box)
+// are kept out for the rest of this sign-in and say so.
+void TDmHistory::OpenWithoutSharedMemory()
+{
+    const QString file = FDatabase.path();
+    LogError(QStringLiteral(".Database > "),
+             QStringLiteral("the shared-memory file cannot be written; the database is used without it: ") + file);
+    FDatabase.close();
+    try {
+        FDatabase.open(file);
+        FDatabase.exec("PRAGMA locking_mode=EXCLUSIVE");
+        FDatabase.exec("PRAGMA journal_mode=WAL");
+        FDatabase.exec("PRAGMA synchronous=FULL");
+        FDatabase.setBusyTimeout(std::chrono::milliseconds(2000));
+        FWithoutSharedMemory = true;
+    } catch (const std::exception &error) {
+        FDatabase.close();
+        throw platform::SqliteError(10 /* SQLITE_IOERR */, QString::fromUtf8(error.what()));
+    }
 }
 
 void TDmHistory::ExecSQL(const QByteArray &sql, const HistoryQuery::Params &params)
@@ -92,6 +118,11 @@ void TDmHistory::Logon()
         const QString id = FUserId ? FUserId() : QString();
         if (id.isEmpty())
             return;
+        if (FDatabase.isOpen() && id.compare(FOpenId, Qt::CaseInsensitive) == 0) {
+            // Signed in again after a lost connection: the history never closed.
+            RetryPending();
+            return;
+        }
         if (FDatabase.isOpen())
             Logout();
         if (!HistoryText::IsSafeFileId(id)) {
@@ -104,15 +135,18 @@ void TDmHistory::Logon()
             throw std::runtime_error("cannot create the history folder");
         MoveFromProgramFolder(id);
         file = DatabaseFile(FFolders.DataRoot, id);
+        FOpenId = id;
     } catch (const std::exception &error) {
         LogError(QStringLiteral(".Logon > "), ErrorText(error));
         return;
     }
     OpenFile(file);
+    StoreKept();
 }
 
 void TDmHistory::OpenFile(const QString &file)
 {
+    FWithoutSharedMemory = false;
     try {
         FDatabase.open(file);
         // A commit survives a crash, and a reader of its own (the message box) never makes a
@@ -129,14 +163,15 @@ void TDmHistory::OpenFile(const QString &file)
     DeleteAllInDialogTemp();
 }
 
-void TDmHistory::Logout()
+void TDmHistory::Logout(bool tell)
 {
-    KeepLastTry(true);
+    KeepLastTry(tell);
     try {
         FDatabase.close();
     } catch (const std::exception &error) {
         LogError(QStringLiteral(".Logout > "), ErrorText(error));
     }
+    FOpenId.clear();
 }
 
 bool TDmHistory::CreateDBandTableInUserInfoAndInsertUID()
@@ -278,7 +313,7 @@ void TDmHistory::BeginTrans()
     if (!FDatabase.isOpen())
         return;
     try {
-        FDatabase.exec("begin transaction");
+        Database().exec("begin transaction");
     } catch (const std::exception &error) {
         LogError(QStringLiteral(".BeginTrans >  "), ErrorText(error));
     }
@@ -289,7 +324,7 @@ void TDmHistory::CommitTrans()
     if (!FDatabase.isOpen())
         return;
     try {
-        FDatabase.exec("commit transaction");
+        Database().exec("commit transaction");
     } catch (const std::exception &error) {
         LogError(QStringLiteral(".CommitTrans >  "), ErrorText(error));
     }

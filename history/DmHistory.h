@@ -6,6 +6,7 @@
 
 #include "history/HistoryQuery.h"
 #include "history/HistorySchema.h"
+#include "history/KeptWrites.h"
 #include "history/HistoryServices.h"
 #include "history/MsgHistory.h"
 #include "platform/SqliteDb.h"
@@ -42,10 +43,15 @@ public:
 
     // Writes the file cannot take now (a full disk, a read-only or failing file) are kept in
     // memory in the order they were made and written in that order once it takes them again: on
-    // a timer, before the next write, and one last time at logout, which logs what could still
-    // not be kept. tell gets the text to show the person (a notice that waits for nothing): once
-    // per kind of trouble until the file takes writes again, and at logout for what is lost.
+    // a timer, before the next write, and one last time at logout. What still waits then is
+    // written to a file of the user's under the kept root and stored at the next sign-in of that user
+    // (DmHistoryKept.cpp). tell gets the text to show the person (a notice that waits for
+    // nothing): once per kind of trouble until the file takes writes again, at a sign-out for
+    // what was kept or lost, and at the next sign-in for what the last end kept or lost.
     void SetTroubleNotice(std::function<void(const QString &)> tell) { FTellTrouble = std::move(tell); }
+    // Where the writes still waiting at a sign-out or the end are kept until the next sign-in:
+    // the settings folder, usually on another disk than the data. Until set they are not kept.
+    void SetKeptRoot(const QString &folder) { FKeptRoot = folder; }
     void SetRetryInterval(std::chrono::milliseconds interval) { FRetryTimer.setInterval(interval); }
     int PendingCount() const { return int(FPending.size()); }
     bool IsRecvMSGPending(const QByteArray &SenderID, const QByteArray &SessionCode,
@@ -53,8 +59,12 @@ public:
     void WhenRecvMSGStored(const QByteArray &SenderID, const QByteArray &SessionCode, const QByteArray &UniqueCode,
                            std::function<void()> then) override;
 
+    // A sign-in of the user whose database is open already (the automatic sign-in again after a
+    // lost connection, which leaves the history open) keeps it and what waits for it.
     void Logon() override;
-    void Logout();
+    // A sign-out (tell: the person hears what was kept) or the end of the program (not told now,
+    // as no window of it will be painted again: told at the next sign-in).
+    void Logout(bool tell = true);
     // DmHistoryUnread.cpp
     int GetCountUnreadMSG() override;
     void GetSenderNameTopUnreadMSG(QString &name) override;
@@ -217,28 +227,51 @@ protected:
 
     bool EnsureGroup(HistorySchema::Group group, const char *operation);
     platform::SqliteDb &Database();
+    void OpenWithoutSharedMemory();
 
 private:
     // DmHistoryPending.cpp: writes kept until the file takes them.
     enum class Trouble { None, Full, ReadOnly, Failing };
     enum class Kept { Written, Later, Failed };
-    struct PendingWrite
+    struct PendingWrite : KeptWrites::Write
     {
-        QString What;       // for the log
-        QByteArray NoteKey; // received notes only: they stay on the server until stored
-        std::function<bool()> Write;
         std::function<void()> AfterWritten;
     };
-    // Runs write now, or keeps it when the file refuses it or earlier writes still wait.
-    Kept Keep(const QString &what, const QByteArray &noteKey, std::function<bool()> write);
-    void RetryPending();
-    // At logout and at the end: one last try, then what is left is logged and dropped.
+    // Makes write now, or keeps it when the file refuses it or earlier writes still wait.
+    Kept Keep(KeptWrites::Kind kind, const QString &label, const QByteArray &noteKey, QByteArray values);
+    // One kept write made; false when refused (FLastTrouble says why) or failed for good.
+    bool WriteKept(const KeptWrites::Write &write);
+    struct Retried
+    {
+        int Written = 0;
+        int Dropped = 0;
+    };
+    Retried RetryPending();
+    // At logout and at the end: one last try, then what is left is kept for the next sign-in.
     void KeepLastTry(bool tell);
     void Tell(Trouble trouble);
+    // DmHistoryKept.cpp: what waits past a sign-out or the end, in a file of the user's.
+    QString KeptFile(const QString &suffix) const;
+    bool SaveKept(const QList<KeptWrites::Write> &writes, QString &error);
+    void MarkLost(const QString &what);
+    void RemoveKept();
+    // At sign-in: what the last sign-out or end kept goes into the history first.
+    void StoreKept();
+    // The writes of the kinds of the other files, from their values.
+    bool WriteNote(const QByteArray &values);
+    bool WriteSentDone(const QByteArray &values);
+    bool WriteReadReceipt(const QByteArray &values);
+    bool WriteReadMark(const QByteArray &values);
+    bool WriteDialogLine(const QByteArray &values);
+    bool WriteStagedChat(const QByteArray &values);
+    bool WriteFiles(const QByteArray &values);
+    bool WriteNotification(const QByteArray &values);
     static QByteArray NoteKey(const QByteArray &SenderID, const QByteArray &SessionCode, const QByteArray &UniqueCode);
 
     struct NoteSave;
     bool SaveNote(const NoteSave &note);
+    static QByteArray PackNote(const NoteSave &note);
+    int WaitingUnreadNotes() const;
     int ToggleFlag(const char *operation, const QByteArray &table, const QByteArray &column, bool keepsNote,
                    const QString &SenderID, const QString &UniqueCode, const QString &SessionCode);
     int DeleteNote(bool sent, const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
@@ -271,8 +304,12 @@ private:
     std::function<int()> FDialogAutoSave;
     std::function<QDateTime()> FNow;
     Folders FFolders;
+    QString FKeptRoot;
+    bool FWithoutSharedMemory = false; // opened again in exclusive locking mode (see Database())
     platform::SqliteDb FDatabase;
+    QString FOpenId; // the user whose database is open
     std::deque<PendingWrite> FPending;
+    bool FKeptOnDisk = false; // writes of FPending are in the user's kept file too
     QTimer FRetryTimer;
     Trouble FLastTrouble = Trouble::None;
     bool FRetrying = false;

@@ -104,10 +104,27 @@ bool TDmHistory::KeepDialogLine(bool staged, const QString &SessionCode, const Q
     const QString what =
         (staged ? StagedLinePrefix(SessionCode) : QStringLiteral("chat line ") + SessionCode + QLatin1Char('/')) +
         SenderID + QLatin1Char('/') + UniqueCode;
-    return Keep(what, QByteArray(), [=, this] {
-               return SaveDialogLine(staged, SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo,
-                                     FirstContents, RecvDate, Members, Contents);
-           }) != Kept::Failed;
+    return Keep(staged ? KeptWrites::Kind::StagedChatLine : KeptWrites::Kind::ChatLine, what, QByteArray(),
+                KeptWrites::Pack(staged, SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo,
+                                 FirstContents, RecvDate, Members, Contents)) != Kept::Failed;
+}
+
+bool TDmHistory::WriteDialogLine(const QByteArray &values)
+{
+    bool staged = false;
+    QString SessionCode, SenderID, ContentsType, UniqueCode, SenderInfo, FirstContents, RecvDate, Contents;
+    QByteArray Packet;
+    TRcvUserInfoList Members;
+    return KeptWrites::Unpack(values, staged, SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo,
+                              FirstContents, RecvDate, Members, Contents) &&
+           SaveDialogLine(staged, SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo, FirstContents,
+                          RecvDate, Members, Contents);
+}
+
+bool TDmHistory::WriteStagedChat(const QByteArray &values)
+{
+    QString SessionCode;
+    return KeptWrites::Unpack(values, SessionCode) && SaveInDialogFromTempAndDeleteTemp(SessionCode);
 }
 
 bool TDmHistory::SaveInDialog(const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
@@ -131,7 +148,7 @@ bool TDmHistory::SaveInDialogTemp(const QString &SessionCode, const QString &Sen
 bool TDmHistory::ExistInDialogTemp(const QString &SessionCode)
 {
     for (const PendingWrite &write : FPending)
-        if (write.What.startsWith(StagedLinePrefix(SessionCode)))
+        if (write.Label.startsWith(StagedLinePrefix(SessionCode)))
             return true;
     if (!CreateDBandTableInDialogTemp())
         return false;
@@ -148,7 +165,7 @@ bool TDmHistory::DeleteInDialogTemp(const QString &SessionCode)
 {
     // Staged lines still waiting to be stored are simply dropped.
     std::erase_if(FPending,
-                  [&](const PendingWrite &write) { return write.What.startsWith(StagedLinePrefix(SessionCode)); });
+                  [&](const PendingWrite &write) { return write.Label.startsWith(StagedLinePrefix(SessionCode)); });
     if (!CreateDBandTableInDialogTemp())
         return false;
     try {
@@ -170,8 +187,8 @@ bool TDmHistory::SaveInDialogFromTempAndDeleteTemp(const QString &SessionCode)
         return false;
     // Staged lines that wait are moved once they are stored.
     if (!FRetrying && !FPending.empty())
-        return Keep(QStringLiteral("staged chat ") + SessionCode, QByteArray(),
-                    [this, SessionCode] { return SaveInDialogFromTempAndDeleteTemp(SessionCode); }) != Kept::Failed;
+        return Keep(KeptWrites::Kind::StagedChat, QStringLiteral("staged chat ") + SessionCode, QByteArray(),
+                    KeptWrites::Pack(SessionCode)) != Kept::Failed;
     // Without both groups nothing moves and the staged copy stays (the next logon empties it).
     if (!CreateDBandTableInDialog() || !CreateDBandTableInDialogTemp())
         return false;

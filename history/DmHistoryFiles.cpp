@@ -76,14 +76,21 @@ bool TDmHistory::SaveFile(bool sent, const TFileSave &transfer)
 
 bool TDmHistory::SaveInSendFile(const TFileSave &transfer)
 {
-    return Keep(QStringLiteral("sent files ") + transfer.SessionCode, QByteArray(),
-                [this, transfer] { return SaveFile(true, transfer); }) != Kept::Failed;
+    return Keep(KeptWrites::Kind::SentFiles, QStringLiteral("sent files ") + transfer.SessionCode, QByteArray(),
+                KeptWrites::Pack(true, transfer)) != Kept::Failed;
 }
 
 bool TDmHistory::SaveInRecvFile(const TFileSave &transfer)
 {
-    return Keep(QStringLiteral("received files ") + transfer.SessionCode, QByteArray(),
-                [this, transfer] { return SaveFile(false, transfer); }) != Kept::Failed;
+    return Keep(KeptWrites::Kind::ReceivedFiles, QStringLiteral("received files ") + transfer.SessionCode,
+                QByteArray(), KeptWrites::Pack(false, transfer)) != Kept::Failed;
+}
+
+bool TDmHistory::WriteFiles(const QByteArray &values)
+{
+    bool sent = false;
+    TFileSave transfer;
+    return KeptWrites::Unpack(values, sent, transfer) && SaveFile(sent, transfer);
 }
 
 bool TDmHistory::ListFiles(bool sent, const TNoteFilter &filter, QList<TFileHistory> &items)

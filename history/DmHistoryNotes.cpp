@@ -136,6 +136,13 @@ QString NoteWhat(const char *kind, const QByteArray &SenderID, const QByteArray 
 
 } // namespace
 
+QByteArray TDmHistory::PackNote(const NoteSave &note)
+{
+    return KeptWrites::Pack(note.Sent, note.Kept, note.SenderID, note.SessionCode, note.UniqueCode, note.Title, note.Date,
+                            note.Reserved, note.SenderName, note.FuncOption, note.Packet, note.Contents,
+                            note.Instruction, note.Recipients);
+}
+
 bool TDmHistory::SaveInRecvMSG(const TMsgPacketData &MsgData, const TRcvUserInfoList &Recipients, const QString &Title,
                                const QString &RecvDate, const QString &SenderName, const QString &FuncOption,
                                const QString &Contents)
@@ -160,13 +167,8 @@ bool TDmHistory::SaveInRecvMSG(const TMsgPacketData &MsgData, const TRcvUserInfo
                   MsgData.Header.InstructionMSG == QLatin1String("1"),
                   Recipients};
     const QString what = NoteWhat("received note", MsgData.SenderID, MsgData.SessionCode, MsgData.UniqueCode);
-    return Keep(what, NoteKey(MsgData.SenderID, MsgData.SessionCode, MsgData.UniqueCode), [this, note] {
-               if (!CreateDBandTableInRecvMSG())
-                   return false;
-               NoteSave now = note;
-               now.Instruction = QRY_CREATE_TABLENAME_INSTRUCTION() && note.Instruction;
-               return SaveNote(now);
-           }) == Kept::Written;
+    return Keep(KeptWrites::Kind::ReceivedNote, what, NoteKey(MsgData.SenderID, MsgData.SessionCode, MsgData.UniqueCode),
+                PackNote(note)) == Kept::Written;
 }
 
 bool TDmHistory::SaveInSendMSG(const TMsgPacketSend &MsgSend, const TRcvUserInfoList &Recipients, const QString &Title,
@@ -197,28 +199,43 @@ bool TDmHistory::SaveInSendMSG(const TMsgPacketSend &MsgSend, const TRcvUserInfo
                   header.InstructionMSG == QLatin1String("1"),
                   Recipients};
     const QString what = NoteWhat("sent note", packet.SenderID, packet.SessionCode, packet.UniqueCode);
-    return Keep(what, QByteArray(), [this, note] {
-               if (!CreateDBandTableInSendMSG())
-                   return false;
-               NoteSave now = note;
-               now.Instruction = QRY_CREATE_TABLENAME_INSTRUCTION() && note.Instruction;
-               return SaveNote(now);
-           }) != Kept::Failed;
+    return Keep(KeptWrites::Kind::SentNote, what, QByteArray(), PackNote(note)) != Kept::Failed;
+}
+
+bool TDmHistory::WriteNote(const QByteArray &values)
+{
+    NoteSave note{};
+    if (!KeptWrites::Unpack(values, note.Sent, note.Kept, note.SenderID, note.SessionCode, note.UniqueCode, note.Title,
+                            note.Date, note.Reserved, note.SenderName, note.FuncOption, note.Packet, note.Contents,
+                            note.Instruction, note.Recipients))
+        return false;
+    note.Operation = note.Sent ? "SaveInSendMSG" : "SaveInRecvMSG";
+    if (!(note.Sent ? CreateDBandTableInSendMSG() : CreateDBandTableInRecvMSG()))
+        return false;
+    note.Instruction = QRY_CREATE_TABLENAME_INSTRUCTION() && note.Instruction;
+    return SaveNote(note);
 }
 
 void TDmHistory::DoneInSendMSG(const QString &SessionCode)
 {
     // Kept behind its note when that waits, so the note is not listed as failed.
-    Keep(QStringLiteral("delivery of sent notes ") + SessionCode, QByteArray(), [this, SessionCode] {
-        try {
-            ExecSQL("update SENDMSG7 set FRegDate = CURRENT_TIMESTAMP  where FSessionCode = :SessionCode",
-                    {Local(SessionCode)});
-            return true;
-        } catch (const std::exception &error) {
-            Failed(QStringLiteral(".DoneInSendMSG >  "), error);
-            return false;
-        }
-    });
+    Keep(KeptWrites::Kind::SentDone, QStringLiteral("delivery of sent notes ") + SessionCode, QByteArray(),
+         KeptWrites::Pack(SessionCode));
+}
+
+bool TDmHistory::WriteSentDone(const QByteArray &values)
+{
+    QString SessionCode;
+    if (!KeptWrites::Unpack(values, SessionCode))
+        return false;
+    try {
+        ExecSQL("update SENDMSG7 set FRegDate = CURRENT_TIMESTAMP  where FSessionCode = :SessionCode",
+                {Local(SessionCode)});
+        return true;
+    } catch (const std::exception &error) {
+        Failed(QStringLiteral(".DoneInSendMSG >  "), error);
+        return false;
+    }
 }
 
 bool TDmHistory::UpdateInSendMSG(const TRMCPacketRecv &Answer)
@@ -238,24 +255,28 @@ bool TDmHistory::UpdateInSendMSG(const TRMCPacketRecv &Answer)
 void TDmHistory::SaveInSendMSGConfirm(const QString &SenderID, const QString &SessionCode, const QString &RecvID,
                                       const QString &ConfirmDate)
 {
-    Keep(QStringLiteral("read receipt ") + SessionCode + QLatin1Char('/') + RecvID, QByteArray(),
-         [this, SenderID, SessionCode, RecvID, ConfirmDate] {
-             if (!CreateDBandTableInSendMSGConfirm())
-                 return false;
-             try {
-                 const HistoryQuery::Params key{Local(SenderID), Local(SessionCode), Local(RecvID)};
-                 ExecSQL("delete from SENDMSG7_CONFIRM where FSenderID=:SenderID  and FSessionCode=:SessionCode "
-                         "and FRecvID=:RecvID ",
-                         key);
-                 ExecSQL("insert into SENDMSG7_CONFIRM (FSenderID, FSessionCode, FRecvID, FConfirmDate) values  "
-                         "(:SenderID, :SessionCode, :RecvID, :ConfirmDate) ",
-                         key + HistoryQuery::Params{Local(ConfirmDate)});
-                 return true;
-             } catch (const std::exception &error) {
-                 Failed(QStringLiteral(".SaveInSendMSGConfirm >  "), error);
-                 return false;
-             }
-         });
+    Keep(KeptWrites::Kind::ReadReceipt, QStringLiteral("read receipt ") + SessionCode + QLatin1Char('/') + RecvID,
+         QByteArray(), KeptWrites::Pack(SenderID, SessionCode, RecvID, ConfirmDate));
+}
+
+bool TDmHistory::WriteReadReceipt(const QByteArray &values)
+{
+    QString SenderID, SessionCode, RecvID, ConfirmDate;
+    if (!KeptWrites::Unpack(values, SenderID, SessionCode, RecvID, ConfirmDate) || !CreateDBandTableInSendMSGConfirm())
+        return false;
+    try {
+        const HistoryQuery::Params key{Local(SenderID), Local(SessionCode), Local(RecvID)};
+        ExecSQL("delete from SENDMSG7_CONFIRM where FSenderID=:SenderID  and FSessionCode=:SessionCode "
+                "and FRecvID=:RecvID ",
+                key);
+        ExecSQL("insert into SENDMSG7_CONFIRM (FSenderID, FSessionCode, FRecvID, FConfirmDate) values  "
+                "(:SenderID, :SessionCode, :RecvID, :ConfirmDate) ",
+                key + HistoryQuery::Params{Local(ConfirmDate)});
+        return true;
+    } catch (const std::exception &error) {
+        Failed(QStringLiteral(".SaveInSendMSGConfirm >  "), error);
+        return false;
+    }
 }
 
 void TDmHistory::GetConfirmDateInSendMSG(const QString &SenderID, const QString &SessionCode, const QString &RecvID,
@@ -331,20 +352,25 @@ void TDmHistory::ViewInSendMSG(const QString &SenderID, const QString &SessionCo
 bool TDmHistory::ReadInRecvMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode)
 {
     // Kept behind the note when that waits, so a note read meanwhile is stored as read.
-    return Keep(QStringLiteral("read mark ") + SenderID + QLatin1Char('/') + SessionCode + QLatin1Char('/') +
+    return Keep(KeptWrites::Kind::ReadMark,
+                QStringLiteral("read mark ") + SenderID + QLatin1Char('/') + SessionCode + QLatin1Char('/') +
                     UniqueCode,
-                QByteArray(), [this, SenderID, SessionCode, UniqueCode] {
-                    if (!CreateDBandTableInRecvMSG())
-                        return false;
-                    try {
-                        // The read mark is the literal '1' the logon purge looks for, never a bound text.
-                        ExecSQL("update RECVMSG7 set FUnRead='1' where FSenderID=:SenderID  and "
-                                "FSessionCode=:SessionCode and FUniqueCode=:UniqueCode ",
-                                {Local(SenderID), Local(SessionCode), Local(UniqueCode)});
-                        return true;
-                    } catch (const std::exception &error) {
-                        Failed(QStringLiteral(".ReadInRecvMSG >  "), error);
-                        return false;
-                    }
-                }) != Kept::Failed;
+                QByteArray(), KeptWrites::Pack(SenderID, SessionCode, UniqueCode)) != Kept::Failed;
+}
+
+bool TDmHistory::WriteReadMark(const QByteArray &values)
+{
+    QString SenderID, SessionCode, UniqueCode;
+    if (!KeptWrites::Unpack(values, SenderID, SessionCode, UniqueCode) || !CreateDBandTableInRecvMSG())
+        return false;
+    try {
+        // The read mark is the literal '1' the logon purge looks for, never a bound text.
+        ExecSQL("update RECVMSG7 set FUnRead='1' where FSenderID=:SenderID  and "
+                "FSessionCode=:SessionCode and FUniqueCode=:UniqueCode ",
+                {Local(SenderID), Local(SessionCode), Local(UniqueCode)});
+        return true;
+    } catch (const std::exception &error) {
+        Failed(QStringLiteral(".ReadInRecvMSG >  "), error);
+        return false;
+    }
 }

@@ -16,28 +16,33 @@ QByteArray Stored(const QString &text)
 
 void TDmHistory::SaveInNotify(const TNotifyHistory &notify)
 {
-    Keep(QStringLiteral("notification ") + notify.NotifyType + QLatin1Char('/') + notify.Code, QByteArray(),
-         [this, notify] {
-             if (!CreateDBandTableInNotify())
-                 return false;
-             try {
-                 const QByteArray code = Stored(notify.Code), type = Stored(notify.NotifyType);
-                 ExecSQL("delete from NOTIFY7 where FCode=:Code and FNotifyType=:Type ", {code, type});
-                 ExecSQL("insert into NOTIFY7 (FCode, FNotifyType, FNotifyName, FSenderID, FSenderName, FTitle, "
-                         "FContents, FSendDate, FRecvDate, FProtect, FUnRead, FInfo1, FInfo2, FInfo3, FInfo4, FInfo5, "
-                         "FLinkURL) values  (:Code, :Type, :TypeName, :SenderID, :SenderName, :Title, :Contents, "
-                         ":SendDate, :RecvDate, :Protect, :UnRead, :Info1, :Info2, :Info3, :Info4, :Info5, :LinkURL) ",
-                         {code, type, Stored(notify.NotifyName), Stored(notify.SenderID), Stored(notify.SenderName),
-                          Stored(notify.Title), Stored(notify.Contents), Stored(notify.SendDate),
-                          Stored(notify.RecvDate), QByteArray(notify.Protect ? "1" : ""),
-                          QByteArray(notify.UnRead ? "" : "1"), Stored(notify.Info1), Stored(notify.Info2),
-                          Stored(notify.Info3), Stored(notify.Info4), Stored(notify.Info5), Stored(notify.LinkURL)});
-                 return true;
-             } catch (const std::exception &error) {
-                 Failed(QStringLiteral(".SaveInNotify >  "), error);
-                 return false;
-             }
-         });
+    Keep(KeptWrites::Kind::Notification,
+         QStringLiteral("notification ") + notify.NotifyType + QLatin1Char('/') + notify.Code, QByteArray(),
+         KeptWrites::Pack(notify));
+}
+
+bool TDmHistory::WriteNotification(const QByteArray &values)
+{
+    TNotifyHistory notify;
+    if (!KeptWrites::Unpack(values, notify) || !CreateDBandTableInNotify())
+        return false;
+    try {
+        const QByteArray code = Stored(notify.Code), type = Stored(notify.NotifyType);
+        ExecSQL("delete from NOTIFY7 where FCode=:Code and FNotifyType=:Type ", {code, type});
+        ExecSQL("insert into NOTIFY7 (FCode, FNotifyType, FNotifyName, FSenderID, FSenderName, FTitle, "
+                "FContents, FSendDate, FRecvDate, FProtect, FUnRead, FInfo1, FInfo2, FInfo3, FInfo4, FInfo5, "
+                "FLinkURL) values  (:Code, :Type, :TypeName, :SenderID, :SenderName, :Title, :Contents, "
+                ":SendDate, :RecvDate, :Protect, :UnRead, :Info1, :Info2, :Info3, :Info4, :Info5, :LinkURL) ",
+                {code, type, Stored(notify.NotifyName), Stored(notify.SenderID), Stored(notify.SenderName),
+                 Stored(notify.Title), Stored(notify.Contents), Stored(notify.SendDate), Stored(notify.RecvDate),
+                 QByteArray(notify.Protect ? "1" : ""), QByteArray(notify.UnRead ? "" : "1"), Stored(notify.Info1),
+                 Stored(notify.Info2), Stored(notify.Info3), Stored(notify.Info4), Stored(notify.Info5),
+                 Stored(notify.LinkURL)});
+        return true;
+    } catch (const std::exception &error) {
+        Failed(QStringLiteral(".SaveInNotify >  "), error);
+        return false;
+    }
 }
 
 void TDmHistory::ReadInNotify(const QString &Code, const QString &NotifyType)

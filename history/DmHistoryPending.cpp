@@ -82,43 +82,83 @@ void TDmHistory::WhenRecvMSGStored(const QByteArray &SenderID, const QByteArray 
         }
 }
 
-TDmHistory::Kept TDmHistory::Keep(const QString &what, const QByteArray &noteKey, std::function<bool()> write)
+bool TDmHistory::WriteKept(const KeptWrites::Write &write)
 {
+    using KeptWrites::Kind;
+    switch (write.Type) {
+    case Kind::ReceivedNote:
+    case Kind::SentNote:
+        return WriteNote(write.Values);
+    case Kind::SentDone:
+        return WriteSentDone(write.Values);
+    case Kind::ReadReceipt:
+        return WriteReadReceipt(write.Values);
+    case Kind::ReadMark:
+        return WriteReadMark(write.Values);
+    case Kind::ChatLine:
+    case Kind::StagedChatLine:
+        return WriteDialogLine(write.Values);
+    case Kind::StagedChat:
+        return WriteStagedChat(write.Values);
+    case Kind::SentFiles:
+    case Kind::ReceivedFiles:
+        return WriteFiles(write.Values);
+    case Kind::Notification:
+        return WriteNotification(write.Values);
+    }
+    // A kind this release does not know (a kept file of a newer one).
+    LogError(QStringLiteral(".WriteKept > "), QStringLiteral("unknown kind of write: ") + write.Label);
+    return false;
+}
+
+TDmHistory::Kept TDmHistory::Keep(KeptWrites::Kind kind, const QString &label, const QByteArray &noteKey,
+                                  QByteArray values)
+{
+    PendingWrite write;
+    write.Type = kind;
+    write.Label = label;
+    write.NoteKey = noteKey;
+    write.Values = std::move(values);
     // Earlier writes go first, so a delivery mark never comes before its note.
     RetryPending();
     FLastTrouble = Trouble::None;
     if (FPending.empty()) {
-        if (write())
+        if (WriteKept(write))
             return Kept::Written;
         if (FLastTrouble == Trouble::None)
             return Kept::Failed;
     }
-    FPending.push_back({what, noteKey, std::move(write), {}});
+    FPending.push_back(std::move(write));
     TLogThread::Log(QStringLiteral("EVENT"),
-                    ClassName + QStringLiteral(".Keep > kept until the history can be written: ") + what);
+                    ClassName + QStringLiteral(".Keep > kept until the history can be written: ") + label);
     Tell(FLastTrouble);
     if (!FRetryTimer.isActive())
         FRetryTimer.start();
     return Kept::Later;
 }
 
-void TDmHistory::RetryPending()
+TDmHistory::Retried TDmHistory::RetryPending()
 {
-    if (FPending.empty() || FRetrying)
-        return;
+    Retried retried;
+    // Without an open file every write would fail for good and be dropped: they wait.
+    if (FPending.empty() || FRetrying || !FDatabase.isOpen())
+        return retried;
     FRetrying = true;
     while (!FPending.empty()) {
         FLastTrouble = Trouble::None;
-        const bool written = FPending.front().Write();
+        const bool written = WriteKept(FPending.front());
         if (!written && FLastTrouble != Trouble::None)
             break; // still refused: it and everything after it wait
         PendingWrite done = std::move(FPending.front());
         FPending.pop_front();
         if (!written) {
             // Any other error would come back at every try; it was logged just now.
-            LogError(QStringLiteral(".RetryPending > "), QStringLiteral("not kept: ") + done.What);
-        } else if (done.AfterWritten) {
-            done.AfterWritten();
+            LogError(QStringLiteral(".RetryPending > "), QStringLiteral("not kept: ") + done.Label);
+            ++retried.Dropped;
+        } else {
+            ++retried.Written;
+            if (done.AfterWritten)
+                done.AfterWritten();
         }
     }
     FRetrying = false;
@@ -128,9 +168,12 @@ void TDmHistory::RetryPending()
             TLogThread::Log(QStringLiteral("EVENT"),
                             ClassName + QStringLiteral(".RetryPending > the history is written again"));
         FTold.clear();
+        // What a sign-out or an end kept is all in the history now.
+        RemoveKept();
     } else {
         FRetryTimer.start();
     }
+    return retried;
 }
 
 void TDmHistory::Tell(Trouble trouble)
@@ -154,18 +197,32 @@ void TDmHistory::KeepLastTry(bool tell)
     FRetryTimer.stop();
     if (FPending.empty())
         return;
-    QStringList lost;
-    int notes = 0;
-    for (const PendingWrite &write : FPending) {
-        lost << write.What;
-        if (!write.NoteKey.isEmpty())
-            ++notes;
-    }
-    const qsizetype count = FPending.size();
+    const QList<KeptWrites::Write> left(FPending.begin(), FPending.end());
+    QStringList labels;
+    for (const KeptWrites::Write &write : left)
+        labels << write.Label;
     FPending.clear();
     FTold.clear();
-    LogError(QStringLiteral(".Logout > "), QStringLiteral("could not be kept: ") + lost.join(QStringLiteral(", ")));
-    // Received notes not acknowledged stay on the server and come again; the rest is lost.
-    if (tell && FTellTrouble && count > notes)
-        FTellTrouble(QStringLiteral("디스크에 쓸 수 없어 일부 대화와 쪽지를 메시지함에 저장하지 못했습니다."));
+    FKeptOnDisk = false;
+    const QString what = KeptWrites::Describe(left);
+    QString error;
+    if (SaveKept(left, error)) {
+        TLogThread::Log(QStringLiteral("EVENT"), ClassName + QStringLiteral(".Logout > kept for the next sign-in in ") +
+                                                     KeptFile(QStringLiteral(".waiting")) + QStringLiteral(": ") +
+                                                     labels.join(QStringLiteral(", ")));
+        if (tell && FTellTrouble)
+            FTellTrouble(QStringLiteral("메시지함에 저장하지 못한 %1을(를) 보관해 두었습니다.\r\n"
+                                        "다음에 로그인하면 메시지함에 저장합니다.")
+                             .arg(what));
+        return;
+    }
+    LogError(QStringLiteral(".Logout > "), QStringLiteral("could not be kept: ") + labels.join(QStringLiteral(", ")) +
+                                               QStringLiteral(" (") + error + QLatin1Char(')'));
+    if (tell) {
+        if (FTellTrouble)
+            FTellTrouble(QStringLiteral("디스크에 쓸 수 없어 %1을(를) 메시지함에 저장하지 못했습니다.").arg(what));
+    } else {
+        // No window of this run is painted again: the next sign-in tells.
+        MarkLost(what);
+    }
 }

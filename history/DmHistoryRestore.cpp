@@ -10,12 +10,16 @@ bool TDmHistory::ReplaceDatabase(const QString &newFile, QString &reason)
         reason = QStringLiteral("no history database is open");
         return false;
     }
-    Logout();
+    // What waits is kept aside and goes into the restored file, newer than anything in it.
+    const QString id = FOpenId;
+    Logout(false);
     const bool replaced = HistoryBackupFile::Replace(live, newFile, reason);
     if (!replaced)
         LogError(QStringLiteral(".ReplaceDatabase > "), reason);
     // The same file again, whatever the user id names today.
     OpenFile(live);
+    FOpenId = id;
+    StoreKept();
     if (DatabasePath() != live) {
         reason = QStringLiteral("the history database did not open again");
         LogError(QStringLiteral(".ReplaceDatabase > "), reason);

@@ -2,10 +2,29 @@
 #include "core/Cp949.h"
 #include "history/DmHistory.h"
 
+#include <QSet>
+
+// Notes that arrived while the file refused them are unread notes all the same, until read: the
+// limit of open note windows counts them too.
+int TDmHistory::WaitingUnreadNotes() const
+{
+    QSet<QByteArray> read, sessions;
+    for (const PendingWrite &write : FPending) {
+        QString sender, session, unique;
+        if (write.Type == KeptWrites::Kind::ReadMark && KeptWrites::Unpack(write.Values, sender, session, unique))
+            read.insert(NoteKey(Cp949::fromUnicode(sender), Cp949::fromUnicode(session), Cp949::fromUnicode(unique)));
+    }
+    for (const PendingWrite &write : FPending)
+        if (write.Type == KeptWrites::Kind::ReceivedNote && !read.contains(write.NoteKey))
+            sessions.insert(write.NoteKey.split('\x1f').value(1));
+    return int(sessions.size());
+}
+
 int TDmHistory::GetCountUnreadMSG()
 {
+    const int waiting = WaitingUnreadNotes();
     if (!CreateDBandTableInRecvMSG())
-        return 0;
+        return waiting;
     try {
         // A note not kept (FRegDate 0) is counted, and so is one without recipient rows, as the
         // unread list and the unread box show it.
@@ -13,10 +32,10 @@ int TDmHistory::GetCountUnreadMSG()
             GetTable("select count(distinct(A.FSessionCode)) as CNT  from RECVMSG7 A left join RECVMSG7_RECVINFO B on "
                      "A.FSenderID=B.FSenderID and A.FSessionCode=B.FSessionCode  and A.FUniqueCode=B.FUniqueCode "
                      "where length(A.FUnRead)=0 ");
-        return rows.Value(0, "CNT").toInt();
+        return rows.Value(0, "CNT").toInt() + waiting;
     } catch (const std::exception &error) {
         LogError(QStringLiteral(".GetCountUnreadMSG >  "), QString::fromUtf8(error.what()));
-        return 0;
+        return waiting;
     }
 }
 

@@ -2,8 +2,12 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace platform {
@@ -269,10 +273,30 @@ void SqliteDb::open(const QString &path, OpenMode mode)
     path_ = path;
 }
 
+bool SqliteDb::sharedMemoryWritable() const
+{
+    const char *file = db_ ? sqlite3_db_filename(db_, "main") : nullptr;
+    if (!file || !*file)
+        return true;
+    const QByteArray shm = QByteArray(file) + "-shm";
+    const int fd = ::open(shm.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat status = {};
+    // The first region SQLite maps is 32 KiB; a file cut below it lies under the mapping. (One
+    // not mapped yet is no harm either way: then only the checkpoint of the close is left out.)
+    const bool whole = ::fstat(fd, &status) == 0 && status.st_size >= 32768;
+    ::close(fd);
+    return whole;
+}
+
 void SqliteDb::close()
 {
     if (!db_)
         return;
+    // The checkpoint of the last close writes into the mapped wal-index first.
+    if (!sharedMemoryWritable())
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // Statements still alive keep the connection as a zombie until they are finalised.
     sqlite3_close_v2(db_);
     db_ = nullptr;

@@ -88,7 +88,14 @@ public:
 
     // The connection is used by one thread at a time (SQLite's multi-thread mode).
     void open(const QString &path, OpenMode mode = OpenMode::ReadWriteCreate);
+    // Closes the connection; without the checkpoint of the last close when the wal-index cannot
+    // be written (see sharedMemoryWritable): the log keeps the committed changes for the next open.
     void close();
+    // In WAL mode SQLite reads and writes the wal-index ("-shm" file beside the database) as mapped
+    // memory, so a write the file system refuses there is no error but SIGBUS, which kills the
+    // program. False when that file can no longer be written: made immutable, or cut shorter than
+    // the mapped region by another program. True without such a file (not WAL, nothing mapped yet).
+    bool sharedMemoryWritable() const;
     bool isOpen() const { return db_ != nullptr; }
     QString path() const { return path_; }
 

@@ -127,6 +127,7 @@ int main(int argc, char **argv)
     environment.MakeHistory = [] {
         auto history = std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
                                                     TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
+        history->SetKeptRoot(platform::registryFolder());
         history->SetNoteAutoSave([] { return UserInfo ? int(UserInfo->AutoSaveHistoryMsg3) : 1; });
         history->SetDialogAutoSave([] { return UserInfo ? int(UserInfo->AutoSaveHistoryDialog3) : 1; });
         DmHistory = history.get();

@@ -2,9 +2,12 @@
 // up. A chat line, a note lee sends and a note that arrives are shown all the same and kept in
 // memory, lee is told once in a corner notice, and once space comes back all three are in the
 // message box's boxes; the arrived note is acknowledged only then. What still cannot be stored
-// at logout is named in the log, and the arrived note, left on the server, comes again.
+// at a sign-out or when the desktop ends the program is kept beside the settings and stored once
+// at the next sign-in, which says so in a notice on screen; an automatic sign-in again after a
+// lost connection keeps it in memory. Waiting notes keep to the limit of open note windows.
 #include "BareClient.h"
 #include "ChatLoopbackFixture.h"
+#include "client/LoginConnect.h"
 #include "conversations/uDialogFrm.h"
 #include "conversations/uRecvMsgFrm.h"
 #include "conversations/uSendMsgFrm.h"
@@ -12,16 +15,25 @@
 #include "core/MTransparentRichEdit.h"
 #include "core/uNotifyPopup.h"
 #include "core/uType.h"
+#include "fakes/ControlsApart.h"
 #include "fakes/LoopbackAddress.h"
 #include "fakes/SmallFileSystem.h"
 #include "history/MsgHistory.h"
+#include "platform/Registry.h"
+#include "platform/TerminateSignals.h"
 #include "protocol/BasPacket.h"
 #include "testserver/MessageServer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPointer>
+#include <QSet>
+#include <QTest>
 #include <chrono>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -150,6 +162,65 @@ protected:
         QList<THistoryPacketData> lines;
         return window->DmHistory()->ViewInDialog(QString::fromUtf8(session), skip, senders, lines);
     }
+    // The lines of the one dialog of 대화함, as stored, in their order.
+    QList<THistoryPacketData> StoredLines(const QByteArray &session)
+    {
+        int skip = 0;
+        QStringList senders;
+        QList<THistoryPacketData> lines;
+        window->DmHistory()->ViewInDialog(QString::fromUtf8(session), skip, senders, lines);
+        return lines;
+    }
+    static int NoteWindows(const QString &text)
+    {
+        int windows = 0;
+        for (TFrm_RecvMsg *note : TFrm_RecvMsg::Forms())
+            windows += !note->Closing && note->MREdt_Contents->PlainText().contains(text);
+        return windows;
+    }
+    static QString KeptFile()
+    {
+        return platform::registryFolder() + QStringLiteral("/HistoryWaiting/") + DemoId("lee").toUpper() +
+               QStringLiteral(".waiting");
+    }
+    // The history notice on screen that says text, grown to its full height, with its message
+    // drawn where its label lies; null when there is none.
+    static TFrm_NotifyPopup *NoticeDrawn(const QString &text)
+    {
+        for (TFrm_NotifyPopup *popup : TFrm_NotifyPopup::Popups()) {
+            if (popup->Kind() != TFrm_Main_Orlin::HistoryTroublePopupKind || !popup->isVisible() ||
+                !popup->Lbl_Message->text().contains(text) || popup->height() < popup->FullHeight())
+                continue;
+            const QImage drawn = ControlsApart::Picture(*popup);
+            bool cut = false;
+            const QRect label = ControlsApart::VisibleRect(*popup, popup->Lbl_Message, &cut);
+            QSet<QRgb> colours;
+            for (int y = label.top(); y <= label.bottom() && colours.size() < 2; ++y)
+                for (int x = label.left(); x <= label.right(); ++x)
+                    colours.insert(drawn.pixel(x, y));
+            if (!cut && colours.size() > 1 &&
+                ControlsApart::DrawnFault(*popup, drawn, popup->Lbl_Message, label).isEmpty())
+                return popup;
+        }
+        return nullptr;
+    }
+    // The session server goes away and comes back; the program signs in again by itself.
+    void SessionServerDropsAndComesBack()
+    {
+        window->ReLogin()->Tm_ReLogin()->setInterval(3600000); // the test is the clock
+        service.reset();
+        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 1; }));
+        testserver::LoginService::Options options;
+        options.Address = address;
+        options.IdentificationText = Identification;
+        service = std::make_unique<testserver::LoginService>(directory, options);
+        ASSERT_TRUE(service->Listen()) << service->Error().toStdString();
+        service->SetWaitingNotes(
+            [this](const QString &uid, const QByteArray &kind) { return messageServer->WaitingNotes(uid, kind); });
+        for (int tick = 0; tick <= 30 && UserInfo->LoginState != 2; ++tick)
+            window->ReLogin()->Tm_ReLoginTimer();
+        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
+    }
     static QStringList HistoryNotices()
     {
         QStringList texts;
@@ -162,6 +233,21 @@ protected:
     SmallFileSystem disk{4 * 1024 * 1024};
     std::unique_ptr<BareClient> kim;
 };
+
+// A desktop log-out: TERM and HUP together, the program's entry wired as the program wires it.
+void EndsAsTheDesktopEndsIt(TFrm_Main_Orlin &window)
+{
+    platform::installTerminateSignals();
+    platform::setTerminateAction([target = QPointer<TFrm_Main_Orlin>(&window)] {
+        if (target)
+            target->TerminateApplication();
+    });
+    ::kill(::getpid(), SIGTERM);
+    ::kill(::getpid(), SIGHUP);
+    const bool ended = spinUntil([&] { return window.ApplicationEnding(); }, 10000);
+    platform::setTerminateAction({});
+    ASSERT_TRUE(ended);
+}
 
 } // namespace
 
@@ -207,7 +293,7 @@ TEST_F(HistoryOnFullDisk, AChatLineAndNotesSentAndArrivedAreStoredOnceSpaceRetur
     EXPECT_LE(HistoryNotices().size(), 1);
 }
 
-TEST_F(HistoryOnFullDisk, WhatStillCannotBeStoredAtLogoutIsLoggedAndTheArrivedNoteComesAgain)
+TEST_F(HistoryOnFullDisk, WhatWaitsAtASignOutIsKeptAndStoredOnceAtTheNextSignInAndTheArrivedNoteComesAgain)
 {
     TFrm_Dialog *chat = ChatWithKim();
     ASSERT_NE(chat, nullptr);
@@ -220,27 +306,110 @@ TEST_F(HistoryOnFullDisk, WhatStillCannotBeStoredAtLogoutIsLoggedAndTheArrivedNo
 
     window->MI_File_LogoutClick();
     ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 0; }, 5000));
-    const QString errors = ReadLog("ERROR");
-    EXPECT_TRUE(errors.contains(QStringLiteral("TDmHistory.Logout > could not be kept: ")) &&
-                errors.contains(QStringLiteral("chat line ") + QString::fromUtf8(session)))
-        << errors.toStdString();
-    EXPECT_TRUE(spinUntil(
-        [&] {
-            for (const QString &shown : HistoryNotices())
-                if (shown.contains(QStringLiteral("저장하지 못했습니다")) && !shown.contains(QStringLiteral("바로")))
-                    return true;
-            return false;
-        },
-        2000))
+    EXPECT_TRUE(QFile::exists(KeptFile())) << ReadLog("ERROR").toStdString();
+    EXPECT_TRUE(ReadLog("EVENT").contains(QStringLiteral("chat line ") + QString::fromUtf8(session)));
+    EXPECT_TRUE(spinUntil([&] { return NoticeDrawn(QStringLiteral("보관해 두었습니다")) != nullptr; }, 5000))
         << HistoryNotices().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(AcknowledgedByLee());
 
-    // With space back, the note left on the server comes again at the next sign-in (the sign-in
-    // hears of the notes waiting for lee and fetches them) and is kept once.
+    // With space back, the next sign-in stores what was kept, and the note left on the server
+    // comes again (the sign-in hears of the notes waiting for lee and fetches them): each once.
     disk.release();
     CloseWindows();
     SignInLee();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(spinUntil([&] { return ReceivedNotes() == 1 && AcknowledgedByLee(); }, 10000))
         << ReceivedNotes() << ReadLog("ERROR").toStdString();
+    EXPECT_EQ(DialogLines(session), 1);
+    EXPECT_EQ(SentNotes().size(), 1);
+    EXPECT_FALSE(QFile::exists(KeptFile()));
+    EXPECT_TRUE(spinUntil([&] { return NoticeDrawn(QStringLiteral("저장했습니다")) != nullptr; }, 5000))
+        << HistoryNotices().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(HistoryOnFullDisk, WhatWaitsWhenTheDesktopEndsTheProgramIsStoredOnceAtTheNextStartWhichSaysSo)
+{
+    TFrm_Dialog *chat = ChatWithKim();
+    ASSERT_NE(chat, nullptr);
+    const QByteArray session = chat->SessionCode;
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(Says(chat, QStringLiteral("line-one 첫째 줄")));
+    ASSERT_TRUE(Says(chat, QStringLiteral("line-two 둘째 줄")));
+    const QString text = QStringLiteral("끝나기 전에 쓴 쪽지");
+    ASSERT_TRUE(WritesToSelf(text));
+    ASSERT_TRUE(spinUntil([&] { return NoteWindowShowing(text) != nullptr; }, 8000)) << ReadLog("ERROR").toStdString();
+    ASSERT_GE(History()->PendingCount(), 4);
+
+    EndsAsTheDesktopEndsIt(*window);
+    ASSERT_FALSE(HasFatalFailure());
+    // The event loop is left; the entry lets the program go.
+    window.reset();
+    CloseWindows();
+    EXPECT_TRUE(QFile::exists(KeptFile())) << ReadLog("ERROR").toStdString();
+
+    // The next start, with space again.
+    disk.release();
+    Create();
+    window->recordOpeners = false;
+    SignInLee();
+    ASSERT_FALSE(HasFatalFailure());
+    const QList<THistoryPacketData> lines = StoredLines(session);
+    ASSERT_EQ(lines.size(), 2) << ReadLog("ERROR").toStdString();
+    EXPECT_TRUE(lines[0].Packet.contains("line-one") && lines[1].Packet.contains("line-two"));
+    ASSERT_EQ(SentNotes().size(), 1);
+    EXPECT_EQ(SentNotes().first().Status, MsgHistoryText::SendDone);
+    EXPECT_TRUE(spinUntil([&] { return ReceivedNotes() == 1 && AcknowledgedByLee(); }, 10000)) << ReceivedNotes();
+    EXPECT_FALSE(QFile::exists(KeptFile()));
+    TFrm_NotifyPopup *notice = nullptr;
+    EXPECT_TRUE(spinUntil([&] { return (notice = NoticeDrawn(QStringLiteral("저장했습니다"))) != nullptr; }, 5000))
+        << HistoryNotices().join(QLatin1Char('|')).toStdString();
+    if (notice)
+        EXPECT_TRUE(notice->Lbl_Message->text().contains(QStringLiteral("대화 2줄")))
+            << notice->Lbl_Message->text().toStdString();
+}
+
+TEST_F(HistoryOnFullDisk, ASignInAgainAfterALostConnectionKeepsWhatWaitsInMemory)
+{
+    TFrm_Dialog *chat = ChatWithKim();
+    ASSERT_NE(chat, nullptr);
+    const QByteArray session = chat->SessionCode;
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(Says(chat, QStringLiteral("끊기기 전의 줄")));
+    const int waiting = History()->PendingCount();
+    ASSERT_GE(waiting, 1);
+
+    SessionServerDropsAndComesBack();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(History()->IsOpen());
+    EXPECT_EQ(History()->PendingCount(), waiting);
+    EXPECT_FALSE(QFile::exists(KeptFile()));
+    EXPECT_EQ(NoticeDrawn(QStringLiteral("보관해 두었습니다")), nullptr) << "not a sign-out";
+
+    disk.release();
+    EXPECT_TRUE(spinUntil([&] { return DialogLines(session) == 1 && History()->PendingCount() == 0; }, 5000))
+        << DialogLines(session) << ReadLog("ERROR").toStdString();
+}
+
+TEST_F(HistoryOnFullDisk, WaitingNotesKeepToTheLimitOfOpenNoteWindowsAndEachHasOneWindow)
+{
+    ASSERT_TRUE(disk.fill());
+    // One more than the unread notes that still get a window of their own.
+    constexpr int notes = 12;
+    for (int i = 1; i <= notes; ++i) {
+        const QString text = QStringLiteral("기다리는 쪽지 %1번").arg(i, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(WritesToSelf(text)) << i;
+        ASSERT_TRUE(spinUntil([&] { return window->DmHistory()->GetCountUnreadMSG() >= i; }, 8000)) << i;
+    }
+    QTest::qWait(500);
+    int open = 0;
+    for (int i = 1; i <= notes; ++i) {
+        const int windows = NoteWindows(QStringLiteral("기다리는 쪽지 %1번").arg(i, 2, 10, QLatin1Char('0')));
+        EXPECT_LE(windows, 1) << "note " << i;
+        open += windows;
+    }
+    EXPECT_LE(open, 11);
+    EXPECT_EQ(NoteWindows(QStringLiteral("기다리는 쪽지 12번")), 0);
+
+    disk.release();
+    EXPECT_TRUE(spinUntil([&] { return ReceivedNotes() == notes; }, 10000)) << ReceivedNotes();
 }

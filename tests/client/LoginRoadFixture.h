@@ -6,6 +6,7 @@
 #include "Screenshot.h"
 #include "fakes/LoopbackAddress.h"
 #include "history/DmHistory.h"
+#include "platform/Registry.h"
 #include "protocol/CSocket.h"
 #include "testserver/LoginService.h"
 #include "testserver/OrganisationFiles.h"
@@ -74,8 +75,10 @@ protected:
                 return true;
             };
             env.MakeHistory = [] {
-                return std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
-                                                    TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
+                auto history = std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
+                                                            TDmHistory::Folders{DataRoot(AppInfo), AppInfo.AppDir});
+                history->SetKeptRoot(platform::registryFolder());
+                return history;
             };
         };
     }

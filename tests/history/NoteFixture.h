@@ -38,6 +38,7 @@ public:
         history.SetNoteAutoSave([this] { return autoSave; });
         history.SetDialogAutoSave([this] { return dialogAutoSave; });
         history.SetClock([this] { return now; });
+        history.SetKeptRoot(settings.path());
         history.Logon();
         ASSERT_TRUE(history.IsOpen());
     }
@@ -118,6 +119,7 @@ public:
     }
 
     QTemporaryDir data;
+    QTemporaryDir settings; // where writes still waiting at the end are kept
     int autoSave = 1;
     int dialogAutoSave = 1;
     QDateTime now = QDateTime(QDate(2024, 3, 10), QTime(12, 0));
