@@ -7,11 +7,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QVariant>
-#include <cerrno>
-#include <cstring>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace memvo {
 
@@ -136,28 +131,9 @@ QHash<QString, QVariant> noteValues(const QString &uid, const QString &code, con
     return v;
 }
 
-// The region SQLite maps first; a shorter file was cut under the mapping.
-constexpr qint64 IndexRegion = 32768;
-
-// Why the shared index of the database at path cannot take writes; empty when it can. Only
-// looked at, never opened: closing a descriptor of it would drop SQLite's locks on it.
-QString sharedIndexProblem(const QString &path)
-{
-    const QByteArray index = QFile::encodeName(path + QStringLiteral("-shm"));
-    struct stat info = {};
-    // None yet (not mapped before the first read), or gone: nothing mapped can fault.
-    if (::stat(index.constData(), &info) != 0)
-        return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-    if (::access(index.constData(), W_OK) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    if (info.st_size < IndexRegion)
-        return QStringLiteral("cut to %1 bytes").arg(qint64(info.st_size));
-    return {};
-}
-
 bool sharedIndexWritable(const QString &path)
 {
-    return sharedIndexProblem(path).isEmpty();
+    return platform::SqliteDb::sharedMemoryProblem(path).isEmpty();
 }
 
 } // namespace
@@ -220,9 +196,7 @@ bool TDm_History::Open(const QString &path, bool withoutSharedIndex)
 
 void TDm_History::CloseDatabase()
 {
-    // The checkpoint of the close writes into the shared index first.
-    if (FDatabase.isOpen() && FSharedIndex && !sharedIndexWritable(FDatabase.path()))
-        sqlite3_db_config(FDatabase.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // Leaves out the checkpoint of the close when the shared index cannot take it.
     FDatabase.close();
     FStore = TOpenStore();
     FSharedIndex = false;
@@ -245,7 +219,7 @@ bool TDm_History::KeepIndexSafe()
         return true;
     const QString path = FDatabase.path();
     Log("OpenDatabase", QStringLiteral("the shared index of %1 cannot be written (%2); the store goes on without it")
-                            .arg(path, sharedIndexProblem(path)));
+                            .arg(path, platform::SqliteDb::sharedMemoryProblem(path)));
     CloseDatabase();
     if (Open(path, true))
         return true;

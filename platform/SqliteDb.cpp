@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,21 +272,26 @@ void SqliteDb::open(const QString &path, OpenMode mode)
     path_ = path;
 }
 
+QString SqliteDb::sharedMemoryProblem(const QString &databasePath)
+{
+    const QByteArray index = QFile::encodeName(databasePath + QStringLiteral("-shm"));
+    // Only looked at, never opened: closing a descriptor of the file would drop the locks SQLite
+    // holds on it.
+    struct stat status = {};
+    // None yet (nothing mapped before the first read), or gone: nothing mapped can fault.
+    if (::stat(index.constData(), &status) != 0)
+        return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (::access(index.constData(), W_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    // The first region SQLite maps is 32 KiB; a file cut below it lies under the mapping.
+    if (status.st_size < 32768)
+        return QStringLiteral("cut to %1 bytes").arg(qint64(status.st_size));
+    return {};
+}
+
 bool SqliteDb::sharedMemoryWritable() const
 {
-    const char *file = db_ ? sqlite3_db_filename(db_, "main") : nullptr;
-    if (!file || !*file)
-        return true;
-    const QByteArray shm = QByteArray(file) + "-shm";
-    const int fd = ::open(shm.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return errno == ENOENT;
-    struct stat status = {};
-    // The first region SQLite maps is 32 KiB; a file cut below it lies under the mapping. (One
-    // not mapped yet is no harm either way: then only the checkpoint of the close is left out.)
-    const bool whole = ::fstat(fd, &status) == 0 && status.st_size >= 32768;
-    ::close(fd);
-    return whole;
+    return path_.isEmpty() || sharedMemoryProblem(path_).isEmpty();
 }
 
 void SqliteDb::close()

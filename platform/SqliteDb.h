@@ -96,6 +96,8 @@ public:
     // program. False when that file can no longer be written: made immutable, or cut shorter than
     // the mapped region by another program. True without such a file (not WAL, nothing mapped yet).
     bool sharedMemoryWritable() const;
+    // Why the wal-index of the database at databasePath cannot take writes; empty when it can.
+    static QString sharedMemoryProblem(const QString &databasePath);
     bool isOpen() const { return db_ != nullptr; }
     QString path() const { return path_; }
 
