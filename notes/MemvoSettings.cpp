@@ -168,7 +168,8 @@ QList<TKeptNote> TMemvoSettings::KeptNotes(const QString &key, const QString &us
                 entry.valueType(QStringLiteral("RichText")) == platform::RegValueType::Binary) {
                 note.RichText = DecodeNoteFile(entry.readBinary(QStringLiteral("RichText")), userId);
                 note.Title = entry.readString(QStringLiteral("Title"));
-                note.LastModifyDate = TCommonClassLite::ReadDateTime(entry.readString(QStringLiteral("LastModifyDate")));
+                note.LastModifyDate =
+                    TCommonClassLite::ReadDateTime(entry.readString(QStringLiteral("LastModifyDate")));
             }
         } catch (const std::exception &e) {
             logError("KeptNotes", e.what());
@@ -179,9 +180,9 @@ QList<TKeptNote> TMemvoSettings::KeptNotes(const QString &key, const QString &us
             notes << note;
     }
     for (const QString &code : unreadable) {
-        TLogThread::Log(QStringLiteral("ERROR"),
-                        QStringLiteral("TMemvoSettings.KeptNotes > the kept text of note %1 cannot be read; dropped")
-                            .arg(code));
+        TLogThread::Log(
+            QStringLiteral("ERROR"),
+            QStringLiteral("TMemvoSettings.KeptNotes > the kept text of note %1 cannot be read; dropped").arg(code));
         DropKeptNote(key, code);
     }
     return notes;

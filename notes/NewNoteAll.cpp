@@ -261,8 +261,9 @@ QString TFrm_NewNote::OfferedNotesText(const QList<TNoteInfo> &notes)
         lines << NoteLine(info);
     if (lines.isEmpty())
         return {};
-    return QString::fromUtf8("메모장이 지난번 끝날 때 다음 메모를 저장하지 못해 입력한 내용을 따로 보관해 "
-                             "두었습니다. 그 내용으로 메모를 다시 열었으며, 저장할 수 있으면 바로 저장합니다.\r\n\r\n") +
+    return QString::fromUtf8(
+               "메모장이 지난번 끝날 때 다음 메모를 저장하지 못해 입력한 내용을 따로 보관해 "
+               "두었습니다. 그 내용으로 메모를 다시 열었으며, 저장할 수 있으면 바로 저장합니다.\r\n\r\n") +
            lines.join(QStringLiteral("\r\n"));
 }
 

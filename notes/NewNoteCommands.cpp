@@ -291,10 +291,9 @@ void TFrm_NewNote::SaveTextFile()
     bool inPlace = false;
     if (platform::writeWholeFile(path, Cp949::fromUnicode(MREdt_Contents->PlainText()), &reason, &inPlace))
         return;
-    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_NewNote.SaveTextFile > %1: %2%3")
-                                                 .arg(path, reason,
-                                                      inPlace ? QStringLiteral(" (after the new file was in place)")
-                                                              : QString()));
+    TLogThread::Log(QStringLiteral("ERROR"),
+                    QStringLiteral("TFrm_NewNote.SaveTextFile > %1: %2%3")
+                        .arg(path, reason, inPlace ? QStringLiteral(" (after the new file was in place)") : QString()));
     // The folder's sync failed after the new file took the old one's place: it is there, but the
     // disk did not confirm that it will stay.
     if (inPlace) {

@@ -209,7 +209,8 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
             lost << note;
             continue;
         }
-        logEvent(QStringLiteral("EndProgram: the unsaved text of note %1 is kept for the next start").arg(note->Code()));
+        logEvent(
+            QStringLiteral("EndProgram: the unsaved text of note %1 is kept for the next start").arg(note->Code()));
         // Offered under another code (its own note had gone bad): kept once, under its own.
         if (!note->KeptCode().isEmpty() && note->KeptCode() != note->Code())
             TMemvoSettings::DropKeptNote(key, note->KeptCode());

@@ -239,9 +239,12 @@ TEST_F(DamagedNote, CutSavesOfAnEarlierRunAreClearedAtStart)
     const TNotePaths paths = WriteStore(QStringLiteral("org.kim"), QByteArray("no note at all"));
     const QString folder = paths.UserFolder + QLatin1Char('/');
     const QStringList cut = {GoodCode + QStringLiteral(".npd.aBcDeF"), DamagedCode + QStringLiteral(".npd.QWERTY")};
-    const QStringList kept = {GoodCode + QStringLiteral(".npd"),          GoodCode + QStringLiteral(".npd.damaged"),
-                              GoodCode + QStringLiteral(".npd.abcde"),    GoodCode + QStringLiteral(".npd.abcdefg"),
-                              QStringLiteral("notacode.npd.aBcDeF"),      GoodCode + QStringLiteral(".txt.aBcDeF"),
+    const QStringList kept = {GoodCode + QStringLiteral(".npd"),
+                              GoodCode + QStringLiteral(".npd.damaged"),
+                              GoodCode + QStringLiteral(".npd.abcde"),
+                              GoodCode + QStringLiteral(".npd.abcdefg"),
+                              QStringLiteral("notacode.npd.aBcDeF"),
+                              GoodCode + QStringLiteral(".txt.aBcDeF"),
                               QStringLiteral("20260301090000000abc.npd.aBcDeF")};
     for (const QString &name : cut + kept) {
         QFile file(folder + name);

@@ -2,7 +2,8 @@
 // takes nothing more (a file-size limit on this process). The person is told once, the text stays
 // in the note, the old file stays as it was, the save is tried again, and at the next start the
 // newest text that reached the store is the one shown. A text file saved on a full disk leaves the
-// chosen file as it was; one whose folder cannot be synced is told as written but unconfirmed.
+// chosen file as it was; one whose folder cannot be synced is told as written but unconfirmed. A
+// text the whole store refused until the end is offered back at the next start.
 #include "ImmutablePath.h"
 #include "MemvoFixture.h"
 #include "core/Cp949.h"
@@ -12,7 +13,9 @@
 #include "notes/NoteStore.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace memvo;
@@ -340,4 +343,62 @@ TEST_F(FailingStore, ATextFileWhoseFolderSyncFailsIsToldAsWrittenButUnconfirmed)
         EXPECT_FALSE(notices[0].contains(QString::fromUtf8("저장하지 못했습니다")));
         note->Editor()->setPlainText(QStringLiteral("a newer text"));
     }
+}
+
+// A line typed into a stored note while its whole store refuses writes (the database, its log and
+// its shared index, and the note folder): the end keeps the text with the settings, and the next
+// start shows the note with that line, stores it and says so, once.
+TEST_F(FailingStore, ALineTypedWhileTheStoreRefusesIsOfferedBackAtTheNextStart)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root sets the immutable flag";
+    Start();
+    TFrm_NewNote *note = StoredNote(QStringLiteral("stored before"));
+    const QString code = note->Code();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(NoteFile(code)); }));
+    const TNotePaths paths = *TNotePaths::ForUser(dataDir, QStringLiteral("org.kim"));
+    const QStringList broken = {paths.Database, paths.Database + QStringLiteral("-wal"),
+                                paths.Database + QStringLiteral("-shm"), paths.UserFolder};
+    const auto repair = qScopeGuard([&] {
+        for (const QString &path : broken)
+            SetImmutable(path, false);
+    });
+    for (const QString &path : broken)
+        ASSERT_TRUE(SetImmutable(path, true)) << path.toStdString();
+    // The index's pages written back: a write into its mapping is refused from now on.
+    const int index = ::open(QFile::encodeName(broken[2]).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(index, 0);
+    ::fdatasync(index);
+    ::close(index);
+
+    const QString line = QStringLiteral("\na line typed while nothing stores it");
+    Type(note, line);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->TextUnsaved(); }));
+    program->EndProgram(QStringLiteral("test"));
+    program.reset();
+    for (const QString &path : broken)
+        SetImmutable(path, false);
+
+    notices.clear();
+    Start();
+    TFrm_NewNote *again = TFrm_NewNote::FindNote(code);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !again->findChild<QTimer *>("Tm_Start")->isActive(); }));
+    EXPECT_EQ(Shown(again), QStringLiteral("stored before") + line);
+    const QStringList told = notices.filter(QString::fromUtf8("따로 보관해 두었습니다"));
+    ASSERT_EQ(told.size(), 1) << notices.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("stored before a line typed"))) << told[0].toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !again->SavePending(); }));
+    TRichEdit reader;
+    reader.SetRtf(ReadNoteFile(NoteFile(code), QStringLiteral("org.kim")));
+    EXPECT_EQ(reader.PlainText(), again->Editor()->PlainText());
+
+    program.reset();
+    notices.clear();
+    Start();
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(QStringLiteral(" | ")).toStdString();
+    again = TFrm_NewNote::FindNote(code);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !again->findChild<QTimer *>("Tm_Start")->isActive(); }));
+    EXPECT_EQ(Shown(again), QStringLiteral("stored before") + line);
 }
