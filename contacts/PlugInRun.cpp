@@ -231,8 +231,11 @@ int TPlugInInfo::RunRemoteControl(RunContext &run)
                                    QStringLiteral("0")};
     if (IsPeerRequest(run.Mode)) {
         const QByteArray peer = Cp949::toUnicode(run.PeerId).toUtf8();
-        // The caption names the service once: the peer's service name is that word already.
-        if (!FEnv.Confirm || !FEnv.Confirm(T("원격제어"), run.Title, T("원격 요청을 수락하시겠습니까?"))) {
+        // The service's name and the word for what it asks; the name our own messengers send is
+        // that word already, and the caption names it once.
+        const QString caption =
+            run.ServiceName.endsWith(T("원격제어")) ? run.ServiceName : run.ServiceName + T("원격제어");
+        if (!FEnv.Confirm || !FEnv.Confirm(caption, run.Title, T("원격 요청을 수락하시겠습니까?"))) {
             FEnv.Main->SendLAU("21", peer, QByteArray(), service, Cp949::toUnicode(run.RequestCode).toUtf8(), name,
                                address);
             return 0;

@@ -190,6 +190,14 @@ void RemoteGatewayPortal::ReleaseHeld(const std::function<bool(const Session &)>
 void RemoteGatewayPortal::CheckHoldTimes()
 {
     const qint64 now = Clock();
+    if (QuietLoginEndsMs > 0) {
+        QList<User *> quiet;
+        for (User *user : std::as_const(users_))
+            if (!user->PortalId.isEmpty() && now - user->LastSeen >= QuietLoginEndsMs)
+                quiet << user;
+        for (User *user : quiet)
+            EndLogin(*user, false);
+    }
     QList<QByteArray> due;
     for (auto it = heldSince_.begin(); it != heldSince_.end(); ++it) {
         if (now - it.value() >= HoldMs)

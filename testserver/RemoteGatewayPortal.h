@@ -31,6 +31,10 @@ public:
     // A login that ends takes its user out of every group, and the members are told; false plays
     // a gateway that tells only of the logout, or only of the new login that took the name.
     bool TellGroupsAtLogout = true;
+    // A login that has not called for this long is ended as a logout ends it (its program was
+    // killed or lost its network): its viewers are told. A live client calls at least once per
+    // hold time and ping period. 0 keeps such logins for good.
+    qint64 QuietLoginEndsMs = 40000;
     std::function<qint64()> Clock;
     // Answers every held "Get" now.
     void ReleaseGets();

@@ -347,9 +347,19 @@ TEST_F(PlugInInstall, RemoteControlStartsItsProgramWithACheckedSessionCodeOnly)
     main.Calls.clear();
     TArrBuddyInfo partner(1);
     partner[0].SetUID("lee");
+    partner[0].SetStatusCode("ONL");
     EXPECT_EQ(Run(112, 0, QByteArrayList(6), partner), 0);
     ASSERT_EQ(programs.size(), 1);
     EXPECT_TRUE(programs.first().startsWith(temp.path() + QStringLiteral("/remote/runRemoteViewer -Run ")));
     EXPECT_TRUE(programs.first().endsWith(QStringLiteral(" 4 0")));
     EXPECT_EQ(main.Calls.filter(QStringLiteral("SendLAU 0 lee  112 ")).size(), 1);
+
+    // A partner signed off is not asked and no viewer waits for her; the person is told why.
+    main.Calls.clear();
+    programs.clear();
+    partner[0].SetStatusCode("OFF");
+    EXPECT_EQ(Run(112, 0, QByteArrayList(6), partner), 0);
+    EXPECT_TRUE(programs.isEmpty());
+    EXPECT_TRUE(main.Calls.filter(QStringLiteral("SendLAU")).isEmpty());
+    EXPECT_EQ(Shown(), QStringList{QString::fromUtf8("PostShowMessage Tavin군 메신저 선택된 사용자는 온라인 상태가 아닙니다.")});
 }

@@ -1,6 +1,7 @@
-// The host program ended by the desktop while a viewer shows its desktop: one TERM ends it
-// through its log-out, and the viewer's window says within seconds that the host's session ended,
-// instead of keeping the last picture without a word.
+// The host program ended while a viewer shows its desktop: one TERM ends it through its log-out,
+// and the viewer's window says within seconds that the host's session ended, instead of keeping
+// the last picture without a word. Killed, it cannot log out: the gateway ends its login once it
+// has gone quiet, and the viewer says the same.
 #include "core/SiteSettings.h"
 #include "fakes/EventLoopWait.h"
 #include "fakes/LoopbackAddress.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -29,8 +31,19 @@ TrdDesktopViewer *ShownViewerWindow()
 
 } // namespace
 
-TEST(HostEnd, AHostEndedByOneTermIsToldInTheViewersWindowWithinSeconds)
+struct HostEndCase
 {
+    const char *name;
+    int signal;
+    qint64 quietLoginEndsMs; // 0: the gateway's own
+};
+
+class HostEnd : public ::testing::TestWithParam<HostEndCase>
+{};
+
+TEST_P(HostEnd, TheViewersWindowTellsWithinSecondsThatTheHostEnded)
+{
+    const HostEndCase &c = GetParam();
     const QString address = orlin::test::Loopback(217);
     const QString stamp = QStringLiteral("20261217070000123");
     const SiteSettings site = SiteSettings::fromFile(
@@ -40,6 +53,11 @@ TEST(HostEnd, AHostEndedByOneTermIsToldInTheViewersWindowWithinSeconds)
     ASSERT_TRUE(gateway.Listen()) << gateway.Error().toStdString();
     testserver::RemoteGatewayPortal portal{gateway};
     portal.AcceptNewUsers = true;
+    if (c.quietLoginEndsMs > 0) {
+        // Live clients call at least once a second.
+        portal.HoldMs = 1000;
+        portal.QuietLoginEndsMs = c.quietLoginEndsMs;
+    }
 
     // The real host program, as the remote-control programs start it.
     ProgramProcess host(QStringLiteral("orlin-testhost"));
@@ -70,10 +88,20 @@ TEST(HostEnd, AHostEndedByOneTermIsToldInTheViewersWindowWithinSeconds)
 
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(host.EndsOn(SIGTERM, 20000)) << host.Output().constData();
+    if (c.signal == SIGTERM) {
+        EXPECT_TRUE(host.EndsOn(SIGTERM, 20000)) << host.Output().constData();
+    } else {
+        ::kill(pid_t(host.process.processId()), c.signal);
+        EXPECT_TRUE(WaitUntil([&] { return !host.Running(); }, 20000));
+    }
     const QString ended = QStringLiteral("Host PC 데스크탑 세션이 종료되었습니다.");
     EXPECT_TRUE(WaitUntil([&] { return window->sStatus->isVisible() && window->sStatus->text() == ended; }, 20000))
         << window->sStatus->text().toStdString() << " / " << portal.Calls().join(u' ').toStdString();
     EXPECT_LT(clock.elapsed(), 10000) << "the viewer kept the last picture";
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - Closed by Host"))) << window->windowTitle().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, HostEnd,
+                         ::testing::Values(HostEndCase{"LogsOutOnTerm", SIGTERM, 0},
+                                           HostEndCase{"KilledGoesQuiet", SIGKILL, 3000}),
+                         [](const auto &info) { return std::string(info.param.name); });
