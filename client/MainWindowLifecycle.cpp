@@ -294,7 +294,10 @@ void TFrm_Main_Orlin::EndApplication()
     msflush::WhenWritten(
         this, [this] { return findChildren<TCSocket_CT_MS *>(Qt::FindDirectChildrenOnly); },
         QDeadlineTimer(msflush::LimitMs),
-        [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection); });
+        [] {
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        });
 }
 
 QPixmap TFrm_Main_Orlin::Img_MainCaptionIcon()

@@ -107,8 +107,10 @@ void TFrm_Main_Orlin::HandleSocketCommand(const TSocketCommand &command)
         if (ms && !FMSList->FindMS(ms)) {
             const QPointer<TCSocket_CT_MS> leaving = ms;
             msflush::WhenWritten(
-                this, [leaving] { return leaving ? QList<TCSocket_CT_MS *>{leaving.data()} : QList<TCSocket_CT_MS *>{}; },
-                QDeadlineTimer(msflush::LimitMs), [this, leaving] {
+                this,
+                [leaving] { return leaving ? QList<TCSocket_CT_MS *>{leaving.data()} : QList<TCSocket_CT_MS *>{}; },
+                QDeadlineTimer(msflush::LimitMs),
+                [this, leaving] {
                     if (!leaving || (FMSList && FMSList->FindMS(leaving)))
                         return;
                     leaving->Disconnect();

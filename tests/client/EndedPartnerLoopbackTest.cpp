@@ -63,8 +63,8 @@ public:
         env.insert(QString::fromLatin1(PeerLoginVariable), login);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=ChatPeerProgram.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ChatPeerProgram.*"),
+                                                                QStringLiteral("--gtest_also_run_disabled_tests")});
     }
     ~PeerProgram()
     {

@@ -4,10 +4,10 @@
 // service did not name.
 #include "testserver/MessageServer.h"
 #include "MessageServerHarness.h"
+#include "fakes/LoopbackAddress.h"
 #include "protocol/BasPacket.h"
 #include "protocol/FrameScan.h"
 #include "protocol/Logger.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QTcpSocket>
 #include <algorithm>
