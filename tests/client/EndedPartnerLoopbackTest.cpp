@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -87,10 +88,11 @@ public:
             },
             ms);
     }
-    // Sends signal and waits until the program ended on its own with exit code 0.
-    bool EndsOn(int signal, int ms)
+    // Sends the signals at once and waits until the program ended on its own with exit code 0.
+    bool EndsOn(std::initializer_list<int> signals, int ms)
     {
-        ::kill(pid_t(process.processId()), signal);
+        for (const int signal : signals)
+            ::kill(pid_t(process.processId()), signal);
         const bool ended = spinUntil([&] { return process.state() == QProcess::NotRunning; }, ms);
         output += process.readAll();
         return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -203,8 +205,9 @@ TEST_F(ChatWithAnEndedMessenger, ItsPartnerSeesItLeaveIsToldWhileItIsGoneAndReac
     Write(chat, QStringLiteral("처음 인사"));
     ASSERT_TRUE(kim->Told(QStringLiteral("SHOWS "), QStringLiteral("처음 인사"), 20000)) << kim->Output();
 
-    // kim's program ends as the desktop ends it; it left the session itself before it went.
-    ASSERT_TRUE(kim->EndsOn(SIGTERM, 30000)) << kim->Output();
+    // kim's program ends as the desktop's log-out ends it (TERM and HUP together); it left the
+    // session itself before it went.
+    ASSERT_TRUE(kim->EndsOn({SIGTERM, SIGHUP}, 30000)) << kim->Output();
     EXPECT_TRUE(kim->Told(QStringLiteral("ENDED"), QString(), 0));
     EXPECT_TRUE(messageServer->ReceivedLines().contains("EXS " + EncodeDOP(session)))
         << messageServer->ReceivedLines().join('|').constData();
