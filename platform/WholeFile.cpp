@@ -25,19 +25,6 @@ QString osReason(const QFileDevice &file)
     return errnoReason();
 }
 
-// Whether what was written to fd is on the disk. A file system that cannot sync (EINVAL) has
-// nothing more to give, so that counts as done; any other failure (EIO: the disk refused the
-// pages) means the bytes may never arrive. QSaveFile syncs as well but drops the result.
-bool syncToDisk(int fd)
-{
-    errno = 0;
-    int result = 0;
-    do
-        result = ::fdatasync(fd);
-    while (result != 0 && errno == EINTR);
-    return result == 0 || errno == EINVAL;
-}
-
 // A folder this process may write to but not open (no read right) is not synced: the rename
 // stands, as without this step.
 bool syncFolderOf(const QString &path)
@@ -58,6 +45,19 @@ bool syncFolderOf(const QString &path)
 }
 
 } // namespace
+
+// Whether what was written to fd is on the disk. A file system that cannot sync (EINVAL) has
+// nothing more to give, so that counts as done; any other failure (EIO: the disk refused the
+// pages) means the bytes may never arrive. QSaveFile syncs as well but drops the result.
+bool syncToDisk(int fd)
+{
+    errno = 0;
+    int result = 0;
+    do
+        result = ::fdatasync(fd);
+    while (result != 0 && errno == EINTR);
+    return result == 0 || errno == EINVAL;
+}
 
 WholeFileWriter::WholeFileWriter(const QString &path)
     : FFile(path)

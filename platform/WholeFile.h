@@ -54,6 +54,10 @@ private:
     bool FInPlace = false;
 };
 
+// Whether what was written to fd is on the disk (fdatasync; a file system that cannot sync counts
+// as done). On false errno holds the reason.
+bool syncToDisk(int fd);
+
 // Writes bytes as the whole new content of path; false (with the reason in *error) leaves the
 // old file as it was, but for a failed sync of the folder (see commit()).
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr, bool *inPlace = nullptr);
