@@ -80,6 +80,16 @@ def test_sources(build, commands):
     return checks
 
 
+def error_lines(errors):
+    """Each error with its source line and mark (the warnings of the target's flags left out)."""
+    lines = errors.splitlines()
+    shown = []
+    for index, line in enumerate(lines):
+        if " error: " in line:
+            shown += lines[index:index + 3]
+    return shown or lines
+
+
 def dependencies(text, directory):
     """The files a make-style dependency list names (after the target), as absolute paths."""
     body = text.replace("\\\n", " ").split(":", 1)[1] if ":" in text else ""
@@ -183,7 +193,7 @@ def main():
                 failed.append(file)
                 passed.pop(key, None)
                 print(f"check-includes: {file} does not compile on its own:", file=sys.stderr)
-                print("\n".join(errors.splitlines()[:20]), file=sys.stderr)
+                print("\n".join(error_lines(errors)[:20]), file=sys.stderr)
                 continue
             if record:
                 passed[key] = record
