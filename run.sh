@@ -81,14 +81,16 @@ fi
 
 ORLIN_SITE_SETTINGS="$run_dir/orlin.conf" "$bin/Orlin" "$@" &
 orlin_pid=$!
-# Ctrl-C or a TERM to this script ends the messengers through their own shutdown.
-trap 'kill -TERM "$orlin_pid" $second_pid 2>/dev/null || true' INT TERM
+# Ctrl-C or a TERM to this script ends the messengers through their own shutdown: one request each
+# (a later one would cut a slow shutdown short).
+ended_by_signal=""
+trap 'ended_by_signal=1; kill -TERM "$orlin_pid" $second_pid 2>/dev/null || true' INT TERM
 status=0
 wait "$orlin_pid" || status=$?
 # A trapped signal ends the first wait early; the second waits for the shutdown to finish.
 wait "$orlin_pid" 2>/dev/null || true
 if [ -n "$second_pid" ]; then
-    kill -TERM "$second_pid" 2>/dev/null || true
+    [ -n "$ended_by_signal" ] || kill -TERM "$second_pid" 2>/dev/null || true
     wait "$second_pid" 2>/dev/null || true
 fi
 exit "$status"

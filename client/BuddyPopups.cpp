@@ -9,6 +9,7 @@
 #include "client/TeamChart.h"
 #include "core/BuddyInfoList.h"
 #include "core/TreeChecks.h"
+#include "core/UnofferedCommand.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
 
@@ -50,8 +51,8 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
     Command(FGroup, "Mui_GroupBuddyMsg", "쪽지쓰기", run(&C::Mui_BuddyMsgClick));
     Command(FGroup, "Mui_GroupBuddyDialog", "대화하기", run(&C::Mui_BuddyDialogClick));
     Command(FGroup, "Mui_GroupBuddyFile", "파일전송", run(&C::Mui_BuddyFileClick));
-    Command(FGroup, "Mui_GroupBuddySMS", "문자전송", run(&C::Mui_BuddySMSClick));
-    Command(FGroup, "Mui_GroupBuddyWriteEmail", "메일쓰기", run(&C::Mui_BuddyWriteEmailClick));
+    UnofferedCommand::Mark(Command(FGroup, "Mui_GroupBuddySMS", "문자전송", run(&C::Mui_BuddySMSClick)));
+    UnofferedCommand::Mark(Command(FGroup, "Mui_GroupBuddyWriteEmail", "메일쓰기", run(&C::Mui_BuddyWriteEmailClick)));
     AddRunGameMenu(FGroup, "Mui_GroupRunGame", "그룹 게임 하기(&X)", true);
     FGroup->addSeparator();
     Command(FGroup, "Mui_GroupNew", "그룹추가", [this] {
@@ -74,7 +75,8 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
     });
     // Usable from the popup only where code shows them.
     Command(FGroup, "Mui_GroupMsg", "그룹 쪽지전송", run(&C::Mui_GroupMsgClick))->setVisible(false);
-    Command(FGroup, "Mui_GroupSMS", "그룹 문자전송", run(&C::Mui_GroupSMSClick))->setVisible(false);
+    UnofferedCommand::Mark(Command(FGroup, "Mui_GroupSMS", "그룹 문자전송", run(&C::Mui_GroupSMSClick)))
+        ->setVisible(false);
     Command(FGroup, "Mui_GroupDialog", "그룹 대화 하기(&G)", run(&C::Mui_GroupDialogClick))->setVisible(false);
     Command(FGroup, "Mui_GroupDialogMini", "그룹 미니대화 하기(&U)", run(&C::Mui_GroupDialogMiniClick))
         ->setVisible(false);
@@ -85,8 +87,8 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
     Command(FBuddy, "Mui_BuddyMsg", "쪽지쓰기", run(&C::Mui_BuddyMsgClick));
     Command(FBuddy, "Mui_BuddyDialog", "대화하기", run(&C::Mui_BuddyDialogClick));
     Command(FBuddy, "Mui_BuddyFile", "파일전송", run(&C::Mui_BuddyFileClick));
-    Command(FBuddy, "Mui_BuddySMS", "문자전송", run(&C::Mui_BuddySMSClick));
-    Command(FBuddy, "Mui_BuddyWriteEmail", "메일쓰기", run(&C::Mui_BuddyWriteEmailClick));
+    UnofferedCommand::Mark(Command(FBuddy, "Mui_BuddySMS", "문자전송", run(&C::Mui_BuddySMSClick)));
+    UnofferedCommand::Mark(Command(FBuddy, "Mui_BuddyWriteEmail", "메일쓰기", run(&C::Mui_BuddyWriteEmailClick)));
     Command(FBuddy, "Mui_BuddyRemoteControl", "원격제어", run(&C::Mui_BuddyRemoteControlClick));
     AddRunGameMenu(FBuddy, "Mui_BuddyRunGame", "일대일 게임 하기(&X)", false);
     FBuddy->addSeparator();
@@ -140,7 +142,8 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
 
     FDistGroup = NewMenu("Pmu_Buddy_PopDistGroup");
     Command(FDistGroup, "Mui_DistGroupMsg", "그룹 쪽지 보내기(&M)", run(&C::Mui_DistGroupMsgClick));
-    Command(FDistGroup, "Mui_DistGroupSMS", "그룹 문자 보내기(&S)", run(&C::Mui_DistGroupSMSClick));
+    UnofferedCommand::Mark(
+        Command(FDistGroup, "Mui_DistGroupSMS", "그룹 문자 보내기(&S)", run(&C::Mui_DistGroupSMSClick)));
     FDistGroup->addSeparator();
     Command(FDistGroup, "Mui_DistGroupDialog", "그룹 대화 하기(&G)", run(&C::Mui_DistGroupDialogClick));
     Command(FDistGroup, "Mui_DistGroupDialogMini", "그룹 미니대화 하기(&U)", run(&C::Mui_DistGroupDialogMiniClick));
@@ -171,7 +174,7 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
     });
     FDistBuddy->addSeparator();
     Command(FDistBuddy, "Mui_DistBuddyMsg", "쪽지 보내기(&M)", run(&C::Mui_DistBuddyMsgClick));
-    Command(FDistBuddy, "Mui_DistBuddySMS", "문자 보내기(&S)", run(&C::Mui_DistBuddySMSClick));
+    UnofferedCommand::Mark(Command(FDistBuddy, "Mui_DistBuddySMS", "문자 보내기(&S)", run(&C::Mui_DistBuddySMSClick)));
     Command(FDistBuddy, "Mui_DistBuddyFile", "파일 보내기(&F)", run(&C::Mui_DistBuddyFileClick));
     FDistBuddy->addSeparator();
     Command(FDistBuddy, "Mui_DistBuddyDialog", "대화 하기(&D)", run(&C::Mui_DistBuddyDialogClick));

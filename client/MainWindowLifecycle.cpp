@@ -8,9 +8,11 @@
 #include "client/MainMessageBoxHost.h"
 #include "client/MainWindow.h"
 #include "client/MainWindowErrors.h"
+#include "client/MessageServerFlush.h"
 #include "client/NamedTimer.h"
 #include "client/ServiceOpeners.h"
 #include "contacts/PlugInHostServices.h"
+#include "conversations/ConversationServices.h"
 #include "conversations/NoticePopupServices.h"
 #include "conversations/NoticePopups.h"
 #include "core/CommonClass.h"
@@ -277,11 +279,22 @@ TRegInfoContext TFrm_Main_Orlin::RegContext() const
 
 void TFrm_Main_Orlin::EndApplication()
 {
+    // A second request (the desktop's TERM and HUP together, the menu during an end) is the same end.
+    if (FApplicationEnding)
+        return;
     FApplicationEnding = true;
+    // Every chat leaves its session first, as a window closed by the program does: its partners
+    // hear it from the server instead of writing on to someone who is gone. The loop ends once
+    // those lines are written, never much later.
+    if (FConversations)
+        FConversations->LeaveAllDialogs();
     // Before the event loop runs, the entry sees the flag; inside it, the loop ends. Not quit():
     // that asks every shown window to close first, and this window (and a chat) may refuse by
     // hiding, which would leave the program running.
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    msflush::WhenWritten(
+        this, [this] { return findChildren<TCSocket_CT_MS *>(Qt::FindDirectChildrenOnly); },
+        QDeadlineTimer(msflush::LimitMs),
+        [] { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection); });
 }
 
 QPixmap TFrm_Main_Orlin::Img_MainCaptionIcon()

@@ -9,8 +9,10 @@
 #include "client/MemberListCommands.h"
 #include "client/MessageBoxHost.h"
 #include "client/PlugInLists.h"
+#include "client/TeamChart.h"
 #include "contacts/ContactsServices.h"
 #include "core/CommonClass.h"
+#include "core/UnofferedCommand.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
 
@@ -187,7 +189,7 @@ void TFrm_Main_Orlin::BuildMainMenu()
             &TBuddyCommands::MI_Service_Dialog_MiniClick);
     command(AddItem(service, "MI_Service_Dialog_AudioChat", QString::fromUtf8("음성대화 하기(&A)...")),
             &TBuddyCommands::MI_Service_Dialog_AudioChatClick);
-    command(AddItem(service, "MI_Service_SMS", QString::fromUtf8("문자 보내기(&S)...")),
+    command(UnofferedCommand::Mark(AddItem(service, "MI_Service_SMS", QString::fromUtf8("문자 보내기(&S)..."))),
             &TBuddyCommands::MI_Service_SMSClick);
     command(AddItem(service, "MI_Service_File", QString::fromUtf8("파일 보내기(&F)...")),
             &TBuddyCommands::MI_Service_FileClick);
@@ -277,6 +279,7 @@ void TFrm_Main_Orlin::BuildTopPanel()
     FEdt_SearchKeyword = new QLineEdit(search);
     FEdt_SearchKeyword->setObjectName(QStringLiteral("Edt_SearchKeyword"));
     FEdt_SearchKeyword->setPlaceholderText(SearchHint);
+    TTeamChart::FitHint(FEdt_SearchKeyword, SearchHint);
     palette = FEdt_SearchKeyword->palette();
     palette.setColor(QPalette::PlaceholderText, QColor(0x92, 0x92, 0x92));
     FEdt_SearchKeyword->setPalette(palette);

@@ -2,6 +2,7 @@
 // for by the windows that send notes and chats, connected on request of the socket layer and
 // tried twice before the person is told; the choice of a server for each purpose (RMS, RDR).
 #include "client/MainWindow.h"
+#include "client/MessageServerFlush.h"
 #include "client/SessionCommandLine.h"
 #include "conversations/ConversationServices.h"
 #include "core/LogThread.h"
@@ -9,6 +10,8 @@
 #include "protocol/CSocket_CT_MS.h"
 #include "protocol/MSList.h"
 #include "protocol/SavedMsgInfo.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -99,10 +102,18 @@ void TFrm_Main_Orlin::HandleSocketCommand(const TSocketCommand &command)
         return;
     auto *ms = qobject_cast<TCSocket_CT_MS *>(conn);
     if (command.Command == QLatin1String("FREE")) {
-        // The pool has already let go of it; the connection ends here, outside its own calls.
+        // The pool has already let go of it; the connection ends here, outside its own calls, once
+        // the last lines its windows gave it are written (the chats' EXS at a log-out).
         if (ms && !FMSList->FindMS(ms)) {
-            ms->Disconnect();
-            delete ms;
+            const QPointer<TCSocket_CT_MS> leaving = ms;
+            msflush::WhenWritten(
+                this, [leaving] { return leaving ? QList<TCSocket_CT_MS *>{leaving.data()} : QList<TCSocket_CT_MS *>{}; },
+                QDeadlineTimer(msflush::LimitMs), [this, leaving] {
+                    if (!leaving || (FMSList && FMSList->FindMS(leaving)))
+                        return;
+                    leaving->Disconnect();
+                    delete leaving.data();
+                });
         }
     } else if (command.Command == QLatin1String("DISCONNECT")) {
         conn->Disconnect();

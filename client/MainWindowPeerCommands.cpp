@@ -3,6 +3,7 @@
 // starts a plug-in here by itself: its request goes to the plug-in host as a peer's request,
 // which the host confirms with the person first.
 #include "client/MainWindow.h"
+#include "client/RemoteControlPrograms.h"
 #include "client/SessionCommandLine.h"
 #include "contacts/PlugInHostServices.h"
 #include "core/Cp949.h"
@@ -169,8 +170,9 @@ void TFrm_Main_Orlin::ReceivePlugInLAU(const QByteArray &code, const QByteArray 
 
     if (service == RemoteSupportServer || service == RemoteSupportViewer) {
         if (code == "21") {
-            // The remote viewer waits for an answer the peer refused; it is ended with the request.
-            EndRemoteViewer();
+            // The viewer started for the request waits for a host that will not come: it is asked
+            // to log out and close, and the person is told why here, once.
+            RemoteControl().EndRemoteViewer(QString::fromUtf8(sessionKey).mid(4, 16));
             PostShowMessage(MainCaption, RemoteRefusedText);
         }
         return;

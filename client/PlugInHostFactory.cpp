@@ -1,6 +1,7 @@
 #include "client/PlugInHostFactory.h"
 
 #include "client/MainWindow.h"
+#include "client/RemoteControlPrograms.h"
 #include "conversations/ConversationServices.h"
 #include "conversations/FileDownloadServices.h"
 #include "core/AppInfo.h"
@@ -9,9 +10,9 @@
 #include "core/RegInfo.h"
 #include "core/UserInfo.h"
 #include "core/uConfirmFrm.h"
-#include "platform/Shell.h"
 #include "transfer/PlugInPackage.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <memory>
 
@@ -60,8 +61,10 @@ TPlugInHostEnv PlugInHostEnvFor(TFrm_Main_Orlin &window, const TContactsContext 
         download->Download();
         return download->ShowModal() == 1;
     };
-    env.StartProgram = [](const QString &program, const QStringList &arguments) {
-        return platform::startProgram(program, arguments);
+    // The host starts only remote-control programs: the main window's share keeps the viewers it
+    // started, so that a refused request ends its viewer.
+    env.StartProgram = [&window](const QString &program, const QStringList &arguments) {
+        return window.RemoteControl().StartProgram(program, arguments, QFileInfo(program).absolutePath());
     };
     env.RemoveAutorun = [&window](int serviceNo, const QString &name) {
         if (UserInfo)

@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QTimer>
@@ -16,6 +17,8 @@
 namespace {
 
 const QString VncFolder = QStringLiteral("plugin/remotecontrol/");
+const QString ViewerWindowClass = QStringLiteral("TControlMainForm");
+constexpr quint32 WM_REMOTE_LOGOUT = 0x0400 + 1004;
 const QString ServerIpValue = QStringLiteral("REG_PLUGIN_SERVER_IP");
 
 void LogError(const QString &operation, const QString &message)
@@ -51,8 +54,15 @@ TRemoteControlEnv SiteRemoteControlEnv(const TAppInfo &app)
     env.ProcessTable = [] {
         return platform::runningProgramPaths();
     };
-    env.StartProgram = [](const QString &program, const QStringList &arguments, const QString &folder) {
-        return platform::startProgram(program, arguments, folder);
+    env.StartProgram = [](const QString &program, const QStringList &arguments,
+                          const QString &folder) -> std::unique_ptr<platform::StartedProcess> {
+        const qint64 pid = platform::startProgramProcess(program, arguments, folder);
+        return pid > 0 ? std::make_unique<platform::StartedProcess>(pid) : nullptr;
+    };
+    env.AskToLogOut = [](qint64 pid) {
+        for (const platform::ProgramWindowRef &window : platform::FindWindows(ViewerWindowClass))
+            if (window.Pid == pid)
+                platform::PostProgramMessage(window, WM_REMOTE_LOGOUT);
     };
     // Ending waits for the program; the window goes on meanwhile.
     env.TerminateProgram = [](const QString &path, int timeoutMs) {
@@ -91,9 +101,53 @@ void TRemoteControlPrograms::EndVncPrograms()
     End(FEnv.AppDir + VncFolder + QStringLiteral("WinVNC"));
 }
 
+bool TRemoteControlPrograms::StartProgram(const QString &program, const QStringList &arguments,
+                                          const QString &folder)
+{
+    if (!FEnv.StartProgram)
+        return false;
+    std::unique_ptr<platform::StartedProcess> process = FEnv.StartProgram(program, arguments, folder);
+    if (!process)
+        return false;
+    // Viewers that ended by themselves are let go.
+    FViewers.removeIf([](const auto &viewer) { return !viewer.value()->isRunning(); });
+    const bool viewerSide = !FEnv.RemoteViewerDir.isEmpty() &&
+                            QDir::cleanPath(folder) == QDir::cleanPath(FEnv.RemoteViewerDir);
+    if (viewerSide && arguments.size() >= 2)
+        FViewers.insert(arguments.at(1), std::move(process));
+    return true;
+}
+
 void TRemoteControlPrograms::EndRemoteViewer()
 {
+    for (const std::shared_ptr<platform::StartedProcess> &viewer : std::as_const(FViewers))
+        EndStarted(viewer);
+    FViewers.clear();
     End(FEnv.RemoteViewerDir + QStringLiteral("runRemoteViewer"));
+}
+
+void TRemoteControlPrograms::EndRemoteViewer(const QString &sessionCode)
+{
+    if (std::shared_ptr<platform::StartedProcess> viewer = FViewers.take(sessionCode))
+        EndStarted(std::move(viewer));
+}
+
+void TRemoteControlPrograms::EndStarted(std::shared_ptr<platform::StartedProcess> process)
+{
+    try {
+        if (!process || !process->isRunning())
+            return;
+        // It logs out of the gateway and closes by itself; what still runs then is ended. The
+        // window goes on meanwhile.
+        if (FEnv.AskToLogOut)
+            FEnv.AskToLogOut(process->pid());
+        QTimer::singleShot(LogoutWaitMs, this, [process] {
+            if (process->isRunning())
+                process->kill();
+        });
+    } catch (...) {
+        // A program that cannot be ended is left as it is.
+    }
 }
 
 void TRemoteControlPrograms::StartCleanup()
@@ -144,10 +198,8 @@ void TRemoteControlPrograms::tmSetupCheck2Timer()
         return;
     }
     try {
-        if (FEnv.StartProgram)
-            FEnv.StartProgram(folder + FRemoteSetupProgram,
-                              {QStringLiteral("-Run"), FRemoteSetupParams, QStringLiteral("4"), QStringLiteral("0")},
-                              folder);
+        StartProgram(folder + FRemoteSetupProgram,
+                     {QStringLiteral("-Run"), FRemoteSetupParams, QStringLiteral("4"), QStringLiteral("0")}, folder);
     } catch (...) {
         // A failed start is not reported; the person may ask again.
     }

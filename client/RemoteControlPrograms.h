@@ -4,12 +4,18 @@
 // remote-support program have finished before starting it, the setting that program reads at
 // start, and the server number of a user's organisation.
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QTimer;
 struct TAppInfo;
+
+namespace platform {
+class StartedProcess;
+}
 
 struct TRemoteControlEnv
 {
@@ -26,8 +32,13 @@ struct TRemoteControlEnv
     QStringList ServerValues;
     // The program files of the running processes, as the process table gives them.
     std::function<QStringList()> ProcessTable;
-    // Starts program with arguments in folder (an argument list, never a shell).
-    std::function<bool(const QString &program, const QStringList &arguments, const QString &folder)> StartProgram;
+    // Starts program with arguments in folder (an argument list, never a shell); the process it
+    // started, null when it did not start.
+    std::function<std::unique_ptr<platform::StartedProcess>(const QString &program, const QStringList &arguments,
+                                                            const QString &folder)>
+        StartProgram;
+    // Asks the main window of a started process to log out and close (message 2028).
+    std::function<void(qint64 pid)> AskToLogOut;
     // Ends a program by its path, waiting at most timeoutMs before it is killed.
     std::function<void(const QString &path, int timeoutMs)> TerminateProgram;
 };
@@ -44,14 +55,27 @@ public:
     static constexpr int SetupSettleMs = 2000;
     static constexpr int CleanupDelayMs = 100;
     static constexpr int EndWaitMs = 1000;
+    // How long a viewer asked to log out has before it is ended.
+    static constexpr int LogoutWaitMs = 500;
 
     explicit TRemoteControlPrograms(TRemoteControlEnv env, QObject *parent = nullptr);
 
     TRemoteControlEnv &Env() { return FEnv; }
 
-    // Outside programs a session leaves behind.
+    // Starts an outside remote-control program (a set-up program or one of the two sides) with
+    // the argument list "-Run <session code> 4 0" or none, in folder; a viewer started is kept by
+    // its session code so that it can be ended when its request is refused.
+    bool StartProgram(const QString &program, const QStringList &arguments, const QString &folder);
+
+    // Outside programs a session leaves behind: every viewer this program started, and one left
+    // by an earlier run.
     void EndVncPrograms();
     void EndRemoteViewer();
+    // The viewer started for sessionCode (16 characters): asked to log out, ended shortly after
+    // when it is still running.
+    void EndRemoteViewer(const QString &sessionCode);
+    // Viewers started and still kept.
+    int StartedViewers() const { return int(FViewers.size()); }
     // The VNC plug-in has ended: its programs are ended shortly after.
     void StartCleanup();
     void Tm_RemoteControlTimer();
@@ -77,6 +101,7 @@ public:
 
 private:
     void End(const QString &path);
+    void EndStarted(std::shared_ptr<platform::StartedProcess> process);
 
     TRemoteControlEnv FEnv;
     QTimer *FSetupCheck;
@@ -85,4 +110,5 @@ private:
     QString FRemoteSetupProgram;
     QString FRemoteSetupParams;
     int FRemoteSetupMode = 0;
+    QHash<QString, std::shared_ptr<platform::StartedProcess>> FViewers; // by session code
 };

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -78,6 +80,18 @@ TTeamChart::~TTeamChart()
     FHTTPGet_TeamMember.reset();
 }
 
+void TTeamChart::FitHint(QLineEdit *box, const QString &hint)
+{
+    // As the box lays its text out: inside the style's frame, its text margins and 2 pixels on
+    // either side, with room for the cursor after the last letter.
+    QStyleOptionFrame frame;
+    frame.initFrom(box);
+    const int frameWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box) : 0;
+    const QMargins text = box->textMargins(), contents = box->contentsMargins();
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(hint) + 1 + 2 * 2 + 2 * frameWidth + text.left() +
+                         text.right() + contents.left() + contents.right());
+}
+
 void TTeamChart::BuildWidgets()
 {
     auto *layout = new QVBoxLayout(this);
@@ -101,6 +115,7 @@ void TTeamChart::BuildWidgets()
     FEdt_TeamSearchWord = new QLineEdit(searchRow);
     FEdt_TeamSearchWord->setObjectName(QStringLiteral("Edt_TeamSearchWord"));
     FEdt_TeamSearchWord->setText(HintText);
+    FitHint(FEdt_TeamSearchWord, HintText);
     QPalette palette = FEdt_TeamSearchWord->palette();
     palette.setColor(QPalette::Text, HintColour);
     FEdt_TeamSearchWord->setPalette(palette);

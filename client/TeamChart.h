@@ -73,6 +73,9 @@ public:
     static constexpr int MaxGroupAdd = 500;
     static const QString HintText; // "이름 입력"
     static const QColor HintColour;
+    // Keeps a search box at least as wide as its hint needs in the box's font, so that a larger
+    // font shows the hint whole instead of scrolled to its end.
+    static void FitHint(QLineEdit *box, const QString &hint);
 
     explicit TTeamChart(THooks hooks, QWidget *parent = nullptr);
     ~TTeamChart() override;

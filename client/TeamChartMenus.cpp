@@ -8,6 +8,7 @@
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/LogThread.h"
+#include "core/UnofferedCommand.h"
 #include "core/UserInfo.h"
 
 #include <QActionGroup>
@@ -49,9 +50,10 @@ void TTeamChart::BuildPopups()
     AddItem(FPmu_Group, "N91", QStringLiteral("쪽지쓰기"), [this] { MemberAction(A::Note); });
     AddItem(FPmu_Group, "N92", QStringLiteral("대화하기"), [this] { MemberAction(A::Chat); });
     AddItem(FPmu_Group, "N93", QStringLiteral("파일전송"), [this] { MemberAction(A::File); });
-    AddItem(FPmu_Group, "Mui_TeamBuddySms_onGroup", QStringLiteral("문자전송"), [this] { MemberAction(A::SMS); });
-    AddItem(FPmu_Group, "Mui_TeamBuddyWriteEmail_onGroup", QStringLiteral("메일쓰기"),
-            [this] { MemberAction(A::Email); });
+    UnofferedCommand::Mark(
+        AddItem(FPmu_Group, "Mui_TeamBuddySms_onGroup", QStringLiteral("문자전송"), [this] { MemberAction(A::SMS); }));
+    UnofferedCommand::Mark(AddItem(FPmu_Group, "Mui_TeamBuddyWriteEmail_onGroup", QStringLiteral("메일쓰기"),
+                                   [this] { MemberAction(A::Email); }));
     FPmu_Group->addSeparator();
     auto groupCall = [this, unit](auto call, bool flag) {
         return [this, unit, call, flag] {
@@ -63,11 +65,11 @@ void TTeamChart::BuildPopups()
             groupCall(&THooks::OpenGroupSendMsg, true));
     AddItem(FPmu_Group, "Mui_TeamGroupMsg_Self", QStringLiteral("부서 쪽지전송 (해당부서만)"),
             groupCall(&THooks::OpenGroupSendMsg, false));
-    AddItem(FPmu_Group, "Mui_TeamGroupSMS", QStringLiteral("부서 문자전송 (하위부서포함)"),
-            groupCall(&THooks::OpenGroupSendSMS, true));
-    AddItem(FPmu_Group, "Mui_TeamGroupSMS_Self", QStringLiteral("부서 문자전송 (해당부서만)"),
-            groupCall(&THooks::OpenGroupSendSMS, false));
-    AddItem(FPmu_Group, "Mui_TeamSeparation", QStringLiteral("창분리"), nullptr);
+    UnofferedCommand::Mark(AddItem(FPmu_Group, "Mui_TeamGroupSMS", QStringLiteral("부서 문자전송 (하위부서포함)"),
+                                   groupCall(&THooks::OpenGroupSendSMS, true)));
+    UnofferedCommand::Mark(AddItem(FPmu_Group, "Mui_TeamGroupSMS_Self", QStringLiteral("부서 문자전송 (해당부서만)"),
+                                   groupCall(&THooks::OpenGroupSendSMS, false)));
+    UnofferedCommand::Mark(AddItem(FPmu_Group, "Mui_TeamSeparation", QStringLiteral("창분리"), nullptr));
     AddItem(FPmu_Group, "Mui_TeamGroupDialog", QStringLiteral("그룹 대화 하기(&G)"),
             groupCall(&THooks::OpenGroupDialog, false));
     AddItem(FPmu_Group, "Mui_TeamGroupDialogMini", QStringLiteral("그룹 미니대화 하기(&U)"),
@@ -85,14 +87,16 @@ void TTeamChart::BuildPopups()
     AddItem(FPmu_Buddy, "Mui_TeamBuddyMsg", QStringLiteral("쪽지쓰기"), [this] { MemberAction(A::Note); });
     AddItem(FPmu_Buddy, "Mui_TeamBuddyDialog", QStringLiteral("대화하기"), [this] { MemberAction(A::Chat); });
     AddItem(FPmu_Buddy, "Mui_TeamBuddyFile", QStringLiteral("파일전송"), [this] { MemberAction(A::File); });
-    AddItem(FPmu_Buddy, "Mui_TeamBuddySMS", QStringLiteral("문자전송"), [this] { MemberAction(A::SMS); });
-    AddItem(FPmu_Buddy, "Mui_TeamBuddyWriteEmail", QStringLiteral("메일쓰기"), [this] { MemberAction(A::Email); });
+    UnofferedCommand::Mark(
+        AddItem(FPmu_Buddy, "Mui_TeamBuddySMS", QStringLiteral("문자전송"), [this] { MemberAction(A::SMS); }));
+    UnofferedCommand::Mark(
+        AddItem(FPmu_Buddy, "Mui_TeamBuddyWriteEmail", QStringLiteral("메일쓰기"), [this] { MemberAction(A::Email); }));
     AddItem(FPmu_Buddy, "Mui_TeamBuddyRemoteControl", QStringLiteral("원격제어"), [this] { MemberAction(A::Remote); });
     QAction *phoneLine = FPmu_Buddy->addSeparator();
     phoneLine->setObjectName(QStringLiteral("N_PhoneSeparator"));
-    AddItem(FPmu_Buddy, "Mui_TeamBuddyIptCallSend", QStringLiteral("전화걸기"), nullptr);
-    AddItem(FPmu_Buddy, "Mui_TeamBuddyIptCallGet", QStringLiteral("당겨받기"), nullptr);
-    AddItem(FPmu_Buddy, "Mui_TeamBuddyIptCallReserved", QStringLiteral("통화예약"), nullptr);
+    UnofferedCommand::Mark(AddItem(FPmu_Buddy, "Mui_TeamBuddyIptCallSend", QStringLiteral("전화걸기"), nullptr));
+    UnofferedCommand::Mark(AddItem(FPmu_Buddy, "Mui_TeamBuddyIptCallGet", QStringLiteral("당겨받기"), nullptr));
+    UnofferedCommand::Mark(AddItem(FPmu_Buddy, "Mui_TeamBuddyIptCallReserved", QStringLiteral("통화예약"), nullptr));
     FPmu_Buddy->addSeparator();
     AddItem(FPmu_Buddy, "Mui_TeamBuddyViewInfo", QStringLiteral("사용자정보"), [this] {
         const QModelIndex node = SelectedNode();

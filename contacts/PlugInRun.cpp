@@ -231,8 +231,8 @@ int TPlugInInfo::RunRemoteControl(RunContext &run)
                                    QStringLiteral("0")};
     if (IsPeerRequest(run.Mode)) {
         const QByteArray peer = Cp949::toUnicode(run.PeerId).toUtf8();
-        if (!FEnv.Confirm ||
-            !FEnv.Confirm(run.ServiceName + T("원격제어"), run.Title, T("원격 요청을 수락하시겠습니까?"))) {
+        // The caption names the service once: the peer's service name is that word already.
+        if (!FEnv.Confirm || !FEnv.Confirm(T("원격제어"), run.Title, T("원격 요청을 수락하시겠습니까?"))) {
             FEnv.Main->SendLAU("21", peer, QByteArray(), service, Cp949::toUnicode(run.RequestCode).toUtf8(), name,
                                address);
             return 0;
@@ -247,6 +247,12 @@ int TPlugInInfo::RunRemoteControl(RunContext &run)
                                       [](const TBuddyInfo &buddy) { return !buddy.UIDView().isEmpty(); });
     if (partner == run.Buddies.end())
         return 0;
+    // Nobody signed in would answer: nothing is asked and no viewer waits for a host that cannot
+    // come.
+    if (!IsOnlineStatus(partner->StatusCode())) {
+        Show(T("선택된 사용자는 온라인 상태가 아닙니다."));
+        return 0;
+    }
     FEnv.Main->SendLAU("0", Cp949::toUnicode(partner->UID()).toUtf8(), QByteArray(), service, run.FullCode, name,
                        address);
     if (run.SetupPending)

@@ -1,4 +1,5 @@
 #include "contacts/SchoolGroupData.h"
+#include "core/UnofferedCommand.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -65,8 +66,8 @@ QMenu *TSchoolGroupData::BuildMenu(const QString &name, TMenuSlots &menuSlots, Q
     add(menu, QStringLiteral("쪽지쓰기"), &TMenuSlots::Msg, menuSlots);
     add(menu, QStringLiteral("대화하기"), &TMenuSlots::Dialog, menuSlots);
     add(menu, QStringLiteral("파일전송"), &TMenuSlots::SendFile, menuSlots);
-    add(menu, QStringLiteral("문자전송"), &TMenuSlots::SMS, menuSlots)->setVisible(false);
-    add(menu, QStringLiteral("메일쓰기"), &TMenuSlots::Email, menuSlots)->setVisible(false);
+    UnofferedCommand::Mark(add(menu, QStringLiteral("문자전송"), &TMenuSlots::SMS, menuSlots))->setVisible(false);
+    UnofferedCommand::Mark(add(menu, QStringLiteral("메일쓰기"), &TMenuSlots::Email, menuSlots))->setVisible(false);
     if (member) {
         add(menu, QStringLiteral("원격제어"), &TMenuSlots::RemoteControl, menuSlots);
         add(menu, QStringLiteral("사용자정보"), &TMenuSlots::UserInfo, menuSlots);

@@ -6,6 +6,7 @@
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "core/NodeDragObject.h"
+#include "core/UnofferedCommand.h"
 #include "core/UserInfo.h"
 #include "core/WorkArea.h"
 #include "core/uType.h"
@@ -413,8 +414,8 @@ void TFrm_AddBuddy::BuildMenu()
            open([](MainWindowServices &m, const TArrBuddyInfo &u) { m.OpenSendFileWindow(u); }));
     action(Pum_User, "MI_RemoteControl", QStringLiteral("원격제어"),
            open([](MainWindowServices &m, const TArrBuddyInfo &u) { m.OpenRemoteControl(u); }));
-    action(Pum_User, "MI_SendSMS", QStringLiteral("문자전송"), [] {});
-    action(Pum_User, "MI_SendEmail", QStringLiteral("메일쓰기"), [] {});
+    UnofferedCommand::Mark(action(Pum_User, "MI_SendSMS", QStringLiteral("문자전송"), [] {}));
+    UnofferedCommand::Mark(action(Pum_User, "MI_SendEmail", QStringLiteral("메일쓰기"), [] {}));
     Pum_User->addSeparator();
     action(Pum_User, "MI_UserInfo", QStringLiteral("사용자정보"),
            open([](MainWindowServices &m, const TArrBuddyInfo &u) {

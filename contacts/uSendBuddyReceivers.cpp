@@ -7,6 +7,7 @@
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "core/NodeDragObject.h"
+#include "core/UnofferedCommand.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "protocol/MainWindowServices.h"
@@ -303,8 +304,8 @@ void TFrm_SendBuddy::BuildReceiverMenu()
          [](MainWindowServices &m, const TBuddyInfo &b) { m.OpenDialogWindow({b}); }},
         {"Mi_File", QStringLiteral("파일전송"), true, false,
          [](MainWindowServices &m, const TBuddyInfo &b) { m.OpenSendFileWindow({b}); }},
-        {"Mi_SMS", QStringLiteral("문자전송"), false, true,
-         [](MainWindowServices &m, const TBuddyInfo &b) { m.OpenSendSMSWindow({b}); }},
+        // No text messages nor mail here: shown disabled, like the other items without an action.
+        {"Mi_SMS", QStringLiteral("문자전송"), false, true, nullptr},
         {"Mi_Mail", QStringLiteral("메일쓰기"), false, true, nullptr},
         {"Mi_Remote", QStringLiteral("원격제어"), true, false,
          [](MainWindowServices &m, const TBuddyInfo &b) { m.OpenRemoteControl({b}); }},
@@ -322,6 +323,8 @@ void TFrm_SendBuddy::BuildReceiverMenu()
         action->setObjectName(QLatin1String(item.name));
         action->setVisible(!item.hidden);
         action->setProperty("onlineOnly", item.online);
+        if (!item.run)
+            UnofferedCommand::Mark(action);
         connect(action, &QAction::triggered, this, [this, run = item.run] {
             if (const TBuddyInfo *b = SelectedReceiver(); b && run && FContext.Main)
                 run(*FContext.Main, TBuddyInfo(*b));

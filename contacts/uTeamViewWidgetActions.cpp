@@ -5,6 +5,7 @@
 #include "contacts/uTeamViewWidget.h"
 #include "core/NodeDragObject.h"
 #include "core/TreeChecks.h"
+#include "core/UnofferedCommand.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "protocol/MainWindowServices.h"
@@ -47,8 +48,8 @@ void TFrm_TeamViewWidget::BuildMenus()
                 [this] { MI_DialogClick(false); });
         connect(AddItem(menu, QStringLiteral("파일전송"), "MI_SendFile"), &QAction::triggered, this,
                 &TFrm_TeamViewWidget::MI_SendFileClick);
-        AddItem(menu, QStringLiteral("문자전송"), "MI_SendSMS")->setVisible(false);
-        AddItem(menu, QStringLiteral("메일쓰기"), "MI_WriteEmail")->setVisible(false);
+        UnofferedCommand::Mark(AddItem(menu, QStringLiteral("문자전송"), "MI_SendSMS"))->setVisible(false);
+        UnofferedCommand::Mark(AddItem(menu, QStringLiteral("메일쓰기"), "MI_WriteEmail"))->setVisible(false);
         if (!member)
             continue;
         connect(AddItem(menu, QStringLiteral("원격제어"), "MI_RemoteControl"), &QAction::triggered, this,

@@ -265,7 +265,7 @@ void TChatMiniLayout::ApplyNormal()
     Lbl_MiniCaption->setProperty("Tag", 0);
     Lbl_MiniCaption->hide();
     D.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    D.setMinimumSize(TFrm_Dialog::NormalWidth, TFrm_Dialog::NormalHeight);
+    D.setMinimumSize(D.NormalMinimumWidth(), TFrm_Dialog::NormalHeight);
     D.FOuter->setContentsMargins(6, 30, 6, 6);
     const int bottom = D.Pnl_Bottom->property("Tag").toInt();
     D.Pnl_Bottom->setMinimumHeight(90);

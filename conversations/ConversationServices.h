@@ -212,6 +212,9 @@ public:
     // Close every composer / chat window whose session runs on that message server; how many.
     virtual int FormCountOfMS(const QString &address, quint16 port) = 0;
     virtual int DialogCountOfMS(const QString &address, quint16 port) = 0;
+    // Every chat window leaves its session (EXS) and closes, as one closed by the program: the
+    // program's end, before the connections close. How many were open.
+    virtual int LeaveAllDialogs() = 0;
 
     // --- What the chat window adds ---
     // The message server refused the session the chat window asked for (MKS); the use of the

@@ -498,6 +498,11 @@ int TConversations::DialogCountOfMS(const QString &address, quint16 port)
     return TFrm_Dialog::DialogCountOfMS(address, port);
 }
 
+int TConversations::LeaveAllDialogs()
+{
+    return TFrm_Dialog::LeaveAllSessions();
+}
+
 void TConversations::ReceiveMKSRefused(QWidget *dialog)
 {
     if (TFrm_Dialog *d = Chat(dialog))

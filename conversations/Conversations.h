@@ -120,6 +120,7 @@ public:
     bool IsMSInUse(const QString &address, quint16 port) override;
     int FormCountOfMS(const QString &address, quint16 port) override;
     int DialogCountOfMS(const QString &address, quint16 port) override;
+    int LeaveAllDialogs() override;
     void ReceiveMKSRefused(QWidget *dialog) override;
     void ProtectRecvMsgByKey(const QByteArray &senderId, const QByteArray &sessionCode, const QByteArray &uniqueCode,
                              bool value) override;

@@ -9,6 +9,7 @@
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/MTransparentRichEdit.h"
+#include "core/UnofferedCommand.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "history/HistoryServices.h"
@@ -281,6 +282,7 @@ QMenu *TFrm_RecvMsg::SenderMenu()
         QString caption;
         std::function<void()> byRecord, byId;
         bool needsOnline, visible;
+        bool offered = true; // text messages and mail are not: shown disabled
     } items[] = {
         {"Mui_BuddyMsg", QStringLiteral("쪽지쓰기"), [=] { main->OpenSendMsgWindow(buddy, true); },
          [=] {
@@ -305,13 +307,13 @@ QMenu *TFrm_RecvMsg::SenderMenu()
              if (notes)
                  notes->SendSMSToUserId(id, name);
          },
-         false, false},
+         false, false, false},
         {"Mui_BuddyWriteEmail", QStringLiteral("메일쓰기"), [=] { main->OpenWriteEmail(buddy); },
          [=] {
              if (notes)
                  notes->SendEmailToUserId(id, name);
          },
-         false, false},
+         false, false, false},
         {"Mui_BuddyRemoteControl", QStringLiteral("원격제어"), [=] { main->OpenRemoteControl(buddy); },
          [=] {
              if (notes)
@@ -324,6 +326,8 @@ QMenu *TFrm_RecvMsg::SenderMenu()
         action->setObjectName(QLatin1String(item.name));
         action->setVisible(item.visible);
         action->setEnabled(!item.needsOnline || online);
+        if (!item.offered)
+            UnofferedCommand::Mark(action);
         const auto run = known ? item.byRecord : item.byId;
         connect(action, &QAction::triggered, this, [run, own] {
             if (!own)

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtEndian>
+#include <utility>
 
 namespace {
 
@@ -204,19 +205,33 @@ void TNoteVoicePanel::RecordClick()
     FFile.close();
     FFile.setFileName(VoiceFile);
     FDataBytes = 0;
-    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || FFile.write(WaveHeader(0)) != WaveHeaderBytes ||
-        !FFile.flush()) {
-        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_SendMsg.Record > ") + FFile.errorString());
-        FFile.close();
-        VoiceFile.clear();
+    FWriteError.clear();
+    // Unbuffered: every count is the system's own, so a disk that fills is seen at the piece
+    // that did not fit, not lost in a flush at the end.
+    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        FWriteError = FFile.errorString();
+        DropClip(true);
+        return;
+    }
+    if (!WriteWhole(WaveHeader(0))) {
+        DropClip(true);
         return;
     }
     // The sound devices are opened when first used, not with every composer.
     if (!FRecorder)
         FRecorder = FContext.MakeRecorder ? FContext.MakeRecorder() : platform::createAudioRecorder();
     const bool started = FRecorder->start([this](const QByteArray &pcm) {
-        if (FFile.isOpen() && FFile.write(pcm) == pcm.size())
+        if (!FFile.isOpen() || !FWriteError.isEmpty())
+            return;
+        if (WriteWhole(pcm)) {
             FDataBytes += quint32(pcm.size());
+            return;
+        }
+        // Stopped from the event loop, not inside the recorder's own call.
+        QTimer::singleShot(0, this, [this] {
+            if (Recording)
+                StopClick();
+        });
     });
     if (!started) {
         FFile.close();
@@ -243,23 +258,60 @@ void TNoteVoicePanel::TM_CaptureTimer()
     }
 }
 
-void TNoteVoicePanel::FinishFile()
+bool TNoteVoicePanel::WriteWhole(const QByteArray &bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = FFile.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            FWriteError = n == 0 ? QStringLiteral("nothing written") : FFile.errorString();
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool TNoteVoicePanel::FinishFile()
 {
     if (!FFile.isOpen())
-        return;
+        return true; // finished before, or dropped
     // The sizes of the header follow the data now written.
-    if (FFile.seek(0))
-        FFile.write(WaveHeader(FDataBytes));
+    if (FWriteError.isEmpty() && !FFile.seek(0))
+        FWriteError = FFile.errorString();
+    if (FWriteError.isEmpty())
+        WriteWhole(WaveHeader(FDataBytes));
     FFile.close();
+    if (FWriteError.isEmpty() && FFile.error() != QFileDevice::NoError)
+        FWriteError = FFile.errorString();
+    return FWriteError.isEmpty();
+}
+
+void TNoteVoicePanel::DropClip(bool tell)
+{
+    FFile.close();
+    TLogThread::Log(QStringLiteral("ERROR"),
+                    QStringLiteral("TFrm_SendMsg.Record > ") + VoiceFile + QStringLiteral(": ") + FWriteError);
+    if (!VoiceFile.isEmpty())
+        QFile::remove(VoiceFile);
+    VoiceFile.clear();
+    FDataBytes = 0;
+    SetButtonState(bsIdle);
+    const QString reason = std::exchange(FWriteError, QString());
+    if (tell && FContext.Inform)
+        FContext.Inform(window(), QStringLiteral("음성 파일을 저장하지 못했습니다.\r\n") + reason);
 }
 
 void TNoteVoicePanel::StopClick()
 {
     TM_Capture->stop();
     if (Recording) {
+        // Pieces still buffered arrive in this call; a clip not whole on the disk goes.
         FRecorder->stop();
-        FinishFile();
-        SetButtonState(bsIdleRecorded);
+        Recording = false;
+        if (FinishFile())
+            SetButtonState(bsIdleRecorded);
+        else
+            DropClip(true);
     } else if (Playing) {
         FPlayer->stop();
         SetButtonState(bsIdleAfterPlaying);
@@ -316,7 +368,8 @@ void TNoteVoicePanel::AddClick()
         StopClick();
     if (Playing)
         StopClick();
-    FinishFile();
+    if (!FinishFile())
+        DropClip(true);
     SetButtonState(bsIdle);
     const QString clip = VoiceFile;
     VoiceFile.clear();
@@ -328,9 +381,17 @@ void TNoteVoicePanel::AddClick()
 
 void TNoteVoicePanel::StopAll()
 {
-    if (Recording || Playing)
+    // The composer closes: a clip that did not make it goes without a word.
+    if (Recording) {
+        TM_Capture->stop();
+        FRecorder->stop();
+        Recording = false;
+        SetButtonState(bsIdleRecorded);
+    } else if (Playing) {
         StopClick();
-    FinishFile();
+    }
+    if (!FinishFile())
+        DropClip(false);
 }
 
 void TNoteVoicePanel::mousePressEvent(QMouseEvent *event)

@@ -1,7 +1,8 @@
 #pragma once
 // The voice panel of the note composer: records a clip of up to 60 seconds from the sound card
 // into a WAVE file (8-bit mono, 11025 Hz), plays it back, and hands it to the composer as a
-// voice attachment. It floats at the top left of the text area.
+// voice attachment. It floats at the top left of the text area. A clip that cannot be written
+// whole (a full disk) is dropped, never attached, and the person is told.
 
 #include "conversations/ConversationContext.h"
 
@@ -73,14 +74,20 @@ protected:
 private:
     void SetButtonState(TButtonState state);
     void SetSeconds(int seconds);
-    // Writes the data size into the header of the clip.
-    void FinishFile();
+    // Writes the data size into the header of the clip and closes it; false when the clip is
+    // not whole on the disk (FWriteError says why).
+    bool FinishFile();
+    // Writes all of bytes to the clip; false (with FWriteError) on any shortfall.
+    bool WriteWhole(const QByteArray &bytes);
+    // The clip could not be written whole: it goes, and the person hears why when told.
+    void DropClip(bool tell);
 
     TConversationContext &FContext;
     std::unique_ptr<platform::AudioRecorder> FRecorder;
     std::unique_ptr<platform::ClipPlayer> FPlayer;
     QFile FFile;
     quint32 FDataBytes = 0;
+    QString FWriteError; // set by the first write that fell short; nothing more is written then
     TButtonState FState = bsIdle;
     int FSeconds = 0;
     QPoint FDragFrom;

@@ -62,7 +62,6 @@ TFrm_Dialog::TFrm_Dialog(QWidget *AOwner, TConversationContext &context, bool Ma
     , FContext(context)
 {
     SetCaptionText(QStringLiteral("대화 하기"));
-    setMinimumWidth(NormalWidth);
     // Showing all list windows leaves this one alone until it was shown once.
     KeepHidden = true;
     List().push_back(this);
@@ -73,6 +72,7 @@ TFrm_Dialog::TFrm_Dialog(QWidget *AOwner, TConversationContext &context, bool Ma
     ChatColor = Qt::black;
 
     BuildControls();
+    setMinimumWidth(NormalMinimumWidth());
     BuildVideo();
     PlaceAtCreation();
     Lbl_Info->setText(QStringLiteral("연결 중입니다."));
@@ -280,6 +280,13 @@ void TFrm_Dialog::BuildControls()
     Mini = new TChatMiniLayout(*this);
 }
 
+int TFrm_Dialog::NormalMinimumWidth() const
+{
+    // The normal layout's frame: 6 pixels left and right of the main panel.
+    constexpr int FrameSides = 12;
+    return qMax(NormalWidth, PnlTool->minimumSizeHint().width() + FrameSides);
+}
+
 void TFrm_Dialog::PlaceAtCreation()
 {
     QRect workArea;
@@ -390,6 +397,20 @@ int TFrm_Dialog::DialogCountOfMS(const QString &Address, quint16 Port)
         d->CloseByProgram();
     }
     return int(closing.size());
+}
+
+int TFrm_Dialog::LeaveAllSessions()
+{
+    QList<QPointer<TFrm_Dialog>> open;
+    for (TFrm_Dialog *d : List())
+        open << d;
+    for (const QPointer<TFrm_Dialog> &d : open) {
+        if (!d)
+            continue;
+        d->FLeavingAll = true;
+        d->CloseByProgram();
+    }
+    return int(open.size());
 }
 
 // --- Showing, hiding, attention ---
@@ -510,11 +531,12 @@ void TFrm_Dialog::closeEvent(QCloseEvent *event)
     }
     bool leave = false;
     if (!PartnerId.isEmpty()) {
-        if (ConfirmSaveHistory() == QMessageBox::Cancel) {
+        if (!FLeavingAll && ConfirmSaveHistory() == QMessageBox::Cancel) {
             event->ignore();
             return;
         }
-        leave = ForcedClose || ParticipantCount() == 0;
+        // A partner who left the session is not waited for: the window leaves it too.
+        leave = ForcedClose || ParticipantCount() == 0 || PartnerLeft;
         if (!leave) {
             // The partner is still there: only hide, keeping the session and its participants.
             if (!MSAddress.isEmpty() && !SessionCode.isEmpty())
@@ -534,7 +556,7 @@ void TFrm_Dialog::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
-        if (ConfirmSaveHistory() == QMessageBox::Cancel) {
+        if (!FLeavingAll && ConfirmSaveHistory() == QMessageBox::Cancel) {
             ForcedClose = false;
             event->ignore();
             return;

@@ -57,6 +57,9 @@ class TFrm_Dialog : public TListFormBase
 public:
     static constexpr int MaxParticipants = 25;
     static constexpr int NormalWidth = 407, NormalHeight = 450;
+    // The normal layout's least width: NormalWidth, or wider where the font is drawn larger, so
+    // that the tool row keeps its buttons apart and whole.
+    int NormalMinimumWidth() const;
 
     TFrm_Dialog(QWidget *AOwner, TConversationContext &context, bool MakeSession, bool MiniMode);
     ~TFrm_Dialog() override;
@@ -70,6 +73,9 @@ public:
     static int ConnectedDialogCount();
     static bool IsMSInUse(const QString &Address, quint16 Port);
     static int DialogCountOfMS(const QString &Address, quint16 Port);
+    // Every chat window leaves its session as a window closed by the program does (the end of
+    // the program): the servers and the partners hear EXS. How many were open.
+    static int LeaveAllSessions();
     // A buddy's new picture name reaches his records in every open chat window (uDialogFrmPictures.cpp).
     static void ReceivePICAll(const QByteArray &UserId, const QByteArray &PictureName);
 
@@ -218,6 +224,9 @@ public:
     quint16 MSPort = 0;
     QByteArray SessionCode;
     QByteArray PartnerId;
+    // The partner of a one-to-one window left the session (his EXS, or his connection's end as
+    // the server tells it); his record stays so that he can be invited back.
+    bool PartnerLeft = false;
     TArrBuddyInfo RequestedBuddies;
     TArrBuddyInfo SessionMembers;
     int RequestedCount = 0;
@@ -312,6 +321,18 @@ private:
     int OnlineParticipantCount() const;
     bool IsOwnMember(const TBuddyInfo &Member) const;
     void MemberEntered(const TBuddyInfo &Member, bool FromERS);
+    // A participant already listed entered again: the partner who had left is back, and the lines
+    // written meanwhile go out now.
+    void MemberBack(const TBuddyInfo &Member);
+    // The line's packet, frame by frame, on the session's connection; false when a frame reached
+    // no connection.
+    bool SendChatLine(const chatlines::TChatLine &Line);
+    // Lines written while nobody else was in the session; they are sent once the partner is back.
+    std::vector<chatlines::TChatLine> FHeldLines;
+    bool FPartnerInvited = false; // invited back since he left
+    // Left by LeaveAllSessions: an end that nobody may be there to answer asks no question, and
+    // the staged lines of the talk stay staged for the history to keep.
+    bool FLeavingAll = false;
     TBuddyInfo *FindMember(const QByteArray &Id);
     bool InputKeyPress(QKeyEvent *event);
     void ShowLastRecvTime();

@@ -11,6 +11,7 @@
 #include "core/LogThread.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/NodeDragObject.h"
+#include "core/UnofferedCommand.h"
 #include "core/UserInfo.h"
 #include "core/uListFormBase.h"
 #include "core/uMyDialogs.h"
@@ -238,11 +239,14 @@ void TFrm_Dialog::BuildBuddyMenu()
         main->OpenMiniDialogWindow(selected());
     })->setVisible(false);
     // Voice chat and the message box of one person are hidden by the form.
-    item("Mui_PopBuddy_AudioChat", QStringLiteral("음성대화 하기(&A)"), [] {})->setVisible(false);
-    item("Mui_PopBuddy_History", QStringLiteral("메시지 보관함(&H)..."), [] {})->setVisible(false);
+    UnofferedCommand::Mark(item("Mui_PopBuddy_AudioChat", QStringLiteral("음성대화 하기(&A)"), [] {
+    }))->setVisible(false);
+    UnofferedCommand::Mark(item("Mui_PopBuddy_History", QStringLiteral("메시지 보관함(&H)..."), [] {
+    }))->setVisible(false);
     item("Mui_PopBuddy_SendFile", QStringLiteral("파일전송"), [=] { main->OpenSendFileWindow(selected()); });
-    item("Mui_PopBuddy_SendSMS", QStringLiteral("문자전송"), [=] { main->OpenSendSMSWindow(selected()); });
-    item("Mui_PopBuddy_SendMail", QStringLiteral("메일쓰기"), [] {});
+    UnofferedCommand::Mark(
+        item("Mui_PopBuddy_SendSMS", QStringLiteral("문자전송"), [=] { main->OpenSendSMSWindow(selected()); }));
+    UnofferedCommand::Mark(item("Mui_PopBuddy_SendMail", QStringLiteral("메일쓰기"), [] {}));
     item("Mui_PopBuddy_Remote", QStringLiteral("원격제어"), [=] { main->OpenRemoteControl(selected()); });
     item("Mui_PopBuddy_Info", QStringLiteral("개인정보"), [=] {
         const TArrBuddyInfo one = selected();
@@ -479,6 +483,7 @@ void TFrm_Dialog::ChangeBuddyStatus(TBuddyStatus &Status)
         const bool online = IsOnlineStatus(b.StatusCode());
         if (online && id == PartnerId && isVisible()) {
             FContext.Main->SendLAU("2", FieldIds({id}), "2", QByteArray(), SessionCode, QByteArray(), QByteArray());
+            FPartnerInvited = FPartnerInvited || PartnerLeft; // a line written now waits, uninvited again
             TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("Dialog - ChangeBuddyStatus : ") +
                                                          QString::fromUtf8(SessionCode) + QStringLiteral(" | ") +
                                                          Local(id));

@@ -202,17 +202,36 @@ void TFrm_Dialog::Btn_SendClick()
     line.FormWidth = width();
     line.FormHeight = height();
     line.Maximized = isMaximized();
-    const auto packet = chatlines::MakeChatPacket(line);
+    if (PartnerLeft) {
+        // Nobody else is in the session: sent now, the line would come back to the user alone and
+        // look delivered. The partner is invited back into the session, as when he comes online
+        // again, and the line goes out once he is there; until then the info line says the window
+        // is connecting.
+        FHeldLines.push_back(line);
+        MREdt_Contents->clear();
+        if (!FPartnerInvited) {
+            FPartnerInvited = true;
+            FContext.Main->SendLAU("2", FieldIds({PartnerId}), "2", QByteArray(), SessionCode, QByteArray(),
+                                   QByteArray());
+        }
+        Lbl_Info->setText(QStringLiteral("연결 중입니다."));
+    } else if (SendChatLine(line)) {
+        // What reached no connection stays in the input to be sent again.
+        MREdt_Contents->clear();
+    }
+    if (isVisible() && Pnl_ContentsSend->isEnabled())
+        MREdt_Contents->setFocus();
+    finish();
+}
+
+bool TFrm_Dialog::SendChatLine(const chatlines::TChatLine &Line)
+{
+    const auto packet = chatlines::MakeChatPacket(Line);
     bool delivered = true;
     for (const QByteArray &frame : packet->Frames)
         if (FContext.Main->SendTextToMS(MSAddress, MSPort, frame) <= 0)
             delivered = false;
-    // What reached no connection stays in the input to be sent again.
-    if (delivered)
-        MREdt_Contents->clear();
-    if (isVisible() && Pnl_ContentsSend->isEnabled())
-        MREdt_Contents->setFocus();
-    finish();
+    return delivered;
 }
 
 // --- The view ---

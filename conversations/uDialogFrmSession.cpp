@@ -268,6 +268,9 @@ int TFrm_Dialog::ChangeSession(const TBuddyInfo &Buddy, const QByteArray &Sessio
         MSAddress.clear();
         SessionRequested = false;
         SessionMembers.clear();
+        // The inviter is in the new session; lines held for him go there once he is listed.
+        PartnerLeft = false;
+        FPartnerInvited = false;
     }
     AddRecvBuddy(Buddy);
     RefreshParticipants();
@@ -300,8 +303,10 @@ void TFrm_Dialog::MemberEntered(const TBuddyInfo &Member, bool FromERS)
             fromList = true;
         }
     }
-    if (FindMember(Member.UID()))
+    if (const TBuddyInfo *listed = FindMember(Member.UID())) {
+        MemberBack(*listed);
         return;
+    }
     LogLine(FromERS ? "Dialog - ReceiveERS2 : " : "Dialog - ReceiveSMB2 : ", *this, record);
     SessionMembers.push_back(record);
     RefreshParticipants();
@@ -316,6 +321,27 @@ void TFrm_Dialog::MemberEntered(const TBuddyInfo &Member, bool FromERS)
         }
     } else if (PartnerId.isEmpty()) {
         WriteSystemLine(TreeCaption(record) + QStringLiteral(" 님이 대화에 참여했습니다."), false);
+    }
+}
+
+void TFrm_Dialog::MemberBack(const TBuddyInfo &Member)
+{
+    if (Member.UID() != PartnerId)
+        return;
+    if (PartnerLeft) {
+        PartnerLeft = false;
+        FPartnerInvited = false;
+        Notify(true);
+        WriteSystemLine(TreeCaption(Member) + QStringLiteral(" 님이 대화에 참여했습니다."), true);
+    }
+    if (FHeldLines.empty())
+        return;
+    Lbl_Info->clear();
+    std::vector<chatlines::TChatLine> held;
+    held.swap(FHeldLines);
+    for (chatlines::TChatLine &line : held) {
+        line.SessionCode = SessionCode;
+        SendChatLine(line);
     }
 }
 
@@ -355,13 +381,19 @@ void TFrm_Dialog::ReceiveEXS(const QByteArray &SessionCode, const QByteArray &Us
         return;
     }
     Notify(true);
-    if (ParticipantCount() == 1)
-        return; // a one-to-one window keeps its partner
-    if (TBuddyInfo *member = FindMember(leaver)) {
-        WriteSystemLine(TreeCaption(*member) + QStringLiteral(" 님이 대화방을 나갔습니다."), true);
-        *member = TBuddyInfo(); // the slot stays, empty
-        RefreshParticipants();
+    TBuddyInfo *member = FindMember(leaver);
+    if (!member || (PartnerLeft && leaver == PartnerId))
+        return;
+    WriteSystemLine(TreeCaption(*member) + QStringLiteral(" 님이 대화방을 나갔습니다."), true);
+    if (ParticipantCount() == 1) {
+        // A one-to-one window keeps its partner, to invite him back; until he is back a line
+        // written here would reach nobody but the user.
+        PartnerLeft = true;
+        FPartnerInvited = false;
+        return;
     }
+    *member = TBuddyInfo(); // the slot stays, empty
+    RefreshParticipants();
 }
 
 void TFrm_Dialog::ReceiveCFS(const QByteArray &UserId, const QByteArray &Mode)

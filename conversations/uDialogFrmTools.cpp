@@ -24,8 +24,26 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
+
+// Whether what was appended to fd is on the disk. A file system that cannot sync (EINVAL) has
+// nothing more to give; any other failure (EIO: the disk refused the pages) means the talk may
+// never arrive, though every write was counted whole.
+bool SyncedToDisk(int fd, QString &reason)
+{
+    int result = 0;
+    do
+        result = ::fdatasync(fd);
+    while (result != 0 && errno == EINTR);
+    if (result == 0 || errno == EINVAL)
+        return true;
+    reason = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
 
 QPushButton *BarButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
 {
@@ -298,10 +316,10 @@ bool TFrm_Dialog::AppendTalk(const QString &FileName, int FilterIndex, const QSt
         }
         written += n;
     }
-    if (written == bytes.size())
+    if (written == bytes.size() && SyncedToDisk(file.handle(), reason))
         return true;
-    // The talks saved before stay as they were: the part of this one that got in is taken back,
-    // and a file this save made is not left behind.
+    // The talks saved before stay as they were: the part of this one that got in (or that the
+    // disk would not keep) is taken back, and a file this save made is not left behind.
     if (!existed && file.remove())
         return fail(reason);
     if (!file.resize(oldSize))

@@ -34,12 +34,27 @@ std::vector<TFrm_SendMsg *> &List()
     return list;
 }
 
+// The height of an address row: 20 pixels at the common font size, more where the font is drawn
+// larger, so that a box shows its line whole (its border, its margin and the line's spacing).
+int RowHeightFor(const QFontMetrics &font)
+{
+    return qMax(TFrm_SendMsg::RowHeight, font.lineSpacing() + 6);
+}
+
+// The width of the row captions: 64 pixels, or the widest caption with its padding.
+int CaptionWidthFor(const QFontMetrics &font, const QStringList &captions)
+{
+    int width = 64;
+    for (const QString &caption : captions)
+        width = qMax(width, font.horizontalAdvance(caption) + 12);
+    return width;
+}
+
 QTextEdit *RecipientBox(QWidget *parent, const char *name)
 {
     auto *box = new QTextEdit(parent);
     box->setObjectName(QLatin1String(name));
     box->setReadOnly(true);
-    box->setFixedHeight(TFrm_SendMsg::RowHeight - 2);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setLineWrapMode(QTextEdit::NoWrap);
@@ -63,7 +78,7 @@ QPushButton *ToolButton(QWidget *parent, const char *name, const QString &text, 
     button->setIconSize(QSize(14, 14));
     button->setToolTip(hint);
     button->setFlat(true);
-    button->setFixedHeight(22);
+    button->setFixedHeight(qMax(22, button->fontMetrics().height() + 6));
     button->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 6px; border: 1px solid transparent; }"
                                          "QPushButton:hover { border: 1px solid #9AB0D0; background: #EAF1FB; }"));
     return button;
@@ -77,16 +92,16 @@ QPushButton *Caption(QPushButton *button)
     return button;
 }
 
-// One 20-pixel row: a caption button, the box, and what follows it.
-QWidget *Row(QWidget *parent, const char *name, QPushButton *caption, QWidget *box)
+// One row of the given height: a caption button of the given width, the box, and what follows it.
+QWidget *Row(QWidget *parent, const char *name, QPushButton *caption, QWidget *box, QSize captionSize)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(QLatin1String(name));
-    row->setFixedHeight(TFrm_SendMsg::RowHeight);
+    row->setFixedHeight(captionSize.height() + 2);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 1, 0, 1);
     line->setSpacing(4);
-    caption->setFixedSize(64, TFrm_SendMsg::RowHeight - 2);
+    caption->setFixedSize(captionSize);
     line->addWidget(caption);
     line->addWidget(box, 1);
     return row;
@@ -139,29 +154,36 @@ QWidget *TFrm_SendMsg::BuildRecipientRows()
     for (int tag = 0; tag < adds.size(); ++tag)
         connect(adds[tag], &QPushButton::clicked, this, [this, tag] { OpenPicker(tag); });
 
-    QWidget *recv = Row(rows, "Pnl_Recv", Btn_AddRecv, EditRcvUser);
+    auto *titleCaption = Caption(Button(rows, "Btn_Title", QStringLiteral("제     목")));
+    auto *reservationCaption = Caption(Button(rows, "Lbl_ReservationTitle", QStringLiteral("예약시간")));
+    const QFontMetrics font = Btn_AddRecv->fontMetrics();
+    const int rowHeight = qMax(RowHeightFor(font), RowHeightFor(EditRcvUser->fontMetrics()));
+    for (QTextEdit *box : {EditRcvUser, EditRcvRefUser, EditRcvHRefUser})
+        box->setFixedHeight(rowHeight - 2);
+    const QSize caption(CaptionWidthFor(font, {Btn_AddRecv->text(), Btn_AddRef->text(), Btn_AddHRef->text(),
+                                               titleCaption->text(), reservationCaption->text()}),
+                        rowHeight - 2);
+    QWidget *recv = Row(rows, "Pnl_Recv", Btn_AddRecv, EditRcvUser, caption);
     Lbl_RecvID = new QLabel(recv);
     Lbl_RecvID->setObjectName(QStringLiteral("Lbl_RecvID"));
     Lbl_RecvID->setStyleSheet(QStringLiteral("color: #4A5A78;"));
     MImg_RefView = Button(recv, "MImg_RefView", QStringLiteral("▲"));
-    MImg_RefView->setFixedSize(20, RowHeight - 2);
+    MImg_RefView->setFixedSize(qMax(20, font.horizontalAdvance(MImg_RefView->text()) + 8), rowHeight - 2);
     MImg_RefView->setToolTip(QStringLiteral("참조/숨은참조 입력란 닫기"));
     connect(MImg_RefView, &QPushButton::clicked, this, [this] { SetRefView(!FRefView); });
     recv->layout()->addWidget(Lbl_RecvID);
     recv->layout()->addWidget(MImg_RefView);
-    Pnl_Ref = Row(rows, "Pnl_Ref", Btn_AddRef, EditRcvRefUser);
-    Pnl_HRef = Row(rows, "Pnl_HRef", Btn_AddHRef, EditRcvHRefUser);
+    Pnl_Ref = Row(rows, "Pnl_Ref", Btn_AddRef, EditRcvRefUser, caption);
+    Pnl_HRef = Row(rows, "Pnl_HRef", Btn_AddHRef, EditRcvHRefUser, caption);
 
-    auto *titleCaption = Caption(Button(rows, "Btn_Title", QStringLiteral("제     목")));
     EditTitle = new QLineEdit(rows);
     EditTitle->setObjectName(QStringLiteral("EditTitle"));
     EditTitle->setMaxLength(MaxTitle);
-    EditTitle->setFixedHeight(RowHeight - 2);
+    EditTitle->setFixedHeight(rowHeight - 2);
     EditTitle->setAttribute(Qt::WA_InputMethodEnabled);
-    QWidget *title = Row(rows, "Pnl_Title", titleCaption, EditTitle);
+    QWidget *title = Row(rows, "Pnl_Title", titleCaption, EditTitle, caption);
 
     // The delivery-time row: hidden until a time is set.
-    auto *reservationCaption = Caption(Button(rows, "Lbl_ReservationTitle", QStringLiteral("예약시간")));
     auto *timeBox = new QWidget(rows);
     auto *timeLine = new QHBoxLayout(timeBox);
     timeLine->setContentsMargins(0, 0, 0, 0);
@@ -171,13 +193,14 @@ QWidget *TFrm_SendMsg::BuildRecipientRows()
     Lbl_ReservationTime->setStyleSheet(QStringLiteral("color: #C0392B; font-weight: bold;"));
     MImg_ReservationCancel = Button(timeBox, "MImg_ReservationCancel", QStringLiteral("✕"));
     MImg_ReservationCancel->setToolTip(QStringLiteral("예약발송을 취소합니다."));
-    MImg_ReservationCancel->setFixedSize(16, 16);
+    const int cancel = qMin(qMax(16, font.height()), rowHeight - 2);
+    MImg_ReservationCancel->setFixedSize(cancel, cancel);
     MImg_ReservationCancel->setFlat(true);
     connect(MImg_ReservationCancel, &QPushButton::clicked, this, [this] { SetReservation(false); });
     timeLine->addWidget(Lbl_ReservationTime);
     timeLine->addWidget(MImg_ReservationCancel);
     timeLine->addStretch();
-    Pnl_Reservation = Row(rows, "Pnl_Reservation", reservationCaption, timeBox);
+    Pnl_Reservation = Row(rows, "Pnl_Reservation", reservationCaption, timeBox, caption);
     Pnl_Reservation->hide();
 
     for (QWidget *row : {recv, Pnl_Ref, Pnl_HRef, title, Pnl_Reservation})
@@ -189,7 +212,7 @@ void TFrm_SendMsg::BuildToolBar()
 {
     Pnl_ToolBar = new QWidget(this);
     Pnl_ToolBar->setObjectName(QStringLiteral("Pnl_ToolBar"));
-    Pnl_ToolBar->setFixedHeight(26);
+    Pnl_ToolBar->setFixedHeight(qMax(26, Pnl_ToolBar->fontMetrics().height() + 10));
     auto *bar = new QHBoxLayout(Pnl_ToolBar);
     bar->setContentsMargins(0, 2, 0, 2);
     bar->setSpacing(2);

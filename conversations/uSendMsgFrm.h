@@ -47,7 +47,7 @@ class TFrm_SendMsg : public TListFormBase, public RecipientComposer
 public:
     static constexpr int MaxRecipients = 5000;
     static constexpr int MaxTitle = 200;
-    static constexpr int RowHeight = 20;
+    static constexpr int RowHeight = 20; // an address row at the common font size; larger fonts get more
     static constexpr int PickerWidth = 608;
     // A note that is not confirmed this long after it left gives the window back to the user.
     static constexpr int DeliveryWaitMs = 60000;

@@ -69,6 +69,10 @@ int TModalFormBase::ShowModal()
     if (FModalResult == mrNone)
         FModalResult = mrCancel;
     const int result = FModalResult;
+    // Hidden while still modal: the other windows are let go only when a window known as modal
+    // hides. A modality taken back first would leave them blocked for good (an OK ends the loop
+    // with the dialog still shown; a cancel hides it before).
+    hide();
     setWindowModality(modality);
     // Closing runs the window's close handling, which may release a dialog that has an owner.
     close();

@@ -1,5 +1,6 @@
 #include "notes/MemvoSettings.h"
 #include "core/LogThread.h"
+#include "notes/CommonClassLite.h"
 #include "notes/NoteFiles.h"
 #include "platform/Registry.h"
 
@@ -117,6 +118,91 @@ QString TMemvoSettings::TakeUnsavedAtEnd(const QString &key)
         reg.deleteValue(name);
     });
     return text;
+}
+
+namespace {
+
+const QString KeptFolder = QStringLiteral("\\UnsavedNotes");
+
+QString keptKey(const QString &key, const QString &code)
+{
+    return key + KeptFolder + QLatin1Char('\\') + code;
+}
+
+} // namespace
+
+bool TMemvoSettings::KeepNote(const QString &key, const QString &userId, const TKeptNote &note)
+{
+    if (key.isEmpty() || !TCommonClassLite::IsNoteCode(note.Code) || note.RichText.isEmpty())
+        return false;
+    bool kept = false;
+    onKey(keptKey(key, note.Code), "KeepNote", [&](platform::Registry &reg) {
+        reg.writeString(QStringLiteral("Title"), note.Title);
+        reg.writeString(QStringLiteral("LastModifyDate"), TCommonClassLite::FormatDateTimeLong(note.LastModifyDate));
+        // Last: an entry without its text is no entry.
+        const QByteArray text = EncodeNoteFile(note.RichText, userId);
+        reg.writeBinary(QStringLiteral("RichText"), text);
+        kept = reg.readBinary(QStringLiteral("RichText")) == text;
+    });
+    return kept;
+}
+
+QList<TKeptNote> TMemvoSettings::KeptNotes(const QString &key, const QString &userId)
+{
+    QList<TKeptNote> notes;
+    QStringList codes, unreadable;
+    try {
+        platform::Registry reg;
+        if (key.isEmpty() || !reg.keyExists(key + KeptFolder) || !reg.openKeyReadOnly(key + KeptFolder))
+            return notes;
+        codes = reg.subKeyNames();
+    } catch (const std::exception &e) {
+        logError("KeptNotes", e.what());
+    }
+    for (const QString &code : codes) {
+        TKeptNote note;
+        note.Code = code;
+        try {
+            platform::Registry entry;
+            if (TCommonClassLite::IsNoteCode(code) && entry.openKeyReadOnly(keptKey(key, code)) &&
+                entry.valueType(QStringLiteral("RichText")) == platform::RegValueType::Binary) {
+                note.RichText = DecodeNoteFile(entry.readBinary(QStringLiteral("RichText")), userId);
+                note.Title = entry.readString(QStringLiteral("Title"));
+                note.LastModifyDate = TCommonClassLite::ReadDateTime(entry.readString(QStringLiteral("LastModifyDate")));
+            }
+        } catch (const std::exception &e) {
+            logError("KeptNotes", e.what());
+        }
+        if (note.RichText.isEmpty())
+            unreadable << code;
+        else
+            notes << note;
+    }
+    for (const QString &code : unreadable) {
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TMemvoSettings.KeptNotes > the kept text of note %1 cannot be read; dropped")
+                            .arg(code));
+        DropKeptNote(key, code);
+    }
+    return notes;
+}
+
+void TMemvoSettings::DropKeptNote(const QString &key, const QString &code)
+{
+    if (code.isEmpty())
+        return;
+    onKey(key, "DropKeptNote", [&](platform::Registry &reg) {
+        if (reg.keyExists(keptKey(key, code)))
+            reg.deleteKey(keptKey(key, code));
+    });
+}
+
+void TMemvoSettings::DropKeptNotes(const QString &key)
+{
+    onKey(key, "DropKeptNotes", [&](platform::Registry &reg) {
+        if (reg.keyExists(key + KeptFolder))
+            reg.deleteKey(key + KeptFolder);
+    });
 }
 
 bool TMemvoSettings::IsAutorun(const QString &key)

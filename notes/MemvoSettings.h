@@ -5,9 +5,21 @@
 
 #include "notes/NoteContext.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
 namespace memvo {
+
+// The text of a note that the program's end could not store, kept with the settings until the
+// next start offers it back: the title, when it was typed and the rich text.
+struct TKeptNote
+{
+    QString Code;
+    QString Title;
+    QDateTime LastModifyDate;
+    QByteArray RichText;
+};
 
 struct TMemvoSettings
 {
@@ -24,6 +36,14 @@ struct TMemvoSettings
     // Take hands back what is there and removes it (empty when nothing is).
     static void AddUnsavedAtEnd(const QString &key, const QString &text);
     static QString TakeUnsavedAtEnd(const QString &key);
+    // Unsaved texts, one subkey "UnsavedNotes\<Code>" each. The rich text is enciphered as a note
+    // file is, keyed with the user id, and the settings store is the user's alone as the note
+    // folder is: kept here, a text is no more open than in its note file. Keep is false when the
+    // text could not be written whole; Kept skips (and removes) one that cannot be read back.
+    static bool KeepNote(const QString &key, const QString &userId, const TKeptNote &note);
+    static QList<TKeptNote> KeptNotes(const QString &key, const QString &userId);
+    static void DropKeptNote(const QString &key, const QString &code);
+    static void DropKeptNotes(const QString &key);
     // The messenger starts the plug-in at logon while both "Autorun" and "Name" exist.
     static bool IsAutorun(const QString &key);
     // On: "Autorun" as an empty text and "Name"; off: "Autorun" alone is removed.

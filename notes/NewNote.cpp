@@ -338,6 +338,8 @@ void TFrm_NewNote::OnStart()
     // A text the row kept for its file is written out now.
     if (FPendingSave == TPendingSave::Full)
         SaveNote(false);
+    if (!FOfferedRtf.isEmpty())
+        ApplyOfferedText();
     // Moves and resizes of the window's own making are behind it: the next one is the user's.
     Tm_AutoSave_FormRect->stop();
     FFormRectTag = 2;
@@ -430,6 +432,7 @@ void TFrm_NewNote::RemoveFromStore()
     }
     if (FContext.RefreshManager)
         FContext.RefreshManager();
+    SettleKeptText();
 }
 
 void TFrm_NewNote::closeEvent(QCloseEvent *event)

@@ -70,6 +70,11 @@ public:
     // Why the last save failed.
     QString SaveFailure() const { return FSaveFailure; }
     void SetRichText(const QByteArray &rtf);
+    // The text an earlier end could not store, kept under keptCode: shown in the editor (once the
+    // note is first shown) and saved at once; once it is stored, the kept copy goes.
+    void OfferKeptText(const QString &keptCode, const QString &title, const QByteArray &rtf);
+    // The code the note's offered text was kept under; empty when none is pending.
+    QString KeptCode() const { return FKeptCode; }
     void ChangeTitle(const QString &title);
     void SetAlarm(bool isAlarm, const QDateTime &alarmTime);
     void ApplyNoteInfo(const QFont &font, quint32 fontColor, int colorIndex);
@@ -119,9 +124,11 @@ public:
     static void FlushAllPendingSaves();
     // Logs each note that still owes a save, and where its text is kept (row, file or nowhere).
     static void LogUnsavedNotes();
-    // The message, for the next start, naming the notes whose text could not be saved; empty when
-    // there are none.
-    static QString UnsavedNotesText();
+    // The message, for the next start, naming the notes whose text could not be saved nor kept
+    // for that start; empty when there are none.
+    static QString UnsavedNotesText(const QList<const TFrm_NewNote *> &notes);
+    // The message naming the notes whose kept text was offered back (titles, dates and texts).
+    static QString OfferedNotesText(const QList<TNoteInfo> &notes);
     // Opens the listed notes in order: an open one is brought to the front and the rest still open.
     static void OpenNotes(TMemvoContext &context, const QStringList &codes);
     // One message naming the damaged notes among notes (none: nothing is said).
@@ -152,6 +159,8 @@ private:
     void OnContentsChanged();
     void OnAutoSaveContents();
     void OnAutoSaveFormRect();
+    void ApplyOfferedText();
+    void SettleKeptText();
     // KeptInRow: the file failed, the row keeps the text; KeptInFile: the row failed, the file of a
     // stored note holds the text (it is read back from there); NotSaved: kept nowhere.
     enum class TSaveOutcome { Saved, KeptInRow, KeptInFile, NotSaved };
@@ -235,6 +244,9 @@ private:
     QString FSaveFailure;
     // The failures told since the last save that succeeded, by kind and reason.
     QSet<QString> FToldFailures;
+    // A text kept by an earlier end: the code it was kept under, and the text until it is shown.
+    QString FKeptCode;
+    QByteArray FOfferedRtf;
 };
 
 } // namespace memvo

@@ -238,12 +238,10 @@ void TFrm_NewNote::LogUnsavedNotes()
     }
 }
 
-QString TFrm_NewNote::UnsavedNotesText()
+QString TFrm_NewNote::UnsavedNotesText(const QList<const TFrm_NewNote *> &notes)
 {
     QStringList lines, reasons;
-    for (const TFrm_NewNote *note : NoteWindows()) {
-        if (!note->TextUnsaved())
-            continue;
+    for (const TFrm_NewNote *note : notes) {
         lines << NoteLine(note->NoteInfo());
         if (!reasons.contains(note->SaveFailure()))
             reasons << note->SaveFailure();
@@ -254,6 +252,18 @@ QString TFrm_NewNote::UnsavedNotesText()
                              "내용은 남아 있지 않습니다.\r\n\r\n") +
            lines.join(QStringLiteral("\r\n")) + QString::fromUtf8("\r\n\r\n이유: ") +
            reasons.join(QStringLiteral(", "));
+}
+
+QString TFrm_NewNote::OfferedNotesText(const QList<TNoteInfo> &notes)
+{
+    QStringList lines;
+    for (const TNoteInfo &info : notes)
+        lines << NoteLine(info);
+    if (lines.isEmpty())
+        return {};
+    return QString::fromUtf8("메모장이 지난번 끝날 때 다음 메모를 저장하지 못해 입력한 내용을 따로 보관해 "
+                             "두었습니다. 그 내용으로 메모를 다시 열었으며, 저장할 수 있으면 바로 저장합니다.\r\n\r\n") +
+           lines.join(QStringLiteral("\r\n"));
 }
 
 } // namespace memvo

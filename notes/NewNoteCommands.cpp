@@ -288,9 +288,22 @@ void TFrm_NewNote::SaveTextFile()
     // Written whole or not at all: a full disk must not leave the chosen file cut short.
     const bool existed = QFileInfo::exists(path);
     QString reason;
-    if (platform::writeWholeFile(path, Cp949::fromUnicode(MREdt_Contents->PlainText()), &reason))
+    bool inPlace = false;
+    if (platform::writeWholeFile(path, Cp949::fromUnicode(MREdt_Contents->PlainText()), &reason, &inPlace))
         return;
-    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_NewNote.SaveTextFile > %1: %2").arg(path, reason));
+    TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_NewNote.SaveTextFile > %1: %2%3")
+                                                 .arg(path, reason,
+                                                      inPlace ? QStringLiteral(" (after the new file was in place)")
+                                                              : QString()));
+    // The folder's sync failed after the new file took the old one's place: it is there, but the
+    // disk did not confirm that it will stay.
+    if (inPlace) {
+        ShowInfo(QString::fromUtf8("텍스트 파일을 저장했지만 디스크에 안전하게 기록되었는지 확인하지 못했습니다.\r\n"
+                                   "파일: %1\r\n이유: %2\r\n\r\n새 파일은 저장되어 있지만, 컴퓨터가 갑자기 꺼지면 "
+                                   "남아 있지 않을 수 있습니다.")
+                     .arg(path, reason));
+        return;
+    }
     ShowInfo(QString::fromUtf8("텍스트 파일을 저장하지 못했습니다.\r\n파일: %1\r\n이유: %2").arg(path, reason) +
              (existed ? QString::fromUtf8("\r\n\r\n원래 있던 파일은 바뀌지 않았습니다.") : QString()));
 }

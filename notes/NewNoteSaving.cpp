@@ -1,12 +1,14 @@
 // A note's loading and saving: which of its row and its file holds the newer text, and what a
 // failed save tells, keeps and tries again.
 #include "core/LogThread.h"
+#include "core/RichEdit.h"
 #include "notes/CommonClassLite.h"
 #include "notes/NewNote.h"
 #include "notes/NoteStore.h"
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace memvo {
@@ -52,6 +54,10 @@ void TFrm_NewNote::LoadNote()
 
 void TFrm_NewNote::FlushPendingSaves()
 {
+    // Not shown yet: the text it was made with (handed over, or kept by an earlier end) is in no
+    // editor and no timer. Its first show sets it up, and the saves below then owe it.
+    if (Tm_Start->isActive())
+        OnStart();
     bool saved = false;
     if (Tm_AutoSave_Contents->isActive()) {
         FContentsTag = 4;
@@ -115,8 +121,44 @@ void TFrm_NewNote::SaveNote(bool stateOnly)
         SaveDone(fileWritten ? TSaveOutcome::Saved : TSaveOutcome::KeptInRow, true, fileReason);
 }
 
+void TFrm_NewNote::OfferKeptText(const QString &keptCode, const QString &title, const QByteArray &rtf)
+{
+    FKeptCode = keptCode;
+    FOfferedRtf = TrimRichText(rtf);
+    if (!title.isEmpty()) {
+        FNoteInfo.Title = title;
+        FitTitle();
+    }
+    // Before the first show the editor is still empty; the first show applies it.
+    if (FContentsTag != 0)
+        ApplyOfferedText();
+}
+
+void TFrm_NewNote::ApplyOfferedText()
+{
+    MREdt_Contents->SetRtf(std::exchange(FOfferedRtf, {}));
+    MREdt_Contents->verticalScrollBar()->setValue(0);
+    // Saved now, not after the typing pause: it waited a whole run already.
+    Tm_AutoSave_Contents->stop();
+    FContentsTag = 3;
+    FLastText = MREdt_Contents->PlainText();
+    FNoteInfo.Contents = FLastText;
+    FNoteInfo.RichText = MREdt_Contents->Rtf();
+    FNoteInfo.LastModifyDate = QDateTime::currentDateTime();
+    SaveNote(false);
+}
+
+void TFrm_NewNote::SettleKeptText()
+{
+    if (!FKeptCode.isEmpty() && FContext.KeptTextSettled)
+        FContext.KeptTextSettled(std::exchange(FKeptCode, {}));
+}
+
 void TFrm_NewNote::SaveDone(TSaveOutcome outcome, bool full, const QString &reason)
 {
+    // A text kept in its row or file is read back from there at the next start.
+    if (full && outcome != TSaveOutcome::NotSaved && FOfferedRtf.isEmpty())
+        SettleKeptText();
     if (outcome == TSaveOutcome::Saved) {
         // A state save leaves a failed full save owed; it never gets here as one (see SaveNote).
         FPendingSave = TPendingSave::None;

@@ -52,6 +52,9 @@ struct TMemvoContext
     std::function<void()> ShowOptions;    // "환경 설정..."
     std::function<void(const QString &code)> ShowFontDialog, ShowTitleDialog, ShowAlarmDialog;
     std::function<void(int level)> StoreTransparency; // the level into the settings
+    // A text the last end kept for a note (by the code it was kept under) is stored now, or its
+    // note was deleted: it is not offered again.
+    std::function<void(const QString &keptCode)> KeptTextSettled;
     // Message boxes; empty ones show the program's own.
     std::function<bool(const QString &title, const QString &text)> AskYesNo;
     std::function<void(const QString &title, const QString &text)> ShowInfo;

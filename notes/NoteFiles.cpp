@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cctype>
 
 namespace memvo {
@@ -250,6 +251,32 @@ bool HasDamagedCopy(const QString &path)
         return false;
     // The name is a note code and ".npd": nothing in it is a wildcard.
     return !info.dir().entryList({info.fileName() + QStringLiteral(".damaged*")}, QDir::Files | QDir::Hidden).isEmpty();
+}
+
+QStringList RemoveCutSaves(const QString &noteFolder)
+{
+    // A save writes an unnamed file and links it in beside the note as "<name>.XXXXXX" before
+    // renaming it over the note (or writes under that name where unnamed files are not offered);
+    // a run ended between the two leaves it for good.
+    static const QRegularExpression cutSave(QStringLiteral("^([0-9A-Z]{20})\\.npd\\.[A-Za-z0-9]{6}$"));
+    QStringList removed;
+    if (noteFolder.isEmpty())
+        return removed;
+    const QFileInfoList files = QDir(noteFolder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &file : files) {
+        const QRegularExpressionMatch match = cutSave.match(file.fileName());
+        if (!match.hasMatch() || !TCommonClassLite::IsNoteCode(match.captured(1)) || file.isSymLink())
+            continue;
+        if (QFile::remove(file.filePath()))
+            removed << file.fileName();
+        else
+            logError("TFrm_Orlin_Memvo.OpenStore", QStringLiteral("cannot remove %1").arg(file.filePath()));
+    }
+    if (!removed.isEmpty())
+        TLogThread::Log(QStringLiteral("INFO"), QStringLiteral("TFrm_Orlin_Memvo.OpenStore > removed what cut saves "
+                                                               "left: %1")
+                                                    .arg(removed.join(QStringLiteral(", "))));
+    return removed;
 }
 
 QString ShortIdOf(const QString &userId)

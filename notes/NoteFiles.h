@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace memvo {
@@ -64,6 +65,11 @@ TNoteFileState ReadNoteFileState(const QString &path, const QString &key, QByteA
 QString KeepDamagedNoteFile(const QString &path);
 // Whether a damaged copy of the note file at path was put aside.
 bool HasDamagedCopy(const QString &path);
+
+// Removes from the note folder the temporary files of note saves an earlier run was cut off in
+// ("<Code>.npd.XXXXXX", the whole-file writer's names); never a note file or anything else. The
+// names removed.
+QStringList RemoveCutSaves(const QString &noteFolder);
 
 // The part of the id after its first "." (the whole id without one).
 QString ShortIdOf(const QString &userId);

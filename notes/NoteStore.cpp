@@ -7,6 +7,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QVariant>
+#include <cerrno>
+#include <cstring>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace memvo {
 
@@ -131,6 +136,30 @@ QHash<QString, QVariant> noteValues(const QString &uid, const QString &code, con
     return v;
 }
 
+// The region SQLite maps first; a shorter file was cut under the mapping.
+constexpr qint64 IndexRegion = 32768;
+
+// Why the shared index of the database at path cannot take writes; empty when it can. Only
+// looked at, never opened: closing a descriptor of it would drop SQLite's locks on it.
+QString sharedIndexProblem(const QString &path)
+{
+    const QByteArray index = QFile::encodeName(path + QStringLiteral("-shm"));
+    struct stat info = {};
+    // None yet (not mapped before the first read), or gone: nothing mapped can fault.
+    if (::stat(index.constData(), &info) != 0)
+        return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (::access(index.constData(), W_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (info.st_size < IndexRegion)
+        return QStringLiteral("cut to %1 bytes").arg(qint64(info.st_size));
+    return {};
+}
+
+bool sharedIndexWritable(const QString &path)
+{
+    return sharedIndexProblem(path).isEmpty();
+}
+
 } // namespace
 
 void TDm_History::Log(const char *operation, const QString &message)
@@ -139,7 +168,24 @@ void TDm_History::Log(const char *operation, const QString &message)
                     QStringLiteral("TDm_History.%1 > %2").arg(QLatin1String(operation), message));
 }
 
+bool TDm_History::IndexUsable(const QString &databasePath)
+{
+    return sharedIndexWritable(databasePath);
+}
+
+TDm_History::~TDm_History()
+{
+    CloseDatabase();
+}
+
 bool TDm_History::OpenDatabase(const QString &path)
+{
+    FReopenPath.clear();
+    // A shared index that cannot be written already is never mapped for writing.
+    return Open(path, QFileInfo::exists(path + QStringLiteral("-shm")) && !sharedIndexWritable(path));
+}
+
+bool TDm_History::Open(const QString &path, bool withoutSharedIndex)
 {
     CloseDatabase();
     try {
@@ -148,17 +194,25 @@ bool TDm_History::OpenDatabase(const QString &path)
         FDatabase.open(path);
         if (!existed)
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Set before the first access, the index lives in this process's memory; see the header.
+        if (withoutSharedIndex)
+            FDatabase.exec("PRAGMA locking_mode=EXCLUSIVE");
         // The manager's list is read on a connection of its own while notes save: with a
         // write-ahead log neither waits for the other.
         FDatabase.exec("PRAGMA journal_mode=WAL");
+        FSharedIndex = !withoutSharedIndex;
         FStore.Db = &FDatabase;
+        FOpenError.clear();
         if (!Prepare(FStore))
             return true; // the table is made again at the next operation
         if (FStore.Legacy)
             ConvertLegacyTexts();
         return true;
     } catch (const std::exception &e) {
-        Log("OpenDatabase", QString::fromUtf8(e.what()));
+        // Tried again at each operation while the store runs without its index: logged once.
+        const QString error = QString::fromUtf8(e.what());
+        if (std::exchange(FOpenError, error) != error)
+            Log("OpenDatabase", error);
         CloseDatabase();
         return false;
     }
@@ -166,8 +220,37 @@ bool TDm_History::OpenDatabase(const QString &path)
 
 void TDm_History::CloseDatabase()
 {
+    // The checkpoint of the close writes into the shared index first.
+    if (FDatabase.isOpen() && FSharedIndex && !sharedIndexWritable(FDatabase.path()))
+        sqlite3_db_config(FDatabase.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     FDatabase.close();
     FStore = TOpenStore();
+    FSharedIndex = false;
+    FReopenPath.clear();
+}
+
+bool TDm_History::KeepIndexSafe()
+{
+    if (!FDatabase.isOpen()) {
+        // Closed for its index and not open again yet (another connection held the store then).
+        const QString path = FReopenPath;
+        if (path.isEmpty())
+            return false;
+        if (Open(path, true))
+            return true;
+        FReopenPath = path;
+        return false;
+    }
+    if (!FSharedIndex || sharedIndexWritable(FDatabase.path()))
+        return true;
+    const QString path = FDatabase.path();
+    Log("OpenDatabase", QStringLiteral("the shared index of %1 cannot be written (%2); the store goes on without it")
+                            .arg(path, sharedIndexProblem(path)));
+    CloseDatabase();
+    if (Open(path, true))
+        return true;
+    FReopenPath = path;
+    return false;
 }
 
 bool TDm_History::TableExists(const QString &name)
@@ -187,7 +270,7 @@ bool TDm_History::TableExists(const QString &name)
 
 bool TDm_History::EnsureTable()
 {
-    return FDatabase.isOpen() && Prepare(FStore);
+    return KeepIndexSafe() && Prepare(FStore);
 }
 
 // Makes the table when missing and learns its columns and text form; false on error.
@@ -284,7 +367,7 @@ void TDm_History::ConvertLegacyTexts()
 int TDm_History::SaveNote(const QString &uid, const QString &code, bool stateOnly, const TNoteInfo &info,
                           QString *error)
 {
-    QString reason = QStringLiteral("the notes database is not open");
+    QString reason = FOpenError.isEmpty() ? QStringLiteral("the notes database is not open") : FOpenError;
     try {
         if (EnsureTable()) {
             const bool exists = prepareNamed(FDatabase, SelectExists, keyValues(uid, code)).step();

@@ -1,6 +1,7 @@
 // The main window's creation, the note manager and the tray icon.
 #include "notes/OrlinMemvo.h"
 #include "core/LogThread.h"
+#include "core/Rtf.h"
 #include "notes/CommonClassLite.h"
 #include "notes/NewNote.h"
 #include "notes/NoteDialogs.h"
@@ -20,6 +21,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
@@ -266,6 +269,9 @@ void TFrm_Orlin_Memvo::WireContext()
     FContext.StoreTransparency = [this](int level) {
         TMemvoSettings::WriteTransparency(SettingsKey(), level);
     };
+    FContext.KeptTextSettled = [this](const QString &keptCode) {
+        TMemvoSettings::DropKeptNote(SettingsKey(), keptCode);
+    };
 }
 
 void TFrm_Orlin_Memvo::OpenStore()
@@ -276,6 +282,7 @@ void TFrm_Orlin_Memvo::OpenStore()
     if (!FContext.Paths)
         return;
     FContext.Paths->ForceFolders();
+    RemoveCutSaves(FContext.Paths->UserFolder);
     if (!FStore.OpenDatabase(FContext.Paths->Database))
         return;
     FContext.Store = &FStore;
@@ -317,8 +324,21 @@ void TFrm_Orlin_Memvo::RefreshList()
         FListAgain = true;
         return;
     }
+    // A store that runs without its shared index keeps every other connection out: its own reads
+    // the list.
+    if (FStore.EnsureTable() && !FStore.SharesIndex()) {
+        ListLoaded(FStore.LoadList(FUserId));
+        return;
+    }
     FListLoading = true;
     FListReader->start([this, path = FContext.Paths->Database, uid = FUserId] {
+        // The index stopped taking writes meanwhile: the store's own connection reads the list,
+        // once it has stepped aside from the index.
+        if (!TDm_History::IndexUsable(path)) {
+            QMetaObject::invokeMethod(
+                this, [this] { ListLoaded(FStore.LoadList(FUserId)); }, Qt::QueuedConnection);
+            return;
+        }
         QList<TNoteListItem> items = TDm_History::ReadList(path, uid);
         QMetaObject::invokeMethod(
             this, [this, items = std::move(items)]() mutable { ListLoaded(std::move(items)); }, Qt::QueuedConnection);
@@ -337,8 +357,39 @@ void TFrm_Orlin_Memvo::ListLoaded(QList<TNoteListItem> items)
             codes << item.Code;
         TFrm_NewNote::OpenNotes(FContext, codes);
     }
+    if (std::exchange(FOfferKept, false))
+        OfferKeptNotes();
     if (std::exchange(FListAgain, false))
         RefreshList();
+}
+
+void TFrm_Orlin_Memvo::OfferKeptNotes()
+{
+    QList<TNoteInfo> offered;
+    for (const TKeptNote &kept : TMemvoSettings::KeptNotes(SettingsKey(), FUserId)) {
+        TFrm_NewNote *note = TFrm_NewNote::FindNote(kept.Code);
+        if (!note) {
+            TNoteInfo row;
+            const bool stored = FContext.Store && FStore.LoadNote(FUserId, kept.Code, row);
+            note = new TFrm_NewNote(FContext, FContext.TransparencyLevel, !stored, kept.Code);
+        }
+        // A note whose file went bad meanwhile stays as it is: the text opens as a new note.
+        if (note->IsDamaged())
+            note = new TFrm_NewNote(FContext, FContext.TransparencyLevel, true);
+        note->OfferKeptText(kept.Code, kept.Title, kept.RichText);
+        note->ShowNote();
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        Rtf::Read(cursor, kept.RichText, Rtf::Mode::Document);
+        TNoteInfo line;
+        line.Title = note->NoteInfo().Title;
+        line.LastModifyDate = kept.LastModifyDate;
+        line.Contents = document.toPlainText();
+        offered << line;
+    }
+    const QString text = TFrm_NewNote::OfferedNotesText(offered);
+    if (!text.isEmpty())
+        TellWithoutWait(text);
 }
 
 void TFrm_Orlin_Memvo::ShowManager()
@@ -412,6 +463,7 @@ void TFrm_Orlin_Memvo::WipeAllNotes()
     TFrm_NewNote::DeleteAllNoteWindows();
     FRefreshSuspended = false;
     FStore.DeleteAllNotes(FUserId);
+    TMemvoSettings::DropKeptNotes(SettingsKey());
     if (FContext.Paths)
         TCommonClassLite::DeleteFolderContents(FContext.Paths->UserFolder, false);
     RefreshList();

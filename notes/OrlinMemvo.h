@@ -143,6 +143,8 @@ private:
     void ShowAlarmDialog(const QString &code);
     void BringToFront();
     void ListLoaded(QList<TNoteListItem> items);
+    // Opens the notes whose text the last end kept, with that text, and says so.
+    void OfferKeptNotes();
 
     TMemvoEnvironment FEnv;
     TMemvoContext FContext;
@@ -164,6 +166,7 @@ private:
     bool FTrayWasAvailable = false;
     std::unique_ptr<QThreadPool> FListReader;
     bool FListLoading = false, FListAgain = false;
+    bool FOfferKept = false; // at the first list loaded
     int FListLoads = 0;
 
     std::unique_ptr<platform::ProgramWindow> FCommandWindow;

@@ -1,5 +1,6 @@
 // The program's commands, the messenger watch, the alarm clock and the ways the program ends.
 #include "core/LogThread.h"
+#include "core/RichEdit.h"
 #include "core/Rtf.h"
 #include "notes/CommonClassLite.h"
 #include "notes/MemvoSettings.h"
@@ -171,6 +172,7 @@ void TFrm_Orlin_Memvo::Tm_StartTimer()
     const QString unsaved = TMemvoSettings::TakeUnsavedAtEnd(SettingsKey());
     if (!unsaved.isEmpty())
         TellWithoutWait(unsaved);
+    FOfferKept = true;
     RefreshList();
     Tm_AlarmCheck->start();
 }
@@ -193,9 +195,26 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
     TFrm_NewNote::FlushAllPendingSaves();
     // The end never waits for the person: signals, the plug-in's /stop and /lock and the
     // messenger's end ask for it with nobody there to answer a box. What even the last try could
-    // not save is logged, and a text kept nowhere is told at the next start.
+    // not save is logged; a text kept nowhere is kept with the settings and offered back at the
+    // next start, and one that cannot even be kept there is named then.
     TFrm_NewNote::LogUnsavedNotes();
-    const QString unsaved = TFrm_NewNote::UnsavedNotesText();
+    QList<const TFrm_NewNote *> lost;
+    const QString key = SettingsKey();
+    for (const TFrm_NewNote *note : TFrm_NewNote::NoteWindows()) {
+        if (!note->TextUnsaved())
+            continue;
+        const TKeptNote kept{note->Code(), note->NoteInfo().Title, note->NoteInfo().LastModifyDate,
+                             note->Editor()->Rtf()};
+        if (!TMemvoSettings::KeepNote(key, FUserId, kept)) {
+            lost << note;
+            continue;
+        }
+        logEvent(QStringLiteral("EndProgram: the unsaved text of note %1 is kept for the next start").arg(note->Code()));
+        // Offered under another code (its own note had gone bad): kept once, under its own.
+        if (!note->KeptCode().isEmpty() && note->KeptCode() != note->Code())
+            TMemvoSettings::DropKeptNote(key, note->KeptCode());
+    }
+    const QString unsaved = TFrm_NewNote::UnsavedNotesText(lost);
     if (!unsaved.isEmpty())
         TMemvoSettings::AddUnsavedAtEnd(SettingsKey(), unsaved);
     if (FTrayIcon)

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -13,12 +14,36 @@ namespace platform {
 
 namespace {
 
+// The system's error number of the connection's last file failure. SQLite's own copy is errno
+// read after its clean-up ran, often 0 by then; the file that failed keeps the number it saw: the
+// database, or its journal (the write-ahead log, where a store in WAL mode writes).
+int systemErrorOf(sqlite3 *db)
+{
+    if (const int error = sqlite3_system_errno(db))
+        return error;
+    int error = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK && error != 0)
+        return error;
+    sqlite3_file *journal = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) != SQLITE_OK || !journal ||
+        !journal->pMethods || !journal->pMethods->xFileControl)
+        return 0;
+    error = 0;
+    return journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK ? error : 0;
+}
+
 QString messageOf(sqlite3 *db, int rc)
 {
     // sqlite3_errmsg describes the last failure on the connection; without one fall back to the code's text.
-    if (db)
-        return QString::fromUtf8(sqlite3_errmsg(db));
-    return QString::fromUtf8(sqlite3_errstr(rc));
+    if (!db)
+        return QString::fromUtf8(sqlite3_errstr(rc));
+    // Where the file system failed, SQLite's words ("disk I/O error") hide the system's reason
+    // ("File too large", "Operation not permitted"), which is the one a person can act on.
+    const int primary = sqlite3_extended_errcode(db) & 0xff;
+    const int systemError = systemErrorOf(db);
+    if ((primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN) && systemError != 0)
+        return QString::fromLocal8Bit(std::strerror(systemError));
+    return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
 } // namespace

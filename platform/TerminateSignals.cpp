@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -14,19 +15,36 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_requested = 0;
+// When the first request came (CLOCK_MONOTONIC, ns). Written and read only by the handler, which
+// runs with the other terminate signals blocked, so it never interrupts itself.
+volatile long long g_firstRequestNs = 0;
 std::function<void()> g_action; // main thread only
+
+long long monotonicNs()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now); // async-signal-safe
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
 
 void onSignal(int signal)
 {
     const int saved = errno;
-    // A second request means the first one's end is stuck (or too slow for the person): the
-    // process ends now. Only async-signal-safe calls here: a fixed line to stderr, then _exit.
     if (g_requested) {
+        // A desktop's log-out sends TERM and HUP together, a closing terminal HUP after INT: those
+        // belong to the first request, whose end runs. Only a request that comes once the end has
+        // had its time means the end is stuck: the process ends now. Only async-signal-safe calls
+        // here: a fixed line to stderr, then _exit.
+        if (monotonicNs() - g_firstRequestNs < kEndGraceMs * 1000000LL) {
+            errno = saved;
+            return;
+        }
         static const char line[] = "second terminate request: ending at once\n";
         [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, line, sizeof line - 1);
         ::_exit(128 + signal);
     }
     g_requested = 1;
+    g_firstRequestNs = monotonicNs();
     const char byte = 1;
     // A full pipe already holds a request that is still to be read.
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
@@ -61,6 +79,8 @@ void installTerminateSignals()
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);

@@ -78,6 +78,7 @@ bool WholeFileWriter::open()
 {
     FError.clear();
     FDone = false;
+    FInPlace = false;
     errno = 0;
     if (FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return true;
@@ -147,6 +148,7 @@ bool WholeFileWriter::commit()
         fail(osReason(FFile));
         return false;
     }
+    FInPlace = true;
     // The rename itself reaches the disk only with its folder.
     if (!syncFolderOf(FFile.fileName())) {
         fail(errnoReason());
@@ -172,12 +174,14 @@ void WholeFileWriter::fail(const QString &reason)
         FFile.cancelWriting();
 }
 
-bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error, bool *inPlace)
 {
     WholeFileWriter writer(path);
     const bool ok = writer.open() && writer.write(bytes) && writer.commit();
     if (!ok && error)
         *error = writer.errorString();
+    if (inPlace)
+        *inPlace = writer.inPlace();
     return ok;
 }
 

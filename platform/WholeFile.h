@@ -36,6 +36,9 @@ public:
     // synced after the rename; when that fails the new file is in place but may not outlast a
     // crash, and commit() returns false with the reason as well, so the caller saves again.
     bool commit();
+    // Whether the new file took the old one's place, also when commit() failed after that (the
+    // folder's sync): the caller then says that the new file is there but may not be kept.
+    bool inPlace() const { return FInPlace; }
     // Gives the write up: the old file stays as it was.
     void cancel();
     bool failed() const { return !FError.isEmpty(); }
@@ -48,11 +51,12 @@ private:
     QSaveFile FFile;
     QString FError;
     bool FDone = false;
+    bool FInPlace = false;
 };
 
 // Writes bytes as the whole new content of path; false (with the reason in *error) leaves the
 // old file as it was, but for a failed sync of the folder (see commit()).
-bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr, bool *inPlace = nullptr);
 
 // The same for a picture, encoded in memory first in format ("BMP", "JPG", ...).
 bool writeWholeImage(const QString &path, const QImage &image, const char *format, QString *error = nullptr,

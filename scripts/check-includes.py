@@ -5,12 +5,17 @@ The checking build compiles with precompiled headers and the test sources a few 
 unit; both hand a file headers it never included, so a test that forgot an include still builds
 there and stops a contributor's plain `cmake` build (no precompiled headers with gcc, one file a
 unit). This takes the checking build's own compile commands, splits each unit into its files and
-has the compiler parse each file alone (no code is generated). The only header set precompiled
-here is the test framework's, which every test includes itself; the Qt and standard headers are
-parsed as each file includes them.
+has the compiler parse each file alone with the flags and include paths of its target, and with
+nothing else: no precompiled or forced header, so a file has only what it includes itself.
+
+A file whose check passed is not parsed again while its compile command and the content of every
+file the compiler read for it (the source and each header, as its dependency list named them) are
+unchanged: the record of passing checks is kept in the build folder (check-includes.cache). A file
+that fails is never recorded, and a build folder without the record checks every file.
 
 Usage: check-includes.py <build folder> [jobs]
 """
+import hashlib
 import json
 import os
 import re
@@ -18,18 +23,23 @@ import shlex
 import subprocess
 import sys
 import tempfile
-from concurrent.futures import ThreadPoolExecutor
+import time
+from concurrent.futures import ThreadPoolExecutor, as_completed
+
+CACHE_NAME = "check-includes.cache"
+CACHE_FORMAT = 1
 
 
-def plain_arguments(arguments):
-    """The command without its output, its input, the precompiled header and the sanitizers."""
+def plain_arguments(arguments, source):
+    """The command without its output, its input, dependency output, forced and precompiled
+    headers and the sanitizers (a plain build has none of them), parsing only."""
     kept = []
     skip = 0
     for index, argument in enumerate(arguments):
         if skip:
             skip -= 1
             continue
-        if argument in ("-o", "-c", "-MF", "-MT", "-MQ"):
+        if argument in ("-o", "-c", "-MF", "-MT", "-MQ", "-include", "-include-pch"):
             skip = 1
             continue
         if argument == "-Xclang" and index + 1 < len(arguments):
@@ -40,10 +50,11 @@ def plain_arguments(arguments):
             if following == "-fno-pch-timestamp":
                 skip = 1
                 continue
-        if argument in ("-Winvalid-pch", "-MD", "-MMD") or argument.startswith(("-fsanitize", "-fno-sanitize")):
+        if argument.startswith(("-include", "-fsanitize", "-fno-sanitize")) or argument in (
+                "-Winvalid-pch", "-MD", "-MMD", "-fsyntax-only", source):
             continue
         kept.append(argument)
-    return kept[:1] + ["-fsyntax-only", "-w"] + kept[1:]
+    return kept[:1] + ["-fsyntax-only"] + kept[1:]
 
 
 def unit_members(unit):
@@ -51,11 +62,8 @@ def unit_members(unit):
         return re.findall(r'^#include "([^"]+)"', text.read(), re.MULTILINE)
 
 
-def main():
-    build = os.path.abspath(sys.argv[1])
-    jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count()
-    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as text:
-        commands = json.load(text)
+def test_sources(build, commands):
+    """Each test source with the directory and plain arguments it is checked with."""
     checks = {}
     for entry in commands:
         source = entry["file"]
@@ -66,41 +74,129 @@ def main():
             continue  # generated (moc, resources) or not a test
         else:
             files = [source]
+        plain = tuple(plain_arguments(arguments, source))
         for file in files:
-            checks.setdefault(file, (entry["directory"], tuple(plain_arguments(arguments))))
+            checks.setdefault(file, (entry["directory"], plain))
+    return checks
 
+
+def dependencies(text, directory):
+    """The files a make-style dependency list names (after the target), as absolute paths."""
+    body = text.replace("\\\n", " ").split(":", 1)[1] if ":" in text else ""
+    names = re.findall(r"(?:\\.|[^\s\\])+", body)
+    paths = [re.sub(r"\\(.)", r"\1", name).replace("$$", "$") for name in names]
+    return sorted({os.path.normpath(os.path.join(directory, path)) for path in paths})
+
+
+class Digests:
+    """The content digest of each file, read once a run (None for a file that is gone)."""
+
+    def __init__(self):
+        self.known = {}
+
+    def of(self, path):
+        if path not in self.known:
+            try:
+                with open(path, "rb") as data:
+                    self.known[path] = hashlib.sha256(data.read()).hexdigest()
+            except OSError:
+                self.known[path] = None
+        return self.known[path]
+
+
+def command_key(file, directory, arguments):
+    text = json.dumps([file, directory, list(arguments)])
+    return hashlib.sha256(text.encode("utf-8")).hexdigest()
+
+
+def load_cache(path):
+    try:
+        with open(path, encoding="utf-8") as text:
+            cache = json.load(text)
+        if cache.get("format") == CACHE_FORMAT:
+            return cache["passed"]
+    except (OSError, ValueError, KeyError, AttributeError):
+        pass
+    return {}
+
+
+def save_cache(path, passed):
+    handle, scratch = tempfile.mkstemp(prefix=CACHE_NAME + ".", dir=os.path.dirname(path))
+    with os.fdopen(handle, "w", encoding="utf-8") as text:
+        json.dump({"format": CACHE_FORMAT, "passed": passed}, text)
+    os.replace(scratch, path)
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    build = os.path.abspath(sys.argv[1])
+    jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count()
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as text:
+        checks = test_sources(build, json.load(text))
+    cache_path = os.path.join(build, CACHE_NAME)
+    cached = load_cache(cache_path)
+    digests = Digests()
     scratch = tempfile.mkdtemp(prefix="check-includes.")
-    framework = os.path.join(scratch, "framework.h")
-    with open(framework, "w", encoding="utf-8") as text:
-        text.write("#include <gtest/gtest.h>\n#include <gmock/gmock.h>\n")
-    # One precompiled framework header for each set of flags (a header is used only with its own).
-    flag_sets = sorted({value for value in checks.values()})
-    headers = {}
 
-    def precompile(index):
-        directory, arguments = flag_sets[index]
-        output = os.path.join(scratch, f"framework{index}.pch")
-        command = [a for a in arguments if a != "-fsyntax-only"] + ["-x", "c++-header", framework, "-o", output]
-        run = subprocess.run(command, cwd=directory, capture_output=True, text=True)
-        return flag_sets[index], output if run.returncode == 0 else None
+    def unchanged(key):
+        record = cached.get(key)
+        return record is not None and all(digests.of(path) == digest for path, digest in record.items())
 
-    def check(item):
-        file, (directory, arguments) = item
-        pch = headers.get((directory, arguments))
-        command = list(arguments) + (["-include-pch", pch] if pch else []) + [file]
+    def check(numbered):
+        number, (file, (directory, arguments)) = numbered
+        key = command_key(file, directory, arguments)
+        if unchanged(key):
+            return file, key, None, "", cached[key]
+        depfile = os.path.join(scratch, f"{number}.d")
+        command = list(arguments) + ["-MD", "-MF", depfile, file]
+        started = time.time()
         run = subprocess.run(command, cwd=directory, capture_output=True, text=True)
-        return file, run.returncode, run.stderr
+        record = None
+        if run.returncode == 0:
+            try:
+                with open(depfile, encoding="utf-8") as text:
+                    paths = dependencies(text.read(), directory)
+                # A file changed while it was parsed is not recorded: what passed may be older
+                # than what a digest taken now would say.
+                if all(os.stat(path).st_mtime < started - 1 for path in paths):
+                    record = {path: digests.of(path) for path in paths}
+            except OSError:
+                record = None  # no dependency list: nothing to skip by next time
+        return file, key, run.returncode, run.stderr, record
 
     failed = []
-    with ThreadPoolExecutor(max_workers=jobs) as pool:
-        headers = dict(pool.map(precompile, range(len(flag_sets))))
-        for file, code, errors in pool.map(check, sorted(checks.items())):
-            if code != 0:
+    skipped = 0
+    # A record is only ever a reason to skip once every digest in it still holds, so an earlier
+    # record of a file not reached (an interrupted run) may stay; a failing file's goes.
+    keys = {command_key(file, directory, arguments) for file, (directory, arguments) in checks.items()}
+    passed = {key: record for key, record in cached.items() if key in keys}
+    pool = ThreadPoolExecutor(max_workers=jobs)
+    try:
+        futures = [pool.submit(check, item) for item in enumerate(sorted(checks.items()))]
+        for future in as_completed(futures):
+            file, key, code, errors, record = future.result()
+            if code is None:
+                skipped += 1
+            elif code != 0:
                 failed.append(file)
+                passed.pop(key, None)
                 print(f"check-includes: {file} does not compile on its own:", file=sys.stderr)
                 print("\n".join(errors.splitlines()[:20]), file=sys.stderr)
-    subprocess.run(["rm", "-rf", scratch])
-    print(f"check-includes: {len(checks) - len(failed)} of {len(checks)} test sources compile on their own")
+                continue
+            if record:
+                passed[key] = record
+            else:
+                passed.pop(key, None)
+    finally:
+        # An interrupted run starts nothing more and keeps what passed so far.
+        pool.shutdown(wait=True, cancel_futures=True)
+        subprocess.run(["rm", "-rf", scratch])
+        # Only the files of this build are kept: a removed source or an old command leaves the record.
+        save_cache(cache_path, passed)
+    print(f"check-includes: {len(checks) - len(failed)} of {len(checks)} test sources compile on their own"
+          f" ({skipped} unchanged since they last passed)")
     return 1 if failed else 0
 
 

@@ -10,6 +10,8 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <iterator>
+#include <utility>
 
 namespace testserver {
 
@@ -90,11 +92,22 @@ void MessageServer::Drop(Client *client)
 {
     if (!clients_.removeOne(client))
         return;
-    for (ChatSession &chat : chats_)
-        chat.Members.removeAll(client);
+    // A member whose connection ends without EXS (his program ended, his network went) has left
+    // all the same: the others hear it as they hear an EXS, or they would go on writing to him.
+    QList<std::pair<Client *, QByteArray>> told;
+    for (auto chat = chats_.begin(); chat != chats_.end();) {
+        if (chat->Members.removeAll(client) > 0 && client->User)
+            for (Client *member : std::as_const(chat->Members))
+                told.append({member, "EXS 10 " + E(chat.key()) + ' ' + E(client->User->Uid.toUtf8()) + " -\r\n"});
+        chat = chat->Members.isEmpty() ? chats_.erase(chat) : std::next(chat);
+    }
     client->Socket->disconnect(this);
     client->Socket->deleteLater();
     delete client;
+    // Sent once the state is whole: a write may end another connection at once.
+    for (const auto &[member, line] : std::as_const(told))
+        if (clients_.contains(member))
+            Send(member, line);
 }
 
 void MessageServer::Send(Client *client, const QByteArray &lines)

@@ -1,9 +1,10 @@
 #pragma once
 // The message server, on one address: greets, checks the identification text, logs users in
 // with CON against the user directory, and then serves chat sessions (every line echoed to all
-// members, the sender included), notes (stored on MKR and the MES frames, delivered on RDR or
-// through the stored-note list SML / SMV, acknowledged by the recipient's MSA) and stored-file
-// sessions with their memo and file-list pages.
+// members, the sender included; a member whose connection ends is announced as leaving), notes
+// (stored on MKR and the MES frames, delivered on RDR or through the stored-note list SML / SMV,
+// acknowledged by the recipient's MSA) and stored-file sessions with their memo and file-list
+// pages.
 //
 // Implementation by concern: MessageServer.cpp (connections, frames, login, chat sessions),
 // MessageServerNotes.cpp (notes and stored-file sessions).

@@ -84,14 +84,16 @@ QByteArray ClassXml(const UserDirectory &directory)
 
 QByteArray MemberXml(const UserDirectory &directory)
 {
-    static const QStringList attributes = {
-        QStringLiteral("REAL_ID"),        QStringLiteral("NAME"),           QStringLiteral("NAME_EN"),
-        QStringLiteral("KIND"),           QStringLiteral("ORDER"),          QStringLiteral("MYSTATUS"),
-        QStringLiteral("CLASS_NAME"),     QStringLiteral("TOP_CLASS_CODE"), QStringLiteral("TOP_CLASS_NAME"),
-        QStringLiteral("POS_NAME"),       QStringLiteral("GRADE_NAME"),     QStringLiteral("EMAIL"),
-        QStringLiteral("PHONE"),          QStringLiteral("MOBILE"),         QStringLiteral("SEX"),
-        QStringLiteral("MSG_LEVEL_1VS1"), QStringLiteral("MSG_LEVEL_1VSN"), QStringLiteral("DLG_LEVEL_1VS1"),
-        QStringLiteral("DLG_LEVEL_1VSN")};
+    static const QStringList attributes = {QStringLiteral("REAL_ID"),        QStringLiteral("NAME"),
+                                           QStringLiteral("NAME_EN"),        QStringLiteral("KIND"),
+                                           QStringLiteral("ORDER"),          QStringLiteral("MYSTATUS"),
+                                           QStringLiteral("CLASS_NAME"),     QStringLiteral("CLASS_FULLNAME"),
+                                           QStringLiteral("TOP_CLASS_CODE"), QStringLiteral("TOP_CLASS_NAME"),
+                                           QStringLiteral("POS_NAME"),       QStringLiteral("GRADE_NAME"),
+                                           QStringLiteral("EMAIL"),          QStringLiteral("PHONE"),
+                                           QStringLiteral("MOBILE"),         QStringLiteral("SEX"),
+                                           QStringLiteral("MSG_LEVEL_1VS1"), QStringLiteral("MSG_LEVEL_1VSN"),
+                                           QStringLiteral("DLG_LEVEL_1VS1"), QStringLiteral("DLG_LEVEL_1VSN")};
     QByteArray xml;
     QXmlStreamWriter writer(&xml);
     writer.writeStartDocument();

@@ -108,6 +108,8 @@ void UserDirectory::GenerateOrganisation(int count)
         member.insert(QStringLiteral("KIND"), QStringLiteral("1"));
         member.insert(QStringLiteral("CLASS_CODE"), deptCode);
         member.insert(QStringLiteral("CLASS_NAME"), QStringLiteral("부서 %1").arg(dept + 1));
+        // The units hang right below the organisation: a unit's full name is its name.
+        member.insert(QStringLiteral("CLASS_FULLNAME"), member.value(QStringLiteral("CLASS_NAME")));
         member.insert(QStringLiteral("TOP_CLASS_CODE"), organisation_.Code);
         member.insert(QStringLiteral("TOP_CLASS_NAME"), organisation_.Name);
         member.insert(QStringLiteral("EMAIL"), QStringLiteral("m%1@orlin.test").arg(number));

@@ -130,10 +130,10 @@ qint64 FileRecvController::BytesToCome(const QList<TFileTransferInfo> &entries, 
     for (const TFileTransferInfo &e : TargetPaths(entries, folder)) {
         if (e.Type == "D" || e.Path.isEmpty() || e.Size <= 0)
             continue;
+        // What a resume continues (a part left by an earlier receive) is there already.
         qint64 size = e.Size;
-        const QFileInfo local(e.Path);
-        if (resume && local.isFile() && local.size() <= e.Size)
-            size -= local.size();
+        if (resume)
+            size -= TFileRecvTransferThread::ResumePoint(e.Path, e.Size).Offset;
         // Summed without overflow: a total beyond any drive is refused by the drive check.
         if (qAddOverflow(total, size, &total))
             return std::numeric_limits<qint64>::max();

@@ -1,6 +1,7 @@
 // The receiving side: asks for each entry, resumes what is already there, writes the blocks and
 // checks each file against the sender's CRC. A record about another entry than the one asked
-// for, or a size above the listed one, fails the transfer: nothing is written for it.
+// for, or a size above the listed one, fails the transfer: nothing is written for it. A file is
+// written under its part name and renamed to its own once whole and checked.
 #include "core/CommonClass.h"
 #include "transfer/DmFileEncrypt.h"
 #include "transfer/FileTransferThread.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QUuid>
+#include <filesystem>
 
 TFileRecvTransferThread::TFileRecvTransferThread(QObject *owner, const QList<TFileTransferInfo> &files, bool isRelay,
                                                  bool isClient, std::unique_ptr<TPeerStream> connection)
@@ -140,16 +142,17 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
     }
     if (letter == "F") {
         FAskedOffset = 0;
+        FResumePath.clear();
         const bool mayResume = FResume && FEncryptType == 0;
-        const QFileInfo local(entry.Path);
-        if (mayResume && local.isFile()) {
-            if (local.size() == entry.Size) {
+        if (mayResume) {
+            const TResumePoint point = ResumePoint(entry.Path, entry.Size);
+            if (point.Complete) {
                 MarkArrived(index);
                 RequestNext(index);
                 return;
             }
-            if (local.size() < entry.Size)
-                FAskedOffset = local.size();
+            FAskedOffset = point.Offset;
+            FResumePath = point.Path;
         }
         entry.Reserved1 = 0;
         entry.TransferSize = entry.Size;
@@ -184,6 +187,67 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
     }
 }
 
+TFileRecvTransferThread::TResumePoint TFileRecvTransferThread::ResumePoint(const QString &path, qint64 size)
+{
+    const QFileInfo whole(path);
+    if (whole.isFile() && whole.size() == size)
+        return {path, size, true};
+    const QFileInfo part(PartPath(path));
+    if (part.isFile() && part.size() < size)
+        return {part.filePath(), part.size(), false};
+    if (whole.isFile() && whole.size() < size)
+        return {path, whole.size(), false};
+    // A longer file, or a part as long as the file that never passed its check, is written again.
+    return {};
+}
+
+QString TFileRecvTransferThread::FreeTarget(const QString &path)
+{
+    // Another receive may be writing the part of a name that is still free.
+    QString name = TCommonClass::GetUniqueFileName(path);
+    if (!QFileInfo::exists(PartPath(name)))
+        return name;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash + 1)
+        dot = path.size();
+    for (int n = 1;; ++n) {
+        name = path.left(dot) + QStringLiteral("(%1)").arg(n) + path.mid(dot);
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink() && !QFileInfo::exists(PartPath(name)))
+            return name;
+    }
+}
+
+bool TFileRecvTransferThread::CommitPart(const QString &part)
+{
+    // Without resume and with rename on conflict a file the person has meanwhile under that name
+    // stays: the next free name is taken. Otherwise the window's rules replace it, as a whole.
+    const bool replace = FResume || !FRenameOnConflict;
+    if (!replace && (QFileInfo::exists(FSrcPath) || QFileInfo(FSrcPath).isSymLink())) {
+        const QString listed = FFileList.at(FCurrentIndex).Path;
+        FSrcPath = FreeTarget(FSrcPath);
+        Post(WM_FILETRANSFER_FILEPATH, 0, QStringList{listed, FSrcPath});
+    }
+    QString reason;
+    if (replace) {
+        // In one step: the file under that name is never missing in between.
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(FSrcPath).toStdString(),
+                                error);
+        if (error)
+            reason = QString::fromLocal8Bit(error.message());
+    } else {
+        QFile file(part);
+        if (!file.rename(FSrcPath))
+            reason = file.errorString();
+    }
+    if (reason.isEmpty())
+        return true;
+    PostLog(QStringLiteral("ERROR"), QStringLiteral("Cannot rename - %1 - %2 - %3").arg(part, FSrcPath, reason));
+    WriteFailed(reason);
+    return false;
+}
+
 bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
 {
     FWriter.Drain(); // nothing may still be writing to a file this replaces
@@ -191,9 +255,12 @@ bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
     FSrcPath = entry.Path;
     const bool keepExisting = FResume && createEmptyOnly && QFileInfo(FSrcPath).isFile();
     if (!FResume && FRenameOnConflict)
-        FSrcPath = TCommonClass::GetUniqueFileName(FSrcPath);
+        FSrcPath = FreeTarget(FSrcPath);
     Post(WM_FILETRANSFER_FILEPATH, 0, QStringList{entry.Path, FSrcPath});
-    FDestPath = FSrcPath;
+    // An empty file is whole at once; a file that comes goes to its part until it is checked,
+    // but for a shorter file under the name itself, which a resume goes on writing in place.
+    const bool resume = FResume && FEncryptType == 0 && FAskedOffset > 0;
+    FDestPath = createEmptyOnly || (resume && FResumePath == FSrcPath) ? FSrcPath : PartPath(FSrcPath);
     QDir().mkpath(QFileInfo(FDestPath).absolutePath());
     if (createEmptyOnly) {
         if (keepExisting)
@@ -216,7 +283,6 @@ bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
     auto file = std::make_unique<QFile>(FDestPath);
     FCrc = TCrc32();
     FPosition = 0;
-    const bool resume = FResume && FEncryptType == 0 && FAskedOffset > 0;
     if (resume) {
         if (!file->open(QIODevice::ReadWrite) || !file->resize(FAskedOffset) || !file->seek(FAskedOffset)) {
             PostLog(QStringLiteral("ERROR"),
@@ -306,16 +372,21 @@ void TFileRecvTransferThread::FinishFile(qint32 index)
     }
     FStream.reset();
     if (FEncryptType == 0) {
-        MarkArrived(index);
-        CheckCrc(index, FDestPath, true);
+        // A file that failed its check stays a part; one continued in place keeps its name.
+        if (CheckCrc(index, FDestPath, true)) {
+            if (FDestPath != FSrcPath && !CommitPart(FDestPath))
+                return;
+            MarkArrived(index);
+        }
         RequestNext(index);
         return;
     }
     DoFileState(fsDecrypting);
     bool failed = true;
     QString result = QStringLiteral("No encryption module");
+    const QString part = PartPath(FSrcPath);
     if (const TDmFileEncrypt *module = Encrypt())
-        module->DecryptFile(FEncryptType, FPassword, FDestPath, FSrcPath, failed, result,
+        module->DecryptFile(FEncryptType, FPassword, FDestPath, part, failed, result,
                             [this] { return StopRequested(); });
     QFile::remove(FDestPath);
     if (failed && StopRequested()) {
@@ -332,8 +403,13 @@ void TFileRecvTransferThread::FinishFile(qint32 index)
         return;
     }
     DoFileState(fsDecrypted);
-    MarkArrived(index);
-    CheckCrc(index, FSrcPath, false);
+    if (CheckCrc(index, part, false)) {
+        if (!CommitPart(part))
+            return;
+        MarkArrived(index);
+    } else if (StopRequested()) {
+        QFile::remove(part); // deciphered but never checked: it is received again whole
+    }
     if (StopRequested())
         return;
     DoFileState(fsNone);
@@ -360,7 +436,7 @@ void TFileRecvTransferThread::run()
     FWriter.Drain();
     FStream->close();
     FStream.reset();
-    const TCutFile cut{FSrcPath, QFileInfo(FSrcPath).size(), FFileList.at(FCurrentIndex).Size};
+    const TCutFile cut{FDestPath, QFileInfo(FDestPath).size(), FFileList.at(FCurrentIndex).Size};
     QMutexLocker locker(&FArrivedLock);
     FCutFile = cut;
 }
@@ -427,6 +503,7 @@ void TFileRecvTransferThread::RequestNext(qint32 index)
     FInFile = false;
     FBlockSize = 0;
     FAskedOffset = 0;
+    FResumePath.clear();
     FResumeOffset = 0;
     if (index + 1 != FFileList.size()) {
         FCurrentIndex = index == FCurrentIndex ? index + 1 : index;

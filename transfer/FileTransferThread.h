@@ -268,8 +268,23 @@ public:
     // without waiting for the file under way.
     QList<TFileTransferInfo> ArrivedFiles() const;
 
-    // A file this transfer was writing when it stopped: it stays under its name, so that a
-    // resumed transfer continues it.
+    // A file arrives under its name with this suffix and takes its own name only once it is
+    // whole and its CRC matched: what a stopped or failed receive leaves never passes for the file.
+    static constexpr QLatin1StringView PartSuffix{".part"};
+    static QString PartPath(const QString &path) { return path + PartSuffix; }
+    // Where a resumed receive of a file listed at path with size bytes goes on: the part an
+    // earlier receive left, else a shorter file under the name itself (earlier versions wrote
+    // there); a file of exactly that size under the name is complete.
+    struct TResumePoint
+    {
+        QString Path; // empty: nothing to continue, the file comes whole
+        qint64 Offset = 0;
+        bool Complete = false;
+    };
+    static TResumePoint ResumePoint(const QString &path, qint64 size);
+
+    // A file this transfer was writing when it stopped: it stays as it is (the part, see
+    // PartSuffix), so that a resumed transfer continues it.
     struct TCutFile
     {
         QString Path;       // empty: no file was left cut short
@@ -299,6 +314,10 @@ private:
     void WriteBlock(const TPeerRecord &record);
     void FinishFile(qint32 index);
     bool OpenTarget(qint32 index, bool createEmptyOnly);
+    // The first name for a new file at path whose part is free too (rename on conflict).
+    static QString FreeTarget(const QString &path);
+    // The checked part takes the file's name; false (the transfer failed) when it cannot.
+    bool CommitPart(const QString &part);
     bool CheckCrc(qint32 index, const QString &path, bool useRunning);
     void RequestNext(qint32 index);
     // Nothing is written for the entry; the transfer goes on with the next one.
@@ -316,6 +335,7 @@ private:
     std::unique_ptr<QFile> FStream;
     qint64 FPosition = 0;
     qint64 FAskedOffset = 0;
+    QString FResumePath; // the file the asked offset continues
     TCrc32 FCrc;
     TPrefixCrc FPrefixCrc; // of the part a resumed file already had
     TBlockWriter FWriter;

@@ -361,8 +361,11 @@ QString TFrm_RecvFile::FailureText() const
                    : FDisconnected ? QStringLiteral("연결이 끊어졌습니다.")
                                    : QStringLiteral("[실패] 파일 수신이 중단되었습니다.");
     const TFileRecvTransferThread::TCutFile cut = thread ? thread->CutFile() : TFileRecvTransferThread::TCutFile();
+    // This window's transfer is over and its buttons are off: the rest comes with a new send,
+    // received in the window that opens for it with 이어받기 ticked.
     if (!cut.Path.isEmpty())
-        text += QStringLiteral("\n받다 만 파일: %1 (%2 / %3) - 이어받기로 나머지를 받을 수 있습니다.")
+        text += QStringLiteral("\n받다 만 파일: %1 (%2 / %3)\n보낸 사람이 다시 보내면 새 받기 창에서 이어받기를 "
+                               "선택해 나머지를 받을 수 있습니다.")
                     .arg(QFileInfo(cut.Path).fileName(), TCommonClass::SizeToText(cut.Present),
                          TCommonClass::SizeToText(cut.Size));
     return text;

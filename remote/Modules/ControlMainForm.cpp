@@ -409,7 +409,13 @@ bool TControlMainForm::event(QEvent *event)
     if (event->type() == platform::WindowMessageEvent::type()) {
         const auto *message = static_cast<platform::WindowMessageEvent *>(event);
         if (message->Msg == WM_REMOTE_LOGOUT) {
-            btnLogoutClick();
+            // Before the host's desktop opened nothing of the program is on screen: a logout then
+            // ends it (the request was refused or withdrawn, and the messenger says so), where it
+            // would otherwise wait unseen for a host that will not come.
+            if (FStarting)
+                EndStartQuietly(ExitLoggedOut, QStringLiteral("Start ended by a request to log out"));
+            else
+                btnLogoutClick();
             return true;
         }
         if (message->Msg == platform::WM_CLOSE) {

@@ -114,6 +114,7 @@ public:
         ExitGatewayLost = 7,  // logged in, the gateway failed before the host was found
         ExitHostNotFound = 8, // logged in, the host did not log in within the wait
         ExitWaitEnded = 9,    // the person ended the wait for the host
+        ExitLoggedOut = 10,   // asked to log out (message 2028) before the host was found
     };
     struct StartFailure
     {
@@ -272,6 +273,8 @@ private:
     void HideHostWait();
     void HostWaitTimedOut();
     void EndHostWait();
+    // Ends the start without a box (whoever ended it knows why), with code; why goes to the log.
+    void EndStartQuietly(int code, const QString &why);
     TfmWaitHost *FWaitWindow = nullptr;
     bool FHostWaitStarted = false;
     bool FStarting = false, FStartTrying = false;

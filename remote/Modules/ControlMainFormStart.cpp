@@ -251,17 +251,21 @@ void TControlMainForm::HostWaitTimedOut()
 
 void TControlMainForm::EndHostWait()
 {
+    EndStartQuietly(ExitWaitEnded, QStringLiteral("Start ended by the user while waiting for the host"));
+}
+
+void TControlMainForm::EndStartQuietly(int code, const QString &why)
+{
     if (!FStarting || FExitCode != 0)
         return;
-    FExitCode = ExitWaitEnded;
+    FExitCode = code;
     FStarting = false;
     Tm_StartWatch.stop();
     Tm_HostWait.stop();
     Timer_RTStart.stop();
     HideHostWait();
-    ViewerStart::WriteTransportLog(
-        QStringLiteral("Start ended by the user while waiting for the host (exit code %1).").arg(ExitWaitEnded));
-    // Out of the button's click: the login ends and the program with it, without a box.
+    ViewerStart::WriteTransportLog(QStringLiteral("%1 (exit code %2).").arg(why).arg(code));
+    // Out of the event that ended it: the login ends and the program with it, without a box.
     QTimer::singleShot(0, this, [this] { close(); });
 }
 

@@ -13,11 +13,15 @@
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
+#include "fakes/MenuItems.h"
 #include "fakes/RecordingPlugInHost.h"
 
+#include <QAction>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QTest>
+#include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -269,6 +273,73 @@ TEST_F(BuddyCommands, PopupsPrepareForTheirNode)
     popups.Pmu_Buddy_PopGroupPopup();
     EXPECT_EQ(Marked(), QStringList{"lee/G2"});
     EXPECT_EQ(popups.PopupFor(M::NodeOnline), nullptr);
+}
+
+// No command a person chooses does nothing: the menu bar's service menu and each popup of the
+// buddy tree, prepared for its node, show their text-message and mail commands disabled.
+TEST_F(BuddyCommands, EveryCommandShownActsOrIsDisabled)
+{
+    // A distributed group with one member beside the user's own groups.
+    auto dist = std::make_unique<TGroupInfo>();
+    dist->SetGroupID("D1");
+    dist->SetName("ND1");
+    dist->SetKind(2);
+    ASSERT_GE(UserInfo->GroupList().AddGroup(dist, false), 0);
+    auto member = std::make_unique<TBuddyInfo>();
+    member->SetUID("kang");
+    member->SetName("Nkang");
+    member->SetKind(2);
+    member->SetGroupID("D1");
+    member->SetStatusCode("ONL");
+    ASSERT_GE(UserInfo->BuddyList().AddBuddy(member, false), 0);
+    model->AddGroupNode(*UserInfo->GroupList().FindGroup("D1", 2), false);
+    model->AddBuddyNode(*UserInfo->BuddyList().FindBuddy("kang", "D1", KindSet({2})), true);
+    TBuddyPopups popups(*window, *model, view);
+    const QModelIndex kang = model->IndexesOfPerson("kang").value(0);
+    ASSERT_TRUE(kang.isValid());
+    auto *sms = window->findChild<QAction *>(QStringLiteral("MI_Service_SMS"));
+    ASSERT_NE(sms, nullptr);
+
+    const struct
+    {
+        const char *menu;
+        QMenu *popup;
+        std::function<void()> prepare;
+        std::initializer_list<const char *> unoffered;
+    } cases[] = {
+        {"service menu", qobject_cast<QMenu *>(sms->parent()), [] {}, {"MI_Service_SMS"}},
+        {"buddy group", popups.Pmu_Buddy_PopGroup(),
+         [&] {
+             Select({GroupNode("G2")});
+             popups.Pmu_Buddy_PopGroupPopup();
+         },
+         {"Mui_GroupBuddySMS", "Mui_GroupBuddyWriteEmail", "Mui_GroupSMS"}},
+        {"sub-group", popups.Pmu_Buddy_PopGroup(),
+         [&] {
+             Select({GroupNode("Sub")});
+             popups.Pmu_Buddy_PopGroupPopup();
+         },
+         {"Mui_GroupBuddySMS", "Mui_GroupBuddyWriteEmail", "Mui_GroupSMS"}},
+        {"buddy", popups.Pmu_Buddy_PopBuddy(),
+         [&] {
+             Select({Node("lee", "G1")});
+             popups.Pmu_Buddy_PopBuddyPopup();
+         },
+         {"Mui_BuddySMS", "Mui_BuddyWriteEmail"}},
+        {"distributed group", popups.Pmu_Buddy_PopDistGroup(), [] {}, {"Mui_DistGroupSMS"}},
+        {"distributed member", popups.Pmu_Buddy_PopDistBuddy(),
+         [&] {
+             Select({kang});
+             popups.Pmu_Buddy_PopDistBuddyPopup();
+         },
+         {"Mui_DistBuddySMS"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.menu);
+        ASSERT_NE(c.popup, nullptr);
+        c.prepare();
+        EXPECT_TRUE(MenuItems::NoneDead(*c.popup, c.unoffered));
+    }
 }
 
 TEST_F(BuddyCommands, TheTreeDrawsCountsMarksAndPlainNames)

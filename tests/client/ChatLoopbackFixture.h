@@ -27,6 +27,11 @@ protected:
         ASSERT_TRUE(messageServer->Listen()) << messageServer->Error().toStdString();
         service->SetWaitingNotes(
             [this](const QString &uid, const QByteArray &kind) { return messageServer->WaitingNotes(uid, kind); });
+        CreateProgram();
+    }
+    // The program's window with its own conversation windows; their questions are answered yes.
+    void CreateProgram()
+    {
         Create();
         window->recordOpeners = false;
         Windows().Context().Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) {

@@ -2,7 +2,8 @@
 // address of their own: lee in the window, kim on a bare session link. lee's chat makes its
 // session on the message server and invites kim; lee's lines come back once each; closing the
 // window leaves the session. A note goes whole (also above one frame's 4096 bytes), is
-// confirmed and noticed; reading a received note sends the read confirmation byte for byte.
+// confirmed and noticed; reading a received note sends the read confirmation byte for byte; the
+// log-out leaves the chats first.
 #include "BareClient.h"
 #include "ChatLoopbackFixture.h"
 #include "conversations/Conversations.h"
@@ -18,6 +19,7 @@
 #include "testserver/MessageServer.h"
 #include "testserver/SessionCommandService.h"
 
+#include <QAction>
 #include <QPointer>
 #include <QShowEvent>
 #include <QtTest/qtestspontaneevent.h>
@@ -120,6 +122,29 @@ TEST_F(ConversationsOnLoopback, AChatMakesItsSessionInvitesAndShowsEachLineOnceT
     ASSERT_TRUE(ServerHeard("EXS " + session));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+// The log-out (its menu item) leaves every chat, hidden ones too, while the connection still
+// carries the EXS; the connection closes afterwards.
+TEST_F(ConversationsOnLoopback, LoggingOutLeavesEveryChatBeforeItsConnectionCloses)
+{
+    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Kim().StatusCode()); }, 5000));
+    QPointer<QWidget> opened = window->OpenDialogWindow({Kim()}).Window;
+    auto *chat = qobject_cast<TFrm_Dialog *>(opened.data());
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !chat->SessionCode.isEmpty(); }, 5000));
+    const QByteArray session = chat->SessionCode;
+    chat->ReceiveSMB(session, Kim());
+    chat->close(); // kim is listed: only hidden
+    ASSERT_TRUE(ServerHeard("CFS " + session));
+    ASSERT_FALSE(opened.isNull());
+
+    QAction *logout = window->findChild<QAction *>(QStringLiteral("MI_File_Logout"));
+    ASSERT_NE(logout, nullptr);
+    logout->trigger();
+    EXPECT_TRUE(ServerHeard("EXS " + session)) << messageServer->ReceivedLines().join('|').constData();
+    EXPECT_TRUE(spinUntil([&] { return opened.isNull(); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return messageServer->LoggedIn().isEmpty(); }, 5000));
 }
 
 // The window system shows a window once more after we do (mapping, restoring): that is no new

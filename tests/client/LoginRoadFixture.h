@@ -64,6 +64,11 @@ protected:
         options.IdentificationText = Identification;
         service = std::make_unique<testserver::LoginService>(directory, options);
         Listening(service->Listen(), service->Error());
+        UseServiceAtAddress();
+    }
+    // The window made next reaches the test service at address, with a history of its own.
+    void UseServiceAtAddress()
+    {
         adjustEnvironment = [this](TMainWindowEnvironment &env) {
             env.WebServer = address;
             env.NetworkAvailable = [] {

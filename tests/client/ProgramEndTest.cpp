@@ -1,7 +1,7 @@
-// The messenger program as the desktop ends it: the session's TERM, Ctrl-C's INT and the
-// terminal's HUP end it at once through its shutdown, with its login form shown; and a session bus
-// that takes the connection and never answers, in whatever form of address, holds neither the
-// login form nor the end.
+// The messenger program as the desktop ends it: the session's TERM, Ctrl-C's INT, the
+// terminal's HUP and a log-out's TERM and HUP together end it at once through its shutdown, with its login form shown;
+// and a session bus that takes the connection and never answers, in whatever form of address, holds neither the login
+// form nor the end.
 #include "MessengerAnswers.h"
 #include "fakes/ProgramProcess.h"
 #include "fakes/SessionBusForms.h"
@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
     Signals, ProgramEnd,
     ::testing::Values(EndCase{"TermWithASilentBus", SIGTERM, Bus::Silent},
                       EndCase{"TermWithASilentBusBehindADeadOne", SIGTERM, Bus::SilentBehindADeadOne},
-                      EndCase{"Interrupt", SIGINT, Bus::None}, EndCase{"HangUp", SIGHUP, Bus::None}),
+                      EndCase{"Interrupt", SIGINT, Bus::None}, EndCase{"HangUp", SIGHUP, Bus::None},
+                      EndCase{"LogOutTermAndHup", kLogOut, Bus::None}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // On a display of its own the program asks the bus as on a desktop (its tray icon, the

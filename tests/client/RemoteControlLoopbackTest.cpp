@@ -4,14 +4,19 @@
 // program under their names); kim is a session link. Asking from the buddy menu
 // sends kim the request and starts the viewer, which opens the desktop that kim's side offers
 // under the session's code; a request of kim's that lee accepts in the messenger's own question
-// offers lee's desktop to the viewer of kim's side.
+// offers lee's desktop to the viewer of kim's side, and lee's messenger still takes her clicks. A
+// request kim refuses ends the viewer waiting for her at once, and a request to kim signed off
+// starts none; lee is told why, once.
 #include "BareClient.h"
 #include "LoginRoadFixture.h"
 #include "client/BuddyPopups.h"
 #include "client/BuddyTreeModel.h"
+#include "client/MainCenterPages.h"
+#include "client/RemoteControlPrograms.h"
 #include "contacts/PlugInHostServices.h"
 #include "conversations/uDialogFrm.h"
 #include "core/BuddyInfoList.h"
+#include "core/MButtonImage.h"
 #include "core/SiteSettings.h"
 #include "core/uType.h"
 #include "fakes/LoopbackAddress.h"
@@ -28,6 +33,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <csignal>
 #include <functional>
@@ -136,15 +142,15 @@ protected:
                 code = m.captured(1).toLatin1();
         return code;
     }
-    // kim's node in lee's buddy tree, selected, once it shows her online.
-    QModelIndex SelectKim()
+    // kim's node in lee's buddy tree, selected, once it shows her online (or signed off).
+    QModelIndex SelectKim(bool online = true)
     {
         ShowBuddyTab(*window);
         const TBuddyTreeModel *model = window->BuddyModel();
         QModelIndex node;
         spinUntil([&] {
             for (const QModelIndex &index : model->IndexesOfPerson(DemoId(QStringLiteral("kim")).toUtf8()))
-                if (IsOnlineStatus(model->BuddyAt(index)->StatusCode()))
+                if (IsOnlineStatus(model->BuddyAt(index)->StatusCode()) == online)
                     node = index;
             return node.isValid();
         });
@@ -153,6 +159,22 @@ protected:
                 ->selectionModel()
                 ->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
         return node;
+    }
+    // The viewer lee's messenger started, once its window is up.
+    static qint64 ViewerPid()
+    {
+        return platform::FindWindow(QStringLiteral("TControlMainForm")).Pid;
+    }
+    // The process is gone (a detached child's end is seen in /proc).
+    static bool Ended(qint64 pid) { return !QFileInfo::exists(QStringLiteral("/proc/%1/exe").arg(pid)); }
+    // A click as the window system delivers it to the control's window: a window a modal one
+    // blocks does not get it.
+    static void Click(QWidget *control)
+    {
+        ASSERT_NE(control, nullptr);
+        QWidget *top = control->window();
+        ASSERT_NE(top->windowHandle(), nullptr);
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, control->mapTo(top, control->rect().center()));
     }
     static void Trigger(QMenu *menu, const char *item)
     {
@@ -201,13 +223,14 @@ TEST_F(RemoteControlOnLoopback, AskingFromTheBuddyMenuAsksThePeerAndTheViewerOpe
 TEST_F(RemoteControlOnLoopback, ARequestLeeAcceptsOffersHerDesktopToTheViewerOfTheAskingSide)
 {
     // lee answers the messenger's question as she would, with its OK button.
-    QString question;
+    QString question, caption;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == QStringLiteral("Frm_Confirm") && w->isVisible()) {
                 question = w->findChild<QLabel *>(QStringLiteral("Lbl_Confirm"))->text();
-                QTest::mouseClick(w->findChild<QWidget *>(QStringLiteral("MImg_OK")), Qt::LeftButton);
+                caption = w->windowTitle();
+                Click(w->findChild<QWidget *>(QStringLiteral("MImg_OK")));
             }
     });
     answer.start(50);
@@ -217,6 +240,7 @@ TEST_F(RemoteControlOnLoopback, ARequestLeeAcceptsOffersHerDesktopToTheViewerOfT
     kim->Relay(DemoIds("lee"), DemoIds("LAU 0 kim 김하늘 ONL  lee  112 " + fullCode + " 원격제어 127.0.0.1\r\n"));
     ASSERT_TRUE(spinUntil([&] { return !question.isEmpty(); }, 10000)) << ReadLog("ERROR").toStdString();
     EXPECT_EQ(question, QStringLiteral("원격 요청을 수락하시겠습니까?"));
+    EXPECT_EQ(caption, QStringLiteral("원격제어"));
 
     // Accepted: lee's desktop is offered at the gateway under the session's code.
     ASSERT_TRUE(spinUntil([&] { return portal->Calls().contains(QStringLiteral("Host")); }, 30000))
@@ -227,6 +251,50 @@ TEST_F(RemoteControlOnLoopback, ARequestLeeAcceptsOffersHerDesktopToTheViewerOfT
     StartSupportProgram(viewer, AppInfo.RemoteViewerDir + QStringLiteral("runRemoteViewer"), fullCode.mid(4, 16));
     EXPECT_TRUE(spinUntil([&] { return portal->Calls().contains(QStringLiteral("Control")); }, 30000))
         << portal->Calls().join(u' ').toStdString();
+
+    // The question is gone and lee's own messenger takes her clicks: its tabs switch.
+    answer.stop();
+    QStackedWidget *center = window->CenterPages()->PC_Main_Center();
+    for (const int tab : {TMainCenterPages::UserTab, TMainCenterPages::TeamTab}) {
+        const int before = center->currentIndex();
+        Click(window->CenterPages()->TabButtonByTag(tab));
+        EXPECT_TRUE(spinUntil([&] { return center->currentIndex() != before; }, 5000))
+            << "tab " << tab << " did not switch";
+    }
+}
+
+TEST_F(RemoteControlOnLoopback, ARefusedRequestEndsItsViewerAndIsToldOnce)
+{
+    ASSERT_TRUE(SelectKim().isValid());
+    Trigger(window->BuddyPopups()->Pmu_Buddy_PopBuddy(), "Mui_BuddyRemoteControl");
+    ASSERT_TRUE(spinUntil([&] { return !RequestKimHeard().isEmpty(); }, 10000)) << ReadLog("ERROR").toStdString();
+    const QByteArray fullCode = RequestKimHeard();
+    qint64 viewer = 0;
+    ASSERT_TRUE(spinUntil([&] { return (viewer = ViewerPid()) > 0; }, 30000)) << "the viewer did not start";
+
+    // kim answers the question with 취소, as her messenger answers it.
+    kim->Relay(DemoIds("lee"), DemoIds("LAU 21 kim 김하늘 ONL  lee  112 " + fullCode + " 원격제어 127.0.0.1\r\n"));
+    const QString refused = QStringLiteral("상대방이 원격 요청을 거절하셨습니다.");
+    ASSERT_TRUE(spinUntil([&] { return notices.contains(refused); }, 10000)) << notices.join(u'\n').toStdString();
+    // The viewer logs out and ends without a word of its own, long before its wait for the host
+    // would end in a box.
+    EXPECT_TRUE(spinUntil([&] { return Ended(viewer); }, 15000)) << "the viewer kept waiting";
+    EXPECT_TRUE(platform::FindWindow(QStringLiteral("TControlMainForm")).isNull());
+    EXPECT_EQ(notices, QStringList{refused});
+}
+
+TEST_F(RemoteControlOnLoopback, AColleagueSignedOffIsNotAskedAndLeeIsToldWhy)
+{
+    kim.reset();
+    ASSERT_TRUE(SelectKim(false).isValid()) << "kim did not show signed off";
+    Trigger(window->BuddyPopups()->Pmu_Buddy_PopBuddy(), "Mui_BuddyRemoteControl");
+    const QString offline = QStringLiteral("선택된 사용자는 온라인 상태가 아닙니다.");
+    ASSERT_TRUE(spinUntil([&] { return !notices.isEmpty(); }, 10000)) << ReadLog("ERROR").toStdString();
+    EXPECT_EQ(notices, QStringList{offline});
+    // No viewer waits for a host that cannot come.
+    EXPECT_EQ(window->RemoteControl().StartedViewers(), 0);
+    spinUntil([] { return false; }, 1000);
+    EXPECT_TRUE(platform::FindWindow(QStringLiteral("TControlMainForm")).isNull());
 }
 
 } // namespace

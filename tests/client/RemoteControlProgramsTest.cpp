@@ -1,6 +1,7 @@
 // The remote-support program's start after its set-up programs, the setting it reads at start,
 // the process lookup by file name and the server number of a user's organisation.
 #include "client/RemoteControlPrograms.h"
+#include "platform/Programs.h"
 #include "platform/Registry.h"
 
 #include <QTemporaryDir>
@@ -38,9 +39,11 @@ protected:
         env.ProcessTable = [this] {
             return processes;
         };
-        env.StartProgram = [this](const QString &program, const QStringList &arguments, const QString &folder) {
+        // Recorded, not started: no process to keep.
+        env.StartProgram = [this](const QString &program, const QStringList &arguments,
+                                  const QString &folder) -> std::unique_ptr<platform::StartedProcess> {
             starts.push_back({program, arguments, folder});
-            return true;
+            return nullptr;
         };
         env.TerminateProgram = [this](const QString &path, int timeoutMs) {
             ends << path + QStringLiteral(" ") + QString::number(timeoutMs);

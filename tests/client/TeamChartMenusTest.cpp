@@ -7,6 +7,7 @@
 #include "client/TeamChart.h"
 #include "core/Cp949.h"
 #include "core/UserInfo.h"
+#include "fakes/MenuItems.h"
 #include "testserver/OrganisationFiles.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 namespace {
 
@@ -173,6 +175,35 @@ TEST_F(TeamChartMenus, APopupOnAUnitMarksEverythingBelowAndAnActionClearsTheMark
     chart->ToggleMark(MemberNode("a2"));
     EXPECT_TRUE(Model()->GroupAt(UnitNode("A1"))->TreeMark()) << "both children marked: the unit is marked";
     EXPECT_TRUE(Model()->GroupAt(UnitNode("A"))->TreeMark2());
+}
+
+// The unit and member popups as they open: their text-message, mail and telephone commands and
+// the unit's "창분리", which have nothing to do here, are shown disabled; the rest act.
+TEST_F(TeamChartMenus, EveryCommandShownActsOrIsDisabled)
+{
+    Load(Unit("ORG1", "", "0") + Unit("A", "ORG1", "1"), Member("a", "A", "1"));
+    const struct
+    {
+        const char *menu;
+        QModelIndex node;
+        std::initializer_list<const char *> unoffered;
+    } cases[] = {
+        {"unit",
+         UnitNode("A"),
+         {"Mui_TeamBuddySms_onGroup", "Mui_TeamBuddyWriteEmail_onGroup", "Mui_TeamGroupSMS", "Mui_TeamGroupSMS_Self",
+          "Mui_TeamSeparation"}},
+        {"member",
+         MemberNode("a"),
+         {"Mui_TeamBuddySMS", "Mui_TeamBuddyWriteEmail", "Mui_TeamBuddyIptCallSend", "Mui_TeamBuddyIptCallGet",
+          "Mui_TeamBuddyIptCallReserved"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.menu);
+        ASSERT_TRUE(c.node.isValid());
+        QMenu *popup = chart->PopupAt(c.node, QPoint(), false);
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(MenuItems::NoneDead(*popup, c.unoffered));
+    }
 }
 
 // The chart is drawn and marked by the buddy tree's delegate: a click on a unit's box marks

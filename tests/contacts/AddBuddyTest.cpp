@@ -6,6 +6,7 @@
 #include "contacts/uAddBuddy.h"
 #include "core/NodeDragObject.h"
 #include "fakes/LoopbackAddress.h"
+#include "fakes/MenuItems.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,6 +98,7 @@ TEST_F(AddBuddyTest, MenuFollowsPresenceAndDoubleClickRunsTheChosenService)
     search->PrepareMenu();
     EXPECT_FALSE(search->Pum_User->findChild<QAction *>(QStringLiteral("MI_Dialog"))->isEnabled());
     EXPECT_FALSE(search->Pum_User->findChild<QAction *>(QStringLiteral("MI_SendSMS"))->isVisible());
+    EXPECT_TRUE(MenuItems::NoneDead(*search->Pum_User, {"MI_SendSMS", "MI_SendEmail"}));
     EXPECT_TRUE(search->Pum_User->findChild<QAction *>(QStringLiteral("MI_SendMsg"))->isEnabled());
     user->DefaultService5 = 2; // chat, but the user is offline: a note
     search->RunDefaultService();

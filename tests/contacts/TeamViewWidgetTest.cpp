@@ -9,6 +9,7 @@
 #include "core/NodeDragObject.h"
 #include "core/TreeChecks.h"
 #include "fakes/EventLoopWait.h"
+#include "fakes/MenuItems.h"
 #include "fakes/RecordingContacts.h"
 
 #include <QComboBox>
@@ -111,6 +112,7 @@ TEST_F(TeamViewWidgetTest, RightClickReplacesOrKeepsMarksAndActionsClearThem)
     EXPECT_EQ(MarkedIds(), QStringLiteral("org.jung,org.choi"));
     auto item = [this](QMenu *menu, const char *name) { return menu->findChild<QAction *>(QLatin1String(name)); };
     EXPECT_FALSE(item(widget->Pmu_Member, "MI_SendSMS")->isVisible());
+    EXPECT_TRUE(MenuItems::NoneDead(*widget->Pmu_Member, {"MI_SendSMS", "MI_WriteEmail"}));
     EXPECT_TRUE(item(widget->Pmu_Member, "MI_RemoteControl")->isVisible());
     main.Calls.clear();
     item(widget->Pmu_Member, "MI_SendMsg")->trigger();
@@ -118,6 +120,7 @@ TEST_F(TeamViewWidgetTest, RightClickReplacesOrKeepsMarksAndActionsClearThem)
     EXPECT_EQ(MarkedIds(), QString());
     // A unit's menu marks the unit with its members; nothing marked: an action only clears.
     EXPECT_EQ(widget->PrepareMenu(Label(Item("T2", true))), widget->Pmu_Team);
+    EXPECT_TRUE(MenuItems::NoneDead(*widget->Pmu_Team, {"MI_SendSMS", "MI_WriteEmail"}));
     EXPECT_EQ(MarkedIds(), QStringLiteral("org.jung,org.choi"));
     widget->MI_AddToNewGroupClick();
     EXPECT_EQ(contacts.Calls, QStringList{QStringLiteral("ShowAddGroupForm 1 2 ")});

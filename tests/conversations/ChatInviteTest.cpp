@@ -10,6 +10,7 @@
 #include "core/GroupInfoList.h"
 #include "core/MTransparentRichEdit.h"
 #include "core/NodeDragObject.h"
+#include "fakes/MenuItems.h"
 #include "fakes/RecordingContacts.h"
 
 #include <QComboBox>
@@ -364,6 +365,7 @@ TEST_F(ChatInviteTest, ParticipantMenuFollowsPresenceAndTheBuddyList)
     EXPECT_FALSE(action("Mui_PopBuddy_SendFile")->isEnabled());
     EXPECT_TRUE(action("Mui_PopBuddy_SendMsg")->isEnabled());
     EXPECT_FALSE(action("Mui_PopBuddy_SendSMS")->isVisible());
+    EXPECT_TRUE(MenuItems::NoneDead(*d->Pmu_Buddy_PopBuddy, {"Mui_PopBuddy_SendSMS", "Mui_PopBuddy_SendMail"}));
     EXPECT_TRUE(action("Mui_PopBuddy_Remote")->isVisible());
     EXPECT_TRUE(myList()->isVisible()); // park is no buddy of the user
     d->Pmu_Buddy_PopBuddy->hide();

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 class ChatToolsTest : public ConversationFixture
 {
@@ -368,9 +370,10 @@ TEST_F(ChatToolsTest, TalkIsAppendedInUtf8UnderTheProposedName)
     EXPECT_EQ(TFrm_Dialog::SaveTalkName(now, QStringLiteral("a/b\\c")), QStringLiteral("20240303_090507_a_b_c"));
 }
 
-// A save of the talk that cannot be written whole (a full disk, a file-size limit) takes the part
-// that got in back out of the chosen file, which keeps the talks saved before byte for byte (or
-// is not there when the save made it), and says why. Once the fault is gone the file takes the talk.
+// A save of the talk that cannot be written whole (a full disk, a file-size limit) or that the
+// disk will not keep (its sync refused) takes the part that got in back out of the chosen file,
+// which keeps the talks saved before byte for byte (or is not there when the save made it), and
+// says why. Once the fault is gone the file takes the talk.
 TEST_F(ChatToolsTest, ATalkSaveThatFallsShortLeavesTheChosenFileAsItWasAndSaysWhy)
 {
     SmallFileSystem disk(64 * 1024);
@@ -389,20 +392,24 @@ TEST_F(ChatToolsTest, ATalkSaveThatFallsShortLeavesTheChosenFileAsItWasAndSaysWh
     };
     const QString header = QStringLiteral("파일을 저장하지 못했습니다.\r\n");
 
+    enum Fault { FullDisk, SizeLimit, RefusedSync };
     struct Case
     {
         const char *fault;
-        bool fullDisk; // else a file-size limit of 200 bytes
+        Fault kind; // a file-size limit is of 200 bytes
         QString file;
         // The talk gets in up to the end of the old file's last page, or up to the limit; -1: no
         // file yet.
         qint64 oldSize;
     };
     const Case cases[] = {
-        {"full disk, 8 bytes of room: cut inside a Korean character", true, disk.path() + QStringLiteral("/talk.txt"),
-         4088},
-        {"file-size limit", false, registry.filePath(QStringLiteral("talk.txt")), 100},
-        {"new file under a file-size limit", false, registry.filePath(QStringLiteral("new.txt")), -1},
+        {"full disk, 8 bytes of room: cut inside a Korean character", FullDisk,
+         disk.path() + QStringLiteral("/talk.txt"), 4088},
+        {"file-size limit", SizeLimit, registry.filePath(QStringLiteral("talk.txt")), 100},
+        {"new file under a file-size limit", SizeLimit, registry.filePath(QStringLiteral("new.txt")), -1},
+        // Every byte written, and then the disk refuses to keep them.
+        {"sync refused", RefusedSync, registry.filePath(QStringLiteral("synced.txt")), 100},
+        {"new file, sync refused", RefusedSync, registry.filePath(QStringLiteral("new-synced.txt")), -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
@@ -416,14 +423,20 @@ TEST_F(ChatToolsTest, ATalkSaveThatFallsShortLeavesTheChosenFileAsItWasAndSaysWh
         }
         chosen = c.file;
         boxes.clear();
-        if (c.fullDisk) {
+        if (c.kind == FullDisk) {
             ASSERT_TRUE(disk.fill(0));
             d->MBImg_SaveTalkClick();
             disk.release();
-        } else {
+        } else if (c.kind == SizeLimit) {
             ScopedFileSizeLimit limit(200);
             ASSERT_TRUE(limit.isActive());
             d->MBImg_SaveTalkClick();
+        } else {
+            // The refusing disk linked into this program (tests/fakes/preload/FailingSync.cpp).
+            qputenv("ORLIN_FAILING_FILE_SYNC", QFile::encodeName(c.file));
+            d->MBImg_SaveTalkClick();
+            qunsetenv("ORLIN_FAILING_FILE_SYNC");
+            EXPECT_TRUE(boxes.value(0).endsWith(QString::fromLocal8Bit(std::strerror(EIO)))) << boxes.value(0).toStdString();
         }
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_TRUE(boxes[0].startsWith(header)) << boxes[0].toStdString();

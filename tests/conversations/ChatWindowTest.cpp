@@ -180,6 +180,79 @@ TEST_F(ChatWindowTest, ClosingWithThePartnerPresentOnlyHidesAndLeavingReleasesOn
     EXPECT_EQ(main.Matching("DeleteMSByAddress"), QStringList{"DeleteMSByAddress 127.0.0.220 6932"});
 }
 
+// lee's program ended: the server tells the window he left. A line written then never shows as
+// sent into a session nobody else is in: he is offline, and the person is told; he is online, and
+// he is invited back once, the lines waiting until he is there.
+TEST_F(ChatWindowTest, AfterThePartnerLeftALineWaitsForHimOrThePersonIsTold)
+{
+    TFrm_Dialog *d = OpenWithLee();
+    d->show();
+    main.Calls.clear();
+    d->ReceiveEXS("S1", "lee");
+    ASSERT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->PartnerLeft);
+    EXPECT_TRUE(ViewText(d).contains(QStringLiteral(" 님이 대화방을 나갔습니다.")));
+
+    d->SessionMembers[0].SetStatusCode("OFF");
+    d->MREdt_Contents->setPlainText(QStringLiteral("어디 갔어요"));
+    d->Btn_SendClick();
+    EXPECT_EQ(boxes.last(), QStringLiteral("상대방이 오프라인 상태입니다. 더 이상 대화를 진행할 수 없습니다."));
+    EXPECT_EQ(d->MREdt_Contents->PlainText(), QStringLiteral("어디 갔어요"));
+
+    d->SessionMembers[0].SetStatusCode("ONL");
+    d->Btn_SendClick();
+    d->MREdt_Contents->setPlainText(QStringLiteral("둘째 줄"));
+    d->Btn_SendClick();
+    EXPECT_TRUE(main.Matching("SendTextToMS").isEmpty());
+    EXPECT_EQ(main.Matching("SendLAU"), QStringList{"SendLAU 2 lee 2  S1  "});
+    EXPECT_EQ(d->Lbl_Info->text(), QStringLiteral("연결 중입니다."));
+    EXPECT_TRUE(d->MREdt_Contents->document()->isEmpty());
+    EXPECT_FALSE(ViewText(d).contains(QStringLiteral("어디 갔어요")));
+
+    // He is back in the session: both lines go out, and show once the server returns them.
+    d->ReceiveSMB("S1", Person("lee", QStringLiteral("이영희")));
+    EXPECT_FALSE(d->PartnerLeft);
+    EXPECT_EQ(main.Matching("SendTextToMS").size(), 2);
+    EXPECT_TRUE(d->Lbl_Info->text().isEmpty());
+    EXPECT_TRUE(ViewText(d).contains(QStringLiteral(" 님이 대화에 참여했습니다.")));
+    EXPECT_FALSE(ViewText(d).contains(QStringLiteral("어디 갔어요")));
+}
+
+// A window whose partner left does not wait for him hidden: closing it leaves the session, and so
+// does every window, hidden ones too, at the program's end and the log-out, without a question.
+TEST_F(ChatWindowTest, WindowsLeaveWhenThePartnerLeftAndAllLeaveAtTheEnd)
+{
+    TFrm_Dialog *left = OpenWithLee();
+    left->show();
+    left->ReceiveEXS("S1", "lee");
+    main.Calls.clear();
+    QPointer<TFrm_Dialog> gone = left;
+    left->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(main.Matching("SendTextByBasToMS"), QStringList{"SendTextByBasToMS 127.0.0.220 6932 EXS S1\r\n"});
+
+    TFrm_Dialog *hidden = OpenWithLee();
+    hidden->show();
+    hidden->close(); // lee is there: only hidden
+    ASSERT_FALSE(hidden->isVisible());
+    auto *group = new TFrm_Dialog(nullptr, context, false, false);
+    group->ChangeSession(Person("park", QStringLiteral("박민수")), "S2");
+    group->RequestERS(QStringLiteral("127.0.0.220"));
+    group->ReceiveSMB("S2", Person("choi", QStringLiteral("최")));
+    group->show();
+    main.Calls.clear();
+    user->AutoSaveHistoryDialog3 = 3; // an end asks nothing, also with lines staged
+    const QList<QPointer<TFrm_Dialog>> open{hidden, group};
+    EXPECT_EQ(TFrm_Dialog::LeaveAllSessions(), 2);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<TFrm_Dialog> &d : open)
+        EXPECT_TRUE(d.isNull());
+    EXPECT_EQ(main.Matching("SendTextByBasToMS"), (QStringList{"SendTextByBasToMS 127.0.0.220 6932 EXS S1\r\n",
+                                                               "SendTextByBasToMS 127.0.0.220 6932 EXS S2\r\n"}));
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
+}
+
 TEST_F(ChatWindowTest, GroupWindowAsksBeforeLeavingAndSaveQuestionCanKeepItOpen)
 {
     TFrm_Dialog *d = OpenWithLee();

@@ -15,9 +15,11 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -169,6 +171,81 @@ TEST_F(NoteVoiceCaptureTest, TheClipIsAWaveFileWhoseHeaderFollowsItsData)
     EXPECT_EQ(written.mid(4, 4), QByteArray::fromHex("0c040000"));
     EXPECT_EQ(written.mid(40, 4), QByteArray::fromHex("e8030000"));
     EXPECT_EQ(written.left(4), "RIFF");
+}
+
+// The data folder's disk is full when recording starts, or fills after 40 KB of a 100 KB clip:
+// the clip is not attached, no cut file is left, the person reads why in the program's own box,
+// and once there is room again the panel records and attaches as ever.
+TEST_F(NoteVoiceCaptureTest, AClipTheDiskCannotHoldWholeIsDroppedAndThePersonIsTold)
+{
+    SmallFileSystem disk(256 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    context.DataDir = disk.path();
+    context.Inform = TConversationContext::WithBoxes(&main, &history).Inform;
+    QStringList shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (label && label->isVisible() && !box->grab().isNull())
+            shown << label->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start(20);
+    const auto left = [&] {
+        QStringList files;
+        for (QDirIterator it(disk.path() + QStringLiteral("/temp"), QDir::Files | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            files << it.next();
+        return files;
+    };
+    const auto expectTold = [&](int boxes) {
+        ASSERT_EQ(shown.size(), boxes);
+        EXPECT_TRUE(shown.last().startsWith(QStringLiteral("음성 파일을 저장하지 못했습니다.\r\n")))
+            << shown.last().toStdString();
+        EXPECT_TRUE(shown.last().contains(QStringLiteral("No space left on device"))) << shown.last().toStdString();
+    };
+
+    auto *c = new TFrm_SendMsg(nullptr, context);
+    c->show();
+    TNoteVoicePanel &voice = *c->VoicePanel();
+    c->ShowVoicePanel();
+
+    ASSERT_TRUE(disk.fill(0));
+    QTest::mouseClick(voice.Btn_Record, Qt::LeftButton);
+    expectTold(1);
+    EXPECT_FALSE(voice.Recording);
+    EXPECT_TRUE(left().isEmpty()) << left().join(QLatin1Char(' ')).toStdString();
+    disk.release();
+
+    QTest::mouseClick(voice.Btn_Record, Qt::LeftButton);
+    ASSERT_TRUE(voice.Recording);
+    for (int piece = 0; piece < 10; ++piece)
+        sound.onData(QByteArray(4096, '\x80'));
+    ASSERT_TRUE(disk.fill(0));
+    for (int piece = 10; piece < 25; ++piece)
+        sound.onData(QByteArray(4096, '\x80'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() && shown.size() > 1; }, 10000));
+    expectTold(2);
+    EXPECT_FALSE(voice.Recording);
+    EXPECT_EQ(sound.calls.count(QStringLiteral("stop")), 1);
+    EXPECT_FALSE(voice.Btn_Add->isEnabled());
+    EXPECT_EQ(c->Attachments()->Count(), 0);
+    EXPECT_TRUE(left().isEmpty()) << left().join(QLatin1Char(' ')).toStdString();
+
+    // The composer still takes clicks: with room again a clip is recorded and attached whole.
+    disk.release();
+    QTest::mouseClick(voice.Btn_Record, Qt::LeftButton);
+    ASSERT_TRUE(voice.Recording);
+    sound.onData(QByteArray(11025, '\x80'));
+    QTest::mouseClick(voice.Btn_Add, Qt::LeftButton);
+    ASSERT_EQ(c->Attachments()->Count(), 1);
+    EXPECT_EQ(c->Attachments()->Entries().front().Size, 11025 + 44);
+    EXPECT_EQ(shown.size(), 2);
 }
 
 TEST_F(NoteVoiceCaptureTest, ButtonStatesAndTheSixtiethTickStopTheRecording)

@@ -6,6 +6,7 @@
 #include "conversations/SendMsgAttachments.h"
 #include "core/MTransparentRichEdit.h"
 #include "fakes/FileSizeLimit.h"
+#include "fakes/MenuItems.h"
 #include "fakes/RecordingConversations.h"
 
 #include <QFile>
@@ -341,6 +342,7 @@ TEST_F(ReceivedNoteActions, MenusListsChatMemoAndTheSubMenuBarReachTheirServices
     QMenu *menu = window->SenderMenu();
     EXPECT_FALSE(action(menu, "Mui_BuddySMS")->isVisible());
     EXPECT_FALSE(action(menu, "Mui_BuddyWriteEmail")->isVisible());
+    EXPECT_TRUE(MenuItems::NoneDead(*menu, {"Mui_BuddySMS", "Mui_BuddyWriteEmail"}));
     EXPECT_TRUE(action(menu, "Mui_BuddyRemoteControl")->isVisible());
     EXPECT_TRUE(action(menu, "Mui_BuddyDialog")->isEnabled());
     action(menu, "Mui_BuddyMsg")->trigger();

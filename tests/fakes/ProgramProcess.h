@@ -22,6 +22,10 @@
 #include <unistd.h>
 #include <vector>
 
+// What a desktop's log-out (and a closing terminal) sends a program: SIGTERM and, at once, SIGHUP.
+// ProgramProcess::EndsOn takes it in place of a signal.
+constexpr int kLogOut = -1;
+
 class ProgramProcess
 {
 public:
@@ -55,13 +59,19 @@ public:
     }
     bool Running() const { return process.state() != QProcess::NotRunning; }
 
-    // Sends signal and serves the event loop until the program ended, at most ms. True when it
-    // ended on its own (with an exit code) rather than being killed by the signal or left running.
+    // Sends signal (or kLogOut's pair) and serves the event loop until the program ended, at most
+    // ms. True when it ended on its own (with an exit code) rather than being killed by the signal
+    // or left running.
     bool EndsOn(int signal, int ms)
     {
         if (process.state() != QProcess::Running)
             return false;
-        ::kill(pid_t(process.processId()), signal);
+        if (signal == kLogOut) {
+            ::kill(pid_t(process.processId()), SIGTERM);
+            ::kill(pid_t(process.processId()), SIGHUP);
+        } else {
+            ::kill(pid_t(process.processId()), signal);
+        }
         if (!WaitUntil([this] { return process.state() == QProcess::NotRunning; }, ms))
             return false;
         return process.exitStatus() == QProcess::NormalExit;

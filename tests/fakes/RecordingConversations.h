@@ -322,6 +322,13 @@ public:
         Record("DialogCountOfMS", address, port);
         return NextResult();
     }
+    // Counted apart from Calls: every logout asks it.
+    int LeaveAllDialogs() override
+    {
+        ++LeftAllDialogs;
+        return 0;
+    }
+    int LeftAllDialogs = 0;
 
     QList<TNotifyPopupMailData> MailPopups;
     QList<TNotifyPopupGroupwareData> GroupwarePopups;

@@ -230,3 +230,29 @@ TEST_F(DamagedNote, UntitledOnesAreToldApartInTheMessage)
     for (const QString &line : lines)
         EXPECT_EQ(QString::fromUtf8(line.toUtf8()), line) << "half a character in " << line.toStdString();
 }
+
+// What saves cut off by an earlier run's end left beside the notes ("<Code>.npd.XXXXXX", the
+// whole-file writer's temporary names) goes at the next start; the notes, the put-aside damaged
+// copies and anything not named like a cut save stay.
+TEST_F(DamagedNote, CutSavesOfAnEarlierRunAreClearedAtStart)
+{
+    const TNotePaths paths = WriteStore(QStringLiteral("org.kim"), QByteArray("no note at all"));
+    const QString folder = paths.UserFolder + QLatin1Char('/');
+    const QStringList cut = {GoodCode + QStringLiteral(".npd.aBcDeF"), DamagedCode + QStringLiteral(".npd.QWERTY")};
+    const QStringList kept = {GoodCode + QStringLiteral(".npd"),          GoodCode + QStringLiteral(".npd.damaged"),
+                              GoodCode + QStringLiteral(".npd.abcde"),    GoodCode + QStringLiteral(".npd.abcdefg"),
+                              QStringLiteral("notacode.npd.aBcDeF"),      GoodCode + QStringLiteral(".txt.aBcDeF"),
+                              QStringLiteral("20260301090000000abc.npd.aBcDeF")};
+    for (const QString &name : cut + kept) {
+        QFile file(folder + name);
+        if (!file.exists())
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("left over") > 0) << name.toStdString();
+    }
+    const QByteArray note = Bytes(folder + GoodCode + QStringLiteral(".npd"));
+    Start();
+    for (const QString &name : cut)
+        EXPECT_FALSE(QFileInfo::exists(folder + name)) << name.toStdString();
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFileInfo::exists(folder + name)) << name.toStdString();
+    EXPECT_EQ(Bytes(folder + GoodCode + QStringLiteral(".npd")), note);
+}

@@ -6,6 +6,7 @@
 #include "fakes/ProgramProcess.h"
 #include "fakes/SessionBusForms.h"
 #include "platform/Programs.h"
+#include "platform/TerminateSignals.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -93,7 +94,8 @@ TEST(MemvoEnd, ASecondSignalEndsTheProgramAtOnceWhileItsFirstEndIsStuck)
     const int asked = messenger.asked;
     ASSERT_TRUE(WaitUntil([&] { return messenger.asked > asked; }, 5000));
     ::kill(pid_t(notes.process.processId()), SIGTERM);
-    Serve(300);
+    // A request that comes with the first joins it; the person asks again once the end had its time.
+    Serve(platform::kEndGraceMs + 300);
     ASSERT_TRUE(notes.Running()) << "the first end was not stuck: " << notes.Output().constData();
     QElapsedTimer second;
     second.start();

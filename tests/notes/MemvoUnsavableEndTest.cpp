@@ -1,10 +1,13 @@
 // The note program asked to end while a note cannot be stored: its notes folder refuses files, its
-// database refuses writes, or its disk is full. Whatever asks (TERM, INT, HUP, the plug-in's
-// "/stop" or "/lock"), the program ends at once, with nobody to answer a box; a new start is
-// possible right after. At that start a text kept in the database comes back, and a text kept
-// nowhere is named to the person.
+// database refuses writes, or its disk is full. Whatever asks (TERM, INT, HUP, both TERM and HUP
+// as a desktop's end sends them, the plug-in's "/stop" or "/lock"), the program ends at once, with
+// nobody to answer a box, and cleanly (the store's shared index, mapped memory, made unwritable
+// under it brings no SIGBUS); a new start is possible right after. At that start a text kept in the
+// database comes back, and a text the store could not take is offered back from the settings,
+// stored and told; nothing typed is lost.
 #include "ImmutablePath.h"
 #include "MemvoFixture.h"
+#include "core/RichEdit.h"
 #include "core/SiteSettings.h"
 #include "fakes/ProgramProcess.h"
 #include "fakes/SmallFileSystem.h"
@@ -14,6 +17,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace memvo;
 
@@ -21,11 +26,12 @@ namespace {
 
 enum class TBroken {
     NoteFolder, // the user's note folder takes no file; the database still takes rows
-    Store,      // the database and both folders take nothing
+    Store,      // the database with its log and shared index, and both folders, take nothing
     Disk,       // the note root lies on a full disk
+    Index,      // only the database's shared index takes nothing: the notes are still stored
 };
 
-enum class TEnd { Term, Int, Hup, Stop, Lock };
+enum class TEnd { Term, Int, Hup, TermAndHup, Stop, Lock };
 
 struct TEndCase
 {
@@ -70,6 +76,34 @@ protected:
         immutable << path;
     }
 
+    // The shared index as the program maps it, made unwritable, its pages written back: from now
+    // on a write into the mapping is refused by the file system, not only noted for later.
+    void ImmutableIndex(const QString &database)
+    {
+        const QString index = database + QStringLiteral("-shm");
+        ASSERT_TRUE(QFileInfo::exists(index));
+        Immutable(index);
+        const int fd = ::open(QFile::encodeName(index).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::fdatasync(fd), 0);
+        ::close(fd);
+    }
+
+    static QString NoteText(const TNotePaths &paths, const QString &code)
+    {
+        TRichEdit reader;
+        reader.SetRtf(ReadNoteFile(paths.NoteFile(code), paths.UserId));
+        return reader.PlainText();
+    }
+    // The note file of a note holding text, once there is one.
+    static QString FileHolding(const TNotePaths &paths, const QString &text)
+    {
+        for (const QFileInfo &file : QDir(paths.UserFolder).entryInfoList({QStringLiteral("*.npd")}, QDir::Files))
+            if (NoteText(paths, file.completeBaseName()) == text)
+                return file.filePath();
+        return {};
+    }
+
     // Whether the program logged a failed save of a note (its logs lie beside its data).
     static bool SaveFailureLogged(const ProgramProcess &notes)
     {
@@ -89,7 +123,7 @@ protected:
 
 } // namespace
 
-TEST_P(MemvoUnsavableEnd, EndsAtOnceAndTellsAtTheNextStart)
+TEST_P(MemvoUnsavableEnd, EndsAtOnceAndOffersTheTextBackAtTheNextStart)
 {
     const TEndCase c = GetParam();
     ident =
@@ -120,20 +154,27 @@ TEST_P(MemvoUnsavableEnd, EndsAtOnceAndTellsAtTheNextStart)
         Immutable(paths->UserFolder);
         break;
     case TBroken::Store:
-        // The database and its write-ahead log (not the shared index, which is mapped memory).
         for (const char *suffix : {"", "-wal"})
             Immutable(paths->Database + QLatin1String(suffix));
+        ImmutableIndex(paths->Database);
         Immutable(paths->UserFolder);
         Immutable(NoteRoot());
         break;
     case TBroken::Disk:
         ASSERT_TRUE(disk->fill());
         break;
+    case TBroken::Index:
+        ImmutableIndex(paths->Database);
+        break;
     }
-    // The messenger hands over a new note; its first save fails.
-    const QByteArray text = "a note made while nothing could store it";
-    Send(TFrm_Orlin_Memvo::CopyDataNewNote, text);
-    ASSERT_TRUE(WaitUntil([&] { return SaveFailureLogged(notes); }, 20000)) << notes.Output().constData();
+    // The messenger hands over a new note; its first save fails (but where only the index broke).
+    const QString text = QStringLiteral("a note made while nothing could store it");
+    Send(TFrm_Orlin_Memvo::CopyDataNewNote, text.toLatin1());
+    if (c.broken == TBroken::Index)
+        ASSERT_TRUE(WaitUntil([&] { return !FileHolding(*paths, text).isEmpty() || !notes.Running(); }, 20000));
+    else
+        ASSERT_TRUE(WaitUntil([&] { return SaveFailureLogged(notes) || !notes.Running(); }, 20000));
+    ASSERT_TRUE(notes.Running()) << notes.Output().constData();
 
     QElapsedTimer ending;
     ending.start();
@@ -142,6 +183,11 @@ TEST_P(MemvoUnsavableEnd, EndsAtOnceAndTellsAtTheNextStart)
     case TEnd::Int:
     case TEnd::Hup:
         ::kill(pid_t(notes.process.processId()), c.end == TEnd::Term ? SIGTERM : c.end == TEnd::Int ? SIGINT : SIGHUP);
+        break;
+    case TEnd::TermAndHup:
+        // A desktop session's end: the session manager's TERM and the terminal's HUP at once.
+        ::kill(pid_t(notes.process.processId()), SIGTERM);
+        ::kill(pid_t(notes.process.processId()), SIGHUP);
         break;
     case TEnd::Stop:
     case TEnd::Lock:
@@ -170,33 +216,45 @@ TEST_P(MemvoUnsavableEnd, EndsAtOnceAndTellsAtTheNextStart)
     // The single-instance mark went with the program: the next start runs.
     TMemvoStart start = StartMemvo(RunLine(), 0);
     ASSERT_TRUE(start.RunHere) << "the ended program still holds the mark";
+    // Kept for the next start as the note files keep texts: enciphered, nowhere in the clear.
+    const bool keptForThisStart = c.broken == TBroken::Store || c.broken == TBroken::Disk;
+    if (keptForThisStart)
+        EXPECT_FALSE(notes.AnyFileHolds(text.toLatin1())) << "the unsaved text lies in the clear";
     for (const QString &path : std::exchange(immutable, {}))
         SetImmutable(path, false);
     if (disk)
         disk->release();
     notices.clear();
     Start();
-    const QStringList toldLost = notices.filter(QString::fromUtf8("지난번 끝날 때 다음 메모를 저장하지 못했습니다"));
-    if (c.broken == TBroken::NoteFolder) {
-        // The row kept the text: it is back, and nothing is named as lost.
-        EXPECT_TRUE(toldLost.isEmpty()) << notices.join(QStringLiteral(" | ")).toStdString();
-        ASSERT_EQ(TFrm_NewNote::NoteWindows().size(), 1);
-        TFrm_NewNote *note = TFrm_NewNote::NoteWindows().first();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !note->findChild<QTimer *>("Tm_Start")->isActive(); }));
-        EXPECT_EQ(note->Editor()->PlainText(), QString::fromLatin1(text));
-    } else {
-        ASSERT_EQ(toldLost.size(), 1) << notices.join(QStringLiteral(" | ")).toStdString();
-        EXPECT_TRUE(toldLost[0].contains(QString::fromLatin1(text.left(20)))) << toldLost[0].toStdString();
-        // Told once: the start after this one says nothing more.
-        program.reset();
-        notices.clear();
-        Start();
-        EXPECT_TRUE(notices.isEmpty()) << notices.join(QStringLiteral(" | ")).toStdString();
-    }
+    // Nothing is named as lost: what the store could not take was kept for this start.
+    EXPECT_TRUE(notices.filter(QString::fromUtf8("저장하지 못했습니다")).isEmpty())
+        << notices.join(QStringLiteral(" | ")).toStdString();
+    const QStringList toldKept = notices.filter(QString::fromUtf8("따로 보관해 두었습니다"));
+    ASSERT_EQ(toldKept.size(), keptForThisStart ? 1 : 0) << notices.join(QStringLiteral(" | ")).toStdString();
+    if (keptForThisStart)
+        EXPECT_TRUE(toldKept[0].contains(text.left(20))) << toldKept[0].toStdString();
+    ASSERT_EQ(TFrm_NewNote::NoteWindows().size(), 1);
+    TFrm_NewNote *note = TFrm_NewNote::NoteWindows().first();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !note->findChild<QTimer *>("Tm_Start")->isActive(); }));
+    EXPECT_EQ(note->Editor()->PlainText(), text);
+    // Stored now: its file holds the text, and the start after this one shows it and says nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return NoteText(*paths, note->Code()) == text; }));
+    EXPECT_FALSE(note->SavePending());
+    program.reset();
+    notices.clear();
+    Start();
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(TFrm_NewNote::NoteWindows().size(), 1);
+    note = TFrm_NewNote::NoteWindows().first();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !note->findChild<QTimer *>("Tm_Start")->isActive(); }));
+    EXPECT_EQ(note->Editor()->PlainText(), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, MemvoUnsavableEnd,
                          ::testing::Values(TEndCase{"TermOnAFullDisk", TBroken::Disk, TEnd::Term},
+                                           TEndCase{"TermAndHupOnAFullDisk", TBroken::Disk, TEnd::TermAndHup},
+                                           TEndCase{"TermAndHupWithAReadOnlyStore", TBroken::Store, TEnd::TermAndHup},
+                                           TEndCase{"TermWithAnUnwritableSharedIndex", TBroken::Index, TEnd::Term},
                                            TEndCase{"IntWithAReadOnlyStore", TBroken::Store, TEnd::Int},
                                            TEndCase{"HupOnAFullDisk", TBroken::Disk, TEnd::Hup},
                                            TEndCase{"StopWithAReadOnlyStore", TBroken::Store, TEnd::Stop},

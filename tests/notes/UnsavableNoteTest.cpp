@@ -2,7 +2,7 @@
 // takes nothing more (a file-size limit on this process). The person is told once, the text stays
 // in the note, the old file stays as it was, the save is tried again, and at the next start the
 // newest text that reached the store is the one shown. A text file saved on a full disk leaves the
-// chosen file as it was.
+// chosen file as it was; one whose folder cannot be synced is told as written but unconfirmed.
 #include "ImmutablePath.h"
 #include "MemvoFixture.h"
 #include "core/Cp949.h"
@@ -12,6 +12,7 @@
 #include "notes/NoteStore.h"
 
 #include <QLabel>
+#include <QTemporaryDir>
 #include <unistd.h>
 
 using namespace memvo;
@@ -157,6 +158,10 @@ TEST_P(UnsavableNote, IsToldOnceKeptAndNeverOverruledByAnOlderFile)
     EXPECT_TRUE(notices[0].contains(QString::fromUtf8("저장하지 못했습니다"))) << notices[0].toStdString();
     EXPECT_FALSE(notices[0].section(QString::fromUtf8("이유: "), 1).section(QLatin1Char('\r'), 0, 0).isEmpty())
         << "no reason: " << notices[0].toStdString();
+    // Under the file-size limit the database's failure gives the system's reason, as the file's
+    // does, not SQLite's "disk I/O error".
+    if (c.failure == TFailure::FullDisk)
+        EXPECT_TRUE(notices[0].contains(QString::fromUtf8("이유: File too large"))) << notices[0].toStdString();
     LetRetriesRun(note);
     EXPECT_EQ(notices.size(), 1) << notices.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(Shown(note).contains(typed));
@@ -307,4 +312,32 @@ TEST_F(FailingStore, ATextFileSavedOnAFullDiskKeepsItsOldContentAndIsTold)
     note->SaveTextFile();
     EXPECT_TRUE(notices.isEmpty()) << notices.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(Bytes(path), Cp949::fromUnicode(note->Editor()->PlainText()));
+}
+
+// A text file whose folder cannot be synced after the new file took the old one's place: the new
+// text is there, and the person is told so (and that the disk did not confirm it), never that
+// the old file stayed as it was.
+TEST_F(FailingStore, ATextFileWhoseFolderSyncFailsIsToldAsWrittenButUnconfirmed)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("exported.txt"));
+    Start();
+    TFrm_NewNote *note = StoredNote(QString::fromUtf8("동기화되지 않는 폴더로 내보낸 메모"));
+    program->Context().ChooseTextFile = [&](bool save, const QString &) {
+        return save ? path : QString();
+    };
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "over an older file" : "a new file");
+        qputenv("ORLIN_FAILING_FOLDER_SYNC", QFile::encodeName(folder.path()));
+        notices.clear();
+        note->SaveTextFile();
+        qunsetenv("ORLIN_FAILING_FOLDER_SYNC");
+        EXPECT_EQ(Bytes(path), Cp949::fromUnicode(note->Editor()->PlainText()));
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].contains(QString::fromUtf8("텍스트 파일을 저장했지만"))) << notices[0].toStdString();
+        EXPECT_FALSE(notices[0].contains(QString::fromUtf8("원래 있던 파일은 바뀌지 않았습니다")));
+        EXPECT_FALSE(notices[0].contains(QString::fromUtf8("저장하지 못했습니다")));
+        note->Editor()->setPlainText(QStringLiteral("a newer text"));
+    }
 }

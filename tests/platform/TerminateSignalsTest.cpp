@@ -1,6 +1,6 @@
-// Requests to end a program: the first runs the program's own end on its main thread; a second,
-// sent while that end is stuck, ends the process at once. Each case runs in a fresh process of
-// this test program (a death test), since the handlers are the whole process's.
+// Requests to end a program: the first runs the program's own end on its main thread, and those
+// that come with it join it; one sent once that end has had its time ends the process at once. Each case runs in a
+// fresh process of this test program (a death test), since the handlers are the whole process's.
 #include "platform/TerminateSignals.h"
 
 #include <QCoreApplication>
@@ -20,12 +20,17 @@ void ServeEvents(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// How a second request comes: with the first, before the end runs (a desktop's log-out sends TERM
+// and HUP together), or while the end runs, after a while.
+constexpr int kWithTheFirst = -1;
+
 struct TRequestCase
 {
     const char *name;
     int first;
-    int second; // 0: none
-    int exitCode;
+    int second;     // 0: none
+    int secondAtMs; // kWithTheFirst, or this long into the program's end
+    int exitCode;   // 7: the program's own end ran to its close
 };
 
 void PrintTo(const TRequestCase &c, std::ostream *out)
@@ -38,31 +43,39 @@ class TerminateRequests : public ::testing::TestWithParam<TRequestCase>
 
 } // namespace
 
-TEST_P(TerminateRequests, TheFirstRunsTheProgramsEndASecondEndsAtOnce)
+TEST_P(TerminateRequests, RequestsWithTheFirstJoinItsEndALaterOneEndsAtOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const TRequestCase c = GetParam();
     const auto run = [&c] {
         platform::installTerminateSignals();
         platform::setTerminateAction([&c] {
-            if (!c.second)
-                ::_exit(7); // the program's own end
-            // The end is stuck (a save that waits, a peer that does not answer); the person,
-            // or the desktop, asks once more.
-            ::kill(::getpid(), c.second);
-            QThread::sleep(3);
-            ::_exit(0); // the second request did not end the process
+            if (c.second && c.secondAtMs != kWithTheFirst) {
+                // The end takes its time (a save that waits, a peer that does not answer); the
+                // person, or the desktop, asks once more.
+                QThread::msleep(c.secondAtMs);
+                ::kill(::getpid(), c.second);
+                QThread::msleep(500);
+            }
+            ::_exit(7); // the program's own end
         });
         ::kill(::getpid(), c.first);
-        ServeEvents(3000);
+        if (c.second && c.secondAtMs == kWithTheFirst)
+            ::kill(::getpid(), c.second);
+        ServeEvents(3000 + platform::kEndGraceMs);
         ::_exit(1); // the first request was never served
     };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(c.exitCode), c.second ? "second terminate request" : "");
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(c.exitCode), c.exitCode == 7 ? "" : "second terminate request");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminateRequests,
-                         ::testing::Values(TRequestCase{"OneTermRunsTheEnd", SIGTERM, 0, 7},
-                                           TRequestCase{"TermThenTerm", SIGTERM, SIGTERM, 128 + SIGTERM},
-                                           TRequestCase{"IntThenHup", SIGINT, SIGHUP, 128 + SIGHUP},
-                                           TRequestCase{"HupThenInt", SIGHUP, SIGINT, 128 + SIGINT}),
-                         [](const auto &info) { return std::string(info.param.name); });
+constexpr int kLate = platform::kEndGraceMs + 300;
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, TerminateRequests,
+    ::testing::Values(TRequestCase{"OneTermRunsTheEnd", SIGTERM, 0, 0, 7},
+                      TRequestCase{"LogOutTermAndHupRunTheEnd", SIGTERM, SIGHUP, kWithTheFirst, 7},
+                      TRequestCase{"TerminalHupAndIntRunTheEnd", SIGHUP, SIGINT, kWithTheFirst, 7},
+                      TRequestCase{"TermAgainSoonJoinsTheEnd", SIGTERM, SIGTERM, 100, 7},
+                      TRequestCase{"TermAgainLaterEndsAtOnce", SIGTERM, SIGTERM, kLate, 128 + SIGTERM},
+                      TRequestCase{"HupAfterIntLaterEndsAtOnce", SIGINT, SIGHUP, kLate, 128 + SIGHUP}),
+    [](const auto &info) { return std::string(info.param.name); });

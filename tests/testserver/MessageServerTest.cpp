@@ -1,11 +1,16 @@
 // Clients on the test message server, over loopback: login with CON, notes from one user to
-// another (also in chunks), acknowledgements, chat sessions of three members, stored-note lists
-// and stored-file sessions, and the refusal of servers the service did not name.
+// another (also in chunks), acknowledgements, chat sessions of three members and a member whose
+// connection ends, stored-note lists and stored-file sessions, and the refusal of servers the
+// service did not name.
 #include "testserver/MessageServer.h"
 #include "MessageServerHarness.h"
+#include "protocol/BasPacket.h"
+#include "protocol/FrameScan.h"
 #include "protocol/Logger.h"
 #include "fakes/LoopbackAddress.h"
 
+#include <QTcpSocket>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,6 +174,95 @@ TEST_F(MessageServerTest, ChatSessionOfThreeCarriesEveryLineToAllMembersInOrder)
     ASSERT_TRUE(WaitUntil([&] { return kim->CallsOf(QStringLiteral("ReceiveEXS")).size() == 1; }));
     EXPECT_EQ(kim->CallsOf(QStringLiteral("ReceiveEXS")).first(),
               QStringLiteral("ReceiveEXS ") + QString::fromUtf8(session) + QStringLiteral(" lee"));
+}
+
+// A member as the wire shows him: his command lines go out in BAS frames, and the lines of the
+// server's BAS frames are what he heard.
+class WireMember
+{
+public:
+    WireMember(const QString &address, const QByteArray &id)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { Read(); });
+        socket.connectToHost(address, testserver::MessageServer::DefaultPort);
+        if (!WaitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; }))
+            return;
+        QByteArrayList con{"CON", id, id, TestPasswordForm};
+        while (con.size() < 46)
+            con << "-";
+        Say("HLO NORM   ");
+        Say("VRF " + EncodeDOP(Identification));
+        Say(con.join(' '));
+    }
+    void Say(const QByteArray &line) { socket.write(TBasPacketSend(line + "\r\n", 0).Frame); }
+    // The first line heard that starts with prefix, or nothing.
+    QByteArray Heard(const QByteArray &prefix)
+    {
+        QByteArray found;
+        WaitUntil([&] {
+            for (const QByteArray &line : std::as_const(lines))
+                if (line.startsWith(prefix))
+                    return !(found = line).isEmpty();
+            return false;
+        });
+        return found;
+    }
+
+    qsizetype Count(const QByteArray &prefix) const
+    {
+        return std::count_if(lines.begin(), lines.end(), [&](const QByteArray &l) { return l.startsWith(prefix); });
+    }
+
+    QTcpSocket socket;
+    QByteArrayList lines;
+
+private:
+    void Read()
+    {
+        buffer += socket.readAll();
+        QByteArray frame;
+        while (FrameScan::TakeFrame(buffer, frame)) {
+            if (!frame.startsWith("BAS"))
+                continue;
+            for (QByteArray line : TBasPacketRecv(frame, true).Text.split('\n')) {
+                if (line.endsWith('\r'))
+                    line.chop(1);
+                if (!line.isEmpty())
+                    lines << line;
+            }
+        }
+    }
+    QByteArray buffer;
+};
+
+// A member whose connection ends (his program ended, his network went) has left his sessions:
+// the others hear it once, as they hear an EXS, whether he said EXS before he went or not.
+TEST_F(MessageServerTest, AMemberWhoseConnectionEndsIsAnnouncedToTheOthersOnce)
+{
+    Start(orlin::test::Loopback(118));
+    for (const bool saidEXS : {false, true}) {
+        SCOPED_TRACE(saidEXS ? "said EXS first" : "went without a word");
+        WireMember kim(address, "kim"), lee(address, "lee"), park(address, "park");
+        for (WireMember *m : {&kim, &lee, &park})
+            ASSERT_FALSE(m->Heard("CON 10 ").isEmpty());
+        kim.Say("MKS CHAT-W1 ");
+        const QByteArray made = kim.Heard("MKS 10 CHAT-W1 ");
+        ASSERT_FALSE(made.isEmpty());
+        const QByteArray session = made.split(' ').last();
+        lee.Say("ERS " + session);
+        park.Say("ERS " + session);
+        ASSERT_TRUE(WaitUntil([&] { return kim.Count("SMB 10 ") == 2; }));
+
+        if (saidEXS)
+            kim.Say("EXS " + session);
+        kim.socket.disconnectFromHost();
+        const QByteArray left = "EXS 10 " + session + " kim -";
+        for (WireMember *m : {&lee, &park})
+            EXPECT_EQ(m->Heard("EXS "), left);
+        Serve(100);
+        for (WireMember *m : {&lee, &park})
+            EXPECT_EQ(m->Count("EXS "), 1) << m->lines.join('|').constData();
+    }
 }
 
 TEST_F(MessageServerTest, StoredFileSessionCarriesMemoAndListPages)

@@ -6,6 +6,7 @@
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
+#include "core/uType.h"
 #include "fakes/EventLoopWait.h"
 #include "fakes/LoopbackAddress.h"
 #include "protocol/BasPacket.h"
@@ -16,6 +17,7 @@
 #include "testserver/SessionCommandService.h"
 #include "testserver/UserDirectory.h"
 
+#include <QHash>
 #include <gtest/gtest.h>
 
 namespace {
@@ -222,6 +224,68 @@ TEST_F(SessionCommandsOnLoopback, BuddyRequestAcceptAndBlocks)
     kim->main.SendBBL("ORG1.lee", "");
     ASSERT_TRUE(WaitUntil([&] { return lee->main.Calls.contains("ReceiveBBL 30 ORG1.kim "); }));
     EXPECT_FALSE(service->Commands().Blocks("ORG1.kim", "ORG1.lee"));
+}
+
+// The user search's answer line for a found demo user, segment by segment as the answer lays
+// them out: after the word, the code, the index and count, the echoed batch end, tag and key,
+// the block flags, kind, ids, names, status message, picture and an extra text; ten contact
+// fields (no blog), the status code, the in-organisation flag; employee number, department code,
+// name, English name, full name and path; organisation code, name and order; position code,
+// name, English name and order; grade code, name, English name and order; title, order, the four
+// levels and whether the profile is open.
+TEST(UserSearchAnswer, CarriesTheDepartmentAndGradeInTheirSegments)
+{
+    testserver::UserDirectory directory;
+    QString error;
+    ASSERT_TRUE(directory.Load(
+        qEnvironmentVariable("ORLIN_SOURCE_DIR") + QStringLiteral("/testserver/data/demo-users.json"), &error))
+        << error.toStdString();
+    testserver::SessionCommandService commands(
+        directory, [](const QString &, const QByteArray &) {}, [](const QString &) { return false; });
+    QByteArray reply;
+    ASSERT_TRUE(commands.HandleLine(QStringLiteral("ORG1.lee"), {"SBN", "100", "", "K1", "0", EncodeDOP("김하늘"), ""},
+                                    [&](const QByteArray &bytes) { reply += bytes; }));
+    const TBasPacketRecv packet(reply, true);
+    ASSERT_GT(packet.FrameLength, 0);
+    ASSERT_TRUE(packet.Text.endsWith("\r\n"));
+    QByteArrayList segments;
+    for (const QByteArray &segment : packet.Text.chopped(2).split(' '))
+        segments << DecodeDOP(segment);
+    ASSERT_EQ(segments.size(), 53);
+    const QHash<int, QByteArray> filled = {
+        {0, "SBN"},
+        {1, "10"},
+        {2, "0"},
+        {3, "1"},
+        {4, "100"},
+        {6, "K1"},
+        {7, "N"},
+        {8, "N"},
+        {9, "1"},
+        {11, "ORG1.kim"},
+        {12, "김하늘"},
+        {13, "Haneul Kim"},
+        {14, "회의 중"},
+        {17, "kim@orlin.test"},
+        {18, "02-123-4567"},
+        {27, "OFF"},
+        {28, "Y"},
+        {30, "D01"},
+        {31, "개발팀"},
+        {33, "개발팀"},
+        {35, "ORG1"},
+        {36, "오린 주식회사"},
+        {39, "사원"},
+        {43, "사원"},
+        {47, "1"},
+        {48, "1"},
+        {49, "2"},
+        {50, "1"},
+        {51, "2"},
+        {52, "Y"},
+    };
+    for (int at = 0; at < segments.size(); ++at)
+        EXPECT_EQ(segments[at], filled.value(at)) << "segment " << at;
 }
 
 TEST_F(SessionCommandsOnLoopback, GroupEditsAndSearch)

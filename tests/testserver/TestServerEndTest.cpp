@@ -1,5 +1,5 @@
-// The test service as a local run ends it: Ctrl-C, the session's TERM and the terminal's HUP each
-// end it on its own, the way its event loop ends, not by the signal's kill.
+// The test service as a local run ends it: Ctrl-C, the session's TERM, the terminal's HUP and a
+// log-out's TERM and HUP together each end it on its own, the way its event loop ends, not by the signal's kill.
 #include "fakes/LoopbackAddress.h"
 #include "fakes/ProgramProcess.h"
 
@@ -11,7 +11,7 @@ namespace {
 TEST(TestServerEnd, EachTerminateSignalEndsTheServiceThroughItsEventLoop)
 {
     const QString address = orlin::test::Loopback(60);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, kLogOut}) {
         ProgramProcess service(QStringLiteral("orlin-testserver"));
         service.Start({QStringLiteral("--listen"), address, QStringLiteral("--port"), QStringLiteral("6931")});
         ASSERT_TRUE(WaitUntil(

@@ -274,8 +274,10 @@ TEST_F(FileWindowsTest, AFileThatFailsItsCrcEndsTheTransferAsFailedWithTheBox)
     QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
     ASSERT_TRUE(recv->StartReceive(dst()));
     ASSERT_TRUE(WaitUntil([&] { return !HistoryRows(lee, "SaveInRecvFile").isEmpty(); }, 20000));
-    EXPECT_TRUE(HistoryRows(lee, "SaveInRecvFile")[0].endsWith(QStringLiteral(" F 1")))
+    // The file stays a part, never under its name, and the row lists nothing as arrived.
+    EXPECT_TRUE(HistoryRows(lee, "SaveInRecvFile")[0].endsWith(QStringLiteral(" F 0")))
         << qPrintable(HistoryRows(lee, "SaveInRecvFile")[0]);
+    EXPECT_EQ(FilesUnder(dst()), QStringList{QStringLiteral("flip.bin.part")});
     EXPECT_TRUE(lee.CallsOf(QStringLiteral("PostShowMessage")).join('\n').contains(QStringLiteral("파일 CRC")));
 }
 

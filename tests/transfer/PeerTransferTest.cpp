@@ -58,15 +58,26 @@ TEST_F(PeerTransferTest, AnEmptyListEndsAtOnce)
 TEST_F(PeerTransferTest, ResumeSkipsContinuesOrRewrites)
 {
     const QByteArray body = RandomBytes(300000, 3);
-    const QList<ListedEntry> entries = {
-        {"equal.bin", body}, {"smaller.bin", body}, {"larger.bin", body}, {"empty.bin", QByteArray()}};
+    const QList<ListedEntry> entries = {{"equal.bin", body},
+                                        {"smaller.bin", body},
+                                        {"larger.bin", body},
+                                        {"empty.bin", QByteArray()},
+                                        {"parted.bin", body},
+                                        {"whole-part.bin", body}};
     WriteFile(dst() + "/equal.bin", body);
+    // Left under the name itself by earlier versions.
     WriteFile(dst() + "/smaller.bin", body.left(123456));
     WriteFile(dst() + "/larger.bin", body + "tail");
     WriteFile(dst() + "/empty.bin", "kept");
+    // A part comes before a shorter file under the name; a part as long as the file never
+    // passed its check and is written again.
+    WriteFile(dst() + "/parted.bin.part", body.left(200000));
+    WriteFile(dst() + "/parted.bin", body.left(1000));
+    WriteFile(dst() + "/whole-part.bin.part", QByteArray(body.size(), 'x'));
     Run(entries, false, [&](TFileRecvTransferThread &t) { t.SetResume(true, dst()); });
-    for (const char *name : {"equal.bin", "smaller.bin", "larger.bin"})
+    for (const char *name : {"equal.bin", "smaller.bin", "larger.bin", "parted.bin", "whole-part.bin"})
         EXPECT_EQ(ReadFile(dst() + "/" + name), body) << name;
+    EXPECT_EQ(FilesUnder(dst()).filter(QStringLiteral(".part")), QStringList());
     EXPECT_EQ(ReadFile(dst() + "/empty.bin"), "kept");
     QMap<int, qint64> resumedAt;
     for (const auto &p : sendProgress)
@@ -74,8 +85,11 @@ TEST_F(PeerTransferTest, ResumeSkipsContinuesOrRewrites)
     EXPECT_FALSE(resumedAt.contains(0)); // skipped: nothing was sent
     EXPECT_EQ(resumedAt.value(1), 123456);
     EXPECT_EQ(resumedAt.value(2), 0);
-    // The continued file's CRC covers the whole file.
+    EXPECT_EQ(resumedAt.value(4), 200000);
+    EXPECT_EQ(resumedAt.value(5), 0);
+    // The continued files' CRC covers the whole file.
     EXPECT_TRUE(fileStates.contains(qMakePair(1, 6)));
+    EXPECT_TRUE(fileStates.contains(qMakePair(4, 6)));
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
 }
 
@@ -134,15 +148,21 @@ TEST_F(PeerTransferTest, AFailedDecryptionEndsTheTransferAfterItsReport)
     EXPECT_FALSE(AllLogs().contains("wrong-password"));
 }
 
+// The name of a file the person has, or of a part another receive is writing, is not taken.
 TEST_F(PeerTransferTest, RenameOnConflictKeepsTheOldFile)
 {
     WriteFile(dst() + "/report.txt", "old");
-    Run({{"report.txt", "new"}}, false);
+    WriteFile(dst() + "/draft.txt.part", "another receive's part");
+    Run({{"report.txt", "new"}, {"draft.txt", "fresh"}}, false);
     EXPECT_EQ(ReadFile(dst() + "/report.txt"), "old");
     EXPECT_EQ(ReadFile(dst() + "/report(1).txt"), "new");
+    EXPECT_EQ(ReadFile(dst() + "/draft.txt.part"), "another receive's part");
+    EXPECT_EQ(ReadFile(dst() + "/draft(1).txt"), "fresh");
+    EXPECT_FALSE(QFileInfo::exists(dst() + "/draft.txt"));
     const auto paths = owner.Of(TFileTransferThread::WM_FILETRANSFER_FILEPATH);
-    ASSERT_EQ(paths.size(), 1);
+    ASSERT_EQ(paths.size(), 2);
     EXPECT_EQ(paths.first().Payload.toStringList(), (QStringList{dst() + "/report.txt", dst() + "/report(1).txt"}));
+    EXPECT_EQ(paths.last().Payload.toStringList(), (QStringList{dst() + "/draft.txt", dst() + "/draft(1).txt"}));
 }
 
 // What a hostile or broken sender may do, and what must come of it.
@@ -151,7 +171,7 @@ struct HostileCase
     const char *Name;
     std::function<void(ScriptedSender &)> Script;
     int EndState;
-    bool FileWritten;
+    const char *Left; // the files in the target folder afterwards
     int FileStateSeen; // -1: none expected
 };
 
@@ -174,7 +194,7 @@ TEST_P(HostileSenderTest, IsRefusedOrDetected)
     ASSERT_TRUE(WaitUntil([&] { return recv->isFinished(); }, 5000));
     Serve(20);
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{c.EndState});
-    EXPECT_EQ(QFileInfo::exists(dst() + "/a.bin"), c.FileWritten);
+    EXPECT_EQ(FilesUnder(dst()).join(QLatin1Char(' ')), QLatin1String(c.Left));
     if (c.FileStateSeen >= 0)
         EXPECT_TRUE(fileStates.contains(qMakePair(0, c.FileStateSeen)));
 }
@@ -204,15 +224,15 @@ void SendFile(ScriptedSender &s, qint32 index, const QByteArray &size, const QBy
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileSenderTest,
     ::testing::Values(HostileCase{"AnswerForAnotherIndex", [](ScriptedSender &s) { AskAndAnswer(s, "F", 1); },
-                                  TFileTransferThread::stStopped, false, -1},
+                                  TFileTransferThread::stStopped, "", -1},
                       HostileCase{"IndexOutsideTheList", [](ScriptedSender &s) { AskAndAnswer(s, "F", 7); },
-                                  TFileTransferThread::stStopped, false, -1},
+                                  TFileTransferThread::stStopped, "", -1},
                       HostileCase{"SizeAboveTheListed",
                                   [](ScriptedSender &s) {
                                       AskAndAnswer(s, "F", 0);
                                       SendFile(s, 0, "1000000", "3610A686", "hello");
                                   },
-                                  TFileTransferThread::stStopped, false, -1},
+                                  TFileTransferThread::stStopped, "", -1},
                       HostileCase{"DataForAnotherIndex",
                                   [](ScriptedSender &s) {
                                       AskAndAnswer(s, "F", 0);
@@ -221,8 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       s.Write("SZF", 0, "5");
                                       s.Write("SDF", 1, "hello");
                                   },
-                                  TFileTransferThread::stStopped, false, -1},
-                      HostileCase{"WrongCrcIsKeptAndReported",
+                                  TFileTransferThread::stStopped, "", -1},
+                      HostileCase{"WrongCrcIsKeptAsThePartAndReported",
                                   [](ScriptedSender &s) {
                                       AskAndAnswer(s, "F", 0);
                                       SendFile(s, 0, "5", "DEADBEEF", "hello");
@@ -231,16 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
                                       TPeerRecord r(false);
                                       EXPECT_FALSE(s.Read(r)) << r.Command().constData();
                                   },
-                                  TFileTransferThread::stStopped, true, 5},
+                                  TFileTransferThread::stStopped, "a.bin.part", 5},
                       HostileCase{"RightCrcAsPaddedText",
                                   [](ScriptedSender &s) {
                                       AskAndAnswer(s, "F", 0);
                                       SendFile(s, 0, "5", "3610A686", "hello");
                                       AskAndAnswer(s, "N", 1);
                                   },
-                                  TFileTransferThread::stDone, true, 6},
+                                  TFileTransferThread::stDone, "a.bin", 6},
                       HostileCase{"OutOfRangeEndsTheTransfer", [](ScriptedSender &s) { AskAndAnswer(s, "O", 0); },
-                                  TFileTransferThread::stStopped, false, -1}),
+                                  TFileTransferThread::stStopped, "", -1}),
     [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(PeerTransferTest, StopEndsABlockedReadAndSilenceEndsAFile)
@@ -282,6 +302,8 @@ class ListedSizeSilenceTest : public PeerTransferTest, public ::testing::WithPar
 TEST_P(ListedSizeSilenceTest, EndsWithinTheBoundedAllowance)
 {
     constexpr int PingMs = 10, IdleMs = 25, PeerWorkLimitMs = 1500, AllowanceMs = IdleMs + PeerWorkLimitMs;
+    // How much later than the allowance a loaded machine may let the receiver notice its end.
+    constexpr int LateMs = 10000;
     QList<TFileTransferInfo> listed = List({{"huge.bin", "x"}}, true);
     listed[0].Size = listed[0].TransferSize = GetParam();
     int fds[2];
@@ -289,22 +311,28 @@ TEST_P(ListedSizeSilenceTest, EndsWithinTheBoundedAllowance)
     ScriptedSender vanished(false, fds[0]);
     recv = std::make_unique<TFileRecvTransferThread>(&owner, listed, false, false, StreamOfDescriptor(fds[1]));
     recv->SetTimeouts(PingMs, IdleMs, PeerWorkLimitMs);
+    // The answer waits in the connection before the receiver asks: the bare idle limit before it
+    // is not what is measured here, and a slow test thread must not run into it. The clock starts
+    // before the receiver can read the answer, so it never measures less than the receiver's
+    // silence after it, however late either thread runs.
+    QElapsedTimer waited;
+    waited.start();
+    vanished.Write("RSF", 0, "F");
     recv->start();
-    AskAndAnswer(vanished, "F", 0);
     TPeerRecord r(false);
+    ASSERT_TRUE(vanished.Read(r));
+    ASSERT_EQ(r.Command(), "RQF");
     do // a keep-alive may come first on a loaded machine
         ASSERT_TRUE(vanished.Read(r));
     while (r.Command() == "PNG");
     ASSERT_EQ(r.Command(), "RDF");
     // Only keep-alives until the receiver ends the connection.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < AllowanceMs + 3000 && vanished.Read(r))
+    while (waited.elapsed() < AllowanceMs + LateMs && vanished.Read(r))
         EXPECT_EQ(r.Command(), "PNG");
     const qint64 ended = waited.elapsed();
-    ASSERT_TRUE(recv->wait(1000)) << "still waiting after " << ended << " ms";
-    // Not at the bare idle limit (this side's clock starts a little after the receiver's).
-    EXPECT_GE(ended, AllowanceMs / 2);
+    ASSERT_TRUE(recv->wait(LateMs)) << "still waiting after " << ended << " ms";
+    // Not at the bare idle limit: the whole allowance passed.
+    EXPECT_GE(ended, AllowanceMs);
     Serve(20);
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stStopped});
 }

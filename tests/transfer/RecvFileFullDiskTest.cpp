@@ -1,12 +1,16 @@
-// A receive into a folder on a disk that fills up: the person reads why it failed and which file
-// was left cut short, in the window that stays open; and a resume needs room only for the rest.
+// A receive into a folder on a disk that fills up: the person reads why it failed, which part was
+// left and what to do, in the window that stays open; nothing passes for the file until it came
+// whole. Sent again and received with 이어받기, it goes on from that part; a resume needs room only
+// for the rest.
 #include "FileWindowsFixture.h"
 #include "fakes/SmallFileSystem.h"
+#include "core/CommonClass.h"
 #include "transfer/TransferFileTree.h"
 #include "transfer/TransferMeter.h"
 
 #include <QCheckBox>
 #include <QColor>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -53,11 +57,30 @@ protected:
         return lee.RecvWindow;
     }
     QString Folder() const { return disk.path() + QStringLiteral("/in"); }
+    // Resumes into Folder() in the window a new send opens, with 이어받기 ticked; the file
+    // arrives whole, checked, and no part is left.
+    void ResumeAndExpectWhole(QPointer<TFrm_RecvFile> recv, const QByteArray &body, qint64 present)
+    {
+        ASSERT_TRUE(recv);
+        ASSERT_TRUE(recv->Chk_Append->isEnabled());
+        recv->Chk_Append->click();
+        ASSERT_TRUE(recv->Chk_Append->isChecked());
+        ASSERT_TRUE(recv->StartReceive(Folder())) << qPrintable(lee.Boxes.join(QLatin1Char('|')));
+        ASSERT_TRUE(WaitUntil([&] { return recv && recv->Completed(); }, 20000))
+            << qPrintable(recv ? recv->StatusText() : QStringLiteral("(window gone)"));
+        EXPECT_EQ(recv->Tree()->Node(0).Info.FileState, TFileTransferThread::fsCrcOk);
+        EXPECT_EQ(FilesUnder(Folder()), QStringList{QStringLiteral("big.bin")});
+        EXPECT_EQ(ReadFile(Folder() + QStringLiteral("/big.bin")), body);
+        const QByteArray logs = AllLogs();
+        const QByteArray asked = ", FAttachFileSizeTotal: " + QByteArray::number(body.size()) +
+                                 ", ToReceive: " + QByteArray::number(body.size() - present);
+        EXPECT_TRUE(logs.contains(asked)) << asked.constData() << "\n" << logs.right(2000).constData();
+    }
 
     SmallFileSystem disk{8 * MB};
 };
 
-TEST_F(RecvFileFullDiskTest, AFailedWriteIsToldWithTheSystemsReasonAndNamesTheFileLeftCutShort)
+TEST_F(RecvFileFullDiskTest, AFailedWriteLeavesOnlyThePartSaysWhatToDoAndASendAgainGoesOnFromIt)
 {
     const QByteArray body = RandomBytes(3 * MB, 31);
     // Through the relay, which serves on this thread: nothing moves until the disk is full.
@@ -74,30 +97,54 @@ TEST_F(RecvFileFullDiskTest, AFailedWriteIsToldWithTheSystemsReasonAndNamesTheFi
     // The window stays until the person closes it.
     EXPECT_FALSE(WaitUntil([&] { return !recv || !recv->isVisible(); }, 300));
     ASSERT_TRUE(recv);
-    const QString status = recv->StatusText();
-    EXPECT_TRUE(status.contains(QStringLiteral("No space left on device"))) << qPrintable(status);
-    EXPECT_TRUE(status.contains(QStringLiteral("big.bin"))) << qPrintable(status);
     EXPECT_EQ(recv->Meter()->StateImage(), 8);
+    // Its buttons are off: the line says what the person can do instead.
     EXPECT_FALSE(recv->MImg_Recv->isEnabled());
+    EXPECT_FALSE(recv->Chk_Append->isEnabled());
+    const qint64 present = QFileInfo(Folder() + QStringLiteral("/big.bin.part")).size();
+    EXPECT_EQ(recv->StatusText(),
+              QStringLiteral("[실패] 받은 파일을 저장하지 못했습니다. (No space left on device)\n"
+                             "받다 만 파일: big.bin.part (%1 / %2)\n"
+                             "보낸 사람이 다시 보내면 새 받기 창에서 이어받기를 선택해 나머지를 받을 수 있습니다.")
+                  .arg(TCommonClass::SizeToText(present), TCommonClass::SizeToText(body.size())));
     ExpectDrawnInRed(*recv, *recv->Lbl_ContentsInfo);
     SaveScreenshot(*recv, QStringLiteral("recv-file-disk-full.png"));
     // The log names the reason too.
     const QByteArray logs = AllLogs();
     EXPECT_TRUE(logs.contains("No space left on device")) << logs.right(2000).constData();
 
-    // What reached the disk stays under the file's own name, where a resume looks for it: the
-    // start of the file, and not all of it.
-    ASSERT_EQ(FilesUnder(Folder()), QStringList{QStringLiteral("big.bin")});
-    const QByteArray cut = ReadFile(Folder() + QStringLiteral("/big.bin"));
+    // What reached the disk is the part, where a resume looks for it: the start of the file,
+    // and not all of it. Nothing lies under the file's own name.
+    ASSERT_EQ(FilesUnder(Folder()), QStringList{QStringLiteral("big.bin.part")});
+    const QByteArray cut = ReadFile(Folder() + QStringLiteral("/big.bin.part"));
     EXPECT_GT(cut.size(), 0);
     EXPECT_LT(cut.size(), body.size());
     EXPECT_TRUE(body.startsWith(cut));
+
+    // As the line says: the person closes the window and makes room, the sender sends again,
+    // and the new window receives with 이어받기 into room for the rest only.
+    recv->close();
+    QPointer<TFrm_SendFile> send = kim.SendWindow;
+    ASSERT_TRUE(send);
+    ASSERT_TRUE(WaitUntil([&] { return send->MImg_Send->isEnabled(); }, 20000)) << qPrintable(send->StatusText());
+    disk.release();
+    ASSERT_TRUE(disk.fill(body.size() - cut.size() + MB / 2));
+    ASSERT_LT(disk.freeBytes(), body.size());
+    PressSend(send);
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady() && lee.RecvWindow != recv; }, 20000))
+        << qPrintable(send->StatusText());
+    ResumeAndExpectWhole(lee.RecvWindow, body, cut.size());
 }
 
-TEST_F(RecvFileFullDiskTest, AResumeNeedsRoomOnlyForTheRestAndCompletesChecked)
+// The first megabyte lies in the part an earlier receive left, or, as earlier versions left it,
+// under the file's own name.
+class RecvFileResumeTest : public RecvFileFullDiskTest, public ::testing::WithParamInterface<const char *>
+{};
+
+TEST_P(RecvFileResumeTest, NeedsRoomOnlyForTheRestAndCompletesChecked)
 {
     const QByteArray body = RandomBytes(3 * MB, 32);
-    WriteFile(Folder() + QStringLiteral("/big.bin"), body.left(MB));
+    WriteFile(Folder() + QLatin1Char('/') + QLatin1String(GetParam()), body.left(MB));
     QPointer<TFrm_RecvFile> recv = ReadyToReceive(body);
     ASSERT_TRUE(recv);
     recv->Chk_Append->setChecked(true);
@@ -112,13 +159,10 @@ TEST_F(RecvFileFullDiskTest, AResumeNeedsRoomOnlyForTheRestAndCompletesChecked)
     ASSERT_TRUE(disk.fill(2 * MB + MB / 2));
     ASSERT_LT(disk.freeBytes(), body.size());
     ASSERT_GE(disk.freeBytes(), body.size() - MB);
-    ASSERT_TRUE(recv->StartReceive(Folder())) << qPrintable(lee.Boxes.join(QLatin1Char('|')));
-    ASSERT_TRUE(WaitUntil([&] { return recv && recv->Completed(); }, 20000))
-        << qPrintable(recv ? recv->StatusText() : QStringLiteral("(window gone)"));
-    EXPECT_EQ(recv->Tree()->Node(0).Info.FileState, TFileTransferThread::fsCrcOk);
-    EXPECT_EQ(FilesUnder(Folder()), QStringList{QStringLiteral("big.bin")});
-    EXPECT_EQ(ReadFile(Folder() + QStringLiteral("/big.bin")), body);
+    recv->Chk_Append->setChecked(false); // ticked again by the person's click
+    ResumeAndExpectWhole(recv, body, MB);
     EXPECT_EQ(lee.Boxes.size(), 1);
-    const QByteArray logs = AllLogs();
-    EXPECT_TRUE(logs.contains(", FAttachFileSizeTotal: 3145728, ToReceive: 2097152")) << logs.right(2000).constData();
 }
+
+INSTANTIATE_TEST_SUITE_P(Left, RecvFileResumeTest, ::testing::Values("big.bin.part", "big.bin"),
+                         [](const auto &info) { return std::string(info.index == 0 ? "InThePart" : "UnderTheName"); });

@@ -158,13 +158,16 @@ TEST_F(RelayTransferTest, ACutTransferResumesFromTheFileEnd)
     relay->CutAfterDataRecords(20);
     RunRelayed({{"big.bin", body}}, false);
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stStopped});
-    const qint64 partial = QFileInfo(dst() + "/big.bin").size();
+    // What arrived is the part, never taken for the file.
+    ASSERT_EQ(FilesUnder(dst()), QStringList{QStringLiteral("big.bin.part")});
+    const qint64 partial = QFileInfo(dst() + "/big.bin.part").size();
     ASSERT_GT(partial, 0);
     ASSERT_LT(partial, body.size());
 
     relay->CutAfterDataRecords(0);
     RunRelayed({{"big.bin", body}}, true, false);
     EXPECT_EQ(ReadFile(dst() + "/big.bin"), body);
+    EXPECT_EQ(FilesUnder(dst()), QStringList{QStringLiteral("big.bin")});
     ASSERT_FALSE(sendProgress.isEmpty());
     EXPECT_EQ(sendProgress.first().ResumeOffset, partial);
     EXPECT_EQ(fileStates, (QList<QPair<int, int>>{{0, 6}}));
@@ -180,8 +183,14 @@ TEST_F(RelayTransferTest, AFlippedByteIsDetected)
     RunRelayed({{"flip.bin", body}, {"after.bin", "next"}}, false, true, 500);
     EXPECT_EQ(fileStates.first(), qMakePair(0, 5));
     EXPECT_EQ(owner.Of(TFileTransferThread::WM_FILETRANSFER_CRCFAIL).size(), 1);
-    // The file is kept, the next one still comes, and the transfer ends as failed.
-    EXPECT_EQ(QFileInfo(dst() + "/flip.bin").size(), body.size());
+    // The file is kept as a part, never under its name; the next one still comes, and the
+    // transfer ends as failed.
+    EXPECT_FALSE(QFileInfo::exists(dst() + "/flip.bin"));
+    EXPECT_EQ(QFileInfo(dst() + "/flip.bin.part").size(), body.size());
+    const auto crcFail = owner.Of(TFileTransferThread::WM_FILETRANSFER_CRCFAIL);
+    ASSERT_EQ(crcFail.size(), 1);
+    EXPECT_TRUE(crcFail.first().Payload.toString().startsWith(dst() + "/flip.bin.part ("))
+        << qPrintable(crcFail.first().Payload.toString());
     EXPECT_EQ(ReadFile(dst() + "/after.bin"), "next");
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stStopped});
     EXPECT_EQ(States(TFileTransferThread::SideSend), QList<qintptr>{TFileTransferThread::stStopped})

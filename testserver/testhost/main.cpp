@@ -2,7 +2,8 @@
 // Started as the plug-in starts that program:
 //   orlin-testhost ORLINREMOTE <real name> <gateway address> <port> <user name>
 // it logs in to the gateway under the real name, offers this desktop (the X11 display when there
-// is one, else a fixed picture), and logs out and ends on message 2028 from another program.
+// is one, else a fixed picture), and logs out and ends on message 2028 from another program, or on
+// one TERM, INT or HUP: the viewers hear that the host is gone.
 //
 // Installed as the outside remote-support programs (runRemoteServer, runRemoteViewer) it takes
 // their command line, "-Run <session code> 4 0": as runRemoteServer it offers this desktop under
@@ -11,6 +12,7 @@
 #include "core/ProgramApplication.h"
 #include "core/SiteSettings.h"
 #include "platform/FileSizeSignal.h"
+#include "platform/TerminateSignals.h"
 #include "platform/ThreadsAtExit.h"
 #include "testserver/RemoteSupportStandIn.h"
 #include "testserver/TestHostProgram.h"
@@ -62,6 +64,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("orlin-testhost"));
+    platform::installTerminateSignals();
 
     testserver::RemoteTestHost::Options options;
     try {
@@ -89,6 +92,11 @@ int main(int argc, char **argv)
     if (QGuiApplication::platformName() == QStringLiteral("xcb"))
         options.DesktopScreen = testserver::RemoteTestHost::Screen::X11;
     testserver::THostMainForm form(options);
+    // Ending logs out of the gateway, as message 2028 does; a process gone without it would stay
+    // logged in there, its last picture on the viewers' screens.
+    platform::setTerminateAction([&form] { form.btnLogoutClick(); });
     form.show();
-    return app.exec();
+    const int result = platform::terminateRequested() ? 0 : app.exec();
+    platform::setTerminateAction({});
+    return result;
 }

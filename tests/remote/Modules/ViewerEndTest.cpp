@@ -173,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
     Signals, ViewerEndWithoutGateway,
     ::testing::Values(LostGatewayCase{"TermGone", SIGTERM, false}, LostGatewayCase{"IntGone", SIGINT, false},
                       LostGatewayCase{"HupGone", SIGHUP, false}, LostGatewayCase{"TermSilent", SIGTERM, true},
-                      LostGatewayCase{"IntSilent", SIGINT, true}, LostGatewayCase{"HupSilent", SIGHUP, true}),
+                      LostGatewayCase{"IntSilent", SIGINT, true}, LostGatewayCase{"HupSilent", SIGHUP, true},
+                      LostGatewayCase{"LogOutSilent", kLogOut, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

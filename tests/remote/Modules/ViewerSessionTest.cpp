@@ -6,6 +6,7 @@
 #include "DesktopTestSupport.h"
 #include "ViewerTestSupport.h"
 #include "core/SiteSettings.h"
+#include "platform/Messages.h"
 #include "platform/InputSink.h"
 #include "remote/Lib/PortalTestSupport.h"
 #include "remote/Modules/RdUserChatField.h"
@@ -519,27 +520,36 @@ TEST_F(ViewerHostWait, TheBoxShowsMarkupInTheRealNameAsPlainText)
     EXPECT_EQ(format, Qt::PlainText);
 }
 
-TEST_F(ViewerHostWait, ThePersonEndsTheWaitByButtonOrByClosingItsWindow)
+// The person ends the wait, or the messenger that started the viewer asks it to log out (the
+// request was refused): the program ends without a box of its own, logged out.
+TEST_F(ViewerHostWait, TheWaitEndsByButtonByClosingItsWindowOrByALogoutRequest)
 {
-    const std::pair<const char *, std::function<void(TfmWaitHost *)>> ways[] = {
-        {"button",
-         [](TfmWaitHost *window) {
-             window->btnEndWait->click();
-         }},
-        {"window closed",
-         [](TfmWaitHost *window) {
-             window->close();
-         }},
+    struct Way
+    {
+        const char *name;
+        std::function<void(Viewer &, TfmWaitHost *)> end;
+        int exitCode;
     };
-    for (const auto &[name, end] : ways) {
+    const Way ways[] = {
+        {"button", [](Viewer &, TfmWaitHost *window) { window->btnEndWait->click(); },
+         TControlMainForm::ExitWaitEnded},
+        {"window closed", [](Viewer &, TfmWaitHost *window) { window->close(); }, TControlMainForm::ExitWaitEnded},
+        {"log-out request",
+         [](Viewer &viewer, TfmWaitHost *) {
+             QCoreApplication::postEvent(viewer.form.get(),
+                                         new platform::WindowMessageEvent(TControlMainForm::WM_REMOTE_LOGOUT, 0, 0));
+         },
+         TControlMainForm::ExitLoggedOut},
+    };
+    for (const auto &[name, end, exitCode] : ways) {
         SCOPED_TRACE(name);
         std::unique_ptr<Viewer> viewer = Start(600000);
         TfmWaitHost *window = Waiting(*viewer);
         ASSERT_NE(window, nullptr);
         const qsizetype logouts = portal.Calls().count(QStringLiteral("Logout"));
-        end(window);
+        end(*viewer, window);
         ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->ended->count() > 0; }, 15000));
-        EXPECT_EQ(viewer->form->ExitCode(), TControlMainForm::ExitWaitEnded);
+        EXPECT_EQ(viewer->form->ExitCode(), exitCode);
         EXPECT_TRUE(viewer->messages.isEmpty()) << viewer->messages.join('\n').toStdString();
         EXPECT_FALSE(window->isVisible());
         // The logout may still be on its way when the window has closed.
