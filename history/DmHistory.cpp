@@ -118,7 +118,7 @@ void TDmHistory::Logon()
         const QString id = FUserId ? FUserId() : QString();
         if (id.isEmpty())
             return;
-        if (FDatabase.isOpen() && id.compare(FOpenId, Qt::CaseInsensitive) == 0) {
+        if (FDatabase.isOpen() && id == FOpenId) {
             // Signed in again after a lost connection: the history never closed.
             RetryPending();
             return;

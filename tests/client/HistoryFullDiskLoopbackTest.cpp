@@ -22,6 +22,7 @@
 #include "platform/Registry.h"
 #include "platform/TerminateSignals.h"
 #include "protocol/BasPacket.h"
+#include "protocol/uMsgPacketInfo.h"
 #include "testserver/MessageServer.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <unistd.h>
@@ -170,6 +172,12 @@ protected:
         QList<THistoryPacketData> lines;
         window->DmHistory()->ViewInDialog(QString::fromUtf8(session), skip, senders, lines);
         return lines;
+    }
+    // Whether a stored line's packet (its body in Base64 after the header) says text.
+    static bool Says(const THistoryPacketData &line, const char *text)
+    {
+        const qsizetype body = line.Packet.indexOf("\r\n\r\n");
+        return body >= 0 && QByteArray::fromBase64(line.Packet.mid(body + 4)).contains(text);
     }
     static int NoteWindows(const QString &text)
     {
@@ -355,7 +363,7 @@ TEST_F(HistoryOnFullDisk, WhatWaitsWhenTheDesktopEndsTheProgramIsStoredOnceAtThe
     ASSERT_FALSE(HasFatalFailure());
     const QList<THistoryPacketData> lines = StoredLines(session);
     ASSERT_EQ(lines.size(), 2) << ReadLog("ERROR").toStdString();
-    EXPECT_TRUE(lines[0].Packet.contains("line-one") && lines[1].Packet.contains("line-two"));
+    EXPECT_TRUE(Says(lines[0], "line-one") && Says(lines[1], "line-two"));
     ASSERT_EQ(SentNotes().size(), 1);
     EXPECT_EQ(SentNotes().first().Status, MsgHistoryText::SendDone);
     EXPECT_TRUE(spinUntil([&] { return ReceivedNotes() == 1 && AcknowledgedByLee(); }, 10000)) << ReceivedNotes();
@@ -375,8 +383,15 @@ TEST_F(HistoryOnFullDisk, ASignInAgainAfterALostConnectionKeepsWhatWaitsInMemory
     const QByteArray session = chat->SessionCode;
     ASSERT_TRUE(disk.fill());
     ASSERT_TRUE(Says(chat, QStringLiteral("끊기기 전의 줄")));
+    const QString text = QStringLiteral("끊기기 전에 온 쪽지");
+    ASSERT_TRUE(WritesToSelf(text));
+    ASSERT_TRUE(spinUntil([&] { return NoteWindowShowing(text) != nullptr; }, 8000)) << ReadLog("ERROR").toStdString();
     const int waiting = History()->PendingCount();
-    ASSERT_GE(waiting, 1);
+    const auto fetches = [&] {
+        return std::count_if(messageServer->ReceivedLines().cbegin(), messageServer->ReceivedLines().cend(),
+                             [](const QByteArray &line) { return line.startsWith("SMV "); });
+    };
+    const auto fetchedBefore = fetches();
 
     SessionServerDropsAndComesBack();
     ASSERT_FALSE(HasFatalFailure());
@@ -384,32 +399,48 @@ TEST_F(HistoryOnFullDisk, ASignInAgainAfterALostConnectionKeepsWhatWaitsInMemory
     EXPECT_EQ(History()->PendingCount(), waiting);
     EXPECT_FALSE(QFile::exists(KeptFile()));
     EXPECT_EQ(NoticeDrawn(QStringLiteral("보관해 두었습니다")), nullptr) << "not a sign-out";
+    // The note, unacknowledged, is offered again by its server: it keeps one window.
+    ASSERT_TRUE(spinUntil([&] { return fetches() > fetchedBefore; }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(NoteWindows(text), 1);
 
     disk.release();
-    EXPECT_TRUE(spinUntil([&] { return DialogLines(session) == 1 && History()->PendingCount() == 0; }, 5000))
-        << DialogLines(session) << ReadLog("ERROR").toStdString();
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return DialogLines(session) == 1 && ReceivedNotes() == 1 && AcknowledgedByLee() &&
+                   History()->PendingCount() == 0;
+        },
+        5000))
+        << DialogLines(session) << ReceivedNotes() << ReadLog("ERROR").toStdString();
 }
 
-TEST_F(HistoryOnFullDisk, WaitingNotesKeepToTheLimitOfOpenNoteWindowsAndEachHasOneWindow)
+TEST_F(HistoryOnFullDisk, ANoteThatWaitsKeepsToTheLimitOfOpenNoteWindows)
 {
+    // More unread notes in lee's history than get a window of their own, from before.
+    constexpr int unread = 11;
+    for (int i = 1; i <= unread; ++i) {
+        TMsgPacketData earlier;
+        earlier.SenderID = DemoId("kim").toUtf8();
+        earlier.SessionCode = "EARLIER" + QByteArray::number(i);
+        earlier.UniqueCode = "U" + QByteArray::number(i);
+        earlier.Packet = "MES earlier note";
+        ASSERT_TRUE(History()->SaveInRecvMSG(earlier, {}, QStringLiteral(" 지난 쪽지"),
+                                             QStringLiteral("2026-03-30 09:00:00"), QStringLiteral("김철수"),
+                                             QStringLiteral("F:0,V:0,U:0"), QStringLiteral("지난 쪽지")));
+    }
+    window->CheckNewMsg(false);
+    ASSERT_EQ(UserInfo->UnreadCount, unread);
+
     ASSERT_TRUE(disk.fill());
-    // One more than the unread notes that still get a window of their own.
-    constexpr int notes = 12;
-    for (int i = 1; i <= notes; ++i) {
-        const QString text = QStringLiteral("기다리는 쪽지 %1번").arg(i, 2, 10, QLatin1Char('0'));
-        ASSERT_TRUE(WritesToSelf(text)) << i;
-        ASSERT_TRUE(spinUntil([&] { return window->DmHistory()->GetCountUnreadMSG() >= i; }, 8000)) << i;
-    }
-    QTest::qWait(500);
-    int open = 0;
-    for (int i = 1; i <= notes; ++i) {
-        const int windows = NoteWindows(QStringLiteral("기다리는 쪽지 %1번").arg(i, 2, 10, QLatin1Char('0')));
-        EXPECT_LE(windows, 1) << "note " << i;
-        open += windows;
-    }
-    EXPECT_LE(open, 11);
-    EXPECT_EQ(NoteWindows(QStringLiteral("기다리는 쪽지 12번")), 0);
+    const QString text = QStringLiteral("가득 찬 디스크에 온 쪽지");
+    ASSERT_TRUE(WritesToSelf(text));
+    // Waiting, counted among the unread notes and given no window, as when it is stored.
+    EXPECT_TRUE(spinUntil([&] { return UserInfo->UnreadCount == unread + 1; }, 8000)) << UserInfo->UnreadCount;
+    EXPECT_EQ(NoteWindows(text), 0);
+    EXPECT_FALSE(AcknowledgedByLee());
 
     disk.release();
-    EXPECT_TRUE(spinUntil([&] { return ReceivedNotes() == notes; }, 10000)) << ReceivedNotes();
+    EXPECT_TRUE(spinUntil([&] { return ReceivedNotes() == unread + 1 && AcknowledgedByLee(); }, 10000))
+        << ReceivedNotes();
+    EXPECT_EQ(NoteWindows(text), 0);
 }
