@@ -6,6 +6,8 @@
 #include "conversations/uDialogFrm.h"
 #include "testserver/MessageServer.h"
 
+#include <QStringList>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,17 @@ protected:
         TypeLogin(login, QStringLiteral("orlin1234"));
         ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
     }
+    // StartWindow, the boxes the windows show kept in boxes, and login signed in.
+    void StartAndSignIn(const QString &login)
+    {
+        StartWindow();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        Windows().Context().Inform = [this](QWidget *, const QString &text) {
+            boxes << text;
+        };
+        SignIn(login);
+    }
     static void CloseChats()
     {
         for (TFrm_Dialog *d : std::vector<TFrm_Dialog *>(TFrm_Dialog::Dialogs()))
@@ -58,4 +71,5 @@ protected:
     // The program's conversation windows.
     TConversations &Windows() { return program->Conversations; }
     std::unique_ptr<testserver::MessageServer> messageServer;
+    QStringList boxes; // what the windows told, after StartAndSignIn
 };

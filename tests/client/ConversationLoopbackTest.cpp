@@ -36,13 +36,7 @@ protected:
     void SetUp() override
     {
         LoginRoadFixture::SetUp();
-        StartWindow();
-        if (HasFatalFailure())
-            return;
-        Windows().Context().Inform = [this](QWidget *, const QString &text) {
-            boxes << text;
-        };
-        SignIn(QStringLiteral("lee"));
+        StartAndSignIn(QStringLiteral("lee"));
         if (HasFatalFailure())
             return;
         kim = std::make_unique<BareClient>(QStringLiteral("CERT-KIM-0001"));
@@ -71,7 +65,6 @@ protected:
         return kim ? *kim : TBuddyInfo();
     }
 
-    QStringList boxes;
     std::unique_ptr<BareClient> kim;
 };
 

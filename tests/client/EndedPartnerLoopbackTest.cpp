@@ -89,9 +89,9 @@ public:
             ms);
     }
     // Sends the signals at once and waits until the program ended on its own with exit code 0.
-    bool EndsOn(std::initializer_list<int> signals, int ms)
+    bool EndsOn(std::initializer_list<int> requests, int ms)
     {
-        for (const int signal : signals)
+        for (const int signal : requests)
             ::kill(pid_t(process.processId()), signal);
         const bool ended = spinUntil([&] { return process.state() == QProcess::NotRunning; }, ms);
         output += process.readAll();
@@ -112,13 +112,7 @@ protected:
     void SetUp() override
     {
         LoginRoadFixture::SetUp();
-        StartWindow();
-        if (HasFatalFailure())
-            return;
-        Windows().Context().Inform = [this](QWidget *, const QString &text) {
-            boxes << text;
-        };
-        SignIn(QStringLiteral("lee"));
+        StartAndSignIn(QStringLiteral("lee"));
     }
     void TearDown() override
     {
@@ -153,7 +147,6 @@ protected:
     static QString View(TFrm_Dialog *chat) { return chat->MRedt_View->document()->toPlainText(); }
 
     std::unique_ptr<PeerProgram> kim;
-    QStringList boxes;
 };
 
 } // namespace

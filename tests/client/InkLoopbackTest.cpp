@@ -73,13 +73,7 @@ protected:
     void SetUp() override
     {
         LoginRoadFixture::SetUp();
-        StartWindow();
-        if (HasFatalFailure())
-            return;
-        Windows().Context().Inform = [this](QWidget *, const QString &text) {
-            boxes << text;
-        };
-        SignIn(QStringLiteral("kim"));
+        StartAndSignIn(QStringLiteral("kim"));
         if (HasFatalFailure())
             return;
         for (auto *m : {&lee, &park}) {
@@ -106,7 +100,6 @@ protected:
     }
     static int InkCount(Member &m) { return int(m.link.main.ReceivedInk.size()); }
 
-    QStringList boxes;
     std::unique_ptr<Member> lee = std::make_unique<Member>(QStringLiteral("lee"));
     std::unique_ptr<Member> park = std::make_unique<Member>(QStringLiteral("park"));
 };
