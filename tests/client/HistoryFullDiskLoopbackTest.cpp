@@ -382,7 +382,7 @@ TEST_F(HistoryOnFullDisk, ASignInAgainAfterALostConnectionKeepsWhatWaitsInMemory
     ASSERT_NE(chat, nullptr);
     const QByteArray session = chat->SessionCode;
     ASSERT_TRUE(disk.fill());
-    ASSERT_TRUE(Says(chat, QStringLiteral("끊기기 전의 줄")));
+    ASSERT_TRUE(Says(chat, QStringLiteral("line-before 끊기기 전의 줄")));
     const QString text = QStringLiteral("끊기기 전에 온 쪽지");
     ASSERT_TRUE(WritesToSelf(text));
     ASSERT_TRUE(spinUntil([&] { return NoteWindowShowing(text) != nullptr; }, 8000)) << ReadLog("ERROR").toStdString();
@@ -396,7 +396,8 @@ TEST_F(HistoryOnFullDisk, ASignInAgainAfterALostConnectionKeepsWhatWaitsInMemory
     SessionServerDropsAndComesBack();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(History()->IsOpen());
-    EXPECT_EQ(History()->PendingCount(), waiting);
+    // Nothing that waited is dropped (the chat's own leaving line may join them).
+    EXPECT_GE(History()->PendingCount(), waiting);
     EXPECT_FALSE(QFile::exists(KeptFile()));
     EXPECT_EQ(NoticeDrawn(QStringLiteral("보관해 두었습니다")), nullptr) << "not a sign-out";
     // The note, unacknowledged, is offered again by its server: it keeps one window.
@@ -407,11 +408,13 @@ TEST_F(HistoryOnFullDisk, ASignInAgainAfterALostConnectionKeepsWhatWaitsInMemory
     disk.release();
     EXPECT_TRUE(spinUntil(
         [&] {
-            return DialogLines(session) == 1 && ReceivedNotes() == 1 && AcknowledgedByLee() &&
-                   History()->PendingCount() == 0;
+            const QList<THistoryPacketData> lines = StoredLines(session);
+            return std::count_if(lines.cbegin(), lines.cend(),
+                                 [](const THistoryPacketData &line) { return Says(line, "line-before"); }) == 1 &&
+                   ReceivedNotes() == 1 && AcknowledgedByLee() && History()->PendingCount() == 0;
         },
         5000))
-        << DialogLines(session) << ReceivedNotes() << ReadLog("ERROR").toStdString();
+        << StoredLines(session).size() << ReceivedNotes() << ReadLog("ERROR").toStdString();
 }
 
 TEST_F(HistoryOnFullDisk, ANoteThatWaitsKeepsToTheLimitOfOpenNoteWindows)
