@@ -173,8 +173,9 @@ TEST_F(PeerCommands, RemoteSupportRefusalIsShownAndOtherAnswersOfItAreLeft)
     EXPECT_EQ(notices, QStringList{QString::fromUtf8("상대방이 원격 요청을 거절하셨습니다.")});
     EXPECT_EQ(plugIns->Calls,
               (QStringList{QStringLiteral("IsPlugInLoaded 107"), QStringLiteral("SendToPlugInMessage 107 5 S-1 21 ")}));
-    // The refused request's viewer is ended, once.
-    EXPECT_EQ(*ended, QStringList{AppInfo.RemoteViewerDir + QStringLiteral("runRemoteViewer")});
+    // Only the viewer started for the refused request is ended (RemoteControlOnLoopback); no other
+    // program is ended by its path.
+    EXPECT_TRUE(ended->isEmpty()) << ended->join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(PeerCommands, TheMessengersOwnInvitationsAreNotTakenAsPlugInRequests)
