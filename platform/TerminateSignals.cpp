@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -15,9 +16,12 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_requested = 0;
-// When the first request came (CLOCK_MONOTONIC, ns). Written and read only by the handler, which
-// runs with the other terminate signals blocked, so it never interrupts itself.
-volatile long long g_firstRequestNs = 0;
+// When the first request came (CLOCK_MONOTONIC, ns; 0: none yet). A signal sent to the process
+// may be handled on any of its threads, so TERM and HUP sent together can run the handler on two
+// threads at once: the first to set this is the first request. A lock-free atomic is safe in a
+// handler.
+std::atomic<long long> g_firstRequestNs{0};
+static_assert(std::atomic<long long>::is_always_lock_free);
 std::function<void()> g_action; // main thread only
 
 long long monotonicNs()
@@ -30,12 +34,14 @@ long long monotonicNs()
 void onSignal(int signal)
 {
     const int saved = errno;
-    if (g_requested) {
+    const long long now = monotonicNs();
+    long long first = 0;
+    if (!g_firstRequestNs.compare_exchange_strong(first, now)) {
         // A desktop's log-out sends TERM and HUP together, a closing terminal HUP after INT: those
         // belong to the first request, whose end runs. Only a request that comes once the end has
         // had its time means the end is stuck: the process ends now. Only async-signal-safe calls
         // here: a fixed line to stderr, then _exit.
-        if (monotonicNs() - g_firstRequestNs < kEndGraceMs * 1000000LL) {
+        if (now - first < kEndGraceMs * 1000000LL) {
             errno = saved;
             return;
         }
@@ -44,7 +50,6 @@ void onSignal(int signal)
         ::_exit(128 + signal);
     }
     g_requested = 1;
-    g_firstRequestNs = monotonicNs();
     const char byte = 1;
     // A full pipe already holds a request that is still to be read.
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
