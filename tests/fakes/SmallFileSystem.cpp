@@ -2,33 +2,91 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-SmallFileSystem::SmallFileSystem(qint64 sizeBytes)
+namespace {
+
+QString runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(tool.readAll()).trimmed());
+    return {};
+}
+
+} // namespace
+
+SmallFileSystem::SmallFileSystem(qint64 sizeBytes, Kind kind)
+    : kind_(kind)
 {
     if (!dir_.isValid()) {
         error_ = QStringLiteral("no temporary folder: %1").arg(dir_.errorString());
         return;
     }
+    mounted_ = kind == Kind::Tmpfs ? mountTmpfs(sizeBytes) : mountExt4(sizeBytes);
+    filler_ = dir_.path() + QStringLiteral("/.filler");
+}
+
+bool SmallFileSystem::mountTmpfs(qint64 sizeBytes)
+{
     const QByteArray target = QFile::encodeName(dir_.path());
     const QByteArray options = "size=" + QByteArray::number(sizeBytes) + ",mode=0700";
     if (::mount("orlin-test", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
         error_ = QStringLiteral("cannot mount a small file system: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return;
+        return false;
     }
-    mounted_ = true;
-    filler_ = dir_.path() + QStringLiteral("/.filler");
+    return true;
+}
+
+// No blocks are kept back for root (-m 0): the tests run as root, and the disk must be as full for
+// them as for a person.
+bool SmallFileSystem::mountExt4(qint64 sizeBytes)
+{
+    if (!imageDir_.isValid()) {
+        error_ = QStringLiteral("no temporary folder: %1").arg(imageDir_.errorString());
+        return false;
+    }
+    const QString image = imageDir_.filePath(QStringLiteral("disk.img"));
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(sizeBytes)) {
+        error_ = QStringLiteral("cannot make a disk image: %1").arg(file.errorString());
+        return false;
+    }
+    file.close();
+    error_ = runTool(QStringLiteral("mke2fs"), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-t"),
+                                                QStringLiteral("ext4"), QStringLiteral("-b"), QStringLiteral("1024"),
+                                                QStringLiteral("-m"), QStringLiteral("0"), image});
+    if (error_.isEmpty())
+        error_ = runTool(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,nosuid,nodev"), image,
+                                                   dir_.path()});
+    if (!error_.isEmpty())
+        return false;
+    ::chmod(QFile::encodeName(dir_.path()).constData(), 0700);
+    return true;
 }
 
 SmallFileSystem::~SmallFileSystem()
 {
     if (mounted_)
-        ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+        ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH); // the loop device goes with it
+}
+
+bool SmallFileSystem::setReadOnly(bool readOnly)
+{
+    if (!mounted_)
+        return false;
+    const QString options = readOnly ? QStringLiteral("remount,ro") : QStringLiteral("remount,rw");
+    error_ = runTool(QStringLiteral("mount"), {QStringLiteral("-o"), options, dir_.path()});
+    return error_.isEmpty();
 }
 
 qint64 SmallFileSystem::freeBytes() const

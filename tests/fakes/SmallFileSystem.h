@@ -1,6 +1,7 @@
 #pragma once
-// A real full disk for tests: a small tmpfs mounted on a fresh temporary folder for as long as the
-// object lives. Writes into it fail with ENOSPC once it is full, as on a person's full disk, and
+// A real full disk for tests: a small file system mounted on a fresh temporary folder for as long as
+// the object lives: a tmpfs, or an ext4 image with 1 KiB blocks on a loop device (what mke2fs makes
+// of a small partition, where a file's blocks and a mapped file's pages do not line up). Writes into it fail with ENOSPC once it is full, as on a person's full disk, and
 // the space comes back when the filler is removed. Mounting needs the right to mount (root in the
 // sandbox and in CI); where it is refused, isMounted() is false and error() says why, and the test
 // skips with that reason.
@@ -12,8 +13,9 @@
 class SmallFileSystem
 {
 public:
-    // sizeBytes is rounded up to whole pages by the kernel.
-    explicit SmallFileSystem(qint64 sizeBytes);
+    enum class Kind { Tmpfs, Ext4SmallBlocks };
+    // sizeBytes is rounded up to whole pages (tmpfs) or blocks (ext4) by the kernel.
+    explicit SmallFileSystem(qint64 sizeBytes, Kind kind = Kind::Tmpfs);
     ~SmallFileSystem();
     SmallFileSystem(const SmallFileSystem &) = delete;
     SmallFileSystem &operator=(const SmallFileSystem &) = delete;
@@ -29,9 +31,17 @@ public:
     void release();
     // Free bytes as the file system counts them.
     qint64 freeBytes() const;
+    // Turns the mounted file system read-only, as the kernel does after an error of its disk, or
+    // writable again. Files open for writing keep their descriptors; their writes fail with EROFS.
+    bool setReadOnly(bool readOnly);
 
 private:
+    bool mountTmpfs(qint64 sizeBytes);
+    bool mountExt4(qint64 sizeBytes);
+
     QTemporaryDir dir_;
+    QTemporaryDir imageDir_;
+    Kind kind_ = Kind::Tmpfs;
     QString filler_;
     QString error_;
     bool mounted_ = false;
