@@ -52,6 +52,11 @@ struct StrayCase
     bool Strays;
 };
 
+void PrintTo(const StrayCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
 class StrayPartTest : public ReceivePartTest, public ::testing::WithParamInterface<StrayCase>
 {};
 
@@ -116,6 +121,11 @@ struct EarlierFileCase
     QByteArray Earlier;
     bool Matches;
 };
+
+void PrintTo(const EarlierFileCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 class ResumeFromNameTest : public ReceivePartTest, public ::testing::WithParamInterface<EarlierFileCase>
 {};
