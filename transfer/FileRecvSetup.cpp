@@ -130,10 +130,14 @@ qint64 FileRecvController::BytesToCome(const QList<TFileTransferInfo> &entries, 
     for (const TFileTransferInfo &e : TargetPaths(entries, folder)) {
         if (e.Type == "D" || e.Path.isEmpty() || e.Size <= 0)
             continue;
-        // What a resume continues (a part left by an earlier receive) is there already.
+        // What a resume continues (a part left by an earlier receive) is there already; a
+        // shorter file under the name is copied first and stays until the new one is checked.
         qint64 size = e.Size;
-        if (resume)
-            size -= TFileRecvTransferThread::ResumePoint(e.Path, e.Size).Offset;
+        if (resume) {
+            const TFileRecvTransferThread::TResumePoint point = TFileRecvTransferThread::ResumePoint(e.Path, e.Size);
+            if (!point.Copied)
+                size -= point.Offset;
+        }
         // Summed without overflow: a total beyond any drive is refused by the drive check.
         if (qAddOverflow(total, size, &total))
             return std::numeric_limits<qint64>::max();

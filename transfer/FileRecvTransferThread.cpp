@@ -5,6 +5,7 @@
 #include "core/CommonClass.h"
 #include "transfer/DmFileEncrypt.h"
 #include "transfer/FileTransferThread.h"
+#include "transfer/ReceivePart.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,7 @@ TFileRecvTransferThread::~TFileRecvTransferThread()
         FStream.reset();
         QFile::remove(FDestPath);
     }
+    ReleaseClaim();
 }
 
 void TFileRecvTransferThread::SetRenameOnConflict(bool value)
@@ -142,17 +144,24 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
     }
     if (letter == "F") {
         FAskedOffset = 0;
-        FResumePath.clear();
+        ReleaseClaim();
         const bool mayResume = FResume && FEncryptType == 0;
         if (mayResume) {
-            const TResumePoint point = ResumePoint(entry.Path, entry.Size);
+            TResumePoint point = ResumePoint(entry.Path, entry.Size);
             if (point.Complete) {
                 MarkArrived(index);
                 RequestNext(index);
                 return;
             }
+            // The part is held from here: the offset asked for is what this receive's part holds.
+            if (!ClaimPart(entry.Path, QByteArray::number(entry.Size))) {
+                Skip(index, QStringLiteral("cannot create %1").arg(FDestPath));
+                return;
+            }
+            point = ResumePoint(entry.Path, entry.Size, FClaimed->fileName());
+            if (point.Copied && !SeedFromName(point.Path, point.Offset))
+                return;
             FAskedOffset = point.Offset;
-            FResumePath = point.Path;
         }
         entry.Reserved1 = 0;
         entry.TransferSize = entry.Size;
@@ -187,35 +196,58 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
     }
 }
 
-TFileRecvTransferThread::TResumePoint TFileRecvTransferThread::ResumePoint(const QString &path, qint64 size)
+QString TFileRecvTransferThread::PartPath(const QString &path, qint64 size)
+{
+    return ReceivePart::PathFor(path, QByteArray::number(size));
+}
+
+TFileRecvTransferThread::TResumePoint TFileRecvTransferThread::ResumePoint(const QString &path, qint64 size,
+                                                                           const QString &partPath)
 {
     const QFileInfo whole(path);
     if (whole.isFile() && whole.size() == size)
-        return {path, size, true};
-    const QFileInfo part(PartPath(path));
-    if (part.isFile() && part.size() < size)
-        return {part.filePath(), part.size(), false};
-    if (whole.isFile() && whole.size() < size)
-        return {path, whole.size(), false};
+        return {path, size, true, false};
+    const QFileInfo part(partPath);
+    if (part.isFile() && !part.isSymLink() && part.size() > 0 && part.size() < size)
+        return {partPath, part.size(), false, false};
+    if (whole.isFile() && whole.size() > 0 && whole.size() < size)
+        return {path, whole.size(), false, true};
     // A longer file, or a part as long as the file that never passed its check, is written again.
     return {};
 }
 
-QString TFileRecvTransferThread::FreeTarget(const QString &path)
+bool TFileRecvTransferThread::ClaimPart(const QString &target, const QByteArray &key)
 {
-    // Another receive may be writing the part of a name that is still free.
-    QString name = TCommonClass::GetUniqueFileName(path);
-    if (!QFileInfo::exists(PartPath(name)))
-        return name;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot <= slash + 1)
-        dot = path.size();
-    for (int n = 1;; ++n) {
-        name = path.left(dot) + QStringLiteral("(%1)").arg(n) + path.mid(dot);
-        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink() && !QFileInfo::exists(PartPath(name)))
-            return name;
-    }
+    ReleaseClaim();
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QString reason;
+    FClaimed = ReceivePart::Claim(target, key, reason);
+    if (FClaimed)
+        return true;
+    FDestPath = ReceivePart::PathFor(target, key);
+    PostLog(QStringLiteral("ERROR"), QStringLiteral("Cannot create - %1 - %2").arg(FDestPath, reason));
+    return false;
+}
+
+void TFileRecvTransferThread::ReleaseClaim()
+{
+    if (FClaimed && FClaimed->size() == 0)
+        FClaimed->remove();
+    FClaimed.reset();
+}
+
+bool TFileRecvTransferThread::SeedFromName(const QString &path, qint64 bytes)
+{
+    QString reason;
+    if (ReceivePart::CopyPrefix(
+            path, *FClaimed, bytes, [this] { return StopRequested(); }, reason))
+        return true;
+    FEnded = true;
+    if (StopRequested())
+        return false;
+    FDestPath = FClaimed->fileName();
+    WriteFailed(reason);
+    return false;
 }
 
 bool TFileRecvTransferThread::CommitPart(const QString &part)
@@ -225,7 +257,7 @@ bool TFileRecvTransferThread::CommitPart(const QString &part)
     const bool replace = FResume || !FRenameOnConflict;
     if (!replace && (QFileInfo::exists(FSrcPath) || QFileInfo(FSrcPath).isSymLink())) {
         const QString listed = FFileList.at(FCurrentIndex).Path;
-        FSrcPath = FreeTarget(FSrcPath);
+        FSrcPath = TCommonClass::GetUniqueFileName(FSrcPath);
         Post(WM_FILETRANSFER_FILEPATH, 0, QStringList{listed, FSrcPath});
     }
     QString reason;
@@ -255,14 +287,12 @@ bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
     FSrcPath = entry.Path;
     const bool keepExisting = FResume && createEmptyOnly && QFileInfo(FSrcPath).isFile();
     if (!FResume && FRenameOnConflict)
-        FSrcPath = FreeTarget(FSrcPath);
+        FSrcPath = TCommonClass::GetUniqueFileName(FSrcPath);
     Post(WM_FILETRANSFER_FILEPATH, 0, QStringList{entry.Path, FSrcPath});
-    // An empty file is whole at once; a file that comes goes to its part until it is checked,
-    // but for a shorter file under the name itself, which a resume goes on writing in place.
-    const bool resume = FResume && FEncryptType == 0 && FAskedOffset > 0;
-    FDestPath = createEmptyOnly || (resume && FResumePath == FSrcPath) ? FSrcPath : PartPath(FSrcPath);
-    QDir().mkpath(QFileInfo(FDestPath).absolutePath());
+    QDir().mkpath(QFileInfo(FSrcPath).absolutePath());
+    // An empty file is whole at once; a file that comes goes to its part until it is checked.
     if (createEmptyOnly) {
+        FDestPath = FSrcPath;
         if (keepExisting)
             return true;
         QFile empty(FDestPath);
@@ -273,29 +303,38 @@ bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
         }
         return true;
     }
+    FCrc = TCrc32();
+    FPosition = 0;
+    std::unique_ptr<QFile> file;
     if (FEncryptType != 0) {
         // The encrypted copy gets a name of its own, never the password.
         QDir().mkpath(FTempFolder);
         FDestPath = QDir(FTempFolder)
                         .filePath(QUuid::createUuid().toString(QUuid::Id128) +
                                   TDmFileEncrypt::GetFileExtByEncryptType(FEncryptType));
-    }
-    auto file = std::make_unique<QFile>(FDestPath);
-    FCrc = TCrc32();
-    FPosition = 0;
-    if (resume) {
-        if (!file->open(QIODevice::ReadWrite) || !file->resize(FAskedOffset) || !file->seek(FAskedOffset)) {
+        file = std::make_unique<QFile>(FDestPath);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            PostLog(QStringLiteral("ERROR"),
+                    QStringLiteral("Cannot create - %1 - %2").arg(FDestPath, file->errorString()));
+            return false;
+        }
+    } else {
+        // A resume's part was claimed when its offset was asked for; any other is claimed now.
+        if (!FClaimed && !ClaimPart(FSrcPath, QByteArray::number(entry.Size)))
+            return false;
+        file = std::move(FClaimed);
+        FDestPath = file->fileName();
+        if (!file->resize(FAskedOffset) || !file->seek(FAskedOffset)) {
             PostLog(QStringLiteral("ERROR"),
                     QStringLiteral("Cannot continue - %1 - %2").arg(FDestPath, file->errorString()));
             return false;
         }
-        // The CRC covers the whole file: what was there is summed beside the new blocks.
-        FPrefixCrc.Start(FDestPath, FAskedOffset);
-        FPosition = FAskedOffset;
-        FResumeOffset = FAskedOffset;
-    } else if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        PostLog(QStringLiteral("ERROR"), QStringLiteral("Cannot create - %1 - %2").arg(FDestPath, file->errorString()));
-        return false;
+        if (FAskedOffset > 0) {
+            // The CRC covers the whole file: what was there is summed beside the new blocks.
+            FPrefixCrc.Start(FDestPath, FAskedOffset);
+            FPosition = FAskedOffset;
+            FResumeOffset = FAskedOffset;
+        }
     }
     FStream = std::move(file);
     FWriter.Begin(FStream.get(), FCrc);
@@ -350,7 +389,8 @@ bool TFileRecvTransferThread::CheckCrc(qint32 index, const QString &path, bool u
     }
     ++FFailures;
     DoFileState(fsCrcFailed);
-    const QString text = QStringLiteral("%1 (%2 / %3)").arg(path, QString::fromLatin1(entry.CRC), actualText);
+    // Named as the person knows the file: the part keeps the bytes, out of sight.
+    const QString text = QStringLiteral("%1 (%2 / %3)").arg(FSrcPath, QString::fromLatin1(entry.CRC), actualText);
     PostLog(QStringLiteral("ERROR"), QStringLiteral("CRC - ") + text);
     Post(WM_FILETRANSFER_CRCFAIL, 0, text);
     return false;
@@ -370,21 +410,25 @@ void TFileRecvTransferThread::FinishFile(qint32 index)
         WriteFailed(written ? FStream->errorString() : FWriter.ErrorText());
         return;
     }
-    FStream.reset();
     if (FEncryptType == 0) {
-        // A file that failed its check stays a part; one continued in place keeps its name.
-        if (CheckCrc(index, FDestPath, true)) {
-            if (FDestPath != FSrcPath && !CommitPart(FDestPath))
-                return;
+        // A file that failed its check stays a part. The part is renamed while still held, so
+        // no other receive takes it up in between.
+        const bool checked = CheckCrc(index, FDestPath, true);
+        const bool committed = checked && CommitPart(FDestPath);
+        FStream.reset();
+        if (checked && !committed)
+            return;
+        if (committed)
             MarkArrived(index);
-        }
         RequestNext(index);
         return;
     }
+    FStream.reset();
     DoFileState(fsDecrypting);
     bool failed = true;
     QString result = QStringLiteral("No encryption module");
-    const QString part = PartPath(FSrcPath);
+    // Never continued: a part of its own, which no other receive meets.
+    const QString part = ReceivePart::PathFor(FSrcPath, QUuid::createUuid().toRfc4122());
     if (const TDmFileEncrypt *module = Encrypt())
         module->DecryptFile(FEncryptType, FPassword, FDestPath, part, failed, result,
                             [this] { return StopRequested(); });
@@ -407,8 +451,10 @@ void TFileRecvTransferThread::FinishFile(qint32 index)
         if (!CommitPart(part))
             return;
         MarkArrived(index);
-    } else if (StopRequested()) {
-        QFile::remove(part); // deciphered but never checked: it is received again whole
+    } else {
+        // Never continued and out of sight: a deciphered copy that failed or was never checked
+        // is received again whole.
+        QFile::remove(part);
     }
     if (StopRequested())
         return;
@@ -429,6 +475,8 @@ void TFileRecvTransferThread::WriteFailed(const QString &reason)
 void TFileRecvTransferThread::run()
 {
     TFileTransferThread::run();
+    // A part held for a resume that never began is let go now: a later receive may continue it.
+    ReleaseClaim();
     // A plain file stopped before its last block keeps what reached the disk; an enciphered
     // copy is no use to anyone and goes with the thread.
     if (!FStream || !FInFile || FEncryptType != 0)
@@ -436,7 +484,7 @@ void TFileRecvTransferThread::run()
     FWriter.Drain();
     FStream->close();
     FStream.reset();
-    const TCutFile cut{FDestPath, QFileInfo(FDestPath).size(), FFileList.at(FCurrentIndex).Size};
+    const TCutFile cut{FDestPath, FSrcPath, QFileInfo(FDestPath).size(), FFileList.at(FCurrentIndex).Size};
     QMutexLocker locker(&FArrivedLock);
     FCutFile = cut;
 }
@@ -503,7 +551,7 @@ void TFileRecvTransferThread::RequestNext(qint32 index)
     FInFile = false;
     FBlockSize = 0;
     FAskedOffset = 0;
-    FResumePath.clear();
+    ReleaseClaim();
     FResumeOffset = 0;
     if (index + 1 != FFileList.size()) {
         FCurrentIndex = index == FCurrentIndex ? index + 1 : index;

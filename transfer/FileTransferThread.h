@@ -268,26 +268,35 @@ public:
     // without waiting for the file under way.
     QList<TFileTransferInfo> ArrivedFiles() const;
 
-    // A file arrives under its name with this suffix and takes its own name only once it is
-    // whole and its CRC matched: what a stopped or failed receive leaves never passes for the file.
-    static constexpr QLatin1StringView PartSuffix{".part"};
-    static QString PartPath(const QString &path) { return path + PartSuffix; }
+    // A file arrives in its part (see ReceivePart.h) and takes its own name only once it is whole
+    // and its CRC matched: what a stopped or failed receive leaves never passes for the file, and
+    // no file this program did not write is continued, cut or renamed. The part of a file listed
+    // at path with size bytes, as a resume looks for it:
+    static QString PartPath(const QString &path, qint64 size);
     // Where a resumed receive of a file listed at path with size bytes goes on: the part an
-    // earlier receive left, else a shorter file under the name itself (earlier versions wrote
-    // there); a file of exactly that size under the name is complete.
+    // earlier receive left, else a copy of a shorter file under the name itself (earlier
+    // versions wrote there), which stays as it is until the new one passed its check; a file of
+    // exactly that size under the name is complete.
     struct TResumePoint
     {
         QString Path; // empty: nothing to continue, the file comes whole
         qint64 Offset = 0;
         bool Complete = false;
+        bool Copied = false; // Path is the file under the name: its first Offset bytes are copied
     };
-    static TResumePoint ResumePoint(const QString &path, qint64 size);
+    static TResumePoint ResumePoint(const QString &path, qint64 size)
+    {
+        return ResumePoint(path, size, PartPath(path, size));
+    }
+    // The same with the part at partPath.
+    static TResumePoint ResumePoint(const QString &path, qint64 size, const QString &partPath);
 
     // A file this transfer was writing when it stopped: it stays as it is (the part, see
-    // PartSuffix), so that a resumed transfer continues it.
+    // PartPath), so that a resumed transfer continues it.
     struct TCutFile
     {
         QString Path;       // empty: no file was left cut short
+        QString Target;     // the name it takes once whole
         qint64 Present = 0; // bytes it holds
         qint64 Size = 0;    // bytes it should hold
     };
@@ -314,8 +323,13 @@ private:
     void WriteBlock(const TPeerRecord &record);
     void FinishFile(qint32 index);
     bool OpenTarget(qint32 index, bool createEmptyOnly);
-    // The first name for a new file at path whose part is free too (rename on conflict).
-    static QString FreeTarget(const QString &path);
+    // The part of target for content identified by key, held in FClaimed; false (logged, with
+    // FDestPath naming it) when none can be opened.
+    bool ClaimPart(const QString &target, const QByteArray &key);
+    // An empty part claimed for nothing goes; one that holds bytes stays for a resume.
+    void ReleaseClaim();
+    // A resumed file whose part is new goes on from a copy of the shorter file under its name.
+    bool SeedFromName(const QString &path, qint64 bytes);
     // The checked part takes the file's name; false (the transfer failed) when it cannot.
     bool CommitPart(const QString &part);
     bool CheckCrc(qint32 index, const QString &path, bool useRunning);
@@ -335,7 +349,7 @@ private:
     std::unique_ptr<QFile> FStream;
     qint64 FPosition = 0;
     qint64 FAskedOffset = 0;
-    QString FResumePath; // the file the asked offset continues
+    std::unique_ptr<QFile> FClaimed; // the part a resume goes on writing, until the first block
     TCrc32 FCrc;
     TPrefixCrc FPrefixCrc; // of the part a resumed file already had
     TBlockWriter FWriter;

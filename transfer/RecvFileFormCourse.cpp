@@ -366,7 +366,7 @@ QString TFrm_RecvFile::FailureText() const
     if (!cut.Path.isEmpty())
         text += QStringLiteral("\n받다 만 파일: %1 (%2 / %3)\n보낸 사람이 다시 보내면 새 받기 창에서 이어받기를 "
                                "선택해 나머지를 받을 수 있습니다.")
-                    .arg(QFileInfo(cut.Path).fileName(), TCommonClass::SizeToText(cut.Present),
+                    .arg(QFileInfo(cut.Target).fileName(), TCommonClass::SizeToText(cut.Present),
                          TCommonClass::SizeToText(cut.Size));
     return text;
 }

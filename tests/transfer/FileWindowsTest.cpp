@@ -267,7 +267,8 @@ TEST_F(FileWindowsTest, AFileThatFailsItsCrcEndsTheTransferAsFailedWithTheBox)
 {
     kim.CanListen = lee.CanListen = false;
     relay->FlipByteInDataRecord(2);
-    List({{QStringLiteral("flip.bin"), RandomBytes(400000, 8)}}, false);
+    const QByteArray body = RandomBytes(400000, 8);
+    List({{QStringLiteral("flip.bin"), body}}, false);
     QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/flip.bin")});
     PressSend(send);
     ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000)) << qPrintable(send->StatusText());
@@ -277,7 +278,8 @@ TEST_F(FileWindowsTest, AFileThatFailsItsCrcEndsTheTransferAsFailedWithTheBox)
     // The file stays a part, never under its name, and the row lists nothing as arrived.
     EXPECT_TRUE(HistoryRows(lee, "SaveInRecvFile")[0].endsWith(QStringLiteral(" F 0")))
         << qPrintable(HistoryRows(lee, "SaveInRecvFile")[0]);
-    EXPECT_EQ(FilesUnder(dst()), QStringList{QStringLiteral("flip.bin.part")});
+    EXPECT_EQ(FilesUnder(dst()),
+              QStringList{QFileInfo(TFileRecvTransferThread::PartPath(dst() + "/flip.bin", body.size())).fileName()});
     EXPECT_TRUE(lee.CallsOf(QStringLiteral("PostShowMessage")).join('\n').contains(QStringLiteral("파일 CRC")));
 }
 

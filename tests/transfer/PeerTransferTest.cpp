@@ -58,12 +58,8 @@ TEST_F(PeerTransferTest, AnEmptyListEndsAtOnce)
 TEST_F(PeerTransferTest, ResumeSkipsContinuesOrRewrites)
 {
     const QByteArray body = RandomBytes(300000, 3);
-    const QList<ListedEntry> entries = {{"equal.bin", body},
-                                        {"smaller.bin", body},
-                                        {"larger.bin", body},
-                                        {"empty.bin", QByteArray()},
-                                        {"parted.bin", body},
-                                        {"whole-part.bin", body}};
+    const QList<ListedEntry> entries = {{"equal.bin", body},         {"smaller.bin", body}, {"larger.bin", body},
+                                        {"empty.bin", QByteArray()}, {"parted.bin", body},  {"whole-part.bin", body}};
     WriteFile(dst() + "/equal.bin", body);
     // Left under the name itself by earlier versions.
     WriteFile(dst() + "/smaller.bin", body.left(123456));
@@ -71,13 +67,14 @@ TEST_F(PeerTransferTest, ResumeSkipsContinuesOrRewrites)
     WriteFile(dst() + "/empty.bin", "kept");
     // A part comes before a shorter file under the name; a part as long as the file never
     // passed its check and is written again.
-    WriteFile(dst() + "/parted.bin.part", body.left(200000));
+    WriteFile(TFileRecvTransferThread::PartPath(dst() + "/parted.bin", body.size()), body.left(200000));
     WriteFile(dst() + "/parted.bin", body.left(1000));
-    WriteFile(dst() + "/whole-part.bin.part", QByteArray(body.size(), 'x'));
+    WriteFile(TFileRecvTransferThread::PartPath(dst() + "/whole-part.bin", body.size()), QByteArray(body.size(), 'x'));
     Run(entries, false, [&](TFileRecvTransferThread &t) { t.SetResume(true, dst()); });
     for (const char *name : {"equal.bin", "smaller.bin", "larger.bin", "parted.bin", "whole-part.bin"})
         EXPECT_EQ(ReadFile(dst() + "/" + name), body) << name;
-    EXPECT_EQ(FilesUnder(dst()).filter(QStringLiteral(".part")), QStringList());
+    EXPECT_EQ(FilesUnder(dst()),
+              (QStringList{"empty.bin", "equal.bin", "larger.bin", "parted.bin", "smaller.bin", "whole-part.bin"}));
     EXPECT_EQ(ReadFile(dst() + "/empty.bin"), "kept");
     QMap<int, qint64> resumedAt;
     for (const auto &p : sendProgress)
@@ -148,21 +145,16 @@ TEST_F(PeerTransferTest, AFailedDecryptionEndsTheTransferAfterItsReport)
     EXPECT_FALSE(AllLogs().contains("wrong-password"));
 }
 
-// The name of a file the person has, or of a part another receive is writing, is not taken.
+// The name of a file the person has is not taken.
 TEST_F(PeerTransferTest, RenameOnConflictKeepsTheOldFile)
 {
     WriteFile(dst() + "/report.txt", "old");
-    WriteFile(dst() + "/draft.txt.part", "another receive's part");
-    Run({{"report.txt", "new"}, {"draft.txt", "fresh"}}, false);
+    Run({{"report.txt", "new"}}, false);
     EXPECT_EQ(ReadFile(dst() + "/report.txt"), "old");
     EXPECT_EQ(ReadFile(dst() + "/report(1).txt"), "new");
-    EXPECT_EQ(ReadFile(dst() + "/draft.txt.part"), "another receive's part");
-    EXPECT_EQ(ReadFile(dst() + "/draft(1).txt"), "fresh");
-    EXPECT_FALSE(QFileInfo::exists(dst() + "/draft.txt"));
     const auto paths = owner.Of(TFileTransferThread::WM_FILETRANSFER_FILEPATH);
-    ASSERT_EQ(paths.size(), 2);
+    ASSERT_EQ(paths.size(), 1);
     EXPECT_EQ(paths.first().Payload.toStringList(), (QStringList{dst() + "/report.txt", dst() + "/report(1).txt"}));
-    EXPECT_EQ(paths.last().Payload.toStringList(), (QStringList{dst() + "/draft.txt", dst() + "/draft(1).txt"}));
 }
 
 // What a hostile or broken sender may do, and what must come of it.
@@ -171,7 +163,7 @@ struct HostileCase
     const char *Name;
     std::function<void(ScriptedSender &)> Script;
     int EndState;
-    const char *Left; // the files in the target folder afterwards
+    const char *Left;  // the files in the target folder afterwards
     int FileStateSeen; // -1: none expected
 };
 
@@ -194,7 +186,9 @@ TEST_P(HostileSenderTest, IsRefusedOrDetected)
     ASSERT_TRUE(WaitUntil([&] { return recv->isFinished(); }, 5000));
     Serve(20);
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{c.EndState});
-    EXPECT_EQ(FilesUnder(dst()).join(QLatin1Char(' ')), QLatin1String(c.Left));
+    const QString part = QFileInfo(TFileRecvTransferThread::PartPath(dst() + "/a.bin", 5)).fileName();
+    EXPECT_EQ(FilesUnder(dst()).join(QLatin1Char(' ')).replace(part, QStringLiteral("(part of a.bin)")),
+              QLatin1String(c.Left));
     if (c.FileStateSeen >= 0)
         EXPECT_TRUE(fileStates.contains(qMakePair(0, c.FileStateSeen)));
 }
@@ -251,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       TPeerRecord r(false);
                                       EXPECT_FALSE(s.Read(r)) << r.Command().constData();
                                   },
-                                  TFileTransferThread::stStopped, "a.bin.part", 5},
+                                  TFileTransferThread::stStopped, "(part of a.bin)", 5},
                       HostileCase{"RightCrcAsPaddedText",
                                   [](ScriptedSender &s) {
                                       AskAndAnswer(s, "F", 0);
@@ -424,8 +418,8 @@ TEST_F(PeerTransferTest, TheFirstBlockOfALargeFileFollowsTheRequestAtOnceAndItsC
     clock.restart();
     GetFileCRCText(big);
     const qint64 onePass = clock.elapsed();
-    EXPECT_LT(firstBlock * 4, onePass) << "from RQF to the first block " << firstBlock << " ms, one pass "
-                                       << onePass << " ms";
+    EXPECT_LT(firstBlock * 4, onePass) << "from RQF to the first block " << firstBlock << " ms, one pass " << onePass
+                                       << " ms";
 
     // A small file of three blocks: SCF, summed while reading, comes just before the last block,
     // and resuming sums what the receiver already had too.
@@ -520,8 +514,8 @@ TEST_P(BusySideTest, IsNotTakenForGone)
 {
     constexpr int PingMs = 50, LimitMs = 150;
     const BusyCase &c = GetParam();
-    const ListedEntry file{QStringLiteral("big.bin"), RandomBytes(qint64(c.Blocks) * TDataBuf::DataSize - 99, 12), false,
-                           c.Hole};
+    const ListedEntry file{QStringLiteral("big.bin"), RandomBytes(qint64(c.Blocks) * TDataBuf::DataSize - 99, 12),
+                           false, c.Hole};
     const QString password = QStringLiteral("busy-side-secret");
     if (c.Hole > 0)
         WriteFileAfterHole(dst() + QStringLiteral("/big.bin"), c.Hole, QByteArray());

@@ -3,8 +3,8 @@
 // whole. Sent again and received with 이어받기, it goes on from that part; a resume needs room only
 // for the rest.
 #include "FileWindowsFixture.h"
-#include "fakes/SmallFileSystem.h"
 #include "core/CommonClass.h"
+#include "fakes/SmallFileSystem.h"
 #include "transfer/TransferFileTree.h"
 #include "transfer/TransferMeter.h"
 
@@ -57,9 +57,14 @@ protected:
         return lee.RecvWindow;
     }
     QString Folder() const { return disk.path() + QStringLiteral("/in"); }
+    // Where a receive of big.bin holding body keeps what came until it is whole and checked.
+    QString Part(const QByteArray &body) const
+    {
+        return TFileRecvTransferThread::PartPath(Folder() + QStringLiteral("/big.bin"), body.size());
+    }
     // Resumes into Folder() in the window a new send opens, with 이어받기 ticked; the file
     // arrives whole, checked, and no part is left.
-    void ResumeAndExpectWhole(QPointer<TFrm_RecvFile> recv, const QByteArray &body, qint64 present)
+    void ResumeAndExpectWhole(QPointer<TFrm_RecvFile> recv, const QByteArray &body, qint64 toReceive)
     {
         ASSERT_TRUE(recv);
         ASSERT_TRUE(recv->Chk_Append->isEnabled());
@@ -73,7 +78,7 @@ protected:
         EXPECT_EQ(ReadFile(Folder() + QStringLiteral("/big.bin")), body);
         const QByteArray logs = AllLogs();
         const QByteArray asked = ", FAttachFileSizeTotal: " + QByteArray::number(body.size()) +
-                                 ", ToReceive: " + QByteArray::number(body.size() - present);
+                                 ", ToReceive: " + QByteArray::number(toReceive);
         EXPECT_TRUE(logs.contains(asked)) << asked.constData() << "\n" << logs.right(2000).constData();
     }
 
@@ -101,12 +106,13 @@ TEST_F(RecvFileFullDiskTest, AFailedWriteLeavesOnlyThePartSaysWhatToDoAndASendAg
     // Its buttons are off: the line says what the person can do instead.
     EXPECT_FALSE(recv->MImg_Recv->isEnabled());
     EXPECT_FALSE(recv->Chk_Append->isEnabled());
-    const qint64 present = QFileInfo(Folder() + QStringLiteral("/big.bin.part")).size();
+    const qint64 present = QFileInfo(Part(body)).size();
     EXPECT_EQ(recv->StatusText(),
               QStringLiteral("[실패] 받은 파일을 저장하지 못했습니다. (No space left on device)\n"
-                             "받다 만 파일: big.bin.part (%1 / %2)\n"
+                             "받다 만 파일: big.bin (%1 / %2)\n"
                              "보낸 사람이 다시 보내면 새 받기 창에서 이어받기를 선택해 나머지를 받을 수 있습니다.")
-                  .arg(TCommonClass::SizeToText(present), TCommonClass::SizeToText(body.size())));
+                  .arg(TCommonClass::SizeToText(present), TCommonClass::SizeToText(body.size())))
+        << qPrintable(recv->StatusText());
     ExpectDrawnInRed(*recv, *recv->Lbl_ContentsInfo);
     SaveScreenshot(*recv, QStringLiteral("recv-file-disk-full.png"));
     // The log names the reason too.
@@ -115,8 +121,8 @@ TEST_F(RecvFileFullDiskTest, AFailedWriteLeavesOnlyThePartSaysWhatToDoAndASendAg
 
     // What reached the disk is the part, where a resume looks for it: the start of the file,
     // and not all of it. Nothing lies under the file's own name.
-    ASSERT_EQ(FilesUnder(Folder()), QStringList{QStringLiteral("big.bin.part")});
-    const QByteArray cut = ReadFile(Folder() + QStringLiteral("/big.bin.part"));
+    ASSERT_EQ(FilesUnder(Folder()), QStringList{QFileInfo(Part(body)).fileName()});
+    const QByteArray cut = ReadFile(Part(body));
     EXPECT_GT(cut.size(), 0);
     EXPECT_LT(cut.size(), body.size());
     EXPECT_TRUE(body.startsWith(cut));
@@ -133,36 +139,40 @@ TEST_F(RecvFileFullDiskTest, AFailedWriteLeavesOnlyThePartSaysWhatToDoAndASendAg
     PressSend(send);
     ASSERT_TRUE(WaitUntil([&] { return RecvReady() && lee.RecvWindow != recv; }, 20000))
         << qPrintable(send->StatusText());
-    ResumeAndExpectWhole(lee.RecvWindow, body, cut.size());
+    ResumeAndExpectWhole(lee.RecvWindow, body, body.size() - cut.size());
 }
 
 // The first megabyte lies in the part an earlier receive left, or, as earlier versions left it,
-// under the file's own name.
-class RecvFileResumeTest : public RecvFileFullDiskTest, public ::testing::WithParamInterface<const char *>
+// under the file's own name: that file stays until the new one passed its check, so its copy
+// needs room too.
+class RecvFileResumeTest : public RecvFileFullDiskTest, public ::testing::WithParamInterface<bool>
 {};
 
-TEST_P(RecvFileResumeTest, NeedsRoomOnlyForTheRestAndCompletesChecked)
+TEST_P(RecvFileResumeTest, NeedsRoomOnlyForWhatIsNewAndCompletesChecked)
 {
+    const bool inPart = GetParam();
     const QByteArray body = RandomBytes(3 * MB, 32);
-    WriteFile(Folder() + QLatin1Char('/') + QLatin1String(GetParam()), body.left(MB));
+    WriteFile(inPart ? Part(body) : Folder() + QStringLiteral("/big.bin"), body.left(MB));
+    const qint64 needed = inPart ? body.size() - MB : body.size();
     QPointer<TFrm_RecvFile> recv = ReadyToReceive(body);
     ASSERT_TRUE(recv);
     recv->Chk_Append->setChecked(true);
 
-    // Less room than the 2 MB still to come is refused ...
-    ASSERT_TRUE(disk.fill(MB + MB / 2));
+    // Less room than what is new is refused ...
+    ASSERT_TRUE(disk.fill(needed - MB / 2));
     EXPECT_FALSE(recv->StartReceive(Folder()));
     EXPECT_EQ(lee.Boxes, QStringList{QStringLiteral("해당 드라이브의 용량이 부족합니다. 다시 선택해주세요.")});
 
-    // ... room for the rest, though less than the whole file, is enough.
+    // ... room for it is enough: from a part, less than the whole file.
     disk.release();
-    ASSERT_TRUE(disk.fill(2 * MB + MB / 2));
-    ASSERT_LT(disk.freeBytes(), body.size());
-    ASSERT_GE(disk.freeBytes(), body.size() - MB);
+    ASSERT_TRUE(disk.fill(needed + MB / 2));
+    ASSERT_GE(disk.freeBytes(), needed);
+    if (inPart)
+        ASSERT_LT(disk.freeBytes(), body.size());
     recv->Chk_Append->setChecked(false); // ticked again by the person's click
-    ResumeAndExpectWhole(recv, body, MB);
+    ResumeAndExpectWhole(recv, body, needed);
     EXPECT_EQ(lee.Boxes.size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Left, RecvFileResumeTest, ::testing::Values("big.bin.part", "big.bin"),
-                         [](const auto &info) { return std::string(info.index == 0 ? "InThePart" : "UnderTheName"); });
+INSTANTIATE_TEST_SUITE_P(Left, RecvFileResumeTest, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "InThePart" : "UnderTheName"); });

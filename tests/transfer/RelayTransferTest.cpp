@@ -1,9 +1,9 @@
 // Transfers through the test service's relay: joining it, every shape of entry, a relay that
 // cuts the connection mid-file (then resume), and one that flips a byte.
 #include "PeerTransferFixture.h"
+#include "fakes/LoopbackAddress.h"
 #include "testserver/FileRelayServer.h"
 #include "transfer/RelayJoin.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -159,8 +159,9 @@ TEST_F(RelayTransferTest, ACutTransferResumesFromTheFileEnd)
     RunRelayed({{"big.bin", body}}, false);
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stStopped});
     // What arrived is the part, never taken for the file.
-    ASSERT_EQ(FilesUnder(dst()), QStringList{QStringLiteral("big.bin.part")});
-    const qint64 partial = QFileInfo(dst() + "/big.bin.part").size();
+    const QString part = TFileRecvTransferThread::PartPath(dst() + "/big.bin", body.size());
+    ASSERT_EQ(FilesUnder(dst()), QStringList{QFileInfo(part).fileName()});
+    const qint64 partial = QFileInfo(part).size();
     ASSERT_GT(partial, 0);
     ASSERT_LT(partial, body.size());
 
@@ -186,10 +187,10 @@ TEST_F(RelayTransferTest, AFlippedByteIsDetected)
     // The file is kept as a part, never under its name; the next one still comes, and the
     // transfer ends as failed.
     EXPECT_FALSE(QFileInfo::exists(dst() + "/flip.bin"));
-    EXPECT_EQ(QFileInfo(dst() + "/flip.bin.part").size(), body.size());
+    EXPECT_EQ(QFileInfo(TFileRecvTransferThread::PartPath(dst() + "/flip.bin", body.size())).size(), body.size());
     const auto crcFail = owner.Of(TFileTransferThread::WM_FILETRANSFER_CRCFAIL);
     ASSERT_EQ(crcFail.size(), 1);
-    EXPECT_TRUE(crcFail.first().Payload.toString().startsWith(dst() + "/flip.bin.part ("))
+    EXPECT_TRUE(crcFail.first().Payload.toString().startsWith(dst() + "/flip.bin ("))
         << qPrintable(crcFail.first().Payload.toString());
     EXPECT_EQ(ReadFile(dst() + "/after.bin"), "next");
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stStopped});

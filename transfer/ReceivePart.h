@@ -1,0 +1,28 @@
+#pragma once
+// The file a receive writes before the file is whole and checked. It lies hidden beside its
+// target under a name of fixed length that only this program makes (a digest of the target's
+// name and of what identifies the content), so it never meets a file of anyone else, however long
+// the target's name is. A receive holds a lock on its part while writing it: another receive of
+// the same file at the same time takes the next name, and a part nobody holds is one a receive
+// left, free to be continued.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QFile;
+
+namespace ReceivePart {
+
+// The n-th part name beside target for content identified by key (the listed size for a file
+// that may be continued, a name of its own for one that never is).
+QString PathFor(const QString &target, const QByteArray &key, int n = 0);
+// Opens the first part of target no other receive holds, read-write and locked while it stays
+// open; what it held is kept. Null, with the reason in error, when none can be opened.
+std::unique_ptr<QFile> Claim(const QString &target, const QByteArray &key, QString &error);
+// Makes part (claimed, emptied) hold the first bytes of source, which stays as it is. False with
+// the reason in error when it cannot, or when stop says so.
+bool CopyPrefix(const QString &source, QFile &part, qint64 bytes, const std::function<bool()> &stop, QString &error);
+
+} // namespace ReceivePart
