@@ -110,6 +110,17 @@ void MessageServer::Drop(Client *client)
             Send(member, line);
 }
 
+void MessageServer::Disconnect(const QString &uid)
+{
+    QList<Client *> gone;
+    for (Client *client : std::as_const(clients_))
+        if (client->User && client->User->Uid == uid)
+            gone << client;
+    // Drop closes the socket once it is deleted, which the client sees as a lost connection.
+    for (Client *client : std::as_const(gone))
+        Drop(client);
+}
+
 void MessageServer::Send(Client *client, const QByteArray &lines)
 {
     client->Socket->write(TBasPacketSend(lines, 0).Frame);
