@@ -116,9 +116,12 @@ void MessageServer::Disconnect(const QString &uid)
     for (Client *client : std::as_const(clients_))
         if (client->User && client->User->Uid == uid)
             gone << client;
-    // Drop closes the socket once it is deleted, which the client sees as a lost connection.
-    for (Client *client : std::as_const(gone))
+    for (Client *client : std::as_const(gone)) {
+        QTcpSocket *socket = client->Socket;
         Drop(client);
+        // Now, not when the socket is deleted: the client sees its connection lost at once.
+        socket->abort();
+    }
 }
 
 void MessageServer::Send(Client *client, const QByteArray &lines)

@@ -7,9 +7,9 @@
 //
 // Told: "READY"; "SHOWS <line>" for each new line of a chat view; whenever it changes, "CHATS <n>"
 // followed by " [input=<0|1> members=<n> info=<info line>]" for each window; "BOX <text>" for each
-// box a window showed; "ENDED".
-// Commands: "CHAT <login>" (대화하기 to that demo user), "SAY <text>" (typed into the newest chat
-// window and sent with Enter).
+// box a window showed; "NOTICE <text>" for each of the main window's; "ENDED".
+// Commands, each told "DONE <command>" once done: "CHAT <login>" (대화하기 to that demo user, once
+// he shows online), "SAY <text>" (typed into the newest chat window and sent with Enter).
 #include "ChatLoopbackFixture.h"
 #include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"
@@ -89,7 +89,11 @@ public:
             },
             ms);
     }
-    void Command(const QString &line) { process.write((line + QLatin1Char('\n')).toUtf8()); }
+    void Command(const QString &line)
+    {
+        process.write((line + QLatin1Char('\n')).toUtf8());
+        process.waitForBytesWritten(5000);
+    }
     // Sends the signals at once and waits until the program ended on its own with exit code 0.
     bool EndsOn(std::initializer_list<int> requests, int ms)
     {
@@ -103,7 +107,11 @@ public:
     // and goes on later.
     void Freeze() { ::kill(pid_t(process.processId()), SIGSTOP); }
     void Thaw() { ::kill(pid_t(process.processId()), SIGCONT); }
-    std::string Output() const { return output.toStdString(); }
+    std::string Output()
+    {
+        output += process.readAll();
+        return output.toStdString();
+    }
 
     QProcess process;
     QByteArray output;

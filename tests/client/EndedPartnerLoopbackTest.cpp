@@ -61,6 +61,7 @@ TEST_F(ChatPeerProgram, DISABLED_SignsInTellsWhatItsChatsShowAndEndsOnASignal)
     Tell(QStringLiteral("READY"));
     QSet<QString> told;
     QString state;
+    qsizetype toldNotices = 0;
     QByteArray typed;
     ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     QTimer watch;
@@ -79,20 +80,26 @@ TEST_F(ChatPeerProgram, DISABLED_SignsInTellsWhatItsChatsShowAndEndsOnASignal)
         }
         if (now != state)
             Tell(state = now);
+        for (; toldNotices < notices.size(); ++toldNotices)
+            Tell(QStringLiteral("NOTICE ") + notices[toldNotices]);
         // A person's commands, a line each.
         char buffer[512];
         for (ssize_t n; (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0;)
             typed.append(buffer, n);
         for (qsizetype end; (end = typed.indexOf('\n')) >= 0;) {
             const QString command = QString::fromUtf8(typed.left(end));
-            typed.remove(0, end + 1);
             if (command.startsWith(QStringLiteral("CHAT "))) {
+                // As a person does: once the buddy shows online.
                 const QByteArray id = DemoId(command.mid(5)).toUtf8();
-                if (const TBuddyInfo *buddy = UserInfo->BuddyList().FindBuddy(id, "-1", KindSet({1})))
-                    window->OpenDialogWindow({*buddy});
+                const TBuddyInfo *buddy = UserInfo->BuddyList().FindBuddy(id, "-1", KindSet({1}));
+                if (!buddy || !IsOnlineStatus(buddy->StatusCode()))
+                    break;
+                window->OpenDialogWindow({*buddy});
             } else if (command.startsWith(QStringLiteral("SAY ")) && !TFrm_Dialog::Dialogs().empty()) {
                 WriteAndSend(TFrm_Dialog::Dialogs().back(), command.mid(4));
             }
+            typed.remove(0, end + 1);
+            Tell(QStringLiteral("DONE ") + command);
         }
     });
     watch.start(20);

@@ -44,7 +44,7 @@ protected:
         StartKim();
         if (HasFatalFailure())
             return;
-        chat = qobject_cast<TFrm_Dialog *>(window->OpenDialogWindow({Kim()}).Window.data());
+        chat = qobject_cast<TFrm_Dialog *>(window->OpenDialogWindow({Kim()}).Window);
         ASSERT_FALSE(chat.isNull());
         ASSERT_TRUE(spinUntil([&] { return TBuddyInfoList::CountArrBuddyInfo(chat->SessionMembers) == 1; }, 20000))
             << kim->Output();
@@ -142,7 +142,7 @@ TEST_F(HeldLineChat, AHeldLineReachesAPartnerWhoAnswersComesBackWhenHeDoesNotAnd
         << boxes.last().toStdString();
     EXPECT_TRUE(boxes.last().contains(held));
     EXPECT_EQ(Undelivered(), QStringList{UndeliveredMark + held});
-    EXPECT_TRUE(messageServer->ReceivedLines().contains("EXS " + EncodeDOP(session)));
+    EXPECT_TRUE(spinUntil([&] { return messageServer->ReceivedLines().contains("EXS " + EncodeDOP(session)); }, 5000));
 
     // kim's messenger goes on and takes lee's old invitation: lee's messenger answers that it has
     // no window of that session, and kim's does not join it.
@@ -153,6 +153,8 @@ TEST_F(HeldLineChat, AHeldLineReachesAPartnerWhoAnswersComesBackWhenHeDoesNotAnd
     EXPECT_TRUE(kim->ChatsAre(QStringLiteral("CHATS 0"), 10000)) << kim->Output();
 
     // Its next 대화하기 to lee opens a chat that works: lee's messenger joins, lines go through.
+    // (kim's list hears lee's presence when it changes: the test service tells a list none at its start.)
+    window->SendCSN(true, "ONL", QByteArray());
     kim->Command(QStringLiteral("CHAT lee"));
     ASSERT_TRUE(spinUntil(
         [&] {
