@@ -100,6 +100,10 @@ void TFrm_Main_Orlin::ReceiveOwnLAU(const QByteArray &code, const QByteArray &se
             reply("16");
     } else if (code == "30" && kind == "2") {
         chats.CloseByBuddySession(RecordText(senderId), session);
+    } else if (code == "16" && kind == "2") {
+        // Our acceptance found no window of the session at the inviter: he left it before we
+        // came, and no server will be named. The window we opened for it must not wait on.
+        chats.InvitationGone(RecordText(senderId), session);
     }
 }
 

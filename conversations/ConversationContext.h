@@ -35,8 +35,10 @@ struct TConversationContext
     RecvMsgServices *Notes = nullptr; // what the received-note window's commands ask; may be null
     // A shown call window of a video call with its video view on, owned by owner; empty or null:
     // the call runs without a window.
-    std::function<TfrmVChatMain *(QWidget *owner, const QByteArray &sessionCode, const QString &displayName)>
-        OpenCall;
+    std::function<TfrmVChatMain *(QWidget *owner, const QByteArray &sessionCode, const QString &displayName)> OpenCall;
+    // How long a chat window waits for the other side: its partner invited back to take a held
+    // line, or the inviter's session it is joining. Tests shorten it.
+    int AnswerWaitMs = 30000;
     // The local clock (name headers, position saves).
     std::function<QDateTime()> Now = [] {
         return QDateTime::currentDateTime();

@@ -123,6 +123,9 @@ public:
     virtual int ChangeSession(QWidget *dialog, const TBuddyInfo &buddy, const QByteArray &sessionCode) = 0;
     // Closes the chat window with that partner when its session is that one.
     virtual void CloseByBuddySession(const QByteArray &buddyId, const QByteArray &sessionCode) = 0;
+    // The inviter has no window of that session any more (he left it): the chat window still
+    // joining it from his invitation gives up instead of waiting for a server it is never named.
+    virtual void InvitationGone(const QByteArray &buddyId, const QByteArray &sessionCode) = 0;
     // Code "10": opens the session on that server (MKS); else reports the failure and closes.
     virtual void RequestMKS(QWidget *dialog, quint8 kind, const QByteArray &code, const QString &msAddress) = 0;
     // Enters the session on that server (ERS).

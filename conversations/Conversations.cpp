@@ -241,6 +241,12 @@ void TConversations::CloseByBuddySession(const QByteArray &buddyId, const QByteA
         d->CloseByBuddySession(buddyId, sessionCode);
 }
 
+void TConversations::InvitationGone(const QByteArray &buddyId, const QByteArray &sessionCode)
+{
+    if (TFrm_Dialog *d = Chat(FindDialogBySession(sessionCode)))
+        d->InvitationGone(buddyId);
+}
+
 void TConversations::RequestMKS(QWidget *dialog, quint8 kind, const QByteArray &code, const QString &msAddress)
 {
     Fresh();

@@ -66,6 +66,7 @@ public:
     void MImg_AudioChatClick(QWidget *dialog) override;
     int ChangeSession(QWidget *dialog, const TBuddyInfo &buddy, const QByteArray &sessionCode) override;
     void CloseByBuddySession(const QByteArray &buddyId, const QByteArray &sessionCode) override;
+    void InvitationGone(const QByteArray &buddyId, const QByteArray &sessionCode) override;
     void RequestMKS(QWidget *dialog, quint8 kind, const QByteArray &code, const QString &msAddress) override;
     void RequestERS(QWidget *dialog, const QString &msAddress) override;
     void ReceiveAWY(QWidget *dialog, const QByteArray &code, const QByteArray &senderId, const QByteArray &text,

@@ -238,6 +238,9 @@ void TFrm_Dialog::BuildControls()
     Tm_Flash = NamedTimer(this, "Tm_Flash", 1500);
     Tm_Hide = NamedTimer(this, "Tm_Hide", 100);
     Tm_ScrollBottom = NamedTimer(this, "Tm_ScrollBottom", 500);
+    Tm_Answer = NamedTimer(this, "Tm_Answer", 30000);
+    Tm_Answer->setSingleShot(true);
+    connect(Tm_Answer, &QTimer::timeout, this, &TFrm_Dialog::AnswerWaitEnded);
     connect(Tm_LastRecvTime, &QTimer::timeout, this, &TFrm_Dialog::ShowLastRecvTime);
     connect(Tm_Typing, &QTimer::timeout, this, [this] {
         Typing.Clear();
@@ -535,6 +538,8 @@ void TFrm_Dialog::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
+        // Before the view and the input are cleared, whether the window leaves or only hides.
+        KeepUndelivered();
         // A partner who left the session is not waited for: the window leaves it too.
         leave = ForcedClose || ParticipantCount() == 0 || PartnerLeft;
         if (!leave) {
@@ -561,8 +566,10 @@ void TFrm_Dialog::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
+        KeepUndelivered();
     }
     FClosing = true;
+    Tm_Answer->stop();
     LeaveSession();
     event->accept();
     deleteLater();

@@ -95,6 +95,9 @@ public:
     void ReceiveEXS(const QByteArray &SessionCode, const QByteArray &UserId);
     void ReceiveCFS(const QByteArray &UserId, const QByteArray &Mode);
     void CloseByBuddySession(const QByteArray &BuddyId, const QByteArray &SessionCode);
+    // The inviter answered our acceptance that he has no window of the session: a window still
+    // joining it from his invitation does not join.
+    void InvitationGone(const QByteArray &BuddyId);
     void SetMiniMode(bool Mini);
     void EnableInput(bool Enabled);
     void Notify(bool On);
@@ -264,6 +267,9 @@ public:
     QTimer *Tm_ScrollBottom = nullptr;
     QTimer *Tm_Refresh_Shake = nullptr;
     QTimer *Tm_PlayFlashcon = nullptr;
+    // The wait for the other side: the session joined from an invitation, or the partner invited
+    // back to take a held line (TConversationContext::AnswerWaitMs).
+    QTimer *Tm_Answer = nullptr;
     TFontToolBar *FontBar = nullptr;
     QWidget *Pnl_ContentsMenu = nullptr;
     QMenu *Pmu_Buddy_PopBuddy = nullptr;
@@ -330,6 +336,20 @@ private:
     // Lines written while nobody else was in the session; they are sent once the partner is back.
     std::vector<chatlines::TChatLine> FHeldLines;
     bool FPartnerInvited = false; // invited back since he left
+    // Joining the session of an invitation: the window's own entry is not yet accepted.
+    bool FJoining = false;
+    // The held lines went back into the input when the partner did not answer; until the input
+    // is sent, what it holds counts as not delivered.
+    bool FReturnedToInput = false;
+    void WaitForAnswer();
+    void AnswerWaitEnded();
+    // The window cannot enter its session: it says so and closes (by the program).
+    void JoinFailed();
+    // The partner did not come back in time: the held lines go back into the input.
+    void ReturnHeldLines();
+    // At a close: what the partner never got is stored as not delivered and the person told (the
+    // log says it at the program's end, when no box can wait).
+    void KeepUndelivered();
     // Left by LeaveAllSessions: an end that nobody may be there to answer asks no question, and
     // the staged lines of the talk stay staged for the history to keep.
     bool FLeavingAll = false;
@@ -354,8 +374,10 @@ private:
     TRcvUserInfoList MembersForHistory() const;
     // A received chat line into the history, before the view shows it.
     void StoreReceivedLine(const TMsgPacketData &Msg, const QString &Header);
-    void StoreLine(const QString &Session, const QByteArray &Sender, const QString &Contents, const QString &Title,
-                   const QString &SenderInfo, const QByteArray &Packet, const QString &Kind, bool Members);
+    // By the auto-save setting, or kept whatever it says (Keep); false when not stored.
+    bool StoreLine(const QString &Session, const QByteArray &Sender, const QString &Contents, const QString &Title,
+                   const QString &SenderInfo, const QByteArray &Packet, const QString &Kind, bool Members,
+                   bool Keep = false);
 
     // Local-text ids as one comma-separated UTF-8 field.
     static QByteArray FieldIds(const QByteArrayList &localIds);

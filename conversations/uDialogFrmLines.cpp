@@ -209,15 +209,20 @@ void TFrm_Dialog::Btn_SendClick()
         // is connecting.
         FHeldLines.push_back(line);
         MREdt_Contents->clear();
+        FReturnedToInput = false;
         if (!FPartnerInvited) {
             FPartnerInvited = true;
             FContext.Main->SendLAU("2", FieldIds({PartnerId}), "2", QByteArray(), SessionCode, QByteArray(),
                                    QByteArray());
         }
+        // He may never come: the wait is bounded, and the lines then go back to the input.
+        if (!Tm_Answer->isActive())
+            WaitForAnswer();
         Lbl_Info->setText(QStringLiteral("연결 중입니다."));
     } else if (SendChatLine(line)) {
         // What reached no connection stays in the input to be sent again.
         MREdt_Contents->clear();
+        FReturnedToInput = false;
     }
     if (isVisible() && Pnl_ContentsSend->isEnabled())
         MREdt_Contents->setFocus();
@@ -232,6 +237,67 @@ bool TFrm_Dialog::SendChatLine(const chatlines::TChatLine &Line)
         if (FContext.Main->SendTextToMS(MSAddress, MSPort, frame) <= 0)
             delivered = false;
     return delivered;
+}
+
+void TFrm_Dialog::ReturnHeldLines()
+{
+    std::vector<chatlines::TChatLine> held;
+    held.swap(FHeldLines);
+    // The next line invites him again.
+    FPartnerInvited = false;
+    if (held.empty())
+        return;
+    Lbl_Info->clear();
+    const TBuddyInfo *partner = FindMember(PartnerId);
+    WriteSystemLine((partner ? TreeCaption(*partner) : Local(PartnerId)) +
+                        QStringLiteral(" 님이 응답하지 않아 대화를 보내지 못했습니다."),
+                    true);
+    // Before whatever was typed since; one line keeps its fonts and emoticons.
+    const QString typed = MREdt_Contents->PlainText();
+    if (!(held.size() == 1 && typed.isEmpty() && MREdt_Contents->SetRtf(held.front().Rtf))) {
+        QStringList texts;
+        for (const chatlines::TChatLine &line : held)
+            texts << line.PlainText;
+        if (!typed.isEmpty())
+            texts << typed;
+        MREdt_Contents->setPlainText(texts.join(QLatin1Char('\n')));
+        ApplyChatFontToInput();
+    }
+    FReturnedToInput = true;
+    EnableInput(true);
+    MImg_Send->setEnabled(!MREdt_Contents->document()->isEmpty());
+}
+
+void TFrm_Dialog::KeepUndelivered()
+{
+    QStringList texts;
+    for (const chatlines::TChatLine &line : FHeldLines)
+        texts << line.PlainText;
+    if (FReturnedToInput && !MREdt_Contents->PlainText().trimmed().isEmpty())
+        texts << MREdt_Contents->PlainText();
+    FHeldLines.clear();
+    FReturnedToInput = false;
+    Tm_Answer->stop();
+    if (texts.isEmpty())
+        return;
+    bool stored = !SessionCode.isEmpty();
+    for (const QString &text : std::as_const(texts)) {
+        const QString line = QStringLiteral("보내지 못한 대화: ") + text;
+        // Kept whatever the auto-save setting says: nothing else holds what the person wrote.
+        stored = stored && StoreLine(QString::fromUtf8(SessionCode), "-", line, line, QStringLiteral("-"),
+                                     line.toUtf8(), QStringLiteral("F"), false, true);
+    }
+    const QString partner = Local(PartnerId);
+    TLogThread::Log(
+        QStringLiteral("ERROR"),
+        QStringLiteral("TFrm_Dialog.Close > %1 line(s) never reached %2 and were ").arg(texts.size()).arg(partner) +
+            (stored ? QStringLiteral("stored as not delivered")
+                    : QStringLiteral("not stored: ") + texts.join(QStringLiteral(" | "))));
+    if (FLeavingAll)
+        return;
+    FContext.Inform(this, (stored ? QStringLiteral("상대방에게 보내지 못한 대화를 메시지 보관함에 저장했습니다.")
+                                  : QStringLiteral("상대방에게 보내지 못한 대화가 있습니다.")) +
+                              QStringLiteral("\r\n\r\n") + texts.join(QStringLiteral("\r\n")));
 }
 
 // --- The view ---
@@ -369,8 +435,7 @@ void TFrm_Dialog::SaveInDialog(const TMsgPacketData &Msg)
 void TFrm_Dialog::StoreReceivedLine(const TMsgPacketData &Msg, const QString &Header)
 {
     try {
-        const QString plain =
-            Msg.BodyText.isEmpty() ? Msg.Header.PlainMessage : Rtf::PlainText(Msg.BodyText);
+        const QString plain = Msg.BodyText.isEmpty() ? Msg.Header.PlainMessage : Rtf::PlainText(Msg.BodyText);
         StoreLine(QString::fromUtf8(Msg.SessionCode), Msg.SenderID, plain, plain, Header, Msg.Packet,
                   QStringLiteral("P"), true);
     } catch (const std::exception &e) {
@@ -391,23 +456,24 @@ TRcvUserInfoList TFrm_Dialog::MembersForHistory() const
     return members;
 }
 
-void TFrm_Dialog::StoreLine(const QString &Session, const QByteArray &Sender, const QString &Contents,
+bool TFrm_Dialog::StoreLine(const QString &Session, const QByteArray &Sender, const QString &Contents,
                             const QString &Title, const QString &SenderInfo, const QByteArray &Packet,
-                            const QString &Kind, bool Members)
+                            const QString &Kind, bool Members, bool Keep)
 {
     HistoryServices *history = FContext.History;
     if (!history)
-        return;
+        return false;
     const QString date = FContext.Main->GetServerTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const TRcvUserInfoList members = Members ? MembersForHistory() : TRcvUserInfoList();
     const QString unique = TCommonClass::MakeUniqueCode();
-    const bool kept = UserInfo && UserInfo->AutoSaveHistoryDialog3 == 1;
+    const bool kept = Keep || (UserInfo && UserInfo->AutoSaveHistoryDialog3 == 1);
     const bool stored = kept ? history->SaveInDialog(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title,
                                                      date, members, Contents)
                              : history->SaveInDialogTemp(Session, Local(Sender), Kind, Packet, unique, SenderInfo,
                                                          Title, date, members, Contents);
     if (!stored)
         TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Dialog.SaveInDialog > the line was not stored"));
+    return stored;
 }
 
 void TFrm_Dialog::WriteHistoryLine(const QString &Kind, const QByteArray &Content, const QByteArray &SenderId,

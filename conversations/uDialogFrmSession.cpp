@@ -272,9 +272,50 @@ int TFrm_Dialog::ChangeSession(const TBuddyInfo &Buddy, const QByteArray &Sessio
         PartnerLeft = false;
         FPartnerInvited = false;
     }
+    if (old != SessionCode) {
+        // The inviter may have left before our answer reached him: the join is waited for only so long.
+        FJoining = true;
+        WaitForAnswer();
+    }
     AddRecvBuddy(Buddy);
     RefreshParticipants();
     return 1;
+}
+
+void TFrm_Dialog::InvitationGone(const QByteArray &BuddyId)
+{
+    // Once the entry is asked for, the server's answer decides.
+    if (!FJoining || SessionRequested || PartnerId != BuddyId)
+        return;
+    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("Dialog - InvitationGone : ") +
+                                                 QString::fromUtf8(SessionCode) + QStringLiteral(" | ") +
+                                                 Local(PartnerId));
+    JoinFailed();
+}
+
+void TFrm_Dialog::JoinFailed()
+{
+    FJoining = false;
+    Lbl_Info->setText(QStringLiteral("대화 입장에 실패했습니다."));
+    CloseByProgram();
+}
+
+void TFrm_Dialog::WaitForAnswer()
+{
+    Tm_Answer->start(qMax(0, FContext.AnswerWaitMs));
+}
+
+void TFrm_Dialog::AnswerWaitEnded()
+{
+    if (FJoining) {
+        TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("Dialog - no entry in time : ") +
+                                                     QString::fromUtf8(SessionCode) + QStringLiteral(" | ") +
+                                                     Local(PartnerId));
+        JoinFailed();
+        return;
+    }
+    if (!FHeldLines.empty())
+        ReturnHeldLines();
 }
 
 void TFrm_Dialog::RequestERS(const QString &Address)
@@ -328,6 +369,8 @@ void TFrm_Dialog::MemberBack(const TBuddyInfo &Member)
 {
     if (Member.UID() != PartnerId)
         return;
+    if (!FJoining)
+        Tm_Answer->stop();
     if (PartnerLeft) {
         PartnerLeft = false;
         FPartnerInvited = false;
@@ -351,10 +394,12 @@ void TFrm_Dialog::ReceiveERS(const QByteArray &Code, const QByteArray &SessionCo
         return;
     if (IsOwnMember(Member)) {
         if (Code != "10") {
-            Lbl_Info->setText(QStringLiteral("대화 입장에 실패했습니다."));
-            CloseByProgram();
+            JoinFailed();
             return;
         }
+        FJoining = false;
+        if (FHeldLines.empty())
+            Tm_Answer->stop();
         Lbl_Info->clear();
         EnableInput(true);
         return;

@@ -110,6 +110,20 @@ void MessageServer::Drop(Client *client)
             Send(member, line);
 }
 
+void MessageServer::Disconnect(const QString &uid)
+{
+    QList<Client *> gone;
+    for (Client *client : std::as_const(clients_))
+        if (client->User && client->User->Uid == uid)
+            gone << client;
+    for (Client *client : std::as_const(gone)) {
+        QTcpSocket *socket = client->Socket;
+        Drop(client);
+        // Now, not when the socket is deleted: the client sees its connection lost at once.
+        socket->abort();
+    }
+}
+
 void MessageServer::Send(Client *client, const QByteArray &lines)
 {
     client->Socket->write(TBasPacketSend(lines, 0).Frame);

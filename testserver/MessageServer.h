@@ -67,6 +67,8 @@ public:
 
     // Command lines (each ending in CR LF) in one BAS frame to the connections of a uid.
     void Push(const QString &uid, const QByteArray &lines);
+    // Ends the connections of a uid as his network would: the others in his chats hear him leave.
+    void Disconnect(const QString &uid);
 
 signals:
     void lineReceived(const QByteArray &line);

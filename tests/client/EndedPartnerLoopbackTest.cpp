@@ -1,9 +1,9 @@
 // Two messengers against the test service on a loopback address of their own: lee in this test's
-// window, kim in a program of his own (this test binary run as kim's messenger), ended as the
-// desktop ends a program, by a terminate signal. kim's end leaves the chat; lee's window shows
+// window, kim in a program of his own (this test binary run as kim's messenger, ChatPeer.h), ended
+// as the desktop ends a program, by a terminate signal. kim's end leaves the chat; lee's window shows
 // it, tells lee while kim is gone instead of showing lines nobody gets, and reaches kim again
 // once he has signed in anew.
-#include "ChatLoopbackFixture.h"
+#include "ChatPeer.h"
 #include "conversations/uDialogFrm.h"
 #include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"
@@ -13,20 +13,18 @@
 #include "testserver/MessageServer.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPointer>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
-#include <initializer_list>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
-
-const char *PeerAddressVariable = "ORLIN_CHAT_PEER_ADDRESS";
-const char *PeerLoginVariable = "ORLIN_CHAT_PEER_LOGIN";
 
 // One line on standard output, at once: the test that started this program reads it.
 void Tell(const QString &line)
@@ -35,118 +33,12 @@ void Tell(const QString &line)
     std::fflush(stdout);
 }
 
-// A messenger of its own run by the test below: it signs in at the address the test names, tells
-// what its chat windows show, and ends as the program does on a terminate signal: the signal's
-// action, then the event loop's end, then the window's shutdown.
-class ChatPeerProgram : public ChatLoopbackFixture
-{
-protected:
-    ChatPeerProgram()
-        : ChatLoopbackFixture(qEnvironmentVariable(PeerAddressVariable))
-    {}
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        TCSocket::InitPrebuiltFrames(Identification);
-        UseServiceAtAddress();
-        CreateProgram();
-    }
-};
-
-// kim's messenger, as its own process.
-class PeerProgram
-{
-public:
-    PeerProgram(const QString &address, const QString &login)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(PeerAddressVariable), address);
-        env.insert(QString::fromLatin1(PeerLoginVariable), login);
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ChatPeerProgram.*"),
-                                                                QStringLiteral("--gtest_also_run_disabled_tests")});
-    }
-    ~PeerProgram()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    // Whether a line it told starts with word and holds text, within ms (the test's window is
-    // served meanwhile).
-    bool Told(const QString &word, const QString &text, int ms)
-    {
-        return spinUntil(
-            [&] {
-                output += process.readAll();
-                for (const QString &line : QString::fromUtf8(output).split(QLatin1Char('\n')))
-                    if (line.startsWith(word) && line.contains(text))
-                        return true;
-                return false;
-            },
-            ms);
-    }
-    // Sends the signals at once and waits until the program ended on its own with exit code 0.
-    bool EndsOn(std::initializer_list<int> requests, int ms)
-    {
-        for (const int signal : requests)
-            ::kill(pid_t(process.processId()), signal);
-        const bool ended = spinUntil([&] { return process.state() == QProcess::NotRunning; }, ms);
-        output += process.readAll();
-        return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-    std::string Output() const { return output.toStdString(); }
-
-    QProcess process;
-    QByteArray output;
-};
-
-class ChatWithAnEndedMessenger : public ChatLoopbackFixture
+class ChatWithAnEndedMessenger : public TwoMessengers
 {
 protected:
     ChatWithAnEndedMessenger()
-        : ChatLoopbackFixture(orlin::test::Loopback(117))
+        : TwoMessengers(orlin::test::Loopback(117))
     {}
-    void SetUp() override
-    {
-        LoginRoadFixture::SetUp();
-        StartAndSignIn(QStringLiteral("lee"));
-    }
-    void TearDown() override
-    {
-        kim.reset();
-        CloseChats();
-        ChatLoopbackFixture::TearDown();
-    }
-
-    TBuddyInfo Kim() const
-    {
-        const TBuddyInfo *kim = UserInfo->BuddyList().FindBuddy(DemoId("kim").toUtf8(), "-1", KindSet({1}));
-        return kim ? *kim : TBuddyInfo();
-    }
-    // kim's messenger started and signed in, and lee's list showing him online.
-    void StartKim()
-    {
-        kim = std::make_unique<PeerProgram>(address, QStringLiteral("kim"));
-        // Seconds on an idle machine: the program starts and signs in; the limit leaves room.
-        ASSERT_TRUE(kim->Told(QStringLiteral("READY"), QString(), 120000)) << kim->Output();
-        ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Kim().StatusCode()); }, 20000));
-    }
-    // lee types text into the chat's input and presses Enter, as a person does.
-    static void Write(TFrm_Dialog *chat, const QString &text)
-    {
-        if (chat->MREdt_Contents->PlainText() != text) {
-            chat->MREdt_Contents->clear();
-            // Korean comes composed: one key event carries the text the input method made.
-            QTest::sendKeyEvent(QTest::Click, chat->MREdt_Contents, Qt::Key_unknown, text, Qt::NoModifier);
-        }
-        QTest::keyClick(chat->MREdt_Contents, Qt::Key_Return);
-    }
-    static QString View(TFrm_Dialog *chat) { return chat->MRedt_View->document()->toPlainText(); }
-
-    std::unique_ptr<PeerProgram> kim;
 };
 
 } // namespace
@@ -163,16 +55,52 @@ TEST_F(ChatPeerProgram, DISABLED_SignsInTellsWhatItsChatsShowAndEndsOnASignal)
         if (target)
             target->TerminateApplication();
     });
+    Windows().Context().Inform = [](QWidget *, const QString &text) {
+        Tell(QStringLiteral("BOX ") + QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" / ")));
+    };
     Tell(QStringLiteral("READY"));
     QSet<QString> told;
+    QString state;
+    qsizetype toldNotices = 0;
+    QByteArray typed;
+    ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&told] {
-        for (TFrm_Dialog *chat : TFrm_Dialog::Dialogs())
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QString now = QStringLiteral("CHATS ") + QString::number(TFrm_Dialog::Dialogs().size());
+        for (TFrm_Dialog *chat : TFrm_Dialog::Dialogs()) {
             for (const QString &line : chat->MRedt_View->document()->toPlainText().split(QLatin1Char('\n')))
                 if (!line.trimmed().isEmpty() && !told.contains(line)) {
                     told.insert(line);
                     Tell(QStringLiteral("SHOWS ") + line);
                 }
+            now += QStringLiteral(" [input=%1 members=%2 info=%3]")
+                       .arg(int(chat->Pnl_ContentsSend->isEnabled()))
+                       .arg(TBuddyInfoList::CountArrBuddyInfo(chat->SessionMembers))
+                       .arg(chat->Lbl_Info->text());
+        }
+        if (now != state)
+            Tell(state = now);
+        for (; toldNotices < notices.size(); ++toldNotices)
+            Tell(QStringLiteral("NOTICE ") + notices[toldNotices]);
+        // A person's commands, a line each.
+        char buffer[512];
+        for (ssize_t n; (n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0;)
+            typed.append(buffer, n);
+        for (qsizetype end; (end = typed.indexOf('\n')) >= 0;) {
+            const QString command = QString::fromUtf8(typed.left(end));
+            if (command.startsWith(QStringLiteral("CHAT "))) {
+                // As a person does: once the buddy shows online.
+                const QByteArray id = DemoId(command.mid(5)).toUtf8();
+                const TBuddyInfo *buddy = UserInfo->BuddyList().FindBuddy(id, "-1", KindSet({1}));
+                if (!buddy || !IsOnlineStatus(buddy->StatusCode()))
+                    break;
+                window->OpenDialogWindow({*buddy});
+            } else if (command.startsWith(QStringLiteral("SAY ")) && !TFrm_Dialog::Dialogs().empty()) {
+                WriteAndSend(TFrm_Dialog::Dialogs().back(), command.mid(4));
+            }
+            typed.remove(0, end + 1);
+            Tell(QStringLiteral("DONE ") + command);
+        }
     });
     watch.start(20);
     if (!platform::terminateRequested())

@@ -362,6 +362,8 @@ TEST_F(PeerRouting, InvitationsAndTheirAnswers)
         {"file accepted", lau("12", "3", "S"), {}, {"MSI 1 org.kim org.lee 3  S 10.2.2.2\r\n"}},
         {"accepted, window gone", lau("12", "2", "X"), {}, {"LAU 16" + tail + "2  X A B\r\n"}},
         {"chat left", lau("30", "2", "S"), {"CloseByBuddySession org.lee S"}, {}},
+        {"our acceptance found the inviter gone", lau("16", "2", "S"), {"InvitationGone org.lee S"}, {}},
+        {"file refused as gone: nothing to join", lau("16", "3", "S"), {}, {}},
         {"other code", lau("7", "2", "S"), {}, {}},
         {"for someone else", lau("2", "2", "S", "org.kimm"), {}, {}},
     });

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -216,6 +217,49 @@ TEST_F(ChatWindowTest, AfterThePartnerLeftALineWaitsForHimOrThePersonIsTold)
     EXPECT_TRUE(d->Lbl_Info->text().isEmpty());
     EXPECT_TRUE(ViewText(d).contains(QStringLiteral(" 님이 대화에 참여했습니다.")));
     EXPECT_FALSE(ViewText(d).contains(QStringLiteral("어디 갔어요")));
+}
+
+// A window joining the session of an invitation waits for its entry only so long, and not at all
+// once the inviter answers that he has no window of that session: it closes instead of holding
+// "연결 중입니다." with its input off, where every 대화하기 to that person would bring it back.
+TEST_F(ChatWindowTest, AnInvitationWindowGivesUpWhenItsInviterLeftOrNoEntryComesInTime)
+{
+    context.AnswerWaitMs = 100;
+    struct Case
+    {
+        const char *name;
+        std::function<void(TFrm_Dialog *)> then;
+        bool closesAtOnce, closesLater;
+    };
+    const Case cases[] = {
+        {"the inviter has no window of it", [](TFrm_Dialog *d) { d->InvitationGone("lee"); }, true, true},
+        {"another person says so", [](TFrm_Dialog *d) { d->InvitationGone("park"); }, false, true},
+        {"nothing comes", [](TFrm_Dialog *) {}, false, true},
+        {"the server refuses the entry",
+         [](TFrm_Dialog *d) {
+             d->RequestERS(QStringLiteral("127.0.0.220"));
+             d->ReceiveERS("20", "S4", Person("kim", QStringLiteral("김철수")));
+         },
+         true, true},
+        {"entered in time",
+         [](TFrm_Dialog *d) {
+             d->RequestERS(QStringLiteral("127.0.0.220"));
+             d->InvitationGone("lee"); // once the entry is asked for, the server decides
+             d->ReceiveERS("10", "S4", Person("kim", QStringLiteral("김철수")));
+         },
+         false, false},
+    };
+    for (const Case &c : cases) {
+        QPointer<TFrm_Dialog> d = new TFrm_Dialog(nullptr, context, false, false);
+        d->ChangeSession(Person("lee", QStringLiteral("이영희")), "S4");
+        c.then(d);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(d.isNull(), c.closesAtOnce) << c.name;
+        QTest::qWait(3 * context.AnswerWaitMs);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(d.isNull(), c.closesLater) << c.name;
+        delete d;
+    }
 }
 
 // A window whose partner left does not wait for him hidden: closing it leaves the session, and so

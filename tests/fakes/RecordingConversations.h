@@ -139,6 +139,7 @@ public:
     {
         Record("CloseByBuddySession", id, s);
     }
+    void InvitationGone(const QByteArray &id, const QByteArray &s) override { Record("InvitationGone", id, s); }
     void RequestMKS(QWidget *w, quint8 kind, const QByteArray &code, const QString &ms) override
     {
         Record("RequestMKS", w, kind, code, ms);
