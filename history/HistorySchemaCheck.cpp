@@ -4,8 +4,8 @@
 #include "history/HistorySchema.h"
 #include "platform/SqliteDb.h"
 
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QStringList>
 #include <algorithm>
 #include <sqlite3.h>

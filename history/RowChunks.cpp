@@ -80,6 +80,7 @@ public:
         FStopped = true;
         FChanged.notify_all();
     }
+
 private:
     std::mutex FLock;
     std::condition_variable FChanged;
