@@ -272,3 +272,58 @@ INSTANTIATE_TEST_SUITE_P(Ends, MemvoUnsavableEnd,
                                            TEndCase{"LockOnAFullDisk", TBroken::Disk, TEnd::Lock},
                                            TEndCase{"TermWithAReadOnlyNoteFolder", TBroken::NoteFolder, TEnd::Term}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The notes and the settings on one disk that fills up and is then turned read-only, as the kernel
+// turns a disk after an error: the end can write nothing, not even the words of what it lost. The
+// next start names the note all the same, from the mark written in place while the note waited.
+TEST_F(MemvoUnsavableEnd, OnAHomeTurnedReadOnlyTheNextStartNamesTheUnsavedNote)
+{
+    ident =
+        QString::fromUtf8(SiteSettings::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/orlin.conf"))
+                              .identificationText());
+    ProgramProcess notes(QStringLiteral("Memvo"));
+    dataDir = notes.Folder("XDG_DATA_HOME") + QStringLiteral("/Tavin Messenger/");
+    platform::setRegistryFolder(notes.Folder("XDG_CONFIG_HOME") + QStringLiteral("/Tavin Messenger"));
+    platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
+    StartMessenger();
+    SmallFileSystem disk(4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    ASSERT_TRUE(QDir().mkpath(dataDir) && QDir().mkpath(disk.path() + QStringLiteral("/notes")) &&
+                QDir().mkpath(disk.path() + QStringLiteral("/settings")));
+    ASSERT_TRUE(QFile::link(disk.path() + QStringLiteral("/notes"), NoteRoot()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(platform::registryFolder()).path()));
+    ASSERT_TRUE(QFile::link(disk.path() + QStringLiteral("/settings"), platform::registryFolder()));
+
+    notes.Start(PlugInWords("/run"));
+    ASSERT_TRUE(WaitUntil([&] { return logons.size() >= 2 || !notes.Running(); }, 60000)) << notes.Output().constData();
+    ASSERT_TRUE(notes.Running()) << notes.Output().constData();
+    ASSERT_TRUE(disk.fill());
+    const QString text = QStringLiteral("a note typed before the disk turned read-only");
+    Send(TFrm_Orlin_Memvo::CopyDataNewNote, text.toLatin1());
+    ASSERT_TRUE(WaitUntil([&] { return SaveFailureLogged(notes) || !notes.Running(); }, 20000));
+    ASSERT_TRUE(notes.Running()) << notes.Output().constData();
+    // What the program marks in place goes with the failed save; a moment for it to land.
+    WaitUntil(
+        [&] {
+            QDirIterator marks(disk.path() + QStringLiteral("/settings/MemvoWaiting"), {QStringLiteral("*.mark")},
+                               QDir::Files);
+            while (marks.hasNext()) {
+                QFile mark(marks.next());
+                if (mark.open(QIODevice::ReadOnly) && mark.readAll().contains(text.left(20).toLatin1()))
+                    return true;
+            }
+            return false;
+        },
+        2000);
+    ASSERT_TRUE(disk.setReadOnly(true)) << disk.error().toStdString();
+
+    EXPECT_TRUE(notes.EndsOn(kLogOut, 5000)) << notes.Output().constData();
+    EXPECT_EQ(notes.ExitCode(), 0) << notes.Output().constData();
+
+    notices.clear();
+    Start();
+    const QStringList lost = notices.filter(QString::fromUtf8("저장하지 못했습니다"));
+    ASSERT_EQ(lost.size(), 1) << notices.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(lost[0].contains(text.left(20))) << lost[0].toStdString();
+}
