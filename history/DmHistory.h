@@ -56,8 +56,7 @@ public:
     void SetKeptRoot(const QString &folder) { FKeptRoot = folder; }
     // The room put aside at each sign-in beside the kept files, given back when the end finds
     // the disk full (DmHistoryKept.cpp).
-    static constexpr qint64 DefaultKeptReserve = 256 * 1024;
-    void SetKeptReserve(qint64 bytes) { FKeptReserve = bytes; }
+    static constexpr qint64 KeptReserve = 256 * 1024;
     void SetRetryInterval(std::chrono::milliseconds interval) { FRetryTimer.setInterval(interval); }
     int PendingCount() const { return int(FPending.size()); }
     bool IsRecvMSGPending(const QByteArray &SenderID, const QByteArray &SessionCode,
@@ -324,7 +323,6 @@ private:
     QStringList FKeptFiles;   // the kept files read into FPending this sign-in
     qsizetype FKeptCount = 0; // the writes read from them
     platform::KeptRoom FRoom;
-    qint64 FKeptReserve = DefaultKeptReserve;
     bool FMarked = false; // the mark names something
     QTimer FRetryTimer;
     Trouble FLastTrouble = Trouble::None;

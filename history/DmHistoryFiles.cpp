@@ -82,8 +82,8 @@ bool TDmHistory::SaveInSendFile(const TFileSave &transfer)
 
 bool TDmHistory::SaveInRecvFile(const TFileSave &transfer)
 {
-    return Keep(KeptWrites::Kind::ReceivedFiles, QStringLiteral("received files ") + transfer.SessionCode, QByteArray(),
-                KeptWrites::Pack(false, transfer)) != Kept::Failed;
+    return Keep(KeptWrites::Kind::ReceivedFiles, QStringLiteral("received files ") + transfer.SessionCode,
+                QByteArray(), KeptWrites::Pack(false, transfer)) != Kept::Failed;
 }
 
 bool TDmHistory::WriteFiles(const QByteArray &values)

@@ -203,7 +203,7 @@ void TDmHistory::StoreKept()
             told << LostText(ended.text);
         }
     // Room for this run's end, while the disk takes it.
-    if (!folder.isEmpty() && !FRoom.taken() && !FRoom.take(folder, FOpenId.toUpper(), FKeptReserve))
+    if (!folder.isEmpty() && !FRoom.taken() && !FRoom.take(folder, FOpenId.toUpper(), KeptReserve))
         LogError(QStringLiteral(".StoreKept > "), QStringLiteral("no room put aside in ") + folder);
 
     // A sign-in again reads only files it has not read: the others are in memory already.

@@ -138,8 +138,8 @@ QString NoteWhat(const char *kind, const QByteArray &SenderID, const QByteArray 
 
 QByteArray TDmHistory::PackNote(const NoteSave &note)
 {
-    return KeptWrites::Pack(note.Sent, note.Kept, note.SenderID, note.SessionCode, note.UniqueCode, note.Title,
-                            note.Date, note.Reserved, note.SenderName, note.FuncOption, note.Packet, note.Contents,
+    return KeptWrites::Pack(note.Sent, note.Kept, note.SenderID, note.SessionCode, note.UniqueCode, note.Title, note.Date,
+                            note.Reserved, note.SenderName, note.FuncOption, note.Packet, note.Contents,
                             note.Instruction, note.Recipients);
 }
 
@@ -167,8 +167,8 @@ bool TDmHistory::SaveInRecvMSG(const TMsgPacketData &MsgData, const TRcvUserInfo
                   MsgData.Header.InstructionMSG == QLatin1String("1"),
                   Recipients};
     const QString what = NoteWhat("received note", MsgData.SenderID, MsgData.SessionCode, MsgData.UniqueCode);
-    return Keep(KeptWrites::Kind::ReceivedNote, what,
-                NoteKey(MsgData.SenderID, MsgData.SessionCode, MsgData.UniqueCode), PackNote(note)) == Kept::Written;
+    return Keep(KeptWrites::Kind::ReceivedNote, what, NoteKey(MsgData.SenderID, MsgData.SessionCode, MsgData.UniqueCode),
+                PackNote(note)) == Kept::Written;
 }
 
 bool TDmHistory::SaveInSendMSG(const TMsgPacketSend &MsgSend, const TRcvUserInfoList &Recipients, const QString &Title,

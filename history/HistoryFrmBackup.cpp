@@ -193,8 +193,7 @@ void TFrm_History::MImg_UploadClick()
         return;
     const QString live = FReaderPath ? FReaderPath() : QString();
     if (live.isEmpty()) {
-        TransferError(QStringLiteral("파일 업로드"),
-                      UploadErrorText(QStringLiteral("열려 있는 대화 기록이 없습니다.")));
+        TransferError(QStringLiteral("파일 업로드"), UploadErrorText(QStringLiteral("열려 있는 대화 기록이 없습니다.")));
         return;
     }
     TCommonClass::ForceDir(QFileInfo(live).absolutePath());
@@ -279,23 +278,16 @@ void TFrm_History::StartUpload()
 {
     // The worker calls the events on its thread; each is handed to this window's thread.
     HistoryTransferEvents events;
-    events.OnConnect = [] {
-        Log(QStringLiteral("EVENT"), QStringLiteral("OnFileUpDownThreadConnect"));
-    };
-    events.OnDisconnect = [] {
-        Log(QStringLiteral("EVENT"), QStringLiteral("OnHttpThreadDisconnect"));
-    };
+    events.OnConnect = [] { Log(QStringLiteral("EVENT"), QStringLiteral("OnFileUpDownThreadConnect")); };
+    events.OnDisconnect = [] { Log(QStringLiteral("EVENT"), QStringLiteral("OnHttpThreadDisconnect")); };
     events.OnWorkBegin = [this](qint64 total) {
-        QMetaObject::invokeMethod(
-            this, [this, total] { OnUploadWorkBegin(total); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, total] { OnUploadWorkBegin(total); }, Qt::QueuedConnection);
     };
     events.OnWork = [this](qint64 done) {
-        QMetaObject::invokeMethod(
-            this, [this, done] { OnUploadWork(done); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, done] { OnUploadWork(done); }, Qt::QueuedConnection);
     };
     events.OnException = [this](const QString &message) {
-        QMetaObject::invokeMethod(
-            this, [this, message] { OnUploadException(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, message] { OnUploadException(message); }, Qt::QueuedConnection);
     };
     FUploadThread = Backup()->CreateUpload(this, FFileServerHost, EncryptType, FUser.UserID, WorkFolder("history"),
                                            std::move(events));
@@ -427,23 +419,16 @@ void TFrm_History::Tm_DownLoadThreadTimer()
     const QString url = FUser.FilePathInfo.History + QString::fromLatin1(QUrl::toPercentEncoding(FUser.UserID)) +
                         QLatin1Char('_') + EncryptExt;
     HistoryTransferEvents events;
-    events.OnConnect = [] {
-        Log(QStringLiteral("ERROR"), QStringLiteral("OnHttpThreadConnected"));
-    };
-    events.OnDisconnect = [] {
-        Log(QStringLiteral("ERROR"), QStringLiteral("OnHttpThreadDisconnected"));
-    };
+    events.OnConnect = [] { Log(QStringLiteral("ERROR"), QStringLiteral("OnHttpThreadConnected")); };
+    events.OnDisconnect = [] { Log(QStringLiteral("ERROR"), QStringLiteral("OnHttpThreadDisconnected")); };
     events.OnWorkBegin = [this](qint64 total) {
-        QMetaObject::invokeMethod(
-            this, [this, total] { OnDownloadWorkBegin(total); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, total] { OnDownloadWorkBegin(total); }, Qt::QueuedConnection);
     };
     events.OnWork = [this](qint64 done) {
-        QMetaObject::invokeMethod(
-            this, [this, done] { OnDownloadWork(done); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, done] { OnDownloadWork(done); }, Qt::QueuedConnection);
     };
     events.OnException = [this](const QString &message) {
-        QMetaObject::invokeMethod(
-            this, [this, message] { OnDownloadException(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, message] { OnDownloadException(message); }, Qt::QueuedConnection);
     };
     FDownloadThread = backup->CreateDownload(this, FUser.UserID, WorkFolder("history/db"), std::move(events));
     FDownloadThread->AddFile(url, FBackupFile);
@@ -516,8 +501,7 @@ void TFrm_History::WMDownloadState(qintptr WParam, qintptr LParam)
     FBackupWorker.reset(QThread::create([this, copy] {
         QString reason;
         const bool ok = HistoryBackupFile::Verify(copy, reason);
-        QMetaObject::invokeMethod(
-            this, [this, ok, reason] { VerifyDone(ok, reason); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, ok, reason] { VerifyDone(ok, reason); }, Qt::QueuedConnection);
     }));
     FBackupWorker->setObjectName(QStringLiteral("HistoryRestoreCheck"));
     FBackupWorker->start();

@@ -4,8 +4,8 @@
 #include "history/HistorySchema.h"
 #include "platform/SqliteDb.h"
 
-#include <QList>
 #include <QMap>
+#include <QList>
 #include <QStringList>
 #include <algorithm>
 #include <sqlite3.h>

@@ -146,7 +146,8 @@ QString NoteListModel::SortText(int row, int column) const
     case 0:
         return QString::fromLatin1(note.Kind);
     case 2: // the recipients' names joined by blanks
-        return memo(note.RecvName, [&] { return Cp949::toUnicode(TBasePacketBase::GetNameList(note.RecvName, " ")); });
+        return memo(note.RecvName,
+                    [&] { return Cp949::toUnicode(TBasePacketBase::GetNameList(note.RecvName, " ")); });
     // Without making every row's texts: only the one the column sorts by.
     case 1:
         return memo(note.SenderID + '\0' + note.SenderName, [&] {

@@ -240,29 +240,12 @@ void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, c
     if (statement.Sql.isEmpty())
         return;
     HistoryQuery::Cursor rows(db, statement.Sql, statement.Params, ahead);
-    enum Field {
-        Type,
-        Date,
-        Sender,
-        SenderName,
-        Session,
-        Unique,
-        Reserved,
-        Options,
-        Unread,
-        Protect,
-        Important,
-        Title,
-        RecvId,
-        RecvName,
-        RecvType,
-        RegDate,
-        RevCancel
-    };
+    enum Field { Type, Date, Sender, SenderName, Session, Unique, Reserved, Options, Unread, Protect, Important,
+                 Title, RecvId, RecvName, RecvType, RegDate, RevCancel };
     QList<int> columns;
-    for (const char *name :
-         {"FTYPE", "FDATE", "FSenderID", "FSenderName", "FSessionCode", "FUniqueCode", "FReserved", "FFuncOption",
-          "FUnRead", "FProtect", "FImportant", "FTitle", "FRecvID", "FRecvName", "FRecvType", "FRegDate", "REV_CANCEL"})
+    for (const char *name : {"FTYPE", "FDATE", "FSenderID", "FSenderName", "FSessionCode", "FUniqueCode", "FReserved",
+                             "FFuncOption", "FUnRead", "FProtect", "FImportant", "FTitle", "FRecvID", "FRecvName",
+                             "FRecvType", "FRegDate", "REV_CANCEL"})
         columns << rows.Column(name);
     // The last record made of each kind: rows of one note are adjacent, one per recipient, and
     // in the union boxes a note to oneself has a sent and a received row with the same key.
@@ -280,12 +263,10 @@ void Read(platform::SqliteDb &db, const Statement &statement, bool sentStatus, c
     // Fields are read in place; only what a record keeps is copied.
     RowChunks::Stream(rows, columns, bool(takePage), [&](const RowChunks::Chunk &chunk) {
         for (qsizetype row = 0; row < chunk.Rows(); ++row) {
-            const auto field = [&](Field f) {
-                return chunk.View(row, f);
-            };
+            const auto field = [&](Field f) { return chunk.View(row, f); };
             const bool sent = field(Type) == "S";
-            const QByteArrayView senderId = field(Sender), sessionCode = field(Session), uniqueCode = field(Unique),
-                                 noteDate = field(Date);
+            const QByteArrayView senderId = field(Sender), sessionCode = field(Session),
+                                 uniqueCode = field(Unique), noteDate = field(Date);
             const auto sameKey = [&](const TMsgHistory &note) {
                 return note.SenderID == senderId && note.SessionCode == sessionCode && note.UniqueCode == uniqueCode;
             };

@@ -80,7 +80,6 @@ public:
         FStopped = true;
         FChanged.notify_all();
     }
-
 private:
     std::mutex FLock;
     std::condition_variable FChanged;
