@@ -90,6 +90,8 @@ bool KeptRoom::take(const QString &folder, const QString &name, qint64 reserveBy
     drop();
     if (folder.isEmpty() || name.isEmpty() || !QDir().mkpath(folder))
         return false;
+    // A mark names what was typed: the user's alone.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString token = newToken();
     const QString base = QDir(folder).filePath(name + Separator + token);
     const QString markPath = base + QStringLiteral(".mark");
