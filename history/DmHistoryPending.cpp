@@ -192,6 +192,10 @@ void TDmHistory::Tell(Trouble trouble)
 
 void TDmHistory::KeepLastTry(bool tell)
 {
+    // At the end nothing that would act on the windows runs any more.
+    if (!tell)
+        for (PendingWrite &write : FPending)
+            write.AfterWritten = nullptr;
     RetryPending();
     FRetryTimer.stop();
     if (FPending.empty()) {
@@ -199,10 +203,6 @@ void TDmHistory::KeepLastTry(bool tell)
         FMarked = false;
         return;
     }
-    // At the end nothing that would act on the windows runs any more.
-    if (!tell)
-        for (PendingWrite &write : FPending)
-            write.AfterWritten = nullptr;
     const QList<KeptWrites::Write> left(FPending.begin(), FPending.end());
     QList<KeptWrites::Write> inMemory;
     for (const PendingWrite &write : FPending)
