@@ -123,7 +123,9 @@ void TDmHistory::Logon()
             RetryPending();
             return;
         }
-        if (FDatabase.isOpen())
+        // Another user's writes never wait for this one; the same user's still wait in memory
+        // when the file could not be opened at the last sign-in.
+        if (FDatabase.isOpen() || (!FOpenId.isEmpty() && id != FOpenId))
             Logout();
         if (!HistoryText::IsSafeFileId(id)) {
             LogError(QStringLiteral(".Logon > "), QStringLiteral("the user id cannot name a history file"));
@@ -142,6 +144,8 @@ void TDmHistory::Logon()
     }
     OpenFile(file);
     StoreKept();
+    // A sign-in again while the file could not be opened: what waited in memory goes in now.
+    RetryPending();
 }
 
 void TDmHistory::OpenFile(const QString &file)

@@ -6,14 +6,16 @@
 
 #include "history/HistoryQuery.h"
 #include "history/HistorySchema.h"
-#include "history/KeptWrites.h"
 #include "history/HistoryServices.h"
+#include "history/KeptWrites.h"
 #include "history/MsgHistory.h"
+#include "platform/KeptRoom.h"
 #include "platform/SqliteDb.h"
 
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <deque>
@@ -52,6 +54,9 @@ public:
     // Where the writes still waiting at a sign-out or the end are kept until the next sign-in:
     // the settings folder, usually on another disk than the data. Until set they are not kept.
     void SetKeptRoot(const QString &folder) { FKeptRoot = folder; }
+    // The room put aside at each sign-in beside the kept files, given back when the end finds
+    // the disk full (DmHistoryKept.cpp).
+    static constexpr qint64 KeptReserve = 256 * 1024;
     void SetRetryInterval(std::chrono::milliseconds interval) { FRetryTimer.setInterval(interval); }
     int PendingCount() const { return int(FPending.size()); }
     bool IsRecvMSGPending(const QByteArray &SenderID, const QByteArray &SessionCode,
@@ -236,6 +241,7 @@ private:
     struct PendingWrite : KeptWrites::Write
     {
         std::function<void()> AfterWritten;
+        bool FromFile = false; // read from a kept file, which still holds it
     };
     // Makes write now, or keeps it when the file refuses it or earlier writes still wait.
     Kept Keep(KeptWrites::Kind kind, const QString &label, const QByteArray &noteKey, QByteArray values);
@@ -251,9 +257,14 @@ private:
     void KeepLastTry(bool tell);
     void Tell(Trouble trouble);
     // DmHistoryKept.cpp: what waits past a sign-out or the end, in a file of the user's.
-    QString KeptFile(const QString &suffix) const;
-    bool SaveKept(const QList<KeptWrites::Write> &writes, QString &error);
+    QString KeptFolder() const;
+    QStringList KeptFiles() const;
+    // Writes writes into new kept files of this run; hands back those that found no room.
+    QList<KeptWrites::Write> SaveKept(const QList<KeptWrites::Write> &writes, QStringList &saved, QString &error);
     void MarkLost(const QString &what);
+    // The mark of this run names what waits only in memory: what an end that can write nothing
+    // loses, told at the next sign-in.
+    void MarkWaiting();
     void RemoveKept();
     // At sign-in: what the last sign-out or end kept goes into the history first.
     void StoreKept();
@@ -309,7 +320,10 @@ private:
     platform::SqliteDb FDatabase;
     QString FOpenId; // the user whose database is open
     std::deque<PendingWrite> FPending;
-    bool FKeptOnDisk = false; // writes of FPending are in the user's kept file too
+    QStringList FKeptFiles;   // the kept files read into FPending this sign-in
+    qsizetype FKeptCount = 0; // the writes read from them
+    platform::KeptRoom FRoom;
+    bool FMarked = false; // the mark names something
     QTimer FRetryTimer;
     Trouble FLastTrouble = Trouble::None;
     bool FRetrying = false;

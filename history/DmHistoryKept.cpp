@@ -1,11 +1,18 @@
 // What still waits for the history when the person signs out or the program ends: a full or
-// failing history disk must not lose a chat line or a note. The writes are kept in a file of the
-// user's in the settings folder (usually on another disk than the data), written whole or not at
-// all, owner-only: it holds the same texts and packets the history database holds. At the next
-// sign-in of that user they go into the history first, in their order, and the person is told
-// what was stored and what could not be; the file goes once everything in it is stored. A file
+// failing history disk must not lose a chat line or a note. The writes are kept in files of the
+// user's in the settings folder, written whole or not at all, owner-only: they hold the same
+// texts and packets the history database holds. Each end adds files of its own and never
+// replaces another's, so two messengers of one user keeping into one folder (a home shared by
+// two computers) both keep theirs. At the next sign-in of that user they go into the history
+// first, in the order they were kept, and the person is told what was stored and what could not
+// be; a file goes once everything in it is stored, and only the files that sign-in read. A file
 // stored twice (the program killed between storing and removing it) changes nothing: every kept
 // write replaces its own rows.
+//
+// The settings folder may be full at the end as well, or turned read-only: each sign-in puts
+// room aside beside the kept files while the disk takes writes, and marks in place what waits
+// only in memory (platform/KeptRoom.h). An end that finds no room gives the reserve back and
+// tries again; one that can write nothing leaves the mark, and the next sign-in tells what was lost.
 #include "core/LogThread.h"
 #include "history/DmHistory.h"
 #include "platform/WholeFile.h"
@@ -13,11 +20,16 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <sys/resource.h>
 
 namespace {
 
 const QString ClassName = QStringLiteral("TDmHistory");
-const QString KeptFolder = QStringLiteral("HistoryWaiting");
+const QString KeptFolderName = QStringLiteral("HistoryWaiting");
+const QString Waiting = QStringLiteral(".waiting");
+// Between the user id and the run's token; no id holds it.
+const QLatin1Char Separator('~');
+constexpr qint64 KeptFileBytes = 64 * 1024;
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -26,40 +38,109 @@ QString Folder(const QString &root)
 {
     if (root.isEmpty())
         return {};
-    const QString folder = QDir(root).filePath(KeptFolder);
+    const QString folder = QDir(root).filePath(KeptFolderName);
     if (!QDir().mkpath(folder))
         return {};
     QFile::setPermissions(folder, OwnerOnly | QFileDevice::ExeOwner);
     return folder;
 }
 
-} // namespace
-
-QString TDmHistory::KeptFile(const QString &suffix) const
+QString LostText(const QString &what)
 {
-    if (FKeptRoot.isEmpty() || FOpenId.isEmpty())
-        return {};
-    return QDir(FKeptRoot).filePath(KeptFolder + QLatin1Char('/') + FOpenId.toUpper() + suffix);
+    return QStringLiteral("지난번 종료 때 %1을(를) 보관하지 못해 메시지함에 저장하지 못했습니다.").arg(what);
 }
 
-bool TDmHistory::SaveKept(const QList<KeptWrites::Write> &writes, QString &error)
+// How big one kept file may be: a file-size limit lets each file stay below it.
+qint64 KeptFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return qMin<qint64>(KeptFileBytes, qint64(limit.rlim_cur));
+    return KeptFileBytes;
+}
+
+// writes cut into runs that each fit in one file of at most limit bytes (a write bigger than
+// that alone in one).
+QList<QList<KeptWrites::Write>> InFiles(const QList<KeptWrites::Write> &writes, qint64 limit)
+{
+    const qint64 empty = KeptWrites::Encode({}).size();
+    QList<QList<KeptWrites::Write>> files;
+    qint64 size = empty;
+    for (const KeptWrites::Write &write : writes) {
+        const qint64 one = KeptWrites::Encode({write}).size() - empty;
+        if (files.isEmpty() || (size + one > limit && !files.last().isEmpty())) {
+            files.append(QList<KeptWrites::Write>());
+            size = empty;
+        }
+        files.last() << write;
+        size += one;
+    }
+    return files;
+}
+
+} // namespace
+
+QString TDmHistory::KeptFolder() const
+{
+    return FKeptRoot.isEmpty() ? QString() : QDir(FKeptRoot).filePath(KeptFolderName);
+}
+
+// The user's kept files in the order they were kept: the one file of an earlier release first.
+QStringList TDmHistory::KeptFiles() const
+{
+    const QString folder = KeptFolder();
+    if (folder.isEmpty() || FOpenId.isEmpty())
+        return {};
+    const QDir dir(folder);
+    const QString id = FOpenId.toUpper();
+    QStringList files;
+    if (QFile::exists(dir.filePath(id + Waiting)))
+        files << dir.filePath(id + Waiting);
+    for (const QString &name :
+         dir.entryList({id + Separator + QLatin1Char('*') + Waiting}, QDir::Files | QDir::CaseSensitive, QDir::Name))
+        files << dir.filePath(name);
+    return files;
+}
+
+QList<KeptWrites::Write> TDmHistory::SaveKept(const QList<KeptWrites::Write> &writes, QStringList &saved,
+                                              QString &error)
 {
     if (Folder(FKeptRoot).isEmpty() || FOpenId.isEmpty()) {
         error = QStringLiteral("no folder to keep them in");
-        return false;
+        return writes;
     }
-    platform::WholeFileWriter file(KeptFile(QStringLiteral(".waiting")));
-    if (!file.open() || !file.setPermissions(OwnerOnly) || !file.write(KeptWrites::Encode(writes)) ||
-        !file.commit()) {
-        error = file.errorString();
-        return false;
+    const QString token = FRoom.taken() ? FRoom.token() : platform::KeptRoom::newToken();
+    const QString base = QDir(KeptFolder()).filePath(FOpenId.toUpper() + Separator + token + Separator);
+    QList<KeptWrites::Write> left;
+    int number = 0;
+    for (const QList<KeptWrites::Write> &part : InFiles(writes, KeptFileLimit())) {
+        const QString path = base + QStringLiteral("%1").arg(++number, 4, 10, QLatin1Char('0')) + Waiting;
+        const QByteArray bytes = KeptWrites::Encode(part);
+        bool written = false;
+        for (int attempt = 0; attempt < 2 && !written; ++attempt) {
+            platform::WholeFileWriter file(path);
+            written = file.open() && file.setPermissions(OwnerOnly) && file.write(bytes) && file.commit();
+            if (written)
+                break;
+            error = file.errorString();
+            // The room put aside while there was room is for this.
+            if (!platform::isLackOfRoom(file.errorNumber()) || !FRoom.giveBack())
+                break;
+        }
+        if (written)
+            saved << path;
+        else
+            left << part;
     }
-    return true;
+    return left;
 }
 
 void TDmHistory::MarkLost(const QString &what)
 {
-    // A few bytes may still fit where the whole did not; the history folder is the last place.
+    // The mark was written while there was room; otherwise a few bytes may still fit where the
+    // whole did not, the history folder the last place.
+    if (FRoom.taken() && FRoom.mark(what))
+        return;
     const QString name = FOpenId.toUpper() + QStringLiteral(".lost");
     for (const QString &root : {FKeptRoot, FFolders.DataRoot}) {
         const QString folder = Folder(root);
@@ -75,67 +156,102 @@ void TDmHistory::MarkLost(const QString &what)
     }
 }
 
+void TDmHistory::MarkWaiting()
+{
+    QList<KeptWrites::Write> inMemory;
+    for (const PendingWrite &write : FPending)
+        if (!write.FromFile)
+            inMemory << write;
+    if (inMemory.isEmpty() && !FMarked)
+        return;
+    FMarked = !inMemory.isEmpty();
+    FRoom.mark(KeptWrites::Describe(inMemory));
+}
+
 void TDmHistory::RemoveKept()
 {
-    if (!FKeptOnDisk)
-        return;
-    FKeptOnDisk = false;
-    const QString path = KeptFile(QStringLiteral(".waiting"));
-    if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path))
-        // Stored again at the next sign-in, which changes nothing.
-        LogError(QStringLiteral(".RemoveKept > "), QStringLiteral("cannot remove ") + path);
+    for (const QString &path : std::as_const(FKeptFiles))
+        if (QFile::exists(path) && !QFile::remove(path))
+            // Stored again at the next sign-in, which changes nothing.
+            LogError(QStringLiteral(".RemoveKept > "), QStringLiteral("cannot remove ") + path);
+    FKeptFiles.clear();
+    FKeptCount = 0;
 }
 
 void TDmHistory::StoreKept()
 {
     QStringList told;
+    // What ends of earlier runs could not keep: the records of an earlier release, and the
+    // marks of runs that ended with writes only in memory.
     for (const QString &root : {FKeptRoot, FFolders.DataRoot}) {
         if (root.isEmpty())
             continue;
-        QFile lost(QDir(root).filePath(KeptFolder + QLatin1Char('/') + FOpenId.toUpper() + QStringLiteral(".lost")));
+        QFile lost(
+            QDir(root).filePath(KeptFolderName + QLatin1Char('/') + FOpenId.toUpper() + QStringLiteral(".lost")));
         if (!lost.open(QIODevice::ReadOnly))
             continue;
         const QString what = QString::fromUtf8(lost.readAll());
         lost.close();
         lost.remove();
-        told << QStringLiteral("지난번 종료 때 %1을(를) 보관하지 못해 메시지함에 저장하지 못했습니다.").arg(what);
+        told << LostText(what);
     }
+    const QString folder = Folder(FKeptRoot);
+    for (const platform::KeptRoom::Ended &ended : platform::KeptRoom::takeEnded(folder, FOpenId.toUpper()))
+        if (!ended.text.isEmpty()) {
+            LogError(QStringLiteral(".StoreKept > "),
+                     QStringLiteral("lost at the end of run ") + ended.token + QStringLiteral(": ") + ended.text);
+            told << LostText(ended.text);
+        }
+    // Room for this run's end, while the disk takes it.
+    if (!folder.isEmpty() && !FRoom.taken() && !FRoom.take(folder, FOpenId.toUpper(), KeptReserve))
+        LogError(QStringLiteral(".StoreKept > "), QStringLiteral("no room put aside in ") + folder);
 
-    const QString path = KeptFile(QStringLiteral(".waiting"));
-    QFile file(path);
+    // A sign-in again reads only files it has not read: the others are in memory already.
     QList<KeptWrites::Write> writes;
-    if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+    QStringList read;
+    for (const QString &path : KeptFiles()) {
+        if (FKeptFiles.contains(path))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
         const QByteArray bytes = file.readAll();
         file.close();
-        if (!KeptWrites::Decode(bytes, writes)) {
+        QList<KeptWrites::Write> these;
+        if (!KeptWrites::Decode(bytes, these)) {
             // Set aside, never read again at every sign-in; the log names it.
-            const QString aside = KeptFile(QStringLiteral(".unreadable"));
+            const QString aside = path.left(path.size() - Waiting.size()) + QStringLiteral(".unreadable");
             QFile::remove(aside);
             QFile::rename(path, aside);
             LogError(QStringLiteral(".StoreKept > "), QStringLiteral("cannot read ") + path);
             told << QStringLiteral("보관해 둔 대화와 쪽지를 읽을 수 없어 메시지함에 저장하지 못했습니다.");
+            continue;
         }
+        writes << these;
+        read << path;
     }
     if (!writes.isEmpty()) {
         // Before anything of this sign-in, in their order.
         for (auto write = writes.crbegin(); write != writes.crend(); ++write) {
             PendingWrite pending;
             static_cast<KeptWrites::Write &>(pending) = *write;
+            pending.FromFile = true;
             FPending.push_front(std::move(pending));
         }
-        FKeptOnDisk = true;
-        TLogThread::Log(QStringLiteral("EVENT"),
-                        ClassName + QStringLiteral(".StoreKept > storing what was kept in ") + path);
+        FKeptFiles << read;
+        FKeptCount += writes.size();
+        TLogThread::Log(QStringLiteral("EVENT"), ClassName + QStringLiteral(".StoreKept > storing what was kept in ") +
+                                                     read.join(QStringLiteral(", ")));
         const Retried retried = RetryPending();
         const qsizetype waiting = writes.size() - retried.Written - retried.Dropped;
         const QString what = KeptWrites::Describe(writes);
-        if (waiting == 0 && retried.Dropped == 0) {
+        if (waiting <= 0 && retried.Dropped == 0) {
             told << QStringLiteral("지난번에 메시지함에 저장하지 못해 보관해 둔 %1을(를) 저장했습니다.").arg(what);
         } else {
             if (retried.Written > 0)
                 told << QStringLiteral("지난번에 보관해 둔 %1 가운데 %2건을 메시지함에 저장했습니다.")
                             .arg(what)
-                            .arg(retried.Written);
+                            .arg(qMin<qsizetype>(retried.Written, writes.size()));
             if (retried.Dropped > 0)
                 told << QStringLiteral("보관해 둔 것 가운데 %1건은 오류가 나서 메시지함에 저장하지 못했습니다.")
                             .arg(retried.Dropped);

@@ -6,7 +6,9 @@
 #include "core/LogThread.h"
 #include "history/DmHistory.h"
 
+#include <QFile>
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 
@@ -129,6 +131,7 @@ TDmHistory::Kept TDmHistory::Keep(KeptWrites::Kind kind, const QString &label, c
             return Kept::Failed;
     }
     FPending.push_back(std::move(write));
+    MarkWaiting();
     TLogThread::Log(QStringLiteral("EVENT"),
                     ClassName + QStringLiteral(".Keep > kept until the history can be written: ") + label);
     Tell(FLastTrouble);
@@ -173,6 +176,8 @@ TDmHistory::Retried TDmHistory::RetryPending()
     } else {
         FRetryTimer.start();
     }
+    if (retried.Written > 0 || retried.Dropped > 0)
+        MarkWaiting();
     return retried;
 }
 
@@ -187,28 +192,51 @@ void TDmHistory::Tell(Trouble trouble)
 
 void TDmHistory::KeepLastTry(bool tell)
 {
-    if (FPending.empty())
-        return;
     // At the end nothing that would act on the windows runs any more.
     if (!tell)
         for (PendingWrite &write : FPending)
             write.AfterWritten = nullptr;
     RetryPending();
     FRetryTimer.stop();
-    if (FPending.empty())
+    if (FPending.empty()) {
+        FRoom.drop();
+        FMarked = false;
         return;
+    }
     const QList<KeptWrites::Write> left(FPending.begin(), FPending.end());
+    QList<KeptWrites::Write> inMemory;
+    for (const PendingWrite &write : FPending)
+        if (!write.FromFile)
+            inMemory << write;
+    // The files read at the sign-in still hold what of them waits, unless some of it was stored
+    // meanwhile: then everything is kept anew and they go.
+    const bool filesHoldTheirs = qsizetype(left.size() - inMemory.size()) == FKeptCount;
+    const QList<KeptWrites::Write> toKeep = filesHoldTheirs ? inMemory : left;
     QStringList labels;
     for (const KeptWrites::Write &write : left)
         labels << write.Label;
     FPending.clear();
     FTold.clear();
-    FKeptOnDisk = false;
-    const QString what = KeptWrites::Describe(left);
     QString error;
-    if (SaveKept(left, error)) {
+    QStringList saved;
+    QList<KeptWrites::Write> lost = SaveKept(toKeep, saved, error);
+    if (!lost.isEmpty() && !filesHoldTheirs) {
+        // The files read stay; what was kept anew would be stored twice beside them.
+        for (const QString &path : std::as_const(saved))
+            QFile::remove(path);
+        saved.clear();
+        lost = inMemory;
+    }
+    if (lost.isEmpty() && !filesHoldTheirs)
+        RemoveKept();
+    FKeptFiles.clear();
+    FKeptCount = 0;
+    const QString what = KeptWrites::Describe(left);
+    if (lost.isEmpty()) {
+        FRoom.drop();
+        FMarked = false;
         TLogThread::Log(QStringLiteral("EVENT"), ClassName + QStringLiteral(".Logout > kept for the next sign-in in ") +
-                                                     KeptFile(QStringLiteral(".waiting")) + QStringLiteral(": ") +
+                                                     saved.join(QStringLiteral(", ")) + QStringLiteral(": ") +
                                                      labels.join(QStringLiteral(", ")));
         if (tell && FTellTrouble)
             FTellTrouble(QStringLiteral("메시지함에 저장하지 못한 %1을(를) 보관해 두었습니다.\r\n"
@@ -216,13 +244,21 @@ void TDmHistory::KeepLastTry(bool tell)
                              .arg(what));
         return;
     }
-    LogError(QStringLiteral(".Logout > "), QStringLiteral("could not be kept: ") + labels.join(QStringLiteral(", ")) +
-                                               QStringLiteral(" (") + error + QLatin1Char(')'));
-    if (tell) {
-        if (FTellTrouble)
-            FTellTrouble(QStringLiteral("디스크에 쓸 수 없어 %1을(를) 메시지함에 저장하지 못했습니다.").arg(what));
-    } else {
+    QStringList lostLabels;
+    for (const KeptWrites::Write &write : std::as_const(lost))
+        lostLabels << write.Label;
+    LogError(QStringLiteral(".Logout > "), QStringLiteral("could not be kept: ") +
+                                               lostLabels.join(QStringLiteral(", ")) + QStringLiteral(" (") + error +
+                                               QLatin1Char(')'));
+    const QString lostWhat = KeptWrites::Describe(lost);
+    if (tell && FTellTrouble)
+        FTellTrouble(QStringLiteral("디스크에 쓸 수 없어 %1을(를) 메시지함에 저장하지 못했습니다.").arg(lostWhat));
+    else if (!tell)
         // No window of this run is painted again: the next sign-in tells.
-        MarkLost(what);
-    }
+        MarkLost(lostWhat);
+    if (tell)
+        FRoom.drop();
+    else
+        FRoom.leave();
+    FMarked = false;
 }

@@ -96,14 +96,18 @@ void TMemvoSettings::WriteTransparency(const QString &key, int level)
           [&](platform::Registry &reg) { reg.writeInteger(QStringLiteral("TransparentValue2"), level); });
 }
 
-void TMemvoSettings::AddUnsavedAtEnd(const QString &key, const QString &text)
+bool TMemvoSettings::AddUnsavedAtEnd(const QString &key, const QString &text)
 {
+    bool added = false;
     onKey(key, "AddUnsavedAtEnd", [&](platform::Registry &reg) {
         const QString name = QStringLiteral("UnsavedAtEnd");
         // Ends without a start between them (the messenger locked twice) each keep theirs.
         const QString before = reg.valueType(name) == platform::RegValueType::String ? reg.readString(name) : QString();
-        reg.writeString(name, before.isEmpty() ? text : before + QStringLiteral("\r\n\r\n") + text);
+        const QString all = before.isEmpty() ? text : before + QStringLiteral("\r\n\r\n") + text;
+        reg.writeString(name, all);
+        added = reg.readString(name) == all;
     });
+    return added;
 }
 
 QString TMemvoSettings::TakeUnsavedAtEnd(const QString &key)

@@ -33,8 +33,9 @@ struct TMemvoSettings
     void Write(const QString &key, const TMemvoContext &context) const;
     static void WriteTransparency(const QString &key, int level);
     // What the last end could not save, told at the next start: "UnsavedAtEnd" gets text added;
-    // Take hands back what is there and removes it (empty when nothing is).
-    static void AddUnsavedAtEnd(const QString &key, const QString &text);
+    // Take hands back what is there and removes it (empty when nothing is). Add is false when
+    // the store did not take it.
+    static bool AddUnsavedAtEnd(const QString &key, const QString &text);
     static QString TakeUnsavedAtEnd(const QString &key);
     // Unsaved texts, one subkey "UnsavedNotes\<Code>" each. The rich text is enciphered as a note
     // file is, keyed with the user id, and the settings store is the user's alone as the note

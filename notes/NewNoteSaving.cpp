@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -159,6 +160,11 @@ void TFrm_NewNote::SaveDone(TSaveOutcome outcome, bool full, const QString &reas
     // A text kept in its row or file is read back from there at the next start.
     if (full && outcome != TSaveOutcome::NotSaved && FOfferedRtf.isEmpty())
         SettleKeptText();
+    const bool wasUnsaved = FTextUnsaved;
+    const auto tellUnsaved = qScopeGuard([&] {
+        if (FTextUnsaved != wasUnsaved && FContext.UnsavedChanged)
+            FContext.UnsavedChanged();
+    });
     if (outcome == TSaveOutcome::Saved) {
         // A state save leaves a failed full save owed; it never gets here as one (see SaveNote).
         FPendingSave = TPendingSave::None;

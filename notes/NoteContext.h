@@ -55,6 +55,8 @@ struct TMemvoContext
     // A text the last end kept for a note (by the code it was kept under) is stored now, or its
     // note was deleted: it is not offered again.
     std::function<void(const QString &keptCode)> KeptTextSettled;
+    // A note's typed text became unsaved, or was saved again.
+    std::function<void()> UnsavedChanged;
     // Message boxes; empty ones show the program's own.
     std::function<bool(const QString &title, const QString &text)> AskYesNo;
     std::function<void(const QString &title, const QString &text)> ShowInfo;

@@ -103,6 +103,7 @@ TFrm_Orlin_Memvo::TFrm_Orlin_Memvo(TMemvoEnvironment environment)
     FContext.SizeW = qBound(100, FContext.SizeW, 600);
     FContext.SizeH = qBound(100, FContext.SizeH, 600);
     WireContext();
+    TakeRoom();
 
     // 5. The tray icon, and the window other programs talk to.
     BuildTray();
@@ -271,6 +272,9 @@ void TFrm_Orlin_Memvo::WireContext()
     };
     FContext.KeptTextSettled = [this](const QString &keptCode) {
         TMemvoSettings::DropKeptNote(SettingsKey(), keptCode);
+    };
+    FContext.UnsavedChanged = [this] {
+        MarkUnsaved();
     };
 }
 

@@ -9,6 +9,7 @@
 #include "notes/MemvoSettings.h"
 #include "notes/NoteContext.h"
 #include "notes/NoteStore.h"
+#include "platform/KeptRoom.h"
 
 #include <QWidget>
 #include <functional>
@@ -162,6 +163,13 @@ private:
     bool LockRequested = false;
     bool ShowNotes = true;
     bool FEnded = false;
+    // Room beside the settings for what the end keeps there, and the mark of what is unsaved
+    // (OrlinMemvoCommands.cpp).
+    platform::KeptRoom FRoom;
+    QString RoomFolder() const;
+    QString RoomName() const;
+    void MarkUnsaved();
+    void TakeRoom();
     bool FRefreshSuspended = false;
     bool FTrayWasAvailable = false;
     std::unique_ptr<QThreadPool> FListReader;

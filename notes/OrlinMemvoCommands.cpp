@@ -6,8 +6,10 @@
 #include "notes/MemvoSettings.h"
 #include "notes/NewNote.h"
 #include "notes/OrlinMemvo.h"
+#include "platform/Registry.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QSystemTrayIcon>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -166,12 +168,23 @@ void TFrm_Orlin_Memvo::Tm_IsRunMainTimer()
                             : QStringLiteral("the messenger does not run"));
 }
 
+namespace {
+
+// A kept text or two of a full disk, with the settings' journal.
+constexpr qint64 RoomReserve = 512 * 1024;
+
+} // namespace
+
 void TFrm_Orlin_Memvo::Tm_StartTimer()
 {
     Tm_Start->stop();
-    const QString unsaved = TMemvoSettings::TakeUnsavedAtEnd(SettingsKey());
+    QStringList unsaved{TMemvoSettings::TakeUnsavedAtEnd(SettingsKey())};
+    // What ends that could keep nothing, not even the words above, had marked as unsaved.
+    for (const platform::KeptRoom::Ended &ended : platform::KeptRoom::takeEnded(RoomFolder(), RoomName()))
+        unsaved << ended.text;
+    unsaved.removeAll(QString());
     if (!unsaved.isEmpty())
-        TellWithoutWait(unsaved);
+        TellWithoutWait(unsaved.join(QStringLiteral("\r\n\r\n")));
     FOfferKept = true;
     RefreshList();
     Tm_AlarmCheck->start();
@@ -181,6 +194,35 @@ void TFrm_Orlin_Memvo::Tm_AlarmCheckTimer()
 {
     const QTime now = QTime::currentTime();
     TFrm_NewNote::CheckAlarms(QDateTime(QDate::currentDate(), QTime(now.hour(), now.minute())));
+}
+
+// At the start, while the disk still takes writes (this run's mark is its own: the start's look
+// for the marks of ended runs passes it by).
+void TFrm_Orlin_Memvo::TakeRoom()
+{
+    if (!FRoom.take(RoomFolder(), RoomName(), RoomReserve))
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TFrm_Orlin_Memvo.TakeRoom > no room put aside in ") + RoomFolder());
+}
+
+QString TFrm_Orlin_Memvo::RoomFolder() const
+{
+    return platform::registryFolder() + QStringLiteral("/MemvoWaiting");
+}
+
+QString TFrm_Orlin_Memvo::RoomName() const
+{
+    return QString::fromLatin1(QCryptographicHash::hash(SettingsKey().toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+// What an end that can write nothing at all would lose, marked while there is a mark to write.
+void TFrm_Orlin_Memvo::MarkUnsaved()
+{
+    QList<const TFrm_NewNote *> unsaved;
+    for (const TFrm_NewNote *note : TFrm_NewNote::NoteWindows())
+        if (note->TextUnsaved())
+            unsaved << note;
+    FRoom.mark(TFrm_NewNote::UnsavedNotesText(unsaved));
 }
 
 void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
@@ -205,7 +247,9 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
             continue;
         const TKeptNote kept{note->Code(), note->NoteInfo().Title, note->NoteInfo().LastModifyDate,
                              note->Editor()->Rtf()};
-        if (!TMemvoSettings::KeepNote(key, FUserId, kept)) {
+        // On a full disk the room put aside at the start is given back for this.
+        if (!TMemvoSettings::KeepNote(key, FUserId, kept) &&
+            (!FRoom.giveBack() || !TMemvoSettings::KeepNote(key, FUserId, kept))) {
             lost << note;
             continue;
         }
@@ -216,8 +260,13 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
             TMemvoSettings::DropKeptNote(key, note->KeptCode());
     }
     const QString unsaved = TFrm_NewNote::UnsavedNotesText(lost);
-    if (!unsaved.isEmpty())
-        TMemvoSettings::AddUnsavedAtEnd(SettingsKey(), unsaved);
+    if (unsaved.isEmpty() || TMemvoSettings::AddUnsavedAtEnd(SettingsKey(), unsaved)) {
+        FRoom.drop();
+    } else {
+        // Not even the settings took the words: the mark, written in place, says it.
+        FRoom.mark(unsaved);
+        FRoom.leave();
+    }
     if (FTrayIcon)
         FTrayIcon->hide();
     hide();

@@ -77,6 +77,7 @@ QString WholeFileWriter::fileName() const
 bool WholeFileWriter::open()
 {
     FError.clear();
+    FErrno = 0;
     FDone = false;
     FInPlace = false;
     errno = 0;
@@ -168,8 +169,10 @@ void WholeFileWriter::cancel()
 
 void WholeFileWriter::fail(const QString &reason)
 {
-    if (FError.isEmpty())
+    if (FError.isEmpty()) {
         FError = reason;
+        FErrno = errno;
+    }
     if (FFile.isOpen())
         FFile.cancelWriting();
 }

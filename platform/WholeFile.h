@@ -44,12 +44,15 @@ public:
     bool failed() const { return !FError.isEmpty(); }
     // Why the last open, write or commit failed, as the OS said it ("No space left on device").
     QString errorString() const { return FError; }
+    // The errno of that reason (0 when the OS gave none): ENOSPC, EFBIG, EROFS ...
+    int errorNumber() const { return FErrno; }
 
 private:
     void fail(const QString &reason);
 
     QSaveFile FFile;
     QString FError;
+    int FErrno = 0;
     bool FDone = false;
     bool FInPlace = false;
 };

@@ -4,7 +4,10 @@
 // message box's boxes; the arrived note is acknowledged only then. What still cannot be stored
 // at a sign-out or when the desktop ends the program is kept beside the settings and stored once
 // at the next sign-in, which says so in a notice on screen; an automatic sign-in again after a
-// lost connection keeps it in memory. Waiting notes keep to the limit of open note windows.
+// lost connection keeps it in memory. Waiting notes keep to the limit of open note windows. With the
+// settings and the data folders on that disk as well, what waits at the desktop's end is kept all
+// the same, also under a file-size limit, or, when the disk was turned read-only, the next start
+// says what was lost.
 #include "BareClient.h"
 #include "ChatLoopbackFixture.h"
 #include "client/LoginConnect.h"
@@ -16,6 +19,7 @@
 #include "core/uNotifyPopup.h"
 #include "core/uType.h"
 #include "fakes/ControlsApart.h"
+#include "fakes/FileSizeLimit.h"
 #include "fakes/LoopbackAddress.h"
 #include "fakes/SmallFileSystem.h"
 #include "history/MsgHistory.h"
@@ -42,8 +46,9 @@ namespace {
 class HistoryOnFullDisk : public ChatLoopbackFixture
 {
 protected:
-    HistoryOnFullDisk()
+    explicit HistoryOnFullDisk(SmallFileSystem::Kind kind = SmallFileSystem::Kind::Tmpfs)
         : ChatLoopbackFixture(orlin::test::Loopback(231))
+        , disk(4 * 1024 * 1024, kind)
     {}
 
     void SetUp() override
@@ -54,11 +59,16 @@ protected:
         // The history folder of lee's data folder lies on the small disk.
         ASSERT_TRUE(QDir().mkpath(DataDir()));
         ASSERT_TRUE(QFile::link(disk.path(), DataDir() + QStringLiteral("history")));
+        PlaceOnTheDisk();
+        if (HasFatalFailure())
+            return;
         StartWindow();
         if (HasFatalFailure())
             return;
         SignInLee();
     }
+    // What else of lee's folders lies on the small disk.
+    virtual void PlaceOnTheDisk() {}
     void TearDown() override
     {
         CloseWindows();
@@ -186,10 +196,12 @@ protected:
             windows += !note->Closing && note->MREdt_Contents->PlainText().contains(text);
         return windows;
     }
-    static QString KeptFile()
+    // Whether lee's kept files are there, each end's own.
+    static bool Kept()
     {
-        return platform::registryFolder() + QStringLiteral("/HistoryWaiting/") + DemoId("lee").toUpper() +
-               QStringLiteral(".waiting");
+        return !QDir(platform::registryFolder() + QStringLiteral("/HistoryWaiting/"))
+                    .entryList({DemoId("lee").toUpper() + QStringLiteral("~*.waiting")}, QDir::Files)
+                    .isEmpty();
     }
     // The history notice on screen that says text, grown to its full height, with its message
     // drawn where its label lies; null when there is none.
@@ -238,7 +250,7 @@ protected:
         return texts;
     }
 
-    SmallFileSystem disk{4 * 1024 * 1024};
+    SmallFileSystem disk;
     std::unique_ptr<BareClient> kim;
 };
 
@@ -314,7 +326,7 @@ TEST_F(HistoryOnFullDisk, WhatWaitsAtASignOutIsKeptAndStoredOnceAtTheNextSignInA
 
     window->MI_File_LogoutClick();
     ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 0; }, 5000));
-    EXPECT_TRUE(QFile::exists(KeptFile())) << ReadLog("ERROR").toStdString();
+    EXPECT_TRUE(Kept()) << ReadLog("ERROR").toStdString();
     EXPECT_TRUE(ReadLog("EVENT").contains(QStringLiteral("chat line ") + QString::fromUtf8(session)));
     EXPECT_TRUE(spinUntil([&] { return NoticeDrawn(QStringLiteral("보관해 두었습니다")) != nullptr; }, 5000))
         << HistoryNotices().join(QLatin1Char('|')).toStdString();
@@ -330,7 +342,7 @@ TEST_F(HistoryOnFullDisk, WhatWaitsAtASignOutIsKeptAndStoredOnceAtTheNextSignInA
         << ReceivedNotes() << ReadLog("ERROR").toStdString();
     EXPECT_EQ(DialogLines(session), 1);
     EXPECT_EQ(SentNotes().size(), 1);
-    EXPECT_FALSE(QFile::exists(KeptFile()));
+    EXPECT_FALSE(Kept());
     EXPECT_TRUE(spinUntil([&] { return NoticeDrawn(QStringLiteral("저장했습니다")) != nullptr; }, 5000))
         << HistoryNotices().join(QLatin1Char('|')).toStdString();
 }
@@ -353,7 +365,7 @@ TEST_F(HistoryOnFullDisk, WhatWaitsWhenTheDesktopEndsTheProgramIsStoredOnceAtThe
     // The event loop is left; the entry lets the program go.
     window.reset();
     CloseWindows();
-    EXPECT_TRUE(QFile::exists(KeptFile())) << ReadLog("ERROR").toStdString();
+    EXPECT_TRUE(Kept()) << ReadLog("ERROR").toStdString();
 
     // The next start, with space again.
     disk.release();
@@ -367,7 +379,7 @@ TEST_F(HistoryOnFullDisk, WhatWaitsWhenTheDesktopEndsTheProgramIsStoredOnceAtThe
     ASSERT_EQ(SentNotes().size(), 1);
     EXPECT_EQ(SentNotes().first().Status, MsgHistoryText::SendDone);
     EXPECT_TRUE(spinUntil([&] { return ReceivedNotes() == 1 && AcknowledgedByLee(); }, 10000)) << ReceivedNotes();
-    EXPECT_FALSE(QFile::exists(KeptFile()));
+    EXPECT_FALSE(Kept());
     TFrm_NotifyPopup *notice = nullptr;
     EXPECT_TRUE(spinUntil([&] { return (notice = NoticeDrawn(QStringLiteral("저장했습니다"))) != nullptr; }, 5000))
         << HistoryNotices().join(QLatin1Char('|')).toStdString();
@@ -398,7 +410,7 @@ TEST_F(HistoryOnFullDisk, ASignInAgainAfterALostConnectionKeepsWhatWaitsInMemory
     EXPECT_TRUE(History()->IsOpen());
     // Nothing that waited is dropped (the chat's own leaving line may join them).
     EXPECT_GE(History()->PendingCount(), waiting);
-    EXPECT_FALSE(QFile::exists(KeptFile()));
+    EXPECT_FALSE(Kept());
     EXPECT_EQ(NoticeDrawn(QStringLiteral("보관해 두었습니다")), nullptr) << "not a sign-out";
     // The note, unacknowledged, is offered again by its server: it keeps one window.
     ASSERT_TRUE(spinUntil([&] { return fetches() > fetchedBefore; }, 10000));
@@ -447,3 +459,91 @@ TEST_F(HistoryOnFullDisk, ANoteThatWaitsKeepsToTheLimitOfOpenNoteWindows)
         << ReceivedNotes();
     EXPECT_EQ(NoteWindows(text), 0);
 }
+
+namespace {
+
+// The default layout: lee's settings and data folders on the one disk of the history.
+class HomeOnFullDisk : public HistoryOnFullDisk
+{
+protected:
+    HomeOnFullDisk()
+        : HistoryOnFullDisk(SmallFileSystem::Kind::Ext4SmallBlocks)
+    {}
+    void PlaceOnTheDisk() override
+    {
+        for (const QString &root : {platform::registryFolder() + QLatin1Char('/'), DataDir()}) {
+            const QString folder = disk.path() + QStringLiteral("/kept-") + QString::number(qHash(root));
+            ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(root));
+            ASSERT_TRUE(QFile::link(folder, root + QStringLiteral("HistoryWaiting")));
+        }
+    }
+};
+
+enum class AtTheEnd { Full, ReadOnly, FileSizeLimit };
+
+struct EndCase
+{
+    const char *name;
+    AtTheEnd end;
+    const char *told; // what the next start says
+};
+
+class HomeFullAtTheEnd : public HomeOnFullDisk, public ::testing::WithParamInterface<EndCase>
+{};
+
+TEST_P(HomeFullAtTheEnd, WhatWaitsWhenTheDesktopEndsTheProgramIsKeptOrTheNextStartTellsItWasLost)
+{
+    TFrm_Dialog *chat = ChatWithKim();
+    ASSERT_NE(chat, nullptr);
+    const QByteArray session = chat->SessionCode;
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(Says(chat, QStringLiteral("line-one 첫째 줄")));
+    ASSERT_TRUE(Says(chat, QStringLiteral("line-two 둘째 줄")));
+    ASSERT_GE(History()->PendingCount(), 2);
+
+    std::unique_ptr<ScopedFileSizeLimit> limit;
+    switch (GetParam().end) {
+    case AtTheEnd::Full:
+        break;
+    case AtTheEnd::ReadOnly:
+        // As the kernel turns it after an error of the disk, for good.
+        ASSERT_TRUE(disk.setReadOnly(true)) << disk.error().toStdString();
+        break;
+    case AtTheEnd::FileSizeLimit:
+        // Smaller than what waits together, bigger than each.
+        limit = std::make_unique<ScopedFileSizeLimit>(3000);
+        ASSERT_TRUE(limit->isActive());
+        break;
+    }
+    EndsAsTheDesktopEndsIt(*window);
+    ASSERT_FALSE(HasFatalFailure());
+    window.reset();
+    CloseWindows();
+    limit.reset();
+
+    disk.release();
+    Create();
+    window->recordOpeners = false;
+    SignInLee();
+    ASSERT_FALSE(HasFatalFailure());
+    TFrm_NotifyPopup *notice = nullptr;
+    EXPECT_TRUE(spinUntil([&] { return (notice = NoticeDrawn(QString::fromUtf8(GetParam().told))) != nullptr; }, 5000))
+        << HistoryNotices().join(QLatin1Char('|')).toStdString() << ReadLog("ERROR").toStdString();
+    if (notice)
+        EXPECT_TRUE(notice->Lbl_Message->text().contains(QStringLiteral("대화 2줄")))
+            << notice->Lbl_Message->text().toStdString();
+    if (GetParam().end == AtTheEnd::ReadOnly)
+        return; // nothing can be written there any more
+    const QList<THistoryPacketData> lines = StoredLines(session);
+    ASSERT_EQ(lines.size(), 2) << ReadLog("ERROR").toStdString();
+    EXPECT_TRUE(Says(lines[0], "line-one") && Says(lines[1], "line-two"));
+    EXPECT_FALSE(Kept());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HomeFullAtTheEnd,
+                         ::testing::Values(EndCase{"Full", AtTheEnd::Full, "저장했습니다"},
+                                           EndCase{"ReadOnly", AtTheEnd::ReadOnly, "보관하지 못해"},
+                                           EndCase{"FileSizeLimit", AtTheEnd::FileSizeLimit, "저장했습니다"}),
+                         [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
+} // namespace

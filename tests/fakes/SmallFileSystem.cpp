@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <cerrno>
 #include <cstring>
@@ -41,7 +42,8 @@ bool SmallFileSystem::mountTmpfs(qint64 sizeBytes)
     const QByteArray target = QFile::encodeName(dir_.path());
     const QByteArray options = "size=" + QByteArray::number(sizeBytes) + ",mode=0700";
     if (::mount("orlin-test", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
-        error_ = QStringLiteral("cannot mount a small file system: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        error_ =
+            QStringLiteral("cannot mount a small file system: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     return true;
@@ -62,14 +64,21 @@ bool SmallFileSystem::mountExt4(qint64 sizeBytes)
         return false;
     }
     file.close();
-    error_ = runTool(QStringLiteral("mke2fs"), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-t"),
-                                                QStringLiteral("ext4"), QStringLiteral("-b"), QStringLiteral("1024"),
-                                                QStringLiteral("-m"), QStringLiteral("0"), image});
+    error_ = runTool(QStringLiteral("mke2fs"),
+                     {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-t"), QStringLiteral("ext4"),
+                      QStringLiteral("-b"), QStringLiteral("1024"), QStringLiteral("-m"), QStringLiteral("0"), image});
     if (error_.isEmpty())
-        error_ = runTool(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,nosuid,nodev"), image,
-                                                   dir_.path()});
+        error_ =
+            runTool(QStringLiteral("mount"),
+                    {QStringLiteral("-o"), QStringLiteral("loop,nosuid,nodev,errors=remount-ro"), image, dir_.path()});
     if (!error_.isEmpty())
         return false;
+    QProcess source;
+    source.start(QStringLiteral("findmnt"),
+                 {QStringLiteral("-n"), QStringLiteral("-o"), QStringLiteral("SOURCE"), dir_.path()});
+    if (source.waitForFinished(10000))
+        loopName_ =
+            QFileInfo(QString::fromLocal8Bit(source.readAllStandardOutput().trimmed())).fileName().toLocal8Bit();
     ::chmod(QFile::encodeName(dir_.path()).constData(), 0700);
     return true;
 }
@@ -86,7 +95,18 @@ bool SmallFileSystem::setReadOnly(bool readOnly)
         return false;
     const QString options = readOnly ? QStringLiteral("remount,ro") : QStringLiteral("remount,rw");
     error_ = runTool(QStringLiteral("mount"), {QStringLiteral("-o"), options, dir_.path()});
-    return error_.isEmpty();
+    if (error_.isEmpty() || !readOnly || kind_ != Kind::Ext4SmallBlocks)
+        return error_.isEmpty();
+    // A remount is refused while files are open for writing; the kernel's own turn after an
+    // error of the disk is not. It lasts until the file system is mounted again.
+    QFile trigger(QStringLiteral("/sys/fs/ext4/%1/trigger_fs_error").arg(QString::fromLocal8Bit(loopName_)));
+    if (loopName_.isEmpty() || !trigger.open(QIODevice::WriteOnly) || trigger.write("1\n") != 2) {
+        error_ += QStringLiteral("; no error can be raised on the disk");
+        return false;
+    }
+    trigger.close();
+    error_.clear();
+    return true;
 }
 
 qint64 SmallFileSystem::freeBytes() const

@@ -1,10 +1,10 @@
 #pragma once
 // A real full disk for tests: a small file system mounted on a fresh temporary folder for as long as
 // the object lives: a tmpfs, or an ext4 image with 1 KiB blocks on a loop device (what mke2fs makes
-// of a small partition, where a file's blocks and a mapped file's pages do not line up). Writes into it fail with ENOSPC once it is full, as on a person's full disk, and
-// the space comes back when the filler is removed. Mounting needs the right to mount (root in the
-// sandbox and in CI); where it is refused, isMounted() is false and error() says why, and the test
-// skips with that reason.
+// of a small partition, where a file's blocks and a mapped file's pages do not line up). Writes into it fail with
+// ENOSPC once it is full, as on a person's full disk, and the space comes back when the filler is removed. Mounting
+// needs the right to mount (root in the sandbox and in CI); where it is refused, isMounted() is false and error() says
+// why, and the test skips with that reason.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -33,6 +33,8 @@ public:
     qint64 freeBytes() const;
     // Turns the mounted file system read-only, as the kernel does after an error of its disk, or
     // writable again. Files open for writing keep their descriptors; their writes fail with EROFS.
+    // While files are open for writing only the ext4 kind can be turned (by an error raised on
+    // it, as the kernel does), and then for good: it cannot be made writable again.
     bool setReadOnly(bool readOnly);
 
 private:
@@ -43,6 +45,7 @@ private:
     QTemporaryDir imageDir_;
     Kind kind_ = Kind::Tmpfs;
     QString filler_;
+    QByteArray loopName_; // the ext4 kind's device, "loop3"
     QString error_;
     bool mounted_ = false;
 };

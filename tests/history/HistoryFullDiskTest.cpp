@@ -2,8 +2,11 @@
 // the order they were made, the person is told once, a received note that comes again while it
 // waits is kept once, and everything is stored, still in order, once the disk takes writes again.
 // What still waits at the end is kept in the settings folder, owner-only, and stored once at the
-// next sign-in, which tells what was stored, what still waits and what was lost.
+// next sign-in, which tells what was stored, what still waits and what was lost: also when the
+// settings folder is on the same disk, full, turned read-only or under a file-size limit at the
+// end, and when two messengers of one user keep into one settings folder.
 #include "NoteFixture.h"
+#include "fakes/FileSizeLimit.h"
 #include "fakes/SmallFileSystem.h"
 
 #include <QDir>
@@ -15,6 +18,10 @@ namespace {
 class HistoryFullDiskTest : public NoteFixture
 {
 public:
+    explicit HistoryFullDiskTest(SmallFileSystem::Kind kind = SmallFileSystem::Kind::Tmpfs,
+                                 qint64 size = 2 * 1024 * 1024)
+        : disk(size, kind)
+    {}
     void SetUp() override
     {
         if (!disk.isMounted())
@@ -24,7 +31,15 @@ public:
         history.SetTroubleNotice([this](const QString &text) { told << text; });
     }
 
-    QString KeptFile() const { return settings.filePath(QStringLiteral("HistoryWaiting/ORG.KIM.waiting")); }
+    // The user's kept files, each end's own.
+    QStringList KeptFiles() const
+    {
+        const QDir folder(settings.filePath(QStringLiteral("HistoryWaiting")));
+        QStringList files;
+        for (const QString &name : folder.entryList({QStringLiteral("ORG.KIM*.waiting")}, QDir::Files))
+            files << folder.filePath(name);
+        return files;
+    }
     // A kept write of every kind, in this order: a note that arrived and its read mark, a sent
     // note and its delivery, two chat lines, a notification and a file transfer.
     void EveryKindWaits()
@@ -73,7 +88,7 @@ public:
         EXPECT_EQ(Rows("select count(*) from SENDFILE7_INFO"), QStringList{"1"});
     }
 
-    SmallFileSystem disk{2 * 1024 * 1024};
+    SmallFileSystem disk;
     QStringList told;
 };
 
@@ -120,21 +135,21 @@ TEST_F(HistoryFullDiskTest, WhatWaitsAtTheEndIsKeptOwnerOnlyAndStoredOnceInOrder
     told.clear();
     history.Logout(false); // the program ends
     EXPECT_TRUE(told.isEmpty()) << "nothing of an ending program is painted again";
-    ASSERT_TRUE(QFile::exists(KeptFile()));
+    ASSERT_EQ(KeptFiles().size(), 1);
     // No more open than the history database itself: owner-only, in an owner-only folder.
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
-    EXPECT_EQ(QFileInfo(KeptFile()).permissions() & others, QFileDevice::Permissions());
-    EXPECT_EQ(QFileInfo(QFileInfo(KeptFile()).path()).permissions() & others, QFileDevice::Permissions());
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(KeptFiles().first()).permissions() & others, QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(QFileInfo(KeptFiles().first()).path()).permissions() & others, QFileDevice::Permissions());
 
     disk.release();
     history.Logon();
     EXPECT_EQ(history.PendingCount(), 0);
     EveryKindIsStoredOnce();
-    EXPECT_FALSE(QFile::exists(KeptFile()));
+    EXPECT_TRUE(KeptFiles().isEmpty());
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.first().contains(QStringLiteral("대화 2줄")) && told.first().contains(QStringLiteral("쪽지 2개")) &&
+    EXPECT_TRUE(told.first().contains(QStringLiteral("대화 2줄")) &&
+                told.first().contains(QStringLiteral("쪽지 2개")) &&
                 told.first().contains(QStringLiteral("저장했습니다")))
         << told.first().toStdString();
 
@@ -155,7 +170,7 @@ TEST_F(HistoryFullDiskTest, KeptWritesWaitAgainWhileTheDiskIsStillFullAndTheFile
 
     history.Logon();
     EXPECT_EQ(history.PendingCount(), 1);
-    EXPECT_TRUE(QFile::exists(KeptFile())) << "still the only copy";
+    EXPECT_EQ(KeptFiles().size(), 1) << "still the only copy";
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told.first().contains(QStringLiteral("아직 저장하지 못했습니다"))) << told.first().toStdString();
 
@@ -163,29 +178,168 @@ TEST_F(HistoryFullDiskTest, KeptWritesWaitAgainWhileTheDiskIsStillFullAndTheFile
     EXPECT_TRUE(Line(false, "D1", "org.kim", "L2", "org.kim:R"));
     EXPECT_EQ(Rows("select " + Plain("FUniqueCode") + " from DIALOG7_CONTENTS order by rowid"),
               (QStringList{"L1", "L2"}));
-    EXPECT_FALSE(QFile::exists(KeptFile()));
+    EXPECT_TRUE(KeptFiles().isEmpty());
 }
 
-TEST_F(HistoryFullDiskTest, WhenTheSettingsFolderIsFullTooTheNextSignInTellsWhatWasLost)
+// An automatic sign-in again while the history file still cannot be opened reads no kept file
+// twice: what waits is counted once, and stored once when the file opens.
+TEST_F(HistoryFullDiskTest, ASignInAgainWhileTheFileCannotBeOpenedReadsTheKeptFilesOnce)
 {
-    // The settings folder's kept-writes folder on the same full disk.
-    ASSERT_TRUE(QDir().mkpath(disk.path() + QStringLiteral("/kept")));
-    ASSERT_TRUE(QFile::link(disk.path() + QStringLiteral("/kept"), settings.filePath(QStringLiteral("HistoryWaiting"))));
     ASSERT_TRUE(disk.fill());
     EXPECT_TRUE(Line(false, "D1", "org.kim", "L1", "org.kim:R"));
+    EXPECT_TRUE(Line(false, "D1", "org.kim", "L2", "org.kim:R"));
     history.Logout(false);
-    EXPECT_FALSE(QFile::exists(KeptFile()));
+    ASSERT_EQ(KeptFiles().size(), 1);
+    disk.release();
+    // A folder where the file should be: it cannot be opened.
+    const QString file = disk.path() + QStringLiteral("/ORG.KIM.db");
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".aside")));
+    ASSERT_TRUE(QDir().mkdir(file));
+
+    for (int signIn = 1; signIn <= 3; ++signIn) {
+        told.clear();
+        history.Logon();
+        EXPECT_FALSE(history.IsOpen());
+        EXPECT_EQ(history.PendingCount(), 2) << "sign-in " << signIn;
+        EXPECT_EQ(KeptFiles().size(), 1);
+        if (signIn == 1)
+            EXPECT_TRUE(told.join(QString()).contains(QStringLiteral("2건은 아직 저장하지 못했습니다")))
+                << told.join(QLatin1Char('|')).toStdString();
+        else
+            EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('|')).toStdString();
+    }
+
+    ASSERT_TRUE(QDir().rmdir(file));
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".aside"), file));
+    told.clear();
+    history.Logon();
+    ASSERT_TRUE(history.IsOpen());
+    EXPECT_EQ(history.PendingCount(), 0);
+    EXPECT_EQ(Rows("select " + Plain("FUniqueCode") + " from DIALOG7_CONTENTS order by rowid"),
+              (QStringList{"L1", "L2"}));
+    EXPECT_TRUE(KeptFiles().isEmpty());
+}
+
+// Two messengers of one user, each with its history on a disk of its own, keeping into one
+// settings folder (a home shared by two computers): the second end adds, never replaces, and the
+// next sign-in stores both, once, in the order they were kept.
+TEST_F(HistoryFullDiskTest, TwoMessengersKeepingIntoOneFolderEachKeepTheirs)
+{
+    SmallFileSystem otherDisk{2 * 1024 * 1024};
+    QTemporaryDir otherData;
+    ASSERT_TRUE(QFile::link(otherDisk.path(), otherData.path() + QStringLiteral("/history")));
+    NoteTestHistory other{[this] { return userId; }, {otherData.path() + QStringLiteral("/"), QString()}};
+    other.SetKeptRoot(settings.path());
+    other.Logon();
+    ASSERT_TRUE(other.IsOpen());
+
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(otherDisk.fill());
+    EXPECT_TRUE(Line(false, "D1", "org.kim", "L1", "org.kim:R"));
+    EXPECT_TRUE(other.SaveInDialog(QStringLiteral("D1"), QStringLiteral("org.kim"), QStringLiteral("P"),
+                                   "DLG packet L2", QStringLiteral("L2"), QStringLiteral("org.kim 님의 말"),
+                                   QStringLiteral("first L2"), QStringLiteral("2024-03-05 10:00:01"),
+                                   Recipients("org.kim:R"), QStringLiteral("L2 안녕")));
+    ASSERT_EQ(other.PendingCount(), 1);
+    history.Logout(false);
+    other.Logout(false);
+    EXPECT_EQ(KeptFiles().size(), 2);
+
+    disk.release();
+    told.clear();
+    history.Logon();
+    EXPECT_EQ(Rows("select " + Plain("FUniqueCode") + " from DIALOG7_CONTENTS order by rowid"),
+              (QStringList{"L1", "L2"}));
+    EXPECT_TRUE(KeptFiles().isEmpty());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains(QStringLiteral("대화 2줄")) &&
+                told.first().contains(QStringLiteral("저장했습니다")))
+        << told.first().toStdString();
+}
+
+// The settings folder's kept files, and the data folder's last-resort record, on the history's
+// own disk: the default layout, one file system for everything.
+class KeptOnTheSameDisk : public HistoryFullDiskTest
+{
+public:
+    // A real disk's file system: it can be turned read-only with files open for writing. Its
+    // journal takes a good part of it.
+    KeptOnTheSameDisk()
+        : HistoryFullDiskTest(SmallFileSystem::Kind::Ext4SmallBlocks, 4 * 1024 * 1024)
+    {}
+    void SetUp() override
+    {
+        if (!disk.isMounted())
+            GTEST_SKIP() << disk.error().toStdString();
+        for (const QString &root : {settings.path(), data.path()}) {
+            const QString folder = disk.path() + QStringLiteral("/kept-") + QString::number(qHash(root));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::link(folder, root + QStringLiteral("/HistoryWaiting")));
+        }
+        HistoryFullDiskTest::SetUp();
+    }
+};
+
+enum class AtTheEnd { Full, ReadOnly, FileSizeLimit };
+
+struct EndCase
+{
+    const char *name;
+    AtTheEnd end;
+    const char *told; // what the next sign-in says
+};
+
+class KeptAtAnEndOnTheSameDisk : public KeptOnTheSameDisk, public ::testing::WithParamInterface<EndCase>
+{};
+
+TEST_P(KeptAtAnEndOnTheSameDisk, WhatWaitsIsKeptOrTheNextSignInTellsItWasLost)
+{
+    ASSERT_TRUE(disk.fill());
+    for (const char *unique : {"L1", "L2", "L3", "L4"})
+        EXPECT_TRUE(Line(false, "D1", "org.kim", unique, "org.kim:R"));
+    ASSERT_EQ(history.PendingCount(), 4);
+    switch (GetParam().end) {
+    case AtTheEnd::Full:
+        history.Logout(false);
+        break;
+    case AtTheEnd::ReadOnly:
+        // As the kernel turns it after an error of the disk, for good.
+        ASSERT_TRUE(disk.setReadOnly(true)) << disk.error().toStdString();
+        history.Logout(false);
+        break;
+    case AtTheEnd::FileSizeLimit: {
+        // Smaller than the four lines together, bigger than one.
+        ScopedFileSizeLimit limit(700);
+        ASSERT_TRUE(limit.isActive());
+        history.Logout(false);
+        break;
+    }
+    }
     told.clear();
 
     disk.release();
     history.Logon();
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.first().contains(QStringLiteral("대화 1줄")) && told.first().contains(QStringLiteral("보관하지 못해")))
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("대화 4줄")) &&
+                told.first().contains(QString::fromUtf8(GetParam().told)))
         << told.first().toStdString();
+    if (GetParam().end == AtTheEnd::ReadOnly)
+        return; // nothing can be written there any more
+    EXPECT_EQ(Rows("select " + Plain("FUniqueCode") + " from DIALOG7_CONTENTS order by rowid"),
+              (QStringList{"L1", "L2", "L3", "L4"}));
+
+    // Told once; a clean end leaves nothing behind.
     told.clear();
     history.Logout();
+    EXPECT_TRUE(QDir(settings.filePath(QStringLiteral("HistoryWaiting"))).isEmpty());
     history.Logon();
-    EXPECT_TRUE(told.isEmpty()) << "told once";
+    EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('|')).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, KeptAtAnEndOnTheSameDisk,
+                         ::testing::Values(EndCase{"Full", AtTheEnd::Full, "저장했습니다"},
+                                           EndCase{"ReadOnly", AtTheEnd::ReadOnly, "보관하지 못해"},
+                                           EndCase{"FileSizeLimit", AtTheEnd::FileSizeLimit, "저장했습니다"}),
+                         [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
 
 } // namespace

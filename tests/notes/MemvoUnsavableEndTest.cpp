@@ -4,7 +4,7 @@
 // nobody to answer a box, and cleanly (the store's shared index, mapped memory, made unwritable
 // under it brings no SIGBUS); a new start is possible right after. At that start a text kept in the
 // database comes back, and a text the store could not take is offered back from the settings,
-// stored and told; nothing typed is lost.
+// stored and told; nothing typed is lost, also when the settings lie on the same full disk.
 #include "ImmutablePath.h"
 #include "MemvoFixture.h"
 #include "core/RichEdit.h"
@@ -28,6 +28,7 @@ enum class TBroken {
     NoteFolder, // the user's note folder takes no file; the database still takes rows
     Store,      // the database with its log and shared index, and both folders, take nothing
     Disk,       // the note root lies on a full disk
+    Home,       // the note root and the settings lie on one full disk
     Index,      // only the database's shared index takes nothing: the notes are still stored
 };
 
@@ -136,12 +137,20 @@ TEST_P(MemvoUnsavableEnd, EndsAtOnceAndOffersTheTextBackAtTheNextStart)
     platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
     StartMessenger();
     std::unique_ptr<SmallFileSystem> disk;
-    if (c.broken == TBroken::Disk) {
+    if (c.broken == TBroken::Disk || c.broken == TBroken::Home) {
         disk = std::make_unique<SmallFileSystem>(2 * 1024 * 1024);
         if (!disk->isMounted())
             GTEST_SKIP() << disk->error().toStdString();
         ASSERT_TRUE(QDir().mkpath(dataDir));
-        ASSERT_TRUE(QFile::link(disk->path(), NoteRoot()));
+        ASSERT_TRUE(QDir().mkpath(disk->path() + QStringLiteral("/notes")));
+        ASSERT_TRUE(QFile::link(disk->path() + QStringLiteral("/notes"), NoteRoot()));
+    }
+    if (c.broken == TBroken::Home) {
+        const QString settings = platform::registryFolder();
+        ASSERT_TRUE(QDir().mkpath(disk->path() + QStringLiteral("/settings")));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+        ASSERT_TRUE(!QFileInfo::exists(settings) || QDir(settings).removeRecursively());
+        ASSERT_TRUE(QFile::link(disk->path() + QStringLiteral("/settings"), settings));
     }
 
     notes.Start(PlugInWords("/run"));
@@ -161,6 +170,7 @@ TEST_P(MemvoUnsavableEnd, EndsAtOnceAndOffersTheTextBackAtTheNextStart)
         Immutable(NoteRoot());
         break;
     case TBroken::Disk:
+    case TBroken::Home:
         ASSERT_TRUE(disk->fill());
         break;
     case TBroken::Index:
@@ -217,7 +227,7 @@ TEST_P(MemvoUnsavableEnd, EndsAtOnceAndOffersTheTextBackAtTheNextStart)
     TMemvoStart start = StartMemvo(RunLine(), 0);
     ASSERT_TRUE(start.RunHere) << "the ended program still holds the mark";
     // Kept for the next start as the note files keep texts: enciphered, nowhere in the clear.
-    const bool keptForThisStart = c.broken == TBroken::Store || c.broken == TBroken::Disk;
+    const bool keptForThisStart = c.broken == TBroken::Store || c.broken == TBroken::Disk || c.broken == TBroken::Home;
     if (keptForThisStart)
         EXPECT_FALSE(notes.AnyFileHolds(text.toLatin1())) << "the unsaved text lies in the clear";
     for (const QString &path : std::exchange(immutable, {}))
@@ -252,6 +262,7 @@ TEST_P(MemvoUnsavableEnd, EndsAtOnceAndOffersTheTextBackAtTheNextStart)
 
 INSTANTIATE_TEST_SUITE_P(Ends, MemvoUnsavableEnd,
                          ::testing::Values(TEndCase{"TermOnAFullDisk", TBroken::Disk, TEnd::Term},
+                                           TEndCase{"TermAndHupOnAFullHome", TBroken::Home, TEnd::TermAndHup},
                                            TEndCase{"TermAndHupOnAFullDisk", TBroken::Disk, TEnd::TermAndHup},
                                            TEndCase{"TermAndHupWithAReadOnlyStore", TBroken::Store, TEnd::TermAndHup},
                                            TEndCase{"TermWithAnUnwritableSharedIndex", TBroken::Index, TEnd::Term},
@@ -261,3 +272,58 @@ INSTANTIATE_TEST_SUITE_P(Ends, MemvoUnsavableEnd,
                                            TEndCase{"LockOnAFullDisk", TBroken::Disk, TEnd::Lock},
                                            TEndCase{"TermWithAReadOnlyNoteFolder", TBroken::NoteFolder, TEnd::Term}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The notes and the settings on one disk that fills up and is then turned read-only, as the kernel
+// turns a disk after an error: the end can write nothing, not even the words of what it lost. The
+// next start names the note all the same, from the mark written in place while the note waited.
+TEST_F(MemvoUnsavableEnd, OnAHomeTurnedReadOnlyTheNextStartNamesTheUnsavedNote)
+{
+    ident =
+        QString::fromUtf8(SiteSettings::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/orlin.conf"))
+                              .identificationText());
+    ProgramProcess notes(QStringLiteral("Memvo"));
+    dataDir = notes.Folder("XDG_DATA_HOME") + QStringLiteral("/Tavin Messenger/");
+    platform::setRegistryFolder(notes.Folder("XDG_CONFIG_HOME") + QStringLiteral("/Tavin Messenger"));
+    platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
+    StartMessenger();
+    SmallFileSystem disk(4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    ASSERT_TRUE(QDir().mkpath(dataDir) && QDir().mkpath(disk.path() + QStringLiteral("/notes")) &&
+                QDir().mkpath(disk.path() + QStringLiteral("/settings")));
+    ASSERT_TRUE(QFile::link(disk.path() + QStringLiteral("/notes"), NoteRoot()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(platform::registryFolder()).path()));
+    ASSERT_TRUE(QFile::link(disk.path() + QStringLiteral("/settings"), platform::registryFolder()));
+
+    notes.Start(PlugInWords("/run"));
+    ASSERT_TRUE(WaitUntil([&] { return logons.size() >= 2 || !notes.Running(); }, 60000)) << notes.Output().constData();
+    ASSERT_TRUE(notes.Running()) << notes.Output().constData();
+    ASSERT_TRUE(disk.fill());
+    const QString text = QStringLiteral("a note typed before the disk turned read-only");
+    Send(TFrm_Orlin_Memvo::CopyDataNewNote, text.toLatin1());
+    ASSERT_TRUE(WaitUntil([&] { return SaveFailureLogged(notes) || !notes.Running(); }, 20000));
+    ASSERT_TRUE(notes.Running()) << notes.Output().constData();
+    // What the program marks in place goes with the failed save; a moment for it to land.
+    WaitUntil(
+        [&] {
+            QDirIterator marks(disk.path() + QStringLiteral("/settings/MemvoWaiting"), {QStringLiteral("*.mark")},
+                               QDir::Files);
+            while (marks.hasNext()) {
+                QFile mark(marks.next());
+                if (mark.open(QIODevice::ReadOnly) && mark.readAll().contains(text.left(20).toLatin1()))
+                    return true;
+            }
+            return false;
+        },
+        2000);
+    ASSERT_TRUE(disk.setReadOnly(true)) << disk.error().toStdString();
+
+    EXPECT_TRUE(notes.EndsOn(kLogOut, 5000)) << notes.Output().constData();
+    EXPECT_EQ(notes.ExitCode(), 0) << notes.Output().constData();
+
+    notices.clear();
+    Start();
+    const QStringList lost = notices.filter(QString::fromUtf8("저장하지 못했습니다"));
+    ASSERT_EQ(lost.size(), 1) << notices.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(lost[0].contains(text.left(20))) << lost[0].toStdString();
+}
