@@ -59,7 +59,8 @@ struct TControlMainFormEnvironment
     // How many desktop windows of this program are open. Null counts the top-level widgets of
     // class "TrdDesktopViewer".
     std::function<int()> ViewerWindowCount;
-    // How long a start from the command line may take to log in; 0: the connections' time-out.
+    // The connections' time-out (a reply's, and a start's login), in place of the client's 30 s
+    // while above 0.
     int StartTimeoutMs = 0;
     // How long a start, once logged in, waits for its host to log in; 0: the connections' time-out.
     int HostWaitMs = 0;
@@ -282,7 +283,7 @@ private:
     int FStartConnectErrors = 0;
     int FStartRetryMs = 0;
     int StartTimeout() const;
-    QElapsedTimer FStartClock;
+    QElapsedTimer FStartClock, FStartTryClock;
     int FExitCode = 0;
     // The secret-store names of the passwords of a settings file.
     static QString SecretName(const QString &settingsFile, const char *field);

@@ -399,6 +399,39 @@ TEST(ViewerBadStart, AutoReLoginTriesAgainWithLongerPausesThenGivesUp)
     EXPECT_TRUE(harness.messages.first().contains(QStringLiteral("응답이 없습니다")));
 }
 
+// A listener that takes the connection and never says a word: the connections' own time-out ends
+// the request at the moment the start's time-out comes. Whichever is seen first, the time-out
+// decides: no answer (5), never "not a gateway" (4). Many starts at once show that it always does.
+TEST(ViewerBadStart, AListenerThatNeverAnswersIsNoAnswerEveryTime)
+{
+    const int timeoutMs = 1000;
+    constexpr int Starts = 12;
+    std::vector<std::unique_ptr<NotAGateway>> servers;
+    std::vector<std::unique_ptr<Viewer>> viewers;
+    for (int i = 0; i < Starts; ++i) {
+        const QString address = orlin::test::Loopback(100 + i);
+        servers.push_back(std::make_unique<NotAGateway>(NotAGateway::Silent));
+        ASSERT_TRUE(servers.back()->listen(QHostAddress(address), testserver::RemoteGateway::DefaultPort));
+        viewers.push_back(
+            std::make_unique<Viewer>(address, QString::number(testserver::RemoteGateway::DefaultPort), timeoutMs));
+        ASSERT_NE(viewers.back()->form, nullptr);
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(viewers.begin(), viewers.end(), [](const auto &v) { return v->ended->count() > 0; });
+        },
+        timeoutMs + 10000));
+    for (int i = 0; i < Starts; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(servers[std::size_t(i)]->connections > 0, true);
+        EXPECT_EQ(viewers[std::size_t(i)]->form->ExitCode(), TControlMainForm::ExitNoAnswer);
+        ASSERT_EQ(viewers[std::size_t(i)]->messages.size(), 1);
+        EXPECT_TRUE(
+            viewers[std::size_t(i)]->messages.first().contains(QStringLiteral("1초 안에 게이트웨이의 응답이 없습니다")))
+            << viewers[std::size_t(i)]->messages.first().toStdString();
+    }
+}
+
 namespace {
 
 // A start whose host has not logged in at the gateway: the person sees the wait and may end it,
