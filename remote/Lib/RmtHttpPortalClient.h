@@ -63,6 +63,7 @@ public:
     void SetGate_Timeout(int seconds);
     // The same in milliseconds, in place of the seconds while above 0 (a shorter wait of a test).
     void SetReplyTimeoutMs(int ms);
+    int GetReplyTimeoutMs() const { return FReplyTimeoutMs > 0 ? FReplyTimeoutMs : FTimeout * 1000; }
     TRmtTimeoutsOfAPI GetTimeoutsOfAP_Get() const { return FGetClient->Settings().TimeoutsOfAPI; }
     void SetTimeoutsOfAP_Get(const TRmtTimeoutsOfAPI &value);
     TRmtTimeoutsOfAPI GetTimeoutsOfAP_Put() const { return FPutClient->Settings().TimeoutsOfAPI; }

@@ -59,9 +59,10 @@ struct TControlMainFormEnvironment
     // How many desktop windows of this program are open. Null counts the top-level widgets of
     // class "TrdDesktopViewer".
     std::function<int()> ViewerWindowCount;
-    // The connections' time-out (a reply's, and a start's login), in place of the client's 30 s
-    // while above 0.
+    // How long a start from the command line may take to log in; 0: the connections' time-out.
     int StartTimeoutMs = 0;
+    // The connections' time-out for a reply, in place of the client's 30 s while above 0.
+    int ReplyTimeoutMs = 0;
     // How long a start, once logged in, waits for its host to log in; 0: the connections' time-out.
     int HostWaitMs = 0;
 };

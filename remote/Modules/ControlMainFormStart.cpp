@@ -122,9 +122,10 @@ void TControlMainForm::StartStatus(TRmtPHttpConnStatus status)
         break;
     case TRmtPHttpConnStatus::rmtcClosed:
         // Hung up on without a reply the transport could read: something else listens there. Once
-        // the time-out has passed, the close is the connection's own for want of a reply (its
-        // request went out after the try began): the time-out decides, whichever is seen first.
-        if (FStartTryClock.elapsed() < StartTimeout())
+        // the connections' time-out has passed, the close is the connection's own for want of a
+        // reply (its request went out after the try began): the time-out decides, whichever of
+        // the close and the start's own time-out is seen first.
+        if (FStartTryClock.elapsed() < FClient->GetReplyTimeoutMs())
             FStartAnswered |= FStartConnected;
         break;
     case TRmtPHttpConnStatus::rmtcError:

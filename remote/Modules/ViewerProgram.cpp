@@ -69,6 +69,7 @@ std::unique_ptr<TControlMainForm> MakeViewer(TViewerEnvironment environment)
     window.ViewerWindowCount = std::move(environment.Window.ViewerWindowCount);
     window.StartTimeoutMs = environment.Window.StartTimeoutMs;
     window.HostWaitMs = environment.Window.HostWaitMs;
+    window.ReplyTimeoutMs = environment.Window.ReplyTimeoutMs;
     auto form = std::make_unique<TControlMainForm>(std::move(window));
     AttachViewerPanels(*form);
     form->RunFromCommandLine(start->RealName, start->Addr, start->Port, start->User);
