@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTranslator>
 #include <cstdio>
 
@@ -58,13 +59,26 @@ QString TProgramApplication::SiteSettingsPath()
                                                             : SiteSettings::defaultPath();
 }
 
-const SiteSettings *TProgramApplication::LoadSiteSettings(const char *programName)
+const SiteSettings *TProgramApplication::LoadSiteSettings(const char *programName,
+                                                          std::initializer_list<const char *> required)
 {
     const QString path = SiteSettingsPath();
     try {
-        return &SiteSettings::loadProcessSettings(path);
+        const SiteSettings &site = SiteSettings::loadProcessSettings(path);
+        site.require(required);
+        return &site;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s: %s\n", programName, e.what());
+        std::fflush(stderr);
+        // The person who started it from a menu sees no terminal. A terminate signal closes the
+        // box as it leaves every event loop.
+        if (!platform::terminateRequested()) {
+            QMessageBox box(QMessageBox::Critical, QString::fromLatin1(programName),
+                            QStringLiteral("설정 파일이 올바르지 않아 프로그램을 시작할 수 없습니다.\n\n%1")
+                                .arg(QString::fromLocal8Bit(e.what())),
+                            QMessageBox::Ok);
+            box.exec();
+        }
         return nullptr;
     }
 }

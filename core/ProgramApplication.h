@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 
 class QTranslator;
 class SiteSettings;
@@ -35,8 +36,11 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
     // The site settings of this run: the file ORLIN_SITE_SETTINGS names (a run against another
-    // server), else the shipped one. Null after writing the reason under programName to stderr.
-    static const SiteSettings *LoadSiteSettings(const char *programName);
+    // server), else the shipped one, holding every value of required. Null after writing the
+    // reason (the file, and the line or the missing value) under programName to stderr and
+    // showing it in a box.
+    static const SiteSettings *LoadSiteSettings(const char *programName,
+                                                std::initializer_list<const char *> required = {});
     // The file LoadSiteSettings reads: ORLIN_SITE_SETTINGS, or the default beside the program.
     static QString SiteSettingsPath();
     // The arguments, the first being this program's full file path.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QUrl>
 #include <algorithm>
 #include <memory>
 
@@ -51,6 +52,70 @@ bool isName(const QString &name)
     return !name.isEmpty();
 }
 
+bool isHexText(const QString &text, int digits)
+{
+    return text.size() == digits && std::all_of(text.begin(), text.end(), [](QChar c) { return isHexDigit(c); });
+}
+
+// Printable ASCII with blanks inside (the value itself is trimmed).
+bool isPrintableText(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+bool isWebAddressOrEmpty(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    const QUrl url(text, QUrl::StrictMode);
+    return isToken(text) && url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == u"http" || url.scheme() == u"https");
+}
+
+bool isBase64Of24(const QString &text)
+{
+    if (text.size() != 24)
+        return false;
+    for (QChar c : text) {
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' ||
+              c == u'/' || c == u'='))
+            return false;
+    }
+    return true;
+}
+
+// The values beyond the key table that the file may define, each checked where it stands.
+struct ValueRule
+{
+    const char *Name;
+    bool (*Valid)(const QString &);
+    const char *Rule;
+};
+
+const ValueRule valueRules[] = {
+    {"PlugInPublicKey", [](const QString &v) { return isHexText(v, SiteSettings::PublicKeyHexDigits); },
+     "must be 64 hexadecimal digits"},
+    {"RemoteGateSecureKey", isToken, "must be printable ASCII characters without blanks"},
+    {"RemoteGateControlAddends", [](const QString &v) { return SiteSettings::parseControlAddends(v).has_value(); },
+     "must be five numbers, for 5 to 9 digits, each keeping the check number at two digits"},
+    {"RemoteSettingsKey", isPrintableText, "must be printable ASCII characters"},
+    {"RemoteRelayAddress", isToken, "must be a host name or address without blanks"},
+    {"RemoteProgramVendor", [](const QString &v) { return isPrintableText(v) && !v.contains(u'\\'); },
+     "must be printable ASCII characters without a backslash"},
+    {"RemoteServerValue1", isBase64Of24, "must be 24 characters of Base64"},
+    {"RemoteServerValue2", isBase64Of24, "must be 24 characters of Base64"},
+    {"RemoteServerValue3", isBase64Of24, "must be 24 characters of Base64"},
+    {"TrafficCopy", [](const QString &v) { return v == u"0" || v == u"1"; }, "must be 0 or 1"},
+    {"InitialPassword", [](const QString &v) { return v.isEmpty() || isToken(v); },
+     "must be printable ASCII characters without blanks"},
+    {"HomePage", isWebAddressOrEmpty, "must be an http or https address, or empty"},
+    {"SchoolGroupUrl", isWebAddressOrEmpty, "must be an http or https address, or empty"},
+};
+
 QString keyName(int index)
 {
     return QStringLiteral("Key%1").arg(index, 3, 10, QLatin1Char('0'));
@@ -72,6 +137,7 @@ SiteSettings SiteSettings::fromFile(const QString &path)
 SiteSettings SiteSettings::parse(const QByteArray &contents, const QString &fileName)
 {
     SiteSettings s;
+    s.m_fileName = fileName;
     QHash<QString, int> lineOf;
     const QList<QByteArray> lines = contents.split('\n');
     for (int i = 0; i < lines.size(); ++i) {
@@ -150,7 +216,48 @@ SiteSettings SiteSettings::parse(const QByteArray &contents, const QString &file
     };
     s.m_webAccount = account(QStringLiteral("WebServer"), 255, 255);
     s.m_fileAccount = account(QStringLiteral("FileServer"), 30, 100);
+
+    for (const ValueRule &rule : valueRules) {
+        const QString name = QString::fromLatin1(rule.Name);
+        if (s.m_values.contains(name) && !rule.Valid(s.m_values.value(name)))
+            fail(fileName, lineOf[name], name + QLatin1Char(' ') + QLatin1String(rule.Rule));
+    }
     return s;
+}
+
+void SiteSettings::require(std::initializer_list<const char *> names) const
+{
+    for (const char *name : names) {
+        if (!m_values.contains(QLatin1String(name)))
+            fail(m_fileName, 0, QStringLiteral("%1 is missing").arg(QLatin1String(name)));
+    }
+}
+
+bool SiteSettings::controlAddendsValid(const ControlAddends &addends)
+{
+    for (std::size_t i = 0; i < addends.size(); ++i) {
+        const int digits = ControlKeyMinDigits + int(i);
+        if (addends[i] < 10 || addends[i] + 9 * digits > 99)
+            return false;
+    }
+    return true;
+}
+
+std::optional<SiteSettings::ControlAddends> SiteSettings::parseControlAddends(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    ControlAddends addends{};
+    if (parts.size() != int(addends.size()))
+        return std::nullopt;
+    for (std::size_t i = 0; i < addends.size(); ++i) {
+        bool ok = false;
+        addends[i] = parts[qsizetype(i)].trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (!controlAddendsValid(addends))
+        return std::nullopt;
+    return addends;
 }
 
 QString SiteSettings::defaultPath()

@@ -5,11 +5,15 @@
 //
 // Format: one "Name=Value" per line; blank lines and lines starting with '#' are ignored;
 // blanks around name and value are dropped; names are case-sensitive and may appear once.
+// Every value the file defines is checked where it stands, whichever program reads it; a value a
+// program cannot do without is asked for by that program at its start (require).
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <array>
+#include <initializer_list>
+#include <optional>
 #include <stdexcept>
 
 struct SiteSettingsError : std::runtime_error
@@ -31,6 +35,10 @@ public:
     static constexpr int KeyLength = 20;
     static constexpr int RegistryKeyLength = 8;
     static constexpr int IdentificationTextLength = 34;
+    static constexpr int PublicKeyHexDigits = 64;
+    // RemoteGateControlAddends: the addends of the control keys' check numbers for 5..9 digits.
+    using ControlAddends = std::array<int, 5>;
+    static constexpr int ControlKeyMinDigits = 5;
 
     // Reads and checks a settings file; SiteSettingsError names the file and the line.
     static SiteSettings fromFile(const QString &path);
@@ -60,6 +68,13 @@ public:
     // user fits 30 bytes and the password 100 bytes of that record.
     SiteAccount fileServerAccount() const { return m_fileAccount; }
 
+    // SiteSettingsError naming the file and the first of names the file lacks.
+    void require(std::initializer_list<const char *> names) const;
+    // Each addend keeps the check number (digit sum plus addend) at two digits.
+    static bool controlAddendsValid(const ControlAddends &addends);
+    // "a,b,c,d,e" as checked addends; none when the text is not that.
+    static std::optional<ControlAddends> parseControlAddends(const QString &text);
+
     // Generic access for entries that later parts add.
     bool contains(const QString &name) const { return m_values.contains(name); }
     QString value(const QString &name, const QString &fallback = QString()) const;
@@ -67,6 +82,7 @@ public:
 private:
     SiteSettings() = default;
 
+    QString m_fileName;
     QHash<QString, QString> m_values;
     std::array<QByteArray, KeyCount> m_keys;
     QByteArray m_registryKey;

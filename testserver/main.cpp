@@ -53,12 +53,7 @@ struct GatewayPortal
         options.Port = testserver::RemoteGateway::DefaultPort;
         options.User = parser.value(QStringLiteral("host-user"));
         options.RealName = realName;
-        try {
-            options.Cipher = GateCipherSettings::FromSite(SiteSettings::process());
-        } catch (const SiteSettingsError &e) {
-            std::fprintf(stderr, "orlin-testserver: no remote host: %s\n", e.what());
-            return;
-        }
+        options.Cipher = GateCipherSettings::FromSite(SiteSettings::process());
         options.Inbox = QDir(parser.value(QStringLiteral("files"))).filePath(QStringLiteral("host-inbox"));
         QDir().mkpath(options.Inbox);
         if (QGuiApplication::platformName() == QStringLiteral("xcb"))
@@ -87,16 +82,10 @@ int RunLogin(QCoreApplication &app, const QCommandLineParser &parser, const QStr
     directory.GenerateOrganisation(orgSize);
     testserver::LoginService::Options options;
     options.Address = address;
-    SiteAccount webAccount, fileAccount;
-    try {
-        const SiteSettings site = SiteSettings::fromFile(parser.value(QStringLiteral("site")));
-        options.IdentificationText = site.identificationText();
-        webAccount = site.webServerAccount();
-        fileAccount = site.fileServerAccount();
-    } catch (const SiteSettingsError &e) {
-        std::fprintf(stderr, "orlin-testserver: %s\n", e.what());
-        return 1;
-    }
+    const SiteSettings &site = SiteSettings::process();
+    options.IdentificationText = site.identificationText();
+    const SiteAccount webAccount = site.webServerAccount();
+    const SiteAccount fileAccount = site.fileServerAccount();
     testserver::LoginService service(directory, options);
     if (!service.Listen()) {
         std::fprintf(stderr, "orlin-testserver: %s\n", qPrintable(service.Error()));
@@ -167,6 +156,19 @@ int RunGateway(QCoreApplication &app, const QCommandLineParser &parser, const QS
     return app.exec();
 }
 
+// The run's one settings file, read before any server listens: the login road's texts and the
+// gateway's keys come from it. A file a person got wrong is named with its line, never aborts.
+bool LoadSiteSettings(const QString &path)
+{
+    try {
+        SiteSettings::loadProcessSettings(path).require({"RemoteGateSecureKey", "RemoteGateControlAddends"});
+        return true;
+    } catch (const SiteSettingsError &e) {
+        std::fprintf(stderr, "orlin-testserver: %s\n", e.what());
+        return false;
+    }
+}
+
 // The host program needs windows: with a display they show, without one they stay off screen.
 std::unique_ptr<QCoreApplication> MakeApplication(int &argc, char **argv)
 {
@@ -216,7 +218,7 @@ int main(int argc, char **argv)
                                      QStringLiteral("Members to generate in the organisation (--login)."),
                                      QStringLiteral("count"), QStringLiteral("200"));
     const QCommandLineOption site(QStringLiteral("site"),
-                                  QStringLiteral("Site settings file with the identification text (--login)."),
+                                  QStringLiteral("Site settings file (--login, --gateway, --remote-host)."),
                                   QStringLiteral("file"), QStringLiteral(ORLIN_SITE_SETTINGS));
     const QCommandLineOption files(
         QStringLiteral("files"), QStringLiteral("Folder the file server (6934) stores uploads in (--login)."),
@@ -235,9 +237,13 @@ int main(int argc, char **argv)
                        hostUser});
     parser.process(app);
 
-    if (parser.isSet(login))
+    const bool servesLogin = parser.isSet(login);
+    const bool servesGateway = parser.isSet(gateway) || parser.isSet(remoteHost);
+    if ((servesLogin || servesGateway) && !LoadSiteSettings(parser.value(site)))
+        return 1;
+    if (servesLogin)
         return RunLogin(app, parser, parser.value(listen));
-    if (parser.isSet(gateway) || parser.isSet(remoteHost))
+    if (servesGateway)
         return RunGateway(app, parser, parser.value(listen));
 
     bool portOk = false;

@@ -103,7 +103,7 @@ int main(int argc, char **argv)
     SiteSettingsAhead siteSettingsAhead = siteSettingsRead.get();
     if (siteSettingsAhead.Settings && siteSettingsAhead.Path == TProgramApplication::SiteSettingsPath())
         SiteSettings::adoptProcessSettings(std::move(*siteSettingsAhead.Settings));
-    const SiteSettings *site = TProgramApplication::LoadSiteSettings("Orlin");
+    const SiteSettings *site = TProgramApplication::LoadSiteSettings("Orlin", {"PlugInPublicKey"});
     if (!site)
         return 1;
     TCSocket::InitPrebuiltFrames(site->identificationText());

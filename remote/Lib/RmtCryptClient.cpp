@@ -16,30 +16,23 @@ bool IsDigit(char c)
 
 GateCipherSettings GateCipherSettings::FromSite(const SiteSettings &site)
 {
+    static_assert(RmtControlKey::MinDigits == SiteSettings::ControlKeyMinDigits);
+    // The file checked both values where they stand; a program that needs them names the one it lacks.
+    site.require({"RemoteGateSecureKey", "RemoteGateControlAddends"});
     GateCipherSettings settings;
-    const QString secureName = QStringLiteral("RemoteGateSecureKey");
-    const QString addendsName = QStringLiteral("RemoteGateControlAddends");
-    if (!site.contains(secureName) || !site.contains(addendsName))
-        throw SiteSettingsError("The site settings lack RemoteGateSecureKey or RemoteGateControlAddends.");
-    settings.SecureKey = site.value(secureName).toUtf8();
-    const QStringList parts = site.value(addendsName).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    bool ok = parts.size() == int(settings.Addends.size());
-    for (int i = 0; ok && i < parts.size(); ++i)
-        settings.Addends[std::size_t(i)] = parts[i].trimmed().toInt(&ok);
-    if (!ok || !AddendsValid(settings.Addends))
+    settings.SecureKey = site.value(QStringLiteral("RemoteGateSecureKey")).toUtf8();
+    const std::optional<TRmtControlAddends> addends =
+        SiteSettings::parseControlAddends(site.value(QStringLiteral("RemoteGateControlAddends")));
+    if (!addends)
         throw SiteSettingsError("RemoteGateControlAddends must be five numbers, for 5 to 9 digits, each keeping the "
                                 "check number at two digits.");
+    settings.Addends = *addends;
     return settings;
 }
 
 bool GateCipherSettings::AddendsValid(const TRmtControlAddends &addends)
 {
-    for (int digits = RmtControlKey::MinDigits; digits <= RmtControlKey::MaxDigits; ++digits) {
-        const int addend = addends[std::size_t(digits - RmtControlKey::MinDigits)];
-        if (addend < 10 || addend + 9 * digits > 99)
-            return false;
-    }
-    return true;
+    return SiteSettings::controlAddendsValid(addends);
 }
 
 QByteArray RmtControlKey::Next(int &sequence, const TRmtControlAddends &addends)

@@ -16,7 +16,7 @@ TRmtHttpPortalClient::TRmtHttpPortalClient(QObject *parent, std::function<qint64
     TRmtConnection::Options options;
     options.Clock = std::move(connectionClock);
     options.ReconnectAfterMs = ReconnectAfterMs;
-    options.ReplyTimeoutMs = FTimeout * 1000;
+    options.ReplyTimeoutMs = GetReplyTimeoutMs();
     FGetClient = std::make_unique<TRmtConnection>(options);
     FPutClient = std::make_unique<TRmtConnection>(options);
     BindStatus(*FGetClient, &TRmtHttpPortalClient::OnStatusGet);
@@ -89,7 +89,7 @@ void TRmtHttpPortalClient::ApplySettings()
         options.UseSSL = FSSL;
         options.CaCertificates = FCACertificates;
         options.Proxy = FProxy;
-        options.ReplyTimeoutMs = FTimeout * 1000;
+        options.ReplyTimeoutMs = GetReplyTimeoutMs();
         connection->SetSettings(std::move(options));
     }
 }
@@ -176,6 +176,12 @@ void TRmtHttpPortalClient::SetMultiThreaded(bool value)
 void TRmtHttpPortalClient::SetGate_Timeout(int seconds)
 {
     FTimeout = seconds;
+    ApplySettings();
+}
+
+void TRmtHttpPortalClient::SetReplyTimeoutMs(int ms)
+{
+    FReplyTimeoutMs = ms;
     ApplySettings();
 }
 

@@ -61,6 +61,9 @@ public:
     // Seconds without a reply byte before a connection counts as lost; applied without closing.
     int GetGate_Timeout() const { return FTimeout; }
     void SetGate_Timeout(int seconds);
+    // The same in milliseconds, in place of the seconds while above 0 (a shorter wait of a test).
+    void SetReplyTimeoutMs(int ms);
+    int GetReplyTimeoutMs() const { return FReplyTimeoutMs > 0 ? FReplyTimeoutMs : FTimeout * 1000; }
     TRmtTimeoutsOfAPI GetTimeoutsOfAP_Get() const { return FGetClient->Settings().TimeoutsOfAPI; }
     void SetTimeoutsOfAP_Get(const TRmtTimeoutsOfAPI &value);
     TRmtTimeoutsOfAPI GetTimeoutsOfAP_Put() const { return FPutClient->Settings().TimeoutsOfAPI; }
@@ -100,5 +103,6 @@ private:
     bool FMultiThreaded = false;
     TRmtCryptPlugin *FCryptPlugin = nullptr;
     int FTimeout = 30;
+    int FReplyTimeoutMs = 0;
     std::atomic<bool> FClosing{false};
 };

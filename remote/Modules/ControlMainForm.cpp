@@ -110,11 +110,15 @@ TControlMainForm::TControlMainForm(TControlMainFormEnvironment environment, QWid
     lblStatus->setGeometry(8, 0, 674, 26);
     SetStatus(QStringLiteral("\"LOG IN\" 을 클릭하면 게이트웨이 서버에 접속합니다."));
 
+    if (FEnvironment.ReplyTimeoutMs > 0)
+        FClient->SetReplyTimeoutMs(FEnvironment.ReplyTimeoutMs);
     Timer_RTStart.setInterval(500);
     Tm_Check_Viewer.setInterval(1000);
     connect(&Timer_RTStart, &QTimer::timeout, this, &TControlMainForm::Timer_RTStartTimer);
     connect(&Tm_Check_Viewer, &QTimer::timeout, this, &TControlMainForm::Tm_Check_ViewerTimer);
+    // A coarse timer of 30 s may fire half a second late.
     Tm_StartWatch.setSingleShot(true);
+    Tm_StartWatch.setTimerType(Qt::PreciseTimer);
     connect(&Tm_StartWatch, &QTimer::timeout, this, &TControlMainForm::StartTimedOut);
     Tm_HostWait.setSingleShot(true);
     connect(&Tm_HostWait, &QTimer::timeout, this, &TControlMainForm::HostWaitTimedOut);
@@ -435,6 +439,14 @@ bool TControlMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TControlMainForm::closeEvent(QCloseEvent *event)
 {
+    // A close during a start (a terminate signal, a close request) is a clean end: what the
+    // logout's connections report as they go is no failed start.
+    if (FStarting && FExitCode == 0) {
+        FStarting = false;
+        Tm_StartWatch.stop();
+        Tm_HostWait.stop();
+        HideHostWait();
+    }
     // FormCloseQuery: log out, allow, save. Closing the window ends the program.
     FClient->LogoutWaitLimitMs = EndLogoutWaitMs;
     btnLogoutClick();

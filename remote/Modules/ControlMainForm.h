@@ -61,6 +61,8 @@ struct TControlMainFormEnvironment
     std::function<int()> ViewerWindowCount;
     // How long a start from the command line may take to log in; 0: the connections' time-out.
     int StartTimeoutMs = 0;
+    // The connections' time-out for a reply, in place of the client's 30 s while above 0.
+    int ReplyTimeoutMs = 0;
     // How long a start, once logged in, waits for its host to log in; 0: the connections' time-out.
     int HostWaitMs = 0;
 };
@@ -282,7 +284,7 @@ private:
     int FStartConnectErrors = 0;
     int FStartRetryMs = 0;
     int StartTimeout() const;
-    QElapsedTimer FStartClock;
+    QElapsedTimer FStartClock, FStartTryClock;
     int FExitCode = 0;
     // The secret-store names of the passwords of a settings file.
     static QString SecretName(const QString &settingsFile, const char *field);

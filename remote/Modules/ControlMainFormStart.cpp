@@ -100,6 +100,7 @@ void TControlMainForm::StartTry()
     FStartConnected = FStartAnswered = FStartLoggedIn = false;
     FStartTrying = true;
     FStartConnectErrors = 0;
+    FStartTryClock.start();
     Tm_StartWatch.start(StartTimeout());
     btnLoginClick();
 }
@@ -120,8 +121,12 @@ void TControlMainForm::StartStatus(TRmtPHttpConnStatus status)
         FStartConnected = FStartAnswered = true;
         break;
     case TRmtPHttpConnStatus::rmtcClosed:
-        // Hung up on without a reply the transport could read: something else listens there.
-        FStartAnswered |= FStartConnected;
+        // Hung up on without a reply the transport could read: something else listens there. Once
+        // the connections' time-out has passed, the close is the connection's own for want of a
+        // reply (its request went out after the try began): the time-out decides, whichever of
+        // the close and the start's own time-out is seen first.
+        if (FStartTryClock.elapsed() < FClient->GetReplyTimeoutMs())
+            FStartAnswered |= FStartConnected;
         break;
     case TRmtPHttpConnStatus::rmtcError:
         if (!FStartConnected && ++FStartConnectErrors >= RefusedAttempts)

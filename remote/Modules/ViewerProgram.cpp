@@ -60,9 +60,8 @@ std::unique_ptr<TControlMainForm> MakeViewer(TViewerEnvironment environment)
     const SiteSettings &site = environment.Site ? *environment.Site : SiteSettings::process();
     TControlMainFormEnvironment window = ViewerFolders(environment.CommandLine, environment.DataFolder);
     window.Cipher = GateCipherSettings::FromSite(site);
+    site.require({"RemoteSettingsKey"});
     window.SettingsKey = site.value(QStringLiteral("RemoteSettingsKey")).toUtf8();
-    if (window.SettingsKey.isEmpty())
-        throw SiteSettingsError("The site settings lack RemoteSettingsKey.");
     window.HomePage = site.value(QStringLiteral("HomePage"));
     window.Secrets = environment.Secrets;
     window.MessageBox = std::move(environment.Window.MessageBox);
@@ -70,6 +69,7 @@ std::unique_ptr<TControlMainForm> MakeViewer(TViewerEnvironment environment)
     window.ViewerWindowCount = std::move(environment.Window.ViewerWindowCount);
     window.StartTimeoutMs = environment.Window.StartTimeoutMs;
     window.HostWaitMs = environment.Window.HostWaitMs;
+    window.ReplyTimeoutMs = environment.Window.ReplyTimeoutMs;
     auto form = std::make_unique<TControlMainForm>(std::move(window));
     AttachViewerPanels(*form);
     form->RunFromCommandLine(start->RealName, start->Addr, start->Port, start->User);

@@ -122,6 +122,31 @@ TEST(SiteSettings, BadFilesNameFileAndLineButNeverTheValue)
         {2, "WebServerPassword=se cret",
          "test.conf:2: WebServerPassword must be at most 255 printable ASCII "
          "characters without blanks"},
+        // The values later parts read are checked where they stand, whichever program reads them.
+        {0, "PlugInPublicKey=" + QByteArray(63, 'a'), "test.conf:505: PlugInPublicKey must be 64 hexadecimal digits"},
+        {0, "PlugInPublicKey=" + QByteArray(63, 'a') + "z",
+         "test.conf:505: PlugInPublicKey must be 64 hexadecimal digits"},
+        {0, "RemoteGateSecureKey=61 83",
+         "test.conf:505: RemoteGateSecureKey must be printable ASCII characters without blanks"},
+        {0, "RemoteGateControlAddends=37,29,23,15",
+         "test.conf:505: RemoteGateControlAddends must be five numbers, for 5 to 9 digits, each keeping the check "
+         "number at two digits"},
+        {0, "RemoteGateControlAddends=37,29,23,15,12,",
+         "test.conf:505: RemoteGateControlAddends must be five numbers, for 5 to 9 digits, each keeping the check "
+         "number at two digits"},
+        {0, "RemoteSettingsKey=", "test.conf:505: RemoteSettingsKey must be printable ASCII characters"},
+        {0, "RemoteSettingsKey=key\tkey", "test.conf:505: RemoteSettingsKey must be printable ASCII characters"},
+        {0, "RemoteRelayAddress=10.0.0.1 x",
+         "test.conf:505: RemoteRelayAddress must be a host name or address without blanks"},
+        {0, "RemoteProgramVendor=Kestrova\\Remote",
+         "test.conf:505: RemoteProgramVendor must be printable ASCII characters without a backslash"},
+        {0, "RemoteServerValue3=DPimpgBajM1yNqK6t+qXQ3j",
+         "test.conf:505: RemoteServerValue3 must be 24 characters of Base64"},
+        {0, "TrafficCopy=yes", "test.conf:505: TrafficCopy must be 0 or 1"},
+        {0, "InitialPassword=k7 0948",
+         "test.conf:505: InitialPassword must be printable ASCII characters without blanks"},
+        {0, "HomePage=ftp://example.org/", "test.conf:505: HomePage must be an http or https address, or empty"},
+        {0, "SchoolGroupUrl=http://", "test.conf:505: SchoolGroupUrl must be an http or https address, or empty"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -138,6 +163,23 @@ TEST(SiteSettings, BadFilesNameFileAndLineButNeverTheValue)
         if (eq >= 0 && eq + 1 < c.text.size()) {
             EXPECT_EQ(error.find(c.text.mid(eq + 1).toStdString()), std::string::npos);
         }
+    }
+
+    // What a program cannot do without is named by the file and the entry; an empty optional
+    // address, the shipped forms and a good addend set pass.
+    QList<QByteArray> lines = validLines();
+    lines << "RemoteGateSecureKey=6183"
+          << "RemoteGateControlAddends=37, 29,23,15,12"
+          << "HomePage="
+          << "SchoolGroupUrl=https://dir.example.org/school.zip"
+          << "RemoteSettingsKey=Mav Pelkuzo 4.6";
+    const SiteSettings site = SiteSettings::parse(lines.join('\n'), QStringLiteral("test.conf"));
+    EXPECT_NO_THROW(site.require({"RemoteGateSecureKey", "RemoteGateControlAddends", "RemoteSettingsKey"}));
+    try {
+        site.require({"RemoteGateSecureKey", "PlugInPublicKey", "RemoteRelayAddress"});
+        ADD_FAILURE() << "no error";
+    } catch (const SiteSettingsError &e) {
+        EXPECT_STREQ(e.what(), "test.conf: PlugInPublicKey is missing");
     }
 
     try {

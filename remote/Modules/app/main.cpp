@@ -40,7 +40,8 @@ int main(int argc, char **argv)
 
     QCoreApplication::setApplicationName(QStringLiteral("Orlin Remote Control Client"));
     app.setQuitOnLastWindowClosed(false);
-    const SiteSettings *site = TProgramApplication::LoadSiteSettings("OrlinViewer");
+    const SiteSettings *site = TProgramApplication::LoadSiteSettings(
+        "OrlinViewer", {"RemoteGateSecureKey", "RemoteGateControlAddends", "RemoteSettingsKey"});
     if (!site)
         return 1;
     std::unique_ptr<RegSecretStore> secrets = CreateDesktopSecretStore(2000);

@@ -156,9 +156,8 @@ TEST(ControlKey, AddendsComeFromTheSiteSettings)
                                  QByteArray("37,29,23,15,x")}) {
         QByteArray changed = contents;
         changed.replace(line, "RemoteGateControlAddends=" + bad);
-        const SiteSettings site = SiteSettings::parse(changed, QStringLiteral("test.conf"));
         try {
-            GateCipherSettings::FromSite(site);
+            GateCipherSettings::FromSite(SiteSettings::parse(changed, QStringLiteral("test.conf")));
             ADD_FAILURE() << bad.constData();
         } catch (const SiteSettingsError &e) {
             EXPECT_FALSE(QByteArray(e.what()).contains(bad)) << "the value stays out of messages";

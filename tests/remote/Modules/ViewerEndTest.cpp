@@ -11,6 +11,7 @@
 #include "testserver/RemoteTestHost.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -93,6 +94,67 @@ TEST(ViewerEnd, AGatewayGoneDuringTheHostsWaitIsSaidAtOnce)
     EXPECT_TRUE(viewer.EndsOn(SIGTERM, 20000)) << viewer.Output().constData();
     EXPECT_EQ(viewer.ExitCode(), 7) << viewer.Output().constData();
 }
+
+// One TERM during a start is the clean end the README gives for a terminate signal, exit code 0,
+// whatever the gateway does meanwhile: what the logout's connections then report is no failed
+// start, and no "Start failed" line is written.
+enum class GatewayDuringStart { NeverAnswers, HangsAfterTheLogin, Answers };
+
+class ViewerTermDuringStart : public ::testing::TestWithParam<GatewayDuringStart>
+{};
+
+TEST_P(ViewerTermDuringStart, EndsWithExitCodeZeroAndNoStartFailure)
+{
+    const QString address = orlin::test::Loopback(64);
+    const quint16 port = testserver::RemoteGateway::DefaultPort;
+    // Takes the connection into its queue and never reads or answers.
+    QTcpServer listener;
+    std::unique_ptr<testserver::RemoteGateway> gateway;
+    std::unique_ptr<testserver::RemoteGatewayPortal> portal;
+    if (GetParam() == GatewayDuringStart::NeverAnswers) {
+        ASSERT_TRUE(listener.listen(QHostAddress(address), port));
+    } else {
+        gateway = std::make_unique<testserver::RemoteGateway>(testserver::RemoteGateway::Options{address, port});
+        portal = std::make_unique<testserver::RemoteGatewayPortal>(*gateway);
+        ASSERT_TRUE(gateway->Listen()) << gateway->Error().toStdString();
+        portal->AcceptNewUsers = true;
+    }
+
+    ProgramProcess viewer(QStringLiteral("OrlinViewer"));
+    viewer.Start({QStringLiteral("ORLINREMOTE"), QStringLiteral("nobody-here"), address, QString::number(port),
+                  QStringLiteral("viewer-term"), QStringLiteral("-CONFIG:") + viewer.Folder("XDG_CONFIG_HOME")});
+    if (GetParam() == GatewayDuringStart::NeverAnswers) {
+        ASSERT_TRUE(WaitUntil([&] { return listener.hasPendingConnections() || !viewer.Running(); }, 60000));
+    } else {
+        ASSERT_TRUE(
+            WaitUntil([&] { return portal->Calls().contains(QStringLiteral("Get")) || !viewer.Running(); }, 60000));
+        if (GetParam() == GatewayDuringStart::HangsAfterTheLogin)
+            gateway->Silence();
+    }
+    ASSERT_TRUE(viewer.Running()) << viewer.Output().constData();
+    Serve(1000);
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(viewer.EndsOn(SIGTERM, 20000)) << viewer.Output().constData();
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(viewer.ExitCode(), 0) << viewer.Output().constData();
+    EXPECT_FALSE(viewer.AnyFileHolds("Start failed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gateways, ViewerTermDuringStart,
+                         ::testing::Values(GatewayDuringStart::NeverAnswers, GatewayDuringStart::HangsAfterTheLogin,
+                                           GatewayDuringStart::Answers),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case GatewayDuringStart::NeverAnswers:
+                                 return std::string("NeverAnswers");
+                             case GatewayDuringStart::HangsAfterTheLogin:
+                                 return std::string("HangsAfterTheLogin");
+                             default:
+                                 return std::string("Answers");
+                             }
+                         });
 
 // On a display of its own the viewer asks the bus as on a desktop (the accessibility bridge).
 class ViewerUnderBus : public ::testing::TestWithParam<BusForm>

@@ -58,7 +58,8 @@ template<class W> W *TopLevel()
 // The viewer as the plug-in starts it, its message boxes recorded.
 struct Viewer
 {
-    Viewer(const QString &address, const QString &port, int startTimeoutMs = 0, int hostWaitMs = 0)
+    Viewer(const QString &address, const QString &port, int startTimeoutMs = 0, int hostWaitMs = 0,
+           int replyTimeoutMs = 0)
     {
         TViewerEnvironment environment;
         environment.CommandLine = {data.filePath(QStringLiteral("OrlinViewer")),
@@ -79,6 +80,7 @@ struct Viewer
         };
         environment.Window.StartTimeoutMs = startTimeoutMs;
         environment.Window.HostWaitMs = hostWaitMs;
+        environment.Window.ReplyTimeoutMs = replyTimeoutMs;
         form = MakeViewer(std::move(environment));
         ended = std::make_unique<QSignalSpy>(form.get(), &TControlMainForm::closed);
     }
@@ -397,6 +399,41 @@ TEST(ViewerBadStart, AutoReLoginTriesAgainWithLongerPausesThenGivesUp)
     EXPECT_EQ(form.ExitCode(), TControlMainForm::ExitNoAnswer);
     ASSERT_EQ(harness.messages.size(), 1);
     EXPECT_TRUE(harness.messages.first().contains(QStringLiteral("응답이 없습니다")));
+}
+
+// A listener that takes the connection and never says a word: the connections' own time-out
+// closes the request's connection about when the start's time-out comes, and a timer of 30 s may
+// fire half a second late. Whichever is seen first, the time-out decides: no answer (5), never
+// "not a gateway" (4). Here the start's time-out comes after the connections' own, as such a late
+// timer does, in several starts at once.
+TEST(ViewerBadStart, AListenerThatNeverAnswersIsNoAnswerEvenWhenTheStartsTimerIsLate)
+{
+    const int replyTimeoutMs = 1000;
+    const int lateTimeoutMs = 1400;
+    constexpr int Starts = 6;
+    std::vector<std::unique_ptr<NotAGateway>> servers;
+    std::vector<std::unique_ptr<Viewer>> viewers;
+    for (int i = 0; i < Starts; ++i) {
+        const QString address = orlin::test::Loopback(100 + i);
+        servers.push_back(std::make_unique<NotAGateway>(NotAGateway::Silent));
+        ASSERT_TRUE(servers.back()->listen(QHostAddress(address), testserver::RemoteGateway::DefaultPort));
+        viewers.push_back(std::make_unique<Viewer>(address, QString::number(testserver::RemoteGateway::DefaultPort),
+                                                   lateTimeoutMs, 0, replyTimeoutMs));
+        ASSERT_NE(viewers.back()->form, nullptr);
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(viewers.begin(), viewers.end(), [](const auto &v) { return v->ended->count() > 0; });
+        },
+        lateTimeoutMs + 10000));
+    for (std::size_t i = 0; i < viewers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(servers[i]->connections, 0);
+        EXPECT_EQ(viewers[i]->form->ExitCode(), TControlMainForm::ExitNoAnswer);
+        ASSERT_EQ(viewers[i]->messages.size(), 1);
+        EXPECT_TRUE(viewers[i]->messages.first().contains(QStringLiteral("게이트웨이의 응답이 없습니다")))
+            << viewers[i]->messages.first().toStdString();
+    }
 }
 
 namespace {
