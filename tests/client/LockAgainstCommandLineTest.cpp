@@ -34,6 +34,11 @@ protected:
         programPath = BuiltOrlin();
         ASSERT_FALSE(programPath.isEmpty()) << "the program is built beside the tests";
         Create();
+        // Without 비밀번호 저장 (as on a desktop without a password store) the lock leaves the
+        // password in memory, where only the person's unlock may find it.
+        if (window->LoginForm()->SavePasswordChecked())
+            window->LoginForm()->Img_SavePWClick();
+        ASSERT_FALSE(window->LoginForm()->SavePasswordChecked());
         SignInWithThePassword();
     }
 
