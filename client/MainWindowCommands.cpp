@@ -239,6 +239,12 @@ void TFrm_Main_Orlin::HandleCommandMessage(quint32 msg, const QString &text)
         CmdLogout(text);
         return;
     }
+    // The lock hides the person's windows; another program opens none of them until the password
+    // is typed.
+    if (UserInfo->Locked && msg != WM_CMD_REQUESTSTATUSBUDDY) {
+        TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("HandleCommandMessage: refused while locked"));
+        return;
+    }
     const QStringList lines = SplitCommandText(text.toUtf8());
     switch (msg) {
     case WM_CMD_SENDMSG:

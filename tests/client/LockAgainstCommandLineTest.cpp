@@ -1,7 +1,7 @@
 // kim's messenger against the test service, driven by later starts of the real program as another
 // program of the session (or a person at a shell) would: while it is locked no command line signs
-// in, signs out into a sign-in or unlocks it, and a web login of the id alone never sends a
-// password kept from earlier in the run. A login with the password still works.
+// in, signs out into a sign-in, opens one of its windows or unlocks it, and a web login of the id
+// alone never sends a password kept from earlier in the run. A login with the password still works.
 #include "LaterStart.h"
 #include "LoginRoadFixture.h"
 #include "fakes/LoopbackAddress.h"
@@ -109,6 +109,12 @@ TEST_F(LockAgainstCommandLine, ALockedMessengerTakesNoLoginFromTheCommandLine)
         EXPECT_FALSE(window->isVisible()) << id;
     }
     EXPECT_EQ(LoginsWithThePassword(), 1);
+    // Nor does it open a composer or a chat for another program.
+    Run({QStringLiteral("/sendmsg"), QStringLiteral("kim"), QStringLiteral("ORG1.lee"), QStringLiteral("lee"),
+         QStringLiteral("hello"), QString(), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1")});
+    Run({QStringLiteral("/senddialog"), QStringLiteral("kim"), QStringLiteral("ORG1.lee"), QStringLiteral("lee")});
+    QCoreApplication::processEvents(); // the posted commands
+    EXPECT_TRUE(window->Calls.filter(QStringLiteral("Open")).isEmpty()) << window->Calls.join('\n').toStdString();
 
     // A start without arguments brings the unlock prompt, where the password opens the lock.
     Run({});
@@ -125,6 +131,9 @@ TEST_F(LockAgainstCommandLine, ALockedMessengerTakesNoLoginFromTheCommandLine)
     QTest::keyClicks(password, QStringLiteral("orlin1234"));
     QTest::keyClick(password, Qt::Key_Return);
     EXPECT_TRUE(spinUntil([&] { return !UserInfo->Locked && window->isVisible(); }));
+    // Unlocked, the same command opens the chat.
+    Run({QStringLiteral("/senddialog"), QStringLiteral("kim"), QStringLiteral("ORG1.lee"), QStringLiteral("lee")});
+    EXPECT_TRUE(spinUntil([&] { return !window->Calls.filter(QStringLiteral("OpenDialogWindow")).isEmpty(); }));
 }
 
 TEST_F(LockAgainstCommandLine, ALockedMessengerThatLostItsConnectionAsksForThePassword)
