@@ -817,6 +817,8 @@ private:
     bool LoggedInAs(const QString &id) const;
     void PostCommand(quint32 msg, const QString &text);
     void CommandLogin(const QString &id, const QString &kind);
+    // A web or link login of the id alone, from the command line or a later start's hand-over.
+    void IdOnlyLogin(const QString &id, const QString &kind, bool showLoginForm);
     void HandleCommandMessage(quint32 msg, const QString &text);
     void CmdSendMsg(const QStringList &lines);
     void CmdSendToList(quint32 msg, const QStringList &lines);

@@ -165,6 +165,12 @@ void TFrm_Main_Orlin::CommandLogin(const QString &id, const QString &kind)
 {
     if (!UserInfo)
         return;
+    // Only the password opens the lock: another program may neither sign in over it nor change
+    // how this session was signed in.
+    if (UserInfo->Locked) {
+        TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("CommandLogin: refused while locked"));
+        return;
+    }
     const bool loggedIn = UserInfo->LoginState == 2;
     if (loggedIn && (id == UserInfo->LoginID || id == UserInfo->UserID)) {
         UserInfo->LoginKind = kind;
@@ -174,15 +180,18 @@ void TFrm_Main_Orlin::CommandLogin(const QString &id, const QString &kind)
         return;
     if (!isWebOrLinkKind(kind))
         return;
-    if (id.compare(UserInfo->LoginID, Qt::CaseInsensitive) != 0) {
-        // Another person's login: the previous user's password (and its hash) must never be
-        // sent under the new id.
-        UserInfo->Password.clear();
-        UserInfo->EncPassword.clear();
-    }
+    IdOnlyLogin(id, kind, true);
+}
+
+void TFrm_Main_Orlin::IdOnlyLogin(const QString &id, const QString &kind, bool showLoginForm)
+{
     UserInfo->LoginID = id;
     UserInfo->LoginKind = kind;
-    Logout(true);
+    Logout(showLoginForm);
+    // The command line names the id alone: a password kept in memory (typed earlier in this run,
+    // saved, or the locked session's) and its hash are never sent under it.
+    UserInfo->Password.clear();
+    UserInfo->EncPassword.clear();
     UserInfo->LoginID = id;
     UserInfo->LoginKind = kind;
     UserInfo->StatusCode = "ONL";
@@ -228,6 +237,12 @@ void TFrm_Main_Orlin::HandleCommandMessage(quint32 msg, const QString &text)
         return;
     if (msg == WM_CMD_LOGOUT) {
         CmdLogout(text);
+        return;
+    }
+    // The lock hides the person's windows; another program opens none of them until the password
+    // is typed.
+    if (UserInfo->Locked && msg != WM_CMD_REQUESTSTATUSBUDDY) {
+        TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("HandleCommandMessage: refused while locked"));
         return;
     }
     const QStringList lines = SplitCommandText(text.toUtf8());

@@ -200,7 +200,6 @@ void TFrm_Main_Orlin::FormCreate()
 
     FIniMessengerInfo = std::make_unique<TIniMessengerInfo>(*UserInfo, *this);
     FIniMessengerInfo->URL = TIniMessengerInfo::MakeURL(FEnv.WebServer);
-    FIniMessengerInfo->FileName = TIniMessengerInfo::MakeFileName(AppInfo.DataDir, FIniMessengerInfo->URL);
 
     // The data modules come before the connections: the session link stores into the history.
     if (FEnv.MakeHistory)
@@ -245,13 +244,7 @@ void TFrm_Main_Orlin::FormCreate()
             !UserInfo->Password.isEmpty())
             FTm_AutoLogin->start();
     } else if (kind == QLatin1String("W") || kind == QLatin1String("L")) {
-        UserInfo->LoginID = id;
-        UserInfo->LoginKind = kind;
-        Logout(false);
-        UserInfo->LoginID = id;
-        UserInfo->LoginKind = kind;
-        UserInfo->StatusCode = "ONL";
-        StartLogin();
+        IdOnlyLogin(id, kind, false);
     }
     DeferUntilLoginFormShows();
 }

@@ -1,7 +1,7 @@
 // Starting a login, logging out, and which of the login form and the main window each login
 // state shows.
-#include "client/MainWindow.h"
 #include "client/MainSchoolGroup.h"
+#include "client/MainWindow.h"
 #include "client/PlugInLists.h"
 #include "client/PortalAgent.h"
 #include "client/RequestBSN.h"
@@ -94,6 +94,14 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
     FMCLCount = 0;
     if (!UserInfo)
         return;
+    if (UserInfo->Locked) {
+        // A sign-out while locked (another program's, or a lost connection's) takes the kept
+        // password with it, as the unlock prompt says: only the person who knows it signs in again.
+        UserInfo->Password.clear();
+        UserInfo->EncPassword.clear();
+        UserInfo->SaveIdPw3 = false;
+        UserInfo->AutoLogin3 = false;
+    }
     SetMessengerLock(false, true);
     for (QTimer *timer : {FTm_LoginSuccess, FTm_Loging, FTm_LoginLimit, FTm_LogonAfter, FTm_Refresh_Game})
         if (timer)

@@ -23,11 +23,6 @@ void TFrm_Main_Orlin::BuildPlugInLists()
     hooks.BaseUrl = [] {
         return UserInfo ? UserInfo->RootPathInfo.Plugin : QString();
     };
-    hooks.TempFolder = [] {
-        const QString folder = AppInfo.DataDir + QStringLiteral("temp/");
-        QDir().mkpath(folder);
-        return folder;
-    };
     hooks.PostMessage = [this](const QString &text) {
         PostShowMessage(MainCaption, text);
     };

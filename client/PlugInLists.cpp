@@ -242,23 +242,17 @@ void TPlugInLists::StartDownload(Tab &tab)
     // The entries live in the plug-in host: without one there is nowhere to keep them.
     if (!FHooks.MakeDownloader || !FHooks.Host || !FHooks.Host())
         return;
-    const QString folder = FHooks.TempFolder ? FHooks.TempFolder() : QString();
-    const QString fileName = folder +
-                             (tab.Type == GameType ? QStringLiteral("plugin_game") : QStringLiteral("plugin_plus")) +
-                             TCommonClass::MakeUniqueCode() + QStringLiteral(".ini");
-    QFile::remove(fileName);
     tab.Http = FHooks.MakeDownloader();
     const quint8 type = tab.Type;
-    connect(tab.Http.get(), &IniDownloader::DoneFile, this,
-            [this, type](const QString &file, qint64) { DownloadDone(FTabs[type], file); });
+    connect(tab.Http.get(), &IniDownloader::Done, this,
+            [this, type](const QByteArray &body) { DownloadDone(FTabs[type], body); });
     connect(tab.Http.get(), &IniDownloader::Error, this, [this, type] { DownloadFailed(FTabs[type]); });
-    tab.Http->GetFile((FHooks.BaseUrl ? FHooks.BaseUrl() : QString()) + QStringLiteral("plugin.ini"), WebPort,
-                      fileName);
+    tab.Http->Get((FHooks.BaseUrl ? FHooks.BaseUrl() : QString()) + QStringLiteral("plugin.ini"), WebPort);
 }
 
-void TPlugInLists::HTTPGet_PluginGameIniDoneFile(const QString &fileName)
+void TPlugInLists::HTTPGet_PluginGameIniDone(const QByteArray &body)
 {
-    DownloadDone(FTabs[GameType], fileName);
+    DownloadDone(FTabs[GameType], body);
 }
 
 void TPlugInLists::HTTPGet_PluginGameIniError()
@@ -266,9 +260,9 @@ void TPlugInLists::HTTPGet_PluginGameIniError()
     DownloadFailed(FTabs[GameType]);
 }
 
-void TPlugInLists::HTTPGet_PluginPlusIniDoneFile(const QString &fileName)
+void TPlugInLists::HTTPGet_PluginPlusIniDone(const QByteArray &body)
 {
-    DownloadDone(FTabs[AddOnType], fileName);
+    DownloadDone(FTabs[AddOnType], body);
 }
 
 void TPlugInLists::HTTPGet_PluginPlusIniError()
@@ -276,24 +270,20 @@ void TPlugInLists::HTTPGet_PluginPlusIniError()
     DownloadFailed(FTabs[AddOnType]);
 }
 
-void TPlugInLists::DownloadDone(Tab &tab, const QString &fileName)
+void TPlugInLists::DownloadDone(Tab &tab, const QByteArray &body)
 {
     PlugInHostServices *host = FHooks.Host ? FHooks.Host() : nullptr;
-    QFile file(fileName);
-    std::optional<QByteArray> contents;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= IniFile::MaxFileSize)
-        contents = file.readAll();
-    file.close();
+    // The downloader stops at the reader's limit; an empty answer is no catalogue.
+    const bool readable = !body.isEmpty() && body.size() <= IniFile::MaxFileSize;
     if (host) {
         host->ClearWebInfo(tab.Type);
-        if (host->LoadWebInfo(tab.Type, contents ? &*contents : nullptr) != 0) {
+        if (host->LoadWebInfo(tab.Type, readable ? &body : nullptr) != 0) {
             Log(tab.Type == GameType ? "Fail GetGameIni" : "Fail GetPlusIni");
             if (tab.Type == AddOnType && FHooks.PostMessage)
                 FHooks.PostMessage(
                     T("부가기능 정보를 제대로 받아오지 못했습니다. 상황이 지속되면 관리자에게 연락바랍니다."));
         }
     }
-    QFile::remove(fileName);
     tab.Waiting->hide();
     FillPlugInTree(tab.Tree, tab.Type);
 }

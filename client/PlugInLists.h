@@ -34,9 +34,8 @@ public:
     {
         std::function<PlugInHostServices *()> Host;
         std::function<std::unique_ptr<IniDownloader>()> MakeDownloader;
-        // The catalogue's folder on the web server ("…/plugin/"); where downloads land for a moment.
+        // The catalogue's folder on the web server ("…/plugin/").
         std::function<QString()> BaseUrl;
-        std::function<QString()> TempFolder;
         // A notice shown after the caller returned, and one shown now.
         std::function<void(const QString &text)> PostMessage;
         std::function<void(const QString &text)> ShowMessage;
@@ -58,9 +57,9 @@ public:
 
     void Tm_GetGameIniTimer();
     void Tm_GetPlusIniTimer();
-    void HTTPGet_PluginGameIniDoneFile(const QString &fileName);
+    void HTTPGet_PluginGameIniDone(const QByteArray &body);
     void HTTPGet_PluginGameIniError();
-    void HTTPGet_PluginPlusIniDoneFile(const QString &fileName);
+    void HTTPGet_PluginPlusIniDone(const QByteArray &body);
     void HTTPGet_PluginPlusIniError();
     void MImg_Refresh_GameClick();
     void MImg_Refresh_PlusClick();
@@ -102,7 +101,7 @@ private:
     };
     void BuildTab(Tab &tab, QWidget *page, const char *names[6], const QString &caption);
     void StartDownload(Tab &tab);
-    void DownloadDone(Tab &tab, const QString &fileName);
+    void DownloadDone(Tab &tab, const QByteArray &body);
     void DownloadFailed(Tab &tab);
     void RefreshClick(Tab &tab);
     void RunEntry(int serviceNo, const TArrBuddyInfo &partners);

@@ -4,7 +4,6 @@
 #include "core/IniMessengerInfo.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
-#include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,12 +60,11 @@ HttpIniDownloader::~HttpIniDownloader()
     Abort();
 }
 
-void HttpIniDownloader::GetFile(const QString &url, int port, const QString &fileName)
+void HttpIniDownloader::Get(const QString &url, int port)
 {
     Abort();
     QUrl target(url);
     target.setPort(port);
-    FFileName = fileName;
     FBody.clear();
     QNetworkRequest request(target);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -85,7 +83,7 @@ void HttpIniDownloader::Received(QNetworkReply *reply)
         return;
     // An endless or oversized body: stop taking it, the download failed.
     TLogThread::Log(QStringLiteral("ERROR"),
-                    QStringLiteral("HttpIniDownloader.GetFile > body larger than %1 bytes").arg(IniFile::MaxFileSize));
+                    QStringLiteral("HttpIniDownloader.Get > body larger than %1 bytes").arg(IniFile::MaxFileSize));
     Abort();
     FBody.clear();
     emit Error();
@@ -113,15 +111,7 @@ void HttpIniDownloader::Finished(QNetworkReply *reply)
         emit Error();
         return;
     }
-    // The settings there stay whole when the new ones cannot be written whole.
-    QString error;
-    if (!platform::writeWholeFile(FFileName, body, &error)) {
-        TLogThread::Log(QStringLiteral("ERROR"),
-                        QStringLiteral("HttpIniDownloader.Finished > ") + FFileName + QStringLiteral(": ") + error);
-        emit Error();
-        return;
-    }
-    emit DoneFile(FFileName, body.size());
+    emit Done(body);
 }
 
 // --- Version decision
@@ -167,7 +157,7 @@ TServiceIniDownload::TServiceIniDownload(ServiceIniHost &host, TIniMessengerInfo
     FTm_Terminate->setObjectName(QStringLiteral("Tm_Terminate"));
     FTm_Terminate->setInterval(1000);
     connect(FTm_Terminate, &QTimer::timeout, this, &TServiceIniDownload::Tm_TerminateTimer);
-    connect(&FDownloader, &IniDownloader::DoneFile, this, &TServiceIniDownload::HTTPGet_MessengerIniDoneFile);
+    connect(&FDownloader, &IniDownloader::Done, this, &TServiceIniDownload::HTTPGet_MessengerIniDone);
     connect(&FDownloader, &IniDownloader::Error, this, &TServiceIniDownload::HTTPGet_MessengerIniError);
 }
 
@@ -194,43 +184,34 @@ void TServiceIniDownload::Tm_UpdateCheckTimer()
     }
     if (FStep == 0) {
         ++FTries;
-        QFile::remove(FIni.FileName);
-        FDownloader.GetFile(FIni.URL, TIniMessengerInfo::WebServerPort, FIni.FileName);
+        FDownloader.Get(FIni.URL, TIniMessengerInfo::WebServerPort);
         return;
     }
     FTries = 0;
-    QFile::remove(FIni.FileName);
     CheckVersion();
 }
 
-void TServiceIniDownload::HTTPGet_MessengerIniDoneFile(const QString &fileName, qint64 size)
+void TServiceIniDownload::HTTPGet_MessengerIniDone(const QByteArray &body)
 {
-    if (fileName.toUpper() != FIni.FileName.toUpper() || size == 0 || !QFileInfo::exists(fileName)) {
+    if (body.isEmpty()) {
+        StartServiceIniDownload();
+        return;
+    }
+    if (body.size() > IniFile::MaxFileSize) {
+        // Oversized: a failed download like any other, never the program's end.
+        TLogThread::Log(QStringLiteral("ERROR"),
+                        QStringLiteral("TServiceIniDownload.HTTPGet_MessengerIniDone > larger than %1 bytes")
+                            .arg(IniFile::MaxFileSize));
         StartServiceIniDownload();
         return;
     }
     IniFile settings;
-    QString error;
-    if (!settings.Load(fileName, &error)) {
-        // Oversized or unreadable: a failed download like any other, never the program's end.
-        TLogThread::Log(QStringLiteral("ERROR"),
-                        QStringLiteral("TServiceIniDownload.HTTPGet_MessengerIniDoneFile > ") + error);
-        QFile::remove(fileName);
-        StartServiceIniDownload();
-        return;
-    }
+    settings.SetContents(body);
     const int interval = settings.ReadInteger(QStringLiteral("RequestBSN"), QStringLiteral("Interval"), 15000);
     FHost.SetBuddyStateRefresh(settings.ReadInteger(QStringLiteral("RequestBSN"), QStringLiteral("Use"), 0),
                                qMax(interval, MinRefreshIntervalMs));
 
-    int code = 0;
-    try {
-        code = FIni.Load();
-    } catch (const IniMessengerInfoError &) {
-        // The reader has posted its error and the end of the program; an exception must not
-        // cross the event loop.
-        return;
-    }
+    const int code = FIni.Load(body);
     TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("MessengerIni GetInfo - %1").arg(code));
     if (code == TIniMessengerInfo::lrOk) {
         FStep = 1;

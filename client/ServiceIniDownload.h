@@ -37,28 +37,30 @@ public:
     virtual bool StartProgram(const QString &program, const QStringList &arguments) = 0;
 };
 
-// The download component: one file at a time, its result reported by signal on the main thread.
+// The download component: one settings file at a time, its result reported by signal on the main
+// thread. The body stays in memory: the settings are read from what was received, so a full or
+// read-only data folder cannot stop a sign-in.
 class IniDownloader : public QObject
 {
     Q_OBJECT
 public:
     using QObject::QObject;
-    virtual void GetFile(const QString &url, int port, const QString &fileName) = 0;
+    virtual void Get(const QString &url, int port) = 0;
     virtual void Abort() = 0;
 signals:
-    void DoneFile(const QString &fileName, qint64 size);
+    void Done(const QByteArray &body);
     void Error();
 };
 
-// The downloader over Qt Network: the body is written to the file, a failed answer is an error,
-// and so is a body that grows past what the INI reader takes (the download stops there).
+// The downloader over Qt Network: a failed answer is an error, and so is a body that grows past
+// what the INI reader takes (the download stops there).
 class HttpIniDownloader : public IniDownloader
 {
     Q_OBJECT
 public:
     explicit HttpIniDownloader(QObject *parent = nullptr);
     ~HttpIniDownloader() override;
-    void GetFile(const QString &url, int port, const QString &fileName) override;
+    void Get(const QString &url, int port) override;
     void Abort() override;
     static constexpr int TimeoutMs = 10000;
 
@@ -67,7 +69,6 @@ private:
     void Finished(QNetworkReply *reply);
     QNetworkAccessManager *FManager;
     QNetworkReply *FReply = nullptr;
-    QString FFileName;
     QByteArray FBody;
 };
 
@@ -115,7 +116,7 @@ public:
 
     // Event handlers.
     void Tm_UpdateCheckTimer();
-    void HTTPGet_MessengerIniDoneFile(const QString &fileName, qint64 size);
+    void HTTPGet_MessengerIniDone(const QByteArray &body);
     void HTTPGet_MessengerIniError();
     void Tm_TerminateTimer();
 

@@ -5,10 +5,7 @@
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QUrl>
 #include <map>
 
 const QString TIniMessengerInfo::ProgramCaption = QStringLiteral("Tavin군 메신저");
@@ -39,38 +36,24 @@ TIniMessengerInfo::TIniMessengerInfo(TUserInfo &user, IniMessengerServices &main
     , FMainWindow(mainWindow)
 {}
 
-TIniMessengerInfo::~TIniMessengerInfo()
-{
-    if (!FileName.isEmpty())
-        QFile::remove(FileName);
-}
-
 QString TIniMessengerInfo::MakeURL(const QString &webServer)
 {
     return QStringLiteral("http://%1:%2/orlin/os/windows/service.ini").arg(webServer).arg(WebServerPort);
 }
 
-QString TIniMessengerInfo::MakeFileName(const QString &dataDir, const QString &url)
-{
-    const QString suffix = QFileInfo(QUrl(url).path()).suffix();
-    return TCommonClass::IncludeTrailingSlash(dataDir) + QStringLiteral("temp/service") +
-           TCommonClass::MakeUniqueCode() + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-}
-
-int TIniMessengerInfo::Load()
+int TIniMessengerInfo::Load(const QByteArray &contents)
 {
     for (QStringList *list : {&DSList, &SSList, &MSList, &GSList, &FSList, &TFSList})
         list->clear();
-    if (!QFileInfo(FileName).isFile())
+    if (contents.isEmpty())
         return lrNoFile;
+    if (contents.size() > IniFile::MaxFileSize) {
+        logError(QStringLiteral("larger than %1 bytes").arg(IniFile::MaxFileSize));
+        return lrNoFile;
+    }
 
     IniFile ini;
-    QString error;
-    if (!ini.Load(FileName, &error)) {
-        logError(error);
-        FMainWindow.PostShowMessageAndTerminate(ProgramCaption, QStringLiteral("업데이트 체크 에러: \r\n\r\n") + error);
-        throw IniMessengerInfoError(error.toStdString());
-    }
+    ini.SetContents(contents);
 
     for (const QString &section : {ServiceSection, UpdateSection, RootPathSection, FilePathSection,
                                    QStringLiteral("DSList"), QStringLiteral("FSList")})

@@ -10,22 +10,15 @@
 #include <QStringList>
 #include <Qt>
 #include <functional>
-#include <stdexcept>
 
 class TUserInfo;
-
-// A service INI that could not be read at all; the stop message has already been posted.
-struct IniMessengerInfoError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
 
 class TIniMessengerInfo
 {
 public:
     enum LoadResult {
         lrOk = 0,
-        lrNoFile = 1,
+        lrNoFile = 1, // nothing received, or more than the reader takes
         lrSectionMissing = 2,
         lrServiceClosed = 3,
         lrDSListFailed = 5,
@@ -38,28 +31,23 @@ public:
     static const QString ServiceClosedText;
 
     // user and mainWindow must outlive the reader. The main window is told when the service is
-    // closed or the file cannot be read, and receives the organisation list.
+    // closed, and receives the organisation list.
     TIniMessengerInfo(TUserInfo &user, IniMessengerServices &mainWindow);
-    // Deletes the local copy at FileName.
-    ~TIniMessengerInfo();
     TIniMessengerInfo(const TIniMessengerInfo &) = delete;
     TIniMessengerInfo &operator=(const TIniMessengerInfo &) = delete;
 
     // "http://<webServer>:6935/orlin/os/windows/service.ini".
     static QString MakeURL(const QString &webServer);
-    // A fresh local name for this run: <dataDir>temp/service<unique code><extension of url>.
-    static QString MakeFileName(const QString &dataDir, const QString &url);
 
-    // Reads the file at FileName; see LoadResult. Throws IniMessengerInfoError when the file
-    // exists but cannot be read, after posting the update-check error to the main window.
-    int Load();
+    // Reads the file as received from the web server; see LoadResult. Nothing is written to
+    // disk, so a full data folder does not stop a sign-in.
+    int Load(const QByteArray &contents);
 
     // Holding Shift and Ctrl while loading skips the service check (for administrators testing
     // a closed service). Tests replace the keyboard query.
     std::function<Qt::KeyboardModifiers()> KeyboardModifiers;
 
     QString URL;
-    QString FileName;
     qint32 InstallVer = -1;
     qint32 CurrentCount = -1;
     qint32 MustCount = -1;

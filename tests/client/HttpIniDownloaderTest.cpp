@@ -7,13 +7,12 @@
 #include "protocol/HostileServerSupport.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -42,18 +41,16 @@ public:
 
 struct Outcome
 {
-    QString fileName;
-    qint64 size = -1;
+    std::optional<QByteArray> body;
     bool error = false;
 };
 
-Outcome Download(HttpIniDownloader &downloader, const QString &url, int port, const QString &fileName)
+Outcome Download(HttpIniDownloader &downloader, const QString &url, int port)
 {
     Outcome outcome;
     QEventLoop loop;
-    QObject::connect(&downloader, &IniDownloader::DoneFile, &loop, [&](const QString &name, qint64 size) {
-        outcome.fileName = name;
-        outcome.size = size;
+    QObject::connect(&downloader, &IniDownloader::Done, &loop, [&](const QByteArray &body) {
+        outcome.body = body;
         loop.quit();
     });
     QObject::connect(&downloader, &IniDownloader::Error, &loop, [&] {
@@ -61,40 +58,33 @@ Outcome Download(HttpIniDownloader &downloader, const QString &url, int port, co
         loop.quit();
     });
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    downloader.GetFile(url, port, fileName);
+    downloader.Get(url, port);
     loop.exec();
     return outcome;
 }
 
-TEST(HttpIniDownloaderTest, TheBodyLandsInTheFileAndFailedAnswersAreErrors)
+TEST(HttpIniDownloaderTest, TheBodyIsHandedOverAndFailedAnswersAreErrors)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("service1.ini"));
     OneAnswerServer server;
     ASSERT_TRUE(server.listen(Loopback, 0));
     const QString url = QStringLiteral("http://%1/orlin/os/windows/service.ini").arg(Loopback.toString());
 
     HttpIniDownloader downloader;
     server.answer = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n[Service]\r\nX";
-    Outcome ok = Download(downloader, url, server.serverPort(), file);
+    Outcome ok = Download(downloader, url, server.serverPort());
     EXPECT_EQ(server.requestLine, QByteArray("GET /orlin/os/windows/service.ini HTTP/1.1"));
     EXPECT_FALSE(ok.error);
-    EXPECT_EQ(ok.fileName, file);
-    EXPECT_EQ(ok.size, 12);
-    QFile written(file);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), QByteArray("[Service]\r\nX"));
+    EXPECT_EQ(ok.body, QByteArray("[Service]\r\nX"));
 
     server.answer = "HTTP/1.1 500 Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    EXPECT_TRUE(Download(downloader, url, server.serverPort(), file).error);
+    EXPECT_TRUE(Download(downloader, url, server.serverPort()).error);
     const quint16 closedPort = server.serverPort();
     server.close();
-    EXPECT_TRUE(Download(downloader, url, closedPort, file).error);
+    EXPECT_TRUE(Download(downloader, url, closedPort).error);
 }
 
 TEST(HttpIniDownloaderTest, AnEndlessBodyIsCutAtTheReadersLimitAndFails)
 {
-    QTemporaryDir dir;
     QTcpServer server;
     ASSERT_TRUE(server.listen(Loopback, 0));
     qint64 written = 0;
@@ -117,29 +107,21 @@ TEST(HttpIniDownloaderTest, AnEndlessBodyIsCutAtTheReadersLimitAndFails)
     });
     HttpIniDownloader downloader;
     ResponsivenessProbe probe;
-    const Outcome outcome = Download(downloader, QStringLiteral("http://%1/service.ini").arg(Loopback.toString()), server.serverPort(),
-                                     dir.filePath(QStringLiteral("service1.ini")));
+    const Outcome outcome =
+        Download(downloader, QStringLiteral("http://%1/service.ini").arg(Loopback.toString()), server.serverPort());
     EXPECT_TRUE(outcome.error);
+    EXPECT_FALSE(outcome.body);
     EXPECT_GT(written, IniFile::MaxFileSize);
     EXPECT_LT(written, IniFile::MaxFileSize + 16 * 1024 * 1024) << "the download stopped soon after the limit";
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("service1.ini"))));
     // The test's own server writes its megabyte on this thread too; a download that waited on the
     // window's thread would hold it for seconds.
     EXPECT_LT(probe.WorstMs(), 250);
 }
 
-// New settings that cannot be written whole (a full disk, a file-size limit) are an error and
-// leave the settings there as they were.
-TEST(HttpIniDownloaderTest, SettingsThatCannotBeWrittenWholeAreAnErrorAndTheOldOnesStay)
+// The settings are read from memory: a process that can write nothing (a full disk, a file-size
+// limit of one byte) still receives them whole.
+TEST(HttpIniDownloaderTest, NothingIsWrittenSoAWriteLimitCannotStopTheDownload)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("service1.ini"));
-    const QByteArray good = "[Service]\r\nVersion=1\r\n";
-    {
-        QFile old(file);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(good);
-    }
     OneAnswerServer server;
     ASSERT_TRUE(server.listen(Loopback, 0));
     const QByteArray body = "[Service]\r\nNote=" + QByteArray(8192, 'n') + "\r\n";
@@ -148,15 +130,13 @@ TEST(HttpIniDownloaderTest, SettingsThatCannotBeWrittenWholeAreAnErrorAndTheOldO
     HttpIniDownloader downloader;
     Outcome outcome;
     {
-        ScopedFileSizeLimit limit(4096);
+        ScopedFileSizeLimit limit(1);
         ASSERT_TRUE(limit.isActive());
-        outcome = Download(downloader, QStringLiteral("http://%1/service.ini").arg(Loopback.toString()),
-                           server.serverPort(), file);
+        outcome =
+            Download(downloader, QStringLiteral("http://%1/service.ini").arg(Loopback.toString()), server.serverPort());
     }
-    EXPECT_TRUE(outcome.error);
-    QFile kept(file);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), good);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_EQ(outcome.body, body);
 }
 
 } // namespace

@@ -32,8 +32,6 @@ TEST_F(Lifecycle, CreationBuildsEverythingAndShowsTheLoginForm)
     EXPECT_TRUE(QFileInfo(DataDir() + "temp").isDir());
     ASSERT_NE(window->IniMessengerInfo(), nullptr);
     EXPECT_EQ(window->IniMessengerInfo()->URL, "http://127.0.0.1:6935/orlin/os/windows/service.ini");
-    EXPECT_TRUE(window->IniMessengerInfo()->FileName.startsWith(DataDir() + "temp/service"));
-    EXPECT_TRUE(window->IniMessengerInfo()->FileName.endsWith(".ini"));
     ASSERT_NE(window->Socket_DS(), nullptr);
     EXPECT_EQ(window->Socket_DS()->Name(), "CT:DS");
     EXPECT_EQ(window->Socket_SS()->Name(), "CT:SS");

@@ -4,8 +4,8 @@
 #include "client/PlugInLists.h"
 #include "LoginRoadFixture.h"
 #include "client/ServiceIniDownload.h"
-#include "fakes/RecordingPlugInHost.h"
 #include "fakes/LoopbackAddress.h"
+#include "fakes/RecordingPlugInHost.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -44,14 +44,9 @@ TPlugInWebInfo Entry(int number, quint8 type, const char *order, const char *nam
 class ScriptedDownloader : public IniDownloader
 {
 public:
-    void GetFile(const QString &url, int port, const QString &fileName) override
-    {
-        requests << QStringLiteral("%1:%2").arg(url).arg(port);
-        file = fileName;
-    }
+    void Get(const QString &url, int port) override { requests << QStringLiteral("%1:%2").arg(url).arg(port); }
     void Abort() override {}
     inline static QStringList requests;
-    inline static QString file;
 };
 
 class PlugInLists : public ::testing::Test
@@ -73,9 +68,6 @@ protected:
         };
         hooks.BaseUrl = [] {
             return QStringLiteral("http://web/orlin/plugin/");
-        };
-        hooks.TempFolder = [this] {
-            return temp.path() + QLatin1Char('/');
         };
         hooks.PostMessage = [this](const QString &text) {
             posted << text;
@@ -239,9 +231,9 @@ TEST_F(PlugInLists, AFailedDownloadLeavesNoEntryToStart)
     const QString notice =
         QString::fromUtf8("부가기능 정보를 제대로 받아오지 못했습니다. 상황이 지속되면 관리자에게 연락바랍니다.");
     EXPECT_EQ(posted, QStringList{notice});
-    // A downloaded file that is gone by the time it is read is a failed load.
+    // An empty answer is a failed load.
     posted.clear();
-    lists->HTTPGet_PluginPlusIniDoneFile(temp.filePath(QStringLiteral("missing.ini")));
+    lists->HTTPGet_PluginPlusIniDone(QByteArray());
     EXPECT_EQ(posted, QStringList{notice});
     EXPECT_TRUE(host.Calls.contains(QStringLiteral("LoadWebInfo 0 ")));
 }
@@ -275,7 +267,7 @@ TEST_F(PlugInListsOnLoopback, BothTreesFillFromTheCatalogueAfterALogin)
     })) << ReadLog("ERROR").toStdString();
     EXPECT_EQ(Texts(lists->TV_Game()), QString::fromUtf8("퀴즈 가위바위보 바둑 오목").split(QLatin1Char(' ')));
     EXPECT_EQ(Texts(lists->TV_Plus()), QString::fromUtf8("사전 계산기 메모장").split(QLatin1Char(' ')));
-    // The downloaded copies are gone.
+    // The catalogue is read from what was received: nothing is left in the data folder.
     EXPECT_TRUE(QDir(AppInfo.DataDir + QStringLiteral("temp")).entryList({QStringLiteral("plugin_*")}).isEmpty());
 
     // The service menu offers the games; the lists' pages are reached from the same menu.

@@ -1,10 +1,9 @@
 // Two processes: a later start of the program hands its command line to the running window and
 // ends; the running window answers "/islogon" over the same channel.
+#include "LaterStart.h"
 #include "MainWindowFixture.h"
 #include "client/ProgramEntry.h"
 
-#include <QFileInfo>
-#include <QProcess>
 #include <atomic>
 #include <thread>
 #include <unistd.h>
@@ -15,21 +14,7 @@ class SecondStart : public MainWindowFixture
 {
 protected:
     // Runs the program as a later start would; its exit code.
-    int RunProgram(const QStringList &arguments)
-    {
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // The program looks for the running window where this test listens.
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(orlin, arguments);
-        EXPECT_TRUE(spinUntil([&] { return program.state() == QProcess::NotRunning; }, 60000));
-        output = program.readAll();
-        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    }
+    int RunProgram(const QStringList &arguments) { return RunLaterStart(dir, arguments, output); }
 
     // "/islogon" as the note program asks it: from another program, through the socket.
     qintptr AskIsLogon(const QString &id, bool expectSent = true)
@@ -51,7 +36,7 @@ protected:
         return reply;
     }
 
-    QString orlin = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/Orlin")).canonicalFilePath();
+    QString orlin = BuiltOrlin();
     QByteArray output;
 };
 

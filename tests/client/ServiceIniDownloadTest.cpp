@@ -65,7 +65,7 @@ public:
     QList<std::optional<QByteArray>> answers;
     int gets = 0;
     bool aborted = false;
-    void GetFile(const QString &url, int port, const QString &fileName) override
+    void Get(const QString &url, int port) override
     {
         ++gets;
         lastUrl = url;
@@ -75,11 +75,7 @@ public:
             emit Error();
             return;
         }
-        QFile file(fileName);
-        file.open(QIODevice::WriteOnly);
-        file.write(*answer);
-        file.close();
-        emit DoneFile(fileName, answer->size());
+        emit Done(*answer);
     }
     void Abort() override { aborted = true; }
     QString lastUrl;
@@ -100,8 +96,6 @@ protected:
     void SetUp() override
     {
         ini.URL = TIniMessengerInfo::MakeURL(QStringLiteral("127.0.0.9"));
-        ini.FileName = dir.filePath(QStringLiteral("temp/service1.ini"));
-        QDir().mkpath(dir.filePath(QStringLiteral("temp")));
         ini.KeyboardModifiers = [] {
             return Qt::KeyboardModifiers();
         };
@@ -149,7 +143,6 @@ TEST_F(ServiceIniDownloadTest, AGoodFileReadsTheRefreshSettingsAndGoesOnToTheDis
     EXPECT_EQ(downloader.lastPort, 6935);
     EXPECT_EQ(host.calls, (QStringList{"Refresh 1 30000", "HashPasswordAndConnect"}));
     EXPECT_EQ(check->Tries(), 0);
-    EXPECT_FALSE(QFile::exists(ini.FileName)); // the local copy is removed after reading
 }
 
 TEST_F(ServiceIniDownloadTest, FailedTriesAreRetriedAndTheFifthStartEndsTheLoginWithTheText)
@@ -171,11 +164,11 @@ TEST_F(ServiceIniDownloadTest, FailedTriesAreRetriedAndTheFifthStartEndsTheLogin
     EXPECT_EQ(host.calls[0], QStringLiteral("Refresh 0 15000"));
 }
 
-TEST_F(ServiceIniDownloadTest, AFileNamedOtherwiseDoesNotCount)
+TEST_F(ServiceIniDownloadTest, AnEmptyAnswerDoesNotCountAndALogoutStopsTheTries)
 {
     downloader.answers = {GoodIni};
     check->StartServiceIniDownload();
-    check->HTTPGet_MessengerIniDoneFile(dir.filePath(QStringLiteral("other.ini")), 10);
+    check->HTTPGet_MessengerIniDone(QByteArray());
     EXPECT_TRUE(check->Tm_UpdateCheck()->isActive());
     check->Stop();
     EXPECT_TRUE(downloader.aborted);

@@ -2,9 +2,6 @@
 #include "core/UserInfo.h"
 #include "fakes/RecordingMainWindow.h"
 
-#include <QFile>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,14 +61,12 @@ Sections replaced(Sections sections, const QByteArray &name, const QByteArray &b
 class ServiceIni : public ::testing::Test
 {
 protected:
-    QTemporaryDir dir;
     RecordingHost host;
     TUserInfo user{QFont(), QString()};
     TIniMessengerInfo info{user, host};
 
     void SetUp() override
     {
-        info.FileName = dir.filePath("service.ini");
         info.KeyboardModifiers = [] {
             return Qt::KeyboardModifiers();
         };
@@ -82,11 +77,7 @@ protected:
         QByteArray text;
         for (const auto &s : sections)
             text += "[" + s.first + "]\r\n" + s.second;
-        QFile file(info.FileName);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-        file.close();
-        return info.Load();
+        return info.Load(text);
     }
 };
 
@@ -161,8 +152,7 @@ TEST_F(ServiceIni, ResultCodes)
         EXPECT_EQ(load(c.file), c.expected) << c.what;
     EXPECT_TRUE(host.posted.isEmpty());
 
-    info.FileName = dir.filePath("absent.ini");
-    EXPECT_EQ(info.Load(), TIniMessengerInfo::lrNoFile);
+    EXPECT_EQ(info.Load(QByteArray()), TIniMessengerInfo::lrNoFile);
     EXPECT_TRUE(info.DSList.isEmpty()); // each Load starts from empty lists
 }
 
@@ -246,42 +236,13 @@ TEST_F(ServiceIni, BrokenOrganisationListIsLoggedNotFatal)
     EXPECT_EQ(info.DSList.size(), 2); // everything before it was read
 }
 
-TEST_F(ServiceIni, UnreadableFilePostsTheUpdateCheckErrorAndThrows)
+TEST_F(ServiceIni, AnOversizedFileIsNoFileAndEndsNothing)
 {
-    QFile big(info.FileName);
-    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    big.write(QByteArray(IniFile::MaxFileSize + 1, ';'));
-    big.close();
-    EXPECT_THROW(info.Load(), IniMessengerInfoError);
-    ASSERT_EQ(host.posted.size(), 1);
-    EXPECT_EQ(host.posted[0].first, QStringLiteral("Tavin군 메신저"));
-    EXPECT_TRUE(host.posted[0].second.startsWith(QStringLiteral("업데이트 체크 에러: \r\n\r\n")));
-    EXPECT_GT(host.posted[0].second.size(), 14);
+    EXPECT_EQ(info.Load(QByteArray(IniFile::MaxFileSize + 1, ';')), TIniMessengerInfo::lrNoFile);
+    EXPECT_TRUE(host.posted.isEmpty());
 }
 
-TEST(ServiceIniFile, AddressLocalNameAndCleanUp)
+TEST(ServiceIniFile, Address)
 {
     EXPECT_EQ(TIniMessengerInfo::MakeURL("web.example"), "http://web.example:6935/orlin/os/windows/service.ini");
-
-    QTemporaryDir dir;
-    const QString url = TIniMessengerInfo::MakeURL("web.example");
-    const QString name = TIniMessengerInfo::MakeFileName(dir.path(), url);
-    EXPECT_TRUE(
-        QRegularExpression("^" + QRegularExpression::escape(dir.path()) + "/temp/service[0-9]{17}[0-9A-Z]{3}\\.ini$")
-            .match(name)
-            .hasMatch())
-        << name.toStdString();
-    EXPECT_NE(name, TIniMessengerInfo::MakeFileName(dir.path() + "/", url));
-
-    QDir().mkpath(dir.filePath("temp"));
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    {
-        RecordingHost host;
-        TUserInfo user{QFont(), QString()};
-        TIniMessengerInfo info(user, host);
-        info.FileName = name;
-    }
-    EXPECT_FALSE(QFile::exists(name));
 }

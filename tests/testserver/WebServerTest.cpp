@@ -3,12 +3,10 @@
 #include "testserver/WebServer.h"
 #include "core/IniMessengerInfo.h"
 #include "core/UserInfo.h"
+#include "fakes/LoopbackAddress.h"
 #include "fakes/RecordingMainWindow.h"
 #include "platform/Http.h"
-#include "fakes/LoopbackAddress.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -41,11 +39,6 @@ TEST_F(WebServerTest, TheServiceIniIsServedAndReadsAsACurrentServiceOnTheSameAdd
     EXPECT_EQ(web.ServiceIniRequests(), 3);
     EXPECT_TRUE(answer.Body.startsWith("[Service]\r\nState=Y\r\n"));
 
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("service.ini")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(answer.Body);
-    file.close();
     struct : RecordingMainWindow
     {
         QStringList organisations;
@@ -53,11 +46,10 @@ TEST_F(WebServerTest, TheServiceIniIsServedAndReadsAsACurrentServiceOnTheSameAdd
     } mainWindow;
     TUserInfo user{QFont(), QString()};
     TIniMessengerInfo ini(user, mainWindow);
-    ini.FileName = file.fileName();
     ini.KeyboardModifiers = [] {
         return Qt::KeyboardModifiers();
     };
-    ASSERT_EQ(ini.Load(), TIniMessengerInfo::lrOk);
+    ASSERT_EQ(ini.Load(answer.Body), TIniMessengerInfo::lrOk);
     EXPECT_EQ(ini.DSList, QStringList{Address});
     EXPECT_EQ(ini.MSList, QStringList{Address});
     EXPECT_EQ(std::tuple(ini.InstallVer, ini.CurrentCount, ini.MustCount), std::tuple(1, 1, 1));

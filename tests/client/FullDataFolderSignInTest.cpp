@@ -1,0 +1,87 @@
+// kim signs in while the temporary folder of his data folder, where downloads landed, lies on a
+// full disk: at the start, again after the sign-out a later start of the program asks for
+// ("/logout"), and automatically after the service dropped the session. The service settings are
+// read from what the web server sent, so the full disk never passes for a network fault.
+#include "LaterStart.h"
+#include "LoginRoadFixture.h"
+#include "client/ServiceIniDownload.h"
+#include "fakes/LoopbackAddress.h"
+#include "fakes/SmallFileSystem.h"
+#include "platform/Programs.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+class FullDataFolderSignIn : public LoginRoadFixture
+{
+protected:
+    FullDataFolderSignIn()
+        : LoginRoadFixture(orlin::test::Loopback(226))
+    {}
+
+    void SetUp() override
+    {
+        LoginRoadFixture::SetUp();
+        if (!disk.isMounted())
+            GTEST_SKIP() << disk.error().toStdString();
+        ASSERT_TRUE(QDir().mkpath(DataDir()));
+        ASSERT_TRUE(QFile::link(disk.path(), DataDir() + QStringLiteral("temp")));
+        ASSERT_TRUE(disk.fill());
+        programPath = BuiltOrlin();
+        ASSERT_FALSE(programPath.isEmpty()) << "the program is built beside the tests";
+    }
+
+    void SignInFromTheForm()
+    {
+        TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
+        EXPECT_TRUE(SignedIn()) << notices.join('\n').toStdString();
+    }
+    // Waits for the sign-in, or for the text that gave up on it.
+    bool SignedIn()
+    {
+        spinUntil([&] {
+            return UserInfo->LoginState == 2 || notices.join('\n').contains(TServiceIniDownload::DownloadFailedText);
+        });
+        return UserInfo->LoginState == 2;
+    }
+
+    SmallFileSystem disk{1024 * 1024};
+    QByteArray output;
+};
+
+TEST_F(FullDataFolderSignIn, AtTheStartAfterALogoutAndAgainAfterALostConnection)
+{
+    platform::NamedMutex firstStart(QString::fromLatin1(ProgramEntry::MutexName));
+    ASSERT_TRUE(firstStart.isHeld());
+    Create();
+    SignInFromTheForm();
+    if (HasFatalFailure() || UserInfo->LoginState != 2)
+        return;
+    EXPECT_LT(disk.freeBytes(), 4096) << "the disk stayed full";
+
+    EXPECT_EQ(RunLaterStart(dir, {QStringLiteral("/logout"), QStringLiteral("kim"), QStringLiteral("1")}, output), 0)
+        << output.constData();
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 0 && window->LoginForm()->isVisible(); }));
+    SignInFromTheForm();
+    if (HasFatalFailure() || UserInfo->LoginState != 2)
+        return;
+
+    // The service goes away and comes back; the countdown signs in again by itself.
+    window->ReLogin()->Tm_ReLogin()->setInterval(3600000); // the test is the clock
+    service.reset();
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 1; }));
+    testserver::LoginService::Options options;
+    options.Address = address;
+    options.IdentificationText = Identification;
+    service = std::make_unique<testserver::LoginService>(directory, options);
+    ASSERT_TRUE(service->Listen());
+    for (int tick = 0; tick < 31; ++tick) // 30 seconds counted down, then the sign-in
+        window->ReLogin()->Tm_ReLoginTimer();
+    EXPECT_TRUE(SignedIn()) << notices.join('\n').toStdString();
+    EXPECT_TRUE(service->LoggedIn().contains(QStringLiteral("kim")));
+    EXPECT_FALSE(window->LoginForm()->isVisible());
+}
+
+} // namespace
