@@ -161,18 +161,29 @@ class BuiltInFolders:
 
 class Listings:
     """The names in each folder and its change time, read once a run (none for a folder that is
-    not there)."""
+    not there), and the ways each file can be named below the folders above it."""
 
     def __init__(self):
         self.known = {}
+        self.ancestors = {}
 
-    def of(self, folder):
-        if folder not in self.known:
+    def of(self, folder, below):
+        key = (folder, below)
+        if key not in self.known:
+            place = os.path.join(folder, below) if below else folder
             try:
-                self.known[folder] = (frozenset(os.listdir(folder)), os.stat(folder).st_mtime)
+                self.known[key] = (place, frozenset(os.listdir(place)), os.stat(place).st_mtime)
             except OSError:
-                self.known[folder] = (frozenset(), None)
-        return self.known[folder]
+                self.known[key] = (place, frozenset(), None)
+        return self.known[key]
+
+    def names_of(self, path):
+        """Each folder above path with the sub-folder and name path has below it."""
+        if path not in self.ancestors:
+            parts = path.split(os.sep)
+            self.ancestors[path] = [(os.sep.join(parts[:i]) or os.sep, "/".join(parts[i:-1]), parts[-1])
+                                    for i in range(1, len(parts))]
+        return self.ancestors[path]
 
 
 def looked_for(read, folders, listings):
@@ -183,21 +194,17 @@ def looked_for(read, folders, listings):
     search = set(folders) | {os.path.dirname(path) for path in read}
     wanted = {}
     for path in read:
-        head = path
-        while os.path.dirname(head) != head:
-            head = os.path.dirname(head)
+        for head, below, name in listings.names_of(path):
             if head in search:
-                below, name = os.path.split(os.path.relpath(path, head))
                 wanted.setdefault(below, set()).add(name)
     found = []
     latest = 0.0
     for folder in search:
         for below, names in wanted.items():
-            place = os.path.join(folder, below) if below else folder
-            listed, changed = listings.of(place)
+            place, listed, changed = listings.of(folder, below)
             if changed is not None:
                 latest = max(latest, changed)
-                found += [os.path.join(place, name) for name in names & listed]
+                found += [place + os.sep + name for name in names & listed]
     text = "\n".join(sorted(set(found)))
     return hashlib.sha256(text.encode("utf-8", "surrogateescape")).hexdigest(), latest
 
