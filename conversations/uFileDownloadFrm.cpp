@@ -244,8 +244,10 @@ void TFrm_FileDownload::RefuseAndClose()
 {
     if (FClosing || Tm_Close->isActive())
         return;
-    // Nothing to fetch, or an address could not be resolved: say so and go.
-    move(-1000, y());
+    // Nothing to fetch, or an address could not be resolved: say so and go. The window stays where
+    // it is, with the failure in its caption, under the box: one moved out of sight would leave
+    // the box over nothing and keep a window nobody can reach until the box is answered.
+    ShowCaption(QStringLiteral("다운로드가 실패했습니다."), true);
     QTimer::singleShot(0, this, [this] {
         FHooks.Inform(this, NoFilesText);
         Tm_Close->start();

@@ -58,14 +58,17 @@ QByteArray CommandText(const QStringList &commandLine)
 TMemvoStart StartMemvo(const QStringList &commandLine, int waitMs)
 {
     TMemvoStart start;
+    const QStringList items = TFrm_Orlin_Memvo::CommandItems(commandLine);
     start.Mutex = std::make_unique<platform::NamedMutex>(QLatin1String(TFrm_Orlin_Memvo::MutexName));
-    // Without a usable mutex no other start can be seen: this one runs.
+    // Without a usable mutex no other start can be seen: this one runs, unless all it was asked
+    // is to end a program that does not run.
     if (!start.Mutex->alreadyExists()) {
-        start.RunHere = true;
+        start.RunHere = !TFrm_Orlin_Memvo::EndCommand(items);
+        if (!start.RunHere)
+            start.Mutex.reset();
         return start;
     }
     start.Mutex.reset();
-    const QStringList items = TFrm_Orlin_Memvo::CommandItems(commandLine);
     const bool run = items.size() == 8 && items[1].toLower() == QLatin1String("/run");
     if (!run || runsForUser(items)) {
         const platform::ProgramWindowRef window = runningWindow();

@@ -72,6 +72,9 @@ public:
     static QStringList CommandItems(const QStringList &commandLine);
     // The lines of a command text: up to its terminating zero, cut at CR LF.
     static QStringList CommandLines(const QByteArray &text);
+    // Whether items ask the running program to end: "/stop" or "/lock", with the plug-in's five
+    // values after the word or, as a person types them, alone.
+    static bool EndCommand(const QStringList &items);
 
     // --- Timers ---
     void Tm_IsRunMainTimer();

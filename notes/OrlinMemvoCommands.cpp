@@ -46,6 +46,14 @@ QStringList TFrm_Orlin_Memvo::CommandItems(const QStringList &commandLine)
     return items;
 }
 
+bool TFrm_Orlin_Memvo::EndCommand(const QStringList &items)
+{
+    if (items.size() != 2 && items.size() != 7)
+        return false;
+    const QString word = items[1].toLower();
+    return word == QLatin1String("/stop") || word == QLatin1String("/lock");
+}
+
 bool TFrm_Orlin_Memvo::RunValuesValid() const
 {
     return FIdentText == QString::fromUtf8(FEnv.IdentificationText) && FPlugInId == 4 && !FUserId.isEmpty() &&
@@ -80,16 +88,16 @@ bool TFrm_Orlin_Memvo::ParseCommand(const QByteArray *text)
         storeRun();
         return RunValuesValid();
     }
+    if (EndCommand(items)) {
+        (word == QLatin1String("/stop") ? StopRequested : LockRequested) = true;
+        return false;
+    }
     if (items.size() != 7)
         return false;
-    if (word == QLatin1String("/stop")) {
-        StopRequested = true;
-    } else if (word == QLatin1String("/isrun")) {
+    if (word == QLatin1String("/isrun")) {
         QString id = items[5];
         id.remove(QLatin1Char('"'));
         IsRunAnswer = !FUserId.isEmpty() && id == FUserId ? 10 : 0;
-    } else if (word == QLatin1String("/lock")) {
-        LockRequested = true;
     } else if (word == QLatin1String("/unlock")) {
         // Started by an unlock (the program had ended at the lock): it runs for that user again.
         if (!text && !FRunSeen)

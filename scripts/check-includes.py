@@ -8,10 +8,14 @@ unit). This takes the checking build's own compile commands, splits each unit in
 has the compiler parse each file alone with the flags and include paths of its target, and with
 nothing else: no precompiled or forced header, so a file has only what it includes itself.
 
-A file whose check passed is not parsed again while its compile command and the content of every
-file the compiler read for it (the source and each header, as its dependency list named them) are
-unchanged: the record of passing checks is kept in the build folder (check-includes.cache). A file
-that fails is never recorded, and a build folder without the record checks every file.
+A file whose check passed is not parsed again while its compile command, the content of every
+file the compiler read for it (the source and each header, as its dependency list named them) and
+the places it would have looked for them are unchanged: a header of the same name that appears in
+another search folder (one given to the compiler, one it has built in, or the folder of a file read,
+where a quoted include looks first) could be found before the one read, so which of those names
+exist is part of the record. The record of passing checks is kept in the build folder
+(check-includes.cache). A file that fails is never recorded, and a build folder without the record
+checks every file.
 
 Usage: check-includes.py <build folder> [jobs]
 """
@@ -23,11 +27,13 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor, as_completed
 
 CACHE_NAME = "check-includes.cache"
-CACHE_FORMAT = 1
+CACHE_FORMAT = 2
+SEARCH_FLAGS = ("-I", "-iquote", "-isystem", "-idirafter", "--include-directory=")
 
 
 def plain_arguments(arguments, source):
@@ -114,6 +120,95 @@ class Digests:
         return self.known[path]
 
 
+def search_folders(arguments, directory):
+    """The include folders the command names, as absolute paths."""
+    folders = []
+    following = False
+    for argument in arguments:
+        if following:
+            folders.append(argument)
+            following = False
+        elif argument in SEARCH_FLAGS:
+            following = True
+        else:
+            folders += [argument[len(flag):] for flag in SEARCH_FLAGS if argument.startswith(flag)][:1]
+    return [os.path.normpath(os.path.join(directory, folder)) for folder in folders if folder]
+
+
+class BuiltInFolders:
+    """The include folders a compiler searches of its own, asked once a run for each compiler,
+    language and the flags that move them."""
+
+    MOVING = ("-stdlib", "--sysroot", "-isysroot", "--gcc-toolchain", "--target", "-nostdinc")
+
+    def __init__(self):
+        self.known = {}
+        self.lock = threading.Lock()
+
+    def of(self, arguments, file, directory):
+        language = "c" if file.endswith(".c") else "c++"
+        key = (arguments[0], language) + tuple(a for a in arguments if a.startswith(self.MOVING))
+        with self.lock:
+            if key not in self.known:
+                run = subprocess.run([key[0], "-x", language] + list(key[2:]) + ["-E", "-v", "-"], cwd=directory,
+                                     stdin=subprocess.DEVNULL, capture_output=True, text=True)
+                listed = re.search(r"#include <\.\.\.> search starts here:\n(.*?)\nEnd of search list", run.stderr,
+                                   re.DOTALL)
+                lines = listed.group(1).splitlines() if listed else []
+                self.known[key] = [os.path.normpath(line.strip().split(" (")[0]) for line in lines]
+            return self.known[key]
+
+
+class Listings:
+    """The names in each folder and its change time, read once a run (none for a folder that is
+    not there), and the ways each file can be named below the folders above it."""
+
+    def __init__(self):
+        self.known = {}
+        self.ancestors = {}
+
+    def of(self, folder, below):
+        key = (folder, below)
+        if key not in self.known:
+            place = os.path.join(folder, below) if below else folder
+            try:
+                self.known[key] = (place, frozenset(os.listdir(place)), os.stat(place).st_mtime)
+            except OSError:
+                self.known[key] = (place, frozenset(), None)
+        return self.known[key]
+
+    def names_of(self, path):
+        """Each folder above path with the sub-folder and name path has below it."""
+        if path not in self.ancestors:
+            parts = path.split(os.sep)
+            self.ancestors[path] = [(os.sep.join(parts[:i]) or os.sep, "/".join(parts[i:-1]), parts[-1])
+                                    for i in range(1, len(parts))]
+        return self.ancestors[path]
+
+
+def looked_for(read, folders, listings):
+    """Which of the names the compiler may have looked for exist, as one digest, and the latest
+    change time of the folders they were looked for in. Each file read is reached by its path
+    below a search folder (or the folder of a file read, for a quoted include); any search folder
+    could hold a file of that name."""
+    search = set(folders) | {os.path.dirname(path) for path in read}
+    wanted = {}
+    for path in read:
+        for head, below, name in listings.names_of(path):
+            if head in search:
+                wanted.setdefault(below, set()).add(name)
+    found = []
+    latest = 0.0
+    for folder in search:
+        for below, names in wanted.items():
+            place, listed, changed = listings.of(folder, below)
+            if changed is not None:
+                latest = max(latest, changed)
+                found += [place + os.sep + name for name in names & listed]
+    text = "\n".join(sorted(set(found)))
+    return hashlib.sha256(text.encode("utf-8", "surrogateescape")).hexdigest(), latest
+
+
 def command_key(file, directory, arguments):
     text = json.dumps([file, directory, list(arguments)])
     return hashlib.sha256(text.encode("utf-8")).hexdigest()
@@ -124,7 +219,8 @@ def load_cache(path):
         with open(path, encoding="utf-8") as text:
             cache = json.load(text)
         if cache.get("format") == CACHE_FORMAT:
-            return cache["passed"]
+            return {key: record for key, record in cache["passed"].items()
+                    if isinstance(record.get("files"), dict) and isinstance(record.get("looked"), str)}
     except (OSError, ValueError, KeyError, AttributeError):
         pass
     return {}
@@ -148,16 +244,23 @@ def main():
     cache_path = os.path.join(build, CACHE_NAME)
     cached = load_cache(cache_path)
     digests = Digests()
+    built_in = BuiltInFolders()
+    listings = Listings()
     scratch = tempfile.mkdtemp(prefix="check-includes.")
 
-    def unchanged(key):
+    def folders_of(file, directory, arguments):
+        return search_folders(arguments, directory) + built_in.of(arguments, file, directory)
+
+    def unchanged(key, folders):
         record = cached.get(key)
-        return record is not None and all(digests.of(path) == digest for path, digest in record.items())
+        return (record is not None and all(digests.of(path) == digest for path, digest in record["files"].items())
+                and looked_for(list(record["files"]), folders, listings)[0] == record["looked"])
 
     def check(numbered):
         number, (file, (directory, arguments)) = numbered
         key = command_key(file, directory, arguments)
-        if unchanged(key):
+        folders = folders_of(file, directory, arguments)
+        if unchanged(key, folders):
             return file, key, None, "", cached[key]
         depfile = os.path.join(scratch, f"{number}.d")
         command = list(arguments) + ["-MD", "-MF", depfile, file]
@@ -168,10 +271,11 @@ def main():
             try:
                 with open(depfile, encoding="utf-8") as text:
                     paths = dependencies(text.read(), directory)
-                # A file changed while it was parsed is not recorded: what passed may be older
-                # than what a digest taken now would say.
-                if all(os.stat(path).st_mtime < started - 1 for path in paths):
-                    record = {path: digests.of(path) for path in paths}
+                looked, latest = looked_for(paths, folders, listings)
+                # A file or search folder changed while it was parsed is not recorded: what passed
+                # may be older than what a digest taken now would say.
+                if latest < started - 1 and all(os.stat(path).st_mtime < started - 1 for path in paths):
+                    record = {"files": {path: digests.of(path) for path in paths}, "looked": looked}
             except OSError:
                 record = None  # no dependency list: nothing to skip by next time
         return file, key, run.returncode, run.stderr, record

@@ -40,30 +40,19 @@ const QString WebServer::PlugInCataloguePath = QStringLiteral("/orlin/plugin/plu
 
 QByteArray WebServer::DefaultPlugInCatalogue()
 {
-    struct Entry
-    {
-        const char *Number, *Type, *Use, *ManToMan, *Order, *Name;
-    };
-    const Entry entries[] = {{"201", "1", "1", "1", "2", "오목"},    {"202", "1", "1", "1", "1", "바둑"},
-                             {"203", "1", "1", "0", "", "퀴즈"},     {"204", "1", "1", "0", "1", "가위바위보"},
-                             {"301", "0", "1", "0", "1", "메모장"},  {"302", "0", "1", "0", "1", "계산기"},
-                             {"303", "0", "0", "0", "0", "준비 중"}, {"304", "0", "1", "0", "x", "사전"}};
-    // Written in the Korean code page, as the web server's INI files are.
+    // No game (type 1) and no add-on (type 0): the service has no package to serve for one, and
+    // an entry offered without its signed package would fail at its download.
     QByteArray ini;
-    for (const Entry &e : entries)
-        ini += "[" + QByteArray(e.Number) + "]\r\nUse=" + e.Use + "\r\nLevel=0\r\nType=" + e.Type +
-               "\r\nManToMan=" + e.ManToMan + "\r\nOrder=" + e.Order + "\r\nName=" + e.Name +
-               "\r\nVersion=1.0.0.1\r\nMinVersion=1.0.0.1\r\nZipName=plugin" + e.Number +
-               ".zip\r\nUnzipPath=" + e.Number + "\r\nUnzipName=plugin" + e.Number + ".so\r\n";
     // The suite's own plug-ins where a build installs them (plugin/<number>/<name>.so); started from
     // the messenger's own menus and requests, so kept out of both plug-in lists (Type 2).
-    const Entry own[] = {{"4", "2", "1", "0", "", "Memvo"}, {"107", "2", "1", "1", "", "Quarn"},
-                         {"108", "2", "1", "0", "", "Vurn"}};
-    const char *ownNames[] = {"메모장", "원격제어", "Vurn"};
-    for (int i = 0; i < 3; ++i)
-        ini += "[" + QByteArray(own[i].Number) + "]\r\nUse=1\r\nLevel=0\r\nType=2\r\nManToMan=" + own[i].ManToMan +
-               "\r\nName=" + ownNames[i] + "\r\nVersion=1.0.0.1\r\nMinVersion=1.0.0.1\r\nZipName=" + own[i].Name +
-               ".zip\r\nUnzipPath=" + own[i].Number + "\r\nUnzipName=" + own[i].Name + ".so\r\n";
+    const struct
+    {
+        const char *Number, *ManToMan, *Name, *File;
+    } own[] = {{"4", "0", "메모장", "Memvo"}, {"107", "1", "원격제어", "Quarn"}, {"108", "0", "Vurn", "Vurn"}};
+    for (const auto &plugIn : own)
+        ini += "[" + QByteArray(plugIn.Number) + "]\r\nUse=1\r\nLevel=0\r\nType=2\r\nManToMan=" + plugIn.ManToMan +
+               "\r\nName=" + plugIn.Name + "\r\nVersion=1.0.0.1\r\nMinVersion=1.0.0.1\r\nZipName=" + plugIn.File +
+               ".zip\r\nUnzipPath=" + plugIn.Number + "\r\nUnzipName=" + plugIn.File + ".so\r\n";
     // Remote control of a buddy: the outside remote-support programs, the side that accepted
     // (111) and the side that asked (112), installed in their own folders rather than unpacked
     // beside the plug-ins.

@@ -37,8 +37,9 @@ public:
     // A service INI whose servers are all on address: current versions, every server list,
     // the web addresses and the buddy-state refresh off.
     static QByteArray DefaultServiceIni(const QString &address);
-    // The plug-in catalogue below the service INI's plug-in folder: a few games (type 1, some
-    // one-to-one) and add-ons (type 0), one of them not in use.
+    // The plug-in catalogue below the service INI's plug-in folder: the suite's own plug-ins and
+    // the remote-support programs, which a run installs; no game or add-on, as no package is
+    // served for one.
     static const QString PlugInCataloguePath; // "/orlin/plugin/plugin.ini"
     static QByteArray DefaultPlugInCatalogue();
     void SetServiceIni(const QByteArray &ini) { files_.insert(ServiceIniPath, ini); }

@@ -1,15 +1,25 @@
 // The game and add-on lists: tree order, starting an entry, the game menus and their refusals,
-// the refresh guards and failed downloads; and both trees filled after a login from the test
-// service's catalogue on a loopback address of its own.
+// the refresh guards and failed downloads; and, with the test service on a loopback address of
+// its own, both trees filled after a login from a catalogue, the demo's catalogue offering no
+// entry without a package, and a game whose package is missing failing with no window left.
 #include "client/PlugInLists.h"
 #include "LoginRoadFixture.h"
 #include "client/ServiceIniDownload.h"
+#include "conversations/uFileDownloadFrm.h"
+#include "core/Cp949.h"
+#include "core/uConfirmFrm.h"
 #include "fakes/LoopbackAddress.h"
 #include "fakes/RecordingPlugInHost.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
+#include <array>
 
 namespace {
 
@@ -238,6 +248,19 @@ TEST_F(PlugInLists, AFailedDownloadLeavesNoEntryToStart)
     EXPECT_TRUE(host.Calls.contains(QStringLiteral("LoadWebInfo 0 ")));
 }
 
+// A catalogue of the web server's form (Korean code page) with entries of number, type,
+// one-to-one, order and name.
+QByteArray Catalogue(std::initializer_list<std::array<const char *, 5>> entries)
+{
+    QByteArray ini;
+    for (const auto &[number, type, oneToOne, order, name] : entries)
+        ini += "[" + QByteArray(number) + "]\r\nUse=1\r\nLevel=0\r\nType=" + type + "\r\nManToMan=" + oneToOne +
+               "\r\nOrder=" + order + "\r\nName=" + name +
+               "\r\nVersion=1.0.0.1\r\nMinVersion=1.0.0.1\r\nZipName=plugin" + number + ".zip\r\nUnzipPath=" + number +
+               "\r\nUnzipName=plugin" + number + ".so\r\n";
+    return Cp949::fromUnicode(QString::fromUtf8(ini));
+}
+
 class PlugInListsOnLoopback : public LoginRoadFixture
 {
 protected:
@@ -252,16 +275,37 @@ protected:
             base(env);
             env.MakePlugInHost = nullptr; // the program's own host
         };
+    }
+    // Kim signs in and both lists load the catalogue the web server serves.
+    void SignIn()
+    {
         Create();
         TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
         ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
+        lists = window->PlugInLists();
+        ASSERT_NE(lists, nullptr);
     }
+    bool CatalogueLoaded()
+    {
+        const auto asked = web->Requests().count(testserver::WebServer::PlugInCataloguePath);
+        return asked >= 2 && lists->Pnl_Waiting_Game()->isHidden() && lists->Pnl_Waiting_Plus()->isHidden() &&
+               QDir(AppInfo.DataDir + QStringLiteral("temp")).entryList({QStringLiteral("plugin_*")}).isEmpty();
+    }
+    TPlugInLists *lists = nullptr;
 };
 
 TEST_F(PlugInListsOnLoopback, BothTreesFillFromTheCatalogueAfterALogin)
 {
-    TPlugInLists *lists = window->PlugInLists();
-    ASSERT_NE(lists, nullptr);
+    web->SetFile(testserver::WebServer::PlugInCataloguePath, Catalogue({{{"201", "1", "1", "2", "오목"}},
+                                                                        {{"202", "1", "1", "1", "바둑"}},
+                                                                        {{"203", "1", "0", "", "퀴즈"}},
+                                                                        {{"204", "1", "0", "1", "가위바위보"}},
+                                                                        {{"301", "0", "0", "1", "메모장"}},
+                                                                        {{"302", "0", "0", "1", "계산기"}},
+                                                                        {{"304", "0", "0", "x", "사전"}}}) +
+                                                                 // Not in use: listed nowhere.
+                                                                 "[303]\r\nUse=0\r\nType=0\r\nName=x\r\n");
+    SignIn();
     ASSERT_TRUE(spinUntil([&] {
         return lists->TV_Game()->topLevelItemCount() == 4 && lists->TV_Plus()->topLevelItemCount() == 3;
     })) << ReadLog("ERROR").toStdString();
@@ -296,6 +340,95 @@ TEST_F(PlugInListsOnLoopback, BothTreesFillFromTheCatalogueAfterALogin)
     window->ShowPlugInPage(5);
     lists->TV_Plus()->setCurrentItem(lists->TV_Plus()->topLevelItem(0));
     SaveScreenshot(*window, QStringLiteral("addon-tab.png"));
+}
+
+TEST_F(PlugInListsOnLoopback, TheDemoCatalogueOffersNoGameOrAddOnWithoutItsPackage)
+{
+    // The service's own catalogue, as the demo serves it.
+    SignIn();
+    ASSERT_TRUE(spinUntil([&] { return CatalogueLoaded(); })) << ReadLog("ERROR").toStdString();
+    // Loaded entries would be in the trees by now; a while later still none.
+    QTest::qWait(300);
+    EXPECT_EQ(lists->TV_Game()->topLevelItemCount(), 0);
+    EXPECT_EQ(lists->TV_Plus()->topLevelItemCount(), 0);
+    auto *games = window->findChild<QMenu *>(QStringLiteral("MI_Service_RunGame"));
+    ASSERT_NE(games, nullptr);
+    emit games->aboutToShow();
+    EXPECT_EQ(MenuTexts(*games), QStringList{QString::fromUtf8("없음 (off)")});
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('|')).toStdString();
+}
+
+// A game whose package the service does not serve: the download window says so under its box,
+// where the person sees it, and is gone once the box is answered; the install fails with its
+// notice. The control: a package that arrives closes the window by itself (its signature, made by
+// no key of this deployment, then fails the install all the same).
+TEST_F(PlugInListsOnLoopback, AGameWhosePackageIsMissingFailsAndLeavesNoWindow)
+{
+    web->SetFile(testserver::WebServer::PlugInCataloguePath, Catalogue({{{"201", "1", "1", "2", "오목"}}}));
+    SignIn();
+    ASSERT_TRUE(spinUntil([&] { return lists->TV_Game()->topLevelItemCount() == 1; }))
+        << ReadLog("ERROR").toStdString();
+
+    const auto downloadWindows = [] {
+        QList<TFrm_FileDownload *> found;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *download = qobject_cast<TFrm_FileDownload *>(top))
+                found << download;
+        return found;
+    };
+    // The person answers the install question with OK and each box with OK, and sees where the
+    // download window stands meanwhile.
+    QStringList boxes, seen;
+    QTimer person;
+    person.setInterval(20);
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            if (auto *confirm = qobject_cast<TFrm_Confirm *>(top)) {
+                confirm->MImg_OKClick();
+                return;
+            }
+            if (auto *box = qobject_cast<QMessageBox *>(top)) {
+                boxes << box->text();
+                const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+                for (TFrm_FileDownload *download : downloadWindows())
+                    seen << (!download->isVisible()                       ? QStringLiteral("hidden")
+                             : screen.contains(download->frameGeometry()) ? download->Lbl_Caption->text()
+                                                                          : QStringLiteral("off-screen"));
+                box->accept();
+                return;
+            }
+        }
+    });
+    person.start();
+
+    const QString failed = QString::fromUtf8("오목 설치가 실패했습니다. 오목을(를) 실행할 수 없습니다.");
+    const struct
+    {
+        bool served;
+        QStringList boxes, seen;
+    } cases[] = {
+        {false, {TFrm_FileDownload::NoFilesText}, {QString::fromUtf8("다운로드가 실패했습니다.")}},
+        {true, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.served ? "served" : "missing");
+        if (c.served) {
+            web->SetFile(QStringLiteral("/orlin/plugin/plugin201.zip"),
+                         QByteArray("PK\x05\x06", 4) + QByteArray(18, 0));
+            web->SetFile(QStringLiteral("/orlin/plugin/plugin201.zip.sig"), QByteArray(128, '0'));
+        }
+        boxes.clear();
+        seen.clear();
+        notices.clear();
+        lists->RunGameClick(201);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_TRUE(spinUntil([&] { return notices.contains(failed); }))
+            << notices.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(spinUntil([&] { return downloadWindows().isEmpty(); }));
+    }
 }
 
 } // namespace

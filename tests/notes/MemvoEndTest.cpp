@@ -22,27 +22,57 @@ QString SiteIdentification()
             .identificationText());
 }
 
-// Starts the program beside the messenger, signed in as its user, waits until it asked the
-// messenger from its event loop and ends it with signal.
-void RunsBesideTheMessengerAndEndsOn(ProgramProcess &notes, int signal)
+QStringList RunLine()
 {
     // The plug-in's identification text is the site's.
-    const QString ident = SiteIdentification();
-    platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
-    // The program asks the messenger at its start and then every second from its event loop.
-    platform::ProgramWindow messenger(QStringLiteral("TFrm_Main_Orlin"), QString::fromUtf8("Tavin군 메신저"), nullptr);
+    return {QStringLiteral("/run"),    SiteIdentification(),        QStringLiteral("4"),   QString::fromUtf8("메모장"),
+            QStringLiteral("org.kim"), QString::fromUtf8("김철수"), QStringLiteral("Show")};
+}
+
+// The messenger, signed in as kim, beside the program of notes: the program asks it at its start
+// and then every second from its event loop.
+class BesideTheMessenger
+{
+public:
+    explicit BesideTheMessenger(ProgramProcess &program)
+        : notes(program)
+        , folder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"))
+    {
+        messenger.setCopyDataHandler([this](quint32, const QByteArray &) {
+            ++asked;
+            return qintptr(2);
+        });
+    }
+
+    // Starts the program for kim and waits until it asked the messenger from its event loop.
+    bool StartNotes()
+    {
+        notes.Start(RunLine());
+        return WaitUntil([&] { return asked >= 2 || !notes.Running(); }, 60000) && notes.Running();
+    }
+
+    ProgramProcess &notes;
+
+private:
+    // The programs' folder of the program's world, before the messenger's window is made there.
+    struct ProgramsFolder
+    {
+        explicit ProgramsFolder(const QString &path) { platform::setProgramsFolder(path); }
+        ~ProgramsFolder() { platform::setProgramsFolder(QString()); }
+    } folder;
+
+public:
+    platform::ProgramWindow messenger{QStringLiteral("TFrm_Main_Orlin"), QString::fromUtf8("Tavin군 메신저"), nullptr};
     int asked = 0;
-    messenger.setCopyDataHandler([&asked](quint32, const QByteArray &) {
-        ++asked;
-        return qintptr(2);
-    });
-    notes.Start({QStringLiteral("/run"), ident, QStringLiteral("4"), QString::fromUtf8("메모장"),
-                 QStringLiteral("org.kim"), QString::fromUtf8("김철수"), QStringLiteral("Show")});
-    const bool asking = WaitUntil([&] { return asked >= 2 || !notes.Running(); }, 60000);
-    const bool ended = asking && notes.Running() && notes.EndsOn(signal, 20000);
-    platform::setProgramsFolder(QString());
+};
+
+// Starts the program beside the messenger and ends it with signal.
+void RunsBesideTheMessengerAndEndsOn(ProgramProcess &notes, int signal)
+{
+    BesideTheMessenger beside(notes);
+    const bool asking = beside.StartNotes();
     ASSERT_TRUE(asking) << "signal " << signal << ": " << notes.Output().constData();
-    EXPECT_TRUE(ended) << "signal " << signal << ": " << notes.Output().constData();
+    EXPECT_TRUE(notes.EndsOn(signal, 20000)) << "signal " << signal << ": " << notes.Output().constData();
     EXPECT_EQ(notes.ExitCode(), 0);
 }
 
@@ -83,8 +113,7 @@ TEST(MemvoEnd, ASecondSignalEndsTheProgramAtOnceWhileItsFirstEndIsStuck)
     HangingMessenger messenger;
     messenger.start();
     ASSERT_TRUE(WaitUntil([&] { return messenger.listening.load(); }, 10000));
-    notes.Start({QStringLiteral("/run"), SiteIdentification(), QStringLiteral("4"), QString::fromUtf8("메모장"),
-                 QStringLiteral("org.kim"), QString::fromUtf8("김철수"), QStringLiteral("Show")});
+    notes.Start(RunLine());
     ASSERT_TRUE(WaitUntil([&] { return messenger.asked >= 2 || !notes.Running(); }, 60000))
         << notes.Output().constData();
     ASSERT_TRUE(notes.Running()) << notes.Output().constData();
@@ -130,6 +159,53 @@ TEST(MemvoEnd, EachTerminateSignalEndsTheProgramThroughItsEnd)
         }
         RunsBesideTheMessengerAndEndsOn(notes, signal);
     }
+}
+
+// A later start as a person types it ("Memvo /stop"), or as the sticky-note plug-in sends it,
+// ends the running program, which ends as its own end does (exit code 0); a later start with the
+// same user's /run leaves it running. With no program running, an end asked for ends at once and
+// starts none.
+TEST(MemvoEnd, ALaterStartWithStopOrLockEndsTheRunningProgram)
+{
+    const QStringList plugInValues = RunLine().mid(1, 5);
+    const struct
+    {
+        QStringList arguments;
+        bool ends;
+    } cases[] = {
+        {{QStringLiteral("/stop")}, true},
+        {{QStringLiteral("/lock")}, true},
+        {{QStringLiteral("/Stop")}, true},
+        {QStringList{QStringLiteral("/stop")} + plugInValues, true},
+        {QStringList{QStringLiteral("/lock")} + plugInValues, true},
+        {RunLine(), false},
+        {{QStringLiteral("/stop"), QStringLiteral("now")}, false},
+    };
+    for (const auto &[arguments, ends] : cases) {
+        const QString line = arguments.join(QLatin1Char(' '));
+        ProgramProcess notes(QStringLiteral("Memvo"));
+        BesideTheMessenger beside(notes);
+        ASSERT_TRUE(beside.StartNotes()) << line.toStdString() << notes.Output().constData();
+        ProgramProcess later(QStringLiteral("Memvo"));
+        later.env = notes.env;
+        later.Start(arguments);
+        EXPECT_TRUE(WaitUntil([&] { return !later.Running(); }, 30000)) << line.toStdString();
+        EXPECT_EQ(later.ExitCode(), 0) << line.toStdString() << later.Output().constData();
+        const bool ended = WaitUntil([&] { return !notes.Running(); }, ends ? 20000 : 3000);
+        EXPECT_EQ(ended, ends) << line.toStdString() << notes.Output().constData();
+        if (ended) {
+            EXPECT_EQ(notes.process.exitStatus(), QProcess::NormalExit) << line.toStdString();
+            EXPECT_EQ(notes.ExitCode(), 0) << line.toStdString();
+        }
+    }
+
+    // Nothing runs: the end asked for is done at once, and no program starts to end later.
+    ProgramProcess alone(QStringLiteral("Memvo"));
+    BesideTheMessenger beside(alone);
+    alone.Start({QStringLiteral("/stop")});
+    EXPECT_TRUE(WaitUntil([&] { return !alone.Running(); }, 30000));
+    EXPECT_EQ(alone.ExitCode(), 0) << alone.Output().constData();
+    EXPECT_EQ(beside.asked, 0);
 }
 
 class MemvoUnderBus : public ::testing::TestWithParam<BusForm>

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """scripts/check-includes.py on a small fixture tree: a source that builds only because its
 target's forced (precompiled) header supplied a header is refused, and a passing source is
-parsed again only when its text, its flags or a header it reads changed.
+parsed again only when its text, its flags or a header it reads changed, or when a header of
+the same name appears where the compiler looks before the one it read.
 
 Usage: CheckIncludesTest.py <C++ compiler> [unittest arguments]
 """
@@ -29,14 +30,16 @@ class CheckIncludesTest(unittest.TestCase):
         for folder, _, names in os.walk(self.source):
             for name in names:
                 self.age(os.path.join(folder, name))
+            self.age(folder)
         os.makedirs(self.build)
 
     def source_file(self, name):
         return os.path.join(self.source, "tests", name)
 
-    def write_commands(self, unit, alone, extra_flags=None):
+    def write_commands(self, unit, alone, extra_flags=None, first_flags=()):
         """The sources of one unit and some alone, each compiled with the forced header a
-        precompiled header would be (extra_flags: more flags for a source alone)."""
+        precompiled header would be (extra_flags: more flags for a source alone; first_flags:
+        flags before the others, for every source)."""
         extra_flags = extra_flags or {}
         forced = os.path.join(self.source, "project", "Everything.h")
         unit_file = os.path.join(self.build, "CMakeFiles", "fixture.dir", "Unity", "unity_0_cxx.cxx")
@@ -45,7 +48,7 @@ class CheckIncludesTest(unittest.TestCase):
             text.writelines(f'#include "{self.source_file(name)}"\n' for name in unit)
 
         def entry(file, output):
-            flags = ["-std=c++20", "-Wall", f"-I{self.source}", "-include", forced] + extra_flags.get(file, [])
+            flags = list(first_flags) + ["-std=c++20", "-Wall", f"-I{self.source}", "-include", forced] + extra_flags.get(file, [])
             command = [COMPILER] + flags + ["-o", output, "-c", file]
             return {"directory": self.build, "command": " ".join(command), "file": file}
 
@@ -69,6 +72,14 @@ class CheckIncludesTest(unittest.TestCase):
         with open(path, "w", encoding="utf-8") as text:
             text.write(content.replace(old, new))
         self.age(path)
+
+    def add(self, path, text):
+        """A new file, written a while ago, in a folder that may be new too."""
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as written:
+            written.write(text)
+        self.age(path)
+        self.age(os.path.dirname(path))
 
     @staticmethod
     def age(path):
@@ -110,6 +121,30 @@ class CheckIncludesTest(unittest.TestCase):
                   '#include "project/Tally.h"\n\n#include <map>')
         self.assertEqual(self.check(), ([], 2))
         self.assertEqual(self.check(), ([], 3))
+
+    def test_a_header_of_the_same_name_found_first_has_the_source_checked_again(self):
+        # Summary.cpp reads project/Tally.h below the source root. An earlier folder (given with
+        # -iquote, searched first for quoted includes) and the source's own folder (a quoted
+        # include looks there before any other) can each come to hold a project/Tally.h.
+        earlier = os.path.join(self.root, "earlier")
+        os.makedirs(earlier)
+        self.age(earlier)
+        self.write_commands([], ["Summary.cpp"], first_flags=["-iquote", earlier])
+        shadow = "#pragma once\nstruct Tally\n{\n    int Total = 0;\n};\n"
+        for folder in (earlier, os.path.join(self.source, "tests")):
+            with self.subTest(folder=folder):
+                self.assertEqual(self.check(), ([], 0))
+                self.assertEqual(self.check(), ([], 1))
+                # Control: a header of another name there changes nothing.
+                self.add(os.path.join(folder, "project", "Other.h"), "#pragma once\n")
+                self.assertEqual(self.check(), ([], 1))
+                # The same name: the source now reads it and is refused, as a plain build refuses it.
+                shadowing = os.path.join(folder, "project", "Tally.h")
+                self.add(shadowing, shadow)
+                self.assertEqual(self.check(), (["Summary.cpp"], 0))
+                self.assertEqual(self.check(), (["Summary.cpp"], 0))
+                os.remove(shadowing)
+                self.age(os.path.dirname(shadowing))
 
 
 if __name__ == "__main__":
