@@ -369,7 +369,7 @@ TEST_F(NoteHistoryTest, ASaveWaitsOnlyForAReadUnderWayAndIsKeptWhenTheReadOutlas
     {
         const char *unique;
         int readMs;  // how long the reader's read lasts after the save began
-        bool waited; // the save was made while it waited, not kept
+        bool waited; // the save was made while it waited, not kept for later
     };
     const TCase cases[] = {{"U2", 300, true}, {"U3", 3200, false}};
     int stored = 1;
@@ -387,7 +387,8 @@ TEST_F(NoteHistoryTest, ASaveWaitsOnlyForAReadUnderWayAndIsKeptWhenTheReadOutlas
         timer.start();
         Note n;
         n.unique = c.unique;
-        EXPECT_TRUE(Receive(n)) << c.unique;
+        // A received note kept for later is acknowledged once stored.
+        EXPECT_EQ(Receive(n), c.waited) << c.unique;
         const qint64 took = timer.elapsed();
         EXPECT_LT(took, 2800) << c.unique; // at most the wait, never the whole of a long read
         EXPECT_EQ(history.PendingCount(), c.waited ? 0 : 1) << c.unique;

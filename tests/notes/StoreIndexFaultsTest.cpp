@@ -142,10 +142,20 @@ struct TCase
     IndexFault fault;
 };
 
-std::string CaseName(const testing::TestParamInfo<TCase> &info)
+std::string CaseText(const TCase &c)
 {
     static const char *faults[] = {"Intact", "CutToNothing", "CutInHalf", "Unwritable"};
-    return std::string(info.param.store->name) + faults[int(info.param.fault)];
+    return std::string(c.store->name) + faults[int(c.fault)];
+}
+
+void PrintTo(const TCase &c, std::ostream *out)
+{
+    *out << CaseText(c);
+}
+
+void PrintTo(const TStore *store, std::ostream *out)
+{
+    *out << store->name;
 }
 
 std::vector<TCase> AllCases()
@@ -198,7 +208,8 @@ TEST_P(StoreIndexFaults, NoStoreDiesAndAnEarlierLogIsFoldedInWithEveryRow)
     EXPECT_EQ(RawRows(file, "select x from earlier"), QStringList{"kept in the log"});
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDatabase, StoreIndexFaults, testing::ValuesIn(AllCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryDatabase, StoreIndexFaults, testing::ValuesIn(AllCases()),
+                         [](const testing::TestParamInfo<TCase> &info) { return CaseText(info.param); });
 
 // A full ext4 disk with 1 KiB blocks, where a file's blocks and a mapped file's pages do not line
 // up: the store of an earlier WAL run is opened, read and written there, then again once there is
@@ -232,7 +243,8 @@ TEST_P(StoreOnFullSmallBlocks, ReadsWithoutDyingAndKeepsEveryRowUntilThereIsRoom
     disk.release();
     EXPECT_EQ(InChild([&] { return store.write(root, QStringLiteral("C")) ? 0 : 1; }), 0);
     const QStringList rows = store.read(root);
-    EXPECT_TRUE(rows.contains(QStringLiteral("A")) && rows.contains(QStringLiteral("C"))) << rows.join(u',');
+    EXPECT_TRUE(rows.contains(QStringLiteral("A")) && rows.contains(QStringLiteral("C")))
+        << rows.join(u',').toStdString();
     EXPECT_FALSE(InWalMode(file));
     EXPECT_EQ(RawRows(file, "select x from earlier"), QStringList{"kept in the log"});
 }
