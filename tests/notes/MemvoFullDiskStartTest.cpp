@@ -43,7 +43,9 @@ TEST_F(MemvoFullDiskStart, AnEarlierWalStoreOnAFullSmallBlockDiskNeitherKillsThe
     }
     ASSERT_TRUE(LeaveEarlierWalRun(paths->Database));
     ASSERT_TRUE(QFile::remove(paths->Database + QStringLiteral("-shm")));
-    ASSERT_TRUE(disk.fill());
+    // Room for the block SQLite writes a byte into in each page of a fresh index, which is all it
+    // writes to make one; the rest of each page would need blocks the disk no longer has.
+    ASSERT_TRUE(disk.fill(16 * 1024));
 
     notes.Start({QStringLiteral("/run"), QString::fromUtf8(ident), QStringLiteral("4"), QString::fromUtf8("메모장"),
                  QStringLiteral("org.kim"), QString::fromUtf8("김철수"), QStringLiteral("Show")});

@@ -153,11 +153,6 @@ void PrintTo(const TCase &c, std::ostream *out)
     *out << CaseText(c);
 }
 
-void PrintTo(const TStore *store, std::ostream *out)
-{
-    *out << store->name;
-}
-
 std::vector<TCase> AllCases()
 {
     std::vector<TCase> cases;
@@ -213,8 +208,20 @@ INSTANTIATE_TEST_SUITE_P(EveryDatabase, StoreIndexFaults, testing::ValuesIn(AllC
 
 // A full ext4 disk with 1 KiB blocks, where a file's blocks and a mapped file's pages do not line
 // up: the store of an earlier WAL run is opened, read and written there, then again once there is
-// room.
-class StoreOnFullSmallBlocks : public testing::TestWithParam<const TStore *>
+// room. Full to the last block, or with a few blocks left: SQLite makes a fresh index by writing a
+// byte into each of its pages, which then fits, while the rest of each page does not.
+struct TFullCase
+{
+    const TStore *store;
+    int leaveBytes;
+};
+
+void PrintTo(const TFullCase &c, std::ostream *out)
+{
+    *out << c.store->name << ' ' << c.leaveBytes;
+}
+
+class StoreOnFullSmallBlocks : public testing::TestWithParam<TFullCase>
 {
 protected:
     void TearDown() override { platform::setRegistryFolder(QString()); }
@@ -222,7 +229,7 @@ protected:
 
 TEST_P(StoreOnFullSmallBlocks, ReadsWithoutDyingAndKeepsEveryRowUntilThereIsRoom)
 {
-    const TStore &store = *GetParam();
+    const TStore &store = *GetParam().store;
     SmallFileSystem disk(4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks);
     if (!disk.isMounted())
         GTEST_SKIP() << disk.error().toStdString();
@@ -231,7 +238,8 @@ TEST_P(StoreOnFullSmallBlocks, ReadsWithoutDyingAndKeepsEveryRowUntilThereIsRoom
     const QString file = store.file(root);
     ASSERT_EQ(InChild([&] { return store.write(root, QStringLiteral("A")) ? 0 : 1; }), 0);
     ASSERT_TRUE(LeaveEarlierWalRun(file));
-    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(QFile::remove(file + QStringLiteral("-shm")));
+    ASSERT_TRUE(disk.fill(GetParam().leaveBytes));
 
     // A refused write is the store's to report; the program lives and reads what is there.
     const int run = InChild([&] {
@@ -249,7 +257,13 @@ TEST_P(StoreOnFullSmallBlocks, ReadsWithoutDyingAndKeepsEveryRowUntilThereIsRoom
     EXPECT_EQ(RawRows(file, "select x from earlier"), QStringList{"kept in the log"});
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDatabase, StoreOnFullSmallBlocks, testing::Values(&Stores[0], &Stores[1], &Stores[2]),
-                         [](const testing::TestParamInfo<const TStore *> &info) { return info.param->name; });
+INSTANTIATE_TEST_SUITE_P(EveryDatabase, StoreOnFullSmallBlocks,
+                         testing::Values(TFullCase{&Stores[0], 0}, TFullCase{&Stores[0], 16384},
+                                         TFullCase{&Stores[1], 0}, TFullCase{&Stores[1], 16384},
+                                         TFullCase{&Stores[2], 0}, TFullCase{&Stores[2], 16384}),
+                         [](const testing::TestParamInfo<TFullCase> &info) {
+                             return std::string(info.param.store->name) +
+                                    (info.param.leaveBytes ? "BlocksLeft" : "ToTheLastBlock");
+                         });
 
 } // namespace
