@@ -13,7 +13,7 @@ namespace {
 
 // The system's error number of the connection's last file failure. SQLite's own copy is errno
 // read after its clean-up ran, often 0 by then; the file that failed keeps the number it saw: the
-// database, or its journal (the write-ahead log, where a store in WAL mode writes).
+// database, or its journal.
 int systemErrorOf(sqlite3 *db)
 {
     if (const int error = sqlite3_system_errno(db))
