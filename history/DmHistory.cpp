@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <sqlite3.h>
 
 TDmHistory *DmHistory = nullptr;
 
@@ -51,35 +52,14 @@ void TDmHistory::LogError(const QString &operation, const QString &message) cons
 
 platform::SqliteDb &TDmHistory::Database()
 {
-    if (!FDatabase.isOpen())
+    if (!FDatabase.isOpen()) {
+        // The signed-in user's file could not be opened: the write is kept until it opens again.
+        if (!FReopenFile.isEmpty())
+            throw platform::SqliteError(FReopenError,
+                                        QStringLiteral("the history database cannot be opened: ") + FReopenFile);
         throw platform::SqliteError(21 /* SQLITE_MISUSE */, QStringLiteral("no history database is open"));
-    if (!FWithoutSharedMemory && !FDatabase.sharedMemoryWritable())
-        OpenWithoutSharedMemory();
-    return FDatabase;
-}
-
-// The wal-index cannot be written any more (see SqliteDb::sharedMemoryWritable): the next touch
-// of it would kill the program. The connection is closed without touching it and opened again in
-// exclusive locking mode, in which SQLite keeps the index in its own memory and never maps the
-// file; nothing stored is lost, the log is read again. Readers of their own (the message box)
-// are kept out for the rest of this sign-in and say so.
-void TDmHistory::OpenWithoutSharedMemory()
-{
-    const QString file = FDatabase.path();
-    LogError(QStringLiteral(".Database > "),
-             QStringLiteral("the shared-memory file cannot be written; the database is used without it: ") + file);
-    FDatabase.close();
-    try {
-        FDatabase.open(file);
-        FDatabase.exec("PRAGMA locking_mode=EXCLUSIVE");
-        FDatabase.exec("PRAGMA journal_mode=WAL");
-        FDatabase.exec("PRAGMA synchronous=FULL");
-        FDatabase.setBusyTimeout(std::chrono::milliseconds(2000));
-        FWithoutSharedMemory = true;
-    } catch (const std::exception &error) {
-        FDatabase.close();
-        throw platform::SqliteError(10 /* SQLITE_IOERR */, QString::fromUtf8(error.what()));
     }
+    return FDatabase;
 }
 
 void TDmHistory::ExecSQL(const QByteArray &sql, const HistoryQuery::Params &params)
@@ -118,14 +98,16 @@ void TDmHistory::Logon()
         const QString id = FUserId ? FUserId() : QString();
         if (id.isEmpty())
             return;
-        if (FDatabase.isOpen() && id == FOpenId) {
-            // Signed in again after a lost connection: the history never closed.
+        const bool signedIn = FDatabase.isOpen() || !FReopenFile.isEmpty();
+        if (signedIn && id == FOpenId) {
+            // Signed in again after a lost connection: the history never closed (or is still to
+            // be opened), and what waits for it stays.
             RetryPending();
             return;
         }
         // Another user's writes never wait for this one; the same user's still wait in memory
         // when the file could not be opened at the last sign-in.
-        if (FDatabase.isOpen() || (!FOpenId.isEmpty() && id != FOpenId))
+        if (signedIn || (!FOpenId.isEmpty() && id != FOpenId))
             Logout();
         if (!HistoryText::IsSafeFileId(id)) {
             LogError(QStringLiteral(".Logon > "), QStringLiteral("the user id cannot name a history file"));
@@ -148,28 +130,45 @@ void TDmHistory::Logon()
     RetryPending();
 }
 
-void TDmHistory::OpenFile(const QString &file)
+bool TDmHistory::OpenFile(const QString &file)
 {
-    FWithoutSharedMemory = false;
     try {
         FDatabase.open(file);
-        // A commit survives a crash, and a reader of its own (the message box) never makes a
-        // save wait.
-        FDatabase.exec("PRAGMA journal_mode=WAL");
         FDatabase.exec("PRAGMA synchronous=FULL");
+        // A save waits this long for a read of the message box's own connection to end.
         FDatabase.setBusyTimeout(std::chrono::milliseconds(2000));
+        // Read now, so that a file that cannot be read is known at once.
+        FDatabase.exec("select count(*) from sqlite_master");
     } catch (const std::exception &error) {
         FDatabase.close();
-        LogError(QStringLiteral(".Logon > "), ErrorText(error));
-        return;
+        const auto *sqlite = dynamic_cast<const platform::SqliteError *>(&error);
+        const int primary = sqlite ? sqlite->code & 0xff : SQLITE_CANTOPEN;
+        // Told as the trouble it is; any other reason counts as a file that cannot be opened.
+        const int code =
+            primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_READONLY || primary == SQLITE_PERM
+                ? primary
+                : SQLITE_CANTOPEN;
+        // Tried again on the kept writes' timer: logged once for each reason.
+        if (FReopenFile != file || FReopenError != code)
+            LogError(QStringLiteral(".Logon > "), ErrorText(error));
+        FReopenFile = file;
+        FReopenError = code;
+        if (!FRetryTimer.isActive())
+            FRetryTimer.start();
+        return false;
     }
+    if (!FReopenFile.isEmpty())
+        TLogThread::Log(QStringLiteral("EVENT"), ClassName + QStringLiteral(".Logon > the history is open: ") + file);
+    FReopenFile.clear();
     DeleteAllNoSaveRecvMsg();
     DeleteAllInDialogTemp();
+    return true;
 }
 
 void TDmHistory::Logout(bool tell)
 {
     KeepLastTry(tell);
+    FReopenFile.clear();
     try {
         FDatabase.close();
     } catch (const std::exception &error) {

@@ -74,6 +74,9 @@ public:
     int GetCountUnreadMSG() override;
     void GetSenderNameTopUnreadMSG(QString &name) override;
     bool IsOpen() const { return FDatabase.isOpen(); }
+    // Whether another connection can read the open database beside this one (see
+    // SqliteDb::holdsExclusively).
+    bool SharesDatabase() const { return FDatabase.isOpen() && !FDatabase.holdsExclusively(); }
     // The file of the open database; empty while closed.
     QString DatabasePath() const { return FDatabase.path(); }
 
@@ -232,11 +235,10 @@ protected:
 
     bool EnsureGroup(HistorySchema::Group group, const char *operation);
     platform::SqliteDb &Database();
-    void OpenWithoutSharedMemory();
 
 private:
     // DmHistoryPending.cpp: writes kept until the file takes them.
-    enum class Trouble { None, Full, ReadOnly, Failing };
+    enum class Trouble { None, Full, ReadOnly, Failing, Busy };
     enum class Kept { Written, Later, Failed };
     struct PendingWrite : KeptWrites::Write
     {
@@ -306,8 +308,9 @@ private:
                                   int limit, QList<TNotifyHistory> &items);
     int DialogAutoSave() const { return FDialogAutoSave ? FDialogAutoSave() : 1; }
     QString DatabaseFile(const QString &root, const QString &id) const;
-    // Opens file as the store's database and runs the purges of a login.
-    void OpenFile(const QString &file);
+    // Opens file as the store's database and runs the purges of a login. Where it cannot be
+    // opened, it is tried again on the kept writes' timer and before each write, which is kept.
+    bool OpenFile(const QString &file);
     void MoveFromProgramFolder(const QString &id);
 
     std::function<QString()> FUserId;
@@ -316,7 +319,8 @@ private:
     std::function<QDateTime()> FNow;
     Folders FFolders;
     QString FKeptRoot;
-    bool FWithoutSharedMemory = false; // opened again in exclusive locking mode (see Database())
+    QString FReopenFile;  // the signed-in user's database while it cannot be opened
+    int FReopenError = 0; // why, as SQLite's result code
     platform::SqliteDb FDatabase;
     QString FOpenId; // the user whose database is open
     std::deque<PendingWrite> FPending;

@@ -47,6 +47,11 @@ void TDmHistory::Failed(const QString &operation, const std::exception &error)
         case SQLITE_IOERR:
             trouble = Trouble::Failing;
             break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            // The message box's reader was still reading: made again in a moment, told to nobody.
+            trouble = Trouble::Busy;
+            break;
         default:
             break;
         }
@@ -143,8 +148,13 @@ TDmHistory::Kept TDmHistory::Keep(KeptWrites::Kind kind, const QString &label, c
 TDmHistory::Retried TDmHistory::RetryPending()
 {
     Retried retried;
-    // Without an open file every write would fail for good and be dropped: they wait.
-    if (FPending.empty() || FRetrying || !FDatabase.isOpen())
+    if (FRetrying)
+        return retried;
+    // Without an open file every write would fail for good and be dropped: they wait, and the
+    // file of the signed-in user that could not be opened is tried again.
+    if (!FDatabase.isOpen() && (FReopenFile.isEmpty() || !OpenFile(FReopenFile)))
+        return retried;
+    if (FPending.empty())
         return retried;
     FRetrying = true;
     while (!FPending.empty()) {
@@ -183,7 +193,7 @@ TDmHistory::Retried TDmHistory::RetryPending()
 
 void TDmHistory::Tell(Trouble trouble)
 {
-    if (trouble == Trouble::None || FTold.contains(int(trouble)))
+    if (trouble == Trouble::None || trouble == Trouble::Busy || FTold.contains(int(trouble)))
         return;
     FTold.insert(int(trouble));
     if (FTellTrouble)

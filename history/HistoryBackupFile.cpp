@@ -124,8 +124,8 @@ bool Verify(const QString &path, QString &reason)
                     problems << check.columnText(0);
             }
             if (problems != QStringList{QStringLiteral("ok")})
-                throw std::runtime_error(("integrity check: " + problems.join(QStringLiteral("; ")).left(300))
-                                             .toStdString());
+                throw std::runtime_error(
+                    ("integrity check: " + problems.join(QStringLiteral("; ")).left(300)).toStdString());
             // The store reads texts as the bytes it wrote; a file of another encoding would hand
             // back every text saved later converted, and cut at its first zero byte.
             QString encoding;
@@ -141,8 +141,8 @@ bool Verify(const QString &path, QString &reason)
                 throw std::runtime_error("no USERINFO table");
             const QString foreign = HistorySchemaCheck::Problem(db);
             if (!foreign.isEmpty())
-                throw std::runtime_error(("the restored file holds what the history does not make itself: " + foreign)
-                                             .toStdString());
+                throw std::runtime_error(
+                    ("the restored file holds what the history does not make itself: " + foreign).toStdString());
             const QString unusable = HistorySchemaCheck::UpToDateProblem(db);
             if (!unusable.isEmpty())
                 throw std::runtime_error(("the history cannot use the restored file: " + unusable).toStdString());
@@ -160,7 +160,8 @@ bool Verify(const QString &path, QString &reason)
 
 bool Replace(const QString &livePath, const QString &newFile, QString &reason)
 {
-    for (const char *suffix : {"-wal", "-shm"}) {
+    // A journal or log beside the live file would be played into the file put in its place.
+    for (const char *suffix : {"-journal", "-wal"}) {
         if (QFile::exists(livePath + QLatin1String(suffix))) {
             reason = QStringLiteral("the history database is still in use (%1 exists)").arg(QLatin1String(suffix));
             return false;
@@ -186,8 +187,8 @@ bool Replace(const QString &livePath, const QString &newFile, QString &reason)
         std::filesystem::rename(FsPath(staged), FsPath(previous), error);
         if (error) {
             QFile::remove(staged);
-            reason = QStringLiteral("cannot keep the previous history database: ") +
-                     QString::fromStdString(error.message());
+            reason =
+                QStringLiteral("cannot keep the previous history database: ") + QString::fromStdString(error.message());
             return false;
         }
     }

@@ -29,7 +29,7 @@ bool Snapshot(const QString &livePath, const QString &snapshotPath, const std::f
 bool Verify(const QString &path, QString &reason);
 
 // Puts newFile in place of livePath; no connection to livePath may be open. Refuses while the
-// live file's log or shared-memory file exists (it would be replayed into the new file). The
+// live file's journal or log exists (it would be played into the new file). The
 // live file stays as the previous copy, and newFile takes its name by one rename, so the live
 // name always holds a whole database. False with reason and the live file untouched on failure.
 bool Replace(const QString &livePath, const QString &newFile, QString &reason);

@@ -40,9 +40,10 @@ void OpenHistoryForm(TDmHistory &store, const MessageBoxContext &context)
         store.CreateDBandTableInNotify();
     }
     if (!form) {
-        // The box reads its lists through a connection of its own to the store's file.
+        // The box reads its lists through a connection of its own to the store's file; not while
+        // the store holds the file for itself (an earlier version's log it could not fold in).
         auto readerPath = [&store] {
-            return store.IsOpen() ? store.DatabasePath() : QString();
+            return store.SharesDatabase() ? store.DatabasePath() : QString();
         };
         form = new TFrm_History(context.MainForm, 0, *context.User, store, context.Services, readerPath);
     }

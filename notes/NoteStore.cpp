@@ -131,22 +131,12 @@ QHash<QString, QVariant> noteValues(const QString &uid, const QString &code, con
     return v;
 }
 
-bool sharedIndexWritable(const QString &path)
-{
-    return platform::SqliteDb::sharedMemoryProblem(path).isEmpty();
-}
-
 } // namespace
 
 void TDm_History::Log(const char *operation, const QString &message)
 {
     TLogThread::Log(QStringLiteral("ERROR"),
                     QStringLiteral("TDm_History.%1 > %2").arg(QLatin1String(operation), message));
-}
-
-bool TDm_History::IndexUsable(const QString &databasePath)
-{
-    return sharedIndexWritable(databasePath);
 }
 
 TDm_History::~TDm_History()
@@ -156,13 +146,6 @@ TDm_History::~TDm_History()
 
 bool TDm_History::OpenDatabase(const QString &path)
 {
-    FReopenPath.clear();
-    // A shared index that cannot be written already is never mapped for writing.
-    return Open(path, QFileInfo::exists(path + QStringLiteral("-shm")) && !sharedIndexWritable(path));
-}
-
-bool TDm_History::Open(const QString &path, bool withoutSharedIndex)
-{
     CloseDatabase();
     try {
         TCommonClassLite::ForceFolder(QFileInfo(path).path());
@@ -170,13 +153,8 @@ bool TDm_History::Open(const QString &path, bool withoutSharedIndex)
         FDatabase.open(path);
         if (!existed)
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        // Set before the first access, the index lives in this process's memory; see the header.
-        if (withoutSharedIndex)
-            FDatabase.exec("PRAGMA locking_mode=EXCLUSIVE");
-        // The manager's list is read on a connection of its own while notes save: with a
-        // write-ahead log neither waits for the other.
-        FDatabase.exec("PRAGMA journal_mode=WAL");
-        FSharedIndex = !withoutSharedIndex;
+        // A save waits this long for the list's worker to end its read.
+        FDatabase.setBusyTimeout(std::chrono::milliseconds(2000));
         FStore.Db = &FDatabase;
         FOpenError.clear();
         if (!Prepare(FStore))
@@ -185,10 +163,8 @@ bool TDm_History::Open(const QString &path, bool withoutSharedIndex)
             ConvertLegacyTexts();
         return true;
     } catch (const std::exception &e) {
-        // Tried again at each operation while the store runs without its index: logged once.
-        const QString error = QString::fromUtf8(e.what());
-        if (std::exchange(FOpenError, error) != error)
-            Log("OpenDatabase", error);
+        FOpenError = QString::fromUtf8(e.what());
+        Log("OpenDatabase", FOpenError);
         CloseDatabase();
         return false;
     }
@@ -196,35 +172,8 @@ bool TDm_History::Open(const QString &path, bool withoutSharedIndex)
 
 void TDm_History::CloseDatabase()
 {
-    // Leaves out the checkpoint of the close when the shared index cannot take it.
     FDatabase.close();
     FStore = TOpenStore();
-    FSharedIndex = false;
-    FReopenPath.clear();
-}
-
-bool TDm_History::KeepIndexSafe()
-{
-    if (!FDatabase.isOpen()) {
-        // Closed for its index and not open again yet (another connection held the store then).
-        const QString path = FReopenPath;
-        if (path.isEmpty())
-            return false;
-        if (Open(path, true))
-            return true;
-        FReopenPath = path;
-        return false;
-    }
-    if (!FSharedIndex || sharedIndexWritable(FDatabase.path()))
-        return true;
-    const QString path = FDatabase.path();
-    Log("OpenDatabase", QStringLiteral("the shared index of %1 cannot be written (%2); the store goes on without it")
-                            .arg(path, platform::SqliteDb::sharedMemoryProblem(path)));
-    CloseDatabase();
-    if (Open(path, true))
-        return true;
-    FReopenPath = path;
-    return false;
 }
 
 bool TDm_History::TableExists(const QString &name)
@@ -244,7 +193,7 @@ bool TDm_History::TableExists(const QString &name)
 
 bool TDm_History::EnsureTable()
 {
-    return KeepIndexSafe() && Prepare(FStore);
+    return FDatabase.isOpen() && Prepare(FStore);
 }
 
 // Makes the table when missing and learns its columns and text form; false on error.

@@ -12,13 +12,7 @@
 // A failed save answers Failed with its reason; any other failed operation is logged and answers
 // 0, false or nothing. A store that could not be opened does nothing. Main thread only.
 //
-// The write-ahead log's shared index ("<db>-shm") is memory mapped from a file: a write into it
-// that the file system refuses (the file made immutable, cut short) kills the process with SIGBUS
-// instead of failing, and SQLite writes into it for reads, writes and the close alike. So before
-// each operation and before closing, the store checks that file; once it cannot be written, the
-// store closes without the checkpoint that would write it, and opens again with an exclusive lock,
-// which keeps the index in this process's memory. What was committed stays in the log and the
-// database; only other connections are kept out from then on.
+// The manager's list is read on a connection of its own (a worker thread) beside this one.
 
 #include "notes/NoteInfo.h"
 #include "platform/SqliteDb.h"
@@ -50,12 +44,9 @@ public:
     bool OpenDatabase(const QString &path);
     void CloseDatabase();
     bool IsOpen() const { return FDatabase.isOpen(); }
-    // Whether other connections (the list's worker) may read the store beside this one: false once
-    // it runs without its shared index.
-    bool SharesIndex() const { return FDatabase.isOpen() && FSharedIndex; }
-    // Whether a connection of its own may read the store at databasePath: not once its shared
-    // index cannot be written (this process's other connection maps the same index).
-    static bool IndexUsable(const QString &databasePath);
+    // Whether other connections (the list's worker) may read the store beside this one: not while
+    // it holds the file for itself (see platform::SqliteDb::holdsExclusively).
+    bool SharesStore() const { return FDatabase.isOpen() && !FDatabase.holdsExclusively(); }
 
     bool TableExists(const QString &name);
     bool EnsureTable();
@@ -90,10 +81,6 @@ public:
     static constexpr int ContentsBytes = 500;
 
 private:
-    bool Open(const QString &path, bool withoutSharedIndex);
-    // Checks the shared index before the connection touches it again (see above); false when the
-    // store is closed afterwards.
-    bool KeepIndexSafe();
     struct TOpenStore
     {
         platform::SqliteDb *Db = nullptr;
@@ -112,9 +99,6 @@ private:
 
     platform::SqliteDb FDatabase;
     TOpenStore FStore;
-    bool FSharedIndex = false;
-    // Set while the store, closed for its index, is to be opened again without it.
-    QString FReopenPath;
     // Why the store could not be opened last; empty once it was.
     QString FOpenError;
 };

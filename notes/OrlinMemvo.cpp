@@ -328,21 +328,14 @@ void TFrm_Orlin_Memvo::RefreshList()
         FListAgain = true;
         return;
     }
-    // A store that runs without its shared index keeps every other connection out: its own reads
-    // the list.
-    if (FStore.EnsureTable() && !FStore.SharesIndex()) {
+    // A store that holds its file for itself keeps every other connection out: its own reads the
+    // list.
+    if (FStore.EnsureTable() && !FStore.SharesStore()) {
         ListLoaded(FStore.LoadList(FUserId));
         return;
     }
     FListLoading = true;
     FListReader->start([this, path = FContext.Paths->Database, uid = FUserId] {
-        // The index stopped taking writes meanwhile: the store's own connection reads the list,
-        // once it has stepped aside from the index.
-        if (!TDm_History::IndexUsable(path)) {
-            QMetaObject::invokeMethod(
-                this, [this] { ListLoaded(FStore.LoadList(FUserId)); }, Qt::QueuedConnection);
-            return;
-        }
         QList<TNoteListItem> items = TDm_History::ReadList(path, uid);
         QMetaObject::invokeMethod(
             this, [this, items = std::move(items)]() mutable { ListLoaded(std::move(items)); }, Qt::QueuedConnection);

@@ -117,10 +117,6 @@ void ensureFolder(const QString &folder)
 
 void prepareSchema(SqliteDb &db)
 {
-    // WAL lets readers go on while another process writes; the mode is kept in the file.
-    db.exec("PRAGMA journal_mode=WAL");
-    // In WAL mode NORMAL still keeps every commit atomic across a crash of the program.
-    db.exec("PRAGMA synchronous=NORMAL");
     auto version = db.prepare("PRAGMA user_version");
     version.step();
     if (version.columnInt(0) >= SchemaVersion)
@@ -147,8 +143,8 @@ void moveAside(const QString &file)
 {
     const QString aside =
         file + QStringLiteral(".broken-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QFile::remove(file + QStringLiteral("-wal"));
-    QFile::remove(file + QStringLiteral("-shm"));
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
     if (!QFile::rename(file, aside) && !QFile::remove(file))
         throwError(QStringLiteral("Cannot move the damaged registry store %1 aside").arg(file));
     QMutexLocker lock(&noticesMutex);
@@ -177,7 +173,7 @@ std::unique_ptr<SqliteDb> openStoreOnce(const QString &file)
     db->setBusyTimeout(BusyTimeout);
     if (!existed)
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    // Switching to WAL and creating the schema can meet another process doing the same, and a
+    // Creating the schema can meet another process doing the same, and a
     // few of those lock conflicts are reported at once rather than through the busy timeout.
     const auto deadline = std::chrono::steady_clock::now() + BusyTimeout;
     for (;;) {
@@ -194,7 +190,7 @@ std::unique_ptr<SqliteDb> openStoreOnce(const QString &file)
 
 // The calling thread's connection to a root file. A connection serves one thread at a time, so
 // each thread keeps its own; keeping it open spares accessors, which the program creates for a
-// few values at a time, the cost of setting up the file's shared index again each time.
+// few values at a time, the cost of reading the file's schema again each time.
 std::shared_ptr<SqliteDb> threadConnection(const QString &file)
 {
     thread_local std::map<QString, std::shared_ptr<SqliteDb>> connections;

@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace platform {
@@ -15,7 +13,7 @@ namespace {
 
 // The system's error number of the connection's last file failure. SQLite's own copy is errno
 // read after its clean-up ran, often 0 by then; the file that failed keeps the number it saw: the
-// database, or its journal (the write-ahead log, where a store in WAL mode writes).
+// database, or its journal.
 int systemErrorOf(sqlite3 *db)
 {
     if (const int error = sqlite3_system_errno(db))
@@ -44,6 +42,22 @@ QString messageOf(sqlite3 *db, int rc)
         return QString::fromLocal8Bit(std::strerror(systemError));
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
+
+// Whether the file at path is a database an earlier version left in WAL mode (the header's read
+// and write versions are 2). Read from the file itself, before SQLite touches anything of it.
+bool isWriteAheadDatabase(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.startsWith(QStringLiteral("file:")))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.startsWith("SQLite format 3") && (header[18] == 2 || header[19] == 2);
+}
+
+// How long the conversion of such a database waits for another connection that reads it.
+constexpr int ConversionBusyMs = 2000;
 
 } // namespace
 
@@ -228,6 +242,7 @@ SqliteDb::~SqliteDb()
 SqliteDb::SqliteDb(SqliteDb &&other) noexcept
     : db_(std::exchange(other.db_, nullptr))
     , path_(std::move(other.path_))
+    , exclusive_(std::exchange(other.exclusive_, false))
 {}
 
 SqliteDb &SqliteDb::operator=(SqliteDb &&other) noexcept
@@ -236,6 +251,7 @@ SqliteDb &SqliteDb::operator=(SqliteDb &&other) noexcept
         close();
         db_ = std::exchange(other.db_, nullptr);
         path_ = std::move(other.path_);
+        exclusive_ = std::exchange(other.exclusive_, false);
     }
     return *this;
 }
@@ -243,6 +259,15 @@ SqliteDb &SqliteDb::operator=(SqliteDb &&other) noexcept
 void SqliteDb::open(const QString &path, OpenMode mode)
 {
     close();
+    const bool writeAhead = isWriteAheadDatabase(path);
+    // A reader converts the file as its writer would; where it cannot (the writer holds it, the
+    // file is read-only), it reads with the index in its own memory, or fails, but never maps it.
+    if (writeAhead && mode == OpenMode::ReadOnly) {
+        try {
+            SqliteDb writer(path, OpenMode::ReadWrite);
+        } catch (const SqliteError &) {
+        }
+    }
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case OpenMode::ReadWriteCreate:
@@ -270,41 +295,45 @@ void SqliteDb::open(const QString &path, OpenMode mode)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     db_ = db;
     path_ = path;
+    if (writeAhead && isWriteAheadDatabase(path))
+        leaveWriteAheadLog();
 }
 
-QString SqliteDb::sharedMemoryProblem(const QString &databasePath)
+// Set before the first access, exclusive locking keeps the wal-index in this connection's memory
+// and SQLite never maps the "-shm" file, whatever state it is in; the log itself is still read.
+// Leaving WAL mode then folds the log into the database. Where that cannot be done (a full disk)
+// the connection stays as it is for its life: what the log holds is read and kept.
+void SqliteDb::leaveWriteAheadLog()
 {
-    const QByteArray index = QFile::encodeName(databasePath + QStringLiteral("-shm"));
-    // Only looked at, never opened: closing a descriptor of the file would drop the locks SQLite
-    // holds on it.
-    struct stat status = {};
-    // None yet (nothing mapped before the first read), or gone: nothing mapped can fault.
-    if (::stat(index.constData(), &status) != 0)
-        return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-    if (::access(index.constData(), W_OK) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    // The first region SQLite maps is 32 KiB; a file cut below it lies under the mapping.
-    if (status.st_size < 32768)
-        return QStringLiteral("cut to %1 bytes").arg(qint64(status.st_size));
-    return {};
-}
-
-bool SqliteDb::sharedMemoryWritable() const
-{
-    return path_.isEmpty() || sharedMemoryProblem(path_).isEmpty();
+    exclusive_ = true;
+    try {
+        exec("PRAGMA locking_mode=EXCLUSIVE");
+        sqlite3_busy_timeout(db_, ConversionBusyMs);
+        SqliteStatement mode = prepare("PRAGMA journal_mode=DELETE");
+        if (mode.step() && mode.columnText(0).compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0) {
+            mode = SqliteStatement();
+            // The exclusive lock goes at the end of the next read.
+            exec("PRAGMA locking_mode=NORMAL");
+            exec("SELECT count(*) FROM sqlite_master");
+            exclusive_ = false;
+            // Nobody maps it any more; one left behind is harmless, so a refused removal is too.
+            QFile::remove(path_ + QStringLiteral("-shm"));
+        }
+    } catch (const SqliteError &) {
+        // Stays in exclusive WAL mode; the caller's own use reports what fails.
+    }
+    sqlite3_busy_timeout(db_, 0);
 }
 
 void SqliteDb::close()
 {
     if (!db_)
         return;
-    // The checkpoint of the last close writes into the mapped wal-index first.
-    if (!sharedMemoryWritable())
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // Statements still alive keep the connection as a zombie until they are finalised.
     sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
+    exclusive_ = false;
 }
 
 void SqliteDb::check(int rc) const

@@ -50,7 +50,7 @@ public:
 
     int columnCount() const;
     QByteArray columnName(int column) const; // as the statement names its result column
-    bool columnIsNull(int column) const; // columns are numbered from 0
+    bool columnIsNull(int column) const;     // columns are numbered from 0
     int columnInt(int column) const;
     std::int64_t columnInt64(int column) const;
     double columnDouble(int column) const;
@@ -86,18 +86,19 @@ public:
     SqliteDb(const SqliteDb &) = delete;
     SqliteDb &operator=(const SqliteDb &) = delete;
 
-    // The connection is used by one thread at a time (SQLite's multi-thread mode).
+    // The connection is used by one thread at a time (SQLite's multi-thread mode). Every database
+    // is kept with a rollback journal: in WAL mode SQLite maps the wal-index ("-shm" beside the
+    // database) into memory, and a page of it the file system cannot back (full, cut short, made
+    // unwritable) kills the process with SIGBUS instead of failing. A database an earlier version
+    // left in WAL mode is converted here without the "-shm" ever being mapped (see
+    // leaveWriteAheadLog); a read-only open converts it first when the file can be written.
     void open(const QString &path, OpenMode mode = OpenMode::ReadWriteCreate);
-    // Closes the connection; without the checkpoint of the last close when the wal-index cannot
-    // be written (see sharedMemoryWritable): the log keeps the committed changes for the next open.
     void close();
-    // In WAL mode SQLite reads and writes the wal-index ("-shm" file beside the database) as mapped
-    // memory, so a write the file system refuses there is no error but SIGBUS, which kills the
-    // program. False when that file can no longer be written: made immutable, or cut shorter than
-    // the mapped region by another program. True without such a file (not WAL, nothing mapped yet).
-    bool sharedMemoryWritable() const;
-    // Why the wal-index of the database at databasePath cannot take writes; empty when it can.
-    static QString sharedMemoryProblem(const QString &databasePath);
+    // True when this connection holds its database for itself for the rest of its life: an
+    // earlier version's write-ahead log could not be folded into it (a full disk), so it reads
+    // and writes that log with the index in its own memory. Nothing is lost, but no other
+    // connection can read the database until this one closes.
+    bool holdsExclusively() const { return exclusive_; }
     bool isOpen() const { return db_ != nullptr; }
     QString path() const { return path_; }
 
@@ -116,9 +117,11 @@ public:
 
 private:
     void check(int rc) const;
+    void leaveWriteAheadLog();
 
     sqlite3 *db_ = nullptr;
     QString path_;
+    bool exclusive_ = false;
 };
 
 // Begins a transaction on construction and rolls it back on destruction unless commit() ran.

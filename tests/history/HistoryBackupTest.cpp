@@ -181,9 +181,11 @@ TEST(HistoryBackupFile, PercentRoundsHalvesToEven)
         qint64 done, total;
         int percent;
     };
-    const Case cases[] = {{5, 1000, 0},    {15, 1000, 2},  {25, 1000, 2},   {35, 1000, 4}, {6, 1000, 1},
-                          {1, 3, 33},      {2, 3, 67},     {1000, 1000, 100}, {0, 0, 0},
-                          {qint64(3) << 31, qint64(6) << 31, 50}}; // past 2 GiB
+    const Case cases[] = {{5, 1000, 0},  {15, 1000, 2},
+                          {25, 1000, 2}, {35, 1000, 4},
+                          {6, 1000, 1},  {1, 3, 33},
+                          {2, 3, 67},    {1000, 1000, 100},
+                          {0, 0, 0},     {qint64(3) << 31, qint64(6) << 31, 50}}; // past 2 GiB
     for (const Case &c : cases)
         EXPECT_EQ(TFrm_History::FilePercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
 }
@@ -224,20 +226,31 @@ TEST_F(HistoryBackup, ASnapshotWhileNotesAreSavedIsConsistent)
     EXPECT_FALSE(QFile::exists(snapshot + QStringLiteral("-wal")));
 
     // A cancelled copy leaves nothing behind.
-    EXPECT_FALSE(HistoryBackupFile::Snapshot(live, snapshot, [] { return true; }, reason));
+    EXPECT_FALSE(HistoryBackupFile::Snapshot(
+        live, snapshot, [] { return true; }, reason));
     EXPECT_FALSE(QFile::exists(snapshot));
 }
 
-TEST_F(HistoryBackup, ReplaceRefusesWhileTheLiveLogExists)
+TEST_F(HistoryBackup, ReplaceRefusesWhileAJournalOrLogLiesBesideTheLiveFile)
 {
     const QString other = OtherDatabase(1);
     const QByteArray before = ReadAll(live);
+    // What a program killed in a write leaves: it would be played into the file put in its place.
+    for (const char *suffix : {"-journal", "-wal"}) {
+        const QString beside = live + QLatin1String(suffix);
+        {
+            QFile file(beside);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("left by a killed program");
+        }
+        QString reason;
+        EXPECT_FALSE(HistoryBackupFile::Replace(live, other, reason)) << suffix;
+        EXPECT_TRUE(reason.contains(QLatin1String(suffix))) << reason.toStdString();
+        EXPECT_EQ(ReadAll(live), before);
+        QFile::remove(beside);
+    }
     QString reason;
-    // The store is open: its log is beside the file.
-    ASSERT_TRUE(QFile::exists(live + QStringLiteral("-wal")));
-    EXPECT_FALSE(HistoryBackupFile::Replace(live, other, reason));
-    EXPECT_TRUE(reason.contains(QStringLiteral("-wal"))) << reason.toStdString();
-    EXPECT_EQ(ReadAll(live), before);
+    EXPECT_TRUE(HistoryBackupFile::Replace(live, other, reason)) << reason.toStdString();
 }
 
 TEST_F(HistoryBackup, NoStartsNothing)
@@ -420,14 +433,16 @@ TEST_F(HistoryBackup, AFailedRestoreLeavesTheLiveFileAsItWas)
              QFile file(copy);
              file.resize(file.size() / 2);
          },
-         2, {}},
+         2,
+         {}},
         {"not a database",
          [](HistoryBackup &, const QString &copy) {
              QFile file(copy);
              file.open(QIODevice::WriteOnly);
              file.write(QByteArray(8192, 'x'));
          },
-         2, {}},
+         2,
+         {}},
         {"a trigger that drops every notice saved",
          [](HistoryBackup &f, const QString &copy) {
              QFile::copy(f.OtherDatabase(4), copy);

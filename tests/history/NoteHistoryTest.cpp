@@ -6,7 +6,10 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTest>
+#include <QThread>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -97,8 +100,7 @@ const NoteCase Cases[] = {
      {"true", "true"},
      {{"select hex(FTitle), FUnRead from RECVMSG7", {"41B0A100|1"}},
       {"select hex(FContents) from RECVMSG7_PACKET", {"BABBB9AE20626F647900"}},
-      {"select " + P("FRecvID") + ", " + P("FRecvType") + " from RECVMSG7_RECVINFO order by rowid",
-       {"b|R", "a|R"}}}},
+      {"select " + P("FRecvID") + ", " + P("FRecvType") + " from RECVMSG7_RECVINFO order by rowid", {"b|R", "a|R"}}}},
 
     {"WithAutoSaveTwoAReceivedNoteIsNotKeptAndASentNoteIsNotStored",
      [](NoteFixture &t) {
@@ -353,27 +355,48 @@ TEST_F(NoteHistoryTest, ASaveInsideAnOpenTransactionFailsAndStoresNothingUntilIt
               QStringList{"1|1"});
 }
 
-TEST_F(NoteHistoryTest, TheFileIsWriteAheadLoggedAndAReaderNeverMakesASaveWait)
+// No index file is mapped beside the database (a rollback journal): a save waits for a read of
+// the message box's own connection that is under way, as long as that read lasts, and one that
+// outlasts the wait is kept and made once the read has ended, never lost.
+TEST_F(NoteHistoryTest, ASaveWaitsOnlyForAReadUnderWayAndIsKeptWhenTheReadOutlastsTheWait)
 {
-    EXPECT_EQ(Rows("PRAGMA journal_mode"), QStringList{"wal"});
+    EXPECT_EQ(Rows("PRAGMA journal_mode"), QStringList{"delete"});
     EXPECT_EQ(Rows("PRAGMA synchronous"), QStringList{"2"}); // FULL
     ASSERT_TRUE(Receive(Note{}));
+    history.SetRetryInterval(std::chrono::milliseconds(50));
 
-    platform::SqliteDb reader(history.DatabasePath());
-    reader.exec("begin");
-    auto reading = reader.prepare("select count(*) from RECVMSG7");
-    ASSERT_TRUE(reading.step()); // the reader holds its snapshot
-
-    QElapsedTimer timer;
-    timer.start();
-    Note n;
-    n.unique = "U2";
-    EXPECT_TRUE(Receive(n));
-    EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_EQ(reading.columnInt(0), 1);
-    reading.reset();
-    reader.exec("commit");
-    EXPECT_EQ(Rows("select count(*) from RECVMSG7"), QStringList{"2"});
+    struct TCase
+    {
+        const char *unique;
+        int readMs;  // how long the reader's read lasts after the save began
+        bool waited; // the save was made while it waited, not kept for later
+    };
+    const TCase cases[] = {{"U2", 300, true}, {"U3", 3200, false}};
+    int stored = 1;
+    for (const TCase &c : cases) {
+        platform::SqliteDb reader(history.DatabasePath(), platform::SqliteDb::OpenMode::ReadOnly);
+        reader.exec("begin");
+        auto reading = reader.prepare("select count(*) from RECVMSG7");
+        ASSERT_TRUE(reading.step()); // the reader holds its read
+        std::thread ends([&] {
+            QThread::msleep(c.readMs);
+            reading.reset();
+            reader.exec("commit");
+        });
+        QElapsedTimer timer;
+        timer.start();
+        Note n;
+        n.unique = c.unique;
+        // A received note kept for later is acknowledged once stored.
+        EXPECT_EQ(Receive(n), c.waited) << c.unique;
+        const qint64 took = timer.elapsed();
+        EXPECT_LT(took, 2800) << c.unique; // at most the wait, never the whole of a long read
+        EXPECT_EQ(history.PendingCount(), c.waited ? 0 : 1) << c.unique;
+        ends.join();
+        ++stored;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return history.PendingCount() == 0; }, 3000)) << c.unique;
+        EXPECT_EQ(Rows("select count(*) from RECVMSG7"), QStringList{QString::number(stored)}) << c.unique;
+    }
 }
 
 TEST_F(NoteHistoryTest, AClosedStoreAnswersFailureValuesWithoutRaising)

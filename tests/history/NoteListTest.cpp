@@ -286,8 +286,8 @@ TEST_F(LongNoteListTest, ALongListReadInPagesListsTheSameNotes)
     EXPECT_EQ(Paged(reader).join(QLatin1Char('\n')).toStdString(), whole.join(QLatin1Char('\n')).toStdString());
 }
 
-// A reader kept open after a long read: the notes stored after it, still in the log or already
-// copied into the file (which grew meanwhile), are listed by the reader's next read.
+// A reader kept open after a long read: the notes stored after it (the file grew meanwhile) are
+// listed by the reader's next read.
 TEST_F(LongNoteListTest, AReaderKeptOpenThroughALongReadListsTheNotesStoredSince)
 {
     ReceiveMany(400, "L", "10", "long");
@@ -296,8 +296,7 @@ TEST_F(LongNoteListTest, AReaderKeptOpenThroughALongReadListsTheNotesStoredSince
 
     ReceiveMany(300, "M", "11", QByteArray(2000, 'x'));
     EXPECT_EQ(Paged(reader), List(Box::All, March()));
-    history.Database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    ReceiveMany(100, "N", "12", "after the copy");
+    ReceiveMany(100, "N", "12", "stored later");
     const QStringList whole = List(Box::All, March());
     ASSERT_EQ(whole.size(), 811);
     EXPECT_EQ(Paged(reader), whole);

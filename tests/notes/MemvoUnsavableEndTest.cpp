@@ -1,8 +1,8 @@
 // The note program asked to end while a note cannot be stored: its notes folder refuses files, its
 // database refuses writes, or its disk is full. Whatever asks (TERM, INT, HUP, both TERM and HUP
 // as a desktop's end sends them, the plug-in's "/stop" or "/lock"), the program ends at once, with
-// nobody to answer a box, and cleanly (the store's shared index, mapped memory, made unwritable
-// under it brings no SIGBUS); a new start is possible right after. At that start a text kept in the
+// nobody to answer a box, and cleanly (a shared index made unwritable beside the store brings no
+// SIGBUS: the store maps none); a new start is possible right after. At that start a text kept in the
 // database comes back, and a text the store could not take is offered back from the settings,
 // stored and told; nothing typed is lost, also when the settings lie on the same full disk.
 #include "ImmutablePath.h"
@@ -77,12 +77,14 @@ protected:
         immutable << path;
     }
 
-    // The shared index as the program maps it, made unwritable, its pages written back: from now
-    // on a write into the mapping is refused by the file system, not only noted for later.
+    // A shared index beside the database made unwritable, its pages written back: a write into a
+    // mapping of it would be refused by the file system, not only noted for later. The store keeps
+    // none: there is nothing to break, and the notes are stored as ever.
     void ImmutableIndex(const QString &database)
     {
         const QString index = database + QStringLiteral("-shm");
-        ASSERT_TRUE(QFileInfo::exists(index));
+        if (!QFileInfo::exists(index))
+            return;
         Immutable(index);
         const int fd = ::open(QFile::encodeName(index).constData(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);

@@ -345,9 +345,9 @@ TEST_F(FailingStore, ATextFileWhoseFolderSyncFailsIsToldAsWrittenButUnconfirmed)
     }
 }
 
-// A line typed into a stored note while its whole store refuses writes (the database, its log and
-// its shared index, and the note folder): the end keeps the text with the settings, and the next
-// start shows the note with that line, stores it and says so, once.
+// A line typed into a stored note while its whole store refuses writes (the database and the note
+// folder): the end keeps the text with the settings, and the next start shows the note with that
+// line, stores it and says so, once.
 TEST_F(FailingStore, ALineTypedWhileTheStoreRefusesIsOfferedBackAtTheNextStart)
 {
     if (::geteuid() != 0)
@@ -357,19 +357,16 @@ TEST_F(FailingStore, ALineTypedWhileTheStoreRefusesIsOfferedBackAtTheNextStart)
     const QString code = note->Code();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(NoteFile(code)); }));
     const TNotePaths paths = *TNotePaths::ForUser(dataDir, QStringLiteral("org.kim"));
-    const QStringList broken = {paths.Database, paths.Database + QStringLiteral("-wal"),
-                                paths.Database + QStringLiteral("-shm"), paths.UserFolder};
+    // The store keeps no log or index beside the database while it runs: nothing of it is mapped.
+    for (const char *suffix : {"-wal", "-shm"})
+        EXPECT_FALSE(QFile::exists(paths.Database + QLatin1String(suffix))) << suffix;
+    const QStringList broken = {paths.Database, paths.UserFolder};
     const auto repair = qScopeGuard([&] {
         for (const QString &path : broken)
             SetImmutable(path, false);
     });
     for (const QString &path : broken)
         ASSERT_TRUE(SetImmutable(path, true)) << path.toStdString();
-    // The index's pages written back: a write into its mapping is refused from now on.
-    const int index = ::open(QFile::encodeName(broken[2]).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(index, 0);
-    ::fdatasync(index);
-    ::close(index);
 
     const QString line = QStringLiteral("\na line typed while nothing stores it");
     Type(note, line);
