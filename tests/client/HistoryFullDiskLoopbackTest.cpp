@@ -547,3 +547,30 @@ INSTANTIATE_TEST_SUITE_P(Ends, HomeFullAtTheEnd,
                          [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The disk of lee's history is full before he signs in: no history file can be made there.
+class HistoryFullAtTheSignIn : public HistoryOnFullDisk
+{
+protected:
+    void PlaceOnTheDisk() override { ASSERT_TRUE(disk.fill()); }
+};
+
+} // namespace
+
+TEST_F(HistoryFullAtTheSignIn, TheSignInGoesOnTheFirstLineSaysTheDiskIsFullAndGoesInOnceThereIsRoom)
+{
+    TFrm_Dialog *chat = ChatWithKim();
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(UserInfo->LoginState, 2);
+    const QByteArray session = chat->SessionCode;
+    ASSERT_TRUE(Says(chat, QStringLiteral("가득 찬 디스크에서 로그인한 뒤의 줄")));
+    EXPECT_EQ(DialogLines(session), 0);
+    EXPECT_TRUE(spinUntil([&] { return NoticeDrawn(QStringLiteral("디스크 공간이 부족")) != nullptr; }, 5000))
+        << HistoryNotices().join(QLatin1Char('|')).toStdString() << ReadLog("ERROR").toStdString();
+
+    disk.release();
+    EXPECT_TRUE(spinUntil([&] { return DialogLines(session) == 1; }, 5000)) << ReadLog("ERROR").toStdString();
+    EXPECT_EQ(UserInfo->LoginState, 2);
+}

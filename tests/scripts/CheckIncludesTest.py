@@ -74,12 +74,21 @@ class CheckIncludesTest(unittest.TestCase):
         self.age(path)
 
     def add(self, path, text):
-        """A new file, written a while ago, in a folder that may be new too."""
+        """A new file, written a while ago, in a folder that may be new too (as may the folders
+        above it, whose listings changed with it)."""
+        changed = os.path.dirname(path)
+        while not os.path.isdir(os.path.dirname(changed)):
+            changed = os.path.dirname(changed)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w", encoding="utf-8") as written:
             written.write(text)
         self.age(path)
-        self.age(os.path.dirname(path))
+        folder = os.path.dirname(path)
+        while True:
+            self.age(folder)
+            if folder == os.path.dirname(changed):
+                break
+            folder = os.path.dirname(folder)
 
     @staticmethod
     def age(path):
