@@ -233,8 +233,10 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
     if (FLoggedOut || !UserInfo)
         return;
     CompleteStart();
-    if (auto *history = dynamic_cast<TDmHistory *>(FDmHistory.get()); history && !history->IsOpen()) {
-        // Without its history the messenger would lose every note it receives.
+    // Without its history the messenger would lose every note it receives; a history that only
+    // waits for room or a writable disk keeps them in memory until it opens, and has said so.
+    if (auto *history = dynamic_cast<TDmHistory *>(FDmHistory.get());
+        history && !history->IsOpen() && !history->WaitsForTheDisk()) {
         Logout(true);
         PostShowMessage(MainCaption, HistoryFailedText);
         return;

@@ -6,8 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <filesystem>
 #include <sqlite3.h>
+#include <system_error>
 
 TDmHistory *DmHistory = nullptr;
 
@@ -115,9 +119,9 @@ void TDmHistory::Logon()
         }
         if (FFolders.DataRoot.isEmpty())
             throw std::runtime_error("no data folder");
-        if (!QDir().mkpath(FFolders.DataRoot + QStringLiteral("history")))
-            throw std::runtime_error("cannot create the history folder");
-        MoveFromProgramFolder(id);
+        // A folder the disk refuses now is tried again with the file (see OpenFile).
+        if (QDir().mkpath(FFolders.DataRoot + QStringLiteral("history")))
+            MoveFromProgramFolder(id);
         file = DatabaseFile(FFolders.DataRoot, id);
         FOpenId = id;
     } catch (const std::exception &error) {
@@ -133,6 +137,17 @@ void TDmHistory::Logon()
 bool TDmHistory::OpenFile(const QString &file)
 {
     try {
+        // The folder is made here, so that one the disk refuses at the sign-in is tried again
+        // with the file; the refusal is told as the file's would be.
+        std::error_code made;
+        std::filesystem::create_directories(
+            std::filesystem::path(QFile::encodeName(QFileInfo(file).path()).toStdString()), made);
+        if (made)
+            throw platform::SqliteError(made.value() == ENOSPC || made.value() == EDQUOT  ? SQLITE_FULL
+                                        : made.value() == EROFS || made.value() == EACCES ? SQLITE_READONLY
+                                                                                          : SQLITE_CANTOPEN,
+                                        QStringLiteral("cannot create the history folder: ") +
+                                            QString::fromStdString(made.message()));
         FDatabase.open(file);
         FDatabase.exec("PRAGMA synchronous=FULL");
         // A save waits this long for a read of the message box's own connection to end.

@@ -74,6 +74,11 @@ public:
     int GetCountUnreadMSG() override;
     void GetSenderNameTopUnreadMSG(QString &name) override;
     bool IsOpen() const { return FDatabase.isOpen(); }
+    // The signed-in user's file (or its folder) could not be made or opened for want of room or
+    // of a writable disk: what is written meanwhile waits in memory until it opens (it is tried
+    // again), and the person is told so once, now. False when it is open, or could not be opened
+    // for any other reason.
+    bool WaitsForTheDisk();
     // Whether another connection can read the open database beside this one (see
     // SqliteDb::holdsExclusively).
     bool SharesDatabase() const { return FDatabase.isOpen() && !FDatabase.holdsExclusively(); }

@@ -191,6 +191,17 @@ TDmHistory::Retried TDmHistory::RetryPending()
     return retried;
 }
 
+bool TDmHistory::WaitsForTheDisk()
+{
+    if (FDatabase.isOpen() || FReopenFile.isEmpty())
+        return false;
+    const Trouble trouble = FReopenError == SQLITE_FULL                                      ? Trouble::Full
+                            : FReopenError == SQLITE_READONLY || FReopenError == SQLITE_PERM ? Trouble::ReadOnly
+                                                                                             : Trouble::None;
+    Tell(trouble);
+    return trouble != Trouble::None;
+}
+
 void TDmHistory::Tell(Trouble trouble)
 {
     if (trouble == Trouble::None || trouble == Trouble::Busy || FTold.contains(int(trouble)))

@@ -1,16 +1,22 @@
 // kim signs in while the temporary folder of his data folder, where downloads landed, lies on a
 // full disk: at the start, again after the sign-out a later start of the program asks for
 // ("/logout"), and automatically after the service dropped the session. The service settings are
-// read from what the web server sent, so the full disk never passes for a network fault.
+// read from what the web server sent, so the full disk never passes for a network fault. A first
+// sign-in with the whole data folder full goes on too: its history waits for room, and says so.
 #include "LaterStart.h"
 #include "LoginRoadFixture.h"
 #include "client/ServiceIniDownload.h"
+#include "core/uNotifyPopup.h"
 #include "fakes/LoopbackAddress.h"
 #include "fakes/SmallFileSystem.h"
+#include "history/DmHistory.h"
 #include "platform/Programs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <chrono>
 
 namespace {
 
@@ -85,3 +91,52 @@ TEST_F(FullDataFolderSignIn, AtTheStartAfterALogoutAndAgainAfterALostConnection)
 }
 
 } // namespace
+
+namespace {
+
+// kim's first sign-in on this computer, with his whole data folder on a full disk of 1 KiB
+// blocks: not even the folder of his history can be made.
+class FirstSignInOnAFullDataFolder : public LoginRoadFixture
+{
+protected:
+    FirstSignInOnAFullDataFolder()
+        : LoginRoadFixture(orlin::test::Loopback(227))
+    {}
+
+    void SetUp() override
+    {
+        LoginRoadFixture::SetUp();
+        if (!disk.isMounted())
+            GTEST_SKIP() << disk.error().toStdString();
+        const QString data = DataDir().chopped(1);
+        ASSERT_TRUE(QDir().mkpath(disk.path() + QStringLiteral("/data")));
+        ASSERT_TRUE(!QFileInfo::exists(data) || QDir().rmdir(data));
+        ASSERT_TRUE(QFile::link(disk.path() + QStringLiteral("/data"), data));
+        ASSERT_TRUE(disk.fill());
+    }
+
+    SmallFileSystem disk{4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks};
+};
+
+} // namespace
+
+TEST_F(FirstSignInOnAFullDataFolder, GoesOnSaysTheDiskIsFullAndOpensTheHistoryOnceThereIsRoom)
+{
+    Create();
+    History()->SetRetryInterval(std::chrono::milliseconds(100));
+    TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
+    EXPECT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << notices.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(DataDir() + QStringLiteral("history")));
+    const auto told = [] {
+        for (TFrm_NotifyPopup *popup : TFrm_NotifyPopup::Popups())
+            if (popup->isVisible() && popup->Lbl_Message->text().contains(QStringLiteral("디스크 공간이 부족")))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(spinUntil(told, 5000)) << notices.join('\n').toStdString();
+
+    disk.release();
+    EXPECT_TRUE(spinUntil([&] { return History()->IsOpen(); }, 5000));
+    EXPECT_EQ(UserInfo->LoginState, 2);
+    EXPECT_FALSE(notices.join('\n').contains(QStringLiteral("대화 기록을 열지 못했습니다")));
+}
