@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
