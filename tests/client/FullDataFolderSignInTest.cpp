@@ -75,16 +75,9 @@ TEST_F(FullDataFolderSignIn, AtTheStartAfterALogoutAndAgainAfterALostConnection)
         return;
 
     // The service goes away and comes back; the countdown signs in again by itself.
-    window->ReLogin()->Tm_ReLogin()->setInterval(3600000); // the test is the clock
-    service.reset();
-    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 1; }));
-    testserver::LoginService::Options options;
-    options.Address = address;
-    options.IdentificationText = Identification;
-    service = std::make_unique<testserver::LoginService>(directory, options);
-    ASSERT_TRUE(service->Listen());
-    for (int tick = 0; tick < 31; ++tick) // 30 seconds counted down, then the sign-in
-        window->ReLogin()->Tm_ReLoginTimer();
+    ServiceDropsAndComesBack();
+    ASSERT_FALSE(HasFatalFailure());
+    CountDownToTheSignInAgain();
     EXPECT_TRUE(SignedIn()) << notices.join('\n').toStdString();
     EXPECT_TRUE(service->LoggedIn().contains(QStringLiteral("kim")));
     EXPECT_FALSE(window->LoginForm()->isVisible());

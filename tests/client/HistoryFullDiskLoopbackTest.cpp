@@ -227,14 +227,8 @@ protected:
     // The session server goes away and comes back; the program signs in again by itself.
     void SessionServerDropsAndComesBack()
     {
-        window->ReLogin()->Tm_ReLogin()->setInterval(3600000); // the test is the clock
-        service.reset();
-        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 1; }));
-        testserver::LoginService::Options options;
-        options.Address = address;
-        options.IdentificationText = Identification;
-        service = std::make_unique<testserver::LoginService>(directory, options);
-        ASSERT_TRUE(service->Listen()) << service->Error().toStdString();
+        ServiceDropsAndComesBack();
+        ASSERT_FALSE(HasFatalFailure());
         service->SetWaitingNotes(
             [this](const QString &uid, const QByteArray &kind) { return messageServer->WaitingNotes(uid, kind); });
         for (int tick = 0; tick <= 30 && UserInfo->LoginState != 2; ++tick)

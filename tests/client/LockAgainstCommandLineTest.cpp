@@ -140,16 +140,9 @@ TEST_F(LockAgainstCommandLine, ALockedMessengerThatLostItsConnectionAsksForThePa
 {
     window->MI_Tool_LockClick();
     ASSERT_TRUE(UserInfo->Locked);
-    window->ReLogin()->Tm_ReLogin()->setInterval(3600000); // the test is the clock
-    service.reset();
-    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 1; }));
-    testserver::LoginService::Options options;
-    options.Address = address;
-    options.IdentificationText = Identification;
-    service = std::make_unique<testserver::LoginService>(directory, options);
-    ASSERT_TRUE(service->Listen());
-    for (int tick = 0; tick < 31; ++tick) // 30 seconds counted down, then the sign-in
-        window->ReLogin()->Tm_ReLoginTimer();
+    ServiceDropsAndComesBack();
+    ASSERT_FALSE(HasFatalFailure());
+    CountDownToTheSignInAgain();
     EXPECT_TRUE(spinUntil([&] { return UserInfo->LoginState != 1; }));
     ExpectSignedOut();
     EXPECT_EQ(LoginsWithThePassword(), 0) << "the new service saw no login with the password";

@@ -4,6 +4,7 @@
 
 #include "MainWindowFixture.h"
 #include "Screenshot.h"
+#include "client/LoginConnect.h"
 #include "fakes/LoopbackAddress.h"
 #include "history/DmHistory.h"
 #include "platform/Registry.h"
@@ -96,6 +97,26 @@ protected:
     {
         if (!listens)
             throw std::runtime_error(error.toStdString());
+    }
+
+    // The session service goes away, the messenger sees its connection drop, and a new service
+    // listens at the same address; the countdown of the automatic sign-in is the test's to tick.
+    void ServiceDropsAndComesBack()
+    {
+        window->ReLogin()->Tm_ReLogin()->setInterval(3600000); // the test is the clock
+        service.reset();
+        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 1; }));
+        testserver::LoginService::Options options;
+        options.Address = address;
+        options.IdentificationText = Identification;
+        service = std::make_unique<testserver::LoginService>(directory, options);
+        ASSERT_TRUE(service->Listen()) << service->Error().toStdString();
+    }
+    // The 30 seconds counted down, then the sign-in.
+    void CountDownToTheSignInAgain()
+    {
+        for (int tick = 0; tick < 31; ++tick)
+            window->ReLogin()->Tm_ReLoginTimer();
     }
 
     QLineEdit *Edit(const char *name) { return window->LoginForm()->findChild<QLineEdit *>(QLatin1String(name)); }
