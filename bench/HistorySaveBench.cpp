@@ -1,7 +1,8 @@
 // A chat line saved into a history of 200,000 notes as the chat window saves it, one commit each,
 // with the store's rollback journal against the same saves in WAL mode on the same file (what
 // earlier releases used). Prints the median and the slowest save of each; run it on a real disk
-// (the folder given, or a temporary one), as a tmpfs makes every sync free.
+// (the folder given, or a temporary one), as a tmpfs makes every sync free. The WAL figures are
+// the measure: the ratios of the two are printed last.
 #include "BenchArguments.h"
 #include "HistoryBenchData.h"
 
@@ -9,7 +10,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -32,7 +35,8 @@ struct Times
 Times SaveLines(TDmHistory &history, const char *prefix)
 {
     std::vector<double> times;
-    for (int i = 0; i < Saves; ++i) {
+    // The first save of each mode reads the pages it touches from the disk: not counted.
+    for (int i = -1; i < Saves; ++i) {
         QElapsedTimer timer;
         timer.start();
         const QString unique = QString::fromLatin1(prefix) + QString::number(i);
@@ -41,7 +45,8 @@ Times SaveLines(TDmHistory &history, const char *prefix)
                              QStringLiteral("first"), QStringLiteral("2024-03-05 10:00:00"),
                              {{QStringLiteral("bench"), QStringLiteral("BENCH"), QStringLiteral("R")}},
                              QStringLiteral("회의 자료를 확인해 주세요 ") + unique);
-        times.push_back(timer.nsecsElapsed() / 1e6);
+        if (i >= 0)
+            times.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
     return {times[times.size() / 2], times.back()};
@@ -68,5 +73,9 @@ int main(int argc, char **argv)
     const Times wal = SaveLines(history, "W");
     std::printf("chat line save, median / slowest of %d: rollback journal %.2f / %.2f ms, WAL %.2f / %.2f ms\n", Saves,
                 journal.median, journal.slowest, wal.median, wal.slowest);
+    // The WAL saves of the same run are the measure the journal's are held to.
+    std::printf("rollback journal / WAL: median %.2f, slowest %.2f\n",
+                wal.median > 0 ? journal.median / wal.median : 0.0,
+                wal.slowest > 0 ? journal.slowest / wal.slowest : 0.0);
     return 0;
 }
