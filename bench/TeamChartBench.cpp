@@ -13,10 +13,7 @@
 #include "transfer/TeamChartLoader.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -131,7 +128,6 @@ int main(int argc, char **argv)
 
     // Both files through the organisation tab itself (loader, lists, tree view with its delegate,
     // focus on the user's unit), shown, with the main thread's clock watched.
-    QTemporaryDir dir;
     TeamChartFiles::TUnits noUnits;
     TeamChartFiles::TMembers noMembers;
     TTeamChartLoader::ApplyUnits(noUnits, QStringLiteral("ORG"), user.GroupList(), false);
@@ -142,10 +138,9 @@ int main(int argc, char **argv)
     chart.show();
     chart.ReceiveTXI(false, "ORG", "오린", "1", "k"); // no session host: nothing is fetched
     const auto writeZip = [&](TTeamFileFetch &fetch, const QString &stem, const QByteArray &xml) {
-        fetch.FileName = QDir(dir.path()).filePath(stem + QStringLiteral(".zip"));
-        QFile zip(fetch.FileName);
-        return zip.open(QIODevice::WriteOnly) &&
-               zip.write(testserver::OrganisationFiles::MakeZip({{stem.toUtf8() + ".xml", xml}})) > 0;
+        fetch.FileName = stem + QStringLiteral(".zip");
+        fetch.Body = testserver::OrganisationFiles::MakeZip({{stem.toUtf8() + ".xml", xml}});
+        return !fetch.Body.isEmpty();
     };
     if (!writeZip(chart.HTTPGet_TeamClass(), QStringLiteral("TeamClass_ORG_k"), units) ||
         !writeZip(chart.HTTPGet_TeamMember(), QStringLiteral("TeamMember_ORG_k"), members))

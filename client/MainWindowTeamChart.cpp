@@ -124,9 +124,6 @@ void TFrm_Main_Orlin::CreateTeamChart()
         if (TMButtonImage *teamTab = FCenterPages->TabButtonByTag(TMainCenterPages::TeamTab))
             FCenterPages->PressTab(teamTab);
     };
-    hooks.TempFolder = [] {
-        return AppInfo.DataDir + QStringLiteral("temp");
-    };
     hooks.WebUser = [] {
         return WebAccountPart(false);
     };
@@ -298,7 +295,7 @@ bool TFrm_Main_Orlin::ParseTeamClass(const QString &fileName, const QByteArray &
 {
     if (!FTeamChart || !UserInfo)
         return false;
-    return FTeamChart->Loader().ParseTeamClassNow(fileName, QString::fromUtf8(orgCode),
+    return FTeamChart->Loader().ParseTeamClassNow(FTeamChart->Requests().FetchFor(fileName), QString::fromUtf8(orgCode),
                                                   ownLists ? UserInfo->GroupList() : groups, ownLists);
 }
 
@@ -324,7 +321,8 @@ bool TFrm_Main_Orlin::ParseTeamMember(const QString &fileName, const QByteArray 
 {
     if (!FTeamChart || !UserInfo)
         return false;
-    return FTeamChart->Loader().ParseTeamMemberNow(fileName, QString::fromUtf8(orgCode),
+    return FTeamChart->Loader().ParseTeamMemberNow(FTeamChart->Requests().FetchFor(fileName),
+                                                   QString::fromUtf8(orgCode),
                                                    ownLists ? UserInfo->BuddyList() : buddies);
 }
 

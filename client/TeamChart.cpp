@@ -51,7 +51,6 @@ TTeamChart::TTeamChart(THooks hooks, QWidget *parent)
               if (FHooks.SetLoginStatusText)
                   FHooks.SetLoginStatusText(QString(), QColor());
           },
-          FHooks.TempFolder,
           FHooks.WebUser,
           FHooks.WebPassword,
       })

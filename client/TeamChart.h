@@ -48,7 +48,6 @@ public:
         std::function<void()> RequestTreeRefresh;
         std::function<int()> CenterPageIndex;
         std::function<void()> ShowTeamPage;
-        std::function<QString()> TempFolder;
         std::function<QString()> WebUser, WebPassword;
         // Openers of service windows; OpenDialog answers 1 when the person chose a note instead.
         std::function<void(const TArrBuddyInfo &)> OpenSendMsg, OpenSendFile, OpenSendSMS, OpenWriteEmail,

@@ -1,7 +1,5 @@
 #include "client/TeamChartRequests.h"
 
-#include <QFileInfo>
-
 using TeamChartFiles::TKind;
 
 const QString TTeamChartRequests::MissingError = QStringLiteral("file not offered");
@@ -34,10 +32,8 @@ bool TTeamChartRequests::StartGet(TKind kind, QObject *requester, const QString 
         return false;
     TTeamFileFetch *fetch = FetchOf(kind, requester);
     fetch->Cancel();
-    fetch->OnDoneFile = [fetch, done](const QString &name, qint64 size) {
-        // The window parses the file by its path.
-        const bool ours = name.compare(QFileInfo(fetch->FileName).fileName(), Qt::CaseInsensitive) == 0;
-        done(ours ? fetch->FileName : name, size, QString());
+    fetch->OnDoneFile = [done](const QString &name, qint64 size) {
+        done(name, size, QString());
     };
     fetch->OnError = [done](const QString &error) {
         done(QString(), 0, error.isEmpty() ? QStringLiteral("download failed") : error);
@@ -49,20 +45,26 @@ bool TTeamChartRequests::StartGet(TKind kind, QObject *requester, const QString 
                                 : FLoader.StartGetTeamMember(*fetch, orgCode, false);
 }
 
-TTeamFileFetch &TTeamChartRequests::FetchFor(const QString &filePath)
+TTeamFileFetch &TTeamChartRequests::FetchFor(const QString &fileName)
 {
-    for (const QPointer<TTeamFileFetch> &fetch : FFetches)
-        if (fetch && !filePath.isEmpty() && fetch->FileName == filePath)
+    // Two windows may fetch the same organisation's file; the one whose bytes are in is meant.
+    TTeamFileFetch *named = FNoFetch;
+    for (const QPointer<TTeamFileFetch> &fetch : FFetches) {
+        if (!fetch || fileName.isEmpty() || fetch->FileName != fileName)
+            continue;
+        if (!fetch->Body.isEmpty())
             return *fetch;
-    return *FNoFetch;
+        if (named == FNoFetch)
+            named = fetch.data();
+    }
+    return *named;
 }
 
-bool TTeamChartRequests::Check(TKind kind, const QString &filePath, qint64 size)
+bool TTeamChartRequests::Check(TKind kind, const QString &fileName, qint64 size)
 {
-    TTeamFileFetch &fetch = FetchFor(filePath);
-    const QString name = QFileInfo(filePath).fileName();
-    return kind == TKind::Class ? FLoader.CheckTeamClassFile(fetch, name, size)
-                                : FLoader.CheckTeamMemberFile(fetch, name, size);
+    TTeamFileFetch &fetch = FetchFor(fileName);
+    return kind == TKind::Class ? FLoader.CheckTeamClassFile(fetch, fileName, size)
+                                : FLoader.CheckTeamMemberFile(fetch, fileName, size);
 }
 
 void TTeamChartRequests::OnError(TKind kind, const QString &error)

@@ -17,16 +17,18 @@ public:
     explicit TTeamChartRequests(TTeamChartLoader &loader);
     ~TTeamChartRequests();
 
-    // done gets the downloaded file's path and size, or an error text; a file that is not
-    // offered has been told to the person already and reports MissingError.
+    // done gets the downloaded file's name and size, or an error text; a file that is not
+    // offered has been told to the person already and reports MissingError. The file's bytes stay
+    // with the fetch that FetchFor(name) gives, until it is parsed.
     bool StartGet(TeamChartFiles::TKind kind, QObject *requester, const QString &orgCode, TTeamFileDone done);
-    bool Check(TeamChartFiles::TKind kind, const QString &filePath, qint64 size);
+    bool Check(TeamChartFiles::TKind kind, const QString &fileName, qint64 size);
     void OnError(TeamChartFiles::TKind kind, const QString &error);
+    // The fetch whose file is named so (one holding its bytes first); an empty one for none.
+    TTeamFileFetch &FetchFor(const QString &fileName);
     static const QString MissingError;
 
 private:
     TTeamFileFetch *FetchOf(TeamChartFiles::TKind kind, QObject *requester);
-    TTeamFileFetch &FetchFor(const QString &filePath);
 
     TTeamChartLoader &FLoader;
     QList<QPointer<TTeamFileFetch>> FFetches;

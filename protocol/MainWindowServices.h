@@ -316,7 +316,7 @@ public:
 
     // Team charts fetched from the web server into a caller's own lists (ownLists false) or the
     // user's (true). A start that answers false never calls done; done gets the downloaded
-    // file and its size, or an error text.
+    // file's name and size (its bytes are held in memory until it is parsed), or an error text.
     using TTeamFileDone = std::function<void(const QString &fileName, qint64 size, const QString &error)>;
     virtual bool StartGetTeamClass(QObject *requester, const QByteArray &orgCode, bool ownLists,
                                    TTeamFileDone done) = 0;

@@ -121,8 +121,8 @@ namespace {
 // A file written into an owner-only folder (the folder of opened files) is the owner's alone too.
 void KeepPrivateIn(const QString &path)
 {
-    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                          QFile::WriteOther | QFile::ExeOther;
+    constexpr QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     if (!(QFileInfo(QFileInfo(path).absolutePath()).permissions() & others))
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
@@ -252,6 +252,23 @@ void THttpDownloadThread::DownloadOne()
 {
     QString url, queuedPath;
     TransferQueue::SplitEntry(QueueEntry(FIndex), url, queuedPath);
+    if (FMemoryLimit > 0) {
+        QByteArray body;
+        QString tooLong;
+        const auto keep = [&](const QByteArray &piece) {
+            if (body.size() + piece.size() > FMemoryLimit) {
+                tooLong = QStringLiteral("body larger than %1 bytes : %2").arg(FMemoryLimit).arg(queuedPath);
+                return false;
+            }
+            body += piece;
+            return true;
+        };
+        if (!Get(url, keep, tooLong))
+            return;
+        Post(WM_HTTP_BODY, 0, QVariantList{queuedPath, body});
+        ++FIndex;
+        return;
+    }
     FCurrentEncryptType = TDmFileEncrypt::GetEncryptTypeByFileExt(TCommonClass::ExtractURLFileName(url));
 
     QString target = queuedPath;
@@ -304,7 +321,24 @@ bool THttpDownloadThread::Fetch(const QString &url, const QString &downloadPath)
                                                      QStringLiteral(" (") + file.errorString() + QLatin1Char(')'));
         return false;
     }
+    QString writeError;
+    const auto write = [&](const QByteArray &piece) {
+        if (file.write(piece))
+            return true;
+        writeError = file.errorString() + QStringLiteral(" : ") + downloadPath;
+        return false;
+    };
+    if (!Get(url, write, writeError))
+        return false; // the uncommitted file goes with `file`: nothing partial stays behind
+    if (file.commit())
+        return true;
+    ExceptionPath(QStringLiteral("Execute"), file.errorString() + QStringLiteral(" : ") + downloadPath);
+    return false;
+}
 
+bool THttpDownloadThread::Get(const QString &url, const std::function<bool(const QByteArray &)> &sink,
+                              QString &sinkError)
+{
     platform::HttpRequest request = FRequestTemplate;
     request.Url = QUrl(url);
     if (request.Url.port() < 0 && FPort > 0)
@@ -315,7 +349,7 @@ bool THttpDownloadThread::Fetch(const QString &url, const QString &downloadPath)
         request.Password.clear();
     }
     bool connected = false;
-    bool writeFailed = false;
+    bool sinkFailed = false;
     platform::HttpTransfer::Callbacks callbacks;
     callbacks.Begin = [&](qint64 total) {
         connected = true;
@@ -325,8 +359,8 @@ bool THttpDownloadThread::Fetch(const QString &url, const QString &downloadPath)
             OnWorkBegin(this, wmRead, total);
     };
     callbacks.Body = [&](const QByteArray &piece, qint64 received) {
-        if (!file.write(piece)) {
-            writeFailed = true;
+        if (!sink(piece)) {
+            sinkFailed = true;
             return false;
         }
         WorkEvent(received);
@@ -341,17 +375,14 @@ bool THttpDownloadThread::Fetch(const QString &url, const QString &downloadPath)
     }
 
     QString error;
-    if (writeFailed)
-        error = file.errorString() + QStringLiteral(" : ") + downloadPath;
+    if (sinkFailed)
+        error = sinkError;
     else if (!response.Error.isEmpty())
         error = response.Error;
     else if (response.Status / 100 != 2)
         error = statusText(response);
-    else if (!file.commit())
-        error = file.errorString() + QStringLiteral(" : ") + downloadPath;
     if (error.isEmpty())
         return true;
-    // The uncommitted file goes with `file`: nothing partial stays behind.
     ExceptionPath(QStringLiteral("Execute"), error);
     return false;
 }

@@ -34,6 +34,8 @@ public:
     static constexpr quint32 WM_HTTP_ERROR = platform::WM_APP + 5904;   // payload error text, lParam Kind
     // wParam 1 with the final URLs as payload, 0 when one could not be resolved (nothing fetched)
     static constexpr quint32 WM_HTTP_RESOLVED = platform::WM_APP + 5905;
+    // A body kept in memory (KeepInMemory): payload {queued path, body}, before the next file.
+    static constexpr quint32 WM_HTTP_BODY = platform::WM_APP + 5906;
 
     enum : int { stRunning = 0, stStopped = 1, stDone = 2 };
     static constexpr int SleepEvery = 2;
@@ -100,6 +102,9 @@ public:
     // URLs (WM_HTTP_RESOLVED); a URL that cannot be resolved ends the run before anything is
     // fetched. Without a decrypt password the first ".enc1" name among the final URLs gives it.
     void SetResolveRedirects(bool value) { FResolveRedirects = value; }
+    // Before Resume only: no file is written; each body, at most maxBytes (a longer one fails the
+    // run), comes in a WM_HTTP_BODY message. The queued path only names the file.
+    void KeepInMemory(qint64 maxBytes) { FMemoryLimit = maxBytes; }
     // The module that decrypts ".enc1" downloads: the program's instance unless set otherwise.
     const TDmFileEncrypt *Encrypt;
 
@@ -128,6 +133,9 @@ private:
     void DownloadOne();
     bool ResolveAll();
     bool Fetch(const QString &url, const QString &downloadPath);
+    // The GET of url, each piece of the body given to sink; a false from sink ends the transfer
+    // with sinkError as its reason. Failures go through ExceptionPath.
+    bool Get(const QString &url, const std::function<bool(const QByteArray &piece)> &sink, QString &sinkError);
 
     const int FPort;
     const bool FUniqueName;
@@ -136,4 +144,5 @@ private:
     QString FCurrentTarget;
     quint8 FCurrentEncryptType = 0;
     bool FResolveRedirects = false;
+    qint64 FMemoryLimit = 0; // 0: bodies are written to their files
 };

@@ -36,7 +36,7 @@ QString XmlName(const QString &zipName);
 // when the zip cannot be read, lacks the entry, or the entry is larger than maxBytes.
 bool ExtractEntry(const QString &zipPath, const QString &entryName, QByteArray &xml, QString &error,
                   qint64 maxBytes = MaxXmlBytes);
-// The same for a zip already in memory (tests, the fuzz target).
+// The same for a zip already in memory (the chart downloads, which never reach the disk).
 bool ExtractEntryFromBytes(const QByteArray &zip, const QString &entryName, QByteArray &xml, QString &error,
                            qint64 maxBytes = MaxXmlBytes);
 

@@ -1,7 +1,6 @@
 #include "transfer/TeamChartLoader.h"
 
 #include "core/BuddyInfoList.h"
-#include "core/CommonClass.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "core/LogThread.h"
@@ -11,11 +10,9 @@
 #include "transfer/HttpThread.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
+#include <utility>
 
 using TeamChartFiles::TKind;
 
@@ -130,6 +127,7 @@ void TTeamFileFetch::Cancel()
 {
     ++FRun;
     FRunning = false;
+    Body.clear();
     // Neither worker is waited for: the main thread never blocks on the network.
     if (FDownload)
         FDownload->SetState(THttpThread::stStopped);
@@ -185,6 +183,7 @@ void TTeamFileFetch::HeadDone(int run, const QString &error)
     FRelay = new TRelay(this, run);
     FDownload = new THttpDownloadThread(FRelay, User, Password, QString(), QString(), ProxyHost, ProxyPort, UseProxy,
                                         TTeamChartLoader::WebServerPort, false);
+    FDownload->KeepInMemory(TeamChartFiles::MaxZipBytes);
     FDownload->AddFile(Url, FileName);
     FDownload->OnException = [last = FLastError](THttpThread *, const QString &message, int) {
         QMutexLocker lock(&last->Lock);
@@ -202,6 +201,10 @@ void TTeamFileFetch::RunMessage(int run, const platform::WindowMessageEvent &m)
         FLastError->Text = m.Payload.toString();
         return;
     }
+    if (m.Msg == THttpThread::WM_HTTP_BODY) {
+        Body = m.Payload.toList().value(1).toByteArray();
+        return;
+    }
     if (m.Msg != THttpThread::WM_HTTP_STATE)
         return;
     Release(FDownload);
@@ -211,7 +214,7 @@ void TTeamFileFetch::RunMessage(int run, const platform::WindowMessageEvent &m)
     FRunning = false;
     if (m.WParam == THttpThread::stDone) {
         if (OnDoneFile)
-            OnDoneFile(QFileInfo(FileName).fileName(), QFileInfo(FileName).size());
+            OnDoneFile(FileName, Body.size());
         return;
     }
     QString error;
@@ -256,10 +259,8 @@ bool TTeamChartLoader::StartGet(TKind kind, TTeamFileFetch &fetch, const QString
         Missing(kind, url, QStringLiteral("unusable file name"), inLogin);
         return false;
     }
-    const QString folder = FHooks.TempFolder ? FHooks.TempFolder() : QDir::tempPath();
-    TCommonClass::ForceDir(folder);
     fetch.Url = url;
-    fetch.FileName = QDir(folder).filePath(zipName);
+    fetch.FileName = zipName;
     fetch.User = FHooks.WebUser ? FHooks.WebUser() : QString();
     fetch.Password = FHooks.WebPassword ? FHooks.WebPassword() : QString();
     const auto proxy = THttpDownloadThread::CurrentProxy();
@@ -301,13 +302,14 @@ bool TTeamChartLoader::CheckTeamMemberFile(TTeamFileFetch &fetch, const QString 
 
 bool TTeamChartLoader::CheckFile(TKind kind, TTeamFileFetch &fetch, const QString &fileName, qint64 fileSize)
 {
-    const QString expected = QFileInfo(fetch.FileName).fileName();
+    const QString expected = fetch.FileName;
     QString code;
     if (fileName.compare(expected, Qt::CaseInsensitive) != 0) {
         LogError(QStringLiteral("AHttpGet > Different FileName : ") + fileName + QStringLiteral(", ") + expected);
         code = QStringLiteral("0");
     } else if (fileSize != 0) {
-        if (QFileInfo::exists(fetch.FileName)) {
+        // The file is the bytes received: they must be there, all of them.
+        if (fetch.Body.size() == fileSize) {
             TLogThread::Log(QStringLiteral("EVENT"), kind == TKind::Class ? QStringLiteral("Get Team Class")
                                                                           : QStringLiteral("Get Team Member"));
             return true;
@@ -411,33 +413,33 @@ void TTeamChartLoader::ApplyMembersInTurns(std::shared_ptr<TeamChartFiles::TMemb
 
 namespace {
 
-// Reads the zip and parses it on a worker, deletes the zip there, and hands the result back to
-// context's thread. parse gets the XML and returns the result; error tells it failed.
-// Reads the zip's one expected entry and parses it; the zip is deleted whatever happens.
-template<class Result, class Parse> bool ReadZip(const QString &zipPath, Parse parse, Result &result, QString &zipError)
+// Reads the zip's one expected entry and parses it.
+template<class Result, class Parse>
+bool ReadZip(const QByteArray &zip, const QString &zipName, Parse parse, Result &result, QString &zipError)
 {
     QByteArray xml;
-    const bool unpacked =
-        TeamChartFiles::ExtractEntry(zipPath, TeamChartFiles::XmlName(QFileInfo(zipPath).fileName()), xml, zipError);
+    const bool unpacked = TeamChartFiles::ExtractEntryFromBytes(zip, TeamChartFiles::XmlName(zipName), xml, zipError);
     if (unpacked)
         result = parse(xml);
-    QFile::remove(zipPath);
     return unpacked;
 }
 
+// Takes fetch's zip (it is read once, whatever happens), reads and parses it on a worker, and
+// hands the result back to context's thread. parse gets the XML and returns the result.
 template<class Result, class Parse, class Back>
-void RunParse(const QString &zipPath, QObject *context, Parse parse, Back back)
+void RunParse(TTeamFileFetch &fetch, QObject *context, Parse parse, Back back)
 {
     QPointer<QObject> guard(context);
-    QThread *worker = QThread::create([zipPath, guard, parse, back] {
-        QString zipError;
-        auto result = std::make_shared<Result>();
-        const bool unpacked = ReadZip(zipPath, parse, *result, zipError);
-        if (guard)
-            QMetaObject::invokeMethod(
-                guard.data(), [unpacked, zipError, result, back] { back(unpacked, zipError, *result); },
-                Qt::QueuedConnection);
-    });
+    QThread *worker =
+        QThread::create([zip = std::exchange(fetch.Body, QByteArray()), zipName = fetch.FileName, guard, parse, back] {
+            QString zipError;
+            auto result = std::make_shared<Result>();
+            const bool unpacked = ReadZip(zip, zipName, parse, *result, zipError);
+            if (guard)
+                QMetaObject::invokeMethod(
+                    guard.data(), [unpacked, zipError, result, back] { back(unpacked, zipError, *result); },
+                    Qt::QueuedConnection);
+        });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
 }
@@ -450,7 +452,7 @@ void TTeamChartLoader::ParseTeamClass(TTeamFileFetch &fetch, const QString &orgC
 {
     const TeamChartFiles::TScopeUser user = ScopeUser();
     RunParse<TeamChartFiles::TUnits>(
-        fetch.FileName, context, [user](const QByteArray &xml) { return TeamChartFiles::ParseUnits(xml, user); },
+        fetch, context, [user](const QByteArray &xml) { return TeamChartFiles::ParseUnits(xml, user); },
         [this, orgCode, groups, useUserLists, stillWanted, done](bool unpacked, const QString &zipError,
                                                                  TeamChartFiles::TUnits &units) {
             if (stillWanted && !stillWanted())
@@ -472,7 +474,7 @@ void TTeamChartLoader::ParseTeamMember(TTeamFileFetch &fetch, const QString &org
 {
     const TeamChartFiles::TScopeUser user = ScopeUser();
     RunParse<TeamChartFiles::TMembers>(
-        fetch.FileName, context, [user](const QByteArray &xml) { return TeamChartFiles::ParseMembers(xml, user); },
+        fetch, context, [user](const QByteArray &xml) { return TeamChartFiles::ParseMembers(xml, user); },
         [this, orgCode, buddies, useUserLists, context = QPointer<QObject>(context), stillWanted,
          done](bool unpacked, const QString &zipError, TeamChartFiles::TMembers &members) {
             if (stillWanted && !stillWanted())
@@ -507,27 +509,29 @@ bool TTeamChartLoader::Usable(TKind kind, bool unpacked, const QString &zipError
     return false;
 }
 
-bool TTeamChartLoader::ParseTeamClassNow(const QString &zipPath, const QString &orgCode, TGroupInfoList &groups,
+bool TTeamChartLoader::ParseTeamClassNow(TTeamFileFetch &fetch, const QString &orgCode, TGroupInfoList &groups,
                                          bool updateUser)
 {
     const TeamChartFiles::TScopeUser user = ScopeUser();
     TeamChartFiles::TUnits units;
     QString zipError;
     const bool unpacked = ReadZip(
-        zipPath, [&user](const QByteArray &xml) { return TeamChartFiles::ParseUnits(xml, user); }, units, zipError);
+        std::exchange(fetch.Body, QByteArray()), fetch.FileName,
+        [&user](const QByteArray &xml) { return TeamChartFiles::ParseUnits(xml, user); }, units, zipError);
     if (!Usable(TKind::Class, unpacked, zipError, units.Error))
         return false;
     ApplyUnits(units, orgCode, groups, updateUser);
     return true;
 }
 
-bool TTeamChartLoader::ParseTeamMemberNow(const QString &zipPath, const QString &orgCode, TBuddyInfoList &buddies)
+bool TTeamChartLoader::ParseTeamMemberNow(TTeamFileFetch &fetch, const QString &orgCode, TBuddyInfoList &buddies)
 {
     const TeamChartFiles::TScopeUser user = ScopeUser();
     TeamChartFiles::TMembers members;
     QString zipError;
     const bool unpacked = ReadZip(
-        zipPath, [&user](const QByteArray &xml) { return TeamChartFiles::ParseMembers(xml, user); }, members, zipError);
+        std::exchange(fetch.Body, QByteArray()), fetch.FileName,
+        [&user](const QByteArray &xml) { return TeamChartFiles::ParseMembers(xml, user); }, members, zipError);
     if (!Usable(TKind::Member, unpacked, zipError, members.Error))
         return false;
     ApplyMembers(members, orgCode, buddies);

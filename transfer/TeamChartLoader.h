@@ -25,7 +25,8 @@ class WindowMessageEvent;
 }
 
 // One fetch of one file (HTTPGet_TeamClass, HTTPGet_TeamMember, and the dialogs' own): a HEAD
-// request, then the download into FileName. Its events come on the main thread, once per run.
+// request, then the download into Body. Nothing is written to disk, so a full data folder does not
+// stop the chart. Its events come on the main thread, once per run.
 class TTeamFileFetch : public QObject
 {
 public:
@@ -33,13 +34,14 @@ public:
     ~TTeamFileFetch() override;
 
     QString Url;
-    QString FileName; // the local file
+    QString FileName; // the zip's name, as the server offers it
+    QByteArray Body;  // the zip received, until the parse takes it
     QString User, Password;
     QString ProxyHost;
     int ProxyPort = 80;
     bool UseProxy = false;
 
-    // The file is in: its name and size on disk.
+    // The file is in (Body): its name and size.
     std::function<void(const QString &fileName, qint64 size)> OnDoneFile;
     // The download failed after the HEAD check passed.
     std::function<void(const QString &error)> OnError;
@@ -81,7 +83,6 @@ public:
         std::function<void(const QString &caption, const QString &text)> PostShowMessage;
         std::function<void()> SendLOK;
         std::function<void()> ResetLoginStatus;        // the login form's default text
-        std::function<QString()> TempFolder;           // the data folder's "temp"
         std::function<QString()> WebUser, WebPassword; // the web server's account
     };
     static constexpr int WebServerPort = 6935;
@@ -97,19 +98,19 @@ public:
     void OnTeamClassError(TTeamFileFetch &fetch);
     void OnTeamMemberError(TTeamFileFetch &fetch);
 
-    // Reads fetch's zip on a worker and, back on the main thread, replaces orgCode's units (or
-    // members) in the target lists (the user's own with useUserLists) when stillWanted says so;
-    // done gets the outcome. context ends the wait when it goes.
+    // Takes fetch's zip, reads it on a worker and, back on the main thread, replaces orgCode's
+    // units (or members) in the target lists (the user's own with useUserLists) when stillWanted
+    // says so; done gets the outcome. context ends the wait when it goes.
     using TDone = std::function<void(bool ok)>;
     void ParseTeamClass(TTeamFileFetch &fetch, const QString &orgCode, TGroupInfoList *groups, bool useUserLists,
                         QObject *context, std::function<bool()> stillWanted, TDone done);
     void ParseTeamMember(TTeamFileFetch &fetch, const QString &orgCode, TBuddyInfoList *buddies, bool useUserLists,
                          QObject *context, std::function<bool()> stillWanted, TDone done);
 
-    // The same on the calling thread, for callers that wait for the result: the zip is read,
-    // parsed and swapped in at once (and deleted); false after the same logs and messages.
-    bool ParseTeamClassNow(const QString &zipPath, const QString &orgCode, TGroupInfoList &groups, bool updateUser);
-    bool ParseTeamMemberNow(const QString &zipPath, const QString &orgCode, TBuddyInfoList &buddies);
+    // The same on the calling thread, for callers that wait for the result: the zip is taken,
+    // read, parsed and swapped in at once; false after the same logs and messages.
+    bool ParseTeamClassNow(TTeamFileFetch &fetch, const QString &orgCode, TGroupInfoList &groups, bool updateUser);
+    bool ParseTeamMemberNow(TTeamFileFetch &fetch, const QString &orgCode, TBuddyInfoList &buddies);
 
     // The scope inputs of the logged-in user.
     static TeamChartFiles::TScopeUser ScopeUser();

@@ -1,11 +1,14 @@
 // kim signs in while the temporary folder of his data folder, where downloads landed, lies on a
 // full disk: at the start, again after the sign-out a later start of the program asks for
-// ("/logout"), and automatically after the service dropped the session. The service settings are
-// read from what the web server sent, so the full disk never passes for a network fault. A first
-// sign-in with the whole data folder full goes on too: its history waits for room, and says so.
+// ("/logout"), and automatically after the service dropped the session. The service settings and
+// the organisation chart are read from what the web server sent, so the full disk never passes
+// for a network fault and the chart is there each time. A first sign-in with the whole data
+// folder full goes on too: its history waits for room, and says so.
 #include "LaterStart.h"
 #include "LoginRoadFixture.h"
+#include "client/BuddyTreeModel.h"
 #include "client/ServiceIniDownload.h"
+#include "client/TeamChart.h"
 #include "core/uNotifyPopup.h"
 #include "fakes/LoopbackAddress.h"
 #include "fakes/SmallFileSystem.h"
@@ -57,6 +60,15 @@ protected:
     QByteArray output;
 };
 
+// The organisation chart came with the sign-in: kim is in its tree, and no chart failure was told.
+void ExpectTheChart(const QStringList &notices, TFrm_Main_Orlin &window)
+{
+    EXPECT_TRUE(
+        spinUntil([&] { return window.TeamChart()->TeamModel()->IndexesOfPerson("ORG1.kim").size() == 1; }, 5000))
+        << notices.join('\n').toStdString();
+    EXPECT_FALSE(notices.join('\n').contains(QStringLiteral("조직도"))) << notices.join('\n').toStdString();
+}
+
 TEST_F(FullDataFolderSignIn, AtTheStartAfterALogoutAndAgainAfterALostConnection)
 {
     platform::NamedMutex firstStart(QString::fromLatin1(ProgramEntry::MutexName));
@@ -66,6 +78,7 @@ TEST_F(FullDataFolderSignIn, AtTheStartAfterALogoutAndAgainAfterALostConnection)
     if (HasFatalFailure() || UserInfo->LoginState != 2)
         return;
     EXPECT_LT(disk.freeBytes(), 4096) << "the disk stayed full";
+    ExpectTheChart(notices, *window);
 
     EXPECT_EQ(RunLaterStart(dir, {QStringLiteral("/logout"), QStringLiteral("kim"), QStringLiteral("1")}, output), 0)
         << output.constData();
@@ -73,6 +86,7 @@ TEST_F(FullDataFolderSignIn, AtTheStartAfterALogoutAndAgainAfterALostConnection)
     SignInFromTheForm();
     if (HasFatalFailure() || UserInfo->LoginState != 2)
         return;
+    ExpectTheChart(notices, *window);
 
     // The service goes away and comes back; the countdown signs in again by itself.
     ServiceDropsAndComesBack();
@@ -81,6 +95,22 @@ TEST_F(FullDataFolderSignIn, AtTheStartAfterALogoutAndAgainAfterALostConnection)
     EXPECT_TRUE(SignedIn()) << notices.join('\n').toStdString();
     EXPECT_TRUE(service->LoggedIn().contains(QStringLiteral("kim")));
     EXPECT_FALSE(window->LoginForm()->isVisible());
+    ExpectTheChart(notices, *window);
+}
+
+// The full disk hides no fault of the chart itself: a member file the service serves broken is
+// still told by its own code.
+TEST_F(FullDataFolderSignIn, ABrokenChartIsStillToldByItsOwnCode)
+{
+    const QString member = testserver::OrganisationFiles::MemberPath(directory);
+    const QString xml = member.section('/', -1).replace(QStringLiteral(".zip"), QStringLiteral(".xml"));
+    web->SetFile(member, testserver::OrganisationFiles::MakeZip({{xml.toUtf8(), "<Member UID="}}));
+    Create();
+    SignInFromTheForm();
+    const QString told = QStringLiteral("조직도 부서원정보 가져오기가 실패했습니다. 다시 로그인 해보시기 바랍니다.\r\n"
+                                        "상황이 지속될 경우에는 관리자에게 연락바랍니다. (22)");
+    EXPECT_TRUE(spinUntil([&] { return notices.contains(told); }, 5000)) << notices.join('\n').toStdString();
+    EXPECT_EQ(notices.filter(QStringLiteral("조직도")).size(), 1) << notices.join('\n').toStdString();
 }
 
 } // namespace
@@ -127,6 +157,7 @@ TEST_F(FirstSignInOnAFullDataFolder, GoesOnSaysTheDiskIsFullAndOpensTheHistoryOn
         return false;
     };
     EXPECT_TRUE(spinUntil(told, 5000)) << notices.join('\n').toStdString();
+    ExpectTheChart(notices, *window);
 
     disk.release();
     EXPECT_TRUE(spinUntil([&] { return History()->IsOpen(); }, 5000));

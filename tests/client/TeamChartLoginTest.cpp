@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -224,7 +225,7 @@ TEST_F(TeamChartLogin, AnotherWindowLoadsTheChartIntoItsOwnLists)
     ASSERT_TRUE(window->CheckTeamMemberFile(got.File, got.Size));
     ASSERT_TRUE(window->ParseTeamMember(got.File, "ORG1", false, buddies));
     EXPECT_NE(buddies.FindBuddy("ORG1.kim", "-1", KindSet({3})), nullptr);
-    EXPECT_FALSE(QFile::exists(got.File)) << "the zip goes after the parse";
+    EXPECT_FALSE(QFileInfo::exists(DataDir() + QStringLiteral("temp/") + got.File)) << "nothing lands on disk";
     EXPECT_EQ(UserInfo->GroupList().Count(), ownGroups);
     EXPECT_EQ(UserInfo->BuddyList().Count(), ownBuddies);
     EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -322,23 +321,18 @@ TEST_F(TeamChartMenus, ABuddyIsShownInTheUnitOfItsFirstCode)
 
 TEST_F(TeamChartMenus, AParseThatEndsAfterALogoutOrSwitchIsDropped)
 {
-    QTemporaryDir dir;
-    const QString zipPath = dir.filePath(QStringLiteral("TeamClass_ORG1_k.zip"));
-    auto writeZip = [&] {
-        QFile zip(zipPath);
-        ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
-        zip.write(testserver::OrganisationFiles::MakeZip(
-            {{"TeamClass_ORG1_k.xml", "<L>" + Unit("ORG1", "", "0") + Unit("LATE", "ORG1", "1") + "</L>"}}));
-    };
-    writeZip();
-    chart->HTTPGet_TeamClass().FileName = zipPath;
+    TTeamFileFetch &fetch = chart->HTTPGet_TeamClass();
+    const QByteArray zip = testserver::OrganisationFiles::MakeZip(
+        {{"TeamClass_ORG1_k.xml", "<L>" + Unit("ORG1", "", "0") + Unit("LATE", "ORG1", "1") + "</L>"}});
+    fetch.FileName = QStringLiteral("TeamClass_ORG1_k.zip");
+    fetch.Body = zip;
     chart->Tm_GetTeamClassTimer();
+    EXPECT_TRUE(fetch.Body.isEmpty()) << "the zip is taken whatever happens";
     chart->Reset(); // the logout comes before the worker is done
     QTest::qWait(300);
     EXPECT_EQ(user->GroupList().FindGroup("LATE", 3), nullptr);
-    EXPECT_FALSE(QFile::exists(zipPath)) << "the zip goes whatever happens";
 
-    writeZip();
+    fetch.Body = zip;
     chart->Tm_GetTeamClassTimer();
     EXPECT_TRUE(QTest::qWaitFor([&] { return user->GroupList().FindGroup("LATE", 3) != nullptr; }, 3000))
         << "the same load, still wanted, is taken";
@@ -346,9 +340,8 @@ TEST_F(TeamChartMenus, AParseThatEndsAfterALogoutOrSwitchIsDropped)
 
 TEST_F(TeamChartMenus, TheFileCheckNamesEachFailureByItsCode)
 {
-    QTemporaryDir dir;
     TTeamFileFetch fetch(QStringLiteral("HTTPGet_TeamClass"));
-    fetch.FileName = dir.filePath(QStringLiteral("TeamClass_ORG1_k.zip"));
+    fetch.FileName = QStringLiteral("TeamClass_ORG1_k.zip");
     const QString tail =
         QStringLiteral(" 다시 로그인 해보시기 바랍니다.\r\n상황이 지속될 경우에는 관리자에게 연락바랍니다.");
     const QString head = QStringLiteral("조직도 정보 가져오기가 실패했습니다.");
@@ -357,9 +350,7 @@ TEST_F(TeamChartMenus, TheFileCheckNamesEachFailureByItsCode)
     EXPECT_FALSE(loader.CheckTeamClassFile(fetch, QStringLiteral("Other.zip"), 10));
     EXPECT_FALSE(loader.CheckTeamClassFile(fetch, QStringLiteral("teamclass_org1_k.ZIP"), 10)) << "not there";
     EXPECT_FALSE(loader.CheckTeamMemberFile(fetch, QStringLiteral("Other.zip"), 10));
-    QFile file(fetch.FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    fetch.Body = "5 in."; // the bytes received
     EXPECT_FALSE(loader.CheckTeamClassFile(fetch, QStringLiteral("TeamClass_ORG1_k.zip"), 0)) << "size 0, though there";
     EXPECT_TRUE(loader.CheckTeamClassFile(fetch, QStringLiteral("TeamClass_ORG1_k.zip"), 5));
     EXPECT_EQ(notices, QStringList({head + tail + " (0)", head + tail + " (2)",

@@ -210,6 +210,45 @@ TEST_F(Download, AFileThatCannotBeWrittenWholeIsReportedAndTheOldOneStays)
     EXPECT_EQ(FilesUnder(path(QStringLiteral("recv"))), QStringList{"big.txt"});
 }
 
+// A body kept in memory writes nothing, so a file-size limit far below it cannot stop it; one
+// past the bound ends the run with a reason and hands nothing over.
+TEST_F(Download, AKeptBodyComesInItsMessageWithinItsBoundAndWritesNothing)
+{
+    const QByteArray body = Pattern(8192);
+    server.SetFile(QStringLiteral("/orlin/xml/T.zip"), body);
+    for (const qint64 bound : {qint64(8192), qint64(8191)}) {
+        SCOPED_TRACE(bound);
+        owner.Messages.clear();
+        {
+            QMutexLocker lock(&errorsLock);
+            errors.clear();
+        }
+        auto thread = MakeThread();
+        thread->KeepInMemory(bound);
+        thread->AddFile(url(QStringLiteral("/orlin/xml/T.zip")), path(QStringLiteral("recv/T.zip")));
+        qintptr state = -1;
+        {
+            ScopedFileSizeLimit limit(1024);
+            ASSERT_TRUE(limit.isActive());
+            state = Run(*thread);
+        }
+        EXPECT_EQ(FilesUnder(path(QStringLiteral("recv"))), QStringList());
+        const QList<PostedMessage> kept = owner.Of(Thread::WM_HTTP_BODY);
+        if (bound >= body.size()) {
+            EXPECT_EQ(state, Thread::stDone);
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(kept[0].Payload.toList(), QVariantList({path(QStringLiteral("recv/T.zip")), body}));
+            EXPECT_EQ(Errors(), QStringList());
+        } else {
+            EXPECT_EQ(state, Thread::stStopped);
+            EXPECT_TRUE(kept.isEmpty());
+            ASSERT_EQ(Errors().size(), 1);
+            EXPECT_TRUE(Errors()[0].startsWith(QStringLiteral("body larger than 8191 bytes")))
+                << Errors()[0].toStdString();
+        }
+    }
+}
+
 TEST_F(Download, ATerminationBetweenFilesEndsInStateOneWithAReason)
 {
     server.SetFile(QStringLiteral("/orlin/attach/one.txt"), "first file");
