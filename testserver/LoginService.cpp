@@ -9,6 +9,7 @@
 #include "protocol/FrameScan.h"
 #include "testserver/LoginAnswers.h"
 #include "testserver/SessionCommandService.h"
+#include "testserver/WhenEnded.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -120,7 +121,13 @@ void LoginService::Accept(QTcpServer *server, bool session)
         socket->setParent(this);
         clients_.append(client);
         connect(socket, &QTcpSocket::readyRead, this, [this, client] { Read(client); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, client] { Drop(client); });
+        WhenEnded(socket, this, [this](QTcpSocket *ended) {
+            for (Client *client : std::as_const(clients_))
+                if (client->Socket == ended) {
+                    Drop(client);
+                    return;
+                }
+        });
     }
 }
 
@@ -195,9 +202,9 @@ void LoginService::Read(Client *client)
         if (from < packet.Text.size())
             lines.append(packet.Text.mid(from));
     }
-    // Handled after the read: a handler may drop the client.
+    // Handled after the read: a handler may end the client's connection.
     for (const QByteArray &line : std::as_const(lines)) {
-        if (!clients_.contains(client))
+        if (!clients_.contains(client) || !client->Socket->isOpen())
             return;
         HandleLine(client, line);
     }

@@ -5,6 +5,7 @@
 #include "protocol/BasPacket.h"
 #include "protocol/FrameScan.h"
 #include "protocol/uMsgPacket.h"
+#include "testserver/WhenEnded.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -84,7 +85,13 @@ void MessageServer::Accept()
         socket->setParent(this);
         clients_.append(client);
         connect(socket, &QTcpSocket::readyRead, this, [this, client] { Read(client); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, client] { Drop(client); });
+        WhenEnded(socket, this, [this](QTcpSocket *ended) {
+            for (Client *client : std::as_const(clients_))
+                if (client->Socket == ended) {
+                    Drop(client);
+                    return;
+                }
+        });
     }
 }
 
@@ -104,7 +111,6 @@ void MessageServer::Drop(Client *client)
     client->Socket->disconnect(this);
     client->Socket->deleteLater();
     delete client;
-    // Sent once the state is whole: a write may end another connection at once.
     for (const auto &[member, line] : std::as_const(told))
         if (clients_.contains(member))
             Send(member, line);
@@ -138,7 +144,8 @@ void MessageServer::Read(Client *client)
         return;
     }
     QByteArray frame;
-    while (clients_.contains(client) && FrameScan::TakeFrame(client->Buffer, frame)) {
+    // A handler may end the connection; a test's slot of lineReceived may drop the client.
+    while (clients_.contains(client) && client->Socket->isOpen() && FrameScan::TakeFrame(client->Buffer, frame)) {
         const QByteArray kind = frame.left(3).toUpper();
         if (kind == "MES") {
             HandleMES(client, frame);
@@ -154,7 +161,7 @@ void MessageServer::Read(Client *client)
                 continue;
             lines_.append(line);
             emit lineReceived(line);
-            if (!clients_.contains(client))
+            if (!clients_.contains(client) || !client->Socket->isOpen())
                 return;
             HandleLine(client, line);
         }

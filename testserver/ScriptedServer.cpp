@@ -2,6 +2,7 @@
 
 #include "protocol/BasPacket.h"
 #include "protocol/FrameScan.h"
+#include "testserver/WhenEnded.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -46,7 +47,7 @@ void ScriptedServer::OnNewConnection()
         ++accepted_;
         clients_.append(Client{socket, QByteArray()});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Drop(socket); });
+        WhenEnded(socket, this, [this](QTcpSocket *ended) { Drop(ended); });
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -262,6 +263,43 @@ TEST_F(MessageServerTest, AMemberWhoseConnectionEndsIsAnnouncedToTheOthersOnce)
         Serve(100);
         for (WireMember *m : {&lee, &park})
             EXPECT_EQ(m->Count("EXS "), 1) << m->lines.join('|').constData();
+    }
+}
+
+// A member who leaves his chat and whose connection is reset at once (his program killed, his
+// network gone): the server's answer to him fails while it handles his leaving. The server ends
+// that connection without losing its place, and serves on.
+TEST_F(MessageServerTest, AConnectionResetWhileItsLeavingIsAnsweredLeavesTheServerServing)
+{
+    Start(orlin::test::Loopback(95));
+    for (const bool alone : {true, false}) {
+        SCOPED_TRACE(alone ? "alone in his chat" : "with kim in his chat");
+        WireMember lee(address, "lee"), kim(address, "kim");
+        ASSERT_FALSE(lee.Heard("CON 10 ").isEmpty());
+        ASSERT_FALSE(kim.Heard("CON 10 ").isEmpty());
+        lee.Say("MKS CHAT-W1 ");
+        const QByteArray made = lee.Heard("MKS 10 CHAT-W1 ");
+        ASSERT_FALSE(made.isEmpty());
+        const QByteArray session = made.split(' ').last();
+        if (!alone) {
+            kim.Say("ERS " + session);
+            ASSERT_FALSE(lee.Heard("SMB 10 ").isEmpty());
+        }
+
+        // His EXS reaches the server's side before the reset; the server reads both at once.
+        lee.Say("EXS " + session);
+        ASSERT_TRUE(lee.socket.flush() || lee.socket.bytesToWrite() == 0);
+        const linger reset{1, 0};
+        ASSERT_EQ(::setsockopt(int(lee.socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+        lee.socket.abort();
+        Serve(200);
+
+        if (!alone)
+            EXPECT_EQ(kim.Heard("EXS "), "EXS 10 " + session + " lee -");
+        kim.Say("MKS CHAT-W2 ");
+        EXPECT_FALSE(kim.Heard("MKS 10 CHAT-W2 ").isEmpty());
+        EXPECT_TRUE(WaitUntil([&] { return server->LoggedIn() == QStringList{QStringLiteral("kim")}; }))
+            << server->LoggedIn().join(QLatin1Char(' ')).toStdString();
     }
 }
 
