@@ -4,13 +4,17 @@
 // short timers, message boxes that answer from a script and a recorder of the program's end.
 
 #include "core/RichEdit.h"
+#include "core/SiteSettings.h"
 #include "fakes/FakeAudio.h"
+#include "fakes/ProgramProcess.h"
 #include "fakes/TemporaryRegistryDir.h"
 #include "notes/MemvoProgram.h"
 #include "notes/NewNote.h"
 #include "notes/NoteListModel.h"
 #include "platform/Programs.h"
+#include "platform/Registry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -42,6 +46,20 @@ protected:
         program.reset();
         messenger.reset();
         platform::setProgramsFolder(QString());
+    }
+
+    // For a test of the real program started as notes: this test's data, settings and programs
+    // folders become that program's, and the stand-in messenger is there. Returns the
+    // identification text of the settings shipped beside the programs.
+    QString OnTheFoldersOf(ProgramProcess &notes)
+    {
+        dataDir = notes.Folder("XDG_DATA_HOME") + QStringLiteral("/Tavin Messenger/");
+        platform::setRegistryFolder(notes.Folder("XDG_CONFIG_HOME") + QStringLiteral("/Tavin Messenger"));
+        platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
+        StartMessenger();
+        return QString::fromUtf8(
+            SiteSettings::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/orlin.conf"))
+                .identificationText());
     }
 
     void StartMessenger()

@@ -4,7 +4,6 @@
 // once there is room the next start folds the log in with nothing lost.
 #include "EarlierWalFile.h"
 #include "MemvoFixture.h"
-#include "core/SiteSettings.h"
 #include "fakes/ProgramProcess.h"
 #include "fakes/SmallFileSystem.h"
 #include "notes/NoteFiles.h"
@@ -19,14 +18,8 @@ class MemvoFullDiskStart : public MemvoFixture
 
 TEST_F(MemvoFullDiskStart, AnEarlierWalStoreOnAFullSmallBlockDiskNeitherKillsTheStartNorLosesARow)
 {
-    const QByteArray ident =
-        SiteSettings::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/orlin.conf"))
-            .identificationText();
     ProgramProcess notes(QStringLiteral("Memvo"));
-    dataDir = notes.Folder("XDG_DATA_HOME") + QStringLiteral("/Tavin Messenger/");
-    platform::setRegistryFolder(notes.Folder("XDG_CONFIG_HOME") + QStringLiteral("/Tavin Messenger"));
-    platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
-    StartMessenger();
+    const QString ident = OnTheFoldersOf(notes);
     SmallFileSystem disk(4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks);
     if (!disk.isMounted())
         GTEST_SKIP() << disk.error().toStdString();
@@ -47,7 +40,7 @@ TEST_F(MemvoFullDiskStart, AnEarlierWalStoreOnAFullSmallBlockDiskNeitherKillsThe
     // writes to make one; the rest of each page would need blocks the disk no longer has.
     ASSERT_TRUE(disk.fill(16 * 1024));
 
-    notes.Start({QStringLiteral("/run"), QString::fromUtf8(ident), QStringLiteral("4"), QString::fromUtf8("메모장"),
+    notes.Start({QStringLiteral("/run"), ident, QStringLiteral("4"), QString::fromUtf8("메모장"),
                  QStringLiteral("org.kim"), QString::fromUtf8("김철수"), QStringLiteral("Show")});
     ASSERT_TRUE(WaitUntil([&] { return logons.size() >= 2 || !notes.Running(); }, 60000)) << notes.Output().constData();
     // Past its store's open and its list's first read.

@@ -8,7 +8,6 @@
 #include "ImmutablePath.h"
 #include "MemvoFixture.h"
 #include "core/RichEdit.h"
-#include "core/SiteSettings.h"
 #include "fakes/ProgramProcess.h"
 #include "fakes/SmallFileSystem.h"
 #include "notes/NoteFiles.h"
@@ -129,15 +128,9 @@ protected:
 TEST_P(MemvoUnsavableEnd, EndsAtOnceAndOffersTheTextBackAtTheNextStart)
 {
     const TEndCase c = GetParam();
-    ident =
-        QString::fromUtf8(SiteSettings::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/orlin.conf"))
-                              .identificationText());
     ProgramProcess notes(QStringLiteral("Memvo"));
     // The program's data and settings are those this test starts the program on afterwards.
-    dataDir = notes.Folder("XDG_DATA_HOME") + QStringLiteral("/Tavin Messenger/");
-    platform::setRegistryFolder(notes.Folder("XDG_CONFIG_HOME") + QStringLiteral("/Tavin Messenger"));
-    platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
-    StartMessenger();
+    ident = OnTheFoldersOf(notes);
     std::unique_ptr<SmallFileSystem> disk;
     if (c.broken == TBroken::Disk || c.broken == TBroken::Home) {
         disk = std::make_unique<SmallFileSystem>(2 * 1024 * 1024);
@@ -280,14 +273,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, MemvoUnsavableEnd,
 // next start names the note all the same, from the mark written in place while the note waited.
 TEST_F(MemvoUnsavableEnd, OnAHomeTurnedReadOnlyTheNextStartNamesTheUnsavedNote)
 {
-    ident =
-        QString::fromUtf8(SiteSettings::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/orlin.conf"))
-                              .identificationText());
     ProgramProcess notes(QStringLiteral("Memvo"));
-    dataDir = notes.Folder("XDG_DATA_HOME") + QStringLiteral("/Tavin Messenger/");
-    platform::setRegistryFolder(notes.Folder("XDG_CONFIG_HOME") + QStringLiteral("/Tavin Messenger"));
-    platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
-    StartMessenger();
+    ident = OnTheFoldersOf(notes);
     SmallFileSystem disk(4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks);
     if (!disk.isMounted())
         GTEST_SKIP() << disk.error().toStdString();
