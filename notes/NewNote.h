@@ -6,6 +6,9 @@
 // find a note by its code and act on all notes at once.
 // A save that fails is told to the person once per reason, keeps the text in the window and is
 // tried again until it succeeds; while the note file cannot be written the row keeps the text.
+// Another program on the same store (the Memvo of another desktop session) may save the same
+// note: a window without edits of its own takes that text; a window whose save meets it keeps
+// its own text as a new note, shows the newer one and tells the person.
 // Implementation files: NewNote.cpp (creation, layout, closing), NewNoteSaving.cpp (loading and
 // saving), NewNoteMotion.cpp (fold,
 // title, bounds, resizing, on top, transparency, shaking), NewNoteCommands.cpp (alarm, print,
@@ -69,6 +72,10 @@ public:
     bool TextUnsaved() const { return FTextUnsaved; }
     // Why the last save failed.
     QString SaveFailure() const { return FSaveFailure; }
+    // Typed text, a failed text save or an offered text waits to be saved.
+    bool HasUnsavedEdits() const;
+    // Shows the note's save made elsewhere since this window's text, unless it has unsaved edits.
+    void TakeNewerSave();
     void SetRichText(const QByteArray &rtf);
     // The text an earlier end could not store, kept under keptCode: shown in the editor (once the
     // note is first shown) and saved at once; once it is stored, the kept copy goes.
@@ -122,6 +129,8 @@ public:
     static void DeleteAllNoteWindows();
     // Every note's pending saves and a last try of the failed ones; the program's exits call it.
     static void FlushAllPendingSaves();
+    // TakeNewerSave on every note; the program calls it when another program changed the store.
+    static void TakeNewerSaves();
     // Logs each note that still owes a save, and where its text is kept (row, file or nowhere).
     static void LogUnsavedNotes();
     // The message, for the next start, naming the notes whose text could not be saved nor kept
@@ -160,6 +169,10 @@ private:
     void OnAutoSaveContents();
     void OnAutoSaveFormRect();
     void ApplyOfferedText();
+    // The text, title and time of the note's save in the store, when it is not the one this
+    // window's text is based on; false when it is, or when it cannot be read.
+    bool TakeStoredText();
+    void KeepTextBesideNewerSave();
     void SettleKeptText();
     // KeptInRow: the file failed, the row keeps the text; KeptInFile: the row failed, the file of a
     // stored note holds the text (it is read back from there); NotSaved: kept nowhere.

@@ -146,8 +146,15 @@ void TFrm_NewNote::DeleteAllNoteWindows()
 
 void TFrm_NewNote::FlushAllPendingSaves()
 {
-    for (TFrm_NewNote *note : NoteWindows())
+    // A save that meets a newer one made elsewhere opens a note: the list grows meanwhile.
+    for (TFrm_NewNote *note : QList<TFrm_NewNote *>(NoteWindows()))
         note->FlushPendingSaves();
+}
+
+void TFrm_NewNote::TakeNewerSaves()
+{
+    for (TFrm_NewNote *note : QList<TFrm_NewNote *>(NoteWindows()))
+        note->TakeNewerSave();
 }
 
 void TFrm_NewNote::OpenNotes(TMemvoContext &context, const QStringList &codes)

@@ -1,5 +1,5 @@
-// A note's loading and saving: which of its row and its file holds the newer text, and what a
-// failed save tells, keeps and tries again.
+// A note's loading and saving: which of its row and its file holds the newer text, what a
+// failed save tells, keeps and tries again, and what a save made elsewhere changes here.
 #include "core/LogThread.h"
 #include "core/RichEdit.h"
 #include "notes/CommonClassLite.h"
@@ -14,6 +14,18 @@
 
 namespace memvo {
 
+namespace {
+
+// The row kept the text its file could not take. Unless the file was written after that (its
+// bytes are no longer those the row names), the row's text is the newer one.
+bool RowTextIsNewer(const QByteArray &pending, const QByteArray &olderFile, TNoteFileState state,
+                    const QString &file)
+{
+    return !pending.isEmpty() && (state != TNoteFileState::Readable || NoteFileDigest(file) == olderFile);
+}
+
+} // namespace
+
 void TFrm_NewNote::LoadNote()
 {
     if (FContext.Store)
@@ -25,9 +37,7 @@ void TFrm_NewNote::LoadNote()
         return;
     const QString file = FContext.Paths->NoteFile(FCode);
     const TNoteFileState state = ReadNoteFileState(file, FContext.UserId, FNoteInfo.RichText);
-    // The row kept the text its file could not take. Unless the file was written after that
-    // (its bytes are no longer those the row names), the row's text is the newer one.
-    if (!pending.isEmpty() && (state != TNoteFileState::Readable || NoteFileDigest(file) == olderFile)) {
+    if (RowTextIsNewer(pending, olderFile, state, file)) {
         if (state == TNoteFileState::Damaged)
             KeepDamagedNoteFile(file);
         FNoteInfo.RichText = pending;
@@ -92,23 +102,30 @@ void TFrm_NewNote::SaveNote(bool stateOnly)
         SaveDone(written ? TSaveOutcome::Saved : TSaveOutcome::NotSaved, false, reason);
         return;
     }
-    // The file first: when it cannot take the text, the row keeps it whole, naming the older file.
+    // The file once the store has seen that no save made elsewhere came after this text's: when
+    // it cannot take the text, the row keeps it whole, naming the older file.
     QString fileReason;
-    bool fileWritten = true;
+    bool fileWritten = !FContext.Paths;
     FNoteInfo.PendingRichText.clear();
     FNoteInfo.PendingFileDigest.clear();
-    if (FContext.Paths) {
+    const auto writeFile = [&](TNoteInfo &info) {
+        if (!FContext.Paths)
+            return;
         FContext.Paths->ForceFolders();
         const QString file = FContext.Paths->NoteFile(FCode);
-        fileWritten = WriteNoteFile(file, FNoteInfo.RichText, FContext.UserId, &fileReason);
+        fileWritten = WriteNoteFile(file, info.RichText, FContext.UserId, &fileReason);
         if (!fileWritten) {
-            FNoteInfo.PendingRichText = TrimRichText(FNoteInfo.RichText);
-            FNoteInfo.PendingFileDigest = NoteFileDigest(file);
+            info.PendingRichText = TrimRichText(info.RichText);
+            info.PendingFileDigest = NoteFileDigest(file);
         }
-    }
-    const int result = FContext.Store->SaveNote(FContext.UserId, FCode, false, FNoteInfo, &reason);
+    };
+    const int result = FContext.Store->SaveText(FContext.UserId, FCode, FNoteInfo, writeFile, &reason);
     FNoteInfo.PendingRichText.clear();
     FNoteInfo.PendingFileDigest.clear();
+    if (result == TDm_History::Outdated) {
+        KeepTextBesideNewerSave();
+        return;
+    }
     if (result == TDm_History::Inserted && FContext.RefreshManager)
         FContext.RefreshManager();
     if (result != TDm_History::Failed)
@@ -120,6 +137,66 @@ void TFrm_NewNote::SaveNote(bool stateOnly)
                  reason);
     else
         SaveDone(fileWritten ? TSaveOutcome::Saved : TSaveOutcome::KeptInRow, true, fileReason);
+}
+
+bool TFrm_NewNote::HasUnsavedEdits() const
+{
+    return Tm_AutoSave_Contents->isActive() || FPendingSave == TPendingSave::Full || !FOfferedRtf.isEmpty();
+}
+
+void TFrm_NewNote::TakeNewerSave()
+{
+    if (!FDeleted && !FDamaged && !HasUnsavedEdits())
+        TakeStoredText();
+}
+
+bool TFrm_NewNote::TakeStoredText()
+{
+    TNoteInfo stored;
+    if (!FContext.Store || !FContext.Store->LoadNote(FContext.UserId, FCode, stored) ||
+        stored.Revision == FNoteInfo.Revision)
+        return false;
+    QByteArray rtf;
+    const QString file = FContext.Paths ? FContext.Paths->NoteFile(FCode) : QString();
+    const TNoteFileState state =
+        file.isEmpty() ? TNoteFileState::Missing : ReadNoteFileState(file, FContext.UserId, rtf);
+    if (RowTextIsNewer(stored.PendingRichText, stored.PendingFileDigest, state, file))
+        rtf = TrimRichText(stored.PendingRichText);
+    else if (state == TNoteFileState::Damaged)
+        return false; // what this window shows stays; the file is dealt with at the note's next load
+    FNoteInfo.Title = stored.Title;
+    FNoteInfo.Contents = stored.Contents;
+    FNoteInfo.LastModifyDate = stored.LastModifyDate;
+    FNoteInfo.RichText = rtf;
+    FNoteInfo.Revision = stored.Revision;
+    FitTitle();
+    // Not shown yet: the first show puts the text in the editor.
+    if (FContentsTag == 0)
+        return true;
+    Tm_AutoSave_Contents->stop();
+    FContentsTag = 0; // what the editor is given is no edit
+    if (rtf.isEmpty())
+        MREdt_Contents->setPlainText(stored.Contents); // no file: the row's text stands in
+    else
+        MREdt_Contents->SetRtf(rtf);
+    MREdt_Contents->verticalScrollBar()->setValue(0);
+    FLastText = MREdt_Contents->PlainText();
+    FContentsTag = 3;
+    ShowLastModify();
+    return true;
+}
+
+void TFrm_NewNote::KeepTextBesideNewerSave()
+{
+    // This window's text as a note of its own, saved now; the note shows the newer save.
+    TFrm_NewNote *copy = SaveAsNewNote();
+    copy->FlushPendingSaves();
+    TakeStoredText();
+    SaveDone(TSaveOutcome::Saved, true, QString());
+    TellSaveFailure(QString::fromUtf8("메모 \"%1\"은(는) 다른 곳(같은 사용자의 다른 메모장)에서 먼저 수정되었습니다."
+                                      "\r\n\r\n이 창에서 입력한 내용은 덮어쓰지 않고 새 메모 \"%2\"(으)로 따로 "
+                                      "저장했으며, 이 메모에는 다른 곳에서 저장한 내용을 표시합니다.")
+                        .arg(FNoteInfo.Title, copy->NoteInfo().Title));
 }
 
 void TFrm_NewNote::OfferKeptText(const QString &keptCode, const QString &title, const QByteArray &rtf)

@@ -35,6 +35,10 @@ struct TNoteInfo
     // file it is newer than (empty: there was none). Both empty once the file holds the text.
     QByteArray PendingRichText;
     QByteArray PendingFileDigest;
+    // How many saves of its text the store had counted when this copy was read or written (0: none,
+    // or a row of a build that did not count). A text save over a later count is refused: another
+    // program on the same store saved the note since.
+    qint64 Revision = 0;
 
     static QColor ColorOf(quint32 colorRef)
     {

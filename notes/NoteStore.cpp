@@ -31,33 +31,51 @@ const QByteArray UpdateState =
     "where UID=:UID and Code=:Code";
 const QByteArray Insert =
     "insert into NOTEDATA (UID, Code, FontName, FontSize, FontColor, ColorIndex, StayOnTop, IsFold, IsHide, "
-    "FormLeft, FormTop, FormRight, FormBottom, LastModifyDate, Title, Contents, IsAlarm, AlarmTime, IsAlarmOK%1) "
-    "values (:UID, :Code, :FontName, :FontSize, :FontColor, :ColorIndex, :StayOnTop, :IsFold, :IsHide, :FormLeft, "
-    ":FormTop, :FormRight, :FormBottom, :LastModifyDate, :Title, :Contents, :IsAlarm, :AlarmTime, :IsAlarmOK%2)";
+    "FormLeft, FormTop, FormRight, FormBottom, LastModifyDate, Title, Contents, IsAlarm, AlarmTime, IsAlarmOK";
+const QByteArray InsertValues =
+    ") values (:UID, :Code, :FontName, :FontSize, :FontColor, :ColorIndex, :StayOnTop, :IsFold, :IsHide, :FormLeft, "
+    ":FormTop, :FormRight, :FormBottom, :LastModifyDate, :Title, :Contents, :IsAlarm, :AlarmTime, :IsAlarmOK";
 const QByteArray UpdateFull =
     "update NOTEDATA set FontName=:FontName, FontSize=:FontSize, FontColor=:FontColor, ColorIndex=:ColorIndex, "
     "StayOnTop=:StayOnTop, IsFold=:IsFold, IsHide=:IsHide, FormLeft=:FormLeft, FormTop=:FormTop, "
     "FormRight=:FormRight, FormBottom=:FormBottom, LastModifyDate=:LastModifyDate, Title=:Title, "
-    "Contents=:Contents, IsAlarm=:IsAlarm, AlarmTime=:AlarmTime, IsAlarmOK=:IsAlarmOK%1 where UID=:UID and Code=:Code";
-// The columns that keep a note's whole text while its file cannot; a store made by an older build
-// gets them when opened.
-const QList<QPair<QByteArray, QByteArray>> PendingColumns = {{"PendingRichText", "blob"},
-                                                             {"PendingFileDigest", "varchar(64)"}};
+    "Contents=:Contents, IsAlarm=:IsAlarm, AlarmTime=:AlarmTime, IsAlarmOK=:IsAlarmOK";
+const QByteArray WhereNote = " where UID=:UID and Code=:Code";
+// A text save counts itself, so that a save based on an earlier count is seen. Rows of builds
+// that did not count hold NULL or 0.
+const QByteArray SelectRevision = "select coalesce(Revision, 0) from NOTEDATA where UID=:UID and Code=:Code";
+const QByteArray OnlyOverBase = " and coalesce(Revision, 0)=:BaseRevision";
+// The columns later builds added. Older builds name their columns, so they read and write a
+// store that has them; a store made by an older build gets them when opened.
+const QList<QPair<QByteArray, QByteArray>> AddedColumns = {
+    {"PendingRichText", "blob"}, {"PendingFileDigest", "varchar(64)"}, {"Revision", "integer default 0"}};
 
-// The full save's statements, with the pending columns when the store has them.
-QByteArray insertSql(bool pending)
+// The full save's statements, with the pending columns (kept text) and the count when the store
+// has them; the update writes only over the count baseRevision when told.
+QByteArray insertSql(bool pending, bool counted)
 {
-    return QString::fromLatin1(Insert)
-        .arg(pending ? QStringLiteral(", PendingRichText, PendingFileDigest") : QString(),
-             pending ? QStringLiteral(", :PendingRichText, :PendingFileDigest") : QString())
-        .toLatin1();
+    QByteArray columns = Insert, values = InsertValues;
+    if (pending) {
+        columns += ", PendingRichText, PendingFileDigest";
+        values += ", :PendingRichText, :PendingFileDigest";
+    }
+    if (counted) {
+        columns += ", Revision";
+        values += ", 1";
+    }
+    return columns + values + ")";
 }
-QByteArray updateFullSql(bool pending)
+QByteArray updateFullSql(bool pending, bool counted, bool onlyOverBase)
 {
-    return QString::fromLatin1(UpdateFull)
-        .arg(pending ? QStringLiteral(", PendingRichText=:PendingRichText, PendingFileDigest=:PendingFileDigest")
-                     : QString())
-        .toLatin1();
+    QByteArray sql = UpdateFull;
+    if (pending)
+        sql += ", PendingRichText=:PendingRichText, PendingFileDigest=:PendingFileDigest";
+    if (counted)
+        sql += ", Revision=coalesce(Revision, 0) + 1";
+    sql += WhereNote;
+    if (counted && onlyOverBase)
+        sql += OnlyOverBase;
+    return sql;
 }
 
 const QByteArray SelectNote = "select * from NOTEDATA where UID=:UID and Code=:Code";
@@ -128,6 +146,7 @@ QHash<QString, QVariant> noteValues(const QString &uid, const QString &code, con
         v[QStringLiteral("PendingRichText")] = info.PendingRichText;
         v[QStringLiteral("PendingFileDigest")] = QString::fromLatin1(info.PendingFileDigest);
     }
+    v[QStringLiteral("BaseRevision")] = qlonglong(info.Revision);
     return v;
 }
 
@@ -155,6 +174,7 @@ bool TDm_History::OpenDatabase(const QString &path)
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // A save waits this long for the list's worker to end its read.
         FDatabase.setBusyTimeout(std::chrono::milliseconds(2000));
+        FDataVersion = DataVersion();
         FStore.Db = &FDatabase;
         FOpenError.clear();
         if (!Prepare(FStore))
@@ -218,7 +238,7 @@ bool TDm_History::Prepare(TOpenStore &store)
         }
         if (store.Db == &FDatabase) {
             db.exec(CreateListIndex);
-            AddPendingColumns(db);
+            AddColumns(db);
         }
         platform::SqliteStatement info = db.prepare("pragma table_info(NOTEDATA)");
         while (info.step())
@@ -231,12 +251,12 @@ bool TDm_History::Prepare(TOpenStore &store)
     }
 }
 
-// Adds the pending columns a store of an older build lacks. A failure (a full disk) is logged and
-// leaves the store readable; a full save that needs the columns tries again.
-bool TDm_History::AddPendingColumns(platform::SqliteDb &db)
+// Adds the columns a store of an older build lacks. A failure (a full disk) is logged and leaves
+// the store readable; a full save that needs the columns tries again.
+bool TDm_History::AddColumns(platform::SqliteDb &db)
 {
     try {
-        for (const auto &[name, type] : PendingColumns) {
+        for (const auto &[name, type] : AddedColumns) {
             platform::SqliteStatement exists =
                 db.prepare("select 1 from pragma_table_info('NOTEDATA') where upper(name)=upper(?1)");
             exists.bind(1, QString::fromLatin1(name));
@@ -250,10 +270,44 @@ bool TDm_History::AddPendingColumns(platform::SqliteDb &db)
     }
 }
 
+void TDm_History::EnsureAddedColumns()
+{
+    if (HasPendingColumns() && HasRevision())
+        return;
+    if (AddColumns(FDatabase)) {
+        FStore.Columns.clear(); // learnt again, with them
+        EnsureTable();
+    }
+}
+
 bool TDm_History::HasPendingColumns() const
 {
     return FStore.Columns.contains(QStringLiteral("PENDINGRICHTEXT")) &&
            FStore.Columns.contains(QStringLiteral("PENDINGFILEDIGEST"));
+}
+
+bool TDm_History::HasRevision() const
+{
+    return FStore.Columns.contains(QStringLiteral("REVISION"));
+}
+
+qint64 TDm_History::DataVersion()
+{
+    try {
+        platform::SqliteStatement version = FDatabase.prepare("pragma data_version");
+        return version.step() ? version.columnInt64(0) : -1;
+    } catch (const std::exception &e) {
+        Log("ChangedElsewhere", QString::fromUtf8(e.what()));
+        return -1;
+    }
+}
+
+bool TDm_History::ChangedElsewhere()
+{
+    if (!FDatabase.isOpen())
+        return false;
+    const qint64 version = DataVersion();
+    return version >= 0 && std::exchange(FDataVersion, version) != version;
 }
 
 // Rewrites the code-page-949 texts of an older build's store as UTF-8, once.
@@ -293,23 +347,15 @@ int TDm_History::SaveNote(const QString &uid, const QString &code, bool stateOnl
     QString reason = FOpenError.isEmpty() ? QStringLiteral("the notes database is not open") : FOpenError;
     try {
         if (EnsureTable()) {
-            const bool exists = prepareNamed(FDatabase, SelectExists, keyValues(uid, code)).step();
-            const QHash<QString, QVariant> values = noteValues(uid, code, info);
-            if (stateOnly) {
-                if (!exists)
-                    return NothingWritten; // a state save never creates a row
-                prepareNamed(FDatabase, UpdateState, values).run();
-                return Updated;
+            if (!stateOnly) {
+                EnsureAddedColumns();
+                TNoteInfo written = info;
+                return WriteFull(uid, code, written, false, {});
             }
-            if (!HasPendingColumns() && AddPendingColumns(FDatabase)) {
-                FStore.Columns.clear(); // learnt again, with them
-                EnsureTable();
-            }
-            const bool pending = HasPendingColumns();
-            if (!pending && !info.PendingRichText.isEmpty())
-                throw std::runtime_error("the database cannot take the note's whole text");
-            prepareNamed(FDatabase, exists ? updateFullSql(pending) : insertSql(pending), values).run();
-            return exists ? Updated : Inserted;
+            if (!prepareNamed(FDatabase, SelectExists, keyValues(uid, code)).step())
+                return NothingWritten; // a state save never creates a row
+            prepareNamed(FDatabase, UpdateState, noteValues(uid, code, info)).run();
+            return Updated;
         }
     } catch (const std::exception &e) {
         reason = QString::fromUtf8(e.what());
@@ -318,6 +364,59 @@ int TDm_History::SaveNote(const QString &uid, const QString &code, bool stateOnl
     if (error)
         *error = reason;
     return Failed;
+}
+
+int TDm_History::SaveText(const QString &uid, const QString &code, TNoteInfo &info,
+                          const std::function<void(TNoteInfo &)> &writeFile, QString *error)
+{
+    QString reason = FOpenError.isEmpty() ? QStringLiteral("the notes database is not open") : FOpenError;
+    try {
+        if (EnsureTable()) {
+            // Outside the transaction: a failed change of the table may end one.
+            EnsureAddedColumns();
+            platform::SqliteTransaction transaction(FDatabase, platform::SqliteTransaction::Mode::Immediate);
+            const int result = WriteFull(uid, code, info, true, writeFile);
+            transaction.commit();
+            return result;
+        }
+    } catch (const std::exception &e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    Log("SaveNote", reason);
+    if (error)
+        *error = reason;
+    return Failed;
+}
+
+int TDm_History::WriteFull(const QString &uid, const QString &code, TNoteInfo &info, bool onlyOverBase,
+                           const std::function<void(TNoteInfo &)> &writeFile)
+{
+    const bool counted = HasRevision();
+    platform::SqliteStatement current =
+        prepareNamed(FDatabase, counted ? SelectRevision : SelectExists, keyValues(uid, code));
+    const bool exists = current.step();
+    if (exists && counted && onlyOverBase && current.columnInt64(0) != info.Revision)
+        return Outdated; // nothing written, the file neither
+    if (writeFile)
+        writeFile(info);
+    const bool pending = HasPendingColumns();
+    if (!pending && !info.PendingRichText.isEmpty())
+        throw std::runtime_error("the database cannot take the note's whole text");
+    prepareNamed(FDatabase, exists ? updateFullSql(pending, counted, onlyOverBase) : insertSql(pending, counted),
+                 noteValues(uid, code, info))
+        .run();
+    if (!exists) {
+        if (counted)
+            info.Revision = 1;
+        return Inserted;
+    }
+    if (counted) {
+        // SQLite's own answer to whether the row still held the count the text was based on.
+        if (onlyOverBase && FDatabase.changes() == 0)
+            return Outdated;
+        ++info.Revision;
+    }
+    return Updated;
 }
 
 bool TDm_History::ReadRow(const TOpenStore &store, const platform::SqliteStatement &row, TNoteInfo &info)
@@ -355,6 +454,7 @@ bool TDm_History::ReadRow(const TOpenStore &store, const platform::SqliteStateme
     info.IsAlarmOK = TLite::IntToBool(number("ISALARMOK", 0));
     info.PendingRichText = bytes("PENDINGRICHTEXT");
     info.PendingFileDigest = bytes("PENDINGFILEDIGEST");
+    info.Revision = number("REVISION", 0);
     return true;
 }
 

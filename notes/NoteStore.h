@@ -5,6 +5,10 @@
 // file cannot be written, the row keeps the whole rich text with a digest of the older file it
 // outdates, so that the newer text wins at the next start.
 //
+// Several programs may hold the store at once (the Memvo of each desktop session of the user):
+// each text save counts itself in the row, and the note window's save writes only over the count
+// its text was based on, so a save made elsewhere meanwhile is never written over unseen.
+//
 // Texts are stored as UTF-8; a database marked with user_version 1 is such a store. Stores of
 // older builds (no mark) kept code page 949: the main store is converted once when opened, and
 // an old store that is only imported is read as code page 949.
@@ -51,11 +55,23 @@ public:
     bool TableExists(const QString &name);
     bool EnsureTable();
 
-    enum TSaveResult { Failed = -1, NothingWritten = 0, Inserted = 1, Updated = 2 };
+    // Outdated: the row holds a later save than the one the text was based on; nothing written.
+    enum TSaveResult { Failed = -1, NothingWritten = 0, Inserted = 1, Updated = 2, Outdated = 3 };
     // stateOnly writes the window state of an existing row only, never creating one. A full save
-    // also keeps info's pending text (or clears it). Failed puts SQLite's reason in *error.
+    // writes over whatever the row holds and also keeps info's pending text (or clears it).
+    // Failed puts SQLite's reason in *error.
     int SaveNote(const QString &uid, const QString &code, bool stateOnly, const TNoteInfo &info,
                  QString *error = nullptr);
+    // The full save of a text a window shows, written only over the save info.Revision names:
+    // when the row holds another (a save made elsewhere since), nothing is written, writeFile is
+    // not run and the answer is Outdated. The check, writeFile (the note file, which may fill
+    // info's pending text) and the row run under the store's write lock, so a save of another
+    // program cannot come between. Inserted or Updated set info.Revision to the row's new count.
+    int SaveText(const QString &uid, const QString &code, TNoteInfo &info,
+                 const std::function<void(TNoteInfo &info)> &writeFile, QString *error = nullptr);
+    // Whether another connection (another program) changed the store since the last call, or
+    // since the store was opened.
+    bool ChangedElsewhere();
     // True when the row exists; info is filled with its values (defaults for empty ones).
     bool LoadNote(const QString &uid, const QString &code, TNoteInfo &info);
     // The user's notes, newest first.
@@ -88,8 +104,13 @@ private:
         QHash<QString, int> Columns; // NOTEDATA's columns in table order (what "select *" gives)
     };
     bool Prepare(TOpenStore &store);
-    bool AddPendingColumns(platform::SqliteDb &db);
+    bool AddColumns(platform::SqliteDb &db);
+    void EnsureAddedColumns();
     bool HasPendingColumns() const;
+    bool HasRevision() const;
+    int WriteFull(const QString &uid, const QString &code, TNoteInfo &info, bool onlyOverBase,
+                  const std::function<void(TNoteInfo &)> &writeFile);
+    qint64 DataVersion();
     void ConvertLegacyTexts();
     static bool ReadRow(const TOpenStore &store, const platform::SqliteStatement &row, TNoteInfo &info);
     static QList<TNoteListItem> ReadList(platform::SqliteDb &db, const QString &uid);
@@ -101,6 +122,8 @@ private:
     TOpenStore FStore;
     // Why the store could not be opened last; empty once it was.
     QString FOpenError;
+    // SQLite's count of other connections' changes, as last seen.
+    qint64 FDataVersion = -1;
 };
 
 } // namespace memvo

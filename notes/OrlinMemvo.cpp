@@ -121,12 +121,16 @@ TFrm_Orlin_Memvo::TFrm_Orlin_Memvo(TMemvoEnvironment environment)
     connect(Tm_Start, &QTimer::timeout, this, &TFrm_Orlin_Memvo::Tm_StartTimer);
     Tm_AlarmCheck = namedTimer(this, "Tm_AlarmCheck", FContext.Interval(10000));
     connect(Tm_AlarmCheck, &QTimer::timeout, this, &TFrm_Orlin_Memvo::Tm_AlarmCheckTimer);
+    Tm_StoreWatch = namedTimer(this, "Tm_StoreWatch", FContext.Interval(2000));
+    connect(Tm_StoreWatch, &QTimer::timeout, this, &TFrm_Orlin_Memvo::Tm_StoreWatchTimer);
     if (FEnded)
         return;
 
     // 7-10. Folders, the store and the move of an older one.
     ShowNotes = FShowMode.compare(QLatin1String("Hide"), Qt::CaseInsensitive) != 0;
     OpenStore();
+    if (FContext.Store)
+        Tm_StoreWatch->start();
     // 11. The first refresh.
     Tm_Start->start();
 }
@@ -340,6 +344,14 @@ void TFrm_Orlin_Memvo::RefreshList()
         QMetaObject::invokeMethod(
             this, [this, items = std::move(items)]() mutable { ListLoaded(std::move(items)); }, Qt::QueuedConnection);
     });
+}
+
+void TFrm_Orlin_Memvo::Tm_StoreWatchTimer()
+{
+    if (FEnded || !FStore.ChangedElsewhere())
+        return;
+    TFrm_NewNote::TakeNewerSaves();
+    FContext.RefreshManager();
 }
 
 void TFrm_Orlin_Memvo::ListLoaded(QList<TNoteListItem> items)

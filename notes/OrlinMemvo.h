@@ -80,6 +80,9 @@ public:
     void Tm_IsRunMainTimer();
     void Tm_StartTimer();
     void Tm_AlarmCheckTimer();
+    // Another program changed the store (the Memvo of another desktop session of the user): the
+    // open notes and the manager's list take what it saved.
+    void Tm_StoreWatchTimer();
 
     // --- Notes and manager ---
     void NewNote();
@@ -188,6 +191,7 @@ private:
                 *Btn_Options = nullptr;
     QMenu *Pmu_TrayIcon = nullptr;
     QTimer *Tm_IsRunMain = nullptr, *Tm_Start = nullptr, *Tm_AlarmCheck = nullptr, *Tm_TrayWatch = nullptr;
+    QTimer *Tm_StoreWatch = nullptr;
 };
 
 } // namespace memvo

@@ -172,7 +172,7 @@ TEST_F(NoteStore, AnOlderStoreIsReadAsCodePageTextAndMarkedOnce)
     EXPECT_EQ(read.Title, QString::fromUtf8("옛 메모"));
 }
 
-TEST_F(NoteStore, AStoreOfTheReleaseBeforeGetsThePendingColumnsInPlace)
+TEST_F(NoteStore, AStoreOfTheReleaseBeforeGetsTheAddedColumnsInPlace)
 {
     store.CloseDatabase();
     QFile::remove(paths.Database);
@@ -183,16 +183,16 @@ TEST_F(NoteStore, AStoreOfTheReleaseBeforeGetsThePendingColumnsInPlace)
         db.exec("insert into NOTEDATA (UID, Code, Title, Contents) values ('org.kim', '" + Code1.toLatin1() +
                 "', 'kept', 'text')");
     }
-    const auto pendingColumns = [&] {
+    const auto addedColumns = [&] {
         platform::SqliteDb db(paths.Database, platform::SqliteDb::OpenMode::ReadOnly);
         platform::SqliteStatement q = db.prepare("select count(*) from pragma_table_info('NOTEDATA') where name in "
-                                                 "('PendingRichText', 'PendingFileDigest')");
+                                                 "('PendingRichText', 'PendingFileDigest', 'Revision')");
         return q.step() ? q.columnInt(0) : -1;
     };
-    ASSERT_EQ(pendingColumns(), 0);
+    ASSERT_EQ(addedColumns(), 0);
     for (int opening = 0; opening < 2; ++opening) { // the second finds them there
         ASSERT_TRUE(store.OpenDatabase(paths.Database));
-        EXPECT_EQ(pendingColumns(), 2);
+        EXPECT_EQ(addedColumns(), 3);
         store.CloseDatabase();
     }
     ASSERT_TRUE(store.OpenDatabase(paths.Database));
@@ -200,6 +200,11 @@ TEST_F(NoteStore, AStoreOfTheReleaseBeforeGetsThePendingColumnsInPlace)
     ASSERT_TRUE(store.LoadNote("org.kim", Code1, read));
     EXPECT_EQ(read.Title, "kept");
     EXPECT_TRUE(read.PendingRichText.isEmpty());
+    // Its rows count no saves yet: a window's save over one is counted from there.
+    EXPECT_EQ(read.Revision, 0);
+    TNoteInfo counted = read;
+    ASSERT_EQ(store.SaveText("org.kim", Code1, counted, {}), TDm_History::Updated);
+    EXPECT_EQ(counted.Revision, 1);
     // The whole text rides with the row while the file cannot take it, and goes with the next full save.
     read.PendingRichText = "{\\rtf1 " + QByteArray(2000, 'x') + "}";
     read.PendingFileDigest = NoteFileDigest(paths.NoteFile(Code1));
