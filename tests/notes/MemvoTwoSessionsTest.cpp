@@ -49,7 +49,7 @@ public:
     {
         QFile file(folder + QLatin1Char('/') + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(lines.join(QLatin1Char('\n')).toUtf8());
+        file.write(lines.join(Separator).toUtf8());
     }
     QStringList Read(const char *name) const
     {
@@ -57,10 +57,11 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             return {QStringLiteral("(nothing written)")};
         const QString text = QString::fromUtf8(file.readAll());
-        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+        return text.isEmpty() ? QStringList() : text.split(Separator);
     }
 
 private:
+    static constexpr QChar Separator = QChar(0x1E); // in no text of the program
     QString folder;
 };
 
@@ -89,7 +90,7 @@ protected:
     static void TypeAtTheEnd(TFrm_NewNote *note, const QString &text)
     {
         note->Editor()->moveCursor(QTextCursor::End);
-        QTest::keyClicks(note->Editor(), text);
+        note->Editor()->insertPlainText(text);
     }
     static bool Saved(TFrm_NewNote *note) { return QTest::qWaitFor([&] { return !note->HasUnsavedEdits(); }); }
 };

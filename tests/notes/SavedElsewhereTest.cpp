@@ -134,7 +134,7 @@ TEST_F(SavedElsewhere, AWindowTakesTheOtherSaveOrKeepsItsOwnEditsBesideIt)
         TFrm_NewNote *note = Open(false, Code);
         if (c.typedBefore) {
             note->Editor()->moveCursor(QTextCursor::End);
-            Type(note, QString::fromUtf8(" 배"));
+            note->Editor()->insertPlainText(QString::fromUtf8(" 배"));
         }
         seen.Title = QStringLiteral("renamed elsewhere");
         ASSERT_EQ(SaveText(other, seen, QString::fromUtf8("처음 사과")), TDm_History::Updated);
@@ -144,7 +144,7 @@ TEST_F(SavedElsewhere, AWindowTakesTheOtherSaveOrKeepsItsOwnEditsBesideIt)
         if (!c.typedBefore) {
             EXPECT_EQ(note->NoteInfo().Title, QStringLiteral("renamed elsewhere"));
             note->Editor()->moveCursor(QTextCursor::End);
-            Type(note, QString::fromUtf8(" 배"));
+            note->Editor()->insertPlainText(QString::fromUtf8(" 배"));
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !note->HasUnsavedEdits(); }));
 
