@@ -18,8 +18,7 @@ namespace {
 
 // The row kept the text its file could not take. Unless the file was written after that (its
 // bytes are no longer those the row names), the row's text is the newer one.
-bool RowTextIsNewer(const QByteArray &pending, const QByteArray &olderFile, TNoteFileState state,
-                    const QString &file)
+bool RowTextIsNewer(const QByteArray &pending, const QByteArray &olderFile, TNoteFileState state, const QString &file)
 {
     return !pending.isEmpty() && (state != TNoteFileState::Readable || NoteFileDigest(file) == olderFile);
 }

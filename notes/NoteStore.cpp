@@ -341,51 +341,54 @@ void TDm_History::ConvertLegacyTexts()
     }
 }
 
-int TDm_History::SaveNote(const QString &uid, const QString &code, bool stateOnly, const TNoteInfo &info,
-                          QString *error)
+int TDm_History::SaveFailed(const QString &reason, QString *error)
 {
-    QString reason = FOpenError.isEmpty() ? QStringLiteral("the notes database is not open") : FOpenError;
-    try {
-        if (EnsureTable()) {
-            if (!stateOnly) {
-                EnsureAddedColumns();
-                TNoteInfo written = info;
-                return WriteFull(uid, code, written, false, {});
-            }
-            if (!prepareNamed(FDatabase, SelectExists, keyValues(uid, code)).step())
-                return NothingWritten; // a state save never creates a row
-            prepareNamed(FDatabase, UpdateState, noteValues(uid, code, info)).run();
-            return Updated;
-        }
-    } catch (const std::exception &e) {
-        reason = QString::fromUtf8(e.what());
-    }
     Log("SaveNote", reason);
     if (error)
         *error = reason;
     return Failed;
 }
 
+QString TDm_History::NotOpenReason() const
+{
+    return FOpenError.isEmpty() ? QStringLiteral("the notes database is not open") : FOpenError;
+}
+
+int TDm_History::SaveNote(const QString &uid, const QString &code, bool stateOnly, const TNoteInfo &info,
+                          QString *error)
+{
+    try {
+        if (!EnsureTable())
+            return SaveFailed(NotOpenReason(), error);
+        if (!stateOnly) {
+            EnsureAddedColumns();
+            TNoteInfo written = info;
+            return WriteFull(uid, code, written, false, {});
+        }
+        if (!prepareNamed(FDatabase, SelectExists, keyValues(uid, code)).step())
+            return NothingWritten; // a state save never creates a row
+        prepareNamed(FDatabase, UpdateState, noteValues(uid, code, info)).run();
+        return Updated;
+    } catch (const std::exception &e) {
+        return SaveFailed(QString::fromUtf8(e.what()), error);
+    }
+}
+
 int TDm_History::SaveText(const QString &uid, const QString &code, TNoteInfo &info,
                           const std::function<void(TNoteInfo &)> &writeFile, QString *error)
 {
-    QString reason = FOpenError.isEmpty() ? QStringLiteral("the notes database is not open") : FOpenError;
     try {
-        if (EnsureTable()) {
-            // Outside the transaction: a failed change of the table may end one.
-            EnsureAddedColumns();
-            platform::SqliteTransaction transaction(FDatabase, platform::SqliteTransaction::Mode::Immediate);
-            const int result = WriteFull(uid, code, info, true, writeFile);
-            transaction.commit();
-            return result;
-        }
+        if (!EnsureTable())
+            return SaveFailed(NotOpenReason(), error);
+        // Outside the transaction: a failed change of the table may end one.
+        EnsureAddedColumns();
+        platform::SqliteTransaction transaction(FDatabase, platform::SqliteTransaction::Mode::Immediate);
+        const int result = WriteFull(uid, code, info, true, writeFile);
+        transaction.commit();
+        return result;
     } catch (const std::exception &e) {
-        reason = QString::fromUtf8(e.what());
+        return SaveFailed(QString::fromUtf8(e.what()), error);
     }
-    Log("SaveNote", reason);
-    if (error)
-        *error = reason;
-    return Failed;
 }
 
 int TDm_History::WriteFull(const QString &uid, const QString &code, TNoteInfo &info, bool onlyOverBase,

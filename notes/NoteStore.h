@@ -111,6 +111,8 @@ private:
     int WriteFull(const QString &uid, const QString &code, TNoteInfo &info, bool onlyOverBase,
                   const std::function<void(TNoteInfo &)> &writeFile);
     qint64 DataVersion();
+    static int SaveFailed(const QString &reason, QString *error);
+    QString NotOpenReason() const;
     void ConvertLegacyTexts();
     static bool ReadRow(const TOpenStore &store, const platform::SqliteStatement &row, TNoteInfo &info);
     static QList<TNoteListItem> ReadList(platform::SqliteDb &db, const QString &uid);

@@ -1,6 +1,7 @@
 // Note files that cannot be read: the program names the note once at start, puts the file aside
 // untouched, shows the row's text read-only and lets the person save it as a new note.
 #include "MemvoFixture.h"
+#include "PlainTextRtf.h"
 #include "notes/NoteFiles.h"
 #include "notes/NoteStore.h"
 
@@ -17,13 +18,6 @@ namespace {
 
 const QString GoodCode = QStringLiteral("20260301090000000ABC");
 const QString DamagedCode = QStringLiteral("20260301090000001XYZ");
-
-QByteArray RtfOf(const QString &text)
-{
-    TRichEdit editor;
-    editor.setPlainText(text);
-    return editor.Rtf();
-}
 
 QByteArray Bytes(const QString &path)
 {

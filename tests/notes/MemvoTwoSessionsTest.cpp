@@ -5,6 +5,7 @@
 // before it (its save comes after A's). The next start must hold both words, and B must have been
 // told when its text went into a note of its own. Notes made new in each session are kept alike.
 #include "MemvoFixture.h"
+#include "PlainTextRtf.h"
 #include "notes/NoteFiles.h"
 #include "notes/NoteStore.h"
 #include "platform/Registry.h"
@@ -65,13 +66,6 @@ private:
     QString folder;
 };
 
-QByteArray RtfOf(const QString &text)
-{
-    TRichEdit editor;
-    editor.setPlainText(text);
-    return editor.Rtf();
-}
-
 class MemvoSession : public MemvoFixture
 {
 protected:
@@ -92,7 +86,10 @@ protected:
         note->Editor()->moveCursor(QTextCursor::End);
         note->Editor()->insertPlainText(text);
     }
-    static bool Saved(TFrm_NewNote *note) { return QTest::qWaitFor([&] { return !note->HasUnsavedEdits(); }); }
+    static bool Saved(TFrm_NewNote *note)
+    {
+        return QTest::qWaitFor([&] { return !note->HasUnsavedEdits(); });
+    }
 };
 
 // One session; run by MemvoTwoSessions in processes of their own.
@@ -147,13 +144,16 @@ TEST_F(MemvoTwoSessions, ANoteSavedInOneSessionIsNeverWrittenOverUntoldFromTheOt
     const struct
     {
         const char *name;
-        QString noteText;      // the note at the next start
-        QStringList newNotes;  // the other notes at the next start, sorted
+        QString noteText;     // the note at the next start
+        QStringList newNotes; // the other notes at the next start, sorted
         bool bTold;
     } cases[] = {
-        {"B's window had no edits", QString::fromUtf8("처음 사과 배"),
-         {QString::fromUtf8("A에서 만든 메모"), QString::fromUtf8("B에서 만든 메모")}, false},
-        {"typed before", QString::fromUtf8("처음 사과"),
+        {"B's window had no edits",
+         QString::fromUtf8("처음 사과 배"),
+         {QString::fromUtf8("A에서 만든 메모"), QString::fromUtf8("B에서 만든 메모")},
+         false},
+        {"typed before",
+         QString::fromUtf8("처음 사과"),
          {QString::fromUtf8("A에서 만든 메모"), QString::fromUtf8("B에서 만든 메모"), QString::fromUtf8("처음 배")},
          true},
     };

@@ -1,19 +1,13 @@
 // Which text a stored note opens with when its row kept the text its file could not take: the
 // row's, unless the file was written after it; an older or broken file never wins.
 #include "NoteWindowFixture.h"
+#include "PlainTextRtf.h"
 
 using namespace memvo;
 
 namespace {
 
 const QString Code = QStringLiteral("20260102030405000ABC");
-
-QByteArray RtfOf(const QString &text)
-{
-    TRichEdit editor;
-    editor.setPlainText(text);
-    return editor.Rtf();
-}
 
 enum class TFileThen { AsTheRowFoundIt, WrittenAfter, Missing, CutShort };
 

@@ -4,6 +4,7 @@
 // edits of its own takes the other save's text, and one whose edits meet it keeps them as a new
 // note and tells.
 #include "NoteWindowFixture.h"
+#include "PlainTextRtf.h"
 
 #include <future>
 
@@ -12,13 +13,6 @@ using namespace memvo;
 namespace {
 
 const QString Code = QStringLiteral("20260102030405000ABC");
-
-QByteArray RtfOf(const QString &text)
-{
-    TRichEdit editor;
-    editor.setPlainText(text);
-    return editor.Rtf();
-}
 
 class SavedElsewhere : public NoteWindowFixture
 {

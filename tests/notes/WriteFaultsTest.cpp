@@ -2,6 +2,7 @@
 // limit set on the running process, and a disk that takes a note file's bytes but cannot sync
 // them. The program keeps running, the old note file stays as it was, the newer text stays kept
 // in the note's row and the failure is logged; once the limit is lifted, its end saves the text.
+#include "PlainTextRtf.h"
 #include "core/RichEdit.h"
 #include "core/SiteSettings.h"
 #include "fakes/FileSizeLimit.h"
@@ -36,13 +37,6 @@ struct TWriteFaultCase
 void PrintTo(const TWriteFaultCase &fault, std::ostream *out)
 {
     *out << fault.name;
-}
-
-QByteArray RtfOf(const QString &text)
-{
-    TRichEdit editor;
-    editor.setPlainText(text);
-    return editor.Rtf();
 }
 
 QByteArray Bytes(const QString &path)
