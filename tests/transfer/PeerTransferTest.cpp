@@ -61,6 +61,8 @@ TEST_F(PeerTransferTest, ResumeChecksContinuesOrReceivesBeside)
     const QList<ListedEntry> entries = {{"equal.bin", body},         {"smaller.bin", body}, {"larger.bin", body},
                                         {"empty.bin", QByteArray()}, {"parted.bin", body},  {"whole-part.bin", body}};
     WriteFile(dst() + "/equal.bin", body);
+    // Left by a receive whose check failed: once the file is there, it goes.
+    WriteFile(TFileRecvTransferThread::PartPath(dst() + "/equal.bin", body.size()), QByteArray(body.size(), 'x'));
     // Left under the name itself by earlier versions.
     WriteFile(dst() + "/smaller.bin", body.left(123456));
     WriteFile(dst() + "/larger.bin", body + "tail");
