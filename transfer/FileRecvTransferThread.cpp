@@ -475,9 +475,8 @@ bool TFileRecvTransferThread::FinishInPlace(qint32 index)
     }
     // The file under the name was not the start of the one sent: it gets back what it held, and
     // the file sent comes whole, beside it.
-    PostLog(QStringLiteral("EVENT"),
-            QStringLiteral("Not the file sent - %1 (%2 / %3) - it is received beside it")
-                .arg(FDestPath, QString::fromLatin1(FFileList.at(index).CRC), actual));
+    PostLog(QStringLiteral("EVENT"), QStringLiteral("Not the file sent - %1 (%2 / %3) - it is received beside it")
+                                         .arg(FDestPath, QString::fromLatin1(FFileList.at(index).CRC), actual));
     const QString path = FDestPath;
     if (!RollBackInPlace()) {
         FDestPath = path;

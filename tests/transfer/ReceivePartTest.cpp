@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Earlier, ResumeFromNameTest,
                          ::testing::Values(EarlierFileCase{"TheTrueStart", Body.left(100000), true},
                                            EarlierFileCase{"AnotherShorterFile", RandomBytes(100000, 42), false},
                                            EarlierFileCase{"TheWholeFile", Body, true},
-                                           EarlierFileCase{"AnotherFileOfTheSize", RandomBytes(Body.size(), 43), false}),
+                                           EarlierFileCase{"AnotherFileOfTheSize", RandomBytes(Body.size(), 43),
+                                                           false}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 // Names up to the file system's 255 bytes arrive, at once or resumed from a part.

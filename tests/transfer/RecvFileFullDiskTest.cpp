@@ -189,12 +189,12 @@ TEST_P(RecvFileCutTest, AFailedWriteSaysWhatToDoAndASendAgainGoesOnFromWhatWasLe
     ResumeAndExpectWhole(lee.RecvWindow, body, body.size() - left.size(), named, others);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folder, RecvFileCutTest,
-    ::testing::Values(CutCase{"NothingUnderTheName", {}, false, "big.bin"},
-                      CutCase{"PersonsFileUnderTheName", RandomBytes(MB / 2, 33), false, "big(1).bin"},
-                      CutCase{"TheStartUnderTheName", CutBody.left(MB / 2), true, "big.bin"}),
-    [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Folder, RecvFileCutTest,
+                         ::testing::Values(CutCase{"NothingUnderTheName", {}, false, "big.bin"},
+                                           CutCase{"PersonsFileUnderTheName", RandomBytes(MB / 2, 33), false,
+                                                   "big(1).bin"},
+                                           CutCase{"TheStartUnderTheName", CutBody.left(MB / 2), true, "big.bin"}),
+                         [](const auto &info) { return std::string(info.param.Name); });
 
 // The first megabyte lies in the part an earlier receive left, or, as earlier versions left it,
 // under the file's own name: either way only the rest needs room.
