@@ -5,6 +5,7 @@
 #include "protocol/CSocket_CT_MS.h"
 #include "protocol/MainWindowServices.h"
 #include "transfer/FileTransferSetup.h"
+#include "transfer/ReceivePart.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -130,14 +131,11 @@ qint64 FileRecvController::BytesToCome(const QList<TFileTransferInfo> &entries, 
     for (const TFileTransferInfo &e : TargetPaths(entries, folder)) {
         if (e.Type == "D" || e.Path.isEmpty() || e.Size <= 0)
             continue;
-        // What a resume continues (a part left by an earlier receive) is there already; a
-        // shorter file under the name is copied first and stays until the new one is checked.
+        // What a resume continues (a part left by an earlier receive, or a file under the name
+        // that is not longer) is there already: only the rest comes.
         qint64 size = e.Size;
-        if (resume) {
-            const TFileRecvTransferThread::TResumePoint point = TFileRecvTransferThread::ResumePoint(e.Path, e.Size);
-            if (!point.Copied)
-                size -= point.Offset;
-        }
+        if (resume)
+            size -= TFileRecvTransferThread::ResumePoint(ReceivePart::ListedTarget(e.Path), e.Size).Offset;
         // Summed without overflow: a total beyond any drive is refused by the drive check.
         if (qAddOverflow(total, size, &total))
             return std::numeric_limits<qint64>::max();

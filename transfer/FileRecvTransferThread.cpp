@@ -1,5 +1,6 @@
 // The receiving side: asks for each entry, resumes what is already there, writes the blocks and
-// checks each file against the sender's CRC. A record about another entry than the one asked
+// checks each file against the sender's CRC (also a file under the name a resume took for the
+// start or for the whole). A record about another entry than the one asked
 // for, or a size above the listed one, fails the transfer: nothing is written for it. A file is
 // written under its part name and renamed to its own once whole and checked.
 #include "core/CommonClass.h"
@@ -13,11 +14,25 @@
 #include <QHash>
 #include <QUuid>
 #include <filesystem>
+#include <sys/file.h>
+
+namespace {
+
+// A listed file is never written onto a name a part of this receive may take.
+QList<TFileTransferInfo> ListedTargets(QList<TFileTransferInfo> files)
+{
+    for (TFileTransferInfo &e : files)
+        if (e.Type != "D" && !e.Path.isEmpty())
+            e.Path = ReceivePart::ListedTarget(e.Path);
+    return files;
+}
+
+} // namespace
 
 TFileRecvTransferThread::TFileRecvTransferThread(QObject *owner, const QList<TFileTransferInfo> &files, bool isRelay,
                                                  bool isClient, std::unique_ptr<TPeerStream> connection)
-    : TFileTransferThread(owner, files, isRelay, isClient, std::move(connection), SideRecv)
-    , FTargets(files)
+    : TFileTransferThread(owner, ListedTargets(files), isRelay, isClient, std::move(connection), SideRecv)
+    , FTargets(FFileList)
 {}
 
 TFileRecvTransferThread::~TFileRecvTransferThread()
@@ -143,34 +158,24 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
         return;
     }
     if (letter == "F") {
-        FAskedOffset = 0;
         ReleaseClaim();
         const bool mayResume = FResume && FEncryptType == 0;
+        qint64 offset = 0;
         if (mayResume) {
-            TResumePoint point = ResumePoint(entry.Path, entry.Size);
-            if (point.Complete) {
-                MarkArrived(index);
-                RequestNext(index);
-                return;
-            }
             // The part is held from here: the offset asked for is what this receive's part holds.
             if (!ClaimPart(entry.Path, QByteArray::number(entry.Size))) {
                 Skip(index, QStringLiteral("cannot create %1").arg(FDestPath));
                 return;
             }
-            point = ResumePoint(entry.Path, entry.Size, FClaimed->fileName());
-            if (point.Copied && !SeedFromName(point.Path, point.Offset))
-                return;
-            FAskedOffset = point.Offset;
+            const TResumePoint point = ResumePoint(entry.Path, entry.Size, FClaimed->fileName());
+            offset = point.Offset;
+            if (point.InPlace) {
+                ReleaseClaim();
+                // One the person holds open elsewhere is left alone: the file comes whole.
+                offset = OpenInPlace(point.Path) ? FInPlaceLength : 0;
+            }
         }
-        entry.Reserved1 = 0;
-        entry.TransferSize = entry.Size;
-        FWriter.Drain();
-        FStream.reset();
-        FPrefixCrc.Reset();
-        FInFile = true;
-        FDataSeen = FCrcSeen = false;
-        SendPacketData("RDF", index, mayResume ? QByteArray::number(FAskedOffset) : QByteArray());
+        AskFile(index, offset, mayResume);
     } else if (letter == "D") {
         if (!QDir().mkpath(entry.Path)) {
             Skip(index, QStringLiteral("cannot create the folder %1").arg(entry.Path));
@@ -196,6 +201,53 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
     }
 }
 
+void TFileRecvTransferThread::AskFile(qint32 index, qint64 offset, bool sendOffset)
+{
+    TFileTransferInfo &entry = FFileList[index];
+    FAskedOffset = offset;
+    FResumeOffset = 0;
+    entry.Reserved1 = 0;
+    entry.TransferSize = entry.Size;
+    FWriter.Drain();
+    FStream.reset();
+    FPrefixCrc.Reset();
+    FInFile = true;
+    FDataSeen = FCrcSeen = false;
+    SendPacketData("RDF", index, sendOffset ? QByteArray::number(offset) : QByteArray());
+}
+
+bool TFileRecvTransferThread::OpenInPlace(const QString &path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadWrite)) {
+        PostLog(QStringLiteral("ERROR"), QStringLiteral("Cannot continue - %1 - %2").arg(path, file->errorString()));
+        return false;
+    }
+    if (::flock(file->handle(), LOCK_EX | LOCK_NB) != 0) {
+        PostLog(QStringLiteral("EVENT"), QStringLiteral("Held by another receive - %1").arg(path));
+        return false;
+    }
+    FInPlacePath = path;
+    FInPlaceLength = file->size();
+    FInPlace = std::move(file);
+    return true;
+}
+
+bool TFileRecvTransferThread::RollBackInPlace()
+{
+    if (FInPlaceLength < 0)
+        return true;
+    FWriter.Drain();
+    QFile *file = FStream ? FStream.get() : FInPlace.get();
+    const bool ok = file ? file->resize(FInPlaceLength) : QFile::resize(FInPlacePath, FInPlaceLength);
+    if (!ok)
+        PostLog(QStringLiteral("ERROR"), QStringLiteral("Cannot take back what was added - %1").arg(FInPlacePath));
+    FInPlaceLength = -1;
+    FInPlace.reset();
+    FStream.reset();
+    return ok;
+}
+
 QString TFileRecvTransferThread::PartPath(const QString &path, qint64 size)
 {
     return ReceivePart::PathFor(path, QByteArray::number(size));
@@ -204,15 +256,14 @@ QString TFileRecvTransferThread::PartPath(const QString &path, qint64 size)
 TFileRecvTransferThread::TResumePoint TFileRecvTransferThread::ResumePoint(const QString &path, qint64 size,
                                                                            const QString &partPath)
 {
-    const QFileInfo whole(path);
-    if (whole.isFile() && whole.size() == size)
-        return {path, size, true, false};
+    // A part as long as the file never passed its check: it is written again.
     const QFileInfo part(partPath);
     if (part.isFile() && !part.isSymLink() && part.size() > 0 && part.size() < size)
-        return {partPath, part.size(), false, false};
-    if (whole.isFile() && whole.size() > 0 && whole.size() < size)
-        return {path, whole.size(), false, true};
-    // A longer file, or a part as long as the file that never passed its check, is written again.
+        return {partPath, part.size(), false};
+    // A longer file under the name is no start of this one: the file comes whole, beside it.
+    const QFileInfo whole(path);
+    if (whole.isFile() && !whole.isSymLink() && whole.size() > 0 && whole.size() <= size)
+        return {path, whole.size(), true};
     return {};
 }
 
@@ -236,25 +287,32 @@ void TFileRecvTransferThread::ReleaseClaim()
     FClaimed.reset();
 }
 
-bool TFileRecvTransferThread::SeedFromName(const QString &path, qint64 bytes)
+bool TFileRecvTransferThread::IsStartOf(const QString &path, const QString &part)
 {
-    QString reason;
-    if (ReceivePart::CopyPrefix(
-            path, *FClaimed, bytes, [this] { return StopRequested(); }, reason))
-        return true;
-    FEnded = true;
-    if (StopRequested())
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink() || info.size() > QFileInfo(part).size())
         return false;
-    FDestPath = FClaimed->fileName();
-    WriteFailed(reason);
-    return false;
+    QFile start(path), whole(part);
+    if (!start.open(QIODevice::ReadOnly) || !whole.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 Chunk = 1 << 20;
+    while (!start.atEnd()) {
+        if (StopRequested())
+            return false;
+        const QByteArray a = start.read(Chunk);
+        if (a.isEmpty() || whole.read(a.size()) != a)
+            return false;
+    }
+    return true;
 }
 
 bool TFileRecvTransferThread::CommitPart(const QString &part)
 {
-    // Without resume and with rename on conflict a file the person has meanwhile under that name
-    // stays: the next free name is taken. Otherwise the window's rules replace it, as a whole.
-    const bool replace = FResume || !FRenameOnConflict;
+    // With rename on conflict a file the person has under that name stays (a resume found its
+    // start elsewhere, or found that it was no start): the next free name is taken. Otherwise it
+    // is replaced, as a whole.
+    // A file there that is the start of this one (an earlier receive's) loses nothing.
+    const bool replace = !FRenameOnConflict || IsStartOf(FSrcPath, part);
     if (!replace && (QFileInfo::exists(FSrcPath) || QFileInfo(FSrcPath).isSymLink())) {
         const QString listed = FFileList.at(FCurrentIndex).Path;
         FSrcPath = TCommonClass::GetUniqueFileName(FSrcPath);
@@ -319,10 +377,14 @@ bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
             return false;
         }
     } else {
-        // A resume's part was claimed when its offset was asked for; any other is claimed now.
-        if (!FClaimed && !ClaimPart(FSrcPath, QByteArray::number(entry.Size)))
+        // A resume's part or file was taken when its offset was asked for; a part is claimed
+        // now otherwise, by the listed name, so that a resume finds it however it is renamed.
+        if (FInPlace)
+            file = std::move(FInPlace);
+        else if (!FClaimed && !ClaimPart(entry.Path, QByteArray::number(entry.Size)))
             return false;
-        file = std::move(FClaimed);
+        else
+            file = std::move(FClaimed);
         FDestPath = file->fileName();
         if (!file->resize(FAskedOffset) || !file->seek(FAskedOffset)) {
             PostLog(QStringLiteral("ERROR"),
@@ -370,8 +432,7 @@ void TFileRecvTransferThread::WriteBlock(const TPeerRecord &record)
 
 bool TFileRecvTransferThread::CheckCrc(qint32 index, const QString &path, bool useRunning)
 {
-    TFileTransferInfo &entry = FFileList[index];
-    quint32 expected = 0;
+    const TFileTransferInfo &entry = FFileList.at(index);
     QString actualText;
     if (useRunning) {
         actualText = CrcText(FCrc.Value());
@@ -381,9 +442,7 @@ bool TFileRecvTransferThread::CheckCrc(qint32 index, const QString &path, bool u
         if (StopRequested())
             return false; // not read to its end: no verdict
     }
-    quint32 actual = 0;
-    ParseCrcText(actualText.toLatin1(), actual);
-    if (ParseCrcText(entry.CRC, expected) && expected == actual) {
+    if (CrcMatches(index, actualText)) {
         DoFileState(fsCrcOk);
         return true;
     }
@@ -394,6 +453,38 @@ bool TFileRecvTransferThread::CheckCrc(qint32 index, const QString &path, bool u
     PostLog(QStringLiteral("ERROR"), QStringLiteral("CRC - ") + text);
     Post(WM_FILETRANSFER_CRCFAIL, 0, text);
     return false;
+}
+
+bool TFileRecvTransferThread::CrcMatches(qint32 index, const QString &actualText) const
+{
+    quint32 expected = 0, actual = 0;
+    return ParseCrcText(FFileList.at(index).CRC, expected) && ParseCrcText(actualText.toLatin1(), actual) &&
+           expected == actual;
+}
+
+bool TFileRecvTransferThread::FinishInPlace(qint32 index)
+{
+    const QString actual = CrcText(FCrc.Value());
+    if (CrcMatches(index, actual)) {
+        FInPlaceLength = -1;
+        FStream.reset();
+        DoFileState(fsCrcOk);
+        MarkArrived(index);
+        RequestNext(index);
+        return true;
+    }
+    // The file under the name was not the start of the one sent: it gets back what it held, and
+    // the file sent comes whole, beside it.
+    PostLog(QStringLiteral("EVENT"), QStringLiteral("Not the file sent - %1 (%2 / %3) - it is received beside it")
+                                         .arg(FDestPath, QString::fromLatin1(FFileList.at(index).CRC), actual));
+    const QString path = FDestPath;
+    if (!RollBackInPlace()) {
+        FDestPath = path;
+        WriteFailed(QStringLiteral("what was added to the file under the name could not be taken back"));
+        return false;
+    }
+    AskFile(index, 0, true);
+    return true;
 }
 
 void TFileRecvTransferThread::FinishFile(qint32 index)
@@ -408,6 +499,10 @@ void TFileRecvTransferThread::FinishFile(qint32 index)
     }
     if (!written || !FStream->flush()) {
         WriteFailed(written ? FStream->errorString() : FWriter.ErrorText());
+        return;
+    }
+    if (FInPlaceLength >= 0) {
+        FinishInPlace(index);
         return;
     }
     if (FEncryptType == 0) {
@@ -477,6 +572,18 @@ void TFileRecvTransferThread::run()
     TFileTransferThread::run();
     // A part held for a resume that never began is let go now: a later receive may continue it.
     ReleaseClaim();
+    if (FInPlaceLength >= 0) {
+        // A file under the name counts as the start only once the whole passed its check: what
+        // was added goes again, and a resume goes on from what it held.
+        const QString path = FInPlacePath;
+        const qint64 held = FInPlaceLength;
+        const qint64 size = FFileList.at(FCurrentIndex).Size;
+        if (RollBackInPlace() && held < size) {
+            QMutexLocker locker(&FArrivedLock);
+            FCutFile = TCutFile{path, path, held, size};
+        }
+        return;
+    }
     // A plain file stopped before its last block keeps what reached the disk; an enciphered
     // copy is no use to anyone and goes with the thread.
     if (!FStream || !FInFile || FEncryptType != 0)
@@ -484,7 +591,9 @@ void TFileRecvTransferThread::run()
     FWriter.Drain();
     FStream->close();
     FStream.reset();
-    const TCutFile cut{FDestPath, FSrcPath, QFileInfo(FDestPath).size(), FFileList.at(FCurrentIndex).Size};
+    // Named as it will arrive: beside a file the person has under the name.
+    const QString target = FRenameOnConflict ? TCommonClass::GetUniqueFileName(FSrcPath) : FSrcPath;
+    const TCutFile cut{FDestPath, target, QFileInfo(FDestPath).size(), FFileList.at(FCurrentIndex).Size};
     QMutexLocker locker(&FArrivedLock);
     FCutFile = cut;
 }
@@ -503,15 +612,19 @@ TFileRecvTransferThread::TCutFile TFileRecvTransferThread::CutFile() const
 
 void TFileRecvTransferThread::SetTargets(const QList<TFileTransferInfo> &files)
 {
-    FFileList = files;
+    FFileList = ListedTargets(files);
     QMutexLocker locker(&FArrivedLock);
-    FTargets = files;
+    FTargets = FFileList;
     FArrived.clear();
 }
 
 void TFileRecvTransferThread::MarkArrived(qint32 index)
 {
     ++FWritten;
+    const TFileTransferInfo &entry = FFileList.at(index);
+    // No part left beside it can be continued any more.
+    if (entry.Type != "D" && entry.Size > 0)
+        ReceivePart::RemoveLeft(entry.Path, QByteArray::number(entry.Size));
     QMutexLocker locker(&FArrivedLock);
     FArrived.insert(index, FFileList.at(index));
 }
@@ -552,6 +665,7 @@ void TFileRecvTransferThread::RequestNext(qint32 index)
     FBlockSize = 0;
     FAskedOffset = 0;
     ReleaseClaim();
+    RollBackInPlace();
     FResumeOffset = 0;
     if (index + 1 != FFileList.size()) {
         FCurrentIndex = index == FCurrentIndex ? index + 1 : index;

@@ -270,19 +270,20 @@ public:
 
     // A file arrives in its part (see ReceivePart.h) and takes its own name only once it is whole
     // and its CRC matched: what a stopped or failed receive leaves never passes for the file, and
-    // no file this program did not write is continued, cut or renamed. The part of a file listed
-    // at path with size bytes, as a resume looks for it:
+    // no file this program did not write is cut or renamed. The part of a file listed at path
+    // with size bytes, as a resume looks for it (by the listed name, also when the file was
+    // received under another one beside a file of the person's):
     static QString PartPath(const QString &path, qint64 size);
     // Where a resumed receive of a file listed at path with size bytes goes on: the part an
-    // earlier receive left, else a copy of a shorter file under the name itself (earlier
-    // versions wrote there), which stays as it is until the new one passed its check; a file of
-    // exactly that size under the name is complete.
+    // earlier receive left, else the end of a file under the name itself that is not longer
+    // (earlier versions wrote there). That file counts as the start only once the whole passed
+    // the sender's CRC; until then what is added to it is taken off again, and a file that was not
+    // the start stays as it was while the one sent arrives whole beside it.
     struct TResumePoint
     {
         QString Path; // empty: nothing to continue, the file comes whole
         qint64 Offset = 0;
-        bool Complete = false;
-        bool Copied = false; // Path is the file under the name: its first Offset bytes are copied
+        bool InPlace = false; // Path is the file under the name, continued where it ends
     };
     static TResumePoint ResumePoint(const QString &path, qint64 size)
     {
@@ -328,8 +329,20 @@ private:
     bool ClaimPart(const QString &target, const QByteArray &key);
     // An empty part claimed for nothing goes; one that holds bytes stays for a resume.
     void ReleaseClaim();
-    // A resumed file whose part is new goes on from a copy of the shorter file under its name.
-    bool SeedFromName(const QString &path, qint64 bytes);
+    // Asks for the file from offset (empty data for none) and makes ready for its blocks.
+    void AskFile(qint32 index, qint64 offset, bool sendOffset);
+    // Opens the file under the name to go on at its end; false (logged) when it cannot.
+    bool OpenInPlace(const QString &path);
+    // A file continued under its name that did not pass its check, or was left before, is
+    // brought back to what it held; false when it cannot be.
+    bool RollBackInPlace();
+    // Whether the file's CRC, summed so far, is the sender's.
+    bool CrcMatches(qint32 index, const QString &actualText) const;
+    // The end of a file continued under its name: it arrived, or it gets back what it held and
+    // the file comes again whole. False when the transfer ended.
+    bool FinishInPlace(qint32 index);
+    // Whether the file at path holds the first bytes of part (and nothing else).
+    bool IsStartOf(const QString &path, const QString &part);
     // The checked part takes the file's name; false (the transfer failed) when it cannot.
     bool CommitPart(const QString &part);
     bool CheckCrc(qint32 index, const QString &path, bool useRunning);
@@ -350,6 +363,9 @@ private:
     qint64 FPosition = 0;
     qint64 FAskedOffset = 0;
     std::unique_ptr<QFile> FClaimed; // the part a resume goes on writing, until the first block
+    std::unique_ptr<QFile> FInPlace; // the file under the name a resume goes on writing
+    QString FInPlacePath;
+    qint64 FInPlaceLength = -1; // what it held before; -1: none is being written
     TCrc32 FCrc;
     TPrefixCrc FPrefixCrc; // of the part a resumed file already had
     TBlockWriter FWriter;

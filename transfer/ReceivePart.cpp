@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <sys/file.h>
 
 namespace ReceivePart {
@@ -46,39 +47,32 @@ std::unique_ptr<QFile> Claim(const QString &target, const QByteArray &key, QStri
     return nullptr;
 }
 
-bool CopyPrefix(const QString &source, QFile &part, qint64 bytes, const std::function<bool()> &stop, QString &error)
+bool IsPartName(const QString &fileName)
 {
-    QFile from(source);
-    if (!from.open(QIODevice::ReadOnly)) {
-        error = from.errorString();
-        return false;
+    static const QRegularExpression form(QStringLiteral("^\\.[0-9a-f]{16}\\.orlin-part$"));
+    return form.match(fileName).hasMatch();
+}
+
+QString ListedTarget(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!IsPartName(info.fileName()))
+        return path;
+    return path.left(path.size() - Suffix.size()) + QLatin1String("(1)") + Suffix;
+}
+
+void RemoveLeft(const QString &target, const QByteArray &key)
+{
+    for (int n = 0; n < MaxHolders; ++n) {
+        const QString path = PathFor(target, key, n);
+        const QFileInfo info(path);
+        if (info.isSymLink() || !info.isFile())
+            continue;
+        QFile file(path);
+        // Unlinked while held, so no receive takes it up in between.
+        if (file.open(QIODevice::ReadOnly) && ::flock(file.handle(), LOCK_EX | LOCK_NB) == 0)
+            QFile::remove(path);
     }
-    if (!part.resize(0) || !part.seek(0)) {
-        error = part.errorString();
-        return false;
-    }
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (qint64 left = bytes; left > 0;) {
-        if (stop && stop()) {
-            error = QStringLiteral("stopped");
-            return false;
-        }
-        const qint64 n = from.read(buffer.data(), qMin<qint64>(left, buffer.size()));
-        if (n <= 0) {
-            error = n < 0 ? from.errorString() : QStringLiteral("%1 ended early").arg(source);
-            return false;
-        }
-        if (part.write(buffer.constData(), n) != n) {
-            error = part.errorString();
-            return false;
-        }
-        left -= n;
-    }
-    if (!part.flush()) {
-        error = part.errorString();
-        return false;
-    }
-    return true;
 }
 
 } // namespace ReceivePart

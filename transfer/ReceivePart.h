@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <memory>
 
 class QFile;
@@ -21,8 +20,14 @@ QString PathFor(const QString &target, const QByteArray &key, int n = 0);
 // Opens the first part of target no other receive holds, read-write and locked while it stays
 // open; what it held is kept. Null, with the reason in error, when none can be opened.
 std::unique_ptr<QFile> Claim(const QString &target, const QByteArray &key, QString &error);
-// Makes part (claimed, emptied) hold the first bytes of source, which stays as it is. False with
-// the reason in error when it cannot, or when stop says so.
-bool CopyPrefix(const QString &source, QFile &part, qint64 bytes, const std::function<bool()> &stop, QString &error);
+// Whether a file name has the form of a part name: a listed file called so is received under
+// another (see ListedTarget), so that no part of this receive is ever written onto it.
+bool IsPartName(const QString &fileName);
+// Where a file listed at path is written: path itself, or for a name of the form of a part, the
+// same name with (1) before its extension, which no part ever takes.
+QString ListedTarget(const QString &path);
+// Removes the parts of target for key that no receive holds: once the file arrived, none of them
+// can be continued any more.
+void RemoveLeft(const QString &target, const QByteArray &key);
 
 } // namespace ReceivePart

@@ -55,38 +55,43 @@ TEST_F(PeerTransferTest, AnEmptyListEndsAtOnce)
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
 }
 
-TEST_F(PeerTransferTest, ResumeSkipsContinuesOrRewrites)
+TEST_F(PeerTransferTest, ResumeChecksContinuesOrReceivesBeside)
 {
     const QByteArray body = RandomBytes(300000, 3);
     const QList<ListedEntry> entries = {{"equal.bin", body},         {"smaller.bin", body}, {"larger.bin", body},
                                         {"empty.bin", QByteArray()}, {"parted.bin", body},  {"whole-part.bin", body}};
     WriteFile(dst() + "/equal.bin", body);
+    // Left by a receive whose check failed: once the file is there, it goes.
+    WriteFile(TFileRecvTransferThread::PartPath(dst() + "/equal.bin", body.size()), QByteArray(body.size(), 'x'));
     // Left under the name itself by earlier versions.
     WriteFile(dst() + "/smaller.bin", body.left(123456));
     WriteFile(dst() + "/larger.bin", body + "tail");
     WriteFile(dst() + "/empty.bin", "kept");
-    // A part comes before a shorter file under the name; a part as long as the file never
-    // passed its check and is written again.
+    // A part comes before a shorter file under the name, which it replaces once checked when it
+    // holds the part's start; a part as long as the file never passed its check and is written
+    // again.
     WriteFile(TFileRecvTransferThread::PartPath(dst() + "/parted.bin", body.size()), body.left(200000));
     WriteFile(dst() + "/parted.bin", body.left(1000));
     WriteFile(TFileRecvTransferThread::PartPath(dst() + "/whole-part.bin", body.size()), QByteArray(body.size(), 'x'));
     Run(entries, false, [&](TFileRecvTransferThread &t) { t.SetResume(true, dst()); });
-    for (const char *name : {"equal.bin", "smaller.bin", "larger.bin", "parted.bin", "whole-part.bin"})
+    for (const char *name : {"equal.bin", "smaller.bin", "larger(1).bin", "parted.bin", "whole-part.bin"})
         EXPECT_EQ(ReadFile(dst() + "/" + name), body) << name;
-    EXPECT_EQ(FilesUnder(dst()),
-              (QStringList{"empty.bin", "equal.bin", "larger.bin", "parted.bin", "smaller.bin", "whole-part.bin"}));
+    // A longer file is no start of this one: it stays, the file arrives beside it.
+    EXPECT_EQ(ReadFile(dst() + "/larger.bin"), body + "tail");
+    EXPECT_EQ(FilesUnder(dst()), (QStringList{"empty.bin", "equal.bin", "larger(1).bin", "larger.bin", "parted.bin",
+                                              "smaller.bin", "whole-part.bin"}));
     EXPECT_EQ(ReadFile(dst() + "/empty.bin"), "kept");
     QMap<int, qint64> resumedAt;
     for (const auto &p : sendProgress)
         resumedAt.insert(p.CurrentIndex, p.ResumeOffset);
-    EXPECT_FALSE(resumedAt.contains(0)); // skipped: nothing was sent
+    EXPECT_EQ(resumedAt.value(0, -1), body.size()); // checked: nothing but its CRC travelled
     EXPECT_EQ(resumedAt.value(1), 123456);
     EXPECT_EQ(resumedAt.value(2), 0);
     EXPECT_EQ(resumedAt.value(4), 200000);
     EXPECT_EQ(resumedAt.value(5), 0);
-    // The continued files' CRC covers the whole file.
-    EXPECT_TRUE(fileStates.contains(qMakePair(1, 6)));
-    EXPECT_TRUE(fileStates.contains(qMakePair(4, 6)));
+    // The checked and continued files' CRC covers the whole file.
+    for (int index : {0, 1, 4})
+        EXPECT_TRUE(fileStates.contains(qMakePair(index, 6))) << index;
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
 }
 

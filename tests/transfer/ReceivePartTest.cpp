@@ -92,29 +92,54 @@ INSTANTIATE_TEST_SUITE_P(Folder, StrayPartTest,
                                            StrayCase{"StraysWithoutResume", false, true}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
-// A sender's listing that carries a file named like another one's part: both arrive, each under
-// its own name, and both are recorded.
-class ListedPartNameTest : public ReceivePartTest, public ::testing::WithParamInterface<bool>
+// A sender's listing that carries a file named like another one's part, before that file: both
+// arrive as sent and both are recorded. One named exactly as this receive names the part of
+// a.bin takes (1) before its extension; one a part name only ends in keeps its name.
+struct ListedPartCase
+{
+    const char *Name;
+    QString Listed;
+    QString ArrivesAs;
+    bool Resume;
+};
+
+void PrintTo(const ListedPartCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class ListedPartNameTest : public ReceivePartTest, public ::testing::WithParamInterface<ListedPartCase>
 {};
 
-TEST_P(ListedPartNameTest, ArrivesBesideTheFileItsNameEndsIn)
+TEST_P(ListedPartNameTest, ArrivesAsSentBesideTheFileItNames)
 {
+    const ListedPartCase &c = GetParam();
     const QByteArray download = Body.left(120000);
-    RunInto({{"a.bin.part", download}, {"a.bin", Body}}, GetParam());
+    RunInto({{c.Listed, download}, {"a.bin", Body}}, c.Resume);
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
-    EXPECT_EQ(ReadFile(dst() + "/a.bin.part"), download);
+    EXPECT_EQ(ReadFile(dst() + "/" + c.ArrivesAs), download);
     EXPECT_EQ(ReadFile(dst() + "/a.bin"), Body);
-    EXPECT_EQ(FilesUnder(dst()), (QStringList{"a.bin", "a.bin.part"}));
-    EXPECT_EQ(ArrivedNames(), (QStringList{"a.bin.part", "a.bin"}));
+    QStringList files{c.ArrivesAs, "a.bin"};
+    files.sort();
+    EXPECT_EQ(FilesUnder(dst()), files);
+    EXPECT_EQ(ArrivedNames(), (QStringList{c.Listed, "a.bin"}));
     EXPECT_TRUE(NothingContinued());
     EXPECT_EQ(TakenNames(owner).value("a.bin"), "a.bin");
 }
 
-INSTANTIATE_TEST_SUITE_P(Receive, ListedPartNameTest, ::testing::Bool(),
-                         [](const auto &info) { return std::string(info.param ? "WithResume" : "WithoutResume"); });
+const QString PartOfA = QFileInfo(TFileRecvTransferThread::PartPath("/in/a.bin", Body.size())).fileName();
 
-// A resume that goes on from a shorter file under the name itself works on a copy: the file is
-// replaced only by one whose CRC matched.
+INSTANTIATE_TEST_SUITE_P(
+    Receive, ListedPartNameTest,
+    ::testing::Values(ListedPartCase{"EndsInWithResume", "a.bin.part", "a.bin.part", true},
+                      ListedPartCase{"EndsInWithoutResume", "a.bin.part", "a.bin.part", false},
+                      ListedPartCase{"IsThePartWithResume", PartOfA, PartOfA.chopped(11) + "(1).orlin-part", true},
+                      ListedPartCase{"IsThePartWithoutResume", PartOfA, PartOfA.chopped(11) + "(1).orlin-part", false}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+// A resume goes on from a file under the name that is not longer than the listed one, or takes
+// one of the listed size for the whole, only once the sender's CRC matched: a file that was not
+// the start stays exactly as it was and the file sent arrives whole beside it.
 struct EarlierFileCase
 {
     const char *Name;
@@ -130,32 +155,36 @@ void PrintTo(const EarlierFileCase &c, std::ostream *os)
 class ResumeFromNameTest : public ReceivePartTest, public ::testing::WithParamInterface<EarlierFileCase>
 {};
 
-TEST_P(ResumeFromNameTest, ReplacesTheEarlierFileOnlyOnceChecked)
+TEST_P(ResumeFromNameTest, TakesTheFileUnderTheNameOnlyOnceChecked)
 {
     const EarlierFileCase &c = GetParam();
     WriteFile(dst() + "/a.bin", c.Earlier);
     RunInto({{"a.bin", Body}}, true);
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
+    EXPECT_EQ(States(TFileTransferThread::SideSend), QList<qintptr>{TFileTransferThread::stDone});
     ASSERT_FALSE(sendProgress.isEmpty());
     EXPECT_EQ(sendProgress.first().ResumeOffset, c.Earlier.size());
-    const QString part = TFileRecvTransferThread::PartPath(dst() + "/a.bin", Body.size());
+    EXPECT_EQ(ArrivedNames(), QStringList{"a.bin"});
+    EXPECT_FALSE(fileStates.contains(qMakePair(0, int(TFileTransferThread::fsCrcFailed))));
     if (c.Matches) {
         EXPECT_EQ(ReadFile(dst() + "/a.bin"), Body);
         EXPECT_EQ(FilesUnder(dst()), QStringList{"a.bin"});
-        EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
     } else {
-        // The earlier file stays whole; the bytes that failed their check are the part's.
         EXPECT_EQ(ReadFile(dst() + "/a.bin"), c.Earlier);
-        EXPECT_EQ(ReadFile(part), c.Earlier + Body.mid(c.Earlier.size()));
-        EXPECT_EQ(FilesUnder(dst()), (QStringList{QFileInfo(part).fileName(), "a.bin"}));
-        EXPECT_TRUE(fileStates.contains(qMakePair(0, int(TFileTransferThread::fsCrcFailed))));
-        EXPECT_TRUE(ArrivedNames().isEmpty());
-        EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stStopped});
+        EXPECT_EQ(ReadFile(dst() + "/a(1).bin"), Body);
+        EXPECT_EQ(FilesUnder(dst()), (QStringList{"a(1).bin", "a.bin"}));
+        EXPECT_EQ(TakenNames(owner).value("a.bin"), "a(1).bin");
+        // The second time from the first byte.
+        EXPECT_EQ(sendProgress.last().ResumeOffset, 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Earlier, ResumeFromNameTest,
                          ::testing::Values(EarlierFileCase{"TheTrueStart", Body.left(100000), true},
-                                           EarlierFileCase{"AnotherFile", RandomBytes(100000, 42), false}),
+                                           EarlierFileCase{"AnotherShorterFile", RandomBytes(100000, 42), false},
+                                           EarlierFileCase{"TheWholeFile", Body, true},
+                                           EarlierFileCase{"AnotherFileOfTheSize", RandomBytes(Body.size(), 43),
+                                                           false}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 // Names up to the file system's 255 bytes arrive, at once or resumed from a part.

@@ -1,7 +1,7 @@
-// A receive into a folder on a disk that fills up: the person reads why it failed, which part was
-// left and what to do, in the window that stays open; nothing passes for the file until it came
-// whole. Sent again and received with 이어받기, it goes on from that part; a resume needs room only
-// for the rest.
+// A receive into a folder on a disk that fills up: the person reads why it failed, which file was
+// left short and what to do, in the window that stays open; nothing passes for the file until it
+// came whole. Sent again and received with 이어받기, it goes on from what was left, under the name
+// the line gave; a resume needs room only for the rest.
 #include "FileWindowsFixture.h"
 #include "core/CommonClass.h"
 #include "fakes/SmallFileSystem.h"
@@ -63,8 +63,10 @@ protected:
         return TFileRecvTransferThread::PartPath(Folder() + QStringLiteral("/big.bin"), body.size());
     }
     // Resumes into Folder() in the window a new send opens, with 이어받기 ticked; the file
-    // arrives whole, checked, and no part is left.
-    void ResumeAndExpectWhole(QPointer<TFrm_RecvFile> recv, const QByteArray &body, qint64 toReceive)
+    // arrives whole as name, checked, beside the files others (name to bytes), and no part is left.
+    void ResumeAndExpectWhole(QPointer<TFrm_RecvFile> recv, const QByteArray &body, qint64 toReceive,
+                              const QString &name = QStringLiteral("big.bin"),
+                              const QMap<QString, QByteArray> &others = {})
     {
         ASSERT_TRUE(recv);
         ASSERT_TRUE(recv->Chk_Append->isEnabled());
@@ -74,8 +76,13 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return recv && recv->Completed(); }, 20000))
             << qPrintable(recv ? recv->StatusText() : QStringLiteral("(window gone)"));
         EXPECT_EQ(recv->Tree()->Node(0).Info.FileState, TFileTransferThread::fsCrcOk);
-        EXPECT_EQ(FilesUnder(Folder()), QStringList{QStringLiteral("big.bin")});
-        EXPECT_EQ(ReadFile(Folder() + QStringLiteral("/big.bin")), body);
+        QStringList files = others.keys();
+        files << name;
+        files.sort();
+        EXPECT_EQ(FilesUnder(Folder()), files);
+        EXPECT_EQ(ReadFile(Folder() + QLatin1Char('/') + name), body);
+        for (auto it = others.cbegin(); it != others.cend(); ++it)
+            EXPECT_EQ(ReadFile(Folder() + QLatin1Char('/') + it.key()), it.value()) << qPrintable(it.key());
         const QByteArray logs = AllLogs();
         const QByteArray asked = ", FAttachFileSizeTotal: " + QByteArray::number(body.size()) +
                                  ", ToReceive: " + QByteArray::number(toReceive);
@@ -85,14 +92,43 @@ protected:
     SmallFileSystem disk{8 * MB};
 };
 
-TEST_F(RecvFileFullDiskTest, AFailedWriteLeavesOnlyThePartSaysWhatToDoAndASendAgainGoesOnFromIt)
+// What lies in the folder before the first receive: nothing, a file of the person's under the
+// name (the file comes as big(1).bin), or the true first megabyte under the name (received with
+// 이어받기 from the start, so it is continued where it ends).
+struct CutCase
 {
-    const QByteArray body = RandomBytes(3 * MB, 31);
+    const char *Name;
+    QByteArray Earlier; // under big.bin; none when empty
+    bool ResumeFirst;
+    const char *Named; // the name the failure line gives and the file arrives as
+};
+
+void PrintTo(const CutCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+const QByteArray CutBody = RandomBytes(3 * MB, 31);
+
+class RecvFileCutTest : public RecvFileFullDiskTest, public ::testing::WithParamInterface<CutCase>
+{};
+
+TEST_P(RecvFileCutTest, AFailedWriteSaysWhatToDoAndASendAgainGoesOnFromWhatWasLeft)
+{
+    const CutCase &c = GetParam();
+    const QByteArray &body = CutBody;
+    const QString named = QString::fromLatin1(c.Named);
+    QMap<QString, QByteArray> others;
+    if (!c.Earlier.isEmpty() && named != QLatin1String("big.bin"))
+        others.insert(QStringLiteral("big.bin"), c.Earlier);
+    if (!c.Earlier.isEmpty())
+        WriteFile(Folder() + QStringLiteral("/big.bin"), c.Earlier);
     // Through the relay, which serves on this thread: nothing moves until the disk is full.
     kim.CanListen = lee.CanListen = false;
     QPointer<TFrm_RecvFile> recv = ReadyToReceive(body);
     ASSERT_TRUE(recv);
     recv->show();
+    recv->Chk_Append->setChecked(c.ResumeFirst);
     ASSERT_TRUE(recv->StartReceive(Folder())) << qPrintable(lee.Boxes.join(QLatin1Char('|')));
     ASSERT_TRUE(disk.fill(MB));
 
@@ -106,26 +142,37 @@ TEST_F(RecvFileFullDiskTest, AFailedWriteLeavesOnlyThePartSaysWhatToDoAndASendAg
     // Its buttons are off: the line says what the person can do instead.
     EXPECT_FALSE(recv->MImg_Recv->isEnabled());
     EXPECT_FALSE(recv->Chk_Append->isEnabled());
-    const qint64 present = QFileInfo(Part(body)).size();
+
+    // What is left is the start of the file, and not all of it: in the part, where a resume
+    // looks for it by the listed name, or, continued under the name, what that file held before,
+    // for what was added counts only once the whole is checked. Nothing else is hidden.
+    const bool inPart = !c.ResumeFirst;
+    const QByteArray left = ReadFile(inPart ? Part(body) : Folder() + QStringLiteral("/big.bin"));
+    QStringList files = others.keys();
+    files << (inPart ? QFileInfo(Part(body)).fileName() : QStringLiteral("big.bin"));
+    files.sort();
+    EXPECT_EQ(FilesUnder(Folder()), files);
+    EXPECT_GT(left.size(), 0);
+    EXPECT_LT(left.size(), body.size());
+    EXPECT_TRUE(body.startsWith(left));
+    if (!inPart)
+        EXPECT_EQ(left, c.Earlier);
+    for (auto it = others.cbegin(); it != others.cend(); ++it)
+        EXPECT_EQ(ReadFile(Folder() + QLatin1Char('/') + it.key()), it.value()) << qPrintable(it.key());
+
     EXPECT_EQ(recv->StatusText(),
               QStringLiteral("[실패] 받은 파일을 저장하지 못했습니다. (No space left on device)\n"
-                             "받다 만 파일: big.bin (%1 / %2)\n"
+                             "받다 만 파일: %1 (%2 / %3)\n"
                              "보낸 사람이 다시 보내면 새 받기 창에서 이어받기를 선택해 나머지를 받을 수 있습니다.")
-                  .arg(TCommonClass::SizeToText(present), TCommonClass::SizeToText(body.size())))
+                  .arg(named, TCommonClass::SizeToText(left.size()), TCommonClass::SizeToText(body.size())))
         << qPrintable(recv->StatusText());
-    ExpectDrawnInRed(*recv, *recv->Lbl_ContentsInfo);
-    SaveScreenshot(*recv, QStringLiteral("recv-file-disk-full.png"));
+    if (!c.ResumeFirst && c.Earlier.isEmpty()) {
+        ExpectDrawnInRed(*recv, *recv->Lbl_ContentsInfo);
+        SaveScreenshot(*recv, QStringLiteral("recv-file-disk-full.png"));
+    }
     // The log names the reason too.
     const QByteArray logs = AllLogs();
     EXPECT_TRUE(logs.contains("No space left on device")) << logs.right(2000).constData();
-
-    // What reached the disk is the part, where a resume looks for it: the start of the file,
-    // and not all of it. Nothing lies under the file's own name.
-    ASSERT_EQ(FilesUnder(Folder()), QStringList{QFileInfo(Part(body)).fileName()});
-    const QByteArray cut = ReadFile(Part(body));
-    EXPECT_GT(cut.size(), 0);
-    EXPECT_LT(cut.size(), body.size());
-    EXPECT_TRUE(body.startsWith(cut));
 
     // As the line says: the person closes the window and makes room, the sender sends again,
     // and the new window receives with 이어받기 into room for the rest only.
@@ -134,17 +181,23 @@ TEST_F(RecvFileFullDiskTest, AFailedWriteLeavesOnlyThePartSaysWhatToDoAndASendAg
     ASSERT_TRUE(send);
     ASSERT_TRUE(WaitUntil([&] { return send->MImg_Send->isEnabled(); }, 20000)) << qPrintable(send->StatusText());
     disk.release();
-    ASSERT_TRUE(disk.fill(body.size() - cut.size() + MB / 2));
+    ASSERT_TRUE(disk.fill(body.size() - left.size() + MB / 4));
     ASSERT_LT(disk.freeBytes(), body.size());
     PressSend(send);
     ASSERT_TRUE(WaitUntil([&] { return RecvReady() && lee.RecvWindow != recv; }, 20000))
         << qPrintable(send->StatusText());
-    ResumeAndExpectWhole(lee.RecvWindow, body, body.size() - cut.size());
+    ResumeAndExpectWhole(lee.RecvWindow, body, body.size() - left.size(), named, others);
 }
 
+INSTANTIATE_TEST_SUITE_P(Folder, RecvFileCutTest,
+                         ::testing::Values(CutCase{"NothingUnderTheName", {}, false, "big.bin"},
+                                           CutCase{"PersonsFileUnderTheName", RandomBytes(MB / 2, 33), false,
+                                                   "big(1).bin"},
+                                           CutCase{"TheStartUnderTheName", CutBody.left(MB / 2), true, "big.bin"}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
 // The first megabyte lies in the part an earlier receive left, or, as earlier versions left it,
-// under the file's own name: that file stays until the new one passed its check, so its copy
-// needs room too.
+// under the file's own name: either way only the rest needs room.
 class RecvFileResumeTest : public RecvFileFullDiskTest, public ::testing::WithParamInterface<bool>
 {};
 
@@ -153,7 +206,7 @@ TEST_P(RecvFileResumeTest, NeedsRoomOnlyForWhatIsNewAndCompletesChecked)
     const bool inPart = GetParam();
     const QByteArray body = RandomBytes(3 * MB, 32);
     WriteFile(inPart ? Part(body) : Folder() + QStringLiteral("/big.bin"), body.left(MB));
-    const qint64 needed = inPart ? body.size() - MB : body.size();
+    const qint64 needed = body.size() - MB;
     QPointer<TFrm_RecvFile> recv = ReadyToReceive(body);
     ASSERT_TRUE(recv);
     recv->Chk_Append->setChecked(true);
@@ -167,8 +220,7 @@ TEST_P(RecvFileResumeTest, NeedsRoomOnlyForWhatIsNewAndCompletesChecked)
     disk.release();
     ASSERT_TRUE(disk.fill(needed + MB / 2));
     ASSERT_GE(disk.freeBytes(), needed);
-    if (inPart)
-        ASSERT_LT(disk.freeBytes(), body.size());
+    ASSERT_LT(disk.freeBytes(), body.size());
     recv->Chk_Append->setChecked(false); // ticked again by the person's click
     ResumeAndExpectWhole(recv, body, needed);
     EXPECT_EQ(lee.Boxes.size(), 1);
