@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/FolderLock.h"
 #include "platform/SqliteDb.h"
 
 #include <QDateTime>
@@ -11,16 +12,12 @@
 #include <QThread>
 #include <QtEndian>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 namespace platform {
@@ -195,44 +192,6 @@ std::unique_ptr<SqliteDb> openStoreOnce(const QString &file, SqliteDb::EarlierLo
     }
 }
 
-// Taken while a connection to a root file is opened, and for the whole step of one that holds
-// the file for itself: the programs sharing the store open it, and convert a log an earlier
-// version left, one at a time, so none of them is kept waiting on another's conversion for
-// longer than a step. A lock on the folder: no store connection locks it, and taking it writes
-// nothing, so it is had on a full disk too. Each lock is its own open file, so two threads of one
-// program wait for each other as two programs do.
-class FolderLock
-{
-public:
-    explicit FolderLock(const QString &folder)
-        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        // A folder that cannot be opened for this is left to the store's own locks.
-        if (fd_ < 0)
-            return;
-        const auto deadline = std::chrono::steady_clock::now() + BusyTimeout;
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                break;
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::close(fd_);
-                throw SqliteError(SQLITE_BUSY, QStringLiteral("another program holds the store"));
-            }
-            QThread::msleep(1);
-        }
-    }
-    ~FolderLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_); // the lock goes with the file
-    }
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-
-private:
-    int fd_;
-};
-
 // The calling thread's connections to root files. A connection serves one thread at a time, so
 // each thread keeps its own; keeping it open spares accessors, which the program creates for a
 // few values at a time, the cost of reading the file's schema again each time.
@@ -269,7 +228,9 @@ void noteConversion(const QString &file, SqliteDb::EarlierLog tried, bool conver
 // kept. A store an earlier version left in WAL mode whose log cannot be folded in yet (no room on
 // the disk) is held for itself by the connection that reads it, so that connection serves this
 // call alone: it is closed at the call's end, the other programs read and write in between, and
-// a call after ConversionRetry tries the conversion again.
+// a call after ConversionRetry tries the conversion again. Connections are opened, and such a
+// call made, under the folder's lock: the programs sharing the store open it and convert it one
+// at a time, and none waits on another's conversion for longer than one call.
 class StoreStep
 {
 public:
@@ -288,14 +249,16 @@ StoreStep::StoreStep(const QString &file)
         db_ = found->second;
         return;
     }
-    // Connections to the files of an earlier folder go once no accessor holds them.
+    // Connections to the files of an earlier folder go once no call uses them.
     const QString folder = QFileInfo(file).absolutePath();
     std::erase_if(connections, [&](const auto &entry) {
         return entry.second.use_count() == 1 && QFileInfo(entry.first).absolutePath() != folder;
     });
     try {
         ensureFolder(folder);
-        lock_.emplace(folder);
+        lock_.emplace(folder, BusyTimeout);
+        if (!lock_->isTaken())
+            throwError(QStringLiteral("Cannot open the registry store %1: another program holds it").arg(file));
         const SqliteDb::EarlierLog earlier = earlierLogFor(file);
         db_ = openStore(file, earlier);
         noteConversion(file, earlier, !db_->holdsExclusively());

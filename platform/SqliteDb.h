@@ -99,9 +99,9 @@ public:
     void open(const QString &path, OpenMode mode = OpenMode::ReadWriteCreate, EarlierLog earlier = EarlierLog::Fold);
     void close();
     // True when this connection holds its database for itself for the rest of its life: an
-    // earlier version's write-ahead log could not be folded into it (a full disk), so it reads
-    // and writes that log with the index in its own memory. Nothing is lost, but no other
-    // connection can read the database until this one closes.
+    // earlier version's write-ahead log could not be (a full disk) or was not to be folded into
+    // it, so it reads and writes that log with the index in its own memory. Nothing is lost, but
+    // no other connection can read the database until this one closes.
     bool holdsExclusively() const { return exclusive_; }
     bool isOpen() const { return db_ != nullptr; }
     QString path() const { return path_; }

@@ -1,7 +1,8 @@
 // The settings store an earlier version kept in WAL mode, its values committed only into the log,
 // met by programs that keep running with it, on a real ext4 disk with 1 KiB blocks: with room, and
 // full before the start, where the log cannot be folded in. Each program runs in a process of its
-// own and says whether it read every value; the next start judges what the disk kept.
+// own and says how many of its values it read, and how soon; the next start judges what the disk
+// kept.
 #include "fakes/SmallFileSystem.h"
 #include "notes/EarlierWalFile.h"
 #include "platform/Registry.h"
