@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/FolderLock.h"
 #include "platform/SqliteDb.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sqlite3.h>
 #include <thread>
 #include <utility>
 
@@ -28,6 +30,8 @@ constexpr int MaxKeyNameLength = 255;
 constexpr int MaxValueNameLength = 16383;
 // Another process holding the write lock is waited for this long before a write fails.
 constexpr std::chrono::milliseconds BusyTimeout{10000};
+// A store an earlier version left in WAL mode that could not be converted is tried again after this.
+constexpr std::chrono::seconds ConversionRetry{5};
 // Key id 0 stands for the root key itself; it has no row.
 constexpr std::int64_t RootKeyId = 0;
 constexpr int SchemaVersion = 1;
@@ -151,25 +155,25 @@ void moveAside(const QString &file)
     notices.append(aside);
 }
 
-std::unique_ptr<SqliteDb> openStoreOnce(const QString &file);
+std::unique_ptr<SqliteDb> openStoreOnce(const QString &file, SqliteDb::EarlierLog earlier);
 
-std::unique_ptr<SqliteDb> openStore(const QString &file)
+std::unique_ptr<SqliteDb> openStore(const QString &file, SqliteDb::EarlierLog earlier)
 {
     try {
-        return openStoreOnce(file);
+        return openStoreOnce(file, earlier);
     } catch (const SqliteError &e) {
         if (!isDamage(e))
             throw;
     }
     moveAside(file);
-    return openStoreOnce(file);
+    return openStoreOnce(file, earlier);
 }
 
-std::unique_ptr<SqliteDb> openStoreOnce(const QString &file)
+std::unique_ptr<SqliteDb> openStoreOnce(const QString &file, SqliteDb::EarlierLog earlier)
 {
-    ensureFolder(QFileInfo(file).absolutePath());
     const bool existed = QFileInfo::exists(file);
-    auto db = std::make_unique<SqliteDb>(file);
+    auto db = std::make_unique<SqliteDb>();
+    db->open(file, SqliteDb::OpenMode::ReadWriteCreate, earlier);
     db->setBusyTimeout(BusyTimeout);
     if (!existed)
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
@@ -188,27 +192,86 @@ std::unique_ptr<SqliteDb> openStoreOnce(const QString &file)
     }
 }
 
-// The calling thread's connection to a root file. A connection serves one thread at a time, so
+// The calling thread's connections to root files. A connection serves one thread at a time, so
 // each thread keeps its own; keeping it open spares accessors, which the program creates for a
 // few values at a time, the cost of reading the file's schema again each time.
-std::shared_ptr<SqliteDb> threadConnection(const QString &file)
+std::map<QString, std::shared_ptr<SqliteDb>> &threadConnections()
 {
     thread_local std::map<QString, std::shared_ptr<SqliteDb>> connections;
-    if (const auto found = connections.find(file); found != connections.end())
-        return found->second;
-    // Connections to the files of an earlier folder go once no accessor holds them.
+    return connections;
+}
+
+// When the conversion of a root file's earlier log last failed in this program, by file. Each
+// try reads and writes the whole log, so the calls in between use it as it is.
+QMutex conversionMutex;
+std::map<QString, std::chrono::steady_clock::time_point> failedConversions; // guarded by conversionMutex
+
+SqliteDb::EarlierLog earlierLogFor(const QString &file)
+{
+    QMutexLocker lock(&conversionMutex);
+    const auto failed = failedConversions.find(file);
+    return failed != failedConversions.end() && std::chrono::steady_clock::now() < failed->second + ConversionRetry
+               ? SqliteDb::EarlierLog::Keep
+               : SqliteDb::EarlierLog::Fold;
+}
+
+void noteConversion(const QString &file, SqliteDb::EarlierLog tried, bool converted)
+{
+    QMutexLocker lock(&conversionMutex);
+    if (converted)
+        failedConversions.erase(file);
+    else if (tried == SqliteDb::EarlierLog::Fold)
+        failedConversions[file] = std::chrono::steady_clock::now();
+}
+
+// One accessor call's way to a root file: the thread's connection, opened at its first call and
+// kept. A store an earlier version left in WAL mode whose log cannot be folded in yet (no room on
+// the disk) is held for itself by the connection that reads it, so that connection serves this
+// call alone: it is closed at the call's end, the other programs read and write in between, and
+// a call after ConversionRetry tries the conversion again. Connections are opened, and such a
+// call made, under the folder's lock: the programs sharing the store open it and convert it one
+// at a time, and none waits on another's conversion for longer than one call.
+class StoreStep
+{
+public:
+    explicit StoreStep(const QString &file);
+    SqliteDb &db() const { return *db_; }
+
+private:
+    std::optional<FolderLock> lock_; // released after the connection below is closed
+    std::shared_ptr<SqliteDb> db_;
+};
+
+StoreStep::StoreStep(const QString &file)
+{
+    auto &connections = threadConnections();
+    if (const auto found = connections.find(file); found != connections.end()) {
+        db_ = found->second;
+        return;
+    }
+    // Connections to the files of an earlier folder go once no call uses them.
     const QString folder = QFileInfo(file).absolutePath();
     std::erase_if(connections, [&](const auto &entry) {
         return entry.second.use_count() == 1 && QFileInfo(entry.first).absolutePath() != folder;
     });
-    std::shared_ptr<SqliteDb> db;
     try {
-        db = openStore(file);
+        ensureFolder(folder);
+        lock_.emplace(folder, BusyTimeout);
+        if (!lock_->isTaken())
+            throwError(QStringLiteral("Cannot open the registry store %1: another program holds it").arg(file));
+        const SqliteDb::EarlierLog earlier = earlierLogFor(file);
+        db_ = openStore(file, earlier);
+        noteConversion(file, earlier, !db_->holdsExclusively());
     } catch (const SqliteError &e) {
         throwError(QStringLiteral("Cannot open the registry store %1: %2").arg(file, QString::fromUtf8(e.what())));
     }
-    connections.emplace(file, db);
-    return db;
+    if (db_->holdsExclusively()) {
+        // Its close would try to fold the log in as well: that is left to the next conversion.
+        sqlite3_db_config(db_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        return;
+    }
+    connections.emplace(file, db_);
+    lock_.reset();
 }
 
 // The preparation started by prepareRegistryInBackground(). Declared after the statics its
@@ -290,20 +353,20 @@ struct Registry::Private
 {
     RootKey root = RootKey::CurrentUser;
     bool lazyWrite = true;
-    QString file;                 // the root file the accessor works on
-    std::shared_ptr<SqliteDb> db; // the calling thread's connection to it, set by store()
+    QString file; // the root file the accessor works on
 
     bool keyOpen = false;
     bool readOnly = false;
     std::int64_t keyId = RootKeyId;
     QString path;
 
-    SqliteDb &store();
-    std::optional<std::int64_t> findChild(std::int64_t parent, const QString &name);
-    std::int64_t createChild(std::int64_t parent, const QString &name);
-    bool keyAlive(std::int64_t id);
+    // The calling thread's way to the root file for one call of the accessor.
+    StoreStep store();
+    std::optional<std::int64_t> findChild(SqliteDb &db, std::int64_t parent, const QString &name);
+    std::int64_t createChild(SqliteDb &db, std::int64_t parent, const QString &name);
+    bool keyAlive(SqliteDb &db, std::int64_t id);
     // The key a path names, from the root or from the open key; created when asked. nullopt when missing.
-    std::optional<std::int64_t> resolve(const KeyPath &path, bool create);
+    std::optional<std::int64_t> resolve(SqliteDb &db, const KeyPath &path, bool create);
     // resolve() in a transaction of its own; the write lock is taken only when a key is missing.
     std::optional<std::int64_t> lookUp(const KeyPath &path, bool create);
     QString joinedPath(const KeyPath &path) const;
@@ -312,70 +375,70 @@ struct Registry::Private
     void writeValue(const QString &name, RegValueType type, const QByteArray &data, bool asText);
 };
 
-SqliteDb &Registry::Private::store()
+StoreStep Registry::Private::store()
 {
     preparation.waitUntilDone();
     // While a key is open the accessor stays with the file that key lives in.
     if (!keyOpen)
         file = registryFolder() + u'/' + rootFileName(root);
-    db = threadConnection(file);
-    return *db;
+    return StoreStep(file);
 }
 
-std::optional<std::int64_t> Registry::Private::findChild(std::int64_t parent, const QString &name)
+std::optional<std::int64_t> Registry::Private::findChild(SqliteDb &db, std::int64_t parent, const QString &name)
 {
-    auto query = db->prepare("SELECT id FROM keys WHERE parent = ?1 AND name_folded = ?2");
+    auto query = db.prepare("SELECT id FROM keys WHERE parent = ?1 AND name_folded = ?2");
     query.bind(1, parent).bind(2, fold(name));
     if (query.step())
         return query.columnInt64(0);
     return std::nullopt;
 }
 
-std::int64_t Registry::Private::createChild(std::int64_t parent, const QString &name)
+std::int64_t Registry::Private::createChild(SqliteDb &db, std::int64_t parent, const QString &name)
 {
-    auto insert = db->prepare("INSERT INTO keys (parent, name, name_folded) VALUES (?1, ?2, ?3)");
+    auto insert = db.prepare("INSERT INTO keys (parent, name, name_folded) VALUES (?1, ?2, ?3)");
     insert.bind(1, parent).bind(2, name).bind(3, fold(name)).run();
-    return db->lastInsertRowId();
+    return db.lastInsertRowId();
 }
 
-bool Registry::Private::keyAlive(std::int64_t id)
+bool Registry::Private::keyAlive(SqliteDb &db, std::int64_t id)
 {
     if (id == RootKeyId)
         return true;
-    auto query = db->prepare("SELECT 1 FROM keys WHERE id = ?1");
+    auto query = db.prepare("SELECT 1 FROM keys WHERE id = ?1");
     query.bind(1, id);
     return query.step();
 }
 
-std::optional<std::int64_t> Registry::Private::resolve(const KeyPath &path, bool create)
+std::optional<std::int64_t> Registry::Private::resolve(SqliteDb &db, const KeyPath &path, bool create)
 {
     if (!path.valid)
         return std::nullopt;
     std::int64_t id = (path.absolute || !keyOpen) ? RootKeyId : keyId;
     // A relative path below a key that another accessor deleted leads nowhere.
-    if (!keyAlive(id))
+    if (!keyAlive(db, id))
         return std::nullopt;
     for (const QString &name : path.names) {
-        auto child = findChild(id, name);
+        auto child = findChild(db, id, name);
         if (!child && !create)
             return std::nullopt;
-        id = child ? *child : createChild(id, name);
+        id = child ? *child : createChild(db, id, name);
     }
     return id;
 }
 
 std::optional<std::int64_t> Registry::Private::lookUp(const KeyPath &path, bool create)
 {
-    SqliteDb &db = store();
+    const StoreStep step = store();
+    SqliteDb &db = step.db();
     {
         SqliteTransaction transaction(db, SqliteTransaction::Mode::Deferred);
-        if (auto id = resolve(path, false))
+        if (auto id = resolve(db, path, false))
             return id;
     }
     if (!create)
         return std::nullopt;
     SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
-    auto id = resolve(path, true);
+    auto id = resolve(db, path, true);
     transaction.commit();
     return id;
 }
@@ -393,7 +456,8 @@ std::optional<StoredValue> Registry::Private::readValue(const QString &name)
     if (!keyOpen)
         return std::nullopt;
     try {
-        auto query = store().prepare("SELECT type, data FROM key_values WHERE key_id = ?1 AND name_folded = ?2");
+        const StoreStep step = store();
+        auto query = step.db().prepare("SELECT type, data FROM key_values WHERE key_id = ?1 AND name_folded = ?2");
         query.bind(1, keyId).bind(2, fold(name));
         if (!query.step())
             return std::nullopt;
@@ -408,10 +472,11 @@ void Registry::Private::writeValue(const QString &name, RegValueType type, const
     if (!keyOpen || readOnly || name.size() > MaxValueNameLength)
         throwError(setDataFailed(name));
     try {
-        SqliteDb &db = store();
+        const StoreStep step = store();
+        SqliteDb &db = step.db();
         // One transaction per value, taken with the write lock so two writers queue rather than fail.
         SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
-        if (!keyAlive(keyId))
+        if (!keyAlive(db, keyId))
             throwError(setDataFailed(name) + QStringLiteral(": the key was deleted"));
         auto upsert = db.prepare("INSERT INTO key_values (key_id, name, name_folded, type, data) "
                                  "VALUES (?1, ?2, ?3, ?4, ?5) "
@@ -531,9 +596,10 @@ bool Registry::deleteKey(const QString &path)
 {
     const KeyPath parsed = parsePath(path);
     try {
-        SqliteDb &db = d->store();
+        const StoreStep step = d->store();
+        SqliteDb &db = step.db();
         SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
-        const auto id = d->resolve(parsed, false);
+        const auto id = d->resolve(db, parsed, false);
         if (!id || *id == RootKeyId) // the root itself cannot be deleted
             return false;
         auto removeValues = db.prepare("WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
@@ -558,7 +624,8 @@ QStringList Registry::subKeyNames() const
         return names;
     try {
         // The registry lists subkeys sorted by name without regard to case.
-        auto query = d->store().prepare("SELECT name FROM keys WHERE parent = ?1 ORDER BY name_folded");
+        const StoreStep step = d->store();
+        auto query = step.db().prepare("SELECT name FROM keys WHERE parent = ?1 ORDER BY name_folded");
         query.bind(1, d->keyId);
         while (query.step())
             names.append(query.columnText(0));
@@ -575,7 +642,8 @@ QStringList Registry::valueNames() const
         return names;
     try {
         // Values keep the order in which they were first written; rewriting keeps the place.
-        auto query = d->store().prepare("SELECT name FROM key_values WHERE key_id = ?1 ORDER BY rowid");
+        const StoreStep step = d->store();
+        auto query = step.db().prepare("SELECT name FROM key_values WHERE key_id = ?1 ORDER BY rowid");
         query.bind(1, d->keyId);
         while (query.step())
             names.append(query.columnText(0));
@@ -595,7 +663,8 @@ bool Registry::deleteValue(const QString &name)
     if (!d->keyOpen || d->readOnly)
         return false;
     try {
-        SqliteDb &db = d->store();
+        const StoreStep step = d->store();
+        SqliteDb &db = step.db();
         SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
         auto remove = db.prepare("DELETE FROM key_values WHERE key_id = ?1 AND name_folded = ?2");
         remove.bind(1, d->keyId).bind(2, fold(name)).run();

@@ -256,7 +256,7 @@ SqliteDb &SqliteDb::operator=(SqliteDb &&other) noexcept
     return *this;
 }
 
-void SqliteDb::open(const QString &path, OpenMode mode)
+void SqliteDb::open(const QString &path, OpenMode mode, EarlierLog earlier)
 {
     close();
     const bool writeAhead = isWriteAheadDatabase(path);
@@ -296,18 +296,20 @@ void SqliteDb::open(const QString &path, OpenMode mode)
     db_ = db;
     path_ = path;
     if (writeAhead && isWriteAheadDatabase(path))
-        leaveWriteAheadLog();
+        leaveWriteAheadLog(earlier);
 }
 
 // Set before the first access, exclusive locking keeps the wal-index in this connection's memory
 // and SQLite never maps the "-shm" file, whatever state it is in; the log itself is still read.
 // Leaving WAL mode then folds the log into the database. Where that cannot be done (a full disk)
 // the connection stays as it is for its life: what the log holds is read and kept.
-void SqliteDb::leaveWriteAheadLog()
+void SqliteDb::leaveWriteAheadLog(EarlierLog earlier)
 {
     exclusive_ = true;
     try {
         exec("PRAGMA locking_mode=EXCLUSIVE");
+        if (earlier == EarlierLog::Keep)
+            return;
         sqlite3_busy_timeout(db_, ConversionBusyMs);
         SqliteStatement mode = prepare("PRAGMA journal_mode=DELETE");
         if (mode.step() && mode.columnText(0).compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0) {

@@ -92,12 +92,16 @@ public:
     // unwritable) kills the process with SIGBUS instead of failing. A database an earlier version
     // left in WAL mode is converted here without the "-shm" ever being mapped (see
     // leaveWriteAheadLog); a read-only open converts it first when the file can be written.
-    void open(const QString &path, OpenMode mode = OpenMode::ReadWriteCreate);
+    // With EarlierLog::Keep the conversion is not tried: the connection reads and writes the log
+    // as it is, holding the file for itself (holdsExclusively()), for a caller that tries the
+    // conversion only now and then.
+    enum class EarlierLog { Fold, Keep };
+    void open(const QString &path, OpenMode mode = OpenMode::ReadWriteCreate, EarlierLog earlier = EarlierLog::Fold);
     void close();
     // True when this connection holds its database for itself for the rest of its life: an
-    // earlier version's write-ahead log could not be folded into it (a full disk), so it reads
-    // and writes that log with the index in its own memory. Nothing is lost, but no other
-    // connection can read the database until this one closes.
+    // earlier version's write-ahead log could not be (a full disk) or was not to be folded into
+    // it, so it reads and writes that log with the index in its own memory. Nothing is lost, but
+    // no other connection can read the database until this one closes.
     bool holdsExclusively() const { return exclusive_; }
     bool isOpen() const { return db_ != nullptr; }
     QString path() const { return path_; }
@@ -117,7 +121,7 @@ public:
 
 private:
     void check(int rc) const;
-    void leaveWriteAheadLog();
+    void leaveWriteAheadLog(EarlierLog earlier);
 
     sqlite3 *db_ = nullptr;
     QString path_;

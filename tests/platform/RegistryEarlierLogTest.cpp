@@ -1,0 +1,255 @@
+// The settings store an earlier version kept in WAL mode, its values committed only into the log,
+// met by programs that keep running with it, on a real ext4 disk with 1 KiB blocks: with room, and
+// full before the start, where the log cannot be folded in. Each program runs in a process of its
+// own and says how many of its values it read, and how soon; the next start judges what the disk
+// kept.
+#include "fakes/SmallFileSystem.h"
+#include "notes/EarlierWalFile.h"
+#include "platform/Registry.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sqlite3.h>
+
+using platform::Registry;
+
+namespace {
+
+const QString UserKey = QStringLiteral("\\Software\\Tavin Messenger\\User\\kim");
+// Enough to grow the file by several pages, which is what folding the log in needs room for.
+constexpr int EarlierValues = 150;
+constexpr int FirstLookEvery = 10;
+// A program whose first read takes longer than this has been shut out by the other.
+constexpr qint64 PromptMs = 3000;
+
+QString earlierName(int i)
+{
+    return QStringLiteral("setting%1").arg(i);
+}
+
+QString earlierText(int i)
+{
+    return QStringLiteral("값 %1;").arg(i).repeated(40);
+}
+
+// How many of the earlier values, each one or every tenth (a program's first look, kept short
+// so that it measures the wait for the store and not the reads), the store gives back as they
+// were written; -1 when it refused.
+int readSettings(Registry &reg, int every = 1)
+{
+    try {
+        if (!reg.openKeyReadOnly(UserKey))
+            return 0;
+        int same = 0;
+        for (int i = 0; i < EarlierValues; i += every)
+            same += reg.readString(earlierName(i)) == earlierText(i);
+        return same;
+    } catch (const platform::RegistryError &) {
+        return -1;
+    }
+}
+
+// What an earlier version's run leaves when it ends without its last close: the file and its key
+// from before, and every value committed into the log only.
+bool leaveValuesInLog(const QString &folder)
+{
+    const QString file = folder + QStringLiteral("/HKCU.db");
+    const int code = InChild([&] {
+        platform::setRegistryFolder(folder);
+        Registry reg;
+        if (!reg.openKey(UserKey, true))
+            return 1;
+        // Another connection turns the file to WAL mode; the store's own follows it at its next
+        // transaction, and neither closes, so nothing is folded in.
+        sqlite3 *raw = nullptr;
+        if (sqlite3_open(QFile::encodeName(file).constData(), &raw) != SQLITE_OK ||
+            sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return 2;
+        for (int i = 0; i < EarlierValues; ++i)
+            reg.writeString(earlierName(i), earlierText(i));
+        return 0;
+    });
+    return code == 0 && InWalMode(file) && QFileInfo(file + QStringLiteral("-wal")).size() > 0;
+}
+
+// Programs started on one store, each in its own process: it reads its settings, says how many
+// it read and goes on running, its store open, until released.
+class Programs
+{
+public:
+    explicit Programs(const QString &folder)
+        : folder_(folder)
+    {
+        ok_ = ::pipe(gate_) == 0 && ::pipe(release_) == 0 && ::pipe(report_) == 0;
+    }
+    ~Programs()
+    {
+        for (int fd : {gate_[0], gate_[1], release_[0], release_[1], report_[0], report_[1]})
+            if (fd >= 0)
+                ::close(fd);
+        for (pid_t child : children_)
+            ::waitpid(child, nullptr, 0);
+    }
+    bool ok() const { return ok_; }
+
+    // The program starts once the gate opens.
+    void start()
+    {
+        const pid_t child = ::fork();
+        if (child != 0) {
+            children_.push_back(child);
+            return;
+        }
+        ::close(gate_[1]);
+        ::close(release_[1]);
+        char byte;
+        while (::read(gate_[0], &byte, 1) > 0) {
+        }
+        platform::setRegistryFolder(folder_);
+        Registry reg;
+        const int read = readSettings(reg, FirstLookEvery);
+        (void)!::write(report_[1], &read, sizeof read); // whole: below the pipe's atomic size
+        while (::read(release_[0], &byte, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    // Opens the gate (once) and starts the clock for the reports that follow.
+    void openGate()
+    {
+        if (gate_[1] >= 0)
+            ::close(gate_[1]);
+        gate_[1] = -1;
+        clock_.start();
+    }
+    // The next report: values read (-1 refused, -2 none in time) and when, from the gate.
+    std::pair<int, qint64> nextReport()
+    {
+        pollfd wait{report_[0], POLLIN, 0};
+        int read = -2;
+        if (::poll(&wait, 1, 30000) == 1)
+            (void)!::read(report_[0], &read, sizeof read);
+        return {read, clock_.elapsed()};
+    }
+    void releaseAll()
+    {
+        ::close(release_[1]);
+        release_[1] = -1;
+        for (pid_t child : children_)
+            ::waitpid(child, nullptr, 0);
+        children_.clear();
+    }
+
+private:
+    QString folder_;
+    int gate_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    int report_[2] = {-1, -1};
+    bool ok_ = false;
+    std::vector<pid_t> children_;
+    QElapsedTimer clock_;
+};
+
+struct EarlierLogCase
+{
+    const char *name;
+    bool full;    // the disk is full before the programs start
+    bool atOnce;  // both start at the same moment; otherwise the second once the first has read
+    int trials;
+};
+
+void PrintTo(const EarlierLogCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class RegistryEarlierLog : public testing::TestWithParam<EarlierLogCase>
+{
+};
+
+TEST_P(RegistryEarlierLog, NoProgramShutsTheOtherOutAndTheNextStartWithRoomConverts)
+{
+    const EarlierLogCase c = GetParam();
+    SmallFileSystem disk(4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.error().toStdString();
+
+    for (int trial = 0; trial < c.trials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const QString folder = disk.path() + QStringLiteral("/home%1/Tavin Messenger").arg(trial);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(leaveValuesInLog(folder));
+        if (c.full)
+            ASSERT_TRUE(disk.fill());
+
+        Programs programs(folder);
+        ASSERT_TRUE(programs.ok());
+        programs.start();
+        int reported = 0;
+        if (!c.atOnce) {
+            programs.openGate();
+            const auto [read, ms] = programs.nextReport();
+            ASSERT_EQ(read, EarlierValues / FirstLookEvery);
+            ++reported;
+        }
+        programs.start();
+        programs.openGate();
+        for (int program = reported; program < 2; ++program) {
+            const auto [read, ms] = programs.nextReport();
+            EXPECT_EQ(read, EarlierValues / FirstLookEvery) << "program " << program;
+            EXPECT_LT(ms, PromptMs) << "program " << program;
+        }
+        programs.releaseAll();
+
+        // The next start: with room the log is folded in, and every value is there.
+        disk.release();
+        const QString file = folder + QStringLiteral("/HKCU.db");
+        EXPECT_EQ(InChild([&] {
+                      platform::setRegistryFolder(folder);
+                      Registry reg;
+                      return readSettings(reg) == EarlierValues ? 0 : 1;
+                  }),
+                  0);
+        EXPECT_FALSE(InWalMode(file));
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RegistryEarlierLog,
+                         testing::Values(EarlierLogCase{"SecondAfterFirstWithRoom", false, false, 1},
+                                         EarlierLogCase{"SecondAfterFirstOnFullDisk", true, false, 1},
+                                         EarlierLogCase{"BothAtOnceWithRoom", false, true, 4},
+                                         EarlierLogCase{"BothAtOnceOnFullDisk", true, true, 4}),
+                         [](const testing::TestParamInfo<EarlierLogCase> &info) { return info.param.name; });
+
+// A program that met the full disk goes on reading the log as it is; once there is room again,
+// one of its later accesses converts the store, without a restart.
+TEST(RegistryEarlierLogDuringRun, ARunningProgramConvertsOnceRoomComesBack)
+{
+    SmallFileSystem disk(4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    const QString folder = disk.path() + QStringLiteral("/Tavin Messenger");
+    const QString file = folder + QStringLiteral("/HKCU.db");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(leaveValuesInLog(folder));
+    ASSERT_TRUE(disk.fill());
+
+    EXPECT_EQ(InChild([&] {
+                  platform::setRegistryFolder(folder);
+                  Registry reg;
+                  if (readSettings(reg, FirstLookEvery) != EarlierValues / FirstLookEvery || !InWalMode(file))
+                      return 1;
+                  disk.release();
+                  QThread::sleep(6); // past the pause between two tries
+                  if (readSettings(reg) != EarlierValues)
+                      return 2;
+                  return InWalMode(file) ? 3 : 0;
+              }),
+              0);
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+}
+
+} // namespace
