@@ -15,15 +15,11 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-platform::ProgramWindowRef runningWindow()
-{
-    return platform::FindWindow(QLatin1String(TFrm_Orlin_Memvo::ClassName), TFrm_Orlin_Memvo::MainCaption);
-}
-
 // Whether the running program runs for the user of this /run (its run check answers 10).
 bool runsForUser(const QStringList &items)
 {
-    const platform::ProgramWindowRef window = runningWindow();
+    const platform::ProgramWindowRef window =
+        platform::FindWindow(QLatin1String(TFrm_Orlin_Memvo::ClassName), TFrm_Orlin_Memvo::MainCaption);
     if (window.isNull())
         return false;
     const QStringList check = {QLatin1String(TFrm_Orlin_Memvo::MutexName),
@@ -59,23 +55,36 @@ TMemvoStart StartMemvo(const QStringList &commandLine, int waitMs)
 {
     TMemvoStart start;
     const QStringList items = TFrm_Orlin_Memvo::CommandItems(commandLine);
+    const bool end = TFrm_Orlin_Memvo::EndCommand(items);
     start.Mutex = std::make_unique<platform::NamedMutex>(QLatin1String(TFrm_Orlin_Memvo::MutexName));
     // Without a usable mutex no other start can be seen: this one runs, unless all it was asked
     // is to end a program that does not run.
     if (!start.Mutex->alreadyExists()) {
-        start.RunHere = !TFrm_Orlin_Memvo::EndCommand(items);
-        if (!start.RunHere)
+        start.RunHere = !end;
+        if (!start.RunHere) {
             start.Mutex.reset();
+            start.Failure = QStringLiteral("no Memvo program runs for this user here: nothing was ended");
+        }
         return start;
     }
     start.Mutex.reset();
     const bool run = items.size() == 8 && items[1].toLower() == QLatin1String("/run");
     if (!run || runsForUser(items)) {
-        const platform::ProgramWindowRef window = runningWindow();
-        qintptr answer = 0;
-        if (window.isNull() ||
-            !platform::SendCopyData(window, TFrm_Orlin_Memvo::CopyDataCommand, CommandText(commandLine), answer))
-            TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("Memvo: the running program took no command"));
+        // An end reaches every window of the program (one that is just ending among them).
+        QList<platform::ProgramWindowRef> windows;
+        for (const platform::ProgramWindowRef &window :
+             platform::FindWindows(QLatin1String(TFrm_Orlin_Memvo::ClassName)))
+            if (window.Caption == TFrm_Orlin_Memvo::MainCaption && (end || windows.isEmpty()))
+                windows << window;
+        bool taken = false;
+        for (const platform::ProgramWindowRef &window : windows) {
+            qintptr answer = 0;
+            taken = platform::SendCopyData(window, TFrm_Orlin_Memvo::CopyDataCommand, CommandText(commandLine),
+                                           answer) ||
+                    taken;
+        }
+        if (!taken)
+            start.Failure = QStringLiteral("the running Memvo program took no command");
         return start;
     }
     // The running program belongs to another user and ends with the messenger's change of user.
@@ -92,7 +101,7 @@ TMemvoStart StartMemvo(const QStringList &commandLine, int waitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(20);
     }
-    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("Memvo: the program of another user did not end"));
+    start.Failure = QStringLiteral("the Memvo program of another user did not end");
     return start;
 }
 

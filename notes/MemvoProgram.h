@@ -22,10 +22,12 @@ struct TMemvoStart
     // Held while the program runs; null when this start ends.
     std::unique_ptr<platform::NamedMutex> Mutex;
     bool RunHere = false;
+    // Why a start that hands its command over reached no program; empty when one took it.
+    QString Failure;
 };
 
 // Decides for a start with commandLine (program path first). Another running instance gets the
-// command line and this start ends, except when a /run names another user than the running
+// command line (an end: every running window) and this start ends, except when a /run names another user than the running
 // program's: then this start waits up to waitMs for that program to end and runs in its place.
 TMemvoStart StartMemvo(const QStringList &commandLine, int waitMs = 3000);
 

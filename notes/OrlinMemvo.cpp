@@ -105,17 +105,18 @@ TFrm_Orlin_Memvo::TFrm_Orlin_Memvo(TMemvoEnvironment environment)
     WireContext();
     TakeRoom();
 
-    // 5. The tray icon, and the window other programs talk to.
+    // 5. The tray icon.
     BuildTray();
-    FCommandWindow = std::make_unique<platform::ProgramWindow>(QLatin1String(ClassName), MainCaption, this);
-    FCommandWindow->setCopyDataHandler(
-        [this](quint32 dwData, const QByteArray &data) { return CopyDataReceived(dwData, data); });
 
-    // 6. The messenger watch, once right now.
+    // 6. The messenger watch, once right now. Asked before the window other programs talk to is
+    // there: nothing is handed to a program still being made while it waits for the answer.
     Tm_IsRunMain = namedTimer(this, "Tm_IsRunMain", FContext.Interval(1000));
     connect(Tm_IsRunMain, &QTimer::timeout, this, &TFrm_Orlin_Memvo::Tm_IsRunMainTimer);
     Tm_IsRunMain->start();
-    Tm_IsRunMainTimer();
+    AskMessengerNow();
+    FCommandWindow = std::make_unique<platform::ProgramWindow>(QLatin1String(ClassName), MainCaption, this);
+    FCommandWindow->setCopyDataHandler(
+        [this](quint32 dwData, const QByteArray &data) { return CopyDataReceived(dwData, data); });
     Tm_Start = namedTimer(this, "Tm_Start", FContext.Interval(1000));
     Tm_Start->setSingleShot(true);
     connect(Tm_Start, &QTimer::timeout, this, &TFrm_Orlin_Memvo::Tm_StartTimer);

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QPushButton;
@@ -77,7 +78,9 @@ public:
     static bool EndCommand(const QStringList &items);
 
     // --- Timers ---
+    // The messenger watch: asks at each tick without waiting; AskMessengerNow waits (the start).
     void Tm_IsRunMainTimer();
+    void AskMessengerNow();
     void Tm_StartTimer();
     void Tm_AlarmCheckTimer();
     // Another program changed the store (the Memvo of another desktop session of the user): the
@@ -163,6 +166,9 @@ private:
     int FPlugInId = 0;
     bool FRunSeen = false;
     bool FRunRefused = false;
+
+    void MessengerAnswered(bool found, std::optional<qintptr> answer);
+    bool FAskingMessenger = false;
 
     bool StopRequested = false;
     int IsRunAnswer = -1;

@@ -6,10 +6,12 @@
 #include "notes/MemvoSettings.h"
 #include "notes/NewNote.h"
 #include "notes/OrlinMemvo.h"
+#include "platform/Programs.h"
 #include "platform/Registry.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QSystemTrayIcon>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -22,6 +24,27 @@ namespace {
 void logEvent(const QString &text)
 {
     TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("TFrm_Orlin_Memvo.") + text);
+}
+
+QString programName(const QString &path)
+{
+    return QFileInfo(path).fileName().toUpper();
+}
+
+// A command comes from the plug-in, which names the mutex, or from a start of this program, which
+// names its own file: whichever copy was started (the build's, the plug-in folder's), it is this
+// program. Only programs of this user reach the window at all.
+bool fromMemvo(const QString &sender, const QString &ownPath)
+{
+    const QString name = programName(ownPath);
+    return sender.toUpper() == QLatin1String(TFrm_Orlin_Memvo::MutexName) ||
+           (!name.isEmpty() && programName(sender) == name);
+}
+
+QByteArray isLogonText(const QString &userId)
+{
+    // The messenger reads command texts as UTF-8 and counts the terminating zero.
+    return (QStringLiteral("Tavin Messenger\r\n/islogon\r\n") + userId).toUtf8() + '\0';
 }
 
 } // namespace
@@ -124,9 +147,7 @@ qintptr TFrm_Orlin_Memvo::CopyDataReceived(quint32 dwData, const QByteArray &dat
     const QStringList lines = CommandLines(data);
     if (lines.isEmpty())
         return 0;
-    const QString sender = lines[0].toUpper();
-    const QString ownPath = FEnv.CommandLine.isEmpty() ? QString() : FEnv.CommandLine.first().toUpper();
-    if (sender != ownPath && sender != QLatin1String(MutexName))
+    if (!fromMemvo(lines[0], FEnv.CommandLine.value(0)))
         return 0;
     // Each message is answered from itself alone.
     StopRequested = LockRequested = FRunRefused = false;
@@ -162,18 +183,52 @@ void TFrm_Orlin_Memvo::NewNoteWithText(const QByteArray &data)
     note->ShowNote();
 }
 
+// Asked without holding the program: the messenger may be asking this program meanwhile, and a
+// click or a typed character never waits on the messenger.
 void TFrm_Orlin_Memvo::Tm_IsRunMainTimer()
 {
-    if (FEnded)
+    if (FEnded || FAskingMessenger)
         return;
-    const QString text = QStringLiteral("Tavin Messenger\r\n/islogon\r\n") + FUserId;
-    const TCommonClassLite::TCopyDataAnswer answer =
-        TCommonClassLite::SendCopyDataText(QLatin1String(MessengerClass), MessengerCaption, text);
-    if (answer.Found && answer.Answer == 2)
+    const platform::ProgramWindowRef messenger =
+        platform::FindWindow(QLatin1String(MessengerClass), MessengerCaption);
+    if (messenger.isNull()) {
+        MessengerAnswered(false, std::nullopt);
         return;
+    }
+    FAskingMessenger = true;
+    platform::SendCopyDataLater(messenger, CopyDataCommand, isLogonText(FUserId), FContext.Interval(10000), this,
+                                [this](std::optional<qintptr> answer) {
+                                    FAskingMessenger = false;
+                                    MessengerAnswered(true, answer);
+                                });
+}
+
+// At the start, before anything of the user is opened: the answer is waited for.
+void TFrm_Orlin_Memvo::AskMessengerNow()
+{
+    const platform::ProgramWindowRef messenger =
+        platform::FindWindow(QLatin1String(MessengerClass), MessengerCaption);
+    qintptr answer = 0;
+    const bool answered = !messenger.isNull() && platform::SendCopyData(messenger, CopyDataCommand,
+                                                                          isLogonText(FUserId), answer,
+                                                                          FContext.Interval(10000));
+    MessengerAnswered(!messenger.isNull(), answered ? std::optional<qintptr>(answer) : std::nullopt);
+}
+
+void TFrm_Orlin_Memvo::MessengerAnswered(bool found, std::optional<qintptr> answer)
+{
+    if (FEnded || (answer && *answer == 2))
+        return;
+    // No answer in time is no answer that the messenger signed out: asked again at the next tick,
+    // unless its window has gone meanwhile.
+    if (found && !answer &&
+        !platform::FindWindow(QLatin1String(MessengerClass), MessengerCaption).isNull()) {
+        logEvent(QStringLiteral("Tm_IsRunMainTimer: the messenger did not answer in time"));
+        return;
+    }
     Tm_IsRunMain->stop();
-    EndProgram(answer.Found ? QStringLiteral("the messenger is not signed in as this user")
-                            : QStringLiteral("the messenger does not run"));
+    EndProgram(answer ? QStringLiteral("the messenger is not signed in as this user")
+                      : QStringLiteral("the messenger does not run"));
 }
 
 namespace {

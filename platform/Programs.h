@@ -80,6 +80,10 @@ public:
     // Used by the senders of this process: answers as the remote side would.
     qintptr deliverCopyData(quint32 dwData, const QByteArray &data);
     void deliverPosted(quint32 msg, qint64 wParam, qint64 lParam);
+    // Used by a sender of this thread while it waits for an answer: what to watch, and serving
+    // what arrived there.
+    QList<qintptr> waitingDescriptors() const;
+    void serveArrived(const QList<qintptr> &ready);
 
 signals:
     void peerRefused();            // a connection from another user was closed unread
@@ -108,9 +112,16 @@ ProgramWindowRef FindWindow(const QString &className, const QString &caption = Q
 QList<ProgramWindowRef> FindWindows(const QString &className = QString());
 
 // WM_COPYDATA: blocks until the receiver answered (or timeoutMs passed); false when it could not
-// be delivered, result then stays unchanged.
+// be delivered, result then stays unchanged. Meanwhile the windows of the calling thread still
+// answer what other programs send them, so two programs asking each other never wait each other
+// out.
 bool SendCopyData(const ProgramWindowRef &window, quint32 dwData, const QByteArray &data, qintptr &result,
                   int timeoutMs = 10000);
+// The same without holding the thread: done gets the answer, or nothing when it could not be
+// delivered or no answer came within timeoutMs, from this thread's event loop, never from inside
+// this call; never once context has gone.
+void SendCopyDataLater(const ProgramWindowRef &window, quint32 dwData, const QByteArray &data, int timeoutMs,
+                       QObject *context, std::function<void(std::optional<qintptr>)> done);
 // A posted message to another program's window; returns once it is handed over.
 bool PostProgramMessage(const ProgramWindowRef &window, quint32 msg, qint64 wParam = 0, qint64 lParam = 0);
 

@@ -3,6 +3,7 @@
 #include "platform/WholeFile.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -21,12 +23,14 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -198,6 +202,65 @@ qint64 nextWindowOrder(const QString &folder)
         if (const auto entry = readWindowFile(folder, name))
             highest = std::max(highest, entry->Order);
     return highest + 1;
+}
+
+QList<QPointer<ProgramWindow>> windowsOnThisThread()
+{
+    QList<QPointer<ProgramWindow>> windows;
+    std::lock_guard lock(stateMutex());
+    for (ProgramWindow *window : std::as_const(localWindows()))
+        if (window->thread() == QThread::currentThread())
+            windows << window;
+    return windows;
+}
+
+QByteArray copyDataRequest(quint32 dwData, const QByteArray &data)
+{
+    QByteArray request = header(kindCopyData);
+    appendU32(request, dwData);
+    appendU32(request, quint32(data.size()));
+    request.append(data);
+    return request;
+}
+
+// Sends the request on socket and waits for its answer, serving meanwhile what other programs ask
+// of this thread's windows (as a thread blocked in a sent message still takes the messages sent
+// to it): two programs that ask each other at the same moment both get their answer, at once.
+std::optional<qintptr> answerServingMeanwhile(QLocalSocket &socket, const QByteArray &request, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    socket.write(request);
+    socket.flush();
+    QByteArray reply;
+    for (;;) {
+        reply += socket.read(8 - reply.size());
+        if (reply.size() == 8)
+            return qintptr(i64At(reply, 0));
+        if (socket.state() != QLocalSocket::ConnectedState || deadline.hasExpired())
+            return std::nullopt;
+        const QList<QPointer<ProgramWindow>> windows = windowsOnThisThread();
+        std::vector<pollfd> waits{{int(socket.socketDescriptor()),
+                                   short(POLLIN | (socket.bytesToWrite() > 0 ? POLLOUT : 0)), 0}};
+        for (const QPointer<ProgramWindow> &window : windows)
+            for (const qintptr fd : window->waitingDescriptors())
+                waits.push_back({int(fd), POLLIN, 0});
+        // Bounded, so that a window made or a connection taken meanwhile is watched too.
+        const int slice = int(std::min<qint64>(deadline.remainingTime(), 50));
+        if (::poll(waits.data(), waits.size(), slice) < 0 && errno != EINTR)
+            return std::nullopt;
+        if (waits[0].revents & POLLOUT)
+            socket.waitForBytesWritten(0);
+        if (waits[0].revents & (POLLIN | POLLHUP | POLLERR))
+            socket.waitForReadyRead(0);
+        QList<qintptr> ready;
+        for (auto wait = waits.begin() + 1; wait != waits.end(); ++wait)
+            if (wait->revents != 0)
+                ready << wait->fd;
+        if (!ready.isEmpty())
+            for (const QPointer<ProgramWindow> &window : windows)
+                if (window)
+                    window->serveArrived(ready);
+    }
 }
 
 ProgramWindow *localWindowOnThisThread(const ProgramWindowRef &window)
@@ -412,6 +475,38 @@ void ProgramWindow::deliverPosted(quint32 msg, qint64 wParam, qint64 lParam)
     PostMessage(FTarget, msg, qintptr(wParam), qintptr(lParam));
 }
 
+QList<qintptr> ProgramWindow::waitingDescriptors() const
+{
+    QList<qintptr> descriptors;
+    if (!FServer)
+        return descriptors;
+    descriptors << FServer->socketDescriptor();
+    for (const QLocalSocket *connection : FServer->findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly))
+        if (connection->state() == QLocalSocket::ConnectedState)
+            descriptors << connection->socketDescriptor();
+    return descriptors;
+}
+
+void ProgramWindow::serveArrived(const QList<qintptr> &ready)
+{
+    if (!FServer)
+        return;
+    QPointer<ProgramWindow> guard(this);
+    // New connections are served by newConnection, what the others sent by readyRead.
+    if (ready.contains(FServer->socketDescriptor()))
+        FServer->waitForNewConnection(0);
+    if (!guard || !FServer)
+        return;
+    const QList<QLocalSocket *> connections = FServer->findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly);
+    for (const QPointer<QLocalSocket> connection : connections) {
+        if (!guard)
+            return;
+        if (connection && connection->state() == QLocalSocket::ConnectedState &&
+            ready.contains(connection->socketDescriptor()))
+            connection->waitForReadyRead(0);
+    }
+}
+
 void ProgramWindow::onNewConnection()
 {
     while (QLocalSocket *socket = FServer->nextPendingConnection()) {
@@ -537,21 +632,67 @@ bool SendCopyData(const ProgramWindowRef &window, quint32 dwData, const QByteArr
     auto socket = connectTo(window, timeoutMs);
     if (!socket)
         return false;
-    QByteArray request = header(kindCopyData);
-    appendU32(request, dwData);
-    appendU32(request, quint32(data.size()));
-    request.append(data);
-    socket->write(request);
-    if (!socket->waitForBytesWritten(timeoutMs) && socket->bytesToWrite() > 0)
+    const std::optional<qintptr> answer = answerServingMeanwhile(*socket, copyDataRequest(dwData, data), timeoutMs);
+    if (!answer)
         return false;
-    QByteArray reply;
-    while (reply.size() < 8) {
-        if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(timeoutMs))
-            return false;
-        reply += socket->read(8 - reply.size());
-    }
-    result = qintptr(i64At(reply, 0));
+    result = *answer;
     return true;
+}
+
+void SendCopyDataLater(const ProgramWindowRef &window, quint32 dwData, const QByteArray &data, int timeoutMs,
+                       QObject *context, std::function<void(std::optional<qintptr>)> done)
+{
+    // The answer always comes from the event loop, never from inside this call.
+    const auto finish = [context, done](std::optional<qintptr> answer) {
+        QMetaObject::invokeMethod(context, [done, answer] { done(answer); }, Qt::QueuedConnection);
+    };
+    const QString folder = programsFolder();
+    if (quint64(data.size()) > maxCopyData || folder.isEmpty() || window.isNull()) {
+        finish(std::nullopt);
+        return;
+    }
+    if (window.Pid == ::getpid() && localWindowOnThisThread(window)) {
+        QMetaObject::invokeMethod(
+            context,
+            [window, dwData, data, done] {
+                ProgramWindow *local = localWindowOnThisThread(window);
+                done(local ? std::optional<qintptr>(local->deliverCopyData(dwData, data)) : std::nullopt);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // Owned by context: an answer to an object that has gone is never given.
+    auto *socket = new QLocalSocket(context);
+    auto *timer = new QTimer(socket);
+    auto reply = std::make_shared<QByteArray>();
+    const auto end = [socket, finish](std::optional<qintptr> answer) {
+        if (socket->property("ended").toBool())
+            return;
+        socket->setProperty("ended", true);
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        socket->abort();
+        socket->deleteLater();
+        finish(answer);
+    };
+    QObject::connect(socket, &QLocalSocket::connected, socket, [socket, end, request = copyDataRequest(dwData, data)] {
+        const auto uid = socketPeerUid(socket->socketDescriptor());
+        if (!uid || *uid != ::getuid()) {
+            end(std::nullopt);
+            return;
+        }
+        socket->write(request);
+    });
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, reply, end] {
+        *reply += socket->read(8 - reply->size());
+        if (reply->size() == 8)
+            end(qintptr(i64At(*reply, 0)));
+    });
+    QObject::connect(socket, &QLocalSocket::errorOccurred, socket, [end] { end(std::nullopt); });
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, [end] { end(std::nullopt); });
+    QObject::connect(timer, &QTimer::timeout, socket, [end] { end(std::nullopt); });
+    timer->setSingleShot(true);
+    timer->start(timeoutMs);
+    socket->connectToServer(socketPath(folder, window.Id));
 }
 
 bool PostProgramMessage(const ProgramWindowRef &window, quint32 msg, qint64 wParam, qint64 lParam)

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QSessionManager>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -23,8 +24,15 @@ int main(int argc, char **argv)
     const QStringList commandLine = app.CommandLine();
 
     memvo::TMemvoStart start = memvo::StartMemvo(commandLine);
-    if (!start.RunHere)
-        return 0;
+    if (!start.RunHere) {
+        if (start.Failure.isEmpty())
+            return 0;
+        // A command typed by a person that reached nothing says so.
+        TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("Memvo: ") + start.Failure);
+        std::fprintf(stderr, "Memvo: %s\n", qPrintable(start.Failure));
+        TLogThread::Shutdown();
+        return 1;
+    }
 
     QCoreApplication::setApplicationName(QStringLiteral("Orlin - Memvo"));
     app.setQuitOnLastWindowClosed(false);

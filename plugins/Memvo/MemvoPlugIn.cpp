@@ -143,13 +143,16 @@ void TForm1::QueueMemvoCopyData(std::intptr_t kind, const char *text)
     std::memcpy(FPendingBlock.data(), content.constData(), size_t(content.size()));
     FPendingData = kind == 1 ? CopyDataNewNote : CopyDataManager;
     FPending = true;
+    ++FRequestNumber;
     FHandOverBy = QDeadlineTimer(AppearLimitMs);
     Timer_ShowNewMemo->start();
 }
 
+// The program is asked without holding the messenger: the program may be asking the messenger
+// meanwhile, and no click in the messenger waits on it.
 void TForm1::Tm_Check_ExeTimer()
 {
-    if (FLocked)
+    if (FLocked || FAsking)
         return;
     const bool runs = ProgramRuns();
     const platform::ProgramWindowRef window = runs ? ProgramWindow() : platform::ProgramWindowRef();
@@ -158,14 +161,28 @@ void TForm1::Tm_Check_ExeTimer()
         if (!FAppearBy.hasExpired())
             return;
     }
-    qintptr answer = 0;
-    if (!window.isNull()) {
-        if (!platform::SendCopyData(window, CopyDataCommand, RunCheckText(), answer, CopyDataWaitMs) && runs)
-            return; // no answer in time from a program that still runs: asked again at the next tick
-        if (answer == 10) {
-            FSeenRunning = true;
-            return;
-        }
+    if (window.isNull()) {
+        RunCheckAnswered(std::nullopt);
+        return;
+    }
+    FAsking = true;
+    platform::SendCopyDataLater(window, CopyDataCommand, RunCheckText(), CopyDataWaitMs, this,
+                                [this](std::optional<qintptr> answer) {
+                                    FAsking = false;
+                                    // Locked meanwhile: the program is ending on the lock.
+                                    if (!FLocked && Tm_Check_Exe->isActive())
+                                        RunCheckAnswered(answer);
+                                });
+}
+
+void TForm1::RunCheckAnswered(std::optional<qintptr> answer)
+{
+    // No answer in time from a program that still runs: asked again at the next tick.
+    if (!answer && ProgramRuns())
+        return;
+    if (answer == 10) {
+        FSeenRunning = true;
+        return;
     }
     Tm_Check_Exe->stop();
     close();
@@ -173,21 +190,43 @@ void TForm1::Tm_Check_ExeTimer()
 
 void TForm1::Timer_ShowNewMemoTimer()
 {
+    if (FHandingOver)
+        return;
     const platform::ProgramWindowRef window = ProgramWindow();
-    qintptr answer = 0;
-    // A window that cannot take it (a program just ending) keeps the request for the next tick.
-    if (!window.isNull() &&
-        (!FPending || platform::SendCopyData(window, FPendingData, FPendingBlock, answer, CopyDataWaitMs))) {
-        Timer_ShowNewMemo->stop();
-        FPending = false;
-        FPendingBlock.clear();
+    if (!window.isNull() && !FPending) {
+        HandedOver();
         return;
     }
-    if (!FHandOverBy.hasExpired())
+    if (!window.isNull()) {
+        FHandingOver = true;
+        platform::SendCopyDataLater(window, FPendingData, FPendingBlock, CopyDataWaitMs, this,
+                                    [this, request = FRequestNumber](std::optional<qintptr> answer) {
+                                        FHandingOver = false;
+                                        // A window that could not take it (a program just ending)
+                                        // leaves the request for the next tick, as does a newer
+                                        // request queued meanwhile.
+                                        if (answer && request == FRequestNumber)
+                                            HandedOver();
+                                        else if (!answer)
+                                            GiveUpWhenLate();
+                                    });
         return;
+    }
+    GiveUpWhenLate();
+}
+
+void TForm1::HandedOver()
+{
     Timer_ShowNewMemo->stop();
     FPending = false;
     FPendingBlock.clear();
+}
+
+void TForm1::GiveUpWhenLate()
+{
+    if (!FHandOverBy.hasExpired())
+        return;
+    HandedOver();
     qWarning("Memvo plug-in: the note program did not take the request in time; it was dropped");
 }
 

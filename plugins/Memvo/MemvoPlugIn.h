@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QStringList>
+#include <optional>
 
 class QTimer;
 
@@ -49,6 +50,9 @@ public:
 private:
     void Launch(const QStringList &arguments);
     void StartWatch();
+    void RunCheckAnswered(std::optional<qintptr> answer);
+    void HandedOver();
+    void GiveUpWhenLate();
 
     bool FLocked = false;
     QString FShowMode = QStringLiteral("Hide");
@@ -56,9 +60,12 @@ private:
     quint32 FPendingData = 0;
     QByteArray FPendingBlock;
     bool FPending = false;
+    int FRequestNumber = 0;
     QDeadlineTimer FAppearBy;
     QDeadlineTimer FHandOverBy;
     bool FSeenRunning = false;
+    bool FAsking = false;      // a run check waits for its answer
+    bool FHandingOver = false; // a request waits for the program to take it
     QTimer *Tm_Check_Exe;
     QTimer *Timer_ShowNewMemo;
 };

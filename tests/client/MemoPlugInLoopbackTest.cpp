@@ -3,9 +3,16 @@
 // its user, and the lock ends it while the unlock brings it back.
 #include "LoginRoadFixture.h"
 #include "contacts/PlugInHostServices.h"
+#include "core/SiteSettings.h"
 #include "fakes/LoopbackAddress.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -54,6 +61,21 @@ protected:
                platform::NamedMutex::exists(QStringLiteral("ORLIN-MEMVO"));
     }
 
+    // The build's own copy of the note program (the plug-in starts the plug-in folder's), started
+    // as a person types it.
+    static void StartBuildsNotes(QProcess &notes, const QStringList &arguments)
+    {
+        notes.setProcessChannelMode(QProcess::MergedChannels);
+        notes.start(QCoreApplication::applicationDirPath() + QStringLiteral("/Memvo"), arguments);
+    }
+    static QWidget *PlugInForm()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("Form1"))
+                return widget;
+        return nullptr;
+    }
+
     QByteArray previousRuntime;
 };
 
@@ -74,6 +96,77 @@ TEST_F(MemoPlugInOnLoopback, TheManagerEntryStartsTheNotesAndTheLockEndsThemUnti
     ASSERT_TRUE(spinUntil([] { return NotesRun(); }, 30000)) << "the notes did not come back";
     spinUntil([] { return false; }, 1500);
     EXPECT_TRUE(host->IsPlugInLoaded(4));
+}
+
+// The notes ask the messenger every second while the messenger's plug-in asks the notes: neither
+// program's main thread waits on the other. The plug-in asks as often as it can here, so that each
+// of the notes' questions meets one of the messenger's.
+TEST_F(MemoPlugInOnLoopback, TheMessengerAndItsNotesNeverWaitOnEachOther)
+{
+    window->StartMemoPlugIn("K1", 2, QByteArray());
+    ASSERT_TRUE(spinUntil([] { return NotesRun(); }, 30000)) << "the note program did not start";
+    QWidget *form = PlugInForm();
+    ASSERT_TRUE(form);
+    form->findChild<QTimer *>(QStringLiteral("Tm_Check_Exe"))->setInterval(0);
+
+    // The messenger's main thread: the longest gap between the ticks of a 10 ms timer.
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 messengerStall = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { messengerStall = std::max(messengerStall, sinceTick.restart()); });
+    probe.start(10);
+    // The notes' main thread: the longest wait for its answer to a run check from elsewhere.
+    std::atomic<bool> asking{true};
+    std::atomic<qint64> notesStall{0};
+    std::thread asker([&] {
+        const QByteArray check = "ORLIN-MEMVO\r\n/isrun\r\n\"x\"\r\n4\r\n\"x\"\r\n\"nobody\"\r\n\"x\"" + QByteArray(1, '\0');
+        while (asking) {
+            QElapsedTimer took;
+            took.start();
+            qintptr answer = 0;
+            platform::SendCopyData(platform::FindWindow(QStringLiteral("TFrm_Orlin_Memvo")), 1001, check, answer, 5000);
+            notesStall = std::max<qint64>(notesStall, took.elapsed());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    spinUntil([] { return false; }, 4000);
+    asking = false;
+    asker.join();
+    probe.stop();
+    EXPECT_LT(messengerStall, 1000);
+    EXPECT_LT(notesStall, 1000);
+    EXPECT_TRUE(NotesRun());
+
+    // Typed from the build's folder, the end reaches the plug-in folder's copy, at once.
+    QProcess stop;
+    StartBuildsNotes(stop, {QStringLiteral("/stop")});
+    ASSERT_TRUE(spinUntil([&] { return stop.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(stop.exitCode(), 0) << stop.readAll().constData();
+    EXPECT_TRUE(spinUntil([] { return platform::FindWindow(QStringLiteral("TFrm_Orlin_Memvo")).isNull(); }, 10000));
+}
+
+// The note program a person started from the build's folder ends at the messenger's lock, which the
+// plug-in sends from the plug-in folder's copy.
+TEST_F(MemoPlugInOnLoopback, AHandStartedNotesProgramEndsAtTheLock)
+{
+    const QString ident = QString::fromUtf8(
+        SiteSettings::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/orlin.conf"))
+            .identificationText());
+    QProcess notes;
+    StartBuildsNotes(notes, {QStringLiteral("/run"), ident, QStringLiteral("4"), QString::fromUtf8("메모장"),
+                             UserInfo->UserID, QString::fromUtf8("김철수"), QStringLiteral("Hide")});
+    ASSERT_TRUE(spinUntil([] { return NotesRun(); }, 30000)) << notes.readAll().constData();
+
+    window->StartMemoPlugIn("K1", 2, QByteArray());
+    PlugInHostServices *host = window->PlugInHost();
+    ASSERT_TRUE(host && host->IsPlugInLoaded(4));
+    spinUntil([] { return false; }, 1500);
+    ASSERT_TRUE(PlugInForm()) << "the plug-in's watch takes the hand-started program for its own";
+
+    host->SendLockStateToAll(true);
+    EXPECT_TRUE(spinUntil([&] { return notes.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(notes.exitCode(), 0) << notes.readAll().constData();
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 #include "MemvoFixture.h"
 #include "notes/NoteStore.h"
 
+#include <QThread>
+#include <atomic>
+
 using namespace memvo;
 
 TEST_F(MemvoFixture, TheWatchEndsTheProgramOnceTheMessengerIsNoLongerItsUsersAndSavesTheTypedNote)
@@ -17,11 +20,73 @@ TEST_F(MemvoFixture, TheWatchEndsTheProgramOnceTheMessengerIsNoLongerItsUsersAnd
     QTest::keyClicks(note->Editor(), QStringLiteral(" and more"));
     messengerAnswer = 1;
     memvo->Tm_IsRunMainTimer();
-    EXPECT_TRUE(memvo->Ended());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return memvo->Ended(); }));
     EXPECT_EQ(quits, 1);
     TNoteInfo info;
     ASSERT_TRUE(memvo->Store().LoadNote(QStringLiteral("org.kim"), code, info));
     EXPECT_EQ(info.Contents, QStringLiteral("first and more"));
+}
+
+namespace {
+
+// The messenger as another program: its window on a thread of its own answers after holdMs.
+class MessengerThread : public QThread
+{
+public:
+    MessengerThread(int holdMs, int answer)
+        : holdMs(holdMs)
+        , answer(answer)
+    {}
+    std::atomic<bool> listening{false};
+    std::atomic<int> asked{0};
+
+protected:
+    void run() override
+    {
+        platform::ProgramWindow window(QStringLiteral("TFrm_Main_Orlin"), QString::fromUtf8("Tavin군 메신저"), nullptr);
+        window.setCopyDataHandler([this](quint32, const QByteArray &) {
+            ++asked;
+            QThread::msleep(holdMs);
+            return qintptr(answer);
+        });
+        listening = window.isListening();
+        exec();
+    }
+
+private:
+    int holdMs, answer;
+};
+
+} // namespace
+
+// Only the messenger's answer ends the program: a question it leaves unanswered past its time
+// (10 s, here 200 ms) is asked again.
+TEST_F(MemvoFixture, OnlyTheMessengersAnswerEndsTheProgramNotItsSilence)
+{
+    const struct
+    {
+        const char *what;
+        int holdMs;
+        bool ends;
+    } cases[] = {
+        {"signed out, answered at once", 0, true},
+        {"no answer in time", 600, false},
+    };
+    for (const auto &c : cases) {
+        TFrm_Orlin_Memvo *memvo = Start();
+        ASSERT_FALSE(memvo->Ended()) << c.what;
+        // The newest messenger window is the one asked.
+        MessengerThread other(c.holdMs, 1);
+        other.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other.listening.load(); })) << c.what;
+        messenger.reset();
+        QTest::qWait(500);
+        EXPECT_GE(other.asked, 1) << c.what;
+        EXPECT_EQ(memvo->Ended(), c.ends) << c.what;
+        other.quit();
+        other.wait();
+        StartMessenger();
+    }
 }
 
 TEST_F(MemvoFixture, WithoutAMessengerOrAUserTheProgramEndsAtStart)
@@ -60,18 +125,29 @@ TEST_F(MemvoFixture, TheRunCheckAnswersFromEachMessageAlone)
     EXPECT_EQ(quits, 0);
 }
 
-TEST_F(MemvoFixture, ACommandFromAnotherProgramPathIsIgnored)
+// A command is taken from this program started from any folder (the build's copy, the plug-in
+// folder's), never from another program.
+TEST_F(MemvoFixture, ACommandIsTakenFromAnyCopyOfTheProgramOnly)
 {
-    TFrm_Orlin_Memvo *memvo = Start();
-    QStringList lock = PlugInLine("/lock");
-    lock[0] = QStringLiteral("/usr/bin/other");
-    EXPECT_EQ(Send(1001, Lines(lock)), 0);
-    EXPECT_FALSE(memvo->Ended());
-    EXPECT_FALSE(memvo->isVisible());
-    // The program's own path counts, in any case.
-    lock[0] = QString::fromLatin1(ProgramPath).toUpper();
-    Send(1001, Lines(lock));
-    EXPECT_TRUE(memvo->Ended());
+    const struct
+    {
+        QString sender;
+        bool taken;
+    } cases[] = {
+        {QStringLiteral("/usr/bin/other"), false},
+        {QStringLiteral("/opt/orlin/plugin/Memvo/Memvo.old"), false},
+        {QStringLiteral("/home/kim/.local/share/Tavin Messenger/plugin/4/Memvo/Memvo"), true},
+        {QStringLiteral("/home/kim/orlin/build-run/bin/memvo"), true},
+        {QString::fromLatin1(ProgramPath).toUpper(), true},
+    };
+    for (const auto &[sender, taken] : cases) {
+        TFrm_Orlin_Memvo *memvo = Start();
+        QStringList lock = PlugInLine("/lock");
+        lock[0] = sender;
+        EXPECT_EQ(Send(1001, Lines(lock)), 0);
+        EXPECT_EQ(memvo->Ended(), taken) << sender.toStdString();
+        EXPECT_FALSE(memvo->isVisible()) << sender.toStdString();
+    }
 }
 
 TEST_F(MemvoFixture, AForwardedRunForAnotherUserChangesNothing)

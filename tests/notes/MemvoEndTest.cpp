@@ -111,17 +111,15 @@ TEST(MemvoEnd, ASecondSignalEndsTheProgramAtOnceWhileItsFirstEndIsStuck)
     ProgramProcess notes(QStringLiteral("Memvo"));
     platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
     HangingMessenger messenger;
+    messenger.hanging = true;
     messenger.start();
     ASSERT_TRUE(WaitUntil([&] { return messenger.listening.load(); }, 10000));
     notes.Start(RunLine());
-    ASSERT_TRUE(WaitUntil([&] { return messenger.asked >= 2 || !notes.Running(); }, 60000))
+    // The program's main thread now waits on its first question to the messenger, at its start
+    // (up to 10 s): the first TERM's end cannot run meanwhile.
+    ASSERT_TRUE(WaitUntil([&] { return messenger.asked >= 1 || !notes.Running(); }, 60000))
         << notes.Output().constData();
     ASSERT_TRUE(notes.Running()) << notes.Output().constData();
-    // The program's main thread now waits on its question to the messenger (up to 10 s): the
-    // first TERM's end cannot run meanwhile.
-    messenger.hanging = true;
-    const int asked = messenger.asked;
-    ASSERT_TRUE(WaitUntil([&] { return messenger.asked > asked; }, 5000));
     ::kill(pid_t(notes.process.processId()), SIGTERM);
     // A request that comes with the first joins it; the person asks again once the end had its time.
     Serve(platform::kEndGraceMs + 300);
@@ -162,49 +160,56 @@ TEST(MemvoEnd, EachTerminateSignalEndsTheProgramThroughItsEnd)
 }
 
 // A later start as a person types it ("Memvo /stop"), or as the sticky-note plug-in sends it,
-// ends the running program, which ends as its own end does (exit code 0); a later start with the
-// same user's /run leaves it running. With no program running, an end asked for ends at once and
-// starts none.
+// from the same program file or from another copy of the program (the plug-in folder's), ends the
+// running program, which ends as its own end does (exit code 0); a later start with the same
+// user's /run leaves it running. With no program running, an end asked for says that it reached
+// nothing and starts none.
 TEST(MemvoEnd, ALaterStartWithStopOrLockEndsTheRunningProgram)
 {
     const QStringList plugInValues = RunLine().mid(1, 5);
+    const QString sameFile = QStringLiteral("Memvo"), otherCopy = QStringLiteral("plugin/4/Memvo/Memvo");
     const struct
     {
+        QString program;
         QStringList arguments;
         bool ends;
     } cases[] = {
-        {{QStringLiteral("/stop")}, true},
-        {{QStringLiteral("/lock")}, true},
-        {{QStringLiteral("/Stop")}, true},
-        {QStringList{QStringLiteral("/stop")} + plugInValues, true},
-        {QStringList{QStringLiteral("/lock")} + plugInValues, true},
-        {RunLine(), false},
-        {{QStringLiteral("/stop"), QStringLiteral("now")}, false},
+        {sameFile, {QStringLiteral("/stop")}, true},
+        {sameFile, {QStringLiteral("/lock")}, true},
+        {sameFile, {QStringLiteral("/Stop")}, true},
+        {sameFile, QStringList{QStringLiteral("/stop")} + plugInValues, true},
+        {sameFile, QStringList{QStringLiteral("/lock")} + plugInValues, true},
+        {sameFile, RunLine(), false},
+        {sameFile, {QStringLiteral("/stop"), QStringLiteral("now")}, false},
+        {otherCopy, {QStringLiteral("/STOP")}, true},
+        {otherCopy, QStringList{QStringLiteral("/lock")} + plugInValues, true},
+        {otherCopy, RunLine(), false},
     };
-    for (const auto &[arguments, ends] : cases) {
-        const QString line = arguments.join(QLatin1Char(' '));
+    for (const auto &[program, arguments, ends] : cases) {
+        const std::string line = (program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '))).toStdString();
         ProgramProcess notes(QStringLiteral("Memvo"));
         BesideTheMessenger beside(notes);
-        ASSERT_TRUE(beside.StartNotes()) << line.toStdString() << notes.Output().constData();
-        ProgramProcess later(QStringLiteral("Memvo"));
+        ASSERT_TRUE(beside.StartNotes()) << line << notes.Output().constData();
+        ProgramProcess later(program);
         later.env = notes.env;
         later.Start(arguments);
-        EXPECT_TRUE(WaitUntil([&] { return !later.Running(); }, 30000)) << line.toStdString();
-        EXPECT_EQ(later.ExitCode(), 0) << line.toStdString() << later.Output().constData();
+        EXPECT_TRUE(WaitUntil([&] { return !later.Running(); }, 30000)) << line;
+        EXPECT_EQ(later.ExitCode(), 0) << line << later.Output().constData();
         const bool ended = WaitUntil([&] { return !notes.Running(); }, ends ? 20000 : 3000);
-        EXPECT_EQ(ended, ends) << line.toStdString() << notes.Output().constData();
+        EXPECT_EQ(ended, ends) << line << notes.Output().constData();
         if (ended) {
-            EXPECT_EQ(notes.process.exitStatus(), QProcess::NormalExit) << line.toStdString();
-            EXPECT_EQ(notes.ExitCode(), 0) << line.toStdString();
+            EXPECT_EQ(notes.process.exitStatus(), QProcess::NormalExit) << line;
+            EXPECT_EQ(notes.ExitCode(), 0) << line;
         }
     }
 
-    // Nothing runs: the end asked for is done at once, and no program starts to end later.
+    // Nothing runs: the end asked for reaches nothing and says so, and no program starts to end later.
     ProgramProcess alone(QStringLiteral("Memvo"));
     BesideTheMessenger beside(alone);
     alone.Start({QStringLiteral("/stop")});
     EXPECT_TRUE(WaitUntil([&] { return !alone.Running(); }, 30000));
-    EXPECT_EQ(alone.ExitCode(), 0) << alone.Output().constData();
+    EXPECT_EQ(alone.ExitCode(), 1) << alone.Output().constData();
+    EXPECT_TRUE(alone.Output().contains("no Memvo program runs")) << alone.Output().constData();
     EXPECT_EQ(beside.asked, 0);
 }
 

@@ -47,11 +47,12 @@ TEST_F(MemvoWithMessenger, RunsWhileTheMessengerIsSignedInAsItsUser)
     TFrm_Orlin_Memvo *kim = StartFor(QStringLiteral("org.kim"));
     EXPECT_FALSE(kim->Ended());
     kim->Tm_IsRunMainTimer();
+    spinUntil([] { return false; }, 100);
     EXPECT_FALSE(kim->Ended());
 
     UserInfo->LoginState = 0;
     kim->Tm_IsRunMainTimer();
-    EXPECT_TRUE(kim->Ended());
+    EXPECT_TRUE(spinUntil([&] { return kim->Ended(); }));
     EXPECT_EQ(quits, 1);
 
     LogIn();
