@@ -9,6 +9,7 @@
 #include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
+#include "client/MainCenterPages.h"
 #include "core/TreeChecks.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
@@ -114,13 +115,11 @@ TEST_F(BuddyCommands, WithNothingSelectedTheServiceMenuOpensThePicker)
     commands->MI_Service_MsgClick();
     commands->MI_Service_DialogClick();
     commands->MI_Service_Dialog_MiniClick();
-    commands->MI_Service_Dialog_AudioChatClick();
     commands->MI_Service_SMSClick();
     commands->MI_Service_FileClick();
     EXPECT_EQ(contacts.Calls, (QStringList{QString::fromUtf8("ShowSelectBuddy 쪽지 보내기 5000"),
                                            QString::fromUtf8("ShowSelectBuddy 대화 하기 25"),
                                            QString::fromUtf8("ShowSelectBuddy 미니대화 하기 25"),
-                                           QString::fromUtf8("ShowSelectBuddy 음성대화 하기 1"),
                                            QString::fromUtf8("ShowSelectBuddy 파일 보내기 10")}));
     // The last picker's choice goes to the file opener; an empty choice to nothing.
     ASSERT_TRUE(contacts.PickerSelect);
@@ -307,7 +306,7 @@ TEST_F(BuddyCommands, EveryCommandShownActsOrIsDisabled)
         std::function<void()> prepare;
         std::initializer_list<const char *> unoffered;
     } cases[] = {
-        {"service menu", qobject_cast<QMenu *>(sms->parent()), [] {}, {"MI_Service_SMS"}},
+        {"service menu", qobject_cast<QMenu *>(sms->parent()), [] {}, {"MI_Service_SMS", "MI_Service_Dialog_AudioChat"}},
         {"buddy group", popups.Pmu_Buddy_PopGroup(),
          [&] {
              Select({GroupNode("G2")});
@@ -332,7 +331,7 @@ TEST_F(BuddyCommands, EveryCommandShownActsOrIsDisabled)
              Select({kang});
              popups.Pmu_Buddy_PopDistBuddyPopup();
          },
-         {"Mui_DistBuddySMS"}},
+         {"Mui_DistBuddySMS", "Mui_DistBuddyDialogAudioChat"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.menu);
@@ -340,6 +339,22 @@ TEST_F(BuddyCommands, EveryCommandShownActsOrIsDisabled)
         c.prepare();
         EXPECT_TRUE(MenuItems::NoneDead(*c.popup, c.unoffered));
     }
+}
+
+// No call can be placed from this messenger: the voice chat item of the service menu, chosen on
+// the organisation chart's page, neither asks for a person nor opens a text chat in its stead.
+TEST_F(BuddyCommands, TheVoiceChatItemOpensNoChatFromTheChartPage)
+{
+    window->OnMsgBox_TabMenuClick(window->CenterPages()->TabButtonByTag(TMainCenterPages::TeamTab));
+    ASSERT_EQ(window->CenterPageIndex(), TMainCenterPages::TS_Team);
+    auto *voice = window->findChild<QAction *>(QStringLiteral("MI_Service_Dialog_AudioChat"));
+    ASSERT_NE(voice, nullptr);
+    voice->trigger();
+    if (contacts.PickerSelect)
+        contacts.PickerSelect({*UserInfo->BuddyList().FindBuddy("lee", "G1", KindSet({1}))});
+    EXPECT_TRUE(contacts.Calls.isEmpty()) << contacts.Calls.join(u'|').toStdString();
+    EXPECT_FALSE(conversations.Calls.join(u'|').contains(QStringLiteral("CreateDialog")))
+        << conversations.Calls.join(u'|').toStdString();
 }
 
 TEST_F(BuddyCommands, TheTreeDrawsCountsMarksAndPlainNames)
