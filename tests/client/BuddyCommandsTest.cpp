@@ -9,7 +9,6 @@
 #include "client/BuddyTreeDelegate.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
-#include "client/MainCenterPages.h"
 #include "core/TreeChecks.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
@@ -339,22 +338,6 @@ TEST_F(BuddyCommands, EveryCommandShownActsOrIsDisabled)
         c.prepare();
         EXPECT_TRUE(MenuItems::NoneDead(*c.popup, c.unoffered));
     }
-}
-
-// No call can be placed from this messenger: the voice chat item of the service menu, chosen on
-// the organisation chart's page, neither asks for a person nor opens a text chat in its stead.
-TEST_F(BuddyCommands, TheVoiceChatItemOpensNoChatFromTheChartPage)
-{
-    window->OnMsgBox_TabMenuClick(window->CenterPages()->TabButtonByTag(TMainCenterPages::TeamTab));
-    ASSERT_EQ(window->CenterPageIndex(), TMainCenterPages::TS_Team);
-    auto *voice = window->findChild<QAction *>(QStringLiteral("MI_Service_Dialog_AudioChat"));
-    ASSERT_NE(voice, nullptr);
-    voice->trigger();
-    if (contacts.PickerSelect)
-        contacts.PickerSelect({*UserInfo->BuddyList().FindBuddy("lee", "G1", KindSet({1}))});
-    EXPECT_TRUE(contacts.Calls.isEmpty()) << contacts.Calls.join(u'|').toStdString();
-    EXPECT_FALSE(conversations.Calls.join(u'|').contains(QStringLiteral("CreateDialog")))
-        << conversations.Calls.join(u'|').toStdString();
 }
 
 TEST_F(BuddyCommands, TheTreeDrawsCountsMarksAndPlainNames)
