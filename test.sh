@@ -27,7 +27,14 @@ python3 scripts/check-includes.py "$build" "$jobs"
 export QT_QPA_PLATFORM=offscreen
 # A leak of ours fails its case (the programs run all day); tests/lsan.supp names only leaks inside
 # libraries not ours. The programs the tests start run under the same options.
-export ASAN_OPTIONS=detect_leaks=1
+# intercept_tls_get_addr=0: the thread-local block of a library loaded later (libjpeg's, through
+# Qt's JPEG plug-in) is a malloc block on this glibc; clang 14's sanitizer guesses its bounds from
+# a header an older glibc put before it whenever the block starts 16 bytes into a page, reads two
+# words of the heap as a range, and its leak scan at the end dies on that range (by the heap's
+# layout, so on some machines every time). Without the interception that guess is never made, and
+# the leak scan still sees those blocks as heap blocks reached from the thread, so a leak of ours
+# is found as before and what a library keeps there is no leak.
+export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
 # As many cases at once as there are cores (ORLIN_TEST_JOBS to choose): more at once let the

@@ -251,12 +251,6 @@ void TBuddyCommands::Mui_DistBuddyDialogMiniClick()
         FWindow.OpenMiniDialogWindow(member);
 }
 
-void TBuddyCommands::Mui_DistBuddyDialogAudioChatClick()
-{
-    if (const TArrBuddyInfo member = SelectedMember(); !member.empty())
-        FWindow.OpenAudioChatWindow(member);
-}
-
 void TBuddyCommands::Mui_DistBuddySMSClick()
 {
     if (const TArrBuddyInfo member = SelectedMember(); !member.empty())
@@ -325,15 +319,6 @@ void TBuddyCommands::MI_Service_Dialog_MiniClick()
     if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeDistMember).isValid())
         return Mui_DistBuddyDialogMiniClick();
     Picker("미니대화 하기", 25, [this](const TArrBuddyInfo &p) { FWindow.OpenMiniDialogWindow(p); });
-}
-
-void TBuddyCommands::MI_Service_Dialog_AudioChatClick()
-{
-    if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeBuddy).isValid())
-        return Mui_BuddyDialogAudioChatClick();
-    if (FWindow.CenterPageIndex() == 0 && Selected(M::NodeDistMember).isValid())
-        return Mui_DistBuddyDialogAudioChatClick();
-    Picker("음성대화 하기", 1, [this](const TArrBuddyInfo &p) { FWindow.OpenAudioChatWindow(p); });
 }
 
 void TBuddyCommands::MI_Service_SMSClick()

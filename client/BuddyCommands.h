@@ -29,7 +29,6 @@ public:
     void MI_Service_MsgClick();
     void MI_Service_DialogClick();
     void MI_Service_Dialog_MiniClick();
-    void MI_Service_Dialog_AudioChatClick();
     void MI_Service_SMSClick();
     void MI_Service_FileClick();
 
@@ -37,7 +36,6 @@ public:
     void Mui_BuddyMsgClick();
     void Mui_BuddyDialogClick();
     void Mui_BuddyDialogMiniClick();
-    void Mui_BuddyDialogAudioChatClick() {}
     void Mui_BuddySMSClick();
     void Mui_BuddyWriteEmailClick();
     void Mui_BuddyFileClick();
@@ -85,7 +83,6 @@ public:
     void Mui_DistBuddyMsgClick();
     void Mui_DistBuddyDialogClick();
     void Mui_DistBuddyDialogMiniClick();
-    void Mui_DistBuddyDialogAudioChatClick();
     void Mui_DistBuddySMSClick();
     void Mui_DistBuddyFileClick();
     void Mui_DistBuddyViewInfoClick();

@@ -179,8 +179,7 @@ TBuddyPopups::TBuddyPopups(TFrm_Main_Orlin &window, TBuddyTreeModel &buddies, QA
     FDistBuddy->addSeparator();
     Command(FDistBuddy, "Mui_DistBuddyDialog", "대화 하기(&D)", run(&C::Mui_DistBuddyDialogClick));
     Command(FDistBuddy, "Mui_DistBuddyDialogMini", "미니대화 하기(&U)", run(&C::Mui_DistBuddyDialogMiniClick));
-    Command(FDistBuddy, "Mui_DistBuddyDialogAudioChat", "음성대화 하기(&A)",
-            run(&C::Mui_DistBuddyDialogAudioChatClick));
+    UnofferedCommand::Mark(Item(FDistBuddy, "Mui_DistBuddyDialogAudioChat", "음성대화 하기(&A)"));
     connect(FDistBuddy, &QMenu::aboutToShow, this, &TBuddyPopups::Pmu_Buddy_PopDistBuddyPopup);
 }
 

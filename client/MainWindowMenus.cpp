@@ -187,8 +187,7 @@ void TFrm_Main_Orlin::BuildMainMenu()
             &TBuddyCommands::MI_Service_DialogClick);
     command(AddItem(service, "MI_Service_Dialog_Mini", QString::fromUtf8("미니대화 하기(&U)...")),
             &TBuddyCommands::MI_Service_Dialog_MiniClick);
-    command(AddItem(service, "MI_Service_Dialog_AudioChat", QString::fromUtf8("음성대화 하기(&A)...")),
-            &TBuddyCommands::MI_Service_Dialog_AudioChatClick);
+    UnofferedCommand::Mark(AddItem(service, "MI_Service_Dialog_AudioChat", QString::fromUtf8("음성대화 하기(&A)...")));
     command(UnofferedCommand::Mark(AddItem(service, "MI_Service_SMS", QString::fromUtf8("문자 보내기(&S)..."))),
             &TBuddyCommands::MI_Service_SMSClick);
     command(AddItem(service, "MI_Service_File", QString::fromUtf8("파일 보내기(&F)...")),

@@ -1,8 +1,11 @@
 #include "core/SiteSettings.h"
 
+#include "platform/UdpSocket.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QMutex>
 #include <QUrl>
 #include <algorithm>
@@ -67,14 +70,35 @@ bool isPrintableText(const QString &text)
     return !text.isEmpty();
 }
 
+// An address a program downloads from: empty, or an http or https address with a host, as QUrl
+// reads it (a host name in any script is taken to its ASCII form; blanks are refused).
 bool isWebAddressOrEmpty(const QString &text)
 {
     if (text.isEmpty())
         return true;
     const QUrl url(text, QUrl::StrictMode);
-    return isToken(text) && url.isValid() && !url.host().isEmpty() &&
-           (url.scheme() == u"http" || url.scheme() == u"https");
+    return url.isValid() && !url.host().isEmpty() && (url.scheme() == u"http" || url.scheme() == u"https");
 }
+
+// A bare host, where the programs build the address around it ("http://<host>:6935/...") or hand
+// it to a connection with a port of their own: a scheme, a port or a path there cannot work. QUrl
+// judges the host (names in any script, IPv4 in its usual forms). The servers are reached over
+// IPv4 only, and a name whose last label is a number is a mistyped IPv4 address (no top-level
+// domain is numeric), which no name server answers.
+bool isBareHost(const QString &text)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(text, QUrl::StrictMode);
+    const QString host = url.host();
+    if (!url.isValid() || host.isEmpty() || host.contains(u':'))
+        return false;
+    bool numeric = false;
+    host.section(u'.', -1).toUInt(&numeric);
+    return !numeric || QHostAddress(host).protocol() == QAbstractSocket::IPv4Protocol;
+}
+
+const char *const BareHostRule = "must be a host name or IPv4 address alone, without a scheme, a port or a path";
 
 bool isBase64Of24(const QString &text)
 {
@@ -103,7 +127,7 @@ const ValueRule valueRules[] = {
     {"RemoteGateControlAddends", [](const QString &v) { return SiteSettings::parseControlAddends(v).has_value(); },
      "must be five numbers, for 5 to 9 digits, each keeping the check number at two digits"},
     {"RemoteSettingsKey", isPrintableText, "must be printable ASCII characters"},
-    {"RemoteRelayAddress", isToken, "must be a host name or address without blanks"},
+    {"RemoteRelayAddress", isBareHost, BareHostRule},
     {"RemoteProgramVendor", [](const QString &v) { return isPrintableText(v) && !v.contains(u'\\'); },
      "must be printable ASCII characters without a backslash"},
     {"RemoteServerValue1", isBase64Of24, "must be 24 characters of Base64"},
@@ -112,7 +136,6 @@ const ValueRule valueRules[] = {
     {"TrafficCopy", [](const QString &v) { return v == u"0" || v == u"1"; }, "must be 0 or 1"},
     {"InitialPassword", [](const QString &v) { return v.isEmpty() || isToken(v); },
      "must be printable ASCII characters without blanks"},
-    {"HomePage", isWebAddressOrEmpty, "must be an http or https address, or empty"},
     {"SchoolGroupUrl", isWebAddressOrEmpty, "must be an http or https address, or empty"},
 };
 
@@ -186,14 +209,15 @@ SiteSettings SiteSettings::parse(const QByteArray &contents, const QString &file
     s.m_identificationText = ident.toLatin1();
 
     s.m_webServer = s.m_values.value(QStringLiteral("WebServer"), QStringLiteral("127.0.0.1"));
-    if (!isToken(s.m_webServer))
+    if (!isBareHost(s.m_webServer))
         fail(fileName, lineOf[QStringLiteral("WebServer")],
-             QStringLiteral("WebServer must be a host name or address without blanks"));
+             QStringLiteral("WebServer ") + QLatin1String(BareHostRule));
 
+    // The call paths send their datagrams to this address as it stands; no name is looked up.
     s.m_callRouter = s.m_values.value(QStringLiteral("CallRouter"), QStringLiteral("127.0.0.1"));
-    if (!isToken(s.m_callRouter))
+    if (!platform::IsDottedAddress(s.m_callRouter))
         fail(fileName, lineOf[QStringLiteral("CallRouter")],
-             QStringLiteral("CallRouter must be a host name or address without blanks"));
+             QStringLiteral("CallRouter must be an IPv4 address of four numbers with dots, without a port"));
 
     auto account = [&](const QString &prefix, int maxUser, int maxPassword) {
         SiteAccount a;

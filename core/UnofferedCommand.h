@@ -1,6 +1,7 @@
 #pragma once
 // Menu commands of services this messenger does not offer. It sends no text messages (SMS) and
 // writes no web mail: the service INI names no gateway for either, so their openers do nothing.
+// It starts no voice chat: no window of it places a call (a chat window only answers one).
 // A few commands of the menus never had an action at all. Such a command keeps its place in its
 // menu, where people know to look for it, but is shown disabled: no item a person can choose does
 // nothing.

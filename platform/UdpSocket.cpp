@@ -103,6 +103,12 @@ quint16 PortNumberToRaw(quint16 number)
     return qbswap(number);
 }
 
+bool IsDottedAddress(const QString &text)
+{
+    in_addr address{};
+    return ParseDotted(text, address);
+}
+
 QString DottedAddress(quint32 ip)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(ip & 0xFF).arg(ip >> 8 & 0xFF).arg(ip >> 16 & 0xFF).arg(ip >> 24);

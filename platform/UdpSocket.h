@@ -33,6 +33,9 @@ quint16 RawPortToNumber(quint16 raw);
 quint16 PortNumberToRaw(quint16 number);
 // Four octets in decimal joined by ".", lowest byte first.
 QString DottedAddress(quint32 ip);
+// Whether text is an address a datagram can be sent to: four octets in decimal, nothing more (no
+// host name is looked up).
+bool IsDottedAddress(const QString &text);
 
 // The socket error numbers the component reports, as the Berkeley-sockets family numbers them
 // (10000 and up); errno values map onto them, others pass through unchanged.

@@ -27,7 +27,8 @@ fi
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 
 # A parser that leaks on some input fails like one that crashes.
-export ASAN_OPTIONS=detect_leaks=1
+# As in test.sh: no guess at the bounds of a later-loaded library's thread-local block.
+export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 logs="$build/fuzz-logs"

@@ -114,13 +114,11 @@ TEST_F(BuddyCommands, WithNothingSelectedTheServiceMenuOpensThePicker)
     commands->MI_Service_MsgClick();
     commands->MI_Service_DialogClick();
     commands->MI_Service_Dialog_MiniClick();
-    commands->MI_Service_Dialog_AudioChatClick();
     commands->MI_Service_SMSClick();
     commands->MI_Service_FileClick();
     EXPECT_EQ(contacts.Calls, (QStringList{QString::fromUtf8("ShowSelectBuddy 쪽지 보내기 5000"),
                                            QString::fromUtf8("ShowSelectBuddy 대화 하기 25"),
                                            QString::fromUtf8("ShowSelectBuddy 미니대화 하기 25"),
-                                           QString::fromUtf8("ShowSelectBuddy 음성대화 하기 1"),
                                            QString::fromUtf8("ShowSelectBuddy 파일 보내기 10")}));
     // The last picker's choice goes to the file opener; an empty choice to nothing.
     ASSERT_TRUE(contacts.PickerSelect);
@@ -307,7 +305,7 @@ TEST_F(BuddyCommands, EveryCommandShownActsOrIsDisabled)
         std::function<void()> prepare;
         std::initializer_list<const char *> unoffered;
     } cases[] = {
-        {"service menu", qobject_cast<QMenu *>(sms->parent()), [] {}, {"MI_Service_SMS"}},
+        {"service menu", qobject_cast<QMenu *>(sms->parent()), [] {}, {"MI_Service_SMS", "MI_Service_Dialog_AudioChat"}},
         {"buddy group", popups.Pmu_Buddy_PopGroup(),
          [&] {
              Select({GroupNode("G2")});
@@ -332,7 +330,7 @@ TEST_F(BuddyCommands, EveryCommandShownActsOrIsDisabled)
              Select({kang});
              popups.Pmu_Buddy_PopDistBuddyPopup();
          },
-         {"Mui_DistBuddySMS"}},
+         {"Mui_DistBuddySMS", "Mui_DistBuddyDialogAudioChat"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.menu);

@@ -306,6 +306,22 @@ TEST_F(BuddyMenusTest, TheUserMenuButtonsAreBuiltAgainFromTheStoredList)
     EXPECT_NE(window->Chrome()->UserMenuButton(1), nullptr);
 }
 
+// No call can be placed from this messenger: the voice chat item of the service menu, chosen on
+// the organisation chart's page, neither asks for a person nor opens a text chat in its stead.
+TEST_F(BuddyMenusTest, TheVoiceChatItemOpensNoChatFromTheChartPage)
+{
+    window->OnMsgBox_TabMenuClick(window->CenterPages()->TabButtonByTag(TMainCenterPages::TeamTab));
+    ASSERT_EQ(window->CenterPageIndex(), TMainCenterPages::TS_Team);
+    auto *voice = window->findChild<QAction *>(QStringLiteral("MI_Service_Dialog_AudioChat"));
+    ASSERT_NE(voice, nullptr);
+    voice->trigger();
+    if (contacts.PickerSelect)
+        contacts.PickerSelect({*UserInfo->BuddyList().FindBuddy("lee", "G1", KindSet({1}))});
+    EXPECT_TRUE(contacts.Calls.isEmpty()) << contacts.Calls.join(u'|').toStdString();
+    EXPECT_FALSE(conversations.Calls.join(u'|').contains(QStringLiteral("CreateDialog")))
+        << conversations.Calls.join(u'|').toStdString();
+}
+
 // The organisation chart of the signed-in window: unit A with lee (also a buddy) and kang.
 class BuddyTabWithChartTest : public BuddyMenusTest
 {

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct BadMessengerValue
+struct MessengerValue
 {
     const char *name;
     QByteArray entry;
@@ -27,15 +27,18 @@ protected:
 TEST_F(MessengerSiteSettings, AMissingOrMalformedValueIsNamedWithItsFileAndLine)
 {
     const QByteArray key = "9a63ef9f7c44f4b0601cb5099445bac169caa5a8c0f238c2bd0871fe74a2c58e";
-    const BadMessengerValue cases[] = {
+    const MessengerValue cases[] = {
         {"63-digit plug-in key", "PlugInPublicKey", key.left(63)},
         {"65-digit plug-in key", "PlugInPublicKey", key + "0"},
         {"letter outside hex in the plug-in key", "PlugInPublicKey", key.left(63) + "g"},
         {"no plug-in key", "PlugInPublicKey", std::nullopt},
         {"four addends", "RemoteGateControlAddends", QByteArray("37,29,23,15")},
         {"traffic copy neither 0 nor 1", "TrafficCopy", QByteArray("yes")},
+        // Passed before, then every sign-in failed with advice about the network.
+        {"web server with a scheme", "WebServer", QByteArray("http://127.0.0.1")},
+        {"web server with a port", "WebServer", QByteArray("127.0.0.1:6935")},
     };
-    for (const BadMessengerValue &c : cases) {
+    for (const MessengerValue &c : cases) {
         SCOPED_TRACE(c.name);
         ProgramProcess orlin(QStringLiteral("Orlin"));
         platform::setProgramsFolder(orlin.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
@@ -48,18 +51,28 @@ TEST_F(MessengerSiteSettings, AMissingOrMalformedValueIsNamedWithItsFileAndLine)
     }
 }
 
+// The shipped values, and a home page that is no web address (the file's comment says such a
+// value is only not opened), show the login form.
 TEST_F(MessengerSiteSettings, TheShippedValuesShowTheLoginForm)
 {
-    ProgramProcess orlin(QStringLiteral("Orlin"));
-    platform::setProgramsFolder(orlin.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
-    const SiteSettingsFile file(orlin.world.path(), "TrafficCopy", QByteArray("0"));
-    ASSERT_TRUE(file.written);
-    orlin.env.insert(QStringLiteral("ORLIN_SITE_SETTINGS"), file.path);
-    orlin.Start({});
-    ASSERT_TRUE(WaitUntil([&] { return MessengerAnswers() || !orlin.Running(); }, 60000)) << orlin.Output().constData();
-    EXPECT_TRUE(orlin.EndsOn(SIGTERM, 20000)) << orlin.Output().constData();
-    EXPECT_EQ(orlin.ExitCode(), 0) << orlin.Output().constData();
-    EXPECT_FALSE(orlin.Output().contains("orlin.conf")) << orlin.Output().constData();
+    const MessengerValue cases[] = {
+        {"shipped values", "TrafficCopy", QByteArray("0")},
+        {"home page without a scheme", "HomePage", QByteArray("www.example.org")},
+    };
+    for (const MessengerValue &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramProcess orlin(QStringLiteral("Orlin"));
+        platform::setProgramsFolder(orlin.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
+        const SiteSettingsFile file(orlin.world.path(), c.entry, c.value);
+        ASSERT_TRUE(file.written);
+        orlin.env.insert(QStringLiteral("ORLIN_SITE_SETTINGS"), file.path);
+        orlin.Start({});
+        ASSERT_TRUE(WaitUntil([&] { return MessengerAnswers() || !orlin.Running(); }, 60000))
+            << orlin.Output().constData();
+        EXPECT_TRUE(orlin.EndsOn(SIGTERM, 20000)) << orlin.Output().constData();
+        EXPECT_EQ(orlin.ExitCode(), 0) << orlin.Output().constData();
+        EXPECT_FALSE(orlin.Output().contains("orlin.conf")) << orlin.Output().constData();
+    }
 }
 
 } // namespace

@@ -111,8 +111,6 @@ TEST(SiteSettings, BadFilesNameFileAndLineButNeverTheValue)
          "test.conf:3: IdentificationText must be 34 printable ASCII characters without blanks"},
         {3, "IdentificationText=" + Ident.left(16) + " " + Ident.mid(17),
          "test.conf:3: IdentificationText must be 34 printable ASCII characters without blanks"},
-        {2, "WebServer=", "test.conf:2: WebServer must be a host name or address without blanks"},
-        {2, "CallRouter=10.0.0.1 x", "test.conf:2: CallRouter must be a host name or address without blanks"},
         {2, "Bad Name=1", "test.conf:2: invalid entry name"},
         {2, "=1", "test.conf:2: invalid entry name"},
         {2, "FileServerUser=" + QByteArray(31, 'u'),
@@ -136,8 +134,6 @@ TEST(SiteSettings, BadFilesNameFileAndLineButNeverTheValue)
          "number at two digits"},
         {0, "RemoteSettingsKey=", "test.conf:505: RemoteSettingsKey must be printable ASCII characters"},
         {0, "RemoteSettingsKey=key\tkey", "test.conf:505: RemoteSettingsKey must be printable ASCII characters"},
-        {0, "RemoteRelayAddress=10.0.0.1 x",
-         "test.conf:505: RemoteRelayAddress must be a host name or address without blanks"},
         {0, "RemoteProgramVendor=Kestrova\\Remote",
          "test.conf:505: RemoteProgramVendor must be printable ASCII characters without a backslash"},
         {0, "RemoteServerValue3=DPimpgBajM1yNqK6t+qXQ3j",
@@ -145,8 +141,6 @@ TEST(SiteSettings, BadFilesNameFileAndLineButNeverTheValue)
         {0, "TrafficCopy=yes", "test.conf:505: TrafficCopy must be 0 or 1"},
         {0, "InitialPassword=k7 0948",
          "test.conf:505: InitialPassword must be printable ASCII characters without blanks"},
-        {0, "HomePage=ftp://example.org/", "test.conf:505: HomePage must be an http or https address, or empty"},
-        {0, "SchoolGroupUrl=http://", "test.conf:505: SchoolGroupUrl must be an http or https address, or empty"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -187,5 +181,57 @@ TEST(SiteSettings, BadFilesNameFileAndLineButNeverTheValue)
         FAIL() << "no error";
     } catch (const SiteSettingsError &e) {
         EXPECT_EQ(std::string(e.what()).rfind("/nonexistent/orlin.conf: cannot be read", 0), 0u) << e.what();
+    }
+}
+
+// Each address is judged as the programs use it: a value that cannot work stops the start with its
+// file and line, a home page that is no web address is kept (and only not opened).
+TEST(SiteSettings, AddressesAreJudgedAsTheProgramsUseThem)
+{
+    const std::string bareHost = " must be a host name or IPv4 address alone, without a scheme, a port or a path";
+    const std::string webAddress = " must be an http or https address, or empty";
+    const std::string router = " must be an IPv4 address of four numbers with dots, without a port";
+    struct Case
+    {
+        QByteArray name, value;
+        std::string rule; // empty: accepted
+    };
+    const Case cases[] = {
+        // The web server's host goes into "http://<host>:6935/...".
+        {"WebServer", "msg.example.org", ""},
+        {"WebServer", "10.1.2.3", ""},
+        {"WebServer", "회사.example", ""},
+        {"WebServer", "http://127.0.0.1", bareHost},
+        {"WebServer", "127.0.0.1:6935", bareHost},
+        {"WebServer", "msg.example.org/orlin", bareHost},
+        {"WebServer", "[::1]", bareHost},
+        {"WebServer", "300.1.2.3", bareHost},
+        {"WebServer", "", bareHost},
+        {"WebServer", "msg example", bareHost},
+        // The remote-control relay goes to the viewer and the host program with port 7004.
+        {"RemoteRelayAddress", "gate.example.org", ""},
+        {"RemoteRelayAddress", "https://gate.example.org", bareHost},
+        {"RemoteRelayAddress", "10.0.0.1:7004", bareHost},
+        // The call relay takes datagrams at its address as it stands: no name is looked up.
+        {"CallRouter", "10.20.30.40", ""},
+        {"CallRouter", "relay.example.org", router},
+        {"CallRouter", "10.0.0.1:8522", router},
+        {"CallRouter", "10.1", router},
+        // A home page opens only as a web address; any other value is no fault of the file.
+        {"HomePage", "www.example.org", ""},
+        {"HomePage", "intranet/start.html", ""},
+        {"HomePage", "http://회사.example/", ""},
+        {"HomePage", "ftp://example.org/", ""},
+        // The school-group archive is downloaded: it must be a web address.
+        {"SchoolGroupUrl", "https://학교.example/school.zip", ""},
+        {"SchoolGroupUrl", "dir.example.org/school.zip", webAddress},
+        {"SchoolGroupUrl", "http://", webAddress},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.name + '=' + c.value).toStdString());
+        QList<QByteArray> lines = validLines();
+        lines.append(c.name + '=' + c.value);
+        const std::string expected = c.rule.empty() ? "(no error)" : "test.conf:505: " + c.name.toStdString() + c.rule;
+        EXPECT_EQ(errorOf(lines), expected);
     }
 }
