@@ -116,7 +116,7 @@ struct Standing
     QString markPath;
     QString reservePath;
     QString token;
-    qint64 reserved = 0;
+    qint64 reserved = 0; // the blocks of its reserve; -1 when it cannot be adopted
 };
 
 } // namespace
@@ -164,6 +164,10 @@ bool KeptRoom::adoptOrMake()
         room.token = file.mid(prefix.size(), file.size() - prefix.size() - MarkSuffix.size());
         room.reservePath = dir.filePath(prefix + room.token + ReserveSuffix);
         room.fd = ::open(encodedPath(room.markPath).constData(), O_RDWR | O_CLOEXEC);
+        // On a disk turned read-only a mark is still read, but not adopted.
+        const bool writable = room.fd >= 0;
+        if (!writable)
+            room.fd = ::open(encodedPath(room.markPath).constData(), O_RDONLY | O_CLOEXEC);
         if (room.fd < 0)
             continue;
         struct stat held = {}, named = {};
@@ -181,7 +185,7 @@ bool KeptRoom::adoptOrMake()
         if (!text.isEmpty())
             FEnded << Ended{room.token, text};
         // Only a whole mark is written in place without new blocks.
-        room.reserved = held.st_size >= MarkBytes ? blocksOf(room.reservePath) : -1;
+        room.reserved = writable && held.st_size >= MarkBytes ? blocksOf(room.reservePath) : -1;
         standing << room;
     }
     // A reserve whose mark went (one that could not be emptied) is no run's.

@@ -252,6 +252,24 @@ protected:
         return texts;
     }
 
+    // The program started again, lee signed in.
+    void StartsAgain()
+    {
+        Create();
+        window->recordOpeners = false;
+        SignInLee();
+    }
+    // The history notice that says text and names the two lines that waited, drawn whole.
+    void ToldOfTwoLines(const QString &text)
+    {
+        TFrm_NotifyPopup *notice = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (notice = NoticeDrawn(text)) != nullptr; }, 5000))
+            << HistoryNotices().join(QLatin1Char('|')).toStdString() << ReadLog("ERROR").toStdString();
+        if (notice)
+            EXPECT_TRUE(notice->Lbl_Message->text().contains(QStringLiteral("대화 2줄")))
+                << notice->Lbl_Message->text().toStdString();
+    }
+
     SmallFileSystem disk;
     std::unique_ptr<BareClient> kim;
 };
@@ -371,9 +389,7 @@ TEST_F(HistoryOnFullDisk, WhatWaitsWhenTheDesktopEndsTheProgramIsStoredOnceAtThe
 
     // The next start, with space again.
     disk.release();
-    Create();
-    window->recordOpeners = false;
-    SignInLee();
+    StartsAgain();
     ASSERT_FALSE(HasFatalFailure());
     const QList<THistoryPacketData> lines = StoredLines(session);
     ASSERT_EQ(lines.size(), 2) << ReadLog("ERROR").toStdString();
@@ -382,12 +398,7 @@ TEST_F(HistoryOnFullDisk, WhatWaitsWhenTheDesktopEndsTheProgramIsStoredOnceAtThe
     EXPECT_EQ(SentNotes().first().Status, MsgHistoryText::SendDone);
     EXPECT_TRUE(spinUntil([&] { return ReceivedNotes() == 1 && AcknowledgedByLee(); }, 10000)) << ReceivedNotes();
     EXPECT_FALSE(Kept());
-    TFrm_NotifyPopup *notice = nullptr;
-    EXPECT_TRUE(spinUntil([&] { return (notice = NoticeDrawn(QStringLiteral("저장했습니다"))) != nullptr; }, 5000))
-        << HistoryNotices().join(QLatin1Char('|')).toStdString();
-    if (notice)
-        EXPECT_TRUE(notice->Lbl_Message->text().contains(QStringLiteral("대화 2줄")))
-            << notice->Lbl_Message->text().toStdString();
+    ToldOfTwoLines(QStringLiteral("저장했습니다"));
 }
 
 TEST_F(HistoryOnFullDisk, ASignInAgainAfterALostConnectionKeepsWhatWaitsInMemory)
@@ -524,16 +535,9 @@ TEST_P(HomeFullAtTheEnd, WhatWaitsWhenTheDesktopEndsTheProgramIsKeptOrTheNextSta
     limit.reset();
 
     disk.release();
-    Create();
-    window->recordOpeners = false;
-    SignInLee();
+    StartsAgain();
     ASSERT_FALSE(HasFatalFailure());
-    TFrm_NotifyPopup *notice = nullptr;
-    EXPECT_TRUE(spinUntil([&] { return (notice = NoticeDrawn(QString::fromUtf8(GetParam().told))) != nullptr; }, 5000))
-        << HistoryNotices().join(QLatin1Char('|')).toStdString() << ReadLog("ERROR").toStdString();
-    if (notice)
-        EXPECT_TRUE(notice->Lbl_Message->text().contains(QStringLiteral("대화 2줄")))
-            << notice->Lbl_Message->text().toStdString();
+    ToldOfTwoLines(QString::fromUtf8(GetParam().told));
     if (GetParam().end == AtTheEnd::ReadOnly)
         return; // nothing can be written there any more
     const QList<THistoryPacketData> lines = StoredLines(session);
@@ -577,9 +581,7 @@ protected:
             for (const QString &file : QDir(KeptFolder()).entryList(QDir::Files))
                 ASSERT_TRUE(QFile::remove(KeptFolder() + file));
         ASSERT_TRUE(disk.fill());
-        Create();
-        window->recordOpeners = false;
-        SignInLee();
+        StartsAgain();
     }
     static QString KeptFolder() { return platform::registryFolder() + QStringLiteral("/HistoryWaiting/"); }
 };
@@ -609,24 +611,18 @@ TEST_P(HomeFullBeforeTheStart, WhatWaitsWhenTheDesktopEndsTheProgramIsStoredAtTh
     CloseWindows();
 
     disk.release();
-    Create();
-    window->recordOpeners = false;
-    SignInLee();
+    StartsAgain();
     ASSERT_FALSE(HasFatalFailure());
-    TFrm_NotifyPopup *notice = nullptr;
-    EXPECT_TRUE(spinUntil([&] { return (notice = NoticeDrawn(QStringLiteral("저장했습니다"))) != nullptr; }, 5000))
-        << HistoryNotices().join(QLatin1Char('|')).toStdString() << ReadLog("ERROR").toStdString();
-    if (notice)
-        EXPECT_TRUE(notice->Lbl_Message->text().contains(QStringLiteral("대화 2줄")))
-            << notice->Lbl_Message->text().toStdString();
+    ToldOfTwoLines(QStringLiteral("저장했습니다"));
     QStringList said;
     for (const THistoryPacketData &line : StoredLines(session))
         for (const char *text : {"line-stored ", "line-stored-too", "line-one", "line-two"})
             if (Says(line, text))
                 said << QString::fromLatin1(text);
-    const QStringList stored{"line-stored ", "line-stored-too"};
-    EXPECT_EQ(said, (GetParam().room == RoomFrom::AWriteDuringTheRun ? stored : QStringList()) +
-                        QStringList{"line-one", "line-two"});
+    QStringList expected{"line-one", "line-two"};
+    if (GetParam().room == RoomFrom::AWriteDuringTheRun)
+        expected = QStringList{"line-stored ", "line-stored-too"} + expected;
+    EXPECT_EQ(said, expected);
     EXPECT_FALSE(Kept());
 }
 
@@ -680,20 +676,13 @@ TEST_P(HomeRefusingSyncAtTheEnd, WhatWaitsIsKeptAndStoredOnceAtTheNextStartWhich
     EXPECT_TRUE(Kept()) << ReadLog("ERROR").toStdString();
 
     disk.release();
-    Create();
-    window->recordOpeners = false;
-    SignInLee();
+    StartsAgain();
     ASSERT_FALSE(HasFatalFailure());
     const QList<THistoryPacketData> lines = StoredLines(session);
     ASSERT_EQ(lines.size(), 2) << ReadLog("ERROR").toStdString();
     EXPECT_TRUE(Says(lines[0], "line-one") && Says(lines[1], "line-two"));
     EXPECT_FALSE(Kept());
-    TFrm_NotifyPopup *notice = nullptr;
-    EXPECT_TRUE(spinUntil([&] { return (notice = NoticeDrawn(QStringLiteral("저장했습니다"))) != nullptr; }, 5000))
-        << HistoryNotices().join(QLatin1Char('|')).toStdString();
-    if (notice)
-        EXPECT_TRUE(notice->Lbl_Message->text().contains(QStringLiteral("대화 2줄")))
-            << notice->Lbl_Message->text().toStdString();
+    ToldOfTwoLines(QStringLiteral("저장했습니다"));
     EXPECT_TRUE(HistoryNotices().filter(QStringLiteral("보관하지 못해")).isEmpty())
         << HistoryNotices().join(QLatin1Char('|')).toStdString();
 }
