@@ -221,12 +221,7 @@ protected:
             for (int y = label.top(); y <= label.bottom() && colours.size() < 2; ++y)
                 for (int x = label.left(); x <= label.right(); ++x)
                     colours.insert(drawn.pixel(x, y));
-            // The whole text, wrapped, within the label.
-            const QRect room = popup->Lbl_Message->contentsRect();
-            const bool fits = QFontMetrics(popup->Lbl_Message->font())
-                                  .boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, popup->Lbl_Message->text())
-                                  .height() <= room.height();
-            if (!cut && fits && colours.size() > 1 &&
+            if (!cut && colours.size() > 1 &&
                 ControlsApart::DrawnFault(*popup, drawn, popup->Lbl_Message, label).isEmpty())
                 return popup;
         }
@@ -265,9 +260,17 @@ protected:
         TFrm_NotifyPopup *notice = nullptr;
         EXPECT_TRUE(spinUntil([&] { return (notice = NoticeDrawn(text)) != nullptr; }, 5000))
             << HistoryNotices().join(QLatin1Char('|')).toStdString() << ReadLog("ERROR").toStdString();
-        if (notice)
-            EXPECT_TRUE(notice->Lbl_Message->text().contains(QStringLiteral("대화 2줄")))
-                << notice->Lbl_Message->text().toStdString();
+        if (!notice)
+            return;
+        EXPECT_TRUE(notice->Lbl_Message->text().contains(QStringLiteral("대화 2줄")))
+            << notice->Lbl_Message->text().toStdString();
+        // The whole text, wrapped, within the label.
+        const QRect room = notice->Lbl_Message->contentsRect();
+        EXPECT_LE(QFontMetrics(notice->Lbl_Message->font())
+                      .boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, notice->Lbl_Message->text())
+                      .height(),
+                  room.height())
+            << notice->Lbl_Message->text().toStdString();
     }
 
     SmallFileSystem disk;
@@ -569,11 +572,11 @@ struct FullBeforeCase
 class HomeFullBeforeTheStart : public HomeOnFullDisk, public ::testing::WithParamInterface<FullBeforeCase>
 {
 protected:
-    // The program ends with nothing waiting and starts again on the disk, full now.
+    // lee signs out with nothing waiting, the program ends, and starts again on the disk, full now.
     void EndAndStartOnAFullDisk()
     {
-        EndsAsTheDesktopEndsIt(*window);
-        ASSERT_FALSE(HasFatalFailure());
+        window->MI_File_LogoutClick();
+        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 0; }, 5000));
         window.reset();
         CloseWindows();
         if (GetParam().room == RoomFrom::AWriteDuringTheRun)
