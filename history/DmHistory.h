@@ -54,10 +54,15 @@ public:
     // Where the writes still waiting at a sign-out or the end are kept until the next sign-in:
     // the settings folder, usually on another disk than the data. Until set they are not kept.
     void SetKeptRoot(const QString &folder) { FKeptRoot = folder; }
-    // The room put aside at each sign-in beside the kept files, given back when the end finds
+    // The room standing beside the kept files from run to run, given back when the end finds
     // the disk full (DmHistoryKept.cpp).
     static constexpr qint64 KeptReserve = 256 * 1024;
-    void SetRetryInterval(std::chrono::milliseconds interval) { FRetryTimer.setInterval(interval); }
+    // How often waiting writes, and room for the end, are tried again.
+    void SetRetryInterval(std::chrono::milliseconds interval)
+    {
+        FRetryTimer.setInterval(interval);
+        FRoom.setRetryAfter(interval.count());
+    }
     int PendingCount() const { return int(FPending.size()); }
     bool IsRecvMSGPending(const QByteArray &SenderID, const QByteArray &SessionCode,
                           const QByteArray &UniqueCode) const override;
@@ -272,6 +277,8 @@ private:
     // The mark of this run names what waits only in memory: what an end that can write nothing
     // loses, told at the next sign-in.
     void MarkWaiting();
+    void TakeRoomAgain();
+    QStringList EndedRunsLost();
     void RemoveKept();
     // At sign-in: what the last sign-out or end kept goes into the history first.
     void StoreKept();

@@ -9,10 +9,13 @@
 // stored twice (the program killed between storing and removing it) changes nothing: every kept
 // write replaces its own rows.
 //
-// The settings folder may be full at the end as well, or turned read-only: each sign-in puts
-// room aside beside the kept files while the disk takes writes, and marks in place what waits
-// only in memory (platform/KeptRoom.h). An end that finds no room gives the reserve back and
-// tries again; one that can write nothing leaves the mark, and the next sign-in tells what was lost.
+// The settings folder may be full at the end as well, or turned read-only: room beside the kept
+// files stands from run to run (platform/KeptRoom.h). A sign-in adopts it, or puts it aside
+// once the disk takes writes, and marks in place what waits only in memory. An end that finds no
+// room gives the reserve back and tries again; one that can write nothing leaves the mark, and
+// the next sign-in tells what was lost. A kept file written whole stays even when the disk
+// refused to sync it: it is as likely there as the mark, and is stored and told at the next
+// sign-in.
 #include "core/LogThread.h"
 #include "history/DmHistory.h"
 #include "platform/WholeFile.h"
@@ -119,9 +122,12 @@ QList<KeptWrites::Write> TDmHistory::SaveKept(const QList<KeptWrites::Write> &wr
         bool written = false;
         for (int attempt = 0; attempt < 2 && !written; ++attempt) {
             platform::WholeFileWriter file(path);
-            written = file.open() && file.setPermissions(OwnerOnly) && file.write(bytes) && file.commit();
-            if (written)
+            written = file.open() && file.setPermissions(OwnerOnly) && file.write(bytes) && file.commitUnsynced();
+            if (written) {
+                if (file.syncFailed())
+                    LogError(QStringLiteral(".SaveKept > "), QStringLiteral("kept but not synced: ") + path);
                 break;
+            }
             error = file.errorString();
             // The room put aside while there was room is for this.
             if (!platform::isLackOfRoom(file.errorNumber()) || !FRoom.giveBack())
@@ -156,8 +162,34 @@ void TDmHistory::MarkLost(const QString &what)
     }
 }
 
+// Room for the end, taken again once the disk takes writes (a sign-in on a full disk, a reserve
+// given back); the marks of runs that ended meanwhile are told.
+void TDmHistory::TakeRoomAgain()
+{
+    const bool hadMark = FRoom.taken();
+    FRoom.takeAgain();
+    // A mark new to this run says what waits at once.
+    if (!hadMark && FRoom.taken())
+        FMarked = true;
+    if (FTellTrouble)
+        for (const QString &text : EndedRunsLost())
+            FTellTrouble(text);
+}
+
+QStringList TDmHistory::EndedRunsLost()
+{
+    QStringList told;
+    for (const platform::KeptRoom::Ended &ended : FRoom.takeEnded()) {
+        LogError(QStringLiteral(".StoreKept > "),
+                 QStringLiteral("lost at the end of run ") + ended.token + QStringLiteral(": ") + ended.text);
+        told << LostText(ended.text);
+    }
+    return told;
+}
+
 void TDmHistory::MarkWaiting()
 {
+    TakeRoomAgain();
     QList<KeptWrites::Write> inMemory;
     for (const PendingWrite &write : FPending)
         if (!write.FromFile)
@@ -195,16 +227,12 @@ void TDmHistory::StoreKept()
         lost.remove();
         told << LostText(what);
     }
-    const QString folder = Folder(FKeptRoot);
-    for (const platform::KeptRoom::Ended &ended : platform::KeptRoom::takeEnded(folder, FOpenId.toUpper()))
-        if (!ended.text.isEmpty()) {
-            LogError(QStringLiteral(".StoreKept > "),
-                     QStringLiteral("lost at the end of run ") + ended.token + QStringLiteral(": ") + ended.text);
-            told << LostText(ended.text);
-        }
-    // Room for this run's end, while the disk takes it.
+    // Room for this run's end: the room an earlier run left standing, or new room while the disk
+    // takes it; otherwise taken once it does.
+    const QString folder = KeptFolder();
     if (!folder.isEmpty() && !FRoom.taken() && !FRoom.take(folder, FOpenId.toUpper(), KeptReserve))
         LogError(QStringLiteral(".StoreKept > "), QStringLiteral("no room put aside in ") + folder);
+    told << EndedRunsLost();
 
     // A sign-in again reads only files it has not read: the others are in memory already.
     QList<KeptWrites::Write> writes;
@@ -261,6 +289,8 @@ void TDmHistory::StoreKept()
                             .arg(waiting);
         }
     }
-    if (!told.isEmpty() && FTellTrouble)
-        FTellTrouble(told.join(QStringLiteral("\r\n")));
+    // Each in a notice of its own, which shows it whole.
+    if (FTellTrouble)
+        for (const QString &text : std::as_const(told))
+            FTellTrouble(text);
 }

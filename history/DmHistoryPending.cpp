@@ -130,8 +130,11 @@ TDmHistory::Kept TDmHistory::Keep(KeptWrites::Kind kind, const QString &label, c
     RetryPending();
     FLastTrouble = Trouble::None;
     if (FPending.empty()) {
-        if (WriteKept(write))
+        if (WriteKept(write)) {
+            // The disk takes writes: room for the end that is missing is taken now.
+            TakeRoomAgain();
             return Kept::Written;
+        }
         if (FLastTrouble == Trouble::None)
             return Kept::Failed;
     }

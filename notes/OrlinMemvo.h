@@ -182,6 +182,7 @@ private:
     QString RoomName() const;
     void MarkUnsaved();
     void TakeRoom();
+    void TellEndedRuns();
     bool FRefreshSuspended = false;
     bool FTrayWasAvailable = false;
     std::unique_ptr<QThreadPool> FListReader;

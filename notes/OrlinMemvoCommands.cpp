@@ -3,6 +3,7 @@
 #include "core/RichEdit.h"
 #include "core/Rtf.h"
 #include "notes/CommonClassLite.h"
+#include "notes/KeptNoteFiles.h"
 #include "notes/MemvoSettings.h"
 #include "notes/NewNote.h"
 #include "notes/OrlinMemvo.h"
@@ -241,29 +242,45 @@ constexpr qint64 RoomReserve = 512 * 1024;
 void TFrm_Orlin_Memvo::Tm_StartTimer()
 {
     Tm_Start->stop();
-    QStringList unsaved{TMemvoSettings::TakeUnsavedAtEnd(SettingsKey())};
-    // What ends that could keep nothing, not even the words above, had marked as unsaved.
-    for (const platform::KeptRoom::Ended &ended : platform::KeptRoom::takeEnded(RoomFolder(), RoomName()))
-        unsaved << ended.text;
-    unsaved.removeAll(QString());
+    const QString unsaved = TMemvoSettings::TakeUnsavedAtEnd(SettingsKey());
     if (!unsaved.isEmpty())
-        TellWithoutWait(unsaved.join(QStringLiteral("\r\n\r\n")));
+        TellWithoutWait(unsaved);
+    TellEndedRuns();
+    // Texts an end kept beside its room (the settings took nothing then) join those kept with
+    // the settings, offered back below.
+    KeptNoteFiles::MoveIntoSettings(RoomFolder(), RoomName(), SettingsKey(), FUserId);
     FOfferKept = true;
     RefreshList();
     Tm_AlarmCheck->start();
 }
 
+// What ends that could keep nothing, not even the words of what they lost, had marked as unsaved
+// (their rooms, adopted or removed by this run).
+void TFrm_Orlin_Memvo::TellEndedRuns()
+{
+    QStringList lost;
+    for (const platform::KeptRoom::Ended &ended : FRoom.takeEnded())
+        lost << ended.text;
+    if (!lost.isEmpty())
+        TellWithoutWait(lost.join(QStringLiteral("\r\n\r\n")));
+}
+
 void TFrm_Orlin_Memvo::Tm_AlarmCheckTimer()
 {
+    // Room for the end that a full disk kept from this run is taken once the disk takes writes.
+    if (!FRoom.whole()) {
+        MarkUnsaved();
+        TellEndedRuns();
+    }
     const QTime now = QTime::currentTime();
     TFrm_NewNote::CheckAlarms(QDateTime(QDate::currentDate(), QTime(now.hour(), now.minute())));
 }
 
-// At the start, while the disk still takes writes (this run's mark is its own: the start's look
-// for the marks of ended runs passes it by).
+// At the start: the room an earlier run left standing, or new room while the disk takes it;
+// what the marks of ended runs say is told once the start is done.
 void TFrm_Orlin_Memvo::TakeRoom()
 {
-    if (!FRoom.take(RoomFolder(), RoomName(), RoomReserve))
+    if (!FRoom.take(RoomFolder(), RoomName(), RoomReserve) || !FRoom.whole())
         TLogThread::Log(QStringLiteral("ERROR"),
                         QStringLiteral("TFrm_Orlin_Memvo.TakeRoom > no room put aside in ") + RoomFolder());
 }
@@ -281,6 +298,7 @@ QString TFrm_Orlin_Memvo::RoomName() const
 // What an end that can write nothing at all would lose, marked while there is a mark to write.
 void TFrm_Orlin_Memvo::MarkUnsaved()
 {
+    FRoom.takeAgain();
     QList<const TFrm_NewNote *> unsaved;
     for (const TFrm_NewNote *note : TFrm_NewNote::NoteWindows())
         if (note->TextUnsaved())
@@ -305,14 +323,17 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
     TFrm_NewNote::LogUnsavedNotes();
     QList<const TFrm_NewNote *> lost;
     const QString key = SettingsKey();
+    const QString token = FRoom.token().isEmpty() ? platform::KeptRoom::newToken() : FRoom.token();
     for (const TFrm_NewNote *note : TFrm_NewNote::NoteWindows()) {
         if (!note->TextUnsaved())
             continue;
         const TKeptNote kept{note->Code(), note->NoteInfo().Title, note->NoteInfo().LastModifyDate,
                              note->Editor()->Rtf()};
-        // On a full disk the room put aside at the start is given back for this.
+        // On a full disk the room put aside is given back for this; settings that take nothing
+        // (their journal cannot be synced) leave a file beside the room.
         if (!TMemvoSettings::KeepNote(key, FUserId, kept) &&
-            (!FRoom.giveBack() || !TMemvoSettings::KeepNote(key, FUserId, kept))) {
+            (!FRoom.giveBack() || !TMemvoSettings::KeepNote(key, FUserId, kept)) &&
+            !KeptNoteFiles::Write(RoomFolder(), RoomName(), token, FUserId, kept)) {
             lost << note;
             continue;
         }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -19,6 +20,8 @@ const QByteArray MarkSignature = "ORLIN KEPT MARK\n";
 // Between a name and a token: no user id or token holds it.
 const QLatin1Char Separator('~');
 constexpr qint64 Chunk = 64 * 1024;
+const QString MarkSuffix = QStringLiteral(".mark");
+const QString ReserveSuffix = QStringLiteral(".reserve");
 
 QByteArray encodedPath(const QString &path)
 {
@@ -72,130 +75,237 @@ bool isLackOfRoom(int error)
 
 KeptRoom::~KeptRoom()
 {
-    close();
+    release();
 }
 
-void KeptRoom::close()
+void KeptRoom::release()
 {
     if (FMark >= 0)
         ::close(FMark); // the lock goes with it
     FMark = -1;
     FMarkPath.clear();
     FReservePath.clear();
-    FToken.clear();
+    FReserved = 0;
 }
+
+namespace {
+
+// The blocks a file holds: a hole (a file cut short and grown again) counts for nothing.
+qint64 blocksOf(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(encodedPath(path).constData(), &info) != 0)
+        return 0;
+    return qMin<qint64>(info.st_size, qint64(info.st_blocks) * 512);
+}
+
+QByteArray markBytes(const QString &text)
+{
+    // The text ends at its first zero byte, and as few bytes as that are written, so a small
+    // file-size limit takes them too.
+    QByteArray bytes = MarkSignature + text.toUtf8();
+    bytes.truncate(KeptRoom::MarkBytes - 1);
+    bytes.append('\0');
+    return bytes;
+}
+
+// An ended run's room found in the folder, its mark locked by this run.
+struct Standing
+{
+    int fd = -1;
+    QString markPath;
+    QString reservePath;
+    QString token;
+    qint64 reserved = 0; // the blocks of its reserve; -1 when it cannot be adopted
+};
+
+} // namespace
 
 bool KeptRoom::take(const QString &folder, const QString &name, qint64 reserveBytes)
 {
     drop();
-    if (folder.isEmpty() || name.isEmpty() || !QDir().mkpath(folder))
+    FFolder = folder;
+    FName = name;
+    FReserveBytes = qMax<qint64>(reserveBytes, 0);
+    FToken = newToken();
+    FLastTry.start();
+    if (!adoptOrMake())
+        return false;
+    fillReserve();
+    return true;
+}
+
+bool KeptRoom::takeAgain()
+{
+    if (FFolder.isEmpty() || whole())
+        return whole();
+    if (FLastTry.isValid() && FLastTry.elapsed() < FRetryAfter)
+        return false;
+    FLastTry.start();
+    return (taken() || adoptOrMake()) && fillReserve();
+}
+
+bool KeptRoom::adoptOrMake()
+{
+    if (FFolder.isEmpty() || FName.isEmpty() || !QDir().mkpath(FFolder))
         return false;
     // A mark names what was typed: the user's alone.
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString token = newToken();
-    const QString base = QDir(folder).filePath(name + Separator + token);
-    const QString markPath = base + QStringLiteral(".mark");
-    const QString reservePath = base + QStringLiteral(".reserve");
+    QFile::setPermissions(FFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QDir dir(FFolder);
+    const QString prefix = FName + Separator;
 
-    const int mark = ::open(encodedPath(markPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (mark < 0)
+    // The rooms of runs that ended: their marks are read, the one with the most reserve adopted.
+    QList<Standing> standing;
+    const QStringList marks = dir.entryList({prefix + QLatin1Char('*') + MarkSuffix},
+                                            QDir::Files | QDir::Hidden | QDir::CaseSensitive, QDir::Name);
+    for (const QString &file : marks) {
+        Standing room;
+        room.markPath = dir.filePath(file);
+        room.token = file.mid(prefix.size(), file.size() - prefix.size() - MarkSuffix.size());
+        room.reservePath = dir.filePath(prefix + room.token + ReserveSuffix);
+        room.fd = ::open(encodedPath(room.markPath).constData(), O_RDWR | O_CLOEXEC);
+        // On a disk turned read-only a mark is still read, but not adopted.
+        const bool writable = room.fd >= 0;
+        if (!writable)
+            room.fd = ::open(encodedPath(room.markPath).constData(), O_RDONLY | O_CLOEXEC);
+        if (room.fd < 0)
+            continue;
+        struct stat held = {}, named = {};
+        // A run that still lives, or a mark another start removed while this one opened it.
+        if (::flock(room.fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(room.fd, &held) != 0 ||
+            ::stat(encodedPath(room.markPath).constData(), &named) != 0 || held.st_ino != named.st_ino ||
+            held.st_dev != named.st_dev) {
+            ::close(room.fd);
+            continue;
+        }
+        QByteArray bytes(MarkBytes, '\0');
+        const ssize_t got = ::pread(room.fd, bytes.data(), size_t(bytes.size()), 0);
+        bytes.truncate(got > 0 ? got : 0);
+        const QString text = markText(bytes);
+        if (!text.isEmpty())
+            FEnded << Ended{room.token, text};
+        // Only a whole mark is written in place without new blocks.
+        room.reserved = writable && held.st_size >= MarkBytes ? blocksOf(room.reservePath) : -1;
+        standing << room;
+    }
+    // A reserve whose mark went (one that could not be emptied) is no run's.
+    for (const QString &file :
+         dir.entryList({prefix + QLatin1Char('*') + ReserveSuffix}, QDir::Files | QDir::Hidden | QDir::CaseSensitive)) {
+        const QString markPath = dir.filePath(file.left(file.size() - ReserveSuffix.size()) + MarkSuffix);
+        if (!QFile::exists(markPath))
+            QFile::remove(dir.filePath(file));
+    }
+    qsizetype adopt = -1;
+    for (qsizetype i = 0; i < standing.size(); ++i)
+        if (standing[i].reserved >= 0 && (adopt < 0 || standing[i].reserved >= standing[adopt].reserved))
+            adopt = i;
+    for (qsizetype i = 0; i < standing.size(); ++i) {
+        if (i == adopt)
+            continue;
+        QFile::remove(standing[i].reservePath);
+        QFile::remove(standing[i].markPath);
+        ::close(standing[i].fd);
+    }
+    if (adopt >= 0) {
+        const Standing &room = standing[adopt];
+        FMark = room.fd;
+        FMarkPath = room.markPath;
+        FReservePath = room.reservePath;
+        FReserved = room.reserved;
+        // What it said is told by this run; from now on the mark says what waits in this one.
+        mark(QString());
+        return true;
+    }
+
+    const QString base = dir.filePath(prefix + FToken);
+    const QString markPath = base + MarkSuffix;
+    const int fd = ::open(encodedPath(markPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
         return false;
     QByteArray empty(MarkBytes, '\0');
     empty.replace(0, MarkSignature.size(), MarkSignature);
-    bool ok = ::flock(mark, LOCK_EX | LOCK_NB) == 0 && writeAllAt(mark, empty.constData(), empty.size(), 0) &&
-              syncToDisk(mark);
-    if (ok && reserveBytes > 0) {
-        const int reserve = ::open(encodedPath(reservePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        ok = reserve >= 0;
-        // Real blocks: zeros written, never a hole a full disk could not fill later.
-        const QByteArray zeros(Chunk, '\0');
-        for (qint64 at = 0; ok && at < reserveBytes; at += Chunk)
-            ok = writeAllAt(reserve, zeros.constData(), qMin(Chunk, reserveBytes - at), at);
-        ok = ok && syncToDisk(reserve);
-        if (reserve >= 0)
-            ::close(reserve);
-    }
-    if (!ok) {
-        ::close(mark);
-        QFile::remove(reservePath);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeAllAt(fd, empty.constData(), empty.size(), 0)) {
+        ::close(fd);
         QFile::remove(markPath);
         return false;
     }
-    FMark = mark;
+    syncToDisk(fd);
+    FMark = fd;
     FMarkPath = markPath;
-    FReservePath = reserveBytes > 0 ? reservePath : QString();
-    FToken = token;
+    FReservePath = base + ReserveSuffix;
+    FReserved = 0;
     return true;
+}
+
+bool KeptRoom::fillReserve()
+{
+    if (!taken())
+        return false;
+    if (FReserved >= FReserveBytes)
+        return true;
+    const int fd = ::open(encodedPath(FReservePath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // Real blocks, never a hole a full disk could not fill later: allocated where the file system
+    // can, zeros written where it cannot.
+    int result = ::fallocate(fd, 0, 0, off_t(FReserveBytes));
+    bool ok = result == 0;
+    if (!ok && (errno == EOPNOTSUPP || errno == ENOSYS)) {
+        ok = true;
+        const QByteArray zeros(Chunk, '\0');
+        for (qint64 at = FReserved; ok && at < FReserveBytes; at += Chunk)
+            ok = writeAllAt(fd, zeros.constData(), qMin(Chunk, FReserveBytes - at), at);
+    }
+    if (ok) {
+        // Allocated blocks stay the run's whether or not the sync went through.
+        syncToDisk(fd);
+        FReserved = FReserveBytes;
+    } else if (::ftruncate(fd, off_t(FReserved)) != 0) {
+        // What this try took goes back to the disk; what stood before stays.
+        FReserved = 0;
+        QFile::remove(FReservePath);
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool KeptRoom::mark(const QString &text)
 {
     if (FMark < 0)
         return false;
-    // Within the blocks written at the start, so a full disk still takes it; the text ends at
-    // its first zero byte, and as few bytes as that go, so a small file-size limit takes them too.
-    QByteArray bytes = MarkSignature + text.toUtf8();
-    bytes.truncate(MarkBytes - 1);
-    bytes.append('\0');
-    return writeAllAt(FMark, bytes.constData(), bytes.size(), 0) && syncToDisk(FMark);
+    // Within the blocks written when the mark was made, so a full disk still takes it.
+    const QByteArray bytes = markBytes(text);
+    if (!writeAllAt(FMark, bytes.constData(), bytes.size(), 0))
+        return false;
+    syncToDisk(FMark);
+    return true;
 }
 
 bool KeptRoom::giveBack()
 {
-    if (FReservePath.isEmpty())
+    if (!taken() || FReserved <= 0)
         return false;
-    const bool removed = QFile::remove(FReservePath);
-    FReservePath.clear();
-    return removed;
+    FReserved = 0;
+    return QFile::remove(FReservePath);
 }
 
 void KeptRoom::drop()
 {
-    if (FMark < 0)
-        return;
-    giveBack();
-    // A mark that cannot go says nothing at the next start.
-    if (!QFile::remove(FMarkPath))
-        mark(QString());
-    close();
+    // A mark that cannot be emptied would tell of a loss at the next start: it goes instead.
+    if (taken() && !mark(QString()) && QFile::remove(FMarkPath))
+        QFile::remove(FReservePath);
+    leave();
 }
 
 void KeptRoom::leave()
 {
-    if (FMark < 0)
-        return;
-    giveBack();
-    close();
+    release();
+    FFolder.clear(); // nothing more is taken for this run
 }
 
-QList<KeptRoom::Ended> KeptRoom::takeEnded(const QString &folder, const QString &name)
+QList<KeptRoom::Ended> KeptRoom::takeEnded()
 {
-    QList<Ended> ended;
-    if (folder.isEmpty() || name.isEmpty())
-        return ended;
-    const QDir dir(folder);
-    const QString prefix = name + Separator;
-    const QStringList marks = dir.entryList({prefix + QStringLiteral("*.mark")},
-                                            QDir::Files | QDir::Hidden | QDir::CaseSensitive, QDir::Name);
-    for (const QString &file : marks) {
-        const QString path = dir.filePath(file);
-        const int fd = ::open(encodedPath(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd); // a run that still lives
-            continue;
-        }
-        QByteArray bytes(MarkBytes, '\0');
-        const ssize_t got = ::pread(fd, bytes.data(), size_t(bytes.size()), 0);
-        bytes.truncate(got > 0 ? got : 0);
-        const QString token = file.mid(prefix.size(), file.size() - prefix.size() - int(sizeof(".mark") - 1));
-        QFile::remove(dir.filePath(prefix + token + QStringLiteral(".reserve")));
-        QFile::remove(path);
-        ::close(fd);
-        ended << Ended{token, markText(bytes)};
-    }
-    return ended;
+    return std::exchange(FEnded, {});
 }
 
 } // namespace platform

@@ -2,15 +2,23 @@
 // Room put aside while a disk still takes writes, for what a program must keep at its end when
 // the disk no longer does (full, a file-size limit, turned read-only by the kernel).
 //
-// A run takes two files of its own in a folder: a reserve of real blocks (written, not sparse)
-// that is given back when the kept file finds no room, and a mark of fixed size, written in
-// place (no new blocks), that says what waits. While the run lives it holds a lock on its mark.
-// The next start finds the marks of runs that ended (their locks gone) and tells what a mark
-// still names: the end could keep nothing more, not even a word, but the mark was written
-// before. Each run's files carry a token of their own, so two programs keeping into one folder
-// (a home shared by two computers) never touch each other's.
+// The room is two files in a folder, <name>~<token>.mark and <name>~<token>.reserve: a reserve of
+// real blocks that is given back when a kept file finds no room, and a mark of fixed size,
+// written in place (no new blocks), that says what waits only in memory. The room outlives the
+// run that made it: a run that ends leaves both standing (the mark emptied when nothing was lost),
+// and the next run of that name adopts them without writing a new block, so a disk that filled
+// while no run lived still has the room. A run that finds none standing makes its own, and one
+// that cannot (the disk full already) tries again once the disk takes writes; a reserve given
+// back is put back the same way.
+//
+// A living run holds a lock on its mark; nothing of a locked mark is touched. Two runs of a name
+// keeping into one folder (a home shared by two computers) thus each have room of their own, and
+// each leaves it standing at its end. A start adopts one standing room (the one with the most
+// reserve) and removes the others once it has read their marks, so a folder never holds more
+// rooms than runs of the name lived at once.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
@@ -24,23 +32,30 @@ public:
     KeptRoom(const KeptRoom &) = delete;
     KeptRoom &operator=(const KeptRoom &) = delete;
 
-    // Puts the mark (empty) and a reserve of reserveBytes into folder, as <name>~<token>.mark and
-    // .reserve; false (nothing left behind) when the disk does not take them now. Any room
-    // taken before is dropped first.
+    // Adopts the room an ended run of name left standing in folder, or makes new room there, and
+    // puts its reserve to reserveBytes where the disk takes that now. False when no mark could be
+    // had; takeAgain() then tries again. Room taken before is left standing first.
     bool take(const QString &folder, const QString &name, qint64 reserveBytes);
     bool taken() const { return FMark >= 0; }
+    // Whether the reserve holds all its bytes.
+    bool whole() const { return taken() && FReserved >= FReserveBytes; }
+    // Takes the room, or puts back what its reserve lacks, when it is not whole and the last try
+    // was long enough ago (setRetryAfter); cheap when there is nothing to do. True when whole now.
+    bool takeAgain();
     // Unique to this run, ordered by time: names of files this run keeps may carry it.
     QString token() const { return FToken; }
     static QString newToken();
 
     // Writes text into the mark in place and syncs it; empty says nothing waits. Text longer
-    // than the mark holds is cut. False when the disk refused even that.
+    // than the mark holds is cut. False when the disk refused the write; a failed sync alone
+    // counts as written (the bytes stand as a kept file's would).
     bool mark(const QString &text);
-    // Gives the reserve's blocks back to the disk (for a kept file that found no room).
+    // Gives the reserve's blocks back to the disk (for a kept file that found no room); false
+    // when there was nothing to give.
     bool giveBack();
-    // The run ends with nothing waiting: the mark and the reserve go.
+    // The run ends with nothing waiting: the mark is emptied, and the room stands for the next run.
     void drop();
-    // The run ends with what the mark says: the reserve goes, the mark stays for the next start.
+    // The run ends with what the mark says: the room stands, its mark for the next start to tell.
     void leave();
 
     struct Ended
@@ -48,20 +63,31 @@ public:
         QString token;
         QString text; // what waited, as the run's mark last said; empty when nothing did
     };
-    // The marks of runs of name in folder that ended (no lock held), oldest first; each is
-    // removed with its reserve. Runs still living are left alone.
-    static QList<Ended> takeEnded(const QString &folder, const QString &name);
+    // What the marks of ended runs, found by take() and takeAgain(), said was lost; each once,
+    // oldest first.
+    QList<Ended> takeEnded();
 
     // How much a mark holds.
     static constexpr qint64 MarkBytes = 4096;
+    // How long takeAgain() waits after a try before it writes again (ten seconds at first).
+    void setRetryAfter(qint64 milliseconds) { FRetryAfter = milliseconds; }
 
 private:
-    void close();
+    bool adoptOrMake();
+    bool fillReserve();
+    void release();
 
     int FMark = -1;
+    QString FFolder;
+    QString FName;
     QString FMarkPath;
     QString FReservePath;
     QString FToken;
+    qint64 FReserveBytes = 0;
+    qint64 FReserved = 0;
+    QElapsedTimer FLastTry;
+    qint64 FRetryAfter = 10000;
+    QList<Ended> FEnded;
 };
 
 // Whether a failed write's errno was a lack of room: a full disk, a quota, a file-size limit.

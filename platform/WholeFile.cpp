@@ -80,6 +80,7 @@ bool WholeFileWriter::open()
     FErrno = 0;
     FDone = false;
     FInPlace = false;
+    FSyncFailed = false;
     errno = 0;
     if (FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return true;
@@ -134,8 +135,11 @@ bool WholeFileWriter::commit()
         errno = 0;
         if (!FFile.flush() || FFile.error() != QFileDevice::NoError)
             fail(osReason(FFile));
-        else if (!syncToDisk(FFile.handle()))
-            fail(errnoReason());
+        else if (!syncToDisk(FFile.handle())) {
+            FSyncFailed = true;
+            if (FSyncRequired)
+                fail(errnoReason());
+        }
     }
     if (failed() || !FFile.isOpen()) {
         if (!failed())
@@ -152,10 +156,21 @@ bool WholeFileWriter::commit()
     FInPlace = true;
     // The rename itself reaches the disk only with its folder.
     if (!syncFolderOf(FFile.fileName())) {
-        fail(errnoReason());
-        return false;
+        FSyncFailed = true;
+        if (FSyncRequired) {
+            fail(errnoReason());
+            return false;
+        }
     }
     return true;
+}
+
+bool WholeFileWriter::commitUnsynced()
+{
+    FSyncRequired = false;
+    const bool placed = commit();
+    FSyncRequired = true;
+    return placed;
 }
 
 void WholeFileWriter::cancel()

@@ -36,6 +36,12 @@ public:
     // synced after the rename; when that fails the new file is in place but may not outlast a
     // crash, and commit() returns false with the reason as well, so the caller saves again.
     bool commit();
+    // For a file kept when nothing better can be had (what waits at a program's end): it takes
+    // its place once written whole and flushed, whether the syncs to the disk went through or not,
+    // being as likely on the disk as anything else the program wrote; true when in place, and
+    // syncFailed() then says whether a sync failed.
+    bool commitUnsynced();
+    bool syncFailed() const { return FSyncFailed; }
     // Whether the new file took the old one's place, also when commit() failed after that (the
     // folder's sync): the caller then says that the new file is there but may not be kept.
     bool inPlace() const { return FInPlace; }
@@ -55,6 +61,8 @@ private:
     int FErrno = 0;
     bool FDone = false;
     bool FInPlace = false;
+    bool FSyncFailed = false;
+    bool FSyncRequired = true;
 };
 
 // Whether what was written to fd is on the disk (fdatasync; a file system that cannot sync counts

@@ -6,7 +6,8 @@
 // at the next sign-in, which says so in a notice on screen; an automatic sign-in again after a
 // lost connection keeps it in memory. Waiting notes keep to the limit of open note windows. With the
 // settings and the data folders on that disk as well, what waits at the desktop's end is kept all
-// the same, also under a file-size limit, or, when the disk was turned read-only, the next start
+// the same, also under a file-size limit, on a disk that filled before the start, and when the
+// disk refuses to sync the kept files, or, when the disk was turned read-only, the next start
 // says what was lost.
 #include "BareClient.h"
 #include "ChatLoopbackFixture.h"
@@ -31,6 +32,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -244,6 +247,32 @@ protected:
         return texts;
     }
 
+    // The program started again, lee signed in.
+    void StartsAgain()
+    {
+        Create();
+        window->recordOpeners = false;
+        SignInLee();
+    }
+    // The history notice that says text and names the two lines that waited, drawn whole.
+    void ToldOfTwoLines(const QString &text)
+    {
+        TFrm_NotifyPopup *notice = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (notice = NoticeDrawn(text)) != nullptr; }, 5000))
+            << HistoryNotices().join(QLatin1Char('|')).toStdString() << ReadLog("ERROR").toStdString();
+        if (!notice)
+            return;
+        EXPECT_TRUE(notice->Lbl_Message->text().contains(QStringLiteral("대화 2줄")))
+            << notice->Lbl_Message->text().toStdString();
+        // The whole text, wrapped, within the label.
+        const QRect room = notice->Lbl_Message->contentsRect();
+        EXPECT_LE(QFontMetrics(notice->Lbl_Message->font())
+                      .boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, notice->Lbl_Message->text())
+                      .height(),
+                  room.height())
+            << notice->Lbl_Message->text().toStdString();
+    }
+
     SmallFileSystem disk;
     std::unique_ptr<BareClient> kim;
 };
@@ -363,9 +392,7 @@ TEST_F(HistoryOnFullDisk, WhatWaitsWhenTheDesktopEndsTheProgramIsStoredOnceAtThe
 
     // The next start, with space again.
     disk.release();
-    Create();
-    window->recordOpeners = false;
-    SignInLee();
+    StartsAgain();
     ASSERT_FALSE(HasFatalFailure());
     const QList<THistoryPacketData> lines = StoredLines(session);
     ASSERT_EQ(lines.size(), 2) << ReadLog("ERROR").toStdString();
@@ -374,12 +401,7 @@ TEST_F(HistoryOnFullDisk, WhatWaitsWhenTheDesktopEndsTheProgramIsStoredOnceAtThe
     EXPECT_EQ(SentNotes().first().Status, MsgHistoryText::SendDone);
     EXPECT_TRUE(spinUntil([&] { return ReceivedNotes() == 1 && AcknowledgedByLee(); }, 10000)) << ReceivedNotes();
     EXPECT_FALSE(Kept());
-    TFrm_NotifyPopup *notice = nullptr;
-    EXPECT_TRUE(spinUntil([&] { return (notice = NoticeDrawn(QStringLiteral("저장했습니다"))) != nullptr; }, 5000))
-        << HistoryNotices().join(QLatin1Char('|')).toStdString();
-    if (notice)
-        EXPECT_TRUE(notice->Lbl_Message->text().contains(QStringLiteral("대화 2줄")))
-            << notice->Lbl_Message->text().toStdString();
+    ToldOfTwoLines(QStringLiteral("저장했습니다"));
 }
 
 TEST_F(HistoryOnFullDisk, ASignInAgainAfterALostConnectionKeepsWhatWaitsInMemory)
@@ -516,16 +538,9 @@ TEST_P(HomeFullAtTheEnd, WhatWaitsWhenTheDesktopEndsTheProgramIsKeptOrTheNextSta
     limit.reset();
 
     disk.release();
-    Create();
-    window->recordOpeners = false;
-    SignInLee();
+    StartsAgain();
     ASSERT_FALSE(HasFatalFailure());
-    TFrm_NotifyPopup *notice = nullptr;
-    EXPECT_TRUE(spinUntil([&] { return (notice = NoticeDrawn(QString::fromUtf8(GetParam().told))) != nullptr; }, 5000))
-        << HistoryNotices().join(QLatin1Char('|')).toStdString() << ReadLog("ERROR").toStdString();
-    if (notice)
-        EXPECT_TRUE(notice->Lbl_Message->text().contains(QStringLiteral("대화 2줄")))
-            << notice->Lbl_Message->text().toStdString();
+    ToldOfTwoLines(QString::fromUtf8(GetParam().told));
     if (GetParam().end == AtTheEnd::ReadOnly)
         return; // nothing can be written there any more
     const QList<THistoryPacketData> lines = StoredLines(session);
@@ -539,6 +554,146 @@ INSTANTIATE_TEST_SUITE_P(Ends, HomeFullAtTheEnd,
                                            EndCase{"ReadOnly", AtTheEnd::ReadOnly, "보관하지 못해"},
                                            EndCase{"FileSizeLimit", AtTheEnd::FileSizeLimit, "저장했습니다"}),
                          [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The home's disk full before the start. The room an earlier run left standing, or room taken
+// once the disk took a write again during the run, keeps what waits at the desktop's end.
+enum class RoomFrom { AnEarlierRun, AWriteDuringTheRun };
+
+struct FullBeforeCase
+{
+    const char *name;
+    RoomFrom room;
+};
+
+class HomeFullBeforeTheStart : public HomeOnFullDisk, public ::testing::WithParamInterface<FullBeforeCase>
+{
+protected:
+    // lee signs out with nothing waiting, the program ends, and starts again on the disk, full now.
+    void EndAndStartOnAFullDisk()
+    {
+        window->MI_File_LogoutClick();
+        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 0; }, 5000));
+        window.reset();
+        CloseWindows();
+        if (GetParam().room == RoomFrom::AWriteDuringTheRun)
+            // No run ever left room here.
+            for (const QString &file : QDir(KeptFolder()).entryList(QDir::Files))
+                ASSERT_TRUE(QFile::remove(KeptFolder() + file));
+        ASSERT_TRUE(disk.fill());
+        StartsAgain();
+    }
+    static QString KeptFolder() { return platform::registryFolder() + QStringLiteral("/HistoryWaiting/"); }
+};
+
+TEST_P(HomeFullBeforeTheStart, WhatWaitsWhenTheDesktopEndsTheProgramIsStoredAtTheNextStartWhichSaysSo)
+{
+    EndAndStartOnAFullDisk();
+    ASSERT_FALSE(HasFatalFailure());
+    TFrm_Dialog *chat = ChatWithKim();
+    ASSERT_NE(chat, nullptr);
+    const QByteArray session = chat->SessionCode;
+    if (GetParam().room == RoomFrom::AWriteDuringTheRun) {
+        // Room for a moment: the line goes in, and the disk fills again.
+        disk.release();
+        ASSERT_TRUE(Says(chat, QStringLiteral("line-stored 저장된 줄")));
+        ASSERT_TRUE(spinUntil([&] { return DialogLines(session) == 1; }, 5000)) << ReadLog("ERROR").toStdString();
+        QTest::qWait(200);
+        ASSERT_TRUE(Says(chat, QStringLiteral("line-stored-too 또 저장된 줄")));
+        ASSERT_TRUE(disk.fill());
+    }
+    ASSERT_TRUE(Says(chat, QStringLiteral("line-one 첫째 줄")));
+    ASSERT_TRUE(Says(chat, QStringLiteral("line-two 둘째 줄")));
+    ASSERT_GE(History()->PendingCount(), 2);
+    EndsAsTheDesktopEndsIt(*window);
+    ASSERT_FALSE(HasFatalFailure());
+    window.reset();
+    CloseWindows();
+
+    disk.release();
+    StartsAgain();
+    ASSERT_FALSE(HasFatalFailure());
+    ToldOfTwoLines(QStringLiteral("저장했습니다"));
+    QStringList said;
+    for (const THistoryPacketData &line : StoredLines(session))
+        for (const char *text : {"line-stored ", "line-stored-too", "line-one", "line-two"})
+            if (Says(line, text))
+                said << QString::fromLatin1(text);
+    QStringList expected{"line-one", "line-two"};
+    if (GetParam().room == RoomFrom::AWriteDuringTheRun)
+        expected = QStringList{"line-stored ", "line-stored-too"} + expected;
+    EXPECT_EQ(said, expected);
+    EXPECT_FALSE(Kept());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, HomeFullBeforeTheStart,
+                         ::testing::Values(FullBeforeCase{"LeftByAnEarlierRun", RoomFrom::AnEarlierRun},
+                                           FullBeforeCase{"TakenAtAWriteDuringTheRun", RoomFrom::AWriteDuringTheRun}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The disk refuses every sync at the end (of the kept files and their folder), or only the
+// folder's: the kept files, written whole, stay and are stored once at the next start, which
+// says that and nothing of a loss.
+enum class Refused { EverySync, TheFolderSync };
+
+struct SyncCase
+{
+    const char *name;
+    Refused refused;
+};
+
+class HomeRefusingSyncAtTheEnd : public HomeOnFullDisk, public ::testing::WithParamInterface<SyncCase>
+{
+protected:
+    void TearDown() override
+    {
+        qunsetenv("ORLIN_FAILING_FILE_SYNC");
+        qunsetenv("ORLIN_FAILING_FOLDER_SYNC");
+        HomeOnFullDisk::TearDown();
+    }
+};
+
+TEST_P(HomeRefusingSyncAtTheEnd, WhatWaitsIsKeptAndStoredOnceAtTheNextStartWhichSaysNothingWasLost)
+{
+    TFrm_Dialog *chat = ChatWithKim();
+    ASSERT_NE(chat, nullptr);
+    const QByteArray session = chat->SessionCode;
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(Says(chat, QStringLiteral("line-one 첫째 줄")));
+    ASSERT_TRUE(Says(chat, QStringLiteral("line-two 둘째 줄")));
+    ASSERT_GE(History()->PendingCount(), 2);
+
+    const QByteArray onTheDisk = QFileInfo(disk.path()).canonicalFilePath().toUtf8();
+    qputenv("ORLIN_FAILING_FOLDER_SYNC", onTheDisk);
+    if (GetParam().refused == Refused::EverySync)
+        qputenv("ORLIN_FAILING_FILE_SYNC", onTheDisk);
+    EndsAsTheDesktopEndsIt(*window);
+    ASSERT_FALSE(HasFatalFailure());
+    window.reset();
+    CloseWindows();
+    qunsetenv("ORLIN_FAILING_FILE_SYNC");
+    qunsetenv("ORLIN_FAILING_FOLDER_SYNC");
+    EXPECT_TRUE(Kept()) << ReadLog("ERROR").toStdString();
+
+    disk.release();
+    StartsAgain();
+    ASSERT_FALSE(HasFatalFailure());
+    const QList<THistoryPacketData> lines = StoredLines(session);
+    ASSERT_EQ(lines.size(), 2) << ReadLog("ERROR").toStdString();
+    EXPECT_TRUE(Says(lines[0], "line-one") && Says(lines[1], "line-two"));
+    EXPECT_FALSE(Kept());
+    ToldOfTwoLines(QStringLiteral("저장했습니다"));
+    EXPECT_TRUE(HistoryNotices().filter(QStringLiteral("보관하지 못해")).isEmpty())
+        << HistoryNotices().join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Syncs, HomeRefusingSyncAtTheEnd,
+                         ::testing::Values(SyncCase{"EverySync", Refused::EverySync},
+                                           SyncCase{"TheFolderSync", Refused::TheFolderSync}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -328,10 +329,13 @@ TEST_P(KeptAtAnEndOnTheSameDisk, WhatWaitsIsKeptOrTheNextSignInTellsItWasLost)
     EXPECT_EQ(Rows("select " + Plain("FUniqueCode") + " from DIALOG7_CONTENTS order by rowid"),
               (QStringList{"L1", "L2", "L3", "L4"}));
 
-    // Told once; a clean end leaves nothing behind.
+    // Told once; a clean end leaves no kept file, only the room standing for the next run.
     told.clear();
     history.Logout();
-    EXPECT_TRUE(QDir(settings.filePath(QStringLiteral("HistoryWaiting"))).isEmpty());
+    const QStringList left = QDir(settings.filePath(QStringLiteral("HistoryWaiting"))).entryList(QDir::Files);
+    EXPECT_EQ(left.filter(QRegularExpression(QStringLiteral("^ORG\\.KIM~[^~]+\\.(mark|reserve)$"))).size(), 2)
+        << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
     history.Logon();
     EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('|')).toStdString();
 }

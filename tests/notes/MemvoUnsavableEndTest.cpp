@@ -15,6 +15,7 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,6 +57,47 @@ protected:
     }
 
     QString NoteRoot() const { return dataDir + QStringLiteral("4"); }
+    // The note root and the settings on disk.
+    void HomeOn(const SmallFileSystem &disk)
+    {
+        ASSERT_TRUE(QDir().mkpath(dataDir) && QDir().mkpath(disk.path() + QStringLiteral("/notes")) &&
+                    QDir().mkpath(disk.path() + QStringLiteral("/settings")));
+        ASSERT_TRUE(QFile::link(disk.path() + QStringLiteral("/notes"), NoteRoot()));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(platform::registryFolder()).path()));
+        ASSERT_TRUE(QFile::link(disk.path() + QStringLiteral("/settings"), platform::registryFolder()));
+    }
+    // Starts the program; false (with the reason recorded) when it is not running once started.
+    void StartProgram(ProgramProcess &notes)
+    {
+        const qsizetype before = logons.size();
+        notes.Start(PlugInWords("/run"));
+        ASSERT_TRUE(WaitUntil([&] { return logons.size() >= before + 2 || !notes.Running(); }, 60000))
+            << notes.Output().constData();
+        ASSERT_TRUE(notes.Running()) << notes.Output().constData();
+    }
+    // A new note the messenger hands over, whose save fails.
+    void NewNoteNotSaved(ProgramProcess &notes, const QString &text)
+    {
+        Send(TFrm_Orlin_Memvo::CopyDataNewNote, text.toUtf8());
+        ASSERT_TRUE(WaitUntil([&] { return SaveFailureLogged(notes) || !notes.Running(); }, 20000));
+        ASSERT_TRUE(notes.Running()) << notes.Output().constData();
+    }
+    // At the next start, in this process: the text is offered back, told as kept, and nothing is
+    // named as lost.
+    void NextStartOffersBack(const QString &text)
+    {
+        notices.clear();
+        Start();
+        EXPECT_TRUE(notices.filter(QString::fromUtf8("저장하지 못했습니다")).isEmpty())
+            << notices.join(QStringLiteral(" | ")).toStdString();
+        const QStringList toldKept = notices.filter(QString::fromUtf8("따로 보관해 두었습니다"));
+        ASSERT_EQ(toldKept.size(), 1) << notices.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(toldKept[0].contains(text.left(20))) << toldKept[0].toStdString();
+        ASSERT_EQ(TFrm_NewNote::NoteWindows().size(), 1);
+        TFrm_NewNote *note = TFrm_NewNote::NoteWindows().first();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !note->findChild<QTimer *>("Tm_Start")->isActive(); }));
+        EXPECT_EQ(note->Editor()->PlainText(), text);
+    }
 
     // The program's words on the command line as the plug-in writes them.
     QStringList PlugInWords(const char *word) const
@@ -278,15 +320,11 @@ TEST_F(MemvoUnsavableEnd, OnAHomeTurnedReadOnlyTheNextStartNamesTheUnsavedNote)
     SmallFileSystem disk(4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks);
     if (!disk.isMounted())
         GTEST_SKIP() << disk.error().toStdString();
-    ASSERT_TRUE(QDir().mkpath(dataDir) && QDir().mkpath(disk.path() + QStringLiteral("/notes")) &&
-                QDir().mkpath(disk.path() + QStringLiteral("/settings")));
-    ASSERT_TRUE(QFile::link(disk.path() + QStringLiteral("/notes"), NoteRoot()));
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(platform::registryFolder()).path()));
-    ASSERT_TRUE(QFile::link(disk.path() + QStringLiteral("/settings"), platform::registryFolder()));
+    HomeOn(disk);
+    ASSERT_FALSE(HasFatalFailure());
 
-    notes.Start(PlugInWords("/run"));
-    ASSERT_TRUE(WaitUntil([&] { return logons.size() >= 2 || !notes.Running(); }, 60000)) << notes.Output().constData();
-    ASSERT_TRUE(notes.Running()) << notes.Output().constData();
+    StartProgram(notes);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(disk.fill());
     const QString text = QStringLiteral("a note typed before the disk turned read-only");
     Send(TFrm_Orlin_Memvo::CopyDataNewNote, text.toLatin1());
@@ -315,4 +353,70 @@ TEST_F(MemvoUnsavableEnd, OnAHomeTurnedReadOnlyTheNextStartNamesTheUnsavedNote)
     const QStringList lost = notices.filter(QString::fromUtf8("저장하지 못했습니다"));
     ASSERT_EQ(lost.size(), 1) << notices.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(lost[0].contains(text.left(20))) << lost[0].toStdString();
+}
+
+// The home's disk filled while the program did not run: the room the run before left standing
+// keeps the text typed in this run, which the next start offers back.
+TEST_F(MemvoUnsavableEnd, OnAHomeFullBeforeTheStartTheRoomLeftByTheRunBeforeKeepsTheText)
+{
+    ProgramProcess notes(QStringLiteral("Memvo"));
+    ident = OnTheFoldersOf(notes);
+    SmallFileSystem disk(4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    HomeOn(disk);
+    ASSERT_FALSE(HasFatalFailure());
+    StartProgram(notes);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(notes.EndsOn(kLogOut, 5000)) << notes.Output().constData();
+
+    ASSERT_TRUE(disk.fill());
+    StartProgram(notes);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString text = QStringLiteral("a note typed on a home full since before the start");
+    NewNoteNotSaved(notes, text);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(notes.EndsOn(kLogOut, 5000)) << notes.Output().constData();
+
+    disk.release();
+    NextStartOffersBack(text);
+}
+
+// Every sync of the program refused by the disk (EIO, injected by strace into the running
+// program): the note cannot be stored, nor kept with the settings, whose journal cannot be synced.
+// The text is kept in a file written whole all the same, and the next start offers it back.
+TEST_F(MemvoUnsavableEnd, WithEverySyncRefusedTheTextIsKeptAndOfferedBackAtTheNextStart)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed (scripts/install-deps.sh)";
+    ProgramProcess notes(QStringLiteral("Memvo"));
+    ident = OnTheFoldersOf(notes);
+    StartProgram(notes);
+    ASSERT_FALSE(HasFatalFailure());
+
+    QProcess injector;
+    injector.setProcessChannelMode(QProcess::SeparateChannels);
+    injector.start(strace, {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                            QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync"), QStringLiteral("-e"),
+                            QStringLiteral("inject=fsync,fdatasync:error=EIO"), QStringLiteral("-p"),
+                            QString::number(notes.process.processId())});
+    ASSERT_TRUE(injector.waitForStarted(10000));
+    QByteArray said;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            said += injector.readAllStandardError();
+            return said.contains("attached") || injector.state() == QProcess::NotRunning;
+        },
+        10000));
+    if (!said.contains("attached"))
+        GTEST_SKIP() << "strace cannot attach here: " << said.constData();
+
+    const QString text = QStringLiteral("a note typed while the disk refused every sync");
+    NewNoteNotSaved(notes, text);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(notes.EndsOn(kLogOut, 20000)) << notes.Output().constData();
+    injector.waitForFinished(10000);
+
+    NextStartOffersBack(text);
 }

@@ -150,6 +150,14 @@ TEST_P(WholeFileSyncFault, IsReportedWithTheOSReason)
     EXPECT_EQ(readAll(path), GetParam().renamed ? NewContent : OldContent);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.dat")})
         << "the temporary file was left behind";
+
+    // A file kept for want of better takes its place all the same, and says the sync failed.
+    platform::WholeFileWriter kept(path);
+    ASSERT_TRUE(kept.open() && kept.write(OldContent));
+    EXPECT_TRUE(kept.commitUnsynced()) << kept.errorString().toStdString();
+    EXPECT_TRUE(kept.syncFailed());
+    EXPECT_EQ(readAll(path), OldContent);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.dat")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Syncs, WholeFileSyncFault,

@@ -1,0 +1,116 @@
+// Room for what a program keeps at its end, on a real small disk: a room a run leaves stands for
+// the next run, also when the disk filled while no run lived; a run started on a full disk takes
+// room once the disk takes writes; what an ended run's mark said is told once; two runs living at
+// once keep apart, and a later start leaves no more rooms than that.
+#include "platform/KeptRoom.h"
+
+#include "fakes/SmallFileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 Reserve = 256 * 1024;
+const QString Name = QStringLiteral("LEE");
+
+class KeptRoomOnASmallDisk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!disk.isMounted())
+            GTEST_SKIP() << disk.error().toStdString();
+        folder = disk.path() + QStringLiteral("/waiting");
+    }
+    QStringList Files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+    // Whether a file of the reserve's size finds room now.
+    bool FileOfTheReserveFits() const
+    {
+        QFile file(disk.path() + QStringLiteral("/kept"));
+        const bool fits =
+            file.open(QIODevice::WriteOnly) && file.write(QByteArray(Reserve, 'k')) == Reserve && file.flush();
+        file.remove();
+        return fits;
+    }
+    static QStringList Texts(const QList<platform::KeptRoom::Ended> &ended)
+    {
+        QStringList texts;
+        for (const platform::KeptRoom::Ended &run : ended)
+            texts << run.text;
+        return texts;
+    }
+
+    SmallFileSystem disk{1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks};
+    QString folder;
+};
+
+TEST_F(KeptRoomOnASmallDisk, TheRoomARunLeavesStandsForARunStartedOnTheDiskFilledMeanwhile)
+{
+    {
+        platform::KeptRoom first;
+        ASSERT_TRUE(first.take(folder, Name, Reserve));
+        EXPECT_TRUE(first.whole());
+        first.drop(); // ended with nothing waiting
+    }
+    ASSERT_TRUE(disk.fill());
+    ASSERT_FALSE(FileOfTheReserveFits());
+
+    platform::KeptRoom second;
+    ASSERT_TRUE(second.take(folder, Name, Reserve));
+    EXPECT_TRUE(second.whole());
+    EXPECT_TRUE(second.takeEnded().isEmpty()) << "an end with nothing waiting told of a loss";
+    EXPECT_TRUE(second.mark(QStringLiteral("대화 2줄")));
+    ASSERT_TRUE(second.giveBack());
+    EXPECT_TRUE(FileOfTheReserveFits());
+}
+
+TEST_F(KeptRoomOnASmallDisk, ARunStartedOnAFullDiskTakesRoomOnceTheDiskTakesWrites)
+{
+    ASSERT_TRUE(disk.fill());
+    platform::KeptRoom room;
+    room.setRetryAfter(0);
+    EXPECT_FALSE(room.take(folder, Name, Reserve));
+    EXPECT_FALSE(room.takeAgain());
+
+    disk.release();
+    EXPECT_TRUE(room.takeAgain());
+    EXPECT_TRUE(room.taken());
+    // Given back at an end that found the disk full, and put back once there is room.
+    ASSERT_TRUE(room.giveBack());
+    EXPECT_FALSE(room.whole());
+    EXPECT_TRUE(room.takeAgain());
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(room.giveBack());
+    EXPECT_TRUE(FileOfTheReserveFits());
+}
+
+TEST_F(KeptRoomOnASmallDisk, WhatAnEndedRunsMarkSaidIsToldOnceAndTwoLivingRunsKeepApart)
+{
+    platform::KeptRoom lost, living;
+    ASSERT_TRUE(lost.take(folder, Name, Reserve));
+    ASSERT_TRUE(living.take(folder, Name, Reserve));
+    EXPECT_NE(lost.token(), living.token());
+    ASSERT_TRUE(lost.mark(QStringLiteral("쪽지 1건")));
+    ASSERT_TRUE(living.mark(QStringLiteral("대화 3줄")));
+    lost.leave(); // ended with what its mark says
+
+    platform::KeptRoom next;
+    ASSERT_TRUE(next.take(folder, Name, Reserve));
+    // The living run's mark is none of its business.
+    EXPECT_EQ(Texts(next.takeEnded()), QStringList{QStringLiteral("쪽지 1건")});
+    next.drop();
+    living.drop();
+
+    // Two rooms stand, one of each run that lived at once; a later start adopts one and removes
+    // the other, and is told nothing more.
+    EXPECT_EQ(Files().size(), 4) << Files().join(QLatin1Char(' ')).toStdString();
+    platform::KeptRoom later;
+    ASSERT_TRUE(later.take(folder, Name, Reserve));
+    EXPECT_TRUE(later.takeEnded().isEmpty());
+    EXPECT_EQ(Files().size(), 2) << Files().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(later.whole());
+}
+
+} // namespace
