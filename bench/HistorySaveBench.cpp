@@ -1,8 +1,8 @@
 // A chat line saved into a history of 200,000 notes as the chat window saves it, one commit each,
-// with the store's rollback journal against the same saves in WAL mode on the same file (what
-// earlier releases used). Prints the median and the slowest save of each; run it on a real disk
-// (the folder given, or a temporary one), as a tmpfs makes every sync free. The WAL figures are
-// the measure: the ratios of the two are printed last.
+// in the store's WAL mode (its index in memory) against the same saves with a rollback journal on
+// the same file (what the last release used). Prints the median and the slowest save of each; run
+// it on a real disk (the folder given, or a temporary one), as a tmpfs makes every sync free. The
+// WAL figures are the measure: the ratios of the two are printed last.
 #include "BenchArguments.h"
 #include "HistoryBenchData.h"
 
@@ -68,9 +68,9 @@ int main(int argc, char **argv)
         return 1;
     }
     Fill(history.DatabasePath());
-    const Times journal = SaveLines(history, "J");
-    history.Database().exec("PRAGMA journal_mode=WAL");
     const Times wal = SaveLines(history, "W");
+    history.Database().exec("PRAGMA journal_mode=DELETE");
+    const Times journal = SaveLines(history, "J");
     std::printf("chat line save, median / slowest of %d: rollback journal %.2f / %.2f ms, WAL %.2f / %.2f ms\n", Saves,
                 journal.median, journal.slowest, wal.median, wal.slowest);
     // The WAL saves of the same run are the measure the journal's are held to.

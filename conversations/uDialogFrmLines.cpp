@@ -466,11 +466,14 @@ bool TFrm_Dialog::StoreLine(const QString &Session, const QByteArray &Sender, co
     const QString date = FContext.Main->GetServerTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const TRcvUserInfoList members = Members ? MembersForHistory() : TRcvUserInfoList();
     const QString unique = TCommonClass::MakeUniqueCode();
-    const bool kept = Keep || (UserInfo && UserInfo->AutoSaveHistoryDialog3 == 1);
-    const bool stored = kept ? history->SaveInDialog(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title,
-                                                     date, members, Contents)
-                             : history->SaveInDialogTemp(Session, Local(Sender), Kind, Packet, unique, SenderInfo,
-                                                         Title, date, members, Contents);
+    const bool stored =
+        Keep ? history->SaveUndeliveredInDialog(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date,
+                                                members, Contents)
+        : UserInfo && UserInfo->AutoSaveHistoryDialog3 == 1
+            ? history->SaveInDialog(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date, members,
+                                    Contents)
+            : history->SaveInDialogTemp(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date, members,
+                                        Contents);
     if (!stored)
         TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Dialog.SaveInDialog > the line was not stored"));
     return stored;

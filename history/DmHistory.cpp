@@ -148,19 +148,27 @@ bool TDmHistory::OpenFile(const QString &file)
                                                                                           : SQLITE_CANTOPEN,
                                         QStringLiteral("cannot create the history folder: ") +
                                             QString::fromStdString(made.message()));
-        FDatabase.open(file);
-        FDatabase.exec("PRAGMA synchronous=FULL");
-        // A save waits this long for a read of the message box's own connection to end.
-        FDatabase.setBusyTimeout(std::chrono::milliseconds(2000));
-        // Read now, so that a file that cannot be read is known at once.
+        // Only this messenger uses the file: its other connections (the message box, the backup)
+        // read beside the store's in WAL mode, so a long read never holds a save back.
+        FDatabase.open(file, platform::SqliteDb::OpenMode::ReadWriteCreate, platform::SqliteDb::Sharing::ThisProcess);
+        // Read now, so that a file that cannot be read (or one another messenger holds) is known
+        // at once, without waiting.
         FDatabase.exec("select count(*) from sqlite_master");
+        if (!FDatabase.keepWriteAheadLog())
+            LogError(QStringLiteral(".Logon > "),
+                     QStringLiteral("the history stays in its journal mode for now (no room to change it)"));
+        FDatabase.exec("PRAGMA synchronous=FULL");
+        // Every write is made on this connection; the wait is for a rollback journal kept for want
+        // of room, where a read of another connection makes a commit wait.
+        FDatabase.setBusyTimeout(std::chrono::milliseconds(2000));
     } catch (const std::exception &error) {
         FDatabase.close();
         const auto *sqlite = dynamic_cast<const platform::SqliteError *>(&error);
         const int primary = sqlite ? sqlite->code & 0xff : SQLITE_CANTOPEN;
         // Told as the trouble it is; any other reason counts as a file that cannot be opened.
         const int code =
-            primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_READONLY || primary == SQLITE_PERM
+            primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_READONLY || primary == SQLITE_PERM ||
+                    primary == SQLITE_BUSY
                 ? primary
                 : SQLITE_CANTOPEN;
         // Tried again on the kept writes' timer: logged once for each reason.
@@ -345,5 +353,12 @@ void TDmHistory::CommitTrans()
         Database().exec("commit transaction");
     } catch (const std::exception &error) {
         LogError(QStringLiteral(".CommitTrans >  "), ErrorText(error));
+        // Left open, the transaction would take in every later save and lose it at the close.
+        try {
+            if (FDatabase.inTransaction())
+                FDatabase.exec("rollback transaction");
+        } catch (const std::exception &rollback) {
+            LogError(QStringLiteral(".CommitTrans >  "), ErrorText(rollback));
+        }
     }
 }

@@ -80,9 +80,9 @@ public:
     void GetSenderNameTopUnreadMSG(QString &name) override;
     bool IsOpen() const { return FDatabase.isOpen(); }
     // The signed-in user's file (or its folder) could not be made or opened for want of room or
-    // of a writable disk: what is written meanwhile waits in memory until it opens (it is tried
-    // again), and the person is told so once, now. False when it is open, or could not be opened
-    // for any other reason.
+    // of a writable disk, or because another messenger holds it: what is written meanwhile waits
+    // in memory until it opens (it is tried again), and the person is told so once, now. False
+    // when it is open, or could not be opened for any other reason.
     bool WaitsForTheDisk();
     // Whether another connection can read the open database beside this one (see
     // SqliteDb::holdsExclusively).
@@ -169,6 +169,10 @@ public:
                           const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
                           const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
                           const QString &Contents) override;
+    bool SaveUndeliveredInDialog(const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
+                                 const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
+                                 const QString &FirstContents, const QString &RecvDate,
+                                 const TRcvUserInfoList &Members, const QString &Contents) override;
     bool ExistInDialogTemp(const QString &SessionCode) override;
     bool SaveInDialogFromTempAndDeleteTemp(const QString &SessionCode) override;
     bool DeleteInDialogTemp(const QString &SessionCode) override;
@@ -248,7 +252,8 @@ protected:
 
 private:
     // DmHistoryPending.cpp: writes kept until the file takes them.
-    enum class Trouble { None, Full, ReadOnly, Failing, Busy };
+    // Held: another messenger of the same user (another desktop session) has the file open.
+    enum class Trouble { None, Full, ReadOnly, Failing, Busy, Held };
     enum class Kept { Written, Later, Failed };
     struct PendingWrite : KeptWrites::Write
     {
@@ -303,7 +308,9 @@ private:
                    bool AllowProtected, bool AllowImportant);
     bool ListNotes(int box, const char *operation, const TNoteFilter &filter, QList<TMsgHistory> &items,
                    platform::SqliteDb *reader);
-    bool KeepDialogLine(bool staged, const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
+    // Stores the line while the setting selects it (always: whatever it is) or keeps it for later.
+    enum class Setting { Selects, Always };
+    bool KeepDialogLine(bool staged, Setting setting, const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
                         const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
                         const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
                         const QString &Contents);

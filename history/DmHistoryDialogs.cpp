@@ -93,13 +93,13 @@ QString StagedLinePrefix(const QString &SessionCode)
 
 } // namespace
 
-bool TDmHistory::KeepDialogLine(bool staged, const QString &SessionCode, const QString &SenderID,
+bool TDmHistory::KeepDialogLine(bool staged, Setting setting, const QString &SessionCode, const QString &SenderID,
                                 const QString &ContentsType, const QByteArray &Packet, const QString &UniqueCode,
                                 const QString &SenderInfo, const QString &FirstContents, const QString &RecvDate,
                                 const TRcvUserInfoList &Members, const QString &Contents)
 {
     // The setting as it was when the line came decides, also when the line is stored later.
-    if (DialogAutoSave() != (staged ? 3 : 1))
+    if (setting == Setting::Selects && DialogAutoSave() != (staged ? 3 : 1))
         return false;
     const QString what =
         (staged ? StagedLinePrefix(SessionCode) : QStringLiteral("chat line ") + SessionCode + QLatin1Char('/')) +
@@ -132,8 +132,18 @@ bool TDmHistory::SaveInDialog(const QString &SessionCode, const QString &SenderI
                               const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
                               const QString &Contents)
 {
-    return KeepDialogLine(false, SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo, FirstContents,
-                          RecvDate, Members, Contents);
+    return KeepDialogLine(false, Setting::Selects, SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo,
+                          FirstContents, RecvDate, Members, Contents);
+}
+
+bool TDmHistory::SaveUndeliveredInDialog(const QString &SessionCode, const QString &SenderID,
+                                         const QString &ContentsType, const QByteArray &Packet,
+                                         const QString &UniqueCode, const QString &SenderInfo,
+                                         const QString &FirstContents, const QString &RecvDate,
+                                         const TRcvUserInfoList &Members, const QString &Contents)
+{
+    return KeepDialogLine(false, Setting::Always, SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo,
+                          FirstContents, RecvDate, Members, Contents);
 }
 
 bool TDmHistory::SaveInDialogTemp(const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
@@ -141,8 +151,8 @@ bool TDmHistory::SaveInDialogTemp(const QString &SessionCode, const QString &Sen
                                   const QString &FirstContents, const QString &RecvDate,
                                   const TRcvUserInfoList &Members, const QString &Contents)
 {
-    return KeepDialogLine(true, SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo, FirstContents,
-                          RecvDate, Members, Contents);
+    return KeepDialogLine(true, Setting::Selects, SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo,
+                          FirstContents, RecvDate, Members, Contents);
 }
 
 bool TDmHistory::ExistInDialogTemp(const QString &SessionCode)

@@ -23,6 +23,9 @@ QString TroubleText(int trouble)
     case 2:
         return QStringLiteral("메시지함 파일에 쓸 수 없어 대화와 쪽지를 저장하지 못했습니다.\r\n"
                               "쓸 수 있게 되면 바로 저장합니다.");
+    case 5:
+        return QStringLiteral("다른 곳에서 실행 중인 메신저가 메시지함 파일을 쓰고 있어 대화와 쪽지를 저장하지 "
+                              "못했습니다.\r\n그 메신저가 끝나면 바로 저장합니다.");
     default:
         return QStringLiteral("메시지함 파일을 쓰는 중 오류가 나서 대화와 쪽지를 저장하지 못했습니다.\r\n"
                               "다시 쓸 수 있게 되면 바로 저장합니다.");
@@ -200,6 +203,7 @@ bool TDmHistory::WaitsForTheDisk()
         return false;
     const Trouble trouble = FReopenError == SQLITE_FULL                                      ? Trouble::Full
                             : FReopenError == SQLITE_READONLY || FReopenError == SQLITE_PERM ? Trouble::ReadOnly
+                            : FReopenError == SQLITE_BUSY                                    ? Trouble::Held
                                                                                              : Trouble::None;
     Tell(trouble);
     return trouble != Trouble::None;

@@ -76,7 +76,11 @@ bool Snapshot(const QString &livePath, const QString &snapshotPath, const std::f
         // The read transaction fixes the moment the copy shows.
         source.exec("begin");
         source.exec("select count(*) from sqlite_master");
-        platform::SqliteDb target(snapshotPath);
+        // The copy takes the live file's WAL mode with its header until it leaves it below: its
+        // index stays in memory meanwhile, as the live file's does.
+        platform::SqliteDb target;
+        target.open(snapshotPath, platform::SqliteDb::OpenMode::ReadWriteCreate,
+                    platform::SqliteDb::Sharing::ThisProcess);
         sqlite3_backup *backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
         if (!backup)
             throw platform::SqliteError(sqlite3_extended_errcode(target.handle()), SqliteMessage(target.handle()));

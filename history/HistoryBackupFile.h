@@ -16,7 +16,8 @@ QString PreviousCopyPath(const QString &livePath);
 
 // Copies the database at livePath into snapshotPath through a connection of its own. The copy
 // holds one read transaction from start to end, so it is the state of one moment: notes saved
-// meanwhile go into the live file's log and neither enter the copy nor restart it. The copy is
+// meanwhile go into the live file's log and neither enter the copy nor restart it, and in the WAL
+// mode the store keeps, the read never holds a save back. The copy is
 // switched to a rollback journal so that any client can open it alone. cancelled is asked
 // between pieces. False with reason when cancelled or failed; no partial copy stays behind.
 bool Snapshot(const QString &livePath, const QString &snapshotPath, const std::function<bool()> &cancelled,

@@ -60,15 +60,29 @@ QByteArray ColumnAsText(const platform::SqliteStatement &statement, int column)
 
 Savepoint::Savepoint(platform::SqliteDb &db)
     : FDb(db)
+    , FOutermost(!db.inTransaction())
 {
     FDb.exec("savepoint history_change");
 }
 
 Savepoint::~Savepoint()
 {
-    if (!FOpen)
-        return;
+    if (FOpen)
+        Undo();
+}
+
+// An outermost savepoint is its transaction: a commit that failed (busy, full, failing disk)
+// leaves it open, and every later change would join it and be lost with it at the close. It is
+// rolled back whole, so the caller's error means nothing of it was stored and the write can wait.
+void Savepoint::Undo() noexcept
+{
+    FOpen = false;
     try {
+        if (FOutermost) {
+            if (FDb.inTransaction())
+                FDb.exec("rollback");
+            return;
+        }
         FDb.exec("rollback to history_change");
         FDb.exec("release history_change");
     } catch (const std::exception &) {
@@ -78,7 +92,12 @@ Savepoint::~Savepoint()
 
 void Savepoint::Release()
 {
-    FDb.exec("release history_change");
+    try {
+        FDb.exec("release history_change");
+    } catch (const std::exception &) {
+        Undo();
+        throw;
+    }
     FOpen = false;
 }
 

@@ -37,7 +37,8 @@ inline QVariant AsRawText(const QByteArray &bytes)
 }
 
 // A run of statements undone together unless released; it nests inside an open transaction
-// (the message box's run of deletions) and otherwise is a transaction of its own.
+// (the message box's run of deletions) and otherwise is a transaction of its own, which a failed
+// release rolls back whole: the connection never stays inside a transaction that cannot commit.
 class Savepoint
 {
 public:
@@ -45,11 +46,15 @@ public:
     ~Savepoint();
     Savepoint(const Savepoint &) = delete;
     Savepoint &operator=(const Savepoint &) = delete;
-    // Keeps the changes; throws platform::SqliteError when the commit fails.
+    // Keeps the changes; throws platform::SqliteError when the commit fails, with nothing of them
+    // kept.
     void Release();
 
 private:
+    void Undo() noexcept;
+
     platform::SqliteDb &FDb;
+    bool FOutermost;
     bool FOpen = true;
 };
 

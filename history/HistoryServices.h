@@ -118,6 +118,13 @@ public:
                                   const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
                                   const QString &FirstContents, const QString &RecvDate,
                                   const TRcvUserInfoList &Members, const QString &Contents) = 0;
+    // A line that never reached its partner ("보내지 못한 대화: ..."): stored in the dialog tables
+    // whatever the setting, as nothing else holds what the person wrote; kept as SaveInDialog's.
+    virtual bool SaveUndeliveredInDialog(const QString &SessionCode, const QString &SenderID,
+                                         const QString &ContentsType, const QByteArray &Packet,
+                                         const QString &UniqueCode, const QString &SenderInfo,
+                                         const QString &FirstContents, const QString &RecvDate,
+                                         const TRcvUserInfoList &Members, const QString &Contents) = 0;
     virtual bool ExistInDialogTemp(const QString &SessionCode) = 0;
     // Moves a staged dialog into the dialog tables (only while the setting is 3).
     virtual bool SaveInDialogFromTempAndDeleteTemp(const QString &SessionCode) = 0;

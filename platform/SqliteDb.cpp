@@ -1,6 +1,10 @@
 #include "platform/SqliteDb.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 #include <cerrno>
 #include <cstring>
@@ -58,6 +62,39 @@ bool isWriteAheadDatabase(const QString &path)
 
 // How long the conversion of such a database waits for another connection that reads it.
 constexpr int ConversionBusyMs = 2000;
+
+// SQLite's layer that holds a file against other processes and keeps a WAL index in memory.
+constexpr const char *ProcessOwnVfs = "unix-excl";
+
+// The files connections of this process hold for it (see SqliteDb::Sharing), with how many.
+QMutex heldLock;
+QHash<QString, int> heldFiles;
+
+QString heldKey(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.startsWith(QStringLiteral("file:")))
+        return QString();
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool isHeld(const QString &key)
+{
+    QMutexLocker lock(&heldLock);
+    return !key.isEmpty() && heldFiles.contains(key);
+}
+
+void hold(const QString &key)
+{
+    QMutexLocker lock(&heldLock);
+    ++heldFiles[key];
+}
+
+void letGo(const QString &key)
+{
+    QMutexLocker lock(&heldLock);
+    if (--heldFiles[key] <= 0)
+        heldFiles.remove(key);
+}
 
 } // namespace
 
@@ -243,6 +280,7 @@ SqliteDb::SqliteDb(SqliteDb &&other) noexcept
     : db_(std::exchange(other.db_, nullptr))
     , path_(std::move(other.path_))
     , exclusive_(std::exchange(other.exclusive_, false))
+    , heldPath_(std::exchange(other.heldPath_, QString()))
 {}
 
 SqliteDb &SqliteDb::operator=(SqliteDb &&other) noexcept
@@ -252,14 +290,19 @@ SqliteDb &SqliteDb::operator=(SqliteDb &&other) noexcept
         db_ = std::exchange(other.db_, nullptr);
         path_ = std::move(other.path_);
         exclusive_ = std::exchange(other.exclusive_, false);
+        heldPath_ = std::exchange(other.heldPath_, QString());
     }
     return *this;
 }
 
-void SqliteDb::open(const QString &path, OpenMode mode, EarlierLog earlier)
+void SqliteDb::open(const QString &path, OpenMode mode, Sharing sharing, EarlierLog earlier)
 {
     close();
-    const bool writeAhead = isWriteAheadDatabase(path);
+    const QString key = heldKey(path);
+    // Every connection to a file of this process shares its lock and its index in memory; its
+    // WAL mode is kept, never converted.
+    const bool ownVfs = !key.isEmpty() && (sharing == Sharing::ThisProcess || isHeld(key));
+    const bool writeAhead = !ownVfs && isWriteAheadDatabase(path);
     // A reader converts the file as its writer would; where it cannot (the writer holds it, the
     // file is read-only), it reads with the index in its own memory, or fails, but never maps it.
     if (writeAhead && mode == OpenMode::ReadOnly) {
@@ -281,7 +324,7 @@ void SqliteDb::open(const QString &path, OpenMode mode, EarlierLog earlier)
         break;
     }
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, ownVfs ? ProcessOwnVfs : nullptr);
     if (rc != SQLITE_OK) {
         const SqliteError error(db ? sqlite3_extended_errcode(db) : rc,
                                 messageOf(db, rc) + QStringLiteral(": ") + path);
@@ -295,8 +338,24 @@ void SqliteDb::open(const QString &path, OpenMode mode, EarlierLog earlier)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     db_ = db;
     path_ = path;
+    if (sharing == Sharing::ThisProcess && !key.isEmpty()) {
+        heldPath_ = key;
+        hold(key);
+    }
     if (writeAhead && isWriteAheadDatabase(path))
         leaveWriteAheadLog(earlier);
+}
+
+bool SqliteDb::keepWriteAheadLog()
+{
+    if (heldPath_.isEmpty())
+        return false;
+    try {
+        SqliteStatement mode = prepare("PRAGMA journal_mode=WAL");
+        return mode.step() && mode.columnText(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    } catch (const SqliteError &) {
+        return false;
+    }
 }
 
 // Set before the first access, exclusive locking keeps the wal-index in this connection's memory
@@ -336,6 +395,8 @@ void SqliteDb::close()
     db_ = nullptr;
     path_.clear();
     exclusive_ = false;
+    if (!heldPath_.isEmpty())
+        letGo(std::exchange(heldPath_, QString()));
 }
 
 void SqliteDb::check(int rc) const

@@ -86,17 +86,27 @@ public:
     SqliteDb(const SqliteDb &) = delete;
     SqliteDb &operator=(const SqliteDb &) = delete;
 
-    // The connection is used by one thread at a time (SQLite's multi-thread mode). Every database
-    // is kept with a rollback journal: in WAL mode SQLite maps the wal-index ("-shm" beside the
+    // The connection is used by one thread at a time (SQLite's multi-thread mode). A database that
+    // processes share is kept with a rollback journal: in WAL mode SQLite maps the wal-index ("-shm" beside the
     // database) into memory, and a page of it the file system cannot back (full, cut short, made
     // unwritable) kills the process with SIGBUS instead of failing. A database an earlier version
     // left in WAL mode is converted here without the "-shm" ever being mapped (see
     // leaveWriteAheadLog); a read-only open converts it first when the file can be written.
+    //
+    // A database of one process (Sharing::ThisProcess: the history, which only its messenger
+    // writes) is held against every other process through SQLite's "unix-excl" file system
+    // layer, and every connection this process opens to it while it is so held takes the same
+    // layer; its WAL index then lives in this process's memory, never in a mapped "-shm", so it
+    // keeps WAL mode (see keepWriteAheadLog), where a long read of one connection never makes a
+    // commit of another wait. Another process opening it fails with SQLITE_BUSY.
     // With EarlierLog::Keep the conversion is not tried: the connection reads and writes the log
     // as it is, holding the file for itself (holdsExclusively()), for a caller that tries the
     // conversion only now and then.
+    enum class Sharing { Processes, ThisProcess };
     enum class EarlierLog { Fold, Keep };
-    void open(const QString &path, OpenMode mode = OpenMode::ReadWriteCreate, EarlierLog earlier = EarlierLog::Fold);
+    void open(const QString &path, OpenMode mode = OpenMode::ReadWriteCreate, Sharing sharing = Sharing::Processes,
+              EarlierLog earlier = EarlierLog::Fold);
+    void open(const QString &path, OpenMode mode, EarlierLog earlier) { open(path, mode, Sharing::Processes, earlier); }
     void close();
     // True when this connection holds its database for itself for the rest of its life: an
     // earlier version's write-ahead log could not be (a full disk) or was not to be folded into
@@ -104,6 +114,9 @@ public:
     // no other connection can read the database until this one closes.
     bool holdsExclusively() const { return exclusive_; }
     bool isOpen() const { return db_ != nullptr; }
+    // Switches a database of this process to WAL mode; false (the mode unchanged, still usable)
+    // when the file cannot take it now, as on a full disk.
+    bool keepWriteAheadLog();
     QString path() const { return path_; }
 
     // How long a statement waits for another connection's lock before failing with SQLITE_BUSY.
@@ -126,6 +139,7 @@ private:
     sqlite3 *db_ = nullptr;
     QString path_;
     bool exclusive_ = false;
+    QString heldPath_; // the file this connection holds for the process, while open
 };
 
 // Begins a transaction on construction and rolls it back on destruction unless commit() ran.

@@ -199,6 +199,15 @@ public:
                RecvDate, int(Members.size()), Contents);
         return NextResult() != 0;
     }
+    bool SaveUndeliveredInDialog(const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
+                                 const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
+                                 const QString &FirstContents, const QString &RecvDate,
+                                 const TRcvUserInfoList &Members, const QString &Contents) override
+    {
+        Record("SaveUndeliveredInDialog", SessionCode, SenderID, ContentsType, Packet, UniqueCode, SenderInfo,
+               FirstContents, RecvDate, int(Members.size()), Contents);
+        return NextResult() != 0;
+    }
     bool ExistInDialogTemp(const QString &SessionCode) override
     {
         Record("ExistInDialogTemp", SessionCode);

@@ -4,6 +4,7 @@
 #include "protocol/RmcPacket.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -355,48 +356,34 @@ TEST_F(NoteHistoryTest, ASaveInsideAnOpenTransactionFailsAndStoresNothingUntilIt
               QStringList{"1|1"});
 }
 
-// No index file is mapped beside the database (a rollback journal): a save waits for a read of
-// the message box's own connection that is under way, as long as that read lasts, and one that
-// outlasts the wait is kept and made once the read has ended, never lost.
-TEST_F(NoteHistoryTest, ASaveWaitsOnlyForAReadUnderWayAndIsKeptWhenTheReadOutlastsTheWait)
+// How many received notes another process (SQLite's shell) reads in the file; -1 when it is
+// refused the file.
+int NotesReadByAnotherProcess(const QString &file)
 {
-    EXPECT_EQ(Rows("PRAGMA journal_mode"), QStringList{"delete"});
-    EXPECT_EQ(Rows("PRAGMA synchronous"), QStringList{"2"}); // FULL
-    ASSERT_TRUE(Receive(Note{}));
-    history.SetRetryInterval(std::chrono::milliseconds(50));
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {file, QStringLiteral("select count(*) from RECVMSG7")});
+    if (!shell.waitForFinished(10000))
+        return -2;
+    if (shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0)
+        return shell.readAllStandardOutput().trimmed().toInt();
+    return shell.readAllStandardError().contains("locked") ? -1 : -3;
+}
 
-    struct TCase
-    {
-        const char *unique;
-        int readMs;  // how long the reader's read lasts after the save began
-        bool waited; // the save was made while it waited, not kept for later
-    };
-    const TCase cases[] = {{"U2", 300, true}, {"U3", 3200, false}};
-    int stored = 1;
-    for (const TCase &c : cases) {
-        platform::SqliteDb reader(history.DatabasePath(), platform::SqliteDb::OpenMode::ReadOnly);
-        reader.exec("begin");
-        auto reading = reader.prepare("select count(*) from RECVMSG7");
-        ASSERT_TRUE(reading.step()); // the reader holds its read
-        std::thread ends([&] {
-            QThread::msleep(c.readMs);
-            reading.reset();
-            reader.exec("commit");
-        });
-        QElapsedTimer timer;
-        timer.start();
-        Note n;
-        n.unique = c.unique;
-        // A received note kept for later is acknowledged once stored.
-        EXPECT_EQ(Receive(n), c.waited) << c.unique;
-        const qint64 took = timer.elapsed();
-        EXPECT_LT(took, 2800) << c.unique; // at most the wait, never the whole of a long read
-        EXPECT_EQ(history.PendingCount(), c.waited ? 0 : 1) << c.unique;
-        ends.join();
-        ++stored;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return history.PendingCount() == 0; }, 3000)) << c.unique;
-        EXPECT_EQ(Rows("select count(*) from RECVMSG7"), QStringList{QString::number(stored)}) << c.unique;
-    }
+// The file is the messenger's alone and kept in WAL mode with its index in memory: no index file
+// is mapped beside it (one the file system cannot back would kill the program), a commit survives
+// a crash, and another process is refused the file until the sign-out has folded the log in.
+TEST_F(NoteHistoryTest, TheFileKeepsItsLogWithNoIndexFileBesideItAndIsTheMessengersAlone)
+{
+    ASSERT_TRUE(Receive(Note{}));
+    EXPECT_EQ(Rows("PRAGMA journal_mode"), QStringList{"wal"});
+    EXPECT_EQ(Rows("PRAGMA synchronous"), QStringList{"2"}); // FULL
+    const QString file = history.DatabasePath();
+    EXPECT_TRUE(QFile::exists(file + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral("-shm")));
+    EXPECT_EQ(NotesReadByAnotherProcess(file), -1);
+    history.Logout();
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
+    EXPECT_EQ(NotesReadByAnotherProcess(file), 1);
 }
 
 TEST_F(NoteHistoryTest, AClosedStoreAnswersFailureValuesWithoutRaising)

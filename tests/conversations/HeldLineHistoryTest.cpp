@@ -1,0 +1,116 @@
+// A line held for a partner who left, still held when its window closes or the program ends, with
+// the real history behind the chat window: stored as not delivered under every chat-saving
+// setting, seen by another connection to the file and after the next sign-in.
+#include "ConversationFixture.h"
+
+#include "conversations/uDialogFrm.h"
+#include "core/MTransparentRichEdit.h"
+#include "history/DmHistory.h"
+#include "platform/SqliteDb.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+const QString Held = QStringLiteral("보내지 못한 대화: 어디 갔어요");
+
+class HeldLineHistoryTest : public ConversationFixture
+{
+protected:
+    void SetUp() override
+    {
+        ConversationFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        store = std::make_unique<TDmHistory>([] { return UserInfo ? UserInfo->UserID : QString(); },
+                                             TDmHistory::Folders{dir.path() + QStringLiteral("/"), QString()});
+        // As the messenger wires it: the setting of the signed-in user.
+        store->SetDialogAutoSave([] { return UserInfo ? int(UserInfo->AutoSaveHistoryDialog3) : 1; });
+        store->Logon();
+        ASSERT_TRUE(store->IsOpen());
+        context.History = store.get();
+    }
+    void TearDown() override
+    {
+        ConversationFixture::TearDown();
+        store.reset();
+    }
+
+    // kim's window with lee, who left; a line written to him is held while he is invited back.
+    TFrm_Dialog *HoldALine()
+    {
+        auto *d = new TFrm_Dialog(nullptr, context, false, false);
+        d->ChangeSession(Person("lee", QStringLiteral("이영희")), "S1");
+        d->RequestERS(QStringLiteral("127.0.0.220"));
+        d->ReceiveERS("10", "S1", Person("kim", QStringLiteral("김철수")));
+        d->show();
+        d->ReceiveEXS("S1", "lee");
+        d->MREdt_Contents->setPlainText(QStringLiteral("어디 갔어요"));
+        d->Btn_SendClick();
+        EXPECT_EQ(main.Matching("SendLAU").size(), 1);
+        EXPECT_TRUE(main.Matching("SendTextToMS").isEmpty());
+        return d;
+    }
+    // The session's lines stored as not delivered, as another connection reads the file.
+    int StoredBeside()
+    {
+        platform::SqliteDb reader(store->DatabasePath(), platform::SqliteDb::OpenMode::ReadOnly);
+        auto rows = reader.prepare("select FPacket from DIALOG7_PACKET where FSessionCode=?1");
+        rows.bindText(1, QByteArray("S1", 3));
+        int found = 0;
+        while (rows.step())
+            found += rows.columnBlob(0).contains(Held.toUtf8());
+        return found;
+    }
+    // The same after the next sign-in, through the history.
+    int StoredAfterSignIn()
+    {
+        store->Logout();
+        store->Logon();
+        int skip = 0;
+        QStringList senders;
+        QList<THistoryPacketData> lines;
+        store->ViewInDialog(QStringLiteral("S1"), skip, senders, lines);
+        int found = 0;
+        for (const THistoryPacketData &line : lines)
+            found += line.ContentsType == "F" && QString::fromUtf8(line.Packet) == Held;
+        return found;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TDmHistory> store;
+};
+
+TEST_F(HeldLineHistoryTest, AHeldLineIsStoredUnderEverySettingAtTheCloseAndAtTheEnd)
+{
+    struct Case
+    {
+        int setting; // 1 store, 2 do not, 3 ask
+        bool atTheEnd;
+    };
+    const Case cases[] = {{1, false}, {2, false}, {3, false}, {1, true}, {2, true}, {3, true}};
+    for (const Case &c : cases) {
+        const std::string name = "setting " + std::to_string(c.setting) + (c.atTheEnd ? " at the end" : " at the close");
+        ASSERT_TRUE(store->DeleteInDialog(QStringLiteral("S1"), true) >= 0) << name;
+        main.Calls.clear();
+        boxes.clear();
+        user->AutoSaveHistoryDialog3 = c.setting;
+        TFrm_Dialog *d = HoldALine();
+        if (c.atTheEnd)
+            TFrm_Dialog::LeaveAllSessions();
+        else
+            d->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(TFrm_Dialog::DialogCount(), 0) << name;
+        EXPECT_EQ(StoredBeside(), 1) << name;
+        EXPECT_EQ(StoredAfterSignIn(), 1) << name;
+        // The close says where the line went; the end has nobody to tell.
+        if (c.atTheEnd)
+            EXPECT_TRUE(boxes.isEmpty()) << name;
+        else
+            EXPECT_EQ(boxes, QStringList{QStringLiteral("상대방에게 보내지 못한 대화를 메시지 보관함에 저장했습니다."
+                                                        "\r\n\r\n어디 갔어요")})
+                << name;
+    }
+}
+
+} // namespace
