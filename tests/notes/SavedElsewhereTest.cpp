@@ -7,6 +7,7 @@
 #include "PlainTextRtf.h"
 #include "fakes/FileSizeLimit.h"
 
+#include <QElapsedTimer>
 #include <future>
 
 using namespace memvo;
@@ -179,6 +180,11 @@ TEST_F(SavedElsewhere, ATextKeptBesideANewerSaveOnAFullDiskIsNotToldAsSaved)
         ASSERT_TRUE(fullDisk.isActive());
         note->FlushPendingSaves();
     }
+    // The refused saves left the store's write lock: the other program saves at once.
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(SaveText(other, seen, QString::fromUtf8("처음 사과 감")), TDm_History::Updated);
+    EXPECT_LT(waited.elapsed(), 1000);
     ASSERT_EQ(TFrm_NewNote::NoteWindows().size(), 2);
     TFrm_NewNote *copy = TFrm_NewNote::NoteWindows().last();
     EXPECT_EQ(copy->Editor()->PlainText(), QString::fromUtf8("처음 배"));
@@ -195,5 +201,5 @@ TEST_F(SavedElsewhere, ATextKeptBesideANewerSaveOnAFullDiskIsNotToldAsSaved)
     for (const TNoteListItem &item : other.LoadList(context.UserId))
         contents << item.Contents;
     contents.sort();
-    EXPECT_EQ(contents, (QStringList{QString::fromUtf8("처음 배"), QString::fromUtf8("처음 사과")}));
+    EXPECT_EQ(contents, (QStringList{QString::fromUtf8("처음 배"), QString::fromUtf8("처음 사과 감")}));
 }
