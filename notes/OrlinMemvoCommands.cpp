@@ -292,7 +292,11 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
 
 bool TFrm_Orlin_Memvo::QueryEndSession()
 {
-    TFrm_NewNote::FlushAllPendingSaves();
+    // The log-out goes on without waiting for a box: what these saves told of texts kept beside a
+    // newer save is said again at the next start.
+    const QStringList keptBeside = TFrm_NewNote::FlushAllPendingSaves();
+    if (!keptBeside.isEmpty())
+        TMemvoSettings::AddUnsavedAtEnd(SettingsKey(), keptBeside.join(QStringLiteral("\r\n\r\n")));
     return true;
 }
 

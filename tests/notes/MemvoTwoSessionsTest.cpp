@@ -2,9 +2,10 @@
 // with its own runtime folder and display, both on the home's notes and settings, both with the
 // same stored note open. Session A types a word into it and it is saved; session B then types
 // into its window of the note, either after A's save (its window had no edits of its own) or
-// before it (its save comes after A's, at once or at the end of B's program). The next start must
-// hold both words, and B must have been told when its text went into a note of its own (by the
-// next start, when that happened at B's end). Notes made new in each session are kept alike.
+// before it (its save comes after A's: at once, at the end of B's program or at the log-out before
+// it). The next start must hold both words, and B must have been told when its text went into a
+// note of its own (by the next start, when that happened at B's end). Notes made new in each
+// session are kept alike.
 #include "MemvoFixture.h"
 #include "PlainTextRtf.h"
 #include "notes/NoteFiles.h"
@@ -101,8 +102,10 @@ TEST_F(MemvoSession, DISABLED_Session)
     const Steps steps(qEnvironmentVariable(StepsVariable));
     const bool sessionA = qEnvironmentVariable("ORLIN_MEMVO_SESSION") == QLatin1String("A");
     const QString sessionCase = qEnvironmentVariable("ORLIN_MEMVO_SESSION_CASE");
-    // Ended before: B's program ends (a TERM) while its typing waits, and the end's save meets A's.
-    const bool endedBefore = sessionCase == QLatin1String("ended before its save");
+    // Ended before: B's program ends (a TERM) while its typing waits, and the end's save meets A's;
+    // logged out: the desktop's log-out asks it to save first, and that save meets A's.
+    const bool loggedOut = sessionCase == QLatin1String("logged out before its save");
+    const bool endedBefore = loggedOut || sessionCase == QLatin1String("ended before its save");
     const bool typedBefore = endedBefore || sessionCase == QLatin1String("typed before");
     TFrm_NewNote *note = StartOnTheHome();
     ASSERT_TRUE(note);
@@ -127,6 +130,8 @@ TEST_F(MemvoSession, DISABLED_Session)
         // A saves while this keystroke is still being handled; the save follows at once.
         ASSERT_TRUE(steps.WaitFor("A saved", false));
         if (endedBefore) {
+            if (loggedOut)
+                program->QueryEndSession();
             program->EndProgram(QStringLiteral("terminate signal"));
             steps.Write("B notices", notices);
             steps.Mark("B done");
@@ -173,6 +178,11 @@ TEST_F(MemvoTwoSessions, ANoteSavedInOneSessionIsNeverWrittenOverUntoldFromTheOt
          true,
          false},
         {"ended before its save",
+         QString::fromUtf8("처음 사과"),
+         {QString::fromUtf8("A에서 만든 메모"), QString::fromUtf8("B에서 만든 메모"), QString::fromUtf8("처음 배")},
+         true,
+         true},
+        {"logged out before its save",
          QString::fromUtf8("처음 사과"),
          {QString::fromUtf8("A에서 만든 메모"), QString::fromUtf8("B에서 만든 메모"), QString::fromUtf8("처음 배")},
          true,
