@@ -128,7 +128,9 @@ public:
     static void TileAll();
     static void DeleteAllNoteWindows();
     // Every note's pending saves and a last try of the failed ones; the program's exits call it.
-    static void FlushAllPendingSaves();
+    // Answers what it told of texts that met a newer save made elsewhere and became notes of
+    // their own (an end that shows no box says it at the next start).
+    static QStringList FlushAllPendingSaves();
     // TakeNewerSave on every note; the program calls it when another program changed the store.
     static void TakeNewerSaves();
     // Logs each note that still owes a save, and where its text is kept (row, file or nowhere).
@@ -257,6 +259,8 @@ private:
     QString FSaveFailure;
     // The failures told since the last save that succeeded, by kind and reason.
     QSet<QString> FToldFailures;
+    // What the last save that met a newer one made elsewhere told.
+    QString FToldBeside;
     // A text kept by an earlier end: the code it was kept under, and the text until it is shown.
     QString FKeptCode;
     QByteArray FOfferedRtf;

@@ -144,11 +144,17 @@ void TFrm_NewNote::DeleteAllNoteWindows()
         (*it)->DeleteNote();
 }
 
-void TFrm_NewNote::FlushAllPendingSaves()
+QStringList TFrm_NewNote::FlushAllPendingSaves()
 {
+    QStringList told;
     // A save that meets a newer one made elsewhere opens a note: the list grows meanwhile.
-    for (TFrm_NewNote *note : QList<TFrm_NewNote *>(NoteWindows()))
+    for (TFrm_NewNote *note : QList<TFrm_NewNote *>(NoteWindows())) {
+        note->FToldBeside.clear();
         note->FlushPendingSaves();
+        if (!note->FToldBeside.isEmpty())
+            told << std::exchange(note->FToldBeside, {});
+    }
+    return told;
 }
 
 void TFrm_NewNote::TakeNewerSaves()

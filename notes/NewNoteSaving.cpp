@@ -192,10 +192,16 @@ void TFrm_NewNote::KeepTextBesideNewerSave()
     copy->FlushPendingSaves();
     TakeStoredText();
     SaveDone(TSaveOutcome::Saved, true, QString());
-    TellSaveFailure(QString::fromUtf8("메모 \"%1\"은(는) 다른 곳(같은 사용자의 다른 메모장)에서 먼저 수정되었습니다."
-                                      "\r\n\r\n이 창에서 입력한 내용은 덮어쓰지 않고 새 메모 \"%2\"(으)로 따로 "
-                                      "저장했으며, 이 메모에는 다른 곳에서 저장한 내용을 표시합니다.")
-                        .arg(FNoteInfo.Title, copy->NoteInfo().Title));
+    // The new note's own save failure is told by it; this says only where the text went.
+    const QString kept = copy->TextUnsaved()
+                             ? QString::fromUtf8("새 메모 \"%2\"의 창으로 옮겼으나 아직 저장하지 못했습니다(저장할 "
+                                                 "수 있게 되면 다시 저장합니다). ")
+                             : QString::fromUtf8("새 메모 \"%2\"(으)로 따로 저장했으며, ");
+    FToldBeside = QString::fromUtf8("메모 \"%1\"은(는) 다른 곳(같은 사용자의 다른 메모장)에서 먼저 수정되었습니다."
+                                    "\r\n\r\n이 창에서 입력한 내용은 덮어쓰지 않고 ") +
+                  kept + QString::fromUtf8("이 메모에는 다른 곳에서 저장한 내용을 표시합니다.");
+    FToldBeside = FToldBeside.arg(FNoteInfo.Title, copy->NoteInfo().Title);
+    TellSaveFailure(FToldBeside);
 }
 
 void TFrm_NewNote::OfferKeptText(const QString &keptCode, const QString &title, const QByteArray &rtf)

@@ -315,7 +315,9 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
     for (QTimer *timer : {Tm_IsRunMain, Tm_Start, Tm_AlarmCheck, Tm_TrayWatch})
         if (timer)
             timer->stop();
-    TFrm_NewNote::FlushAllPendingSaves();
+    // A text whose last try met a newer save made elsewhere became a note of its own; the box
+    // that says so goes with the program, so the next start says it again.
+    const QStringList keptBeside = TFrm_NewNote::FlushAllPendingSaves();
     // The end never waits for the person: signals, the plug-in's /stop and /lock and the
     // messenger's end ask for it with nobody there to answer a box. What even the last try could
     // not save is logged; a text kept nowhere is kept with the settings and offered back at the
@@ -343,7 +345,10 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
         if (!note->KeptCode().isEmpty() && note->KeptCode() != note->Code())
             TMemvoSettings::DropKeptNote(key, note->KeptCode());
     }
-    const QString unsaved = TFrm_NewNote::UnsavedNotesText(lost);
+    QStringList atNextStart = keptBeside;
+    atNextStart << TFrm_NewNote::UnsavedNotesText(lost);
+    atNextStart.removeAll(QString());
+    const QString unsaved = atNextStart.join(QStringLiteral("\r\n\r\n"));
     if (unsaved.isEmpty() || TMemvoSettings::AddUnsavedAtEnd(SettingsKey(), unsaved)) {
         FRoom.drop();
     } else {
@@ -363,7 +368,11 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
 
 bool TFrm_Orlin_Memvo::QueryEndSession()
 {
-    TFrm_NewNote::FlushAllPendingSaves();
+    // The log-out goes on without waiting for a box: what these saves told of texts kept beside a
+    // newer save is said again at the next start.
+    const QStringList keptBeside = TFrm_NewNote::FlushAllPendingSaves();
+    if (!keptBeside.isEmpty())
+        TMemvoSettings::AddUnsavedAtEnd(SettingsKey(), keptBeside.join(QStringLiteral("\r\n\r\n")));
     return true;
 }
 

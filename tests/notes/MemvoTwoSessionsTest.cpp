@@ -2,8 +2,10 @@
 // with its own runtime folder and display, both on the home's notes and settings, both with the
 // same stored note open. Session A types a word into it and it is saved; session B then types
 // into its window of the note, either after A's save (its window had no edits of its own) or
-// before it (its save comes after A's). The next start must hold both words, and B must have been
-// told when its text went into a note of its own. Notes made new in each session are kept alike.
+// before it (its save comes after A's: at once, at the end of B's program or at the log-out before
+// it). The next start must hold both words, and B must have been told when its text went into a
+// note of its own (by the next start, when that happened at B's end). Notes made new in each
+// session are kept alike.
 #include "MemvoFixture.h"
 #include "PlainTextRtf.h"
 #include "notes/NoteFiles.h"
@@ -99,7 +101,12 @@ TEST_F(MemvoSession, DISABLED_Session)
         GTEST_SKIP() << "runs in the processes of MemvoTwoSessions";
     const Steps steps(qEnvironmentVariable(StepsVariable));
     const bool sessionA = qEnvironmentVariable("ORLIN_MEMVO_SESSION") == QLatin1String("A");
-    const bool typedBefore = qEnvironmentVariable("ORLIN_MEMVO_SESSION_CASE") == QLatin1String("typed before");
+    const QString sessionCase = qEnvironmentVariable("ORLIN_MEMVO_SESSION_CASE");
+    // Ended before: B's program ends (a TERM) while its typing waits, and the end's save meets A's;
+    // logged out: the desktop's log-out asks it to save first, and that save meets A's.
+    const bool loggedOut = sessionCase == QLatin1String("logged out before its save");
+    const bool endedBefore = loggedOut || sessionCase == QLatin1String("ended before its save");
+    const bool typedBefore = endedBefore || sessionCase == QLatin1String("typed before");
     TFrm_NewNote *note = StartOnTheHome();
     ASSERT_TRUE(note);
     ASSERT_EQ(note->Editor()->PlainText(), QString::fromUtf8("처음"));
@@ -116,10 +123,21 @@ TEST_F(MemvoSession, DISABLED_Session)
         steps.Mark("A saved");
         ASSERT_TRUE(steps.WaitFor("B done"));
     } else if (typedBefore) {
+        if (endedBefore)
+            ASSERT_TRUE(Saved(StoredNote(QString::fromUtf8("B에서 만든 메모"))));
         TypeAtTheEnd(note, QString::fromUtf8(" 배"));
         steps.Mark("B typed");
         // A saves while this keystroke is still being handled; the save follows at once.
         ASSERT_TRUE(steps.WaitFor("A saved", false));
+        if (endedBefore) {
+            if (loggedOut)
+                program->QueryEndSession();
+            program->EndProgram(QStringLiteral("terminate signal"));
+            steps.Write("B notices", notices);
+            steps.Mark("B done");
+            program.reset();
+            return;
+        }
         note->FlushPendingSaves();
     } else {
         ASSERT_TRUE(steps.WaitFor("A saved"));
@@ -147,14 +165,27 @@ TEST_F(MemvoTwoSessions, ANoteSavedInOneSessionIsNeverWrittenOverUntoldFromTheOt
         QString noteText;     // the note at the next start
         QStringList newNotes; // the other notes at the next start, sorted
         bool bTold;
+        bool toldAtNextStart;
     } cases[] = {
         {"B's window had no edits",
          QString::fromUtf8("처음 사과 배"),
          {QString::fromUtf8("A에서 만든 메모"), QString::fromUtf8("B에서 만든 메모")},
+         false,
          false},
         {"typed before",
          QString::fromUtf8("처음 사과"),
          {QString::fromUtf8("A에서 만든 메모"), QString::fromUtf8("B에서 만든 메모"), QString::fromUtf8("처음 배")},
+         true,
+         false},
+        {"ended before its save",
+         QString::fromUtf8("처음 사과"),
+         {QString::fromUtf8("A에서 만든 메모"), QString::fromUtf8("B에서 만든 메모"), QString::fromUtf8("처음 배")},
+         true,
+         true},
+        {"logged out before its save",
+         QString::fromUtf8("처음 사과"),
+         {QString::fromUtf8("A에서 만든 메모"), QString::fromUtf8("B에서 만든 메모"), QString::fromUtf8("처음 배")},
+         true,
          true},
     };
     for (const auto &c : cases) {
@@ -213,7 +244,11 @@ TEST_F(MemvoTwoSessions, ANoteSavedInOneSessionIsNeverWrittenOverUntoldFromTheOt
 
         // The next start on the home shows every note.
         platform::setRegistryFolder(home.filePath(QStringLiteral("config/Tavin Messenger")));
+        notices.clear();
         Start();
+        // B's box went with its program: the next start says it.
+        EXPECT_EQ(notices.filter(QString::fromUtf8("다른 곳")).size(), c.toldAtNextStart ? 1 : 0)
+            << notices.join(QLatin1Char('\n')).toStdString();
         QString noteText;
         QStringList newNotes;
         for (TFrm_NewNote *note : TFrm_NewNote::NoteWindows()) {

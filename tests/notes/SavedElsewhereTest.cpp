@@ -5,7 +5,9 @@
 // note and tells.
 #include "NoteWindowFixture.h"
 #include "PlainTextRtf.h"
+#include "fakes/FileSizeLimit.h"
 
+#include <QElapsedTimer>
 #include <future>
 
 using namespace memvo;
@@ -163,4 +165,41 @@ TEST_F(SavedElsewhere, AWindowTakesTheOtherSaveOrKeepsItsOwnEditsBesideIt)
         }
         EXPECT_EQ(FileText(), row.Contents);
     }
+}
+
+TEST_F(SavedElsewhere, ATextKeptBesideANewerSaveOnAFullDiskIsNotToldAsSaved)
+{
+    TNoteInfo seen = Stored(QString::fromUtf8("처음"));
+    TFrm_NewNote *note = Open(false, Code);
+    note->Editor()->moveCursor(QTextCursor::End);
+    note->Editor()->insertPlainText(QString::fromUtf8(" 배"));
+    ASSERT_EQ(SaveText(other, seen, QString::fromUtf8("처음 사과")), TDm_History::Updated);
+    {
+        // No file of this process may grow: neither the new note's file nor the store's journal.
+        const ScopedFileSizeLimit fullDisk(64);
+        ASSERT_TRUE(fullDisk.isActive());
+        note->FlushPendingSaves();
+    }
+    // The refused saves left the store's write lock: the other program saves at once.
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(SaveText(other, seen, QString::fromUtf8("처음 사과 감")), TDm_History::Updated);
+    EXPECT_LT(waited.elapsed(), 1000);
+    ASSERT_EQ(TFrm_NewNote::NoteWindows().size(), 2);
+    TFrm_NewNote *copy = TFrm_NewNote::NoteWindows().last();
+    EXPECT_EQ(copy->Editor()->PlainText(), QString::fromUtf8("처음 배"));
+    EXPECT_TRUE(copy->TextUnsaved());
+    EXPECT_EQ(note->Editor()->PlainText(), QString::fromUtf8("처음 사과"));
+    const QStringList beside = notices.filter(QString::fromUtf8("다른 곳"));
+    ASSERT_EQ(beside.size(), 1) << notices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(beside[0].contains(QString::fromUtf8("저장했으며"))) << beside[0].toStdString();
+    EXPECT_TRUE(beside[0].contains(QString::fromUtf8("저장하지 못했"))) << beside[0].toStdString();
+
+    // With room again the new note's retry stores it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !copy->TextUnsaved(); }));
+    QStringList contents;
+    for (const TNoteListItem &item : other.LoadList(context.UserId))
+        contents << item.Contents;
+    contents.sort();
+    EXPECT_EQ(contents, (QStringList{QString::fromUtf8("처음 배"), QString::fromUtf8("처음 사과 감")}));
 }
