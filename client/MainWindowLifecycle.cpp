@@ -190,6 +190,13 @@ void TFrm_Main_Orlin::FormCreate()
     FCommandWindow = new platform::ProgramWindow(ClassName, MainCaption, this, this);
     FCommandWindow->setCopyDataHandler(
         [this](quint32 dwData, const QByteArray &data) { return CopyDataReceived(dwData, data); });
+    // Asked whether this user is signed in, the program answers even while it waits for another
+    // program; every other command waits for that call to end.
+    FCommandWindow->setQuestionTest([](quint32 dwData, const QByteArray &data) {
+        const QStringList lines = SplitCommandText(data);
+        return dwData == CopyDataCommand && lines.size() == 3 &&
+               lines[1].compare(QLatin1String("/islogon"), Qt::CaseInsensitive) == 0;
+    });
     if (!FCommandWindow->isListening())
         LogMainWindowError(QStringLiteral("FormCreate"),
                            QStringLiteral("commands of other programs cannot be received"));

@@ -117,6 +117,13 @@ TFrm_Orlin_Memvo::TFrm_Orlin_Memvo(TMemvoEnvironment environment)
     FCommandWindow = std::make_unique<platform::ProgramWindow>(QLatin1String(ClassName), MainCaption, this);
     FCommandWindow->setCopyDataHandler(
         [this](quint32 dwData, const QByteArray &data) { return CopyDataReceived(dwData, data); });
+    // Asked whether it runs for the user, the program answers even while a note waits for the
+    // messenger; every other command waits for that call to end.
+    FCommandWindow->setQuestionTest([](quint32 dwData, const QByteArray &data) {
+        const QStringList lines = CommandLines(data);
+        return dwData == CopyDataCommand && lines.size() == 7 &&
+               lines[1].compare(QLatin1String("/isrun"), Qt::CaseInsensitive) == 0;
+    });
     Tm_Start = namedTimer(this, "Tm_Start", FContext.Interval(1000));
     Tm_Start->setSingleShot(true);
     connect(Tm_Start, &QTimer::timeout, this, &TFrm_Orlin_Memvo::Tm_StartTimer);

@@ -60,6 +60,7 @@ class ProgramWindow : public QObject
     Q_OBJECT
 public:
     using CopyDataHandler = std::function<qintptr(quint32 dwData, const QByteArray &data)>;
+    using QuestionTest = std::function<bool(quint32 dwData, const QByteArray &data)>;
 
     ProgramWindow(const QString &className, const QString &caption, QObject *target, QObject *parent = nullptr);
     ~ProgramWindow() override;
@@ -70,6 +71,12 @@ public:
     QString caption() const;
     void setCaption(const QString &caption);
     void setCopyDataHandler(CopyDataHandler handler);
+    // While this thread waits in SendCopyData for another program, what arrives here is given to
+    // the handler at once only when isQuestion says it merely asks (its answer opens, closes and
+    // changes nothing); anything else is answered 0 at once and handed to the handler from the
+    // event loop, after the waiting call has returned, so nothing the waiting caller holds is
+    // closed or changed under it. Without a test nothing counts as a question.
+    void setQuestionTest(QuestionTest isQuestion);
     // Messages other programs may post to this window besides WM_CLOSE (such as a request to log
     // out); everything else they post is still refused.
     void acceptPostedMessage(quint32 msg);
@@ -103,6 +110,7 @@ private:
     qint64 FCreated = 0; // ms since the epoch
     QLocalServer *FServer = nullptr;
     CopyDataHandler FHandler;
+    QuestionTest FIsQuestion;
     PeerUidSource FPeerUid;
     QList<quint32> FAcceptedPosts;
 };

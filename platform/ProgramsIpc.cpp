@@ -12,6 +12,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -204,6 +205,9 @@ qint64 nextWindowOrder(const QString &folder)
     return highest + 1;
 }
 
+// How many SendCopyData calls of this thread are waiting for their answer.
+thread_local int waitingSends = 0;
+
 QList<QPointer<ProgramWindow>> windowsOnThisThread()
 {
     QList<QPointer<ProgramWindow>> windows;
@@ -229,6 +233,8 @@ QByteArray copyDataRequest(quint32 dwData, const QByteArray &data)
 std::optional<qintptr> answerServingMeanwhile(QLocalSocket &socket, const QByteArray &request, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
+    ++waitingSends;
+    const auto waited = qScopeGuard([] { --waitingSends; });
     socket.write(request);
     socket.flush();
     QByteArray reply;
@@ -436,6 +442,11 @@ void ProgramWindow::setCopyDataHandler(CopyDataHandler handler)
     FHandler = std::move(handler);
 }
 
+void ProgramWindow::setQuestionTest(QuestionTest isQuestion)
+{
+    FIsQuestion = std::move(isQuestion);
+}
+
 void ProgramWindow::acceptPostedMessage(quint32 msg)
 {
     if (!FAcceptedPosts.contains(msg))
@@ -569,7 +580,12 @@ void ProgramWindow::onReadyRead(QLocalSocket *socket)
         const quint32 dwData = u32At(buffer, 8);
         const QByteArray data = buffer.mid(copyDataHeaderSize, length);
         buffer.remove(0, copyDataHeaderSize + length);
-        const qintptr answer = deliverCopyData(dwData, data);
+        qintptr answer = 0;
+        if (waitingSends == 0 || (FIsQuestion && FIsQuestion(dwData, data)))
+            answer = deliverCopyData(dwData, data);
+        else
+            QMetaObject::invokeMethod(
+                this, [this, dwData, data] { deliverCopyData(dwData, data); }, Qt::QueuedConnection);
         if (!guard)
             return;
         QByteArray reply;
