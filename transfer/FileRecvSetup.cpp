@@ -134,8 +134,11 @@ qint64 FileRecvController::BytesToCome(const QList<TFileTransferInfo> &entries, 
         // What a resume continues (a part left by an earlier receive, or a file under the name
         // that is not longer) is there already: only the rest comes.
         qint64 size = e.Size;
-        if (resume)
-            size -= TFileRecvTransferThread::ResumePoint(ReceivePart::ListedTarget(e.Path), e.Size).Offset;
+        if (resume) {
+            const QString target = ReceivePart::ListedTarget(e.Path);
+            ReceivePart::RestoreNotedLength(target);
+            size -= TFileRecvTransferThread::ResumePoint(target, e.Size).Offset;
+        }
         // Summed without overflow: a total beyond any drive is refused by the drive check.
         if (qAddOverflow(total, size, &total))
             return std::numeric_limits<qint64>::max();

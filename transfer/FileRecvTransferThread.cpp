@@ -160,6 +160,10 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
     if (letter == "F") {
         ReleaseClaim();
         const bool mayResume = FResume && FEncryptType == 0;
+        // A file left longer by a program that died while continuing it gets back what it held.
+        const bool restored = ReceivePart::RestoreNotedLength(entry.Path);
+        if (!restored)
+            PostLog(QStringLiteral("ERROR"), QStringLiteral("Cannot take back what was added - %1").arg(entry.Path));
         qint64 offset = 0;
         if (mayResume) {
             // The part is held from here: the offset asked for is what this receive's part holds.
@@ -172,7 +176,7 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
             if (point.InPlace) {
                 ReleaseClaim();
                 // One the person holds open elsewhere is left alone: the file comes whole.
-                offset = OpenInPlace(point.Path) ? FInPlaceLength : 0;
+                offset = restored && OpenInPlace(point.Path) ? FInPlaceLength : 0;
             }
         }
         AskFile(index, offset, mayResume);
@@ -227,6 +231,11 @@ bool TFileRecvTransferThread::OpenInPlace(const QString &path)
         PostLog(QStringLiteral("EVENT"), QStringLiteral("Held by another receive - %1").arg(path));
         return false;
     }
+    QString reason;
+    if (!ReceivePart::NoteLength(*file, reason)) {
+        PostLog(QStringLiteral("ERROR"), QStringLiteral("Cannot continue - %1 - %2").arg(path, reason));
+        return false;
+    }
     FInPlacePath = path;
     FInPlaceLength = file->size();
     FInPlace = std::move(file);
@@ -240,7 +249,9 @@ bool TFileRecvTransferThread::RollBackInPlace()
     FWriter.Drain();
     QFile *file = FStream ? FStream.get() : FInPlace.get();
     const bool ok = file ? file->resize(FInPlaceLength) : QFile::resize(FInPlacePath, FInPlaceLength);
-    if (!ok)
+    if (ok)
+        ReceivePart::DropLengthNote(FInPlacePath);
+    else
         PostLog(QStringLiteral("ERROR"), QStringLiteral("Cannot take back what was added - %1").arg(FInPlacePath));
     FInPlaceLength = -1;
     FInPlace.reset();
@@ -466,6 +477,8 @@ bool TFileRecvTransferThread::FinishInPlace(qint32 index)
 {
     const QString actual = CrcText(FCrc.Value());
     if (CrcMatches(index, actual)) {
+        // Checked: from here on the file is the one sent, whatever becomes of this program.
+        ReceivePart::DropLengthNote(FInPlacePath);
         FInPlaceLength = -1;
         FStream.reset();
         DoFileState(fsCrcOk);

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ReceivePart {
 
@@ -73,6 +75,77 @@ void RemoveLeft(const QString &target, const QByteArray &key)
         if (file.open(QIODevice::ReadOnly) && ::flock(file.handle(), LOCK_EX | LOCK_NB) == 0)
             QFile::remove(path);
     }
+}
+
+namespace {
+
+const QByteArray LengthKey = QByteArrayLiteral("length before a resume");
+
+QString NotePath(const QString &target)
+{
+    return PathFor(target, LengthKey);
+}
+
+// The file's identity: a note never cuts another file that took the name since.
+QByteArray Identity(int handle)
+{
+    struct stat info = {};
+    if (::fstat(handle, &info) != 0)
+        return {};
+    return QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino));
+}
+
+} // namespace
+
+bool NoteLength(const QFile &file, QString &error)
+{
+    const QByteArray identity = Identity(file.handle());
+    QFile note(NotePath(file.fileName()));
+    if (identity.isEmpty() || QFileInfo(note.fileName()).isSymLink() ||
+        !note.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = note.errorString();
+        return false;
+    }
+    const QByteArray text = QByteArray::number(file.size()) + ' ' + identity + '\n';
+    if (note.write(text) != text.size() || !note.flush() || ::fsync(note.handle()) != 0) {
+        error = note.errorString();
+        note.close();
+        note.remove();
+        return false;
+    }
+    return true;
+}
+
+void DropLengthNote(const QString &target)
+{
+    QFile::remove(NotePath(target));
+}
+
+bool RestoreNotedLength(const QString &target)
+{
+    const QString notePath = NotePath(target);
+    const QFileInfo noteInfo(notePath);
+    if (!noteInfo.isFile() || noteInfo.isSymLink())
+        return true;
+    QFile note(notePath);
+    const QList<QByteArray> fields =
+        note.open(QIODevice::ReadOnly) ? note.readAll().trimmed().split(' ') : QList<QByteArray>{};
+    bool ok = fields.size() == 2;
+    const qint64 length = ok ? fields[0].toLongLong(&ok) : -1;
+    QFile file(target);
+    if (QFileInfo(target).isSymLink() || !file.open(QIODevice::ReadWrite)) {
+        // The file is gone (or is no longer one to write): nothing is left to cut back.
+        if (!QFileInfo::exists(target))
+            QFile::remove(notePath);
+        return true;
+    }
+    // Held: a receive of this program is continuing it right now.
+    if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
+        return true;
+    if (ok && length >= 0 && fields[1] == Identity(file.handle()) && file.size() > length && !file.resize(length))
+        return false;
+    QFile::remove(notePath);
+    return true;
 }
 
 } // namespace ReceivePart

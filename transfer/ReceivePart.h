@@ -30,4 +30,16 @@ QString ListedTarget(const QString &path);
 // can be continued any more.
 void RemoveLeft(const QString &target, const QByteArray &key);
 
+// A file of the person's continued in place counts only once checked. Before anything is added,
+// what it held is noted beside it (hidden, under a part-shaped name no listed file takes, and on
+// the disk before the first added byte): a program that dies before its check or its cut-back
+// leaves that note, and the next receive of that name cuts the file back. file is the target,
+// open and locked. False, with the reason in error, when the note cannot be made.
+bool NoteLength(const QFile &file, QString &error);
+// The file reached its end or was cut back: its note goes.
+void DropLengthNote(const QString &target);
+// A note left by a program that died: the file (held by nobody, the same file and longer than it
+// was) gets back its earlier length, and the note goes. False when the file could not be cut back.
+bool RestoreNotedLength(const QString &target);
+
 } // namespace ReceivePart

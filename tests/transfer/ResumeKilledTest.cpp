@@ -1,0 +1,119 @@
+// A file of the person's continued in place by a receive with 이어받기 counts only once checked. A
+// receiving program killed before the check leaves the file longer; the next receive of that name
+// gives the file back what it held, and the file sent arrives beside it. The test binary runs
+// itself as the receiving program and kills it with SIGKILL while the added bytes lie on the disk.
+#include "PeerTransferFixture.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char *KilledFolderVariable = "ORLIN_RESUME_KILLED_FOLDER";
+const qint64 KilledListedSize = 1000000;
+const QByteArray KilledPersonsBytes = RandomBytes(100000, 71);
+const QByteArray KilledSentBytes = RandomBytes(KilledListedSize, 72);
+
+} // namespace
+
+// A receive of report.bin with 이어받기 into folder, from a sender that stops after its first
+// block; returns once bytes were added to the file.
+class InPlaceResumeTest : public PeerTransferTest
+{
+protected:
+    void ResumeUntilBytesAdded(const QString &folder)
+    {
+        const QString target = folder + QStringLiteral("/report.bin");
+        TFileTransferInfo entry;
+        entry.Index = 0;
+        entry.ParentIndex = -1;
+        entry.FileName = "report.bin";
+        entry.Size = entry.TransferSize = KilledListedSize;
+        entry.Path = target;
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        recv = std::make_unique<TFileRecvTransferThread>(&owner, QList<TFileTransferInfo>{entry}, false, false,
+                                                         StreamOfDescriptor(fds[1]));
+        recv->SetResume(true, folder);
+        sender = std::make_unique<ScriptedSender>(false, fds[0]);
+        recv->start();
+        TPeerRecord r(false);
+        ASSERT_TRUE(sender->Read(r));
+        ASSERT_EQ(r.Command(), "RQF");
+        sender->Write("RSF", 0, "F");
+        ASSERT_TRUE(sender->Read(r));
+        ASSERT_EQ(r.Command(), "RDF");
+        ASSERT_EQ(r.Text(), QByteArray::number(KilledPersonsBytes.size()));
+        sender->Write("SZF", 0, QByteArray::number(KilledListedSize));
+        TCrc32 crc;
+        crc.Add(KilledSentBytes.constData(), KilledSentBytes.size());
+        sender->Write("SCF", 0, CrcText(crc.Value()).toLatin1());
+        TPeerRecord block(false);
+        block.SetHeader(0, "SDF", 0);
+        std::memcpy(block.Data(), KilledSentBytes.constData() + KilledPersonsBytes.size(), block.DataSize());
+        sender->Stream.WriteAll(block.Bytes().constData(), block.Size(), 3000);
+        ASSERT_TRUE(sender->Read(r));
+        ASSERT_EQ(r.Command(), "RVF");
+        ASSERT_TRUE(WaitUntil([&] { return QFileInfo(target).size() > KilledPersonsBytes.size(); }, 20000));
+    }
+    std::unique_ptr<ScriptedSender> sender;
+};
+
+// Only run by ResumeKilledTest below, as its own process, killed once bytes were added.
+TEST_F(InPlaceResumeTest, DISABLED_ResumesInPlaceUntilKilled)
+{
+    const QString folder = qEnvironmentVariable(KilledFolderVariable);
+    ASSERT_FALSE(folder.isEmpty());
+    ResumeUntilBytesAdded(folder);
+    std::printf("ADDED\n");
+    std::fflush(stdout);
+    QThread::sleep(60);
+}
+
+// The window closed or the program ending through its shutdown: the thread goes, and with it what
+// was added.
+TEST_F(InPlaceResumeTest, AThreadEndedMidResumeGivesTheFileBackWhatItHeld)
+{
+    WriteFile(dst() + "/report.bin", KilledPersonsBytes);
+    ResumeUntilBytesAdded(dst());
+    recv.reset();
+    EXPECT_EQ(ReadFile(dst() + "/report.bin"), KilledPersonsBytes);
+    EXPECT_EQ(FilesUnder(dst()), QStringList{"report.bin"});
+}
+
+class ResumeKilledTest : public PeerTransferTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(ResumeKilledTest, TheNextReceiveOfTheNameGivesTheFileBackWhatItHeld)
+{
+    const bool resume = GetParam();
+    WriteFile(dst() + "/report.bin", KilledPersonsBytes);
+    QProcess receiver;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(KilledFolderVariable), dst());
+    receiver.setProcessEnvironment(environment);
+    receiver.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_also_run_disabled_tests"),
+                    QStringLiteral("--gtest_filter=InPlaceResumeTest.DISABLED_ResumesInPlaceUntilKilled")});
+    ASSERT_TRUE(receiver.waitForStarted(30000));
+    QByteArray output;
+    while (!output.contains("ADDED") && receiver.waitForReadyRead(60000))
+        output += receiver.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("ADDED")) << output.constData() << receiver.readAllStandardError().constData();
+    receiver.kill();
+    ASSERT_TRUE(receiver.waitForFinished(30000));
+    // Killed with the sender's bytes added to the person's file.
+    ASSERT_GT(QFileInfo(dst() + "/report.bin").size(), KilledPersonsBytes.size());
+
+    Run({{"report.bin", KilledSentBytes}}, false, [&](TFileRecvTransferThread &t) { t.SetResume(resume, dst()); });
+    EXPECT_EQ(ReadFile(dst() + "/report.bin"), KilledPersonsBytes);
+    EXPECT_EQ(ReadFile(dst() + "/report(1).bin"), KilledSentBytes);
+    EXPECT_EQ(FilesUnder(dst()), (QStringList{"report(1).bin", "report.bin"}));
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
+}
+
+INSTANTIATE_TEST_SUITE_P(Receive, ResumeKilledTest, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "WithResume" : "Plain"); });
