@@ -252,4 +252,78 @@ TEST(RegistryEarlierLogDuringRun, ARunningProgramConvertsOnceRoomComesBack)
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
 }
 
+
+// The store waits for room while a program makes hundreds of settings calls, as the messenger does
+// at its start: they take about as long as on a converted store (each used to read the whole log
+// again), and a value another program writes or deletes meanwhile is read as it now is.
+TEST(RegistryEarlierLogDuringRun, ManyReadsAreQuickAndSeeAnotherProgramsWrites)
+{
+    SmallFileSystem disk(8 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    const QString waiting = disk.path() + QStringLiteral("/waiting/Tavin Messenger");
+    const QString converted = disk.path() + QStringLiteral("/converted/Tavin Messenger");
+    for (const QString &folder : {waiting, converted}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(leaveValuesInLog(folder));
+    }
+    const auto timeReads = [](const QString &folder) {
+        return InChild([&] {
+            platform::setRegistryFolder(folder);
+            Registry reg;
+            QElapsedTimer clock;
+            clock.start();
+            for (int round = 0; round < 2; ++round)
+                if (readSettings(reg) != EarlierValues)
+                    return 255;
+            return int(qMin<qint64>(clock.elapsed() / 100, 254)); // tenths of a second
+        });
+    };
+    const int convertedTenths = timeReads(converted);
+    ASSERT_FALSE(InWalMode(converted + QStringLiteral("/HKCU.db")));
+    // Room for a few pages of the log, none for the file that folding it in would grow.
+    ASSERT_TRUE(disk.fill(32 * 1024));
+    const int waitingTenths = timeReads(waiting);
+    ASSERT_TRUE(InWalMode(waiting + QStringLiteral("/HKCU.db")));
+    // Its tries to convert, every few seconds, each read the whole log.
+    EXPECT_LT(waitingTenths, 5 * convertedTenths + 20) << "converted: " << convertedTenths;
+
+    // Another program's step while this one runs: it changes a value and deletes one, holding the
+    // file only while it writes, as the store's calls do.
+    const QString file = waiting + QStringLiteral("/HKCU.db");
+    const auto writeElsewhere = [&] {
+        return InChild([&] {
+            sqlite3 *raw = nullptr;
+            const bool ok =
+                sqlite3_open(QFile::encodeName(file).constData(), &raw) == SQLITE_OK &&
+                sqlite3_exec(raw,
+                             "PRAGMA locking_mode=EXCLUSIVE;"
+                             "UPDATE key_values SET data = (SELECT data FROM key_values WHERE name_folded = 'SETTING1') "
+                             "WHERE name_folded = 'SETTING7';"
+                             "DELETE FROM key_values WHERE name_folded = 'SETTING8'",
+                             nullptr, nullptr, nullptr) == SQLITE_OK &&
+                sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK;
+            sqlite3_close(raw);
+            return ok ? 0 : 1;
+        });
+    };
+    EXPECT_EQ(InChild([&] {
+                  platform::setRegistryFolder(waiting);
+                  Registry reg;
+                  if (readSettings(reg) != EarlierValues)
+                      return 1;
+                  // Its own try to convert took what room there was; a little comes back.
+                  disk.release();
+                  if (!disk.fill(32 * 1024) || writeElsewhere() != 0)
+                      return 2;
+                  if (reg.readString(earlierName(7)) != earlierText(1) || reg.valueExists(earlierName(8)))
+                      return 3;
+                  if (!reg.openKey(UserKey, false))
+                      return 4;
+                  reg.writeString(earlierName(9), QStringLiteral("새 값"));
+                  return reg.readString(earlierName(9)) == QStringLiteral("새 값") && InWalMode(file) ? 0 : 5;
+              }),
+              0);
+}
+
 } // namespace
