@@ -1,7 +1,6 @@
 #include "platform/Registry.h"
 
 #include "platform/FolderLock.h"
-#include "platform/HeldStoreCopy.h"
 #include "platform/SqliteDb.h"
 
 #include <QDateTime>
@@ -225,43 +224,25 @@ void noteConversion(const QString &file, SqliteDb::EarlierLog tried, bool conver
         failedConversions[file] = std::chrono::steady_clock::now();
 }
 
-// The calling thread's copies of root files it cannot hold between calls (see StoreStep).
-std::map<QString, std::shared_ptr<HeldStoreCopy>> &threadCopies()
-{
-    thread_local std::map<QString, std::shared_ptr<HeldStoreCopy>> copies;
-    return copies;
-}
-
-// Whether an accessor call only reads, or may write.
-enum class StoreUse { Read, Write };
-
 // One accessor call's way to a root file: the thread's connection, opened at its first call and
 // kept. A store an earlier version left in WAL mode whose log cannot be folded in yet (no room on
 // the disk) is held for itself by the connection that reads it, so that connection serves this
 // call alone: it is closed at the call's end, the other programs read and write in between, and
-// a call after ConversionRetry tries the conversion again. As opening such a store reads its
-// whole log, a copy of it in memory, taken at the end of the call that opened it, serves the
-// reads after it for as long as nobody changed the store. Connections are opened, and such a
+// a call after ConversionRetry tries the conversion again. Connections are opened, and such a
 // call made, under the folder's lock: the programs sharing the store open it and convert it one
 // at a time, and none waits on another's conversion for longer than one call.
 class StoreStep
 {
 public:
-    StoreStep(const QString &file, StoreUse use);
-    ~StoreStep();
-    StoreStep(const StoreStep &) = delete;
-    StoreStep &operator=(const StoreStep &) = delete;
-    SqliteDb &db() const { return copy_ ? copy_->db() : *db_; }
+    explicit StoreStep(const QString &file);
+    SqliteDb &db() const { return *db_; }
 
 private:
-    QString file_;
     std::optional<FolderLock> lock_; // released after the connection below is closed
     std::shared_ptr<SqliteDb> db_;
-    std::shared_ptr<HeldStoreCopy> copy_;
 };
 
-StoreStep::StoreStep(const QString &file, StoreUse use)
-    : file_(file)
+StoreStep::StoreStep(const QString &file)
 {
     auto &connections = threadConnections();
     if (const auto found = connections.find(file); found != connections.end()) {
@@ -279,14 +260,6 @@ StoreStep::StoreStep(const QString &file, StoreUse use)
         if (!lock_->isTaken())
             throwError(QStringLiteral("Cannot open the registry store %1: another program holds it").arg(file));
         const SqliteDb::EarlierLog earlier = earlierLogFor(file);
-        auto &copies = threadCopies();
-        if (const auto copy = copies.find(file); copy != copies.end()) {
-            if (use == StoreUse::Read && earlier == SqliteDb::EarlierLog::Keep && copy->second->matches()) {
-                copy_ = copy->second;
-                return;
-            }
-            copies.erase(copy);
-        }
         db_ = openStore(file, earlier);
         noteConversion(file, earlier, !db_->holdsExclusively());
     } catch (const SqliteError &e) {
@@ -299,19 +272,6 @@ StoreStep::StoreStep(const QString &file, StoreUse use)
     }
     connections.emplace(file, db_);
     lock_.reset();
-}
-
-StoreStep::~StoreStep()
-{
-    if (!db_ || !db_->holdsExclusively())
-        return;
-    // Taken while the folder's lock keeps the other programs' writes away.
-    try {
-        threadCopies()[file_] = HeldStoreCopy::take(*db_);
-    } catch (const std::exception &) {
-        threadCopies().erase(file_); // the next call opens the file
-    }
-    db_.reset();
 }
 
 // The preparation started by prepareRegistryInBackground(). Declared after the statics its
@@ -401,7 +361,7 @@ struct Registry::Private
     QString path;
 
     // The calling thread's way to the root file for one call of the accessor.
-    StoreStep store(StoreUse use);
+    StoreStep store();
     std::optional<std::int64_t> findChild(SqliteDb &db, std::int64_t parent, const QString &name);
     std::int64_t createChild(SqliteDb &db, std::int64_t parent, const QString &name);
     bool keyAlive(SqliteDb &db, std::int64_t id);
@@ -415,13 +375,13 @@ struct Registry::Private
     void writeValue(const QString &name, RegValueType type, const QByteArray &data, bool asText);
 };
 
-StoreStep Registry::Private::store(StoreUse use)
+StoreStep Registry::Private::store()
 {
     preparation.waitUntilDone();
     // While a key is open the accessor stays with the file that key lives in.
     if (!keyOpen)
         file = registryFolder() + u'/' + rootFileName(root);
-    return StoreStep(file, use);
+    return StoreStep(file);
 }
 
 std::optional<std::int64_t> Registry::Private::findChild(SqliteDb &db, std::int64_t parent, const QString &name)
@@ -468,16 +428,15 @@ std::optional<std::int64_t> Registry::Private::resolve(SqliteDb &db, const KeyPa
 
 std::optional<std::int64_t> Registry::Private::lookUp(const KeyPath &path, bool create)
 {
+    const StoreStep step = store();
+    SqliteDb &db = step.db();
     {
-        const StoreStep step = store(StoreUse::Read);
-        SqliteTransaction transaction(step.db(), SqliteTransaction::Mode::Deferred);
-        if (auto id = resolve(step.db(), path, false))
+        SqliteTransaction transaction(db, SqliteTransaction::Mode::Deferred);
+        if (auto id = resolve(db, path, false))
             return id;
     }
     if (!create)
         return std::nullopt;
-    const StoreStep step = store(StoreUse::Write);
-    SqliteDb &db = step.db();
     SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
     auto id = resolve(db, path, true);
     transaction.commit();
@@ -497,7 +456,7 @@ std::optional<StoredValue> Registry::Private::readValue(const QString &name)
     if (!keyOpen)
         return std::nullopt;
     try {
-        const StoreStep step = store(StoreUse::Read);
+        const StoreStep step = store();
         auto query = step.db().prepare("SELECT type, data FROM key_values WHERE key_id = ?1 AND name_folded = ?2");
         query.bind(1, keyId).bind(2, fold(name));
         if (!query.step())
@@ -513,7 +472,7 @@ void Registry::Private::writeValue(const QString &name, RegValueType type, const
     if (!keyOpen || readOnly || name.size() > MaxValueNameLength)
         throwError(setDataFailed(name));
     try {
-        const StoreStep step = store(StoreUse::Write);
+        const StoreStep step = store();
         SqliteDb &db = step.db();
         // One transaction per value, taken with the write lock so two writers queue rather than fail.
         SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
@@ -637,7 +596,7 @@ bool Registry::deleteKey(const QString &path)
 {
     const KeyPath parsed = parsePath(path);
     try {
-        const StoreStep step = d->store(StoreUse::Write);
+        const StoreStep step = d->store();
         SqliteDb &db = step.db();
         SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
         const auto id = d->resolve(db, parsed, false);
@@ -665,7 +624,7 @@ QStringList Registry::subKeyNames() const
         return names;
     try {
         // The registry lists subkeys sorted by name without regard to case.
-        const StoreStep step = d->store(StoreUse::Read);
+        const StoreStep step = d->store();
         auto query = step.db().prepare("SELECT name FROM keys WHERE parent = ?1 ORDER BY name_folded");
         query.bind(1, d->keyId);
         while (query.step())
@@ -683,7 +642,7 @@ QStringList Registry::valueNames() const
         return names;
     try {
         // Values keep the order in which they were first written; rewriting keeps the place.
-        const StoreStep step = d->store(StoreUse::Read);
+        const StoreStep step = d->store();
         auto query = step.db().prepare("SELECT name FROM key_values WHERE key_id = ?1 ORDER BY rowid");
         query.bind(1, d->keyId);
         while (query.step())
@@ -704,7 +663,7 @@ bool Registry::deleteValue(const QString &name)
     if (!d->keyOpen || d->readOnly)
         return false;
     try {
-        const StoreStep step = d->store(StoreUse::Write);
+        const StoreStep step = d->store();
         SqliteDb &db = step.db();
         SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
         auto remove = db.prepare("DELETE FROM key_values WHERE key_id = ?1 AND name_folded = ?2");
