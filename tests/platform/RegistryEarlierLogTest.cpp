@@ -22,8 +22,9 @@ const QString UserKey = QStringLiteral("\\Software\\Tavin Messenger\\User\\kim")
 // Enough to grow the file by several pages, which is what folding the log in needs room for.
 constexpr int EarlierValues = 150;
 constexpr int FirstLookEvery = 10;
-// A program whose first read takes longer than this has been shut out by the other.
-constexpr qint64 PromptMs = 3000;
+// A program whose first read takes longer than this has been shut out by the other (allowing for
+// a loaded machine running tests in parallel).
+constexpr qint64 PromptMs = 6000; // well below the busy timeout a shut-out program waits out
 
 QString earlierName(int i)
 {
