@@ -320,7 +320,10 @@ void SqliteDb::open(const QString &path, OpenMode mode, Sharing sharing, Earlier
         flags |= SQLITE_OPEN_READWRITE;
         break;
     case OpenMode::ReadOnly:
-        flags |= SQLITE_OPEN_READONLY;
+        // A read-only handle under "unix-excl" locks its file as other processes do, and its
+        // unlock drops the lock this process holds the file with: a reader of a held file opens
+        // it as a writer would and is kept from writing below.
+        flags |= ownVfs ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
         break;
     }
     sqlite3 *db = nullptr;
@@ -332,6 +335,12 @@ void SqliteDb::open(const QString &path, OpenMode mode, Sharing sharing, Earlier
         throw error;
     }
     sqlite3_extended_result_codes(db, 1);
+    if (ownVfs && mode == OpenMode::ReadOnly &&
+        sqlite3_exec(db, "PRAGMA query_only=ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const SqliteError error(sqlite3_extended_errcode(db), messageOf(db, SQLITE_ERROR) + QStringLiteral(": ") + path);
+        sqlite3_close(db);
+        throw error;
+    }
     // Every store of this suite holds private texts: owner only (journals take the same mode).
     if (mode == OpenMode::ReadWriteCreate && !path.isEmpty() && !path.startsWith(QLatin1Char(':')) &&
         !path.startsWith(QStringLiteral("file:")))

@@ -386,6 +386,75 @@ TEST_F(NoteHistoryTest, TheFileKeepsItsLogWithNoIndexFileBesideItAndIsTheMesseng
     EXPECT_EQ(NotesReadByAnotherProcess(file), 1);
 }
 
+// A read of the message box's own read-only connection, opened and closed beside the store's,
+// leaves the file held: another process is still refused it, in WAL mode and in the rollback
+// journal the store keeps for a run when there was no room to change it, and the store goes on
+// saving.
+TEST_F(NoteHistoryTest, AReadOfTheMessageBoxLeavesTheFileTheMessengersAlone)
+{
+    struct Case
+    {
+        const char *mode;
+        const char *before, *after; // the notes received before and after the read
+    };
+    for (const Case &c : {Case{"wal", "W1", "W2"}, Case{"delete", "D1", "D2"}}) {
+        history.Logout();
+        history.Logon();
+        history.Database().exec(QByteArray("PRAGMA journal_mode=") + c.mode);
+        Note n;
+        n.unique = c.before;
+        ASSERT_TRUE(Receive(n)) << c.mode;
+        {
+            platform::SqliteDb box(history.DatabasePath(), platform::SqliteDb::OpenMode::ReadOnly);
+            box.exec("select count(*) from RECVMSG7");
+        }
+        EXPECT_EQ(NotesReadByAnotherProcess(history.DatabasePath()), -1) << c.mode;
+        n.unique = c.after;
+        EXPECT_TRUE(Receive(n)) << c.mode;
+    }
+}
+
+// Another process holding the file as a second messenger of the same user does (SQLite's shell
+// under the same layer, here the first): the sign-in goes on and says so once, a note received
+// meanwhile waits in memory, and once the other process has ended it is stored, on the retry
+// while signed in, or from what the sign-out kept at the next sign-in.
+TEST_F(NoteHistoryTest, WhatWaitsWhileAnotherProcessHoldsTheFileIsStoredOnceItEnds)
+{
+    const QString file = history.DatabasePath();
+    QStringList told;
+    history.SetTroubleNotice([&](const QString &text) { told << text; });
+    for (const bool signedOut : {false, true}) {
+        const char *name = signedOut ? "kept at the sign-out" : "stored on the retry";
+        history.Logout();
+        const int before = NotesReadByAnotherProcess(file);
+        QProcess holder;
+        holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-vfs"), QStringLiteral("unix-excl"), file});
+        holder.write("select count(*) from RECVMSG7;\n");
+        ASSERT_TRUE(holder.waitForReadyRead(10000)) << name; // it holds the file from its first read
+        told.clear();
+        history.Logon();
+        EXPECT_FALSE(history.IsOpen()) << name;
+        EXPECT_TRUE(history.WaitsForTheDisk()) << name;
+        ASSERT_EQ(told.size(), 1) << name;
+        EXPECT_TRUE(told.first().startsWith(QStringLiteral("다른 곳에서 실행 중인 메신저가"))) << name;
+        Note n;
+        n.unique = signedOut ? "K1" : "R1";
+        EXPECT_FALSE(Receive(n)) << name; // acknowledged only once stored
+        EXPECT_EQ(history.PendingCount(), 1) << name;
+        if (signedOut)
+            history.Logout();
+        holder.closeWriteChannel();
+        ASSERT_TRUE(holder.waitForFinished(10000)) << name;
+        history.SetRetryInterval(std::chrono::milliseconds(50));
+        if (signedOut)
+            history.Logon();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return history.IsOpen() && history.PendingCount() == 0; }, 5000)) << name;
+        history.Logout();
+        EXPECT_EQ(NotesReadByAnotherProcess(file), before + 1) << name;
+        history.Logon();
+    }
+}
+
 TEST_F(NoteHistoryTest, AClosedStoreAnswersFailureValuesWithoutRaising)
 {
     history.Logout();
