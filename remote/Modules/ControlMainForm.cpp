@@ -1,7 +1,6 @@
 #include "remote/Modules/ControlMainForm.h"
 #include "remote/Modules/ControlDesktopWindows.h"
 
-#include "core/LogThread.h"
 #include "platform/Messages.h"
 #include "platform/Programs.h"
 #include "platform/Shell.h"
@@ -381,12 +380,11 @@ void TControlMainForm::btnHelpClick()
 
 void TControlMainForm::RmtCopyrightClick()
 {
-    // Only a web address opens from the site's setting.
+    // Only a web address opens from the site's setting; any other home page is kept there and
+    // the click opens nothing, as the messenger's "홈으로 가기" does.
     const QUrl url(FEnvironment.HomePage);
     if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
         platform::openUrl(url);
-    else
-        TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TControlMainForm.RmtCopyrightClick > no web address"));
 }
 
 void TControlMainForm::ApplyPriority()
