@@ -267,9 +267,10 @@ void TDmHistory::KeepLastTry(bool tell)
                                                      saved.join(QStringLiteral(", ")) + QStringLiteral(": ") +
                                                      labels.join(QStringLiteral(", ")));
         if (tell && FTellTrouble)
-            FTellTrouble(QStringLiteral("메시지함에 저장하지 못한 %1을(를) 보관해 두었습니다.\r\n"
-                                        "다음에 로그인하면 메시지함에 저장합니다.")
-                             .arg(what));
+            // Short enough that a notice shows it whole, whatever kinds waited.
+            FTellTrouble(
+                QStringLiteral("메시지함에 저장하지 못한 %1을(를) 보관해 두었습니다. 다음 로그인 때 저장합니다.")
+                    .arg(what));
         return;
     }
     QStringList lostLabels;

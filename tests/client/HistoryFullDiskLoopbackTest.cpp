@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -206,8 +207,15 @@ protected:
                     .entryList({DemoId("lee").toUpper() + QStringLiteral("~*.waiting")}, QDir::Files)
                     .isEmpty();
     }
-    // The history notice on screen that says text, grown to its full height, with its message
-    // drawn where its label lies; null when there is none.
+    // Whether the label's whole text, wrapped, lies within it (a taller text is cut at its edge).
+    static bool WholeTextFits(const QLabel &label)
+    {
+        const QRect room = label.contentsRect();
+        return QFontMetrics(label.font()).boundingRect(room, label.alignment() | Qt::TextWordWrap, label.text()).height() <=
+               room.height();
+    }
+    // The history notice on screen that says text, grown to its full height, with its whole
+    // message drawn where its label lies; null when there is none.
     static TFrm_NotifyPopup *NoticeDrawn(const QString &text)
     {
         for (TFrm_NotifyPopup *popup : TFrm_NotifyPopup::Popups()) {
@@ -221,7 +229,7 @@ protected:
             for (int y = label.top(); y <= label.bottom() && colours.size() < 2; ++y)
                 for (int x = label.left(); x <= label.right(); ++x)
                     colours.insert(drawn.pixel(x, y));
-            if (!cut && colours.size() > 1 &&
+            if (!cut && colours.size() > 1 && WholeTextFits(*popup->Lbl_Message) &&
                 ControlsApart::DrawnFault(*popup, drawn, popup->Lbl_Message, label).isEmpty())
                 return popup;
         }
@@ -263,13 +271,6 @@ protected:
         if (!notice)
             return;
         EXPECT_TRUE(notice->Lbl_Message->text().contains(QStringLiteral("대화 2줄")))
-            << notice->Lbl_Message->text().toStdString();
-        // The whole text, wrapped, within the label.
-        const QRect room = notice->Lbl_Message->contentsRect();
-        EXPECT_LE(QFontMetrics(notice->Lbl_Message->font())
-                      .boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, notice->Lbl_Message->text())
-                      .height(),
-                  room.height())
             << notice->Lbl_Message->text().toStdString();
     }
 
@@ -493,6 +494,37 @@ protected:
             ASSERT_TRUE(QFile::link(folder, root + QStringLiteral("HistoryWaiting")));
         }
     }
+    // Two lines to kim that wait for the disk.
+    void SaysTwoWaitingLines(TFrm_Dialog *chat)
+    {
+        ASSERT_TRUE(Says(chat, QStringLiteral("line-one 첫째 줄")));
+        ASSERT_TRUE(Says(chat, QStringLiteral("line-two 둘째 줄")));
+        ASSERT_GE(History()->PendingCount(), 2);
+    }
+    // The desktop ends the program (afterTheEnd runs once it is gone), and the next start finds
+    // room on the disk again.
+    void EndsAndStartsAgainWithRoom(const std::function<void()> &afterTheEnd = {})
+    {
+        EndsAsTheDesktopEndsIt(*window);
+        ASSERT_FALSE(HasFatalFailure());
+        window.reset();
+        CloseWindows();
+        if (afterTheEnd)
+            afterTheEnd();
+        disk.release();
+        StartsAgain();
+    }
+    // The session's lines that say one of texts, as stored, each once; nothing kept is left.
+    void StoredOnceInOrder(const QByteArray &session, const QStringList &texts)
+    {
+        QStringList said;
+        for (const THistoryPacketData &line : StoredLines(session))
+            for (const QString &text : texts)
+                if (Says(line, text.toUtf8().constData()))
+                    said << text;
+        EXPECT_EQ(said, texts) << ReadLog("ERROR").toStdString();
+        EXPECT_FALSE(Kept());
+    }
 };
 
 enum class AtTheEnd { Full, ReadOnly, FileSizeLimit };
@@ -513,9 +545,8 @@ TEST_P(HomeFullAtTheEnd, WhatWaitsWhenTheDesktopEndsTheProgramIsKeptOrTheNextSta
     ASSERT_NE(chat, nullptr);
     const QByteArray session = chat->SessionCode;
     ASSERT_TRUE(disk.fill());
-    ASSERT_TRUE(Says(chat, QStringLiteral("line-one 첫째 줄")));
-    ASSERT_TRUE(Says(chat, QStringLiteral("line-two 둘째 줄")));
-    ASSERT_GE(History()->PendingCount(), 2);
+    SaysTwoWaitingLines(chat);
+    ASSERT_FALSE(HasFatalFailure());
 
     std::unique_ptr<ScopedFileSizeLimit> limit;
     switch (GetParam().end) {
@@ -531,22 +562,12 @@ TEST_P(HomeFullAtTheEnd, WhatWaitsWhenTheDesktopEndsTheProgramIsKeptOrTheNextSta
         ASSERT_TRUE(limit->isActive());
         break;
     }
-    EndsAsTheDesktopEndsIt(*window);
-    ASSERT_FALSE(HasFatalFailure());
-    window.reset();
-    CloseWindows();
-    limit.reset();
-
-    disk.release();
-    StartsAgain();
+    EndsAndStartsAgainWithRoom([&] { limit.reset(); });
     ASSERT_FALSE(HasFatalFailure());
     ToldOfTwoLines(QString::fromUtf8(GetParam().told));
     if (GetParam().end == AtTheEnd::ReadOnly)
         return; // nothing can be written there any more
-    const QList<THistoryPacketData> lines = StoredLines(session);
-    ASSERT_EQ(lines.size(), 2) << ReadLog("ERROR").toStdString();
-    EXPECT_TRUE(Says(lines[0], "line-one") && Says(lines[1], "line-two"));
-    EXPECT_FALSE(Kept());
+    StoredOnceInOrder(session, {QStringLiteral("line-one"), QStringLiteral("line-two")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, HomeFullAtTheEnd,
@@ -605,28 +626,15 @@ TEST_P(HomeFullBeforeTheStart, WhatWaitsWhenTheDesktopEndsTheProgramIsStoredAtTh
         ASSERT_TRUE(Says(chat, QStringLiteral("line-stored-too 또 저장된 줄")));
         ASSERT_TRUE(disk.fill());
     }
-    ASSERT_TRUE(Says(chat, QStringLiteral("line-one 첫째 줄")));
-    ASSERT_TRUE(Says(chat, QStringLiteral("line-two 둘째 줄")));
-    ASSERT_GE(History()->PendingCount(), 2);
-    EndsAsTheDesktopEndsIt(*window);
+    SaysTwoWaitingLines(chat);
     ASSERT_FALSE(HasFatalFailure());
-    window.reset();
-    CloseWindows();
-
-    disk.release();
-    StartsAgain();
+    EndsAndStartsAgainWithRoom();
     ASSERT_FALSE(HasFatalFailure());
     ToldOfTwoLines(QStringLiteral("저장했습니다"));
-    QStringList said;
-    for (const THistoryPacketData &line : StoredLines(session))
-        for (const char *text : {"line-stored ", "line-stored-too", "line-one", "line-two"})
-            if (Says(line, text))
-                said << QString::fromLatin1(text);
     QStringList expected{"line-one", "line-two"};
     if (GetParam().room == RoomFrom::AWriteDuringTheRun)
         expected = QStringList{"line-stored ", "line-stored-too"} + expected;
-    EXPECT_EQ(said, expected);
-    EXPECT_FALSE(Kept());
+    StoredOnceInOrder(session, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, HomeFullBeforeTheStart,
@@ -662,29 +670,20 @@ TEST_P(HomeRefusingSyncAtTheEnd, WhatWaitsIsKeptAndStoredOnceAtTheNextStartWhich
     ASSERT_NE(chat, nullptr);
     const QByteArray session = chat->SessionCode;
     ASSERT_TRUE(disk.fill());
-    ASSERT_TRUE(Says(chat, QStringLiteral("line-one 첫째 줄")));
-    ASSERT_TRUE(Says(chat, QStringLiteral("line-two 둘째 줄")));
-    ASSERT_GE(History()->PendingCount(), 2);
+    SaysTwoWaitingLines(chat);
+    ASSERT_FALSE(HasFatalFailure());
 
     const QByteArray onTheDisk = QFileInfo(disk.path()).canonicalFilePath().toUtf8();
     qputenv("ORLIN_FAILING_FOLDER_SYNC", onTheDisk);
     if (GetParam().refused == Refused::EverySync)
         qputenv("ORLIN_FAILING_FILE_SYNC", onTheDisk);
-    EndsAsTheDesktopEndsIt(*window);
+    EndsAndStartsAgainWithRoom([&] {
+        qunsetenv("ORLIN_FAILING_FILE_SYNC");
+        qunsetenv("ORLIN_FAILING_FOLDER_SYNC");
+        EXPECT_TRUE(Kept()) << ReadLog("ERROR").toStdString();
+    });
     ASSERT_FALSE(HasFatalFailure());
-    window.reset();
-    CloseWindows();
-    qunsetenv("ORLIN_FAILING_FILE_SYNC");
-    qunsetenv("ORLIN_FAILING_FOLDER_SYNC");
-    EXPECT_TRUE(Kept()) << ReadLog("ERROR").toStdString();
-
-    disk.release();
-    StartsAgain();
-    ASSERT_FALSE(HasFatalFailure());
-    const QList<THistoryPacketData> lines = StoredLines(session);
-    ASSERT_EQ(lines.size(), 2) << ReadLog("ERROR").toStdString();
-    EXPECT_TRUE(Says(lines[0], "line-one") && Says(lines[1], "line-two"));
-    EXPECT_FALSE(Kept());
+    StoredOnceInOrder(session, {QStringLiteral("line-one"), QStringLiteral("line-two")});
     ToldOfTwoLines(QStringLiteral("저장했습니다"));
     EXPECT_TRUE(HistoryNotices().filter(QStringLiteral("보관하지 못해")).isEmpty())
         << HistoryNotices().join(QLatin1Char('|')).toStdString();

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <csignal>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -66,6 +67,19 @@ protected:
         ASSERT_TRUE(QDir().mkpath(QFileInfo(platform::registryFolder()).path()));
         ASSERT_TRUE(QFile::link(disk.path() + QStringLiteral("/settings"), platform::registryFolder()));
     }
+    // The program keeps its notes and settings on a small ext4 disk of their own (smallDisk) and
+    // is started there; the test is skipped where no such disk can be mounted.
+    void StartsOnASmallHome(ProgramProcess &notes)
+    {
+        ident = OnTheFoldersOf(notes);
+        smallDisk = std::make_unique<SmallFileSystem>(4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks);
+        if (!smallDisk->isMounted())
+            GTEST_SKIP() << smallDisk->error().toStdString();
+        HomeOn(*smallDisk);
+        ASSERT_FALSE(HasFatalFailure());
+        StartProgram(notes);
+    }
+    std::unique_ptr<SmallFileSystem> smallDisk;
     // Starts the program; false (with the reason recorded) when it is not running once started.
     void StartProgram(ProgramProcess &notes)
     {
@@ -316,15 +330,10 @@ INSTANTIATE_TEST_SUITE_P(Ends, MemvoUnsavableEnd,
 TEST_F(MemvoUnsavableEnd, OnAHomeTurnedReadOnlyTheNextStartNamesTheUnsavedNote)
 {
     ProgramProcess notes(QStringLiteral("Memvo"));
-    ident = OnTheFoldersOf(notes);
-    SmallFileSystem disk(4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks);
-    if (!disk.isMounted())
-        GTEST_SKIP() << disk.error().toStdString();
-    HomeOn(disk);
-    ASSERT_FALSE(HasFatalFailure());
-
-    StartProgram(notes);
-    ASSERT_FALSE(HasFatalFailure());
+    StartsOnASmallHome(notes);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    SmallFileSystem &disk = *smallDisk;
     ASSERT_TRUE(disk.fill());
     const QString text = QStringLiteral("a note typed before the disk turned read-only");
     Send(TFrm_Orlin_Memvo::CopyDataNewNote, text.toLatin1());
@@ -360,14 +369,10 @@ TEST_F(MemvoUnsavableEnd, OnAHomeTurnedReadOnlyTheNextStartNamesTheUnsavedNote)
 TEST_F(MemvoUnsavableEnd, OnAHomeFullBeforeTheStartTheRoomLeftByTheRunBeforeKeepsTheText)
 {
     ProgramProcess notes(QStringLiteral("Memvo"));
-    ident = OnTheFoldersOf(notes);
-    SmallFileSystem disk(4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks);
-    if (!disk.isMounted())
-        GTEST_SKIP() << disk.error().toStdString();
-    HomeOn(disk);
-    ASSERT_FALSE(HasFatalFailure());
-    StartProgram(notes);
-    ASSERT_FALSE(HasFatalFailure());
+    StartsOnASmallHome(notes);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    SmallFileSystem &disk = *smallDisk;
     ASSERT_TRUE(notes.EndsOn(kLogOut, 5000)) << notes.Output().constData();
 
     ASSERT_TRUE(disk.fill());
