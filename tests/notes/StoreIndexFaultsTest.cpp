@@ -25,6 +25,9 @@ struct TStore
     // Stores tag; false when the store refused it.
     bool (*write)(const QString &root, const QString &tag);
     QStringList (*read)(const QString &root);
+    // Kept in WAL mode with its index in the program's own memory (one program holds it): the log
+    // is folded in at its close and an index file beside it is never read or mapped.
+    bool keepsLog = false;
 };
 
 const QString User = QStringLiteral("org.kim");
@@ -132,7 +135,7 @@ QStringList NotesRead(const QString &root)
 
 const TStore Stores[] = {
     {"Settings", RegistryFile, RegistryWrite, RegistryRead},
-    {"History", HistoryFile, HistoryWrite, HistoryRead},
+    {"History", HistoryFile, HistoryWrite, HistoryRead, true},
     {"Notes", NotesFile, NotesWrite, NotesRead},
 };
 
@@ -196,10 +199,12 @@ TEST_P(StoreIndexFaults, NoStoreDiesAndAnEarlierLogIsFoldedInWithEveryRow)
     RepairIndex(file);
 
     EXPECT_EQ(c.store->read(root), (QStringList{"A", "B", "C"}));
-    // Converted: a rollback journal, the log folded in, no index left to map.
-    EXPECT_FALSE(InWalMode(file));
+    // Converted (a rollback journal, no index left to map), or kept in WAL mode by its one
+    // program; either way the log is folded in.
+    EXPECT_EQ(InWalMode(file), c.store->keepsLog);
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
-    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-shm")) && c.fault != IndexFault::Unwritable);
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-shm")) && c.fault != IndexFault::Unwritable &&
+                 !c.store->keepsLog);
     EXPECT_EQ(RawRows(file, "select x from earlier"), QStringList{"kept in the log"});
 }
 
@@ -253,7 +258,7 @@ TEST_P(StoreOnFullSmallBlocks, ReadsWithoutDyingAndKeepsEveryRowUntilThereIsRoom
     const QStringList rows = store.read(root);
     EXPECT_TRUE(rows.contains(QStringLiteral("A")) && rows.contains(QStringLiteral("C")))
         << rows.join(u',').toStdString();
-    EXPECT_FALSE(InWalMode(file));
+    EXPECT_EQ(InWalMode(file), store.keepsLog);
     EXPECT_EQ(RawRows(file, "select x from earlier"), QStringList{"kept in the log"});
 }
 
