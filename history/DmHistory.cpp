@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <sqlite3.h>
 #include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
 
 TDmHistory *DmHistory = nullptr;
 
@@ -166,11 +168,21 @@ bool TDmHistory::OpenFile(const QString &file)
         const auto *sqlite = dynamic_cast<const platform::SqliteError *>(&error);
         const int primary = sqlite ? sqlite->code & 0xff : SQLITE_CANTOPEN;
         // Told as the trouble it is; any other reason counts as a file that cannot be opened.
-        const int code =
+        int code =
             primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_READONLY || primary == SQLITE_PERM ||
                     primary == SQLITE_BUSY
                 ? primary
                 : SQLITE_CANTOPEN;
+        // A file kept in WAL mode cannot even be read where its log cannot be made: the file
+        // system says whether it turned read-only (the kernel's turn after an error of the disk
+        // leaves the mount's own flags as they were).
+        if (code == SQLITE_CANTOPEN) {
+            const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+            else if (errno == EROFS)
+                code = SQLITE_READONLY;
+        }
         // Tried again on the kept writes' timer: logged once for each reason.
         if (FReopenFile != file || FReopenError != code)
             LogError(QStringLiteral(".Logon > "), ErrorText(error));
