@@ -22,6 +22,17 @@ class MessengerSiteSettings : public ::testing::Test
 {
 protected:
     void TearDown() override { platform::setProgramsFolder(QString()); }
+    // Starts the messenger on the shipped settings with one value changed (or removed).
+    static SiteSettingsFile StartsOn(ProgramProcess &orlin, const MessengerValue &c)
+    {
+        platform::setProgramsFolder(orlin.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
+        SiteSettingsFile file(orlin.world.path(), c.entry, c.value);
+        if (file.written) {
+            orlin.env.insert(QStringLiteral("ORLIN_SITE_SETTINGS"), file.path);
+            orlin.Start({});
+        }
+        return file;
+    }
 };
 
 TEST_F(MessengerSiteSettings, AMissingOrMalformedValueIsNamedWithItsFileAndLine)
@@ -41,11 +52,8 @@ TEST_F(MessengerSiteSettings, AMissingOrMalformedValueIsNamedWithItsFileAndLine)
     for (const MessengerValue &c : cases) {
         SCOPED_TRACE(c.name);
         ProgramProcess orlin(QStringLiteral("Orlin"));
-        platform::setProgramsFolder(orlin.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
-        const SiteSettingsFile file(orlin.world.path(), c.entry, c.value);
+        const SiteSettingsFile file = StartsOn(orlin, c);
         ASSERT_TRUE(file.written);
-        orlin.env.insert(QStringLiteral("ORLIN_SITE_SETTINGS"), file.path);
-        orlin.Start({});
         const QByteArray said = c.value ? file.BadValueText(c.entry) : file.MissingText(c.entry);
         EXPECT_EQ(NamesTheBadFileInItsBox(orlin, said), "");
     }
@@ -62,11 +70,8 @@ TEST_F(MessengerSiteSettings, TheShippedValuesShowTheLoginForm)
     for (const MessengerValue &c : cases) {
         SCOPED_TRACE(c.name);
         ProgramProcess orlin(QStringLiteral("Orlin"));
-        platform::setProgramsFolder(orlin.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
-        const SiteSettingsFile file(orlin.world.path(), c.entry, c.value);
+        const SiteSettingsFile file = StartsOn(orlin, c);
         ASSERT_TRUE(file.written);
-        orlin.env.insert(QStringLiteral("ORLIN_SITE_SETTINGS"), file.path);
-        orlin.Start({});
         ASSERT_TRUE(WaitUntil([&] { return MessengerAnswers() || !orlin.Running(); }, 60000))
             << orlin.Output().constData();
         EXPECT_TRUE(orlin.EndsOn(SIGTERM, 20000)) << orlin.Output().constData();
