@@ -12,7 +12,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libx11-dev libxtst-dev libxss-dev libxext-dev libxdamage-dev libxfixes-dev
     fonts-noto-cjk fonts-nanum xvfb xauth poppler-utils
-    x11-utils dbus-daemon qt6-translations-l10n python3 e2fsprogs mount
+    x11-utils dbus-daemon qt6-translations-l10n python3 e2fsprogs mount strace
 )
 
 missing=()
