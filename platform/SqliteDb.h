@@ -135,6 +135,7 @@ public:
 private:
     void check(int rc) const;
     void leaveWriteAheadLog(EarlierLog earlier);
+    void giveBackGrowth(qint64 lengthBefore, const QString &log, qint64 logBefore);
 
     sqlite3 *db_ = nullptr;
     QString path_;

@@ -254,3 +254,56 @@ TEST(RegistryEarlierLogDuringRun, ARunningProgramConvertsOnceRoomComesBack)
 }
 
 } // namespace
+
+namespace {
+
+// An earlier version's store with its values in the log, on a disk with room left for a write
+// or two but not for folding the log in.
+class WaitingForRoom : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!disk_.isMounted())
+            GTEST_SKIP() << disk_.error().toStdString();
+        ASSERT_TRUE(QDir().mkpath(folder_));
+        ASSERT_TRUE(leaveValuesInLog(folder_));
+        ASSERT_TRUE(disk_.fill(LittleRoom));
+        log_ = QFileInfo(file_ + QStringLiteral("-wal")).size();
+    }
+
+    // Runs body in a program of its own on the store: 0 when it answered so.
+    int inProgram(const std::function<int(Registry &)> &body)
+    {
+        return InChild([&] {
+            platform::setRegistryFolder(folder_);
+            Registry reg;
+            return body(reg);
+        });
+    }
+
+    static constexpr qint64 LittleRoom = 16 * 1024;
+    SmallFileSystem disk_{4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks};
+    QString folder_ = disk_.path() + QStringLiteral("/Tavin Messenger");
+    QString file_ = folder_ + QStringLiteral("/HKCU.db");
+    qint64 log_ = 0;
+};
+
+// A conversion that fails for want of room gives the disk back what it took: the other writers
+// on the home keep the room they had. Nothing of the store is lost: another program reads every
+// value, and once there is room the next start converts with all of them.
+TEST_F(WaitingForRoom, AFailedConversionLeavesTheDiskAsItFoundIt)
+{
+    const qint64 freeBefore = disk_.freeBytes();
+    ASSERT_GT(freeBefore, 0);
+    for (int program = 0; program < 2; ++program) {
+        EXPECT_EQ(inProgram([&](Registry &reg) { return readSettings(reg) == EarlierValues ? 0 : 1; }), 0);
+        EXPECT_TRUE(InWalMode(file_));
+        EXPECT_EQ(disk_.freeBytes(), freeBefore) << "program " << program;
+    }
+    disk_.release();
+    EXPECT_EQ(inProgram([&](Registry &reg) { return readSettings(reg) == EarlierValues ? 0 : 1; }), 0);
+    EXPECT_FALSE(InWalMode(file_));
+}
+
+} // namespace
