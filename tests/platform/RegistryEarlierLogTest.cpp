@@ -257,6 +257,18 @@ TEST(RegistryEarlierLogDuringRun, ARunningProgramConvertsOnceRoomComesBack)
 
 namespace {
 
+// Bytes this process has read from files so far, as the kernel counts them.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 // An earlier version's store with its values in the log, on a disk with room left for a write
 // or two but not for folding the log in.
 class WaitingForRoom : public testing::Test
@@ -304,6 +316,42 @@ TEST_F(WaitingForRoom, AFailedConversionLeavesTheDiskAsItFoundIt)
     disk_.release();
     EXPECT_EQ(inProgram([&](Registry &reg) { return readSettings(reg) == EarlierValues ? 0 : 1; }), 0);
     EXPECT_FALSE(InWalMode(file_));
+}
+
+// While the store waits for room, a program's reads do not read the whole log again each time,
+// yet each read gives what is stored: its own writes and those of another program in between.
+TEST_F(WaitingForRoom, ReadsDoNotReadTheLogAgainAndSeeEveryWrite)
+{
+    EXPECT_EQ(inProgram([&](Registry &reg) {
+                  if (readSettings(reg, FirstLookEvery) != EarlierValues / FirstLookEvery)
+                      return 1;
+                  const qint64 before = bytesReadSoFar();
+                  if (readSettings(reg) != EarlierValues)
+                      return 2;
+                  // Every value read once: less than reading the log twice (a try may fall in between).
+                  if (bytesReadSoFar() - before > 2 * log_)
+                      return 3;
+                  const int other = InChild([&] {
+                      Registry writer;
+                      writer.openKey(UserKey, false);
+                      writer.writeString(earlierName(7), QStringLiteral("다른 프로그램"));
+                      return writer.readString(earlierName(7)) == QStringLiteral("다른 프로그램") ? 0 : 1;
+                  });
+                  if (other != 0 || reg.readString(earlierName(7)) != QStringLiteral("다른 프로그램"))
+                      return 4;
+                  Registry own;
+                  own.openKey(UserKey, false);
+                  own.writeString(earlierName(8), QStringLiteral("이 프로그램"));
+                  return reg.readString(earlierName(8)) == QStringLiteral("이 프로그램") ? 0 : 5;
+              }),
+              0);
+    EXPECT_EQ(inProgram([&](Registry &reg) {
+                  return reg.openKeyReadOnly(UserKey) && reg.readString(earlierName(7)) == QStringLiteral("다른 프로그램") &&
+                                 reg.readString(earlierName(8)) == QStringLiteral("이 프로그램")
+                             ? 0
+                             : 1;
+              }),
+              0);
 }
 
 } // namespace
