@@ -266,6 +266,8 @@ private:
     std::optional<FolderLock> lock_; // released after the connection below is closed
     std::shared_ptr<SqliteDb> db_;
     bool heldForCall_ = false;
+    qint64 logAtStart_ = 0;
+    int exceptionsAtStart_ = std::uncaught_exceptions();
 };
 
 StoreStep::StoreStep(const QString &file, Access access)
@@ -305,6 +307,7 @@ StoreStep::StoreStep(const QString &file, Access access)
         // Its close would try to fold the log in as well: that is left to the next conversion.
         sqlite3_db_config(db_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         heldForCall_ = true;
+        logAtStart_ = QFileInfo(file + QStringLiteral("-wal")).size();
         return;
     }
     connections.emplace(file, db_);
@@ -315,6 +318,10 @@ StoreStep::~StoreStep()
 {
     if (!heldForCall_)
         return;
+    // A call that fails has committed nothing (every call commits as its last step): what its
+    // refused commit wrote into the log is given back, as a rollback journal would be.
+    if (std::uncaught_exceptions() > exceptionsAtStart_)
+        db_->giveBackLogGrowth(logAtStart_);
     std::shared_ptr<SqliteDb> copy;
     if (!db_->inTransaction())
         copy = copyIntoMemory(*db_);

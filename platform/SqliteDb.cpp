@@ -96,6 +96,14 @@ void letGo(const QString &key)
         heldFiles.remove(key);
 }
 
+// Cuts a file SQLite has open for the connection (op names which) to length.
+void cutOpenFile(sqlite3 *db, int op, qint64 length)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", op, &file) == SQLITE_OK && file && file->pMethods)
+        file->pMethods->xTruncate(file, length);
+}
+
 } // namespace
 
 SqliteError::SqliteError(int code, const QString &message)
@@ -411,9 +419,16 @@ void SqliteDb::giveBackGrowth(qint64 lengthBefore, const QString &log, qint64 lo
     if (lengthBefore <= 0 || logBefore <= 0 || !logNow.exists() || logNow.size() != logBefore ||
         !isWriteAheadDatabase(path_) || QFileInfo(path_).size() <= lengthBefore)
         return;
-    sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods)
-        file->pMethods->xTruncate(file, lengthBefore);
+    cutOpenFile(db_, SQLITE_FCNTL_FILE_POINTER, lengthBefore);
+}
+
+void SqliteDb::giveBackLogGrowth(qint64 logBefore)
+{
+    if (!exclusive_ || inTransaction())
+        return;
+    const QFileInfo log(path_ + QStringLiteral("-wal"));
+    if (log.exists() && log.size() > logBefore)
+        cutOpenFile(db_, SQLITE_FCNTL_JOURNAL_POINTER, logBefore);
 }
 
 void SqliteDb::close()

@@ -354,4 +354,47 @@ TEST_F(WaitingForRoom, ReadsDoNotReadTheLogAgainAndSeeEveryWrite)
               0);
 }
 
+// A write the disk has no room for is refused alike whether the store still waits for room or
+// was converted: the program is told (its callers log it), every reader keeps the value as it
+// was, and the disk keeps the blocks it had, so a smaller write still fits.
+TEST_F(WaitingForRoom, AWriteTheDiskRefusesIsRefusedAsOnAConvertedStore)
+{
+    const QString large = QStringLiteral("large");
+    const QString small = QStringLiteral("small");
+    for (const bool converted : {false, true}) {
+        SCOPED_TRACE(converted ? "converted" : "waiting for room");
+        if (converted) {
+            disk_.release();
+            ASSERT_EQ(inProgram([&](Registry &reg) { return readSettings(reg) == EarlierValues ? 0 : 1; }), 0);
+            ASSERT_FALSE(InWalMode(file_));
+            ASSERT_TRUE(disk_.fill(LittleRoom));
+        }
+        const qint64 freeBefore = disk_.freeBytes();
+        EXPECT_EQ(inProgram([&](Registry &reg) {
+                      if (!reg.openKey(UserKey, false))
+                          return 1;
+                      try {
+                          reg.writeBinary(large, QByteArray(64 * 1024, 'x'));
+                          return 2;
+                      } catch (const platform::RegistryError &) {
+                      }
+                      return reg.valueExists(large) ? 3 : 0;
+                  }),
+                  0);
+        EXPECT_EQ(disk_.freeBytes(), freeBefore);
+        EXPECT_EQ(inProgram([&](Registry &reg) {
+                      if (readSettings(reg) != EarlierValues || reg.valueExists(large))
+                          return 1;
+                      try {
+                          reg.openKey(UserKey, false);
+                          reg.writeString(small, QStringLiteral("들어감"));
+                      } catch (const platform::RegistryError &) {
+                          return 2;
+                      }
+                      return reg.readString(small) == QStringLiteral("들어감") ? 0 : 3;
+                  }),
+                  0);
+    }
+}
+
 } // namespace
