@@ -284,13 +284,18 @@ protected:
         log_ = QFileInfo(file_ + QStringLiteral("-wal")).size();
     }
 
-    // Runs body in a program of its own on the store: 0 when it answered so.
+    // Runs body in a program of its own on the store: 0 when it answered so, 99 when the store
+    // raised an error body did not expect.
     int inProgram(const std::function<int(Registry &)> &body)
     {
         return InChild([&] {
             platform::setRegistryFolder(folder_);
-            Registry reg;
-            return body(reg);
+            try {
+                Registry reg;
+                return body(reg);
+            } catch (const platform::RegistryError &) {
+                return 99;
+            }
         });
     }
 
@@ -326,13 +331,12 @@ TEST_F(WaitingForRoom, ReadsDoNotReadTheLogAgainAndSeeEveryWrite)
                   if (readSettings(reg, FirstLookEvery) != EarlierValues / FirstLookEvery)
                       return 1;
                   const qint64 before = bytesReadSoFar();
-                  if (readSettings(reg) != EarlierValues)
+                  if (before < 0 || readSettings(reg) != EarlierValues)
                       return 2;
                   // Every value read once: less than reading the log twice (a try may fall in between).
                   if (bytesReadSoFar() - before > 2 * log_)
                       return 3;
-                  const int other = InChild([&] {
-                      Registry writer;
+                  const int other = inProgram([&](Registry &writer) {
                       writer.openKey(UserKey, false);
                       writer.writeString(earlierName(7), QStringLiteral("다른 프로그램"));
                       return writer.readString(earlierName(7)) == QStringLiteral("다른 프로그램") ? 0 : 1;
@@ -346,7 +350,8 @@ TEST_F(WaitingForRoom, ReadsDoNotReadTheLogAgainAndSeeEveryWrite)
               }),
               0);
     EXPECT_EQ(inProgram([&](Registry &reg) {
-                  return reg.openKeyReadOnly(UserKey) && reg.readString(earlierName(7)) == QStringLiteral("다른 프로그램") &&
+                  return reg.openKeyReadOnly(UserKey) &&
+                                 reg.readString(earlierName(7)) == QStringLiteral("다른 프로그램") &&
                                  reg.readString(earlierName(8)) == QStringLiteral("이 프로그램")
                              ? 0
                              : 1;
