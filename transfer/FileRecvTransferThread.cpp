@@ -635,9 +635,9 @@ void TFileRecvTransferThread::MarkArrived(qint32 index)
 {
     ++FWritten;
     const TFileTransferInfo &entry = FFileList.at(index);
-    // No part left beside it can be continued any more.
+    // No part left beside it can be continued any more, whatever size it was for.
     if (entry.Type != "D" && entry.Size > 0)
-        ReceivePart::RemoveLeft(entry.Path, QByteArray::number(entry.Size));
+        ReceivePart::RemoveLeft(entry.Path);
     QMutexLocker locker(&FArrivedLock);
     FArrived.insert(index, FFileList.at(index));
 }
