@@ -148,6 +148,13 @@ bool TCommonClass::IsFileInUse(const QString &fileName)
     return locked;
 }
 
+namespace {
+
+// The longest file name, in bytes, the file systems here take.
+constexpr qsizetype MaxNameBytes = 255;
+
+} // namespace
+
 QString TCommonClass::GetUniqueFileName(const QString &fileName)
 {
     if (!QFileInfo::exists(fileName))
@@ -157,10 +164,19 @@ QString TCommonClass::GetUniqueFileName(const QString &fileName)
     // A leading dot starts a hidden name, not an extension.
     if (dot <= slash + 1)
         dot = fileName.size();
-    const QString stem = fileName.left(dot);
+    const QString folder = fileName.left(slash + 1);
+    const QString stem = fileName.mid(slash + 1, dot - slash - 1);
     const QString extension = fileName.mid(dot);
     for (int n = 1;; ++n) {
-        const QString candidate = stem + QStringLiteral("(%1)").arg(n) + extension;
+        const QString mark = QStringLiteral("(%1)").arg(n);
+        // A name as long as the file system takes gives up the end of its stem for the mark.
+        QString shortened = stem;
+        while (!shortened.isEmpty() && QFile::encodeName(shortened + mark + extension).size() > MaxNameBytes) {
+            shortened.chop(1);
+            if (!shortened.isEmpty() && shortened.back().isHighSurrogate())
+                shortened.chop(1);
+        }
+        const QString candidate = folder + (shortened.isEmpty() ? stem : shortened) + mark + extension;
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
             return candidate;
     }

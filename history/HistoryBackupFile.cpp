@@ -164,15 +164,17 @@ bool Verify(const QString &path, QString &reason)
 
 bool Replace(const QString &livePath, const QString &newFile, QString &reason)
 {
-    // A journal or log beside the live file would be played into the file put in its place.
+    // A journal or log beside the live file would be played into the file put in its place. It
+    // stays when the close could not fold it in (a full disk): the person can make room and retry.
     for (const char *suffix : {"-journal", "-wal"}) {
         if (QFile::exists(livePath + QLatin1String(suffix))) {
-            reason = QStringLiteral("the history database is still in use (%1 exists)").arg(QLatin1String(suffix));
+            reason = QStringLiteral("메시지함 파일에 아직 반영하지 못한 기록이 있어 복원을 할 수 없습니다. "
+                                    "디스크 공간을 확보한 후 다시 시도하십시오.");
             return false;
         }
     }
     if (!SyncFile(newFile)) {
-        reason = QStringLiteral("cannot write the restored file");
+        reason = QStringLiteral("복원할 파일을 디스크에 쓰지 못했습니다.");
         return false;
     }
     std::error_code error;
@@ -185,20 +187,20 @@ bool Replace(const QString &livePath, const QString &newFile, QString &reason)
         std::filesystem::create_hard_link(FsPath(livePath), FsPath(staged), error);
         if (error && !QFile::copy(livePath, staged)) {
             QFile::remove(staged);
-            reason = QStringLiteral("cannot keep the previous history database");
+            reason = QStringLiteral("지금의 메시지함 파일을 보관하지 못해 복원을 할 수 없습니다.");
             return false;
         }
         std::filesystem::rename(FsPath(staged), FsPath(previous), error);
         if (error) {
             QFile::remove(staged);
-            reason =
-                QStringLiteral("cannot keep the previous history database: ") + QString::fromStdString(error.message());
+            reason = QStringLiteral("지금의 메시지함 파일을 보관하지 못해 복원을 할 수 없습니다: ") +
+                     QString::fromStdString(error.message());
             return false;
         }
     }
     std::filesystem::rename(FsPath(newFile), FsPath(livePath), error);
     if (error) {
-        reason = QStringLiteral("cannot replace the history database: ") + QString::fromStdString(error.message());
+        reason = QStringLiteral("메시지함 파일을 바꾸지 못했습니다: ") + QString::fromStdString(error.message());
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/FolderLock.h"
+#include "platform/SqliteCopy.h"
 #include "platform/SqliteDb.h"
 
 #include <QDateTime>
@@ -224,6 +225,23 @@ void noteConversion(const QString &file, SqliteDb::EarlierLog tried, bool conver
         failedConversions[file] = std::chrono::steady_clock::now();
 }
 
+// What the calling thread last read of a root file held for one call at a time (see StoreStep),
+// by file: a copy in memory and the stamp its files had when it was taken.
+struct HeldStoreCopy
+{
+    DatabaseStamp stamp;
+    std::shared_ptr<SqliteDb> db;
+};
+
+std::map<QString, HeldStoreCopy> &threadCopies()
+{
+    thread_local std::map<QString, HeldStoreCopy> copies;
+    return copies;
+}
+
+// Whether a call only reads or may write.
+enum class Access { Read, Write };
+
 // One accessor call's way to a root file: the thread's connection, opened at its first call and
 // kept. A store an earlier version left in WAL mode whose log cannot be folded in yet (no room on
 // the disk) is held for itself by the connection that reads it, so that connection serves this
@@ -231,23 +249,43 @@ void noteConversion(const QString &file, SqliteDb::EarlierLog tried, bool conver
 // a call after ConversionRetry tries the conversion again. Connections are opened, and such a
 // call made, under the folder's lock: the programs sharing the store open it and convert it one
 // at a time, and none waits on another's conversion for longer than one call.
+// Reading such a store means reading its whole log: what the call's connection reads is copied
+// into memory as the call ends, and the reads that follow until the next try use the copy, as
+// long as nobody changed the files since (every commit into them changes their stamp).
 class StoreStep
 {
 public:
-    explicit StoreStep(const QString &file);
+    StoreStep(const QString &file, Access access);
+    ~StoreStep();
+    StoreStep(const StoreStep &) = delete;
+    StoreStep &operator=(const StoreStep &) = delete;
     SqliteDb &db() const { return *db_; }
 
 private:
+    QString file_;
     std::optional<FolderLock> lock_; // released after the connection below is closed
     std::shared_ptr<SqliteDb> db_;
+    bool heldForCall_ = false;
+    qint64 logAtStart_ = 0;
+    int exceptionsAtStart_ = std::uncaught_exceptions();
 };
 
-StoreStep::StoreStep(const QString &file)
+StoreStep::StoreStep(const QString &file, Access access)
+    : file_(file)
 {
     auto &connections = threadConnections();
     if (const auto found = connections.find(file); found != connections.end()) {
         db_ = found->second;
         return;
+    }
+    auto &copies = threadCopies();
+    if (const auto copy = copies.find(file); copy != copies.end()) {
+        if (access == Access::Read && earlierLogFor(file) == SqliteDb::EarlierLog::Keep &&
+            copy->second.stamp == DatabaseStamp::of(file)) {
+            db_ = copy->second.db;
+            return;
+        }
+        copies.erase(copy);
     }
     // Connections to the files of an earlier folder go once no call uses them.
     const QString folder = QFileInfo(file).absolutePath();
@@ -268,10 +306,29 @@ StoreStep::StoreStep(const QString &file)
     if (db_->holdsExclusively()) {
         // Its close would try to fold the log in as well: that is left to the next conversion.
         sqlite3_db_config(db_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        heldForCall_ = true;
+        logAtStart_ = QFileInfo(file + QStringLiteral("-wal")).size();
         return;
     }
     connections.emplace(file, db_);
     lock_.reset();
+}
+
+StoreStep::~StoreStep()
+{
+    if (!heldForCall_)
+        return;
+    // A call that fails has committed nothing (every call commits as its last step): what its
+    // refused commit wrote into the log is given back, as a rollback journal would be.
+    if (std::uncaught_exceptions() > exceptionsAtStart_)
+        db_->giveBackLogGrowth(logAtStart_);
+    std::shared_ptr<SqliteDb> copy;
+    if (!db_->inTransaction())
+        copy = copyIntoMemory(*db_);
+    db_.reset();
+    // Still under the folder's lock: nobody has written since the copy was taken.
+    if (copy)
+        threadCopies()[file_] = HeldStoreCopy{DatabaseStamp::of(file_), std::move(copy)};
 }
 
 // The preparation started by prepareRegistryInBackground(). Declared after the statics its
@@ -361,7 +418,7 @@ struct Registry::Private
     QString path;
 
     // The calling thread's way to the root file for one call of the accessor.
-    StoreStep store();
+    StoreStep store(Access access);
     std::optional<std::int64_t> findChild(SqliteDb &db, std::int64_t parent, const QString &name);
     std::int64_t createChild(SqliteDb &db, std::int64_t parent, const QString &name);
     bool keyAlive(SqliteDb &db, std::int64_t id);
@@ -375,13 +432,13 @@ struct Registry::Private
     void writeValue(const QString &name, RegValueType type, const QByteArray &data, bool asText);
 };
 
-StoreStep Registry::Private::store()
+StoreStep Registry::Private::store(Access access)
 {
     preparation.waitUntilDone();
     // While a key is open the accessor stays with the file that key lives in.
     if (!keyOpen)
         file = registryFolder() + u'/' + rootFileName(root);
-    return StoreStep(file);
+    return StoreStep(file, access);
 }
 
 std::optional<std::int64_t> Registry::Private::findChild(SqliteDb &db, std::int64_t parent, const QString &name)
@@ -428,15 +485,16 @@ std::optional<std::int64_t> Registry::Private::resolve(SqliteDb &db, const KeyPa
 
 std::optional<std::int64_t> Registry::Private::lookUp(const KeyPath &path, bool create)
 {
-    const StoreStep step = store();
-    SqliteDb &db = step.db();
     {
-        SqliteTransaction transaction(db, SqliteTransaction::Mode::Deferred);
-        if (auto id = resolve(db, path, false))
+        const StoreStep step = store(Access::Read);
+        SqliteTransaction transaction(step.db(), SqliteTransaction::Mode::Deferred);
+        if (auto id = resolve(step.db(), path, false))
             return id;
     }
     if (!create)
         return std::nullopt;
+    const StoreStep step = store(Access::Write);
+    SqliteDb &db = step.db();
     SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
     auto id = resolve(db, path, true);
     transaction.commit();
@@ -456,7 +514,7 @@ std::optional<StoredValue> Registry::Private::readValue(const QString &name)
     if (!keyOpen)
         return std::nullopt;
     try {
-        const StoreStep step = store();
+        const StoreStep step = store(Access::Read);
         auto query = step.db().prepare("SELECT type, data FROM key_values WHERE key_id = ?1 AND name_folded = ?2");
         query.bind(1, keyId).bind(2, fold(name));
         if (!query.step())
@@ -472,7 +530,7 @@ void Registry::Private::writeValue(const QString &name, RegValueType type, const
     if (!keyOpen || readOnly || name.size() > MaxValueNameLength)
         throwError(setDataFailed(name));
     try {
-        const StoreStep step = store();
+        const StoreStep step = store(Access::Write);
         SqliteDb &db = step.db();
         // One transaction per value, taken with the write lock so two writers queue rather than fail.
         SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
@@ -596,7 +654,7 @@ bool Registry::deleteKey(const QString &path)
 {
     const KeyPath parsed = parsePath(path);
     try {
-        const StoreStep step = d->store();
+        const StoreStep step = d->store(Access::Write);
         SqliteDb &db = step.db();
         SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
         const auto id = d->resolve(db, parsed, false);
@@ -624,7 +682,7 @@ QStringList Registry::subKeyNames() const
         return names;
     try {
         // The registry lists subkeys sorted by name without regard to case.
-        const StoreStep step = d->store();
+        const StoreStep step = d->store(Access::Read);
         auto query = step.db().prepare("SELECT name FROM keys WHERE parent = ?1 ORDER BY name_folded");
         query.bind(1, d->keyId);
         while (query.step())
@@ -642,7 +700,7 @@ QStringList Registry::valueNames() const
         return names;
     try {
         // Values keep the order in which they were first written; rewriting keeps the place.
-        const StoreStep step = d->store();
+        const StoreStep step = d->store(Access::Read);
         auto query = step.db().prepare("SELECT name FROM key_values WHERE key_id = ?1 ORDER BY rowid");
         query.bind(1, d->keyId);
         while (query.step())
@@ -663,7 +721,7 @@ bool Registry::deleteValue(const QString &name)
     if (!d->keyOpen || d->readOnly)
         return false;
     try {
-        const StoreStep step = d->store();
+        const StoreStep step = d->store(Access::Write);
         SqliteDb &db = step.db();
         SqliteTransaction transaction(db, SqliteTransaction::Mode::Immediate);
         auto remove = db.prepare("DELETE FROM key_values WHERE key_id = ?1 AND name_folded = ?2");

@@ -96,6 +96,14 @@ void letGo(const QString &key)
         heldFiles.remove(key);
 }
 
+// Cuts a file SQLite has open for the connection (op names which) to length.
+void cutOpenFile(sqlite3 *db, int op, qint64 length)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", op, &file) == SQLITE_OK && file && file->pMethods)
+        file->pMethods->xTruncate(file, length);
+}
+
 } // namespace
 
 SqliteError::SqliteError(int code, const QString &message)
@@ -374,6 +382,9 @@ bool SqliteDb::keepWriteAheadLog()
 void SqliteDb::leaveWriteAheadLog(EarlierLog earlier)
 {
     exclusive_ = true;
+    const QString log = path_ + QStringLiteral("-wal");
+    const qint64 lengthBefore = QFileInfo(path_).size();
+    const qint64 logBefore = QFileInfo(log).size();
     try {
         exec("PRAGMA locking_mode=EXCLUSIVE");
         if (earlier == EarlierLog::Keep)
@@ -392,7 +403,32 @@ void SqliteDb::leaveWriteAheadLog(EarlierLog earlier)
     } catch (const SqliteError &) {
         // Stays in exclusive WAL mode; the caller's own use reports what fails.
     }
+    if (exclusive_ && earlier == EarlierLog::Fold)
+        giveBackGrowth(lengthBefore, log, logBefore);
     sqlite3_busy_timeout(db_, 0);
+}
+
+// A fold that failed part way (the disk filled) has copied pages of the log into the database
+// and grown it: the blocks it took are given back to the disk, which other writers need. What
+// it wrote is still in the log, whole and in place, and every page it has no frame for lies
+// within the length the file had before, so cutting the file back loses nothing. Where the log
+// is gone, its pages are only in the database, which is then left as it is.
+void SqliteDb::giveBackGrowth(qint64 lengthBefore, const QString &log, qint64 logBefore)
+{
+    const QFileInfo logNow(log);
+    if (lengthBefore <= 0 || logBefore <= 0 || !logNow.exists() || logNow.size() != logBefore ||
+        !isWriteAheadDatabase(path_) || QFileInfo(path_).size() <= lengthBefore)
+        return;
+    cutOpenFile(db_, SQLITE_FCNTL_FILE_POINTER, lengthBefore);
+}
+
+void SqliteDb::giveBackLogGrowth(qint64 logBefore)
+{
+    if (!exclusive_ || inTransaction())
+        return;
+    const QFileInfo log(path_ + QStringLiteral("-wal"));
+    if (log.exists() && log.size() > logBefore)
+        cutOpenFile(db_, SQLITE_FCNTL_JOURNAL_POINTER, logBefore);
 }
 
 void SqliteDb::close()

@@ -113,6 +113,10 @@ public:
     // it, so it reads and writes that log with the index in its own memory. Nothing is lost, but
     // no other connection can read the database until this one closes.
     bool holdsExclusively() const { return exclusive_; }
+    // For such a connection, outside a transaction: a log longer than logBefore bytes is cut back
+    // to that length, for a caller that knows nothing was committed since the log had it (frames
+    // of a refused commit, which would keep the disk's blocks until the next conversion).
+    void giveBackLogGrowth(qint64 logBefore);
     bool isOpen() const { return db_ != nullptr; }
     // Switches a database of this process to WAL mode; false (the mode unchanged, still usable)
     // when the file cannot take it now, as on a full disk.
@@ -135,6 +139,7 @@ public:
 private:
     void check(int rc) const;
     void leaveWriteAheadLog(EarlierLog earlier);
+    void giveBackGrowth(qint64 lengthBefore, const QString &log, qint64 logBefore);
 
     sqlite3 *db_ = nullptr;
     QString path_;

@@ -176,7 +176,7 @@ void TFileRecvTransferThread::AnswerRSF(qint32 index, const QByteArray &letter)
             if (point.InPlace) {
                 ReleaseClaim();
                 // One the person holds open elsewhere is left alone: the file comes whole.
-                offset = restored && OpenInPlace(point.Path) ? FInPlaceLength : 0;
+                offset = restored && OpenInPlace(point.Path, entry.Size) ? FInPlaceLength : 0;
             }
         }
         AskFile(index, offset, mayResume);
@@ -220,7 +220,7 @@ void TFileRecvTransferThread::AskFile(qint32 index, qint64 offset, bool sendOffs
     SendPacketData("RDF", index, sendOffset ? QByteArray::number(offset) : QByteArray());
 }
 
-bool TFileRecvTransferThread::OpenInPlace(const QString &path)
+bool TFileRecvTransferThread::OpenInPlace(const QString &path, qint64 listedSize)
 {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadWrite)) {
@@ -231,8 +231,10 @@ bool TFileRecvTransferThread::OpenInPlace(const QString &path)
         PostLog(QStringLiteral("EVENT"), QStringLiteral("Held by another receive - %1").arg(path));
         return false;
     }
+    // A file of the listed size gets nothing added, only checked: no note is needed, so a full
+    // disk does not keep it from counting.
     QString reason;
-    if (!ReceivePart::NoteLength(*file, reason)) {
+    if (file->size() < listedSize && !ReceivePart::NoteLength(*file, reason)) {
         PostLog(QStringLiteral("ERROR"), QStringLiteral("Cannot continue - %1 - %2").arg(path, reason));
         return false;
     }
@@ -602,6 +604,13 @@ void TFileRecvTransferThread::run()
     if (!FStream || !FInFile || FEncryptType != 0)
         return;
     FWriter.Drain();
+    // A part that holds nothing continues nothing (the disk was full before its first byte): it
+    // goes, unlinked while still held.
+    if (FStream->size() == 0) {
+        QFile::remove(FDestPath);
+        FStream.reset();
+        return;
+    }
     FStream->close();
     FStream.reset();
     // Named as it will arrive: beside a file the person has under the name.
@@ -635,9 +644,9 @@ void TFileRecvTransferThread::MarkArrived(qint32 index)
 {
     ++FWritten;
     const TFileTransferInfo &entry = FFileList.at(index);
-    // No part left beside it can be continued any more.
+    // No part left beside it can be continued any more, whatever size it was for.
     if (entry.Type != "D" && entry.Size > 0)
-        ReceivePart::RemoveLeft(entry.Path, QByteArray::number(entry.Size));
+        ReceivePart::RemoveLeft(entry.Path);
     QMutexLocker locker(&FArrivedLock);
     FArrived.insert(index, FFileList.at(index));
 }

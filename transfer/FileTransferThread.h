@@ -331,8 +331,9 @@ private:
     void ReleaseClaim();
     // Asks for the file from offset (empty data for none) and makes ready for its blocks.
     void AskFile(qint32 index, qint64 offset, bool sendOffset);
-    // Opens the file under the name to go on at its end; false (logged) when it cannot.
-    bool OpenInPlace(const QString &path);
+    // Opens the file under the name to go on at its end, its length noted first where it is
+    // shorter than listedSize; false (logged) when it cannot.
+    bool OpenInPlace(const QString &path, qint64 listedSize);
     // A file continued under its name that did not pass its check, or was left before, is
     // brought back to what it held; false when it cannot be.
     bool RollBackInPlace();

@@ -1,6 +1,7 @@
 #include "transfer/ReceivePart.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -18,15 +19,30 @@ constexpr int MaxHolders = 16;
 
 } // namespace
 
+namespace {
+
+QByteArray Digest(const QByteArray &text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256).left(4).toHex();
+}
+
+// The first 8 of a part name's 16 hex digits: those of every part of one target name.
+QByteArray NameDigest(const QFileInfo &target)
+{
+    return Digest(QFile::encodeName(target.fileName()));
+}
+
+} // namespace
+
 QString PathFor(const QString &target, const QByteArray &key, int n)
 {
     const QFileInfo info(target);
     QByteArray identity = QFile::encodeName(info.fileName()) + '\0' + key;
     if (n > 0)
         identity += '\0' + QByteArray::number(n);
-    // 16 hex digits: far below any limit on a name, and no two files meet by chance.
-    const QByteArray digest = QCryptographicHash::hash(identity, QCryptographicHash::Sha256).left(8).toHex();
-    return info.path() + QLatin1String("/.") + QLatin1String(digest) + Suffix;
+    // 16 hex digits: far below any limit on a name, and no two files meet by chance. The first
+    // half names the target alone, so the parts of a file of any size are found by its name.
+    return info.path() + QLatin1String("/.") + QLatin1String(NameDigest(info) + Digest(identity)) + Suffix;
 }
 
 std::unique_ptr<QFile> Claim(const QString &target, const QByteArray &key, QString &error)
@@ -63,12 +79,29 @@ QString ListedTarget(const QString &path)
     return path.left(path.size() - Suffix.size()) + QLatin1String("(1)") + Suffix;
 }
 
-void RemoveLeft(const QString &target, const QByteArray &key)
+namespace {
+
+const QByteArray LengthKey = QByteArrayLiteral("length before a resume");
+
+QString NotePath(const QString &target)
 {
-    for (int n = 0; n < MaxHolders; ++n) {
-        const QString path = PathFor(target, key, n);
+    return PathFor(target, LengthKey);
+}
+
+} // namespace
+
+void RemoveLeft(const QString &target)
+{
+    const QFileInfo about(target);
+    const QString note = NotePath(target);
+    const QStringList names = QDir(about.path()).entryList(
+        {QLatin1String(".") + QLatin1String(NameDigest(about)) + QLatin1String("????????") + Suffix},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString path = about.path() + QLatin1Char('/') + name;
         const QFileInfo info(path);
-        if (info.isSymLink() || !info.isFile())
+        // A note of what a file under the name held is no part: it goes only with its cut-back.
+        if (path == note || !IsPartName(name) || info.isSymLink() || !info.isFile())
             continue;
         QFile file(path);
         // Unlinked while held, so no receive takes it up in between.
@@ -78,13 +111,6 @@ void RemoveLeft(const QString &target, const QByteArray &key)
 }
 
 namespace {
-
-const QByteArray LengthKey = QByteArrayLiteral("length before a resume");
-
-QString NotePath(const QString &target)
-{
-    return PathFor(target, LengthKey);
-}
 
 // The file's identity: a note never cuts another file that took the name since.
 QByteArray Identity(int handle)

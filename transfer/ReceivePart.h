@@ -26,9 +26,9 @@ bool IsPartName(const QString &fileName);
 // Where a file listed at path is written: path itself, or for a name of the form of a part, the
 // same name with (1) before its extension, which no part ever takes.
 QString ListedTarget(const QString &path);
-// Removes the parts of target for key that no receive holds: once the file arrived, none of them
-// can be continued any more.
-void RemoveLeft(const QString &target, const QByteArray &key);
+// Removes the parts of target that no receive holds, whatever size they were for: once a file
+// of that name arrived, none of them is continued any more.
+void RemoveLeft(const QString &target);
 
 // A file of the person's continued in place counts only once checked. Before anything is added,
 // what it held is noted beside it (hidden, under a part-shaped name no listed file takes, and on

@@ -125,7 +125,8 @@ private:
     QString FMemo;
     QString FTempFolder;
     QString FTargetFolder;
-    QString FFirstPath;
+    // The first file's listed path and where it is: the folder button shows that file.
+    QString FFirstListed, FFirstPath;
     bool FCompleted = false, FClosing = false, FCancelled = false, FTransferEnded = false;
     bool FDisconnected = false;
     bool FHistoryView = false;

@@ -274,8 +274,12 @@ void TFrm_RecvFile::ThreadMessage(quint32 Msg, qintptr WParam, qintptr LParam, c
         HandleFileTransferThreadCompletion(int(WParam));
     } else if (Msg == TFileTransferThread::WM_FILETRANSFER_FILEPATH) {
         const QStringList paths = Payload.toStringList();
-        if (FFirstPath.isEmpty() && paths.size() == 2)
+        // A later report for the first file names where it went once checked (beside a file of
+        // the person's under its name).
+        if (paths.size() == 2 && (FFirstPath.isEmpty() || paths[0] == FFirstListed)) {
+            FFirstListed = paths[0];
             FFirstPath = paths[1];
+        }
     } else if (Msg == TFileTransferThread::WM_FILETRANSFER_CRYPTFAIL) {
         const QString reason = Payload.toString();
         if (FContext.Main)

@@ -245,7 +245,7 @@ TEST_F(HistoryBackup, ReplaceRefusesWhileAJournalOrLogLiesBesideTheLiveFile)
         }
         QString reason;
         EXPECT_FALSE(HistoryBackupFile::Replace(live, other, reason)) << suffix;
-        EXPECT_TRUE(reason.contains(QLatin1String(suffix))) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QStringLiteral("반영하지 못한 기록"))) << reason.toStdString();
         EXPECT_EQ(ReadAll(live), before);
         QFile::remove(beside);
     }

@@ -8,6 +8,7 @@
 #include "NoteFixture.h"
 #include "fakes/FileSizeLimit.h"
 #include "fakes/SmallFileSystem.h"
+#include "history/HistoryBackupFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,6 +181,36 @@ TEST_F(HistoryFullDiskTest, KeptWritesWaitAgainWhileTheDiskIsStillFullAndTheFile
     EXPECT_EQ(Rows("select " + Plain("FUniqueCode") + " from DIALOG7_CONTENTS order by rowid"),
               (QStringList{"L1", "L2"}));
     EXPECT_TRUE(KeptFiles().isEmpty());
+}
+
+// A restore whose live file could not fold its log in at the close (the disk full) leaves the
+// live file with its log and says why in the person's words; once there is room it takes.
+TEST_F(HistoryFullDiskTest, ARestoreMeetingTheLogAFullDiskLeftIsRefusedSayingWhyAndTakesOnceThereIsRoom)
+{
+    const QString live = history.DatabasePath();
+    const QString copy = HistoryBackupFile::RestoreCopyPath(live);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+    QString reason;
+    ASSERT_TRUE(HistoryBackupFile::Snapshot(live, copy, {}, reason)) << reason.toStdString();
+    // Notes that came after the back-up: the log holds pages the file has yet to grow for.
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray unique = "U" + QByteArray::number(i);
+        Note arrived;
+        arrived.unique = unique.constData();
+        arrived.contents = QString(1000, QLatin1Char('x'));
+        ASSERT_TRUE(Receive(arrived)) << i;
+    }
+    ASSERT_TRUE(disk.fill());
+
+    EXPECT_FALSE(history.ReplaceDatabase(copy, reason));
+    EXPECT_TRUE(QFile::exists(live + QStringLiteral("-wal")));
+    EXPECT_EQ(reason, QStringLiteral("메시지함 파일에 아직 반영하지 못한 기록이 있어 복원을 할 수 없습니다. "
+                                     "디스크 공간을 확보한 후 다시 시도하십시오."));
+    EXPECT_EQ(Rows("select count(*) from RECVMSG7"), QStringList{"20"});
+
+    disk.release();
+    ASSERT_TRUE(history.ReplaceDatabase(copy, reason)) << reason.toStdString();
+    EXPECT_EQ(Rows("select count(*) from RECVMSG7"), QStringList{"0"});
 }
 
 // An automatic sign-in again while the history file still cannot be opened reads no kept file

@@ -254,3 +254,152 @@ TEST(RegistryEarlierLogDuringRun, ARunningProgramConvertsOnceRoomComesBack)
 }
 
 } // namespace
+
+namespace {
+
+// Bytes this process has read from files so far, as the kernel counts them.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// An earlier version's store with its values in the log, on a disk with room left for a write
+// or two but not for folding the log in.
+class WaitingForRoom : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!disk_.isMounted())
+            GTEST_SKIP() << disk_.error().toStdString();
+        ASSERT_TRUE(QDir().mkpath(folder_));
+        ASSERT_TRUE(leaveValuesInLog(folder_));
+        ASSERT_TRUE(disk_.fill(LittleRoom));
+        log_ = QFileInfo(file_ + QStringLiteral("-wal")).size();
+    }
+
+    // Runs body in a program of its own on the store: 0 when it answered so, 99 when the store
+    // raised an error body did not expect.
+    int inProgram(const std::function<int(Registry &)> &body)
+    {
+        return InChild([&] {
+            platform::setRegistryFolder(folder_);
+            try {
+                Registry reg;
+                return body(reg);
+            } catch (const platform::RegistryError &) {
+                return 99;
+            }
+        });
+    }
+
+    static constexpr qint64 LittleRoom = 16 * 1024;
+    SmallFileSystem disk_{4 * 1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks};
+    QString folder_ = disk_.path() + QStringLiteral("/Tavin Messenger");
+    QString file_ = folder_ + QStringLiteral("/HKCU.db");
+    qint64 log_ = 0;
+};
+
+// A conversion that fails for want of room gives the disk back what it took: the other writers
+// on the home keep the room they had. Nothing of the store is lost: another program reads every
+// value, and once there is room the next start converts with all of them.
+TEST_F(WaitingForRoom, AFailedConversionLeavesTheDiskAsItFoundIt)
+{
+    const qint64 freeBefore = disk_.freeBytes();
+    ASSERT_GT(freeBefore, 0);
+    for (int program = 0; program < 2; ++program) {
+        EXPECT_EQ(inProgram([&](Registry &reg) { return readSettings(reg) == EarlierValues ? 0 : 1; }), 0);
+        EXPECT_TRUE(InWalMode(file_));
+        EXPECT_EQ(disk_.freeBytes(), freeBefore) << "program " << program;
+    }
+    disk_.release();
+    EXPECT_EQ(inProgram([&](Registry &reg) { return readSettings(reg) == EarlierValues ? 0 : 1; }), 0);
+    EXPECT_FALSE(InWalMode(file_));
+}
+
+// While the store waits for room, a program's reads do not read the whole log again each time,
+// yet each read gives what is stored: its own writes and those of another program in between.
+TEST_F(WaitingForRoom, ReadsDoNotReadTheLogAgainAndSeeEveryWrite)
+{
+    EXPECT_EQ(inProgram([&](Registry &reg) {
+                  if (readSettings(reg, FirstLookEvery) != EarlierValues / FirstLookEvery)
+                      return 1;
+                  const qint64 before = bytesReadSoFar();
+                  if (before < 0 || readSettings(reg) != EarlierValues)
+                      return 2;
+                  // Every value read once: less than reading the log twice (a try may fall in between).
+                  if (bytesReadSoFar() - before > 2 * log_)
+                      return 3;
+                  const int other = inProgram([&](Registry &writer) {
+                      writer.openKey(UserKey, false);
+                      writer.writeString(earlierName(7), QStringLiteral("다른 프로그램"));
+                      return writer.readString(earlierName(7)) == QStringLiteral("다른 프로그램") ? 0 : 1;
+                  });
+                  if (other != 0 || reg.readString(earlierName(7)) != QStringLiteral("다른 프로그램"))
+                      return 4;
+                  Registry own;
+                  own.openKey(UserKey, false);
+                  own.writeString(earlierName(8), QStringLiteral("이 프로그램"));
+                  return reg.readString(earlierName(8)) == QStringLiteral("이 프로그램") ? 0 : 5;
+              }),
+              0);
+    EXPECT_EQ(inProgram([&](Registry &reg) {
+                  return reg.openKeyReadOnly(UserKey) &&
+                                 reg.readString(earlierName(7)) == QStringLiteral("다른 프로그램") &&
+                                 reg.readString(earlierName(8)) == QStringLiteral("이 프로그램")
+                             ? 0
+                             : 1;
+              }),
+              0);
+}
+
+// A write the disk has no room for is refused alike whether the store still waits for room or
+// was converted: the program is told (its callers log it), every reader keeps the value as it
+// was, and the disk keeps the blocks it had, so a smaller write still fits.
+TEST_F(WaitingForRoom, AWriteTheDiskRefusesIsRefusedAsOnAConvertedStore)
+{
+    const QString large = QStringLiteral("large");
+    const QString small = QStringLiteral("small");
+    for (const bool converted : {false, true}) {
+        SCOPED_TRACE(converted ? "converted" : "waiting for room");
+        if (converted) {
+            disk_.release();
+            ASSERT_EQ(inProgram([&](Registry &reg) { return readSettings(reg) == EarlierValues ? 0 : 1; }), 0);
+            ASSERT_FALSE(InWalMode(file_));
+            ASSERT_TRUE(disk_.fill(LittleRoom));
+        }
+        const qint64 freeBefore = disk_.freeBytes();
+        EXPECT_EQ(inProgram([&](Registry &reg) {
+                      if (!reg.openKey(UserKey, false))
+                          return 1;
+                      try {
+                          reg.writeBinary(large, QByteArray(64 * 1024, 'x'));
+                          return 2;
+                      } catch (const platform::RegistryError &) {
+                      }
+                      return reg.valueExists(large) ? 3 : 0;
+                  }),
+                  0);
+        EXPECT_EQ(disk_.freeBytes(), freeBefore);
+        EXPECT_EQ(inProgram([&](Registry &reg) {
+                      if (readSettings(reg) != EarlierValues || reg.valueExists(large))
+                          return 1;
+                      try {
+                          reg.openKey(UserKey, false);
+                          reg.writeString(small, QStringLiteral("들어감"));
+                      } catch (const platform::RegistryError &) {
+                          return 2;
+                      }
+                      return reg.readString(small) == QStringLiteral("들어감") ? 0 : 3;
+                  }),
+                  0);
+    }
+}
+
+} // namespace

@@ -36,6 +36,8 @@ public:
     QPointer<TFrm_RecvFile> RecvWindow;
     TextHistory History;
     QStringList Boxes;
+    // What the folder button showed.
+    QStringList Shown;
     qint64 FreeSpace = qint64(1) << 40;
     bool DiskReadable = true;
     // The receive window asks the real file system, as the program does.
@@ -61,7 +63,8 @@ public:
             free = FreeSpace;
             return DiskReadable;
         };
-        c.ShowInExplorer = [](const QString &) {
+        c.ShowInExplorer = [this](const QString &path) {
+            Shown << path;
         };
         c.StepTimeoutMs = 20000;
         c.CloseDelayMs = 50;

@@ -150,6 +150,35 @@ TEST_F(FileWindowsTest, TheDriveIsCheckedAPartialFileContinuesAndTheWindowCloses
     ASSERT_TRUE(WaitUntil([&] { return !recv; }, 2000));
 }
 
+// The folder button shows the file where it arrived: beside a file of the person's of the listed
+// size (other bytes) that a resume checked and left, or under its name in an empty folder.
+class FileWindowsFolderButton : public FileWindowsTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(FileWindowsFolderButton, ShowsTheFileWhereItArrived)
+{
+    const bool fileThere = GetParam();
+    const QByteArray body = RandomBytes(300000, 12);
+    List({{QStringLiteral("own.bin"), body}}, false);
+    if (fileThere)
+        WriteFile(dst() + QStringLiteral("/own.bin"), RandomBytes(body.size(), 13));
+    QPointer<TFrm_SendFile> send = OpenSend({src() + QStringLiteral("/own.bin")});
+    PressSend(send);
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000));
+    QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+    recv->Chk_Append->setChecked(true);
+    ASSERT_TRUE(recv->StartReceive(dst()));
+    ASSERT_TRUE(WaitUntil([&] { return recv && recv->Completed(); }, 20000)) << qPrintable(recv->StatusText());
+    const QString arrived = dst() + (fileThere ? QStringLiteral("/own(1).bin") : QStringLiteral("/own.bin"));
+    ASSERT_EQ(ReadFile(arrived), body);
+    recv->MImg_OpenFolder->click();
+    ASSERT_FALSE(lee.Shown.isEmpty());
+    EXPECT_EQ(lee.Shown.last(), arrived);
+}
+
+INSTANTIATE_TEST_SUITE_P(Receive, FileWindowsFolderButton, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "BesideAFile" : "UnderItsName"); });
+
 TEST_F(FileWindowsTest, TheReceiverGoingOfflineStopsTheInputsAndTheUserGoingOfflineClosesEveryWindow)
 {
     List({{QStringLiteral("a.bin"), RandomBytes(1000, 2)}}, false);

@@ -213,6 +213,24 @@ TEST_P(LongNameTest, ArrivesAtOnceAndResumed)
     EXPECT_EQ(sendProgress.first().ResumeOffset, 50000);
 }
 
+// A file of that name already there: the file sent arrives beside it, its name giving up the end
+// of its stem where the mark would not fit, and nothing is left hidden.
+TEST_P(LongNameTest, ArrivesBesideAFileOfItsName)
+{
+    const int bytes = GetParam();
+    const QString name = QString(bytes / 3, QChar(0xAC00)) + QString(bytes % 3, QLatin1Char('a'));
+    const QByteArray own = RandomBytes(1000, 44);
+    WriteFile(dst() + "/" + name, own);
+    RunInto({{name, Body}}, false);
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
+    EXPECT_EQ(ReadFile(dst() + "/" + name), own);
+    const QString beside = TakenNames(owner).value(name);
+    EXPECT_EQ(ReadFile(dst() + "/" + beside), Body);
+    EXPECT_TRUE(beside.endsWith("(1)")) << qPrintable(beside);
+    EXPECT_LE(beside.toUtf8().size(), 255);
+    EXPECT_EQ(FilesUnder(dst()).size(), 2) << qPrintable(FilesUnder(dst()).join(" | "));
+}
+
 INSTANTIATE_TEST_SUITE_P(Bytes, LongNameTest, ::testing::Values(250, 255),
                          [](const auto &info) { return std::to_string(info.param); });
 
@@ -248,4 +266,27 @@ TEST_P(HeldPartTest, IsLeftToTheReceiveThatHoldsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Receive, HeldPartTest, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "WithResume" : "WithoutResume"); });
+
+// A part left by a receive cut short, for the file at another size (the sender's file changed
+// since), is never continued: it goes when a file of its name arrives. The part of another name
+// stays for a later resume of that file.
+class LeftPartTest : public ReceivePartTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(LeftPartTest, GoesWhenAFileOfItsNameArrivesWhateverItsSize)
+{
+    const QString earlier = TFileRecvTransferThread::PartPath(dst() + "/a.bin", Body.size() + 5000);
+    const QString other = TFileRecvTransferThread::PartPath(dst() + "/b.bin", Body.size());
+    WriteFile(earlier, Body.left(40000));
+    WriteFile(other, Body.left(30000));
+    RunInto({{"a.bin", Body}}, GetParam());
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
+    EXPECT_EQ(ReadFile(dst() + "/a.bin"), Body);
+    EXPECT_EQ(ReadFile(other), Body.left(30000));
+    EXPECT_EQ(FilesUnder(dst()), (QStringList{QFileInfo(other).fileName(), "a.bin"}));
+    EXPECT_TRUE(NothingContinued());
+}
+
+INSTANTIATE_TEST_SUITE_P(Receive, LeftPartTest, ::testing::Bool(),
                          [](const auto &info) { return std::string(info.param ? "WithResume" : "WithoutResume"); });

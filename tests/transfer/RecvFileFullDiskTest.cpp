@@ -228,3 +228,37 @@ TEST_P(RecvFileResumeTest, NeedsRoomOnlyForWhatIsNewAndCompletesChecked)
 
 INSTANTIATE_TEST_SUITE_P(Left, RecvFileResumeTest, ::testing::Bool(),
                          [](const auto &info) { return std::string(info.param ? "InThePart" : "UnderTheName"); });
+
+// A file of the listed size under the name, with 이어받기, on a disk with no room left: only its
+// CRC travels. The true file counts as arrived; another one of that size stays as it was, and the
+// receive fails for the full disk without naming a part to continue. Nothing is left hidden.
+class RecvFileWholeOnFullDiskTest : public RecvFileFullDiskTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(RecvFileWholeOnFullDiskTest, IsCheckedAndNothingIsLeftHidden)
+{
+    const bool trueFile = GetParam();
+    const QByteArray body = RandomBytes(2 * MB, 34);
+    const QByteArray there = trueFile ? body : RandomBytes(body.size(), 35);
+    WriteFile(Folder() + QStringLiteral("/big.bin"), there);
+    QPointer<TFrm_RecvFile> recv = ReadyToReceive(body);
+    ASSERT_TRUE(recv);
+    recv->Chk_Append->setChecked(true);
+    ASSERT_TRUE(disk.fill(0));
+    ASSERT_TRUE(recv->StartReceive(Folder())) << qPrintable(lee.Boxes.join(QLatin1Char('|')));
+    ASSERT_TRUE(WaitUntil([&] { return !lee.History.Received.isEmpty(); }, 20000))
+        << qPrintable(recv ? recv->StatusText() : QStringLiteral("(window gone)"));
+    EXPECT_EQ(ReadFile(Folder() + QStringLiteral("/big.bin")), there);
+    EXPECT_EQ(FilesUnder(Folder()), QStringList{QStringLiteral("big.bin")});
+    ASSERT_TRUE(recv);
+    if (trueFile) {
+        EXPECT_EQ(lee.History.Received.first().State, QStringLiteral("S"));
+        EXPECT_TRUE(recv->Completed());
+    } else {
+        EXPECT_EQ(lee.History.Received.first().State, QStringLiteral("F"));
+        EXPECT_EQ(recv->StatusText(), QStringLiteral("[실패] 받은 파일을 저장하지 못했습니다. (No space left on device)"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderTheName, RecvFileWholeOnFullDiskTest, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "TheTrueFile" : "AnotherFile"); });
