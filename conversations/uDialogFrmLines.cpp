@@ -283,9 +283,10 @@ void TFrm_Dialog::KeepUndelivered()
     bool stored = !SessionCode.isEmpty();
     for (const QString &text : std::as_const(texts)) {
         const QString line = QStringLiteral("보내지 못한 대화: ") + text;
-        // Kept whatever the auto-save setting says: nothing else holds what the person wrote.
+        // Kept whatever the auto-save setting says: nothing else holds what the person wrote. With
+        // its members, so the message box lists the chat also when no other line of it was stored.
         stored = stored && StoreLine(QString::fromUtf8(SessionCode), "-", line, line, QStringLiteral("-"),
-                                     line.toUtf8(), QStringLiteral("F"), false, true);
+                                     line.toUtf8(), QStringLiteral("F"), true, true);
     }
     const QString partner = Local(PartnerId);
     TLogThread::Log(

@@ -6,6 +6,8 @@
 #include "conversations/uDialogFrm.h"
 #include "core/MTransparentRichEdit.h"
 #include "history/DmHistory.h"
+#include "history/HistoryRecords.h"
+#include "history/MsgHistory.h"
 #include "platform/SqliteDb.h"
 
 #include <QTemporaryDir>
@@ -76,6 +78,20 @@ protected:
         return found;
     }
 
+    // The members of the session as the message box lists it; empty when it is not listed.
+    QByteArray ListedMembers()
+    {
+        TNoteFilter all;
+        all.StartDate = QStringLiteral("2000-01-01 00:00:00");
+        all.EndDate = QStringLiteral("2999-12-31 23:59:59");
+        QList<TDialogHistory> sessions;
+        EXPECT_TRUE(store->ListInDialog(all, false, sessions));
+        for (const TDialogHistory &session : sessions)
+            if (session.SessionCode == "S1")
+                return session.SenderID;
+        return {};
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<TDmHistory> store;
 };
@@ -103,6 +119,9 @@ TEST_F(HeldLineHistoryTest, AHeldLineIsStoredUnderEverySettingAtTheCloseAndAtThe
         ASSERT_EQ(TFrm_Dialog::DialogCount(), 0) << name;
         EXPECT_EQ(StoredBeside(), 1) << name;
         EXPECT_EQ(StoredAfterSignIn(), 1) << name;
+        // Listed in the message box with the partner it was written to, though nothing else of
+        // the chat was stored.
+        EXPECT_TRUE(ListedMembers().contains("lee")) << name;
         // The close says where the line went; the end has nobody to tell.
         if (c.atTheEnd)
             EXPECT_TRUE(boxes.isEmpty()) << name;
