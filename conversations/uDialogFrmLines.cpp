@@ -475,7 +475,9 @@ bool TFrm_Dialog::StoreLine(const QString &Session, const QByteArray &Sender, co
                                     Contents)
             : history->SaveInDialogTemp(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date, members,
                                         Contents);
-    if (!stored)
+    // Under 자동 저장하지 않기 a line goes unstored by the person's choice; only a refusal is an error.
+    const bool wanted = Keep || !UserInfo || UserInfo->AutoSaveHistoryDialog3 != 2;
+    if (!stored && wanted)
         TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Dialog.SaveInDialog > the line was not stored"));
     return stored;
 }
