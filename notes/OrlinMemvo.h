@@ -10,6 +10,7 @@
 #include "notes/NoteContext.h"
 #include "notes/NoteStore.h"
 #include "platform/KeptRoom.h"
+#include "platform/RoomKeeper.h"
 
 #include <QWidget>
 #include <functional>
@@ -178,6 +179,8 @@ private:
     // Room beside the settings for what the end keeps there, and the mark of what is unsaved
     // (OrlinMemvoCommands.cpp).
     platform::KeptRoom FRoom;
+    // Takes the room and writes its mark away from the windows' thread while the run lives.
+    platform::RoomKeeper FRoomKeeper{FRoom};
     QString RoomFolder() const;
     QString RoomName() const;
     void MarkUnsaved();

@@ -259,7 +259,7 @@ void TFrm_Orlin_Memvo::Tm_StartTimer()
 void TFrm_Orlin_Memvo::TellEndedRuns()
 {
     QStringList lost;
-    for (const platform::KeptRoom::Ended &ended : FRoom.takeEnded())
+    for (const platform::KeptRoom::Ended &ended : FRoomKeeper.takeEnded())
         lost << ended.text;
     if (!lost.isEmpty())
         TellWithoutWait(lost.join(QStringLiteral("\r\n\r\n")));
@@ -268,10 +268,9 @@ void TFrm_Orlin_Memvo::TellEndedRuns()
 void TFrm_Orlin_Memvo::Tm_AlarmCheckTimer()
 {
     // Room for the end that a full disk kept from this run is taken once the disk takes writes.
-    if (!FRoom.whole()) {
-        MarkUnsaved();
-        TellEndedRuns();
-    }
+    if (!FRoomKeeper.whole())
+        FRoomKeeper.takeAgain();
+    TellEndedRuns();
     const QTime now = QTime::currentTime();
     TFrm_NewNote::CheckAlarms(QDateTime(QDate::currentDate(), QTime(now.hour(), now.minute())));
 }
@@ -280,9 +279,15 @@ void TFrm_Orlin_Memvo::Tm_AlarmCheckTimer()
 // what the marks of ended runs say is told once the start is done.
 void TFrm_Orlin_Memvo::TakeRoom()
 {
-    if (!FRoom.take(RoomFolder(), RoomName(), RoomReserve) || !FRoom.whole())
-        TLogThread::Log(QStringLiteral("ERROR"),
-                        QStringLiteral("TFrm_Orlin_Memvo.TakeRoom > no room put aside in ") + RoomFolder());
+    FRoomKeeper.start(RoomFolder(), RoomName(), RoomReserve, this, [this] {
+        if (!FRoomKeeper.whole())
+            TLogThread::Log(QStringLiteral("ERROR"),
+                            QStringLiteral("TFrm_Orlin_Memvo.TakeRoom > no room put aside in ") + RoomFolder());
+        // Taken after the start was done (its alarm check runs): what the ended runs' marks said
+        // is told now.
+        if (Tm_AlarmCheck && Tm_AlarmCheck->isActive())
+            TellEndedRuns();
+    });
 }
 
 QString TFrm_Orlin_Memvo::RoomFolder() const
@@ -298,12 +303,11 @@ QString TFrm_Orlin_Memvo::RoomName() const
 // What an end that can write nothing at all would lose, marked while there is a mark to write.
 void TFrm_Orlin_Memvo::MarkUnsaved()
 {
-    FRoom.takeAgain();
     QList<const TFrm_NewNote *> unsaved;
     for (const TFrm_NewNote *note : TFrm_NewNote::NoteWindows())
         if (note->TextUnsaved())
             unsaved << note;
-    FRoom.mark(TFrm_NewNote::UnsavedNotesText(unsaved));
+    FRoomKeeper.mark(TFrm_NewNote::UnsavedNotesText(unsaved));
 }
 
 void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
@@ -318,6 +322,8 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
     // A text whose last try met a newer save made elsewhere became a note of its own; the box
     // that says so goes with the program, so the next start says it again.
     const QStringList keptBeside = TFrm_NewNote::FlushAllPendingSaves();
+    // The room is this thread's again for what the end keeps.
+    FRoomKeeper.finish();
     // The end never waits for the person: signals, the plug-in's /stop and /lock and the
     // messenger's end ask for it with nobody there to answer a box. What even the last try could
     // not save is logged; a text kept nowhere is kept with the settings and offered back at the
