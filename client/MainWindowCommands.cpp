@@ -118,8 +118,10 @@ bool TFrm_Main_Orlin::ParseCommandLine(const QStringList *lines, QString &id, QS
 
     if (count == 3 && word == QLatin1String("/islogon")) {
         IsLogonAnswer = 0;
+        // Locked, the messenger hides the user's windows: the notes program asking ends as at
+        // the lock, whoever started it.
         if (loggedIn)
-            IsLogonAnswer = LoggedInAs(all[2]) ? 2 : 1;
+            IsLogonAnswer = !LoggedInAs(all[2]) ? 1 : UserInfo->Locked ? 3 : 2;
         return false;
     }
     for (const Action &action : actions) {

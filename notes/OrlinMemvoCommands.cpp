@@ -228,8 +228,9 @@ void TFrm_Orlin_Memvo::MessengerAnswered(bool found, std::optional<qintptr> answ
         return;
     }
     Tm_IsRunMain->stop();
-    EndProgram(answer ? QStringLiteral("the messenger is not signed in as this user")
-                      : QStringLiteral("the messenger does not run"));
+    EndProgram(!answer        ? QStringLiteral("the messenger does not run")
+               : *answer == 3 ? QStringLiteral("the messenger is locked")
+                              : QStringLiteral("the messenger is not signed in as this user"));
 }
 
 namespace {

@@ -68,6 +68,15 @@ protected:
         notes.setProcessChannelMode(QProcess::MergedChannels);
         notes.start(QCoreApplication::applicationDirPath() + QStringLiteral("/Memvo"), arguments);
     }
+    // The README's hand line for the signed-in user, typed in the build's folder.
+    void StartNotesByHand(QProcess &notes) const
+    {
+        const QString ident = QString::fromUtf8(
+            SiteSettings::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/orlin.conf"))
+                .identificationText());
+        StartBuildsNotes(notes, {QStringLiteral("/run"), ident, QStringLiteral("4"), QString::fromUtf8("메모장"),
+                                 UserInfo->UserID, QString::fromUtf8("김철수"), QStringLiteral("Hide")});
+    }
     static QWidget *PlugInForm()
     {
         for (QWidget *widget : QApplication::topLevelWidgets())
@@ -150,12 +159,8 @@ TEST_F(MemoPlugInOnLoopback, TheMessengerAndItsNotesNeverWaitOnEachOther)
 // plug-in sends from the plug-in folder's copy.
 TEST_F(MemoPlugInOnLoopback, AHandStartedNotesProgramEndsAtTheLock)
 {
-    const QString ident = QString::fromUtf8(
-        SiteSettings::fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/orlin.conf"))
-            .identificationText());
     QProcess notes;
-    StartBuildsNotes(notes, {QStringLiteral("/run"), ident, QStringLiteral("4"), QString::fromUtf8("메모장"),
-                             UserInfo->UserID, QString::fromUtf8("김철수"), QStringLiteral("Hide")});
+    StartNotesByHand(notes);
     ASSERT_TRUE(spinUntil([] { return NotesRun(); }, 30000)) << notes.readAll().constData();
 
     window->StartMemoPlugIn("K1", 2, QByteArray());
@@ -165,6 +170,22 @@ TEST_F(MemoPlugInOnLoopback, AHandStartedNotesProgramEndsAtTheLock)
     ASSERT_TRUE(PlugInForm()) << "the plug-in's watch takes the hand-started program for its own";
 
     host->SendLockStateToAll(true);
+    EXPECT_TRUE(spinUntil([&] { return notes.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(notes.exitCode(), 0) << notes.readAll().constData();
+}
+
+// The same with no plug-in loaded (no memo entry used since the sign-in, or the plug-in's own
+// program ended before): the messenger's lock still ends the notes a person started.
+TEST_F(MemoPlugInOnLoopback, AHandStartedNotesProgramEndsAtTheLockWithNoPlugInLoaded)
+{
+    QProcess notes;
+    StartNotesByHand(notes);
+    ASSERT_TRUE(spinUntil([] { return NotesRun(); }, 30000)) << notes.readAll().constData();
+    PlugInHostServices *host = window->PlugInHost();
+    ASSERT_FALSE(host && host->IsPlugInLoaded(4));
+
+    window->MI_Tool_LockClick();
+    ASSERT_TRUE(UserInfo->Locked);
     EXPECT_TRUE(spinUntil([&] { return notes.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(notes.exitCode(), 0) << notes.readAll().constData();
 }
