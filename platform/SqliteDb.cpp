@@ -96,12 +96,29 @@ void letGo(const QString &key)
         heldFiles.remove(key);
 }
 
+// The file SQLite has open for the connection (op names which), or nullptr.
+sqlite3_file *openFile(sqlite3 *db, int op)
+{
+    sqlite3_file *file = nullptr;
+    return sqlite3_file_control(db, "main", op, &file) == SQLITE_OK && file && file->pMethods ? file : nullptr;
+}
+
 // Cuts a file SQLite has open for the connection (op names which) to length.
 void cutOpenFile(sqlite3 *db, int op, qint64 length)
 {
-    sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(db, "main", op, &file) == SQLITE_OK && file && file->pMethods)
+    if (sqlite3_file *file = openFile(db, op))
         file->pMethods->xTruncate(file, length);
+}
+
+// Whether the header of the database the connection has open still asks for a log. Read through
+// SQLite's own handle: a close of any other descriptor of the file would drop every lock this
+// process holds on it, and let other programs in beside a connection that holds it for itself.
+bool openDatabaseInWalMode(sqlite3 *db)
+{
+    unsigned char header[20] = {};
+    sqlite3_file *file = openFile(db, SQLITE_FCNTL_FILE_POINTER);
+    return file && file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK &&
+           (header[18] == 2 || header[19] == 2);
 }
 
 } // namespace
@@ -417,7 +434,7 @@ void SqliteDb::giveBackGrowth(qint64 lengthBefore, const QString &log, qint64 lo
 {
     const QFileInfo logNow(log);
     if (lengthBefore <= 0 || logBefore <= 0 || !logNow.exists() || logNow.size() != logBefore ||
-        !isWriteAheadDatabase(path_) || QFileInfo(path_).size() <= lengthBefore)
+        QFileInfo(path_).size() <= lengthBefore || !openDatabaseInWalMode(db_))
         return;
     cutOpenFile(db_, SQLITE_FCNTL_FILE_POINTER, lengthBefore);
 }

@@ -6,6 +6,7 @@
 #include "fakes/SmallFileSystem.h"
 #include "notes/EarlierWalFile.h"
 #include "platform/Registry.h"
+#include "platform/SqliteDb.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -321,6 +322,51 @@ TEST_F(WaitingForRoom, AFailedConversionLeavesTheDiskAsItFoundIt)
     disk_.release();
     EXPECT_EQ(inProgram([&](Registry &reg) { return readSettings(reg) == EarlierValues ? 0 : 1; }), 0);
     EXPECT_FALSE(InWalMode(file_));
+}
+
+// What another program's connection meets reading the store: SQLITE_OK when it read.
+int readBy(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open(QFile::encodeName(file).constData(), &db);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM key_values", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc & 0xff;
+}
+
+// A connection that holds the store for itself after a try to fold the log in (failed or not
+// made) keeps every other program out while it is open: two connections each with an index of
+// the log in its own memory would write over each other's frames.
+TEST_F(WaitingForRoom, AConnectionHoldingTheStoreKeepsOthersOut)
+{
+    for (const auto earlier : {platform::SqliteDb::EarlierLog::Fold, platform::SqliteDb::EarlierLog::Keep}) {
+        SCOPED_TRACE(earlier == platform::SqliteDb::EarlierLog::Fold ? "after a failed try" : "no try");
+        EXPECT_EQ(InChild([&] {
+                      // The other program starts before this one opens the store and reads once it holds it.
+                      int go[2];
+                      if (::pipe(go) != 0)
+                          return 1;
+                      const pid_t other = ::fork();
+                      if (other == 0) {
+                          char byte;
+                          ::close(go[1]);
+                          ::_exit(::read(go[0], &byte, 1) == 1 && readBy(file_) == SQLITE_BUSY ? 0 : 3);
+                      }
+                      ::close(go[0]);
+                      platform::SqliteDb db;
+                      db.open(file_, platform::SqliteDb::OpenMode::ReadWrite, earlier);
+                      auto count = db.prepare("SELECT count(*) FROM key_values");
+                      const bool held = db.holdsExclusively() && count.step() && count.columnInt(0) == EarlierValues;
+                      (void)!::write(go[1], "x", 1);
+                      int status = 0;
+                      ::waitpid(other, &status, 0);
+                      if (!held)
+                          return 2;
+                      return WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+                  }),
+                  0);
+    }
 }
 
 // While the store waits for room, a program's reads do not read the whole log again each time,
