@@ -49,17 +49,6 @@ QString messageOf(sqlite3 *db, int rc)
 
 // Whether the file at path is a database an earlier version left in WAL mode (the header's read
 // and write versions are 2). Read from the file itself, before SQLite touches anything of it.
-bool isWriteAheadDatabase(const QString &path)
-{
-    if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.startsWith(QStringLiteral("file:")))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(20);
-    return header.size() == 20 && header.startsWith("SQLite format 3") && (header[18] == 2 || header[19] == 2);
-}
-
 // How long the conversion of such a database waits for another connection that reads it.
 constexpr int ConversionBusyMs = 2000;
 
@@ -110,15 +99,31 @@ void cutOpenFile(sqlite3 *db, int op, qint64 length)
         file->pMethods->xTruncate(file, length);
 }
 
-// Whether the header of the database the connection has open still asks for a log. Read through
-// SQLite's own handle: a close of any other descriptor of the file would drop every lock this
-// process holds on it, and let other programs in beside a connection that holds it for itself.
+// Whether the header of the database the connection has open asks for a log (WAL mode). Read
+// through SQLite's own handle: a close of any other descriptor of the file would drop every lock
+// this process holds on it (another connection's, in the middle of its transaction), and let
+// other programs in beside it.
 bool openDatabaseInWalMode(sqlite3 *db)
 {
     unsigned char header[20] = {};
     sqlite3_file *file = openFile(db, SQLITE_FCNTL_FILE_POINTER);
     return file && file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK &&
-           (header[18] == 2 || header[19] == 2);
+           std::memcmp(header, "SQLite format 3", 16) == 0 && (header[18] == 2 || header[19] == 2);
+}
+
+// A connection to path through vfs (nullptr: the default), or the error of the open.
+sqlite3 *openHandle(const QString &path, int flags, const char *vfs)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, vfs);
+    if (rc != SQLITE_OK) {
+        const SqliteError error(db ? sqlite3_extended_errcode(db) : rc,
+                                messageOf(db, rc) + QStringLiteral(": ") + path);
+        sqlite3_close(db); // a handle is returned even on failure
+        throw error;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return db;
 }
 
 } // namespace
@@ -327,15 +332,6 @@ void SqliteDb::open(const QString &path, OpenMode mode, Sharing sharing, Earlier
     // Every connection to a file of this process shares its lock and its index in memory; its
     // WAL mode is kept, never converted.
     const bool ownVfs = !key.isEmpty() && (sharing == Sharing::ThisProcess || isHeld(key));
-    const bool writeAhead = !ownVfs && isWriteAheadDatabase(path);
-    // A reader converts the file as its writer would; where it cannot (the writer holds it, the
-    // file is read-only), it reads with the index in its own memory, or fails, but never maps it.
-    if (writeAhead && mode == OpenMode::ReadOnly) {
-        try {
-            SqliteDb writer(path, OpenMode::ReadWrite);
-        } catch (const SqliteError &) {
-        }
-    }
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case OpenMode::ReadWriteCreate:
@@ -351,15 +347,19 @@ void SqliteDb::open(const QString &path, OpenMode mode, Sharing sharing, Earlier
         flags |= ownVfs ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
         break;
     }
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, ownVfs ? ProcessOwnVfs : nullptr);
-    if (rc != SQLITE_OK) {
-        const SqliteError error(db ? sqlite3_extended_errcode(db) : rc,
-                                messageOf(db, rc) + QStringLiteral(": ") + path);
-        sqlite3_close(db); // a handle is returned even on failure
-        throw error;
+    sqlite3 *db = openHandle(path, flags, ownVfs ? ProcessOwnVfs : nullptr);
+    bool writeAhead = !ownVfs && openDatabaseInWalMode(db);
+    // A reader converts the file as its writer would; where it cannot (the writer holds it, the
+    // file is read-only), it reads with the index in its own memory, or fails, but never maps it.
+    if (writeAhead && mode == OpenMode::ReadOnly) {
+        sqlite3_close(db);
+        try {
+            SqliteDb writer(path, OpenMode::ReadWrite);
+        } catch (const SqliteError &) {
+        }
+        db = openHandle(path, flags, nullptr);
+        writeAhead = openDatabaseInWalMode(db);
     }
-    sqlite3_extended_result_codes(db, 1);
     if (ownVfs && mode == OpenMode::ReadOnly &&
         sqlite3_exec(db, "PRAGMA query_only=ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const SqliteError error(sqlite3_extended_errcode(db), messageOf(db, SQLITE_ERROR) + QStringLiteral(": ") + path);
@@ -376,7 +376,7 @@ void SqliteDb::open(const QString &path, OpenMode mode, Sharing sharing, Earlier
         heldPath_ = key;
         hold(key);
     }
-    if (writeAhead && isWriteAheadDatabase(path))
+    if (writeAhead)
         leaveWriteAheadLog(earlier);
 }
 

@@ -1,6 +1,8 @@
 #include "platform/SqliteDb.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -32,6 +34,16 @@ protected:
     QTemporaryDir dir;
     SqliteDb db;
 };
+
+// Whether another process can take the file's write lock and commit now (no waiting).
+bool anotherProcessCommits(const QString &file)
+{
+    const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    EXPECT_FALSE(sqlite.isEmpty()) << "sqlite3 is not installed (scripts/install-deps.sh)";
+    QProcess other;
+    other.start(sqlite, {file, QStringLiteral("BEGIN IMMEDIATE; COMMIT;")});
+    return other.waitForFinished(10000) && other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0;
+}
 
 TEST_F(SqliteDbTest, ANewStoreIsOwnerOnly)
 {
@@ -133,6 +145,21 @@ TEST_F(SqliteDbTest, SecondWriterWaitsForTheBusyTimeoutThenFails)
     held.commit();
     SqliteTransaction now(other, SqliteTransaction::Mode::Immediate);
     now.commit();
+}
+
+// Opening a connection while another of this process is inside its transaction leaves that
+// transaction's locks in place: no other process writes beside it.
+TEST_F(SqliteDbTest, AConnectionOpenedDuringAnothersTransactionLeavesItsLocks)
+{
+    for (const auto mode : {SqliteDb::OpenMode::ReadWrite, SqliteDb::OpenMode::ReadOnly}) {
+        SCOPED_TRACE(int(mode));
+        SqliteTransaction held(db, SqliteTransaction::Mode::Immediate);
+        db.exec("INSERT INTO t (v) VALUES ('held')");
+        SqliteDb opened(file(), mode);
+        EXPECT_FALSE(anotherProcessCommits(file()));
+        held.commit();
+    }
+    EXPECT_TRUE(anotherProcessCommits(file()));
 }
 
 TEST_F(SqliteDbTest, StatementRunsAgainAfterReset)
