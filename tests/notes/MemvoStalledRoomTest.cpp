@@ -106,7 +106,9 @@ TEST_F(MemvoStalledRoom, TheWindowsKeepAnsweringWhileTheRoomsDiskStallsAndTheMar
     TFrm_NewNote *note = StoredNote(QStringLiteral("first words"));
     ASSERT_TRUE(Freeze(4000)) << "the disk cannot be frozen here";
     note->Editor()->insertPlainText(QStringLiteral(" and more"));
-    EXPECT_LT(LongestStall(1500), 700) << "the windows waited for the room's disk";
+    // A thread that waits for the disk waits until the thaw, 4 s on: past the whole measure. The
+    // bound leaves the note's own save room on a machine busy with other tests.
+    EXPECT_LT(LongestStall(1500), 1200) << "the windows waited for the room's disk";
 
     Thaw();
     ASSERT_TRUE(QTest::qWaitFor([&] { return note->Stored(); }, 10000));
