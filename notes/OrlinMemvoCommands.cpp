@@ -378,8 +378,6 @@ bool TFrm_Orlin_Memvo::QueryEndSession()
     // The log-out goes on without waiting for a box: what these saves told of texts kept beside a
     // newer save is said again at the next start.
     const QStringList keptBeside = TFrm_NewNote::FlushAllPendingSaves();
-    // The room is this thread's again for what the end keeps.
-    FRoomKeeper.finish();
     if (!keptBeside.isEmpty())
         TMemvoSettings::AddUnsavedAtEnd(SettingsKey(), keptBeside.join(QStringLiteral("\r\n\r\n")));
     return true;
