@@ -1,5 +1,7 @@
 #include "transfer/BlockWriter.h"
 
+#include "transfer/ReceivePart.h"
+
 #include <QFile>
 
 TBlockWriter::TBlockWriter()
@@ -16,11 +18,12 @@ TBlockWriter::~TBlockWriter()
     FThread.join();
 }
 
-void TBlockWriter::Begin(QFile *file, const TCrc32 &crc)
+void TBlockWriter::Begin(QFile *file, const TCrc32 &crc, std::optional<timespec> keepModified)
 {
     Drain();
     std::lock_guard<std::mutex> lock(FLock);
     FFile = file;
+    FKeepModified = keepModified;
     FCrc = crc;
     FFailed = false;
     FError.clear();
@@ -48,7 +51,7 @@ bool TBlockWriter::Drain()
     return !FFailed;
 }
 
-bool TBlockWriter::WriteWhole(QFile &file, const QByteArray &block)
+bool TBlockWriter::WriteWhole(QFile &file, const QByteArray &block, const std::optional<timespec> &keepModified)
 {
     // A disk that fills takes part of a block without an error; the next write names the reason.
     for (qint64 done = 0; done < block.size();) {
@@ -57,6 +60,12 @@ bool TBlockWriter::WriteWhole(QFile &file, const QByteArray &block)
             return false;
         done += n;
     }
+    if (!keepModified)
+        return true;
+    if (!file.flush())
+        return false;
+    // Not worth failing a receive for: a file with another time is only never cut back.
+    ReceivePart::KeepModified(file.handle(), &*keepModified);
     return true;
 }
 
@@ -73,8 +82,9 @@ void TBlockWriter::Run()
             continue; // after a failed block nothing more goes to the file
         FBusy = true;
         QFile *file = FFile;
+        const std::optional<timespec> keepModified = FKeepModified;
         lock.unlock();
-        const bool ok = file && WriteWhole(*file, block);
+        const bool ok = file && WriteWhole(*file, block, keepModified);
         if (ok)
             FCrc.Add(block.constData(), block.size());
         lock.lock();

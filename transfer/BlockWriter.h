@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QString>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -23,8 +25,10 @@ public:
     TBlockWriter &operator=(const TBlockWriter &) = delete;
 
     // A new file (open, positioned) whose CRC so far is crc; the caller keeps the file and
-    // touches it again only after Drain.
-    void Begin(QFile *file, const TCrc32 &crc);
+    // touches it again only after Drain. With keepModified, every block is on the disk once
+    // written and the file gets that modification time back after it (a file of the person's
+    // continued in place shows that nobody but the receive wrote it since).
+    void Begin(QFile *file, const TCrc32 &crc, std::optional<timespec> keepModified = std::nullopt);
     // Queues a copy of n bytes; false once a write has failed.
     bool Add(const char *data, int n);
     // Waits until every queued block is written; false when a write failed (see ErrorText).
@@ -34,7 +38,7 @@ public:
 
 private:
     void Run();
-    static bool WriteWhole(QFile &file, const QByteArray &block);
+    static bool WriteWhole(QFile &file, const QByteArray &block, const std::optional<timespec> &keepModified);
 
     std::mutex FLock;
     std::condition_variable FChanged;
@@ -44,6 +48,7 @@ private:
     bool FFailed = false;
     QString FError;
     QFile *FFile = nullptr;
+    std::optional<timespec> FKeepModified;
     TCrc32 FCrc;
     std::thread FThread;
 };

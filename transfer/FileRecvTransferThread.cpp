@@ -18,6 +18,9 @@
 
 namespace {
 
+// Names taken by others while a checked file is being named, before the receive gives up.
+constexpr int MaxNameTries = 100;
+
 // A listed file is never written onto a name a part of this receive may take.
 QList<TFileTransferInfo> ListedTargets(QList<TFileTransferInfo> files)
 {
@@ -234,7 +237,11 @@ bool TFileRecvTransferThread::OpenInPlace(const QString &path, qint64 listedSize
     // A file of the listed size gets nothing added, only checked: no note is needed, so a full
     // disk does not keep it from counting.
     QString reason;
-    if (file->size() < listedSize && !ReceivePart::NoteLength(*file, reason)) {
+    if (!ReceivePart::Modified(file->handle(), FInPlaceModified)) {
+        PostLog(QStringLiteral("ERROR"), QStringLiteral("Cannot continue - %1 - %2").arg(path, file->errorString()));
+        return false;
+    }
+    if (file->size() < listedSize && !ReceivePart::NoteLength(*file, FInPlaceModified, reason)) {
         PostLog(QStringLiteral("ERROR"), QStringLiteral("Cannot continue - %1 - %2").arg(path, reason));
         return false;
     }
@@ -251,6 +258,9 @@ bool TFileRecvTransferThread::RollBackInPlace()
     FWriter.Drain();
     QFile *file = FStream ? FStream.get() : FInPlace.get();
     const bool ok = file ? file->resize(FInPlaceLength) : QFile::resize(FInPlacePath, FInPlaceLength);
+    // Exactly as it was, its time included.
+    if (ok && file)
+        ReceivePart::KeepModified(file->handle(), &FInPlaceModified);
     if (ok)
         ReceivePart::DropLengthNote(FInPlacePath);
     else
@@ -295,7 +305,7 @@ bool TFileRecvTransferThread::ClaimPart(const QString &target, const QByteArray 
 
 void TFileRecvTransferThread::ReleaseClaim()
 {
-    if (FClaimed && FClaimed->size() == 0)
+    if (FClaimed && ReceivePart::SizeOnDisk(*FClaimed) == 0)
         FClaimed->remove();
     FClaimed.reset();
 }
@@ -326,11 +336,6 @@ bool TFileRecvTransferThread::CommitPart(const QString &part)
     // is replaced, as a whole.
     // A file there that is the start of this one (an earlier receive's) loses nothing.
     const bool replace = !FRenameOnConflict || IsStartOf(FSrcPath, part);
-    if (!replace && (QFileInfo::exists(FSrcPath) || QFileInfo(FSrcPath).isSymLink())) {
-        const QString listed = FFileList.at(FCurrentIndex).Path;
-        FSrcPath = TCommonClass::GetUniqueFileName(FSrcPath);
-        Post(WM_FILETRANSFER_FILEPATH, 0, QStringList{listed, FSrcPath});
-    }
     QString reason;
     if (replace) {
         // In one step: the file under that name is never missing in between.
@@ -340,9 +345,19 @@ bool TFileRecvTransferThread::CommitPart(const QString &part)
         if (error)
             reason = QString::fromLocal8Bit(error.message());
     } else {
-        QFile file(part);
-        if (!file.rename(FSrcPath))
-            reason = file.errorString();
+        // Never onto a file: one that took the name since it was found free (another program, a
+        // receive of the same name at the same time) stays, and the next free name is taken.
+        const QString listed = FFileList.at(FCurrentIndex).Path;
+        ReceivePart::MoveResult moved = ReceivePart::MoveResult::NameTaken;
+        for (int tries = 0; moved == ReceivePart::MoveResult::NameTaken && tries < MaxNameTries; ++tries) {
+            if (QFileInfo::exists(FSrcPath) || QFileInfo(FSrcPath).isSymLink()) {
+                FSrcPath = TCommonClass::GetUniqueFileName(listed);
+                Post(WM_FILETRANSFER_FILEPATH, 0, QStringList{listed, FSrcPath});
+            }
+            moved = ReceivePart::MoveNoReplace(part, FSrcPath, reason);
+        }
+        if (moved == ReceivePart::MoveResult::NameTaken)
+            reason = QStringLiteral("every free name was taken meanwhile");
     }
     if (reason.isEmpty())
         return true;
@@ -404,6 +419,8 @@ bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
                     QStringLiteral("Cannot continue - %1 - %2").arg(FDestPath, file->errorString()));
             return false;
         }
+        if (FInPlaceLength >= 0)
+            ReceivePart::KeepModified(file->handle(), &FInPlaceModified);
         if (FAskedOffset > 0) {
             // The CRC covers the whole file: what was there is summed beside the new blocks.
             FPrefixCrc.Start(FDestPath, FAskedOffset);
@@ -412,7 +429,10 @@ bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
         }
     }
     FStream = std::move(file);
-    FWriter.Begin(FStream.get(), FCrc);
+    // A file of the person's keeps its time until checked: a note left by a program killed
+    // meanwhile then tells it from the file saved again since.
+    FWriter.Begin(FStream.get(), FCrc,
+                  FInPlaceLength >= 0 ? std::optional<timespec>(FInPlaceModified) : std::nullopt);
     return true;
 }
 
@@ -480,6 +500,8 @@ bool TFileRecvTransferThread::FinishInPlace(qint32 index)
     const QString actual = CrcText(FCrc.Value());
     if (CrcMatches(index, actual)) {
         // Checked: from here on the file is the one sent, whatever becomes of this program.
+        if (FPosition > FInPlaceLength)
+            ReceivePart::KeepModified(FStream->handle(), nullptr);
         ReceivePart::DropLengthNote(FInPlacePath);
         FInPlaceLength = -1;
         FStream.reset();
@@ -605,8 +627,10 @@ void TFileRecvTransferThread::run()
         return;
     FWriter.Drain();
     // A part that holds nothing continues nothing (the disk was full before its first byte): it
-    // goes, unlinked while still held.
-    if (FStream->size() == 0) {
+    // goes, unlinked while still held. Judged by the disk: bytes QFile still buffers and cannot
+    // write do not make a part that holds some look empty.
+    const qint64 present = ReceivePart::SizeOnDisk(*FStream);
+    if (present == 0) {
         QFile::remove(FDestPath);
         FStream.reset();
         return;
@@ -615,7 +639,8 @@ void TFileRecvTransferThread::run()
     FStream.reset();
     // Named as it will arrive: beside a file the person has under the name.
     const QString target = FRenameOnConflict ? TCommonClass::GetUniqueFileName(FSrcPath) : FSrcPath;
-    const TCutFile cut{FDestPath, target, QFileInfo(FDestPath).size(), FFileList.at(FCurrentIndex).Size};
+    const TCutFile cut{FDestPath, target, present < 0 ? QFileInfo(FDestPath).size() : present,
+                       FFileList.at(FCurrentIndex).Size};
     QMutexLocker locker(&FArrivedLock);
     FCutFile = cut;
 }
@@ -647,8 +672,12 @@ void TFileRecvTransferThread::MarkArrived(qint32 index)
     // No part left beside it can be continued any more, whatever size it was for.
     if (entry.Type != "D" && entry.Size > 0)
         ReceivePart::RemoveLeft(entry.Path);
+    TFileTransferInfo arrived = entry;
+    // A file is where it was written: beside a file of the person's, the name it took.
+    if (entry.Type != "D" && !FSrcPath.isEmpty())
+        arrived.Path = FSrcPath;
     QMutexLocker locker(&FArrivedLock);
-    FArrived.insert(index, FFileList.at(index));
+    FArrived.insert(index, arrived);
 }
 
 QList<TFileTransferInfo> TFileRecvTransferThread::ArrivedFiles() const

@@ -264,8 +264,9 @@ public:
     // Entries this side wrote nothing for (file state fsSkipped).
     int SkippedCount() const { return FSkipped; }
     // The entries that are there now (made, written, or found complete) with the folders above
-    // them, in list order. Any thread, at any time: a window that closes lists what arrived
-    // without waiting for the file under way.
+    // them, in list order, each with the Path it arrived at (beside a file of the person's, the
+    // name it took: report(1).xlsx). Any thread, at any time: a window that closes lists what
+    // arrived without waiting for the file under way.
     QList<TFileTransferInfo> ArrivedFiles() const;
 
     // A file arrives in its part (see ReceivePart.h) and takes its own name only once it is whole
@@ -367,6 +368,7 @@ private:
     std::unique_ptr<QFile> FInPlace; // the file under the name a resume goes on writing
     QString FInPlacePath;
     qint64 FInPlaceLength = -1; // what it held before; -1: none is being written
+    timespec FInPlaceModified = {}; // its modification time before; it keeps it until checked
     TCrc32 FCrc;
     TPrefixCrc FPrefixCrc; // of the part a resumed file already had
     TBlockWriter FWriter;

@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +20,16 @@ namespace {
 constexpr QLatin1StringView Suffix{".orlin-part"};
 // More receives of one file at a time than anyone starts.
 constexpr int MaxHolders = 16;
+// A name a clean-up keeps unlinking under a claim is passed by after so many tries.
+constexpr int MaxReopens = 8;
+
+// Whether the open handle is the file at path (and path is no link).
+bool IsAtPath(int handle, const QString &path)
+{
+    struct stat held = {}, named = {};
+    return ::fstat(handle, &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
 
 } // namespace
 
@@ -50,19 +64,67 @@ std::unique_ptr<QFile> Claim(const QString &target, const QByteArray &key, QStri
     error = QStringLiteral("every part name is held");
     for (int n = 0; n < MaxHolders; ++n) {
         const QString path = PathFor(target, key, n);
-        const QFileInfo info(path);
-        // Whatever else lies there is not a part this program wrote: it is passed by.
-        if (info.isSymLink() || (info.exists() && !info.isFile()))
-            continue;
-        auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::ReadWrite)) {
-            error = file->errorString();
-            return nullptr;
+        for (int tries = 0; tries < MaxReopens; ++tries) {
+            const QFileInfo info(path);
+            // Whatever else lies there is not a part this program wrote: it is passed by.
+            if (info.isSymLink() || (info.exists() && !info.isFile()))
+                break;
+            auto file = std::make_unique<QFile>(path);
+            if (!file->open(QIODevice::ReadWrite)) {
+                error = file->errorString();
+                return nullptr;
+            }
+            // Held by another receive: the next name.
+            if (::flock(file->handle(), LOCK_EX | LOCK_NB) != 0)
+                break;
+            // An arrival's clean-up may have unlinked the part between the open and the lock:
+            // what was written to that one would reach nobody, so the name is opened again.
+            if (IsAtPath(file->handle(), path))
+                return file;
         }
-        if (::flock(file->handle(), LOCK_EX | LOCK_NB) == 0)
-            return file;
     }
     return nullptr;
+}
+
+qint64 SizeOnDisk(const QFile &file)
+{
+    struct stat info = {};
+    return file.handle() >= 0 && ::fstat(file.handle(), &info) == 0 ? qint64(info.st_size) : -1;
+}
+
+MoveResult MoveNoReplace(const QString &from, const QString &to, QString &error)
+{
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return MoveResult::Moved;
+    int code = errno;
+    // A file system that cannot rename without replacing: a second name, which never replaces
+    // either, and then the first one goes.
+    if (code == EINVAL || code == ENOSYS || code == EOPNOTSUPP) {
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return MoveResult::Moved;
+        }
+        code = errno;
+    }
+    // One without links either: the name is taken first by an empty file of this call's own,
+    // which alone the rename then replaces.
+    if (code == EPERM || code == ENOSYS || code == EOPNOTSUPP) {
+        const int reserved = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (reserved >= 0) {
+            ::close(reserved);
+            if (::rename(source.constData(), target.constData()) == 0)
+                return MoveResult::Moved;
+            code = errno;
+            ::unlink(target.constData());
+        } else {
+            code = errno;
+        }
+    }
+    if (code == EEXIST)
+        return MoveResult::NameTaken;
+    error = QString::fromLocal8Bit(std::strerror(code));
+    return MoveResult::Failed;
 }
 
 bool IsPartName(const QString &fileName)
@@ -123,16 +185,41 @@ QByteArray Identity(int handle)
 
 } // namespace
 
-bool NoteLength(const QFile &file, QString &error)
+bool Modified(int handle, timespec &modified)
+{
+    struct stat info = {};
+    if (::fstat(handle, &info) != 0)
+        return false;
+    modified = info.st_mtim;
+    return true;
+}
+
+bool KeepModified(int handle, const timespec *modified)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, modified ? *modified : timespec{0, UTIME_NOW}};
+    return ::futimens(handle, times) == 0;
+}
+
+namespace {
+
+QByteArray TimeText(const timespec &time)
+{
+    return QByteArray::number(qint64(time.tv_sec)) + ':' + QByteArray::number(qint64(time.tv_nsec));
+}
+
+} // namespace
+
+bool NoteLength(const QFile &file, const timespec &modified, QString &error)
 {
     const QByteArray identity = Identity(file.handle());
+    const qint64 length = SizeOnDisk(file);
     QFile note(NotePath(file.fileName()));
-    if (identity.isEmpty() || QFileInfo(note.fileName()).isSymLink() ||
+    if (identity.isEmpty() || length < 0 || QFileInfo(note.fileName()).isSymLink() ||
         !note.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         error = note.errorString();
         return false;
     }
-    const QByteArray text = QByteArray::number(file.size()) + ' ' + identity + '\n';
+    const QByteArray text = QByteArray::number(length) + ' ' + identity + ' ' + TimeText(modified) + '\n';
     if (note.write(text) != text.size() || !note.flush() || ::fsync(note.handle()) != 0) {
         error = note.errorString();
         note.close();
@@ -156,8 +243,18 @@ bool RestoreNotedLength(const QString &target)
     QFile note(notePath);
     const QList<QByteArray> fields =
         note.open(QIODevice::ReadOnly) ? note.readAll().trimmed().split(' ') : QList<QByteArray>{};
-    bool ok = fields.size() == 2;
+    // A note without the modification time cannot tell the file as it was left from one written
+    // since: the file stays as it is.
+    bool ok = fields.size() == 3;
     const qint64 length = ok ? fields[0].toLongLong(&ok) : -1;
+    const QList<QByteArray> time = ok ? fields[2].split(':') : QList<QByteArray>{};
+    bool secondsOk = false, nanosecondsOk = false;
+    timespec modified = {};
+    if (time.size() == 2) {
+        modified.tv_sec = time_t(time[0].toLongLong(&secondsOk));
+        modified.tv_nsec = long(time[1].toLong(&nanosecondsOk));
+    }
+    ok = ok && secondsOk && nanosecondsOk;
     QFile file(target);
     if (QFileInfo(target).isSymLink() || !file.open(QIODevice::ReadWrite)) {
         // The file is gone (or is no longer one to write): nothing is left to cut back.
@@ -168,8 +265,16 @@ bool RestoreNotedLength(const QString &target)
     // Held: a receive of this program is continuing it right now.
     if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
         return true;
-    if (ok && length >= 0 && fields[1] == Identity(file.handle()) && file.size() > length && !file.resize(length))
-        return false;
+    timespec now = {};
+    // Still as the receive left it: the same file, longer, and not written by anyone since.
+    const bool asLeft = ok && length >= 0 && fields[1] == Identity(file.handle()) &&
+                        Modified(file.handle(), now) && now.tv_sec == modified.tv_sec &&
+                        now.tv_nsec == modified.tv_nsec && SizeOnDisk(file) > length;
+    if (asLeft) {
+        if (!file.resize(length))
+            return false;
+        KeepModified(file.handle(), &modified);
+    }
     QFile::remove(notePath);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <ctime>
 #include <memory>
 
 class QFile;
@@ -18,8 +19,15 @@ namespace ReceivePart {
 // that may be continued, a name of its own for one that never is).
 QString PathFor(const QString &target, const QByteArray &key, int n = 0);
 // Opens the first part of target no other receive holds, read-write and locked while it stays
-// open; what it held is kept. Null, with the reason in error, when none can be opened.
+// open; what it held is kept. The file held is the one at its path (not one a clean-up unlinked
+// while it was being opened). Null, with the reason in error, when none can be opened.
 std::unique_ptr<QFile> Claim(const QString &target, const QByteArray &key, QString &error);
+// Bytes the file open in file holds on the disk (what QFile still buffers is not counted); -1
+// when that cannot be read.
+qint64 SizeOnDisk(const QFile &file);
+// Moves a checked file from to the name to, which it never replaces.
+enum class MoveResult { Moved, NameTaken, Failed };
+MoveResult MoveNoReplace(const QString &from, const QString &to, QString &error);
 // Whether a file name has the form of a part name: a listed file called so is received under
 // another (see ListedTarget), so that no part of this receive is ever written onto it.
 bool IsPartName(const QString &fileName);
@@ -32,14 +40,23 @@ void RemoveLeft(const QString &target);
 
 // A file of the person's continued in place counts only once checked. Before anything is added,
 // what it held is noted beside it (hidden, under a part-shaped name no listed file takes, and on
-// the disk before the first added byte): a program that dies before its check or its cut-back
-// leaves that note, and the next receive of that name cuts the file back. file is the target,
-// open and locked. False, with the reason in error, when the note cannot be made.
-bool NoteLength(const QFile &file, QString &error);
+// the disk before the first added byte): its length, the file's identity and its modification
+// time, which the receive gives the file back after every block it adds (see KeepModified). A
+// program that dies before its check or its cut-back leaves that note, and the next receive of
+// that name cuts the file back if it is still as that program left it. file is the target, open
+// and locked; modified is its modification time before anything was added. False, with the reason
+// in error, when the note cannot be made.
+bool NoteLength(const QFile &file, const timespec &modified, QString &error);
+// The modification time of the open file handle; false when it cannot be read.
+bool Modified(int handle, timespec &modified);
+// Gives the open file handle the modification time modified (nullptr: now).
+bool KeepModified(int handle, const timespec *modified);
 // The file reached its end or was cut back: its note goes.
 void DropLengthNote(const QString &target);
-// A note left by a program that died: the file (held by nobody, the same file and longer than it
-// was) gets back its earlier length, and the note goes. False when the file could not be cut back.
+// A note left by a program that died: the file (held by nobody, the same file, longer than it
+// was and with the modification time it had, so nobody wrote it since) gets back its earlier
+// length, and the note goes. A file written since stays as it is, and the note goes too. False
+// when the file could not be cut back.
 bool RestoreNotedLength(const QString &target);
 
 } // namespace ReceivePart

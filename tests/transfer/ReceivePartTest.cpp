@@ -1,8 +1,15 @@
 // A receive writes into a part only it makes: a file of anyone else named like a part, a listed
 // name, the file under the name a resume starts from, another receive's part and a name as long
-// as the folder takes are left as they are or arrive as they were sent.
+// as the folder takes are left as they are or arrive as they were sent. A file that takes the
+// name while the receive ends stays, a claim never holds a part a clean-up unlinked, and a part
+// cut by a full disk keeps what the disk holds.
 #include "transfer/ReceivePart.h"
 #include "PeerTransferFixture.h"
+#include "fakes/SmallFileSystem.h"
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -290,3 +297,158 @@ TEST_P(LeftPartTest, GoesWhenAFileOfItsNameArrivesWhateverItsSize)
 
 INSTANTIATE_TEST_SUITE_P(Receive, LeftPartTest, ::testing::Bool(),
                          [](const auto &info) { return std::string(info.param ? "WithResume" : "WithoutResume"); });
+
+// Another program saves a file under the name just before the checked part is renamed to it (made
+// by the test's renameat2, see NameTakenAtRename.cpp): that file stays as saved and the file sent
+// arrives beside it, under the name the thread reports and lists as arrived. Without it, the file
+// arrives under its own name.
+struct TakenCase
+{
+    const char *Name;
+    bool Resume;
+    bool Taken;
+};
+
+void PrintTo(const TakenCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class NameTakenTest : public ReceivePartTest, public ::testing::WithParamInterface<TakenCase>
+{
+protected:
+    void TearDown() override
+    {
+        qunsetenv("ORLIN_NAME_TAKEN_AT");
+        qunsetenv("ORLIN_NAME_TAKEN_WITH");
+        ReceivePartTest::TearDown();
+    }
+};
+
+TEST_P(NameTakenTest, TheFileThatTookTheNameStaysAndTheFileArrivesBesideIt)
+{
+    const TakenCase &c = GetParam();
+    const QByteArray saved = "the person's own a.bin, saved as the receive ended";
+    if (c.Taken) {
+        qputenv("ORLIN_NAME_TAKEN_AT", QFile::encodeName(dst() + "/a.bin"));
+        qputenv("ORLIN_NAME_TAKEN_WITH", saved);
+    }
+    RunInto({{"a.bin", Body}}, c.Resume);
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
+    const QString arrived = c.Taken ? "a(1).bin" : "a.bin";
+    EXPECT_EQ(ReadFile(dst() + "/" + arrived), Body);
+    QStringList files{arrived};
+    if (c.Taken) {
+        EXPECT_EQ(ReadFile(dst() + "/a.bin"), saved);
+        files << "a.bin";
+    }
+    files.sort();
+    EXPECT_EQ(FilesUnder(dst()), files);
+    EXPECT_EQ(TakenNames(owner).value("a.bin"), arrived);
+    const QList<TFileTransferInfo> arrivedFiles = recv->ArrivedFiles();
+    ASSERT_EQ(arrivedFiles.size(), 1);
+    EXPECT_EQ(arrivedFiles.first().Path, dst() + "/" + arrived);
+    EXPECT_EQ(arrivedFiles.first().FileName, "a.bin");
+}
+
+INSTANTIATE_TEST_SUITE_P(Receive, NameTakenTest,
+                         ::testing::Values(TakenCase{"NameStaysFree", false, false},
+                                           TakenCase{"NameStaysFreeWithResume", true, false},
+                                           TakenCase{"NameTaken", false, true},
+                                           TakenCase{"NameTakenWithResume", true, true}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// Claims of a part while an arrival's clean-up removes the parts nobody holds: each claim holds
+// the file at the part's path, never one unlinked between its open and its lock.
+class ClaimBesideCleanUpTest : public ReceivePartTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(ClaimBesideCleanUpTest, HoldsTheFileAtThePartsPath)
+{
+    ASSERT_TRUE(QDir().mkpath(dst()));
+    const QString target = dst() + "/a.bin";
+    std::atomic<bool> stop{false};
+    std::thread cleanUp;
+    if (GetParam())
+        cleanUp = std::thread([&] {
+            while (!stop)
+                ReceivePart::RemoveLeft(target);
+        });
+    int claims = 0, unreachable = 0;
+    QString error;
+    for (; claims < 30000; ++claims) {
+        const std::unique_ptr<QFile> part = ReceivePart::Claim(target, "300000", error);
+        if (!part)
+            break;
+        struct stat held = {}, named = {};
+        if (::fstat(part->handle(), &held) != 0 || ::lstat(QFile::encodeName(part->fileName()).constData(), &named) != 0 ||
+            held.st_ino != named.st_ino || held.st_dev != named.st_dev)
+            ++unreachable;
+    }
+    stop = true;
+    if (cleanUp.joinable())
+        cleanUp.join();
+    EXPECT_EQ(claims, 30000) << qPrintable(error);
+    EXPECT_EQ(unreachable, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Claim, ClaimBesideCleanUpTest, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "BesideCleanUp" : "Alone"); });
+
+// A receive beside a file of the person's under its name (it would arrive as sixty(1).bin), cut
+// by a disk that fills: its part keeps what the disk holds, also when the last bytes that fit
+// came with a block whose rest waits unwritten in memory, and the cut names that part.
+struct FullDiskCase
+{
+    const char *Name;
+    qint64 FreePages; // of 4 KiB, left on the disk for the part
+};
+
+void PrintTo(const FullDiskCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class CutBesideFileTest : public ReceivePartTest, public ::testing::WithParamInterface<FullDiskCase>
+{
+protected:
+    void SetUp() override
+    {
+        ReceivePartTest::SetUp();
+        if (!disk.isMounted())
+            GTEST_SKIP() << qPrintable(disk.error());
+        ASSERT_TRUE(QFile::link(disk.path(), dst()));
+    }
+    SmallFileSystem disk{8 << 20};
+};
+
+TEST_P(CutBesideFileTest, ThePartKeepsWhatTheDiskHolds)
+{
+    const FullDiskCase &c = GetParam();
+    // Blocks of 102,392 bytes: the tenth one reaches past the room, by less than QFile buffers
+    // (16 KiB) for 248 pages and by more for 245.
+    const QByteArray sent = RandomBytes(3 << 20, 45);
+    const QByteArray own = RandomBytes(1 << 19, 46);
+    WriteFile(dst() + "/sixty.bin", own);
+    const qint64 room = c.FreePages * 4096;
+    ASSERT_TRUE(disk.fill(room));
+    ASSERT_EQ(disk.freeBytes(), room);
+    RunInto({{"sixty.bin", sent}}, false);
+
+    EXPECT_TRUE(recv->WriteError().contains("No space left on device")) << qPrintable(recv->WriteError());
+    const QString part = TFileRecvTransferThread::PartPath(dst() + "/sixty.bin", sent.size());
+    EXPECT_EQ(ReadFile(part), sent.left(room));
+    const TFileRecvTransferThread::TCutFile cut = recv->CutFile();
+    EXPECT_EQ(cut.Path, part);
+    EXPECT_EQ(cut.Target, dst() + "/sixty(1).bin");
+    EXPECT_EQ(cut.Present, room);
+    EXPECT_EQ(ReadFile(dst() + "/sixty.bin"), own);
+    QStringList files{".filler", QFileInfo(part).fileName(), "sixty.bin"};
+    files.sort();
+    EXPECT_EQ(FilesUnder(dst()), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(FullDisk, CutBesideFileTest,
+                         ::testing::Values(FullDiskCase{"RestOfABlockWaitsInMemory", 248},
+                                           FullDiskCase{"BlockRefusedWhole", 245}),
+                         [](const auto &info) { return std::string(info.param.Name); });

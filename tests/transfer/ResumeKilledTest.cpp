@@ -1,6 +1,7 @@
 // A file of the person's continued in place by a receive with 이어받기 counts only once checked. A
 // receiving program killed before the check leaves the file longer; the next receive of that name
-// gives the file back what it held, and the file sent arrives beside it. The test binary runs
+// gives the file back what it held, and the file sent arrives beside it. A file the person saved
+// again since is no longer as the killed program left it: it stays as saved. The test binary runs
 // itself as the receiving program and kills it with SIGKILL while the added bytes lie on the disk.
 #include "PeerTransferFixture.h"
 
@@ -9,6 +10,7 @@
 #include <QThread>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -16,6 +18,13 @@ const char *KilledFolderVariable = "ORLIN_RESUME_KILLED_FOLDER";
 const qint64 KilledListedSize = 1000000;
 const QByteArray KilledPersonsBytes = RandomBytes(100000, 71);
 const QByteArray KilledSentBytes = RandomBytes(KilledListedSize, 72);
+
+// The file's modification time, to the nanosecond; zero when it cannot be read.
+timespec ModifiedAt(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mtim : timespec{};
+}
 
 } // namespace
 
@@ -67,7 +76,17 @@ TEST_F(InPlaceResumeTest, DISABLED_ResumesInPlaceUntilKilled)
 {
     const QString folder = qEnvironmentVariable(KilledFolderVariable);
     ASSERT_FALSE(folder.isEmpty());
+    const QString target = folder + QStringLiteral("/report.bin");
+    const timespec before = ModifiedAt(target);
     ResumeUntilBytesAdded(folder);
+    // Killed once the block is whole on the disk and the file has its time back, as between any
+    // two blocks (a kill within a block leaves it longer: see the README).
+    WaitUntil(
+        [&] {
+            const timespec now = ModifiedAt(target);
+            return now.tv_sec == before.tv_sec && now.tv_nsec == before.tv_nsec;
+        },
+        3000);
     std::printf("ADDED\n");
     std::fflush(stdout);
     QThread::sleep(60);
@@ -85,11 +104,15 @@ TEST_F(InPlaceResumeTest, AThreadEndedMidResumeGivesTheFileBackWhatItHeld)
 }
 
 class ResumeKilledTest : public PeerTransferTest, public ::testing::WithParamInterface<bool>
-{};
-
-TEST_P(ResumeKilledTest, TheNextReceiveOfTheNameGivesTheFileBackWhatItHeld)
 {
-    const bool resume = GetParam();
+protected:
+    // The person's report.bin, continued in place by a receiving program killed with the sender's
+    // bytes added to it.
+    void KillDuringInPlaceResume();
+};
+
+void ResumeKilledTest::KillDuringInPlaceResume()
+{
     WriteFile(dst() + "/report.bin", KilledPersonsBytes);
     QProcess receiver;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -107,9 +130,34 @@ TEST_P(ResumeKilledTest, TheNextReceiveOfTheNameGivesTheFileBackWhatItHeld)
     ASSERT_TRUE(receiver.waitForFinished(30000));
     // Killed with the sender's bytes added to the person's file.
     ASSERT_GT(QFileInfo(dst() + "/report.bin").size(), KilledPersonsBytes.size());
+}
 
+TEST_P(ResumeKilledTest, TheNextReceiveOfTheNameGivesTheFileBackWhatItHeld)
+{
+    const bool resume = GetParam();
+    ASSERT_NO_FATAL_FAILURE(KillDuringInPlaceResume());
     Run({{"report.bin", KilledSentBytes}}, false, [&](TFileRecvTransferThread &t) { t.SetResume(resume, dst()); });
     EXPECT_EQ(ReadFile(dst() + "/report.bin"), KilledPersonsBytes);
+    EXPECT_EQ(ReadFile(dst() + "/report(1).bin"), KilledSentBytes);
+    EXPECT_EQ(FilesUnder(dst()), (QStringList{"report(1).bin", "report.bin"}));
+    EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
+}
+
+// The person saved the file again after the kill, a larger and newer version written over it in
+// place (same file): the next receive of the name leaves it as saved, and the file sent arrives
+// beside it.
+TEST_P(ResumeKilledTest, AFileSavedAgainSinceStaysAsSaved)
+{
+    const bool resume = GetParam();
+    ASSERT_NO_FATAL_FAILURE(KillDuringInPlaceResume());
+    const QByteArray saved = RandomBytes(300000, 73);
+    {
+        QFile file(dst() + "/report.bin");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(saved), saved.size());
+    }
+    Run({{"report.bin", KilledSentBytes}}, false, [&](TFileRecvTransferThread &t) { t.SetResume(resume, dst()); });
+    EXPECT_EQ(ReadFile(dst() + "/report.bin"), saved);
     EXPECT_EQ(ReadFile(dst() + "/report(1).bin"), KilledSentBytes);
     EXPECT_EQ(FilesUnder(dst()), (QStringList{"report(1).bin", "report.bin"}));
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
