@@ -25,7 +25,8 @@ std::unique_ptr<QFile> Claim(const QString &target, const QByteArray &key, QStri
 // Bytes the file open in file holds on the disk (what QFile still buffers is not counted); -1
 // when that cannot be read.
 qint64 SizeOnDisk(const QFile &file);
-// Moves a checked file from to the name to, which it never replaces.
+// Gives the file at from the name to without ever replacing a file there: NameTaken when a file
+// has that name, Failed (the reason in error) when the move cannot be made.
 enum class MoveResult { Moved, NameTaken, Failed };
 MoveResult MoveNoReplace(const QString &from, const QString &to, QString &error);
 // Whether a file name has the form of a part name: a listed file called so is received under
