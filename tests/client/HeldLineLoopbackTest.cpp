@@ -110,7 +110,8 @@ protected:
         chat->close();
         ASSERT_TRUE(spinUntil([&] { return chat.isNull(); }, 5000));
         ASSERT_EQ(boxes.size(), told + 1) << boxes.join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("상대방에게 보내지 못한 대화를 메시지 보관함에 저장했습니다.")))
+        EXPECT_TRUE(
+            boxes.last().startsWith(QStringLiteral("상대방에게 보내지 못한 대화를 메시지 보관함에 저장했습니다.")))
             << boxes.last().toStdString();
         EXPECT_TRUE(boxes.last().contains(line));
         EXPECT_EQ(Undelivered(), QStringList{UndeliveredMark + line});
@@ -294,6 +295,7 @@ TEST_F(HeldLineChat, APartnerWhoAnswersGetsALineWrittenBeforeHeEnteredOnce)
     const QString line = QStringLiteral("들어오시면 보세요");
     Write(chat, line);
     EXPECT_TRUE(chat->MREdt_Contents->PlainText().isEmpty());
+    EXPECT_EQ(chat->Lbl_Info->text(), QStringLiteral("연결 중입니다.")); // held for him
     ASSERT_TRUE(kim->Told(QStringLiteral("SHOWS "), line, 20000)) << kim->Output();
     ASSERT_TRUE(spinUntil([&] { return View(chat).contains(line); }, 10000)) << View(chat).toStdString();
     EXPECT_EQ(TBuddyInfoList::CountArrBuddyInfo(chat->SessionMembers), 1);
@@ -302,7 +304,13 @@ TEST_F(HeldLineChat, APartnerWhoAnswersGetsALineWrittenBeforeHeEnteredOnce)
     QTest::qWait(WaitMs + 500);
     EXPECT_FALSE(View(chat).contains(QStringLiteral("응답하지")));
     EXPECT_EQ(View(chat).count(line), 1);
-    EXPECT_EQ(QString::fromStdString(kim->Output()).count(QStringLiteral("SHOWS ")), 1) << kim->Output();
+    const QStringList told = QString::fromStdString(kim->Output()).split(QLatin1Char('\n'));
+    EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                            [&](const QString &said) {
+                                return said.startsWith(QStringLiteral("SHOWS ")) && said.contains(line);
+                            }),
+              1)
+        << kim->Output();
 }
 
 TEST_F(HeldLineChat, ALineRefusedForAPartnerWhoWentOfflineIsKeptAtTheClose)

@@ -143,7 +143,9 @@ TEST_F(HeldLineHistoryTest, ALineNobodyTookIsKeptAtTheCloseAndAtTheEnd)
 {
     context.AnswerWaitMs = 100;
     main.RMSAnswer = QStringLiteral("127.0.0.220");
-    context.Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) { return QMessageBox::Yes; };
+    context.Ask = [](QWidget *, const QString &, QMessageBox::StandardButtons) {
+        return QMessageBox::Yes;
+    };
     const QString typed = QStringLiteral("받으면 연락 주세요");
     const QString kept = QStringLiteral("보내지 못한 대화: ") + typed;
     // kim's new chat, as the main window opens it for the people given.
@@ -221,8 +223,8 @@ TEST_F(HeldLineHistoryTest, ALineNobodyTookIsKeptAtTheCloseAndAtTheEnd)
             EXPECT_EQ(StoredBeside(kept), 1) << name;
             EXPECT_TRUE(ListedMembers().contains(c.listed)) << name;
             if (!atTheEnd)
-                EXPECT_TRUE(!boxes.isEmpty() &&
-                            boxes.last().startsWith(QStringLiteral("상대방에게 보내지 못한 대화를 메시지 보관함에 저장했습니다.")))
+                EXPECT_TRUE(!boxes.isEmpty() && boxes.last().startsWith(QStringLiteral(
+                                                    "상대방에게 보내지 못한 대화를 메시지 보관함에 저장했습니다.")))
                     << name << " " << boxes.join('|').toStdString();
         }
     }
