@@ -148,6 +148,10 @@ TEST_F(HeldLineHistoryTest, ALineNobodyTookIsKeptAtTheCloseAndAtTheEnd)
     };
     const QString typed = QStringLiteral("받으면 연락 주세요");
     const QString kept = QStringLiteral("보내지 못한 대화: ") + typed;
+    // The first entry of the participant list, or nothing.
+    auto firstEntry = [](TFrm_Dialog *d) {
+        return d->TV_Buddy->topLevelItemCount() > 0 ? d->TV_Buddy->topLevelItem(0)->text(0) : QString();
+    };
     // kim's new chat, as the main window opens it for the people given.
     auto open = [&](const TArrBuddyInfo &people) {
         auto *d = new TFrm_Dialog(nullptr, context, true, false);
@@ -172,7 +176,7 @@ TEST_F(HeldLineHistoryTest, ALineNobodyTookIsKeptAtTheCloseAndAtTheEnd)
              // Named while he is waited for, though he is no participant yet.
              EXPECT_TRUE(d->windowTitle().contains(QStringLiteral("이영희")));
              EXPECT_EQ(d->TV_Buddy->topLevelItemCount(), 1);
-             EXPECT_TRUE(d->TV_Buddy->topLevelItem(0)->text(0).endsWith(QStringLiteral("(응답 대기 중)")));
+             EXPECT_TRUE(firstEntry(d).endsWith(QStringLiteral("(응답 대기 중)")));
              EXPECT_TRUE(d->PartnerId.isEmpty());
              return d;
          },
@@ -210,7 +214,7 @@ TEST_F(HeldLineHistoryTest, ALineNobodyTookIsKeptAtTheCloseAndAtTheEnd)
                 EXPECT_TRUE(d->MRedt_View->document()->toPlainText().contains(
                     QStringLiteral("이영희 님이 응답하지 않아 대화를 보내지 못했습니다.")))
                     << name;
-                EXPECT_TRUE(d->TV_Buddy->topLevelItem(0)->text(0).endsWith(QStringLiteral("(응답 없음)"))) << name;
+                EXPECT_TRUE(firstEntry(d).endsWith(QStringLiteral("(응답 없음)"))) << name;
             }
             EXPECT_EQ(d->MREdt_Contents->PlainText(), typed) << name;
             boxes.clear();
