@@ -231,6 +231,9 @@ public:
     // the server tells it); his record stays so that he can be invited back.
     bool PartnerLeft = false;
     TArrBuddyInfo RequestedBuddies;
+    // Users this window invited into its session who have not entered it yet: the window names
+    // them (caption and participant list, marked as waited for) and holds lines for them.
+    TArrBuddyInfo InvitedBuddies;
     TArrBuddyInfo SessionMembers;
     int RequestedCount = 0;
     QStringList AwayAnsweredUsers;
@@ -333,14 +336,24 @@ private:
     // The line's packet, frame by frame, on the session's connection; false when a frame reached
     // no connection.
     bool SendChatLine(const chatlines::TChatLine &Line);
-    // Lines written while nobody else was in the session; they are sent once the partner is back.
+    // Lines written while nobody else was in the session; they are sent once the partner is back
+    // or an invited user enters.
     std::vector<chatlines::TChatLine> FHeldLines;
-    bool FPartnerInvited = false; // invited back since he left
+    bool FPartnerInvited = false; // an invitation is out and awaited (the partner back, or the invited)
+    // Nobody to send to yet, though someone is awaited: the partner who left, or the invited users
+    // while nobody entered.
+    bool AwaitingSomeone() const;
+    // The awaited who are online, by id; and their names as the view writes them.
+    QByteArrayList AwaitedIds() const;
+    QString AwaitedCaption() const;
+    // Sends the held lines into the session, now that someone is there.
+    void SendHeldLines();
     // Joining the session of an invitation: the window's own entry is not yet accepted.
     bool FJoining = false;
-    // The held lines went back into the input when the partner did not answer; until the input
-    // is sent, what it holds counts as not delivered.
-    bool FReturnedToInput = false;
+    // The input holds a line that could not be sent (put back when the partner did not answer, or
+    // refused for want of anyone online to take it); until the input is sent, what it holds counts
+    // as not delivered.
+    bool FInputUndelivered = false;
     void WaitForAnswer();
     void AnswerWaitEnded();
     // The window cannot enter its session: it says so and closes (by the program).
@@ -371,7 +384,8 @@ private:
     void AfterViewChange();
     void WriteNameHeader(const QString &Text);
     QString TreeCaption(const TBuddyInfo &Buddy) const;
-    TRcvUserInfoList MembersForHistory() const;
+    // With Invited, also the invited users who never entered (a line kept for them).
+    TRcvUserInfoList MembersForHistory(bool Invited = false) const;
     // A received chat line into the history, before the view shows it.
     void StoreReceivedLine(const TMsgPacketData &Msg, const QString &Header);
     // By the auto-save setting, or kept whatever it says (Keep); false when not stored.

@@ -472,9 +472,10 @@ void TFrm_Dialog::ChangeBuddyStatus(TBuddyStatus &Status)
         b.SetStatusFlag(Status.StatusFlag());
         b.SetStatusNumber(Status.StatusNumber());
     };
-    for (TBuddyInfo &b : RequestedBuddies)
-        if (b.UID() == id)
-            apply(b);
+    for (TArrBuddyInfo *list : {&RequestedBuddies, &InvitedBuddies})
+        for (TBuddyInfo &b : *list)
+            if (b.UID() == id)
+                apply(b);
     for (TBuddyInfo &b : SessionMembers) {
         if (b.UID() != id)
             continue;
@@ -492,7 +493,7 @@ void TFrm_Dialog::ChangeBuddyStatus(TBuddyStatus &Status)
             TerminateAudioChat();
         }
     }
-    if (ParticipantCount() > 0)
+    if (ParticipantCount() > 0 || !InvitedBuddies.empty())
         RefreshParticipants();
 }
 

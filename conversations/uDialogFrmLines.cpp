@@ -170,11 +170,15 @@ void TFrm_Dialog::Btn_SendClick()
         finish();
         return;
     }
-    if (!(OnlineParticipantCount() > 0 || (PartnerId.isEmpty() && ParticipantCount() > 0))) {
-        if (!PartnerId.isEmpty())
+    // Invited users who have not entered yet are waited for, as a partner who left is.
+    const bool invitedAwaited = !PartnerLeft && AwaitingSomeone() && !AwaitedIds().isEmpty();
+    if (!(OnlineParticipantCount() > 0 || (PartnerId.isEmpty() && ParticipantCount() > 0) || invitedAwaited)) {
+        if (!PartnerId.isEmpty() || AwaitingSomeone())
             FContext.Inform(this, QStringLiteral("상대방이 오프라인 상태입니다. 더 이상 대화를 진행할 수 없습니다."));
         else
             WriteSystemLine(QStringLiteral("대화 참여자가 없습니다."), true);
+        // Nobody took it: the line stays in the input and is kept at the close if not sent by then.
+        FInputUndelivered = true;
         MREdt_Contents->setFocus();
         finish();
         return;
@@ -202,27 +206,31 @@ void TFrm_Dialog::Btn_SendClick()
     line.FormWidth = width();
     line.FormHeight = height();
     line.Maximized = isMaximized();
-    if (PartnerLeft) {
+    if (PartnerLeft || invitedAwaited) {
         // Nobody else is in the session: sent now, the line would come back to the user alone and
         // look delivered. The partner is invited back into the session, as when he comes online
-        // again, and the line goes out once he is there; until then the info line says the window
-        // is connecting.
+        // again (the invited once more, after they let the wait run out), and the line goes out
+        // once he is there; until then the info line says the window is connecting.
         FHeldLines.push_back(line);
         MREdt_Contents->clear();
-        FReturnedToInput = false;
+        FInputUndelivered = false;
         if (!FPartnerInvited) {
             FPartnerInvited = true;
-            FContext.Main->SendLAU("2", FieldIds({PartnerId}), "2", QByteArray(), SessionCode, QByteArray(),
+            FContext.Main->SendLAU("2", FieldIds(AwaitedIds()), "2", QByteArray(), SessionCode, QByteArray(),
                                    QByteArray());
+            if (invitedAwaited)
+                RefreshParticipants();
         }
         // He may never come: the wait is bounded, and the lines then go back to the input.
         if (!Tm_Answer->isActive())
             WaitForAnswer();
         Lbl_Info->setText(QStringLiteral("연결 중입니다."));
     } else if (SendChatLine(line)) {
-        // What reached no connection stays in the input to be sent again.
         MREdt_Contents->clear();
-        FReturnedToInput = false;
+        FInputUndelivered = false;
+    } else {
+        // What reached no connection stays in the input to be sent again, or kept at the close.
+        FInputUndelivered = true;
     }
     if (isVisible() && Pnl_ContentsSend->isEnabled())
         MREdt_Contents->setFocus();
@@ -248,10 +256,8 @@ void TFrm_Dialog::ReturnHeldLines()
     if (held.empty())
         return;
     Lbl_Info->clear();
-    const TBuddyInfo *partner = FindMember(PartnerId);
-    WriteSystemLine((partner ? TreeCaption(*partner) : Local(PartnerId)) +
-                        QStringLiteral(" 님이 응답하지 않아 대화를 보내지 못했습니다."),
-                    true);
+    WriteSystemLine(AwaitedCaption() + QStringLiteral(" 님이 응답하지 않아 대화를 보내지 못했습니다."), true);
+    RefreshParticipants();
     // Before whatever was typed since; one line keeps its fonts and emoticons.
     const QString typed = MREdt_Contents->PlainText();
     if (!(held.size() == 1 && typed.isEmpty() && MREdt_Contents->SetRtf(held.front().Rtf))) {
@@ -263,7 +269,7 @@ void TFrm_Dialog::ReturnHeldLines()
         MREdt_Contents->setPlainText(texts.join(QLatin1Char('\n')));
         ApplyChatFontToInput();
     }
-    FReturnedToInput = true;
+    FInputUndelivered = true;
     EnableInput(true);
     MImg_Send->setEnabled(!MREdt_Contents->document()->isEmpty());
 }
@@ -273,10 +279,10 @@ void TFrm_Dialog::KeepUndelivered()
     QStringList texts;
     for (const chatlines::TChatLine &line : FHeldLines)
         texts << line.PlainText;
-    if (FReturnedToInput && !MREdt_Contents->PlainText().trimmed().isEmpty())
+    if (FInputUndelivered && !MREdt_Contents->PlainText().trimmed().isEmpty())
         texts << MREdt_Contents->PlainText();
     FHeldLines.clear();
-    FReturnedToInput = false;
+    FInputUndelivered = false;
     Tm_Answer->stop();
     if (texts.isEmpty())
         return;
@@ -288,7 +294,7 @@ void TFrm_Dialog::KeepUndelivered()
         stored = stored && StoreLine(QString::fromUtf8(SessionCode), "-", line, line, QStringLiteral("-"),
                                      line.toUtf8(), QStringLiteral("F"), true, true);
     }
-    const QString partner = Local(PartnerId);
+    const QString partner = PartnerId.isEmpty() ? AwaitedCaption() : Local(PartnerId);
     TLogThread::Log(
         QStringLiteral("ERROR"),
         QStringLiteral("TFrm_Dialog.Close > %1 line(s) never reached %2 and were ").arg(texts.size()).arg(partner) +
@@ -446,12 +452,16 @@ void TFrm_Dialog::StoreReceivedLine(const TMsgPacketData &Msg, const QString &He
 
 // --- History ---
 
-TRcvUserInfoList TFrm_Dialog::MembersForHistory() const
+TRcvUserInfoList TFrm_Dialog::MembersForHistory(bool Invited) const
 {
     TRcvUserInfoList members;
     for (const TBuddyInfo &b : SessionMembers)
         if (!b.UID().isEmpty())
             members.append({Local(b.UID()), Local(b.Name()), QStringLiteral("R")});
+    if (Invited)
+        for (const TBuddyInfo &b : InvitedBuddies)
+            if (!b.UID().isEmpty() && !IsMember(b))
+                members.append({Local(b.UID()), Local(b.Name()), QStringLiteral("R")});
     if (UserInfo)
         members.append({UserInfo->UserID, UserInfo->UserName, QStringLiteral("R")});
     return members;
@@ -465,7 +475,7 @@ bool TFrm_Dialog::StoreLine(const QString &Session, const QByteArray &Sender, co
     if (!history)
         return false;
     const QString date = FContext.Main->GetServerTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    const TRcvUserInfoList members = Members ? MembersForHistory() : TRcvUserInfoList();
+    const TRcvUserInfoList members = Members ? MembersForHistory(Keep) : TRcvUserInfoList();
     const QString unique = TCommonClass::MakeUniqueCode();
     const bool stored =
         Keep ? history->SaveUndeliveredInDialog(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date,

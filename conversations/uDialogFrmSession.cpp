@@ -144,6 +144,13 @@ void TFrm_Dialog::RefreshParticipants()
     for (const TBuddyInfo &b : SessionMembers)
         if (!b.UID().isEmpty())
             shown.push_back(&b);
+    // Until someone entered, the window names whom it invited, marked as waited for (or as not
+    // answering once the wait ran out); they are not participants, so PartnerId stays as it is.
+    std::vector<const TBuddyInfo *> invited;
+    if (shown.empty())
+        for (const TBuddyInfo &b : InvitedBuddies)
+            if (!b.UID().isEmpty())
+                invited.push_back(&b);
     std::stable_sort(shown.begin(), shown.end(),
                      [](const TBuddyInfo *a, const TBuddyInfo *b) { return TBuddyInfoList::CompareBuddy(*a, *b) < 0; });
     for (const TBuddyInfo *b : shown) {
@@ -154,23 +161,35 @@ void TFrm_Dialog::RefreshParticipants()
         if (FContext.Main)
             item->setIcon(0, FContext.Main->StatusImage(FContext.Main->GetStatusImageIndex(*b)));
     }
-    if (TV_Buddy->topLevelItemCount() > 0)
+    for (const TBuddyInfo *b : invited) {
+        QString caption;
+        TBuddyInfoList::GetTreeCaption(b, false, caption);
+        auto *item = new QTreeWidgetItem(
+            TV_Buddy, {(caption.isEmpty() ? Local(b->Name()) : caption) +
+                       (FPartnerInvited ? QStringLiteral(" (응답 대기 중)") : QStringLiteral(" (응답 없음)"))});
+        item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+        if (FContext.Main)
+            item->setIcon(0, FContext.Main->StatusImage(FContext.Main->GetStatusImageIndex(*b)));
+    }
+    if (!shown.empty())
         TV_Buddy->setCurrentItem(TV_Buddy->topLevelItem(0));
     if (shown.size() == 1)
         PartnerId = shown.front()->UID();
     else if (shown.size() >= 2)
         PartnerId.clear();
 
-    if (shown.empty()) {
+    const TArrBuddyInfo &named = shown.empty() ? InvitedBuddies : SessionMembers;
+    const size_t count = shown.empty() ? invited.size() : shown.size();
+    if (count == 0) {
         SetCaptionText(QStringLiteral("대화하기"));
     } else {
         const TBuddyInfo *last = nullptr;
-        for (const TBuddyInfo &b : SessionMembers)
+        for (const TBuddyInfo &b : named)
             if (!b.UID().isEmpty())
                 last = &b;
         QString caption = TreeCaption(*last);
-        if (shown.size() > 1)
-            caption += QStringLiteral(" 외 ") + QString::number(shown.size() - 1) + QStringLiteral("명");
+        if (count > 1)
+            caption += QStringLiteral(" 외 ") + QString::number(count - 1) + QStringLiteral("명");
         SetCaptionText(caption);
     }
 
@@ -230,9 +249,12 @@ void TFrm_Dialog::ReceiveMKS(const QByteArray &Echo, const QByteArray &SessionCo
         return;
     this->SessionCode = SessionCode;
     QByteArrayList ids;
+    InvitedBuddies.clear();
     for (const TBuddyInfo &b : RequestedBuddies)
-        if (!b.UID().isEmpty() && IsOnlineStatus(b.StatusCode()))
+        if (!b.UID().isEmpty() && IsOnlineStatus(b.StatusCode())) {
             ids << b.UID();
+            InvitedBuddies.push_back(b);
+        }
     if (!ids.isEmpty()) {
         const QByteArray list = FieldIds(ids);
         FContext.Main->SendLAU("2", list, "2", QByteArray(), SessionCode, QByteArray(), QByteArray());
@@ -243,6 +265,12 @@ void TFrm_Dialog::ReceiveMKS(const QByteArray &Echo, const QByteArray &SessionCo
                                                      QString::fromUtf8(list));
     }
     RequestedBuddies.clear();
+    if (!ids.isEmpty()) {
+        // A messenger that does not answer (hung, stopped) is waited for only so long.
+        FPartnerInvited = true;
+        WaitForAnswer();
+        RefreshParticipants();
+    }
     Lbl_Info->clear();
     EnableInput(true);
 }
@@ -269,6 +297,7 @@ int TFrm_Dialog::ChangeSession(const TBuddyInfo &Buddy, const QByteArray &Sessio
         MSAddress.clear();
         SessionRequested = false;
         SessionMembers.clear();
+        InvitedBuddies.clear();
         // The inviter is in the new session; lines held for him go there once he is listed.
         PartnerLeft = false;
         FPartnerInvited = false;
@@ -315,8 +344,48 @@ void TFrm_Dialog::AnswerWaitEnded()
         JoinFailed();
         return;
     }
-    if (!FHeldLines.empty())
+    if (!FHeldLines.empty()) {
         ReturnHeldLines();
+        return;
+    }
+    if (ParticipantCount() == 0 && !InvitedBuddies.empty() && FPartnerInvited) {
+        // Nobody took the invitation: said as for a partner who left; the next line invites again.
+        FPartnerInvited = false;
+        WriteSystemLine(AwaitedCaption() + QStringLiteral(" 님이 응답하지 않습니다."), true);
+        RefreshParticipants();
+    }
+}
+
+bool TFrm_Dialog::AwaitingSomeone() const
+{
+    return PartnerLeft || (ParticipantCount() == 0 && !InvitedBuddies.empty());
+}
+
+QByteArrayList TFrm_Dialog::AwaitedIds() const
+{
+    if (PartnerLeft)
+        return {PartnerId};
+    QByteArrayList ids;
+    if (ParticipantCount() == 0)
+        for (const TBuddyInfo &b : InvitedBuddies)
+            if (!b.UID().isEmpty() && IsOnlineStatus(b.StatusCode()))
+                ids << b.UID();
+    return ids;
+}
+
+QString TFrm_Dialog::AwaitedCaption() const
+{
+    if (!PartnerId.isEmpty()) {
+        for (const TBuddyInfo &b : SessionMembers)
+            if (b.UID() == PartnerId)
+                return TreeCaption(b);
+        return Local(PartnerId);
+    }
+    QStringList names;
+    for (const TBuddyInfo &b : InvitedBuddies)
+        if (!b.UID().isEmpty())
+            names << TreeCaption(b);
+    return names.join(QStringLiteral(", "));
 }
 
 void TFrm_Dialog::RequestERS(const QString &Address)
@@ -350,7 +419,18 @@ void TFrm_Dialog::MemberEntered(const TBuddyInfo &Member, bool FromERS)
         return;
     }
     LogLine(FromERS ? "Dialog - ReceiveERS2 : " : "Dialog - ReceiveSMB2 : ", *this, record);
+    const bool awaited = ParticipantCount() == 0 && !InvitedBuddies.empty();
+    InvitedBuddies.erase(std::remove_if(InvitedBuddies.begin(), InvitedBuddies.end(),
+                                        [&](const TBuddyInfo &b) { return b.UID() == record.UID(); }),
+                         InvitedBuddies.end());
     SessionMembers.push_back(record);
+    if (awaited) {
+        // Someone took the invitation: nobody is waited for any more.
+        FPartnerInvited = false;
+        if (!FJoining)
+            Tm_Answer->stop();
+        Lbl_Info->clear();
+    }
     RefreshParticipants();
     if (!fromList)
         FContext.Main->SendBSN(FieldIds({record.UID()}), "1", QByteArray());
@@ -364,6 +444,9 @@ void TFrm_Dialog::MemberEntered(const TBuddyInfo &Member, bool FromERS)
     } else if (PartnerId.isEmpty()) {
         WriteSystemLine(TreeCaption(record) + QStringLiteral(" 님이 대화에 참여했습니다."), false);
     }
+    // Lines written while he was waited for go out now, after the line that he entered.
+    if (awaited)
+        SendHeldLines();
 }
 
 void TFrm_Dialog::MemberBack(const TBuddyInfo &Member)
@@ -378,6 +461,11 @@ void TFrm_Dialog::MemberBack(const TBuddyInfo &Member)
         Notify(true);
         WriteSystemLine(TreeCaption(Member) + QStringLiteral(" 님이 대화에 참여했습니다."), true);
     }
+    SendHeldLines();
+}
+
+void TFrm_Dialog::SendHeldLines()
+{
     if (FHeldLines.empty())
         return;
     Lbl_Info->clear();
@@ -385,7 +473,9 @@ void TFrm_Dialog::MemberBack(const TBuddyInfo &Member)
     held.swap(FHeldLines);
     for (chatlines::TChatLine &line : held) {
         line.SessionCode = SessionCode;
-        SendChatLine(line);
+        // What reached no connection stays held, to be kept as not delivered at the close.
+        if (!SendChatLine(line))
+            FHeldLines.push_back(line);
     }
 }
 

@@ -6,15 +6,21 @@
 // told. A line still held when lee closes the window or his program ends is stored as not
 // delivered, and the close tells it. kim's messenger, going on later, takes lee's old invitation
 // to a session lee has left: it does not join it, and its next 대화하기 to lee works.
+// A chat that lee opens while kim's messenger hangs names kim, holds lee's line for him and gives
+// it back after the same wait, and keeps it at the close; a line refused because kim went offline
+// is kept at the close too.
 #include "ChatPeer.h"
 #include "fakes/LoopbackAddress.h"
+#include "history/HistoryRecords.h"
 #include "history/HistoryServices.h"
+#include "history/MsgHistory.h"
 #include "platform/TerminateSignals.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <csignal>
 #include <unistd.h>
 
@@ -75,6 +81,41 @@ protected:
             if (line.ContentsType == "F" && QString::fromUtf8(line.Packet).startsWith(UndeliveredMark))
                 texts << QString::fromUtf8(line.Packet);
         return texts;
+    }
+    // kim's name as lee's windows write it.
+    QString KimCaption() const
+    {
+        const TBuddyInfo record = Kim();
+        QString caption;
+        TBuddyInfoList::GetTreeCaption(&record, true, caption);
+        return caption;
+    }
+    // Whether the message box lists the session with kim.
+    bool ListedWithKim()
+    {
+        TNoteFilter all;
+        all.StartDate = QStringLiteral("2000-01-01 00:00:00");
+        all.EndDate = QStringLiteral("2999-12-31 23:59:59");
+        QList<TDialogHistory> sessions;
+        window->DmHistory()->ListInDialog(all, false, sessions);
+        for (const TDialogHistory &listed : sessions)
+            if (listed.SessionCode == session && listed.SenderID.contains(DemoId(QStringLiteral("kim")).toUtf8()))
+                return true;
+        return false;
+    }
+    // lee's close of the chat: a box says the line was kept, and the window goes.
+    void CloseKeeping(const QString &line)
+    {
+        const qsizetype told = boxes.size();
+        chat->close();
+        ASSERT_TRUE(spinUntil([&] { return chat.isNull(); }, 5000));
+        ASSERT_EQ(boxes.size(), told + 1) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(
+            boxes.last().startsWith(QStringLiteral("상대방에게 보내지 못한 대화를 메시지 보관함에 저장했습니다.")))
+            << boxes.last().toStdString();
+        EXPECT_TRUE(boxes.last().contains(line));
+        EXPECT_EQ(Undelivered(), QStringList{UndeliveredMark + line});
+        EXPECT_TRUE(ListedWithKim());
     }
     // How many lines of the session the service relayed from sender>receiver with that command.
     int Relayed(const char *route, const char *command)
@@ -205,4 +246,86 @@ TEST_F(HeldLineChat, ALineStillHeldWhenTheProgramEndsIsStoredAsNotDelivered)
     EXPECT_EQ(Undelivered(), QStringList{UndeliveredMark + held});
     EXPECT_TRUE(spinUntil([&] { return ReadLog("ERROR").contains(QStringLiteral("never reached")); }, 5000))
         << ReadLog("ERROR").toStdString();
+}
+
+TEST_F(HeldLineChat, AChatWithAPartnerWhoseMessengerDoesNotAnswerNamesHimAndKeepsTheLine)
+{
+    StartKim();
+    if (HasFatalFailure())
+        return;
+    kim->Freeze();
+    chat = qobject_cast<TFrm_Dialog *>(window->OpenDialogWindow({Kim()}).Window);
+    ASSERT_FALSE(chat.isNull());
+    // As soon as the session is made, the window names whom it waits for.
+    ASSERT_TRUE(spinUntil([&] { return !chat->SessionCode.isEmpty(); }, 10000));
+    session = chat->SessionCode;
+    EXPECT_EQ(chat->windowTitle(), KimCaption());
+    ASSERT_EQ(chat->TV_Buddy->topLevelItemCount(), 1);
+    EXPECT_TRUE(chat->TV_Buddy->topLevelItem(0)->text(0).endsWith(QStringLiteral("(응답 대기 중)")))
+        << chat->TV_Buddy->topLevelItem(0)->text(0).toStdString();
+
+    // lee's line waits for him; after the bound the window says he does not answer and the line is
+    // back in the input.
+    const QString held = QStringLiteral("회의 자료 보셨어요?");
+    QElapsedTimer waited;
+    waited.start();
+    Write(chat, held);
+    EXPECT_TRUE(chat->MREdt_Contents->PlainText().isEmpty());
+    EXPECT_EQ(chat->Lbl_Info->text(), QStringLiteral("연결 중입니다."));
+    ASSERT_TRUE(spinUntil([&] { return View(chat).contains(KimCaption() + NoAnswerText); }, WaitMs + 10000))
+        << View(chat).toStdString();
+    EXPECT_GE(waited.elapsed(), WaitMs - 500);
+    EXPECT_EQ(chat->MREdt_Contents->PlainText(), held);
+    EXPECT_TRUE(chat->TV_Buddy->topLevelItem(0)->text(0).endsWith(QStringLiteral("(응답 없음)")));
+
+    // Closed with the line given back: kept as not delivered, listed with kim.
+    CloseKeeping(held);
+}
+
+TEST_F(HeldLineChat, APartnerWhoAnswersGetsALineWrittenBeforeHeEnteredOnce)
+{
+    StartKim();
+    if (HasFatalFailure())
+        return;
+    chat = qobject_cast<TFrm_Dialog *>(window->OpenDialogWindow({Kim()}).Window);
+    ASSERT_FALSE(chat.isNull());
+    ASSERT_TRUE(spinUntil([&] { return !chat->SessionCode.isEmpty(); }, 10000));
+    EXPECT_EQ(chat->windowTitle(), KimCaption());
+    // Written at once, before kim's messenger has entered.
+    const QString line = QStringLiteral("들어오시면 보세요");
+    Write(chat, line);
+    EXPECT_TRUE(chat->MREdt_Contents->PlainText().isEmpty());
+    EXPECT_EQ(chat->Lbl_Info->text(), QStringLiteral("연결 중입니다.")); // held for him
+    ASSERT_TRUE(kim->Told(QStringLiteral("SHOWS "), line, 20000)) << kim->Output();
+    ASSERT_TRUE(spinUntil([&] { return View(chat).contains(line); }, 10000)) << View(chat).toStdString();
+    EXPECT_EQ(TBuddyInfoList::CountArrBuddyInfo(chat->SessionMembers), 1);
+    EXPECT_EQ(chat->windowTitle(), KimCaption());
+    // Past the bound nothing says he did not answer, and each side shows the line once.
+    QTest::qWait(WaitMs + 500);
+    EXPECT_FALSE(View(chat).contains(QStringLiteral("응답하지")));
+    EXPECT_EQ(View(chat).count(line), 1);
+    const QStringList told = QString::fromStdString(kim->Output()).split(QLatin1Char('\n'));
+    EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                            [&](const QString &said) {
+                                return said.startsWith(QStringLiteral("SHOWS ")) && said.contains(line);
+                            }),
+              1)
+        << kim->Output();
+}
+
+TEST_F(HeldLineChat, ALineRefusedForAPartnerWhoWentOfflineIsKeptAtTheClose)
+{
+    StartChat();
+    if (HasFatalFailure())
+        return;
+    // kim's program ends as the desktop's log-out ends it: he leaves and goes offline.
+    ASSERT_TRUE(kim->EndsOn({SIGTERM, SIGHUP}, 30000)) << kim->Output();
+    ASSERT_TRUE(spinUntil([&] { return View(chat).contains(LeftText) && !IsOnlineStatus(Kim().StatusCode()); }, 10000))
+        << View(chat).toStdString();
+    const QString line = QStringLiteral("내일 다시 얘기해요");
+    Write(chat, line);
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last(), QStringLiteral("상대방이 오프라인 상태입니다. 더 이상 대화를 진행할 수 없습니다."));
+    EXPECT_EQ(chat->MREdt_Contents->PlainText(), line);
+    CloseKeeping(line);
 }
