@@ -235,7 +235,7 @@ void TFrm_Orlin_Memvo::MessengerAnswered(bool found, std::optional<qintptr> answ
 
 namespace {
 
-// A kept text or two of a full disk, with the settings' journal.
+// The kept texts of a full disk, each in a file of its own.
 constexpr qint64 RoomReserve = 512 * 1024;
 
 } // namespace
@@ -338,11 +338,10 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
             continue;
         const TKeptNote kept{note->Code(), note->NoteInfo().Title, note->NoteInfo().LastModifyDate,
                              note->Editor()->Rtf()};
-        // On a full disk the room put aside is given back for this; settings that take nothing
-        // (their journal cannot be synced) leave a file beside the room.
+        // Settings that take nothing (a full disk, a journal that cannot be synced) leave a file
+        // beside the room, which on a full disk takes from the room only what it needs.
         if (!TMemvoSettings::KeepNote(key, FUserId, kept) &&
-            (!FRoom.giveBack() || !TMemvoSettings::KeepNote(key, FUserId, kept)) &&
-            !KeptNoteFiles::Write(RoomFolder(), RoomName(), token, FUserId, kept)) {
+            !KeptNoteFiles::Write(RoomFolder(), RoomName(), token, FUserId, kept, FRoom)) {
             lost << note;
             continue;
         }
