@@ -685,8 +685,14 @@ TEST_P(HomeStaysFullForTwoRuns, WhatWaitsAtEachEndIsStoredOnceAtTheStartThatFind
             << ReadLog("ERROR").toStdString();
         EXPECT_EQ(DialogLines(sessions.last()), 0) << "the disk took the lines after all";
 
-        EndsAsTheDesktopEndsIt(*window);
-        ASSERT_FALSE(HasFatalFailure());
+        if (run == 0) {
+            // Another program ends it (as the desktop's end does; one desktop end per process).
+            window->TerminateApplication();
+            ASSERT_TRUE(spinUntil([&] { return window->ApplicationEnding(); }, 10000));
+        } else {
+            EndsAsTheDesktopEndsIt(*window);
+            ASSERT_FALSE(HasFatalFailure());
+        }
         window.reset();
         CloseWindows();
         EXPECT_TRUE(Kept()) << ReadLog("ERROR").toStdString();
