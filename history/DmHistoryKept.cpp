@@ -14,9 +14,8 @@
 // once the disk takes writes, and marks in place what waits only in memory. An end that finds no
 // room gives back of the reserve what its kept files take and tries again, the rest standing for
 // the next run; one that can write nothing leaves the mark, and the next sign-in tells what was
-// lost. A kept file written whole stays even when the disk
-// refused to sync it: it is as likely there as the mark, and is stored and told at the next
-// sign-in.
+// lost. A kept file written whole stays even when the disk refused to sync it: it is as likely
+// there as the mark, and is stored and told at the next sign-in.
 #include "core/LogThread.h"
 #include "history/DmHistory.h"
 #include "platform/WholeFile.h"

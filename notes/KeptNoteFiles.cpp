@@ -38,8 +38,8 @@ bool Write(const QString &folder, const QString &name, const QString &token, con
     QString error;
     const bool written = room.writeInRoom(bytes.size(), [&](int &errorNumber) {
         platform::WholeFileWriter file(path);
-        if (file.open() && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-            file.write(bytes) && file.commitUnsynced()) {
+        if (file.open() && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && file.write(bytes) &&
+            file.commitUnsynced()) {
             if (file.syncFailed())
                 logError(QStringLiteral("the text of note %1 is kept, but the disk did not sync it").arg(note.Code));
             return true;
