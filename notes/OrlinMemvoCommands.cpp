@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <cerrno>
 
 namespace memvo {
 
@@ -235,7 +236,7 @@ void TFrm_Orlin_Memvo::MessengerAnswered(bool found, std::optional<qintptr> answ
 
 namespace {
 
-// The kept texts of a full disk, each in a file of its own.
+// A kept text or two of a full disk, with the settings' journal.
 constexpr qint64 RoomReserve = 512 * 1024;
 
 } // namespace
@@ -338,9 +339,16 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
             continue;
         const TKeptNote kept{note->Code(), note->NoteInfo().Title, note->NoteInfo().LastModifyDate,
                              note->Editor()->Rtf()};
-        // Settings that take nothing (a full disk, a journal that cannot be synced) leave a file
-        // beside the room, which on a full disk takes from the room only what it needs.
-        if (!TMemvoSettings::KeepNote(key, FUserId, kept) &&
+        // On a full disk the room put aside gives the settings what the text takes; settings
+        // that take nothing even so (their journal cannot be synced) leave a file beside the room.
+        const auto keepInSettings = [&](int &error) {
+            if (TMemvoSettings::KeepNote(key, FUserId, kept))
+                return true;
+            // The settings do not say why; room is what the reserve can give.
+            error = ENOSPC;
+            return false;
+        };
+        if (!FRoom.writeInRoom(2 * kept.RichText.size(), keepInSettings) &&
             !KeptNoteFiles::Write(RoomFolder(), RoomName(), token, FUserId, kept, FRoom)) {
             lost << note;
             continue;
