@@ -12,10 +12,10 @@
 // The settings folder may be full at the end as well, or turned read-only: room beside the kept
 // files stands from run to run (platform/KeptRoom.h). A sign-in adopts it, or puts it aside
 // once the disk takes writes, and marks in place what waits only in memory. An end that finds no
-// room gives the reserve back and tries again; one that can write nothing leaves the mark, and
-// the next sign-in tells what was lost. A kept file written whole stays even when the disk
-// refused to sync it: it is as likely there as the mark, and is stored and told at the next
-// sign-in.
+// room gives back of the reserve what its kept files take and tries again, the rest standing for
+// the next run; one that can write nothing leaves the mark, and the next sign-in tells what was
+// lost. A kept file written whole stays even when the disk refused to sync it: it is as likely
+// there as the mark, and is stored and told at the next sign-in.
 #include "core/LogThread.h"
 #include "history/DmHistory.h"
 #include "platform/WholeFile.h"
@@ -119,20 +119,18 @@ QList<KeptWrites::Write> TDmHistory::SaveKept(const QList<KeptWrites::Write> &wr
     for (const QList<KeptWrites::Write> &part : InFiles(writes, KeptFileLimit())) {
         const QString path = base + QStringLiteral("%1").arg(++number, 4, 10, QLatin1Char('0')) + Waiting;
         const QByteArray bytes = KeptWrites::Encode(part);
-        bool written = false;
-        for (int attempt = 0; attempt < 2 && !written; ++attempt) {
+        // The room put aside while there was room is for this: only what the file takes of it.
+        const bool written = FRoom.writeInRoom(bytes.size(), [&](int &errorNumber) {
             platform::WholeFileWriter file(path);
-            written = file.open() && file.setPermissions(OwnerOnly) && file.write(bytes) && file.commitUnsynced();
-            if (written) {
+            if (file.open() && file.setPermissions(OwnerOnly) && file.write(bytes) && file.commitUnsynced()) {
                 if (file.syncFailed())
                     LogError(QStringLiteral(".SaveKept > "), QStringLiteral("kept but not synced: ") + path);
-                break;
+                return true;
             }
             error = file.errorString();
-            // The room put aside while there was room is for this.
-            if (!platform::isLackOfRoom(file.errorNumber()) || !FRoom.giveBack())
-                break;
-        }
+            errorNumber = file.errorNumber();
+            return false;
+        });
         if (written)
             saved << path;
         else

@@ -24,7 +24,7 @@ void logError(const QString &text)
 } // namespace
 
 bool Write(const QString &folder, const QString &name, const QString &token, const QString &userId,
-           const TKeptNote &note)
+           const TKeptNote &note, platform::KeptRoom &room)
 {
     if (folder.isEmpty() || name.isEmpty() || !TCommonClassLite::IsNoteCode(note.Code) || note.RichText.isEmpty() ||
         !QDir().mkpath(folder))
@@ -35,13 +35,21 @@ bool Write(const QString &folder, const QString &name, const QString &token, con
     out << Signature << note.Code << note.Title << TCommonClassLite::FormatDateTimeLong(note.LastModifyDate)
         << EncodeNoteFile(note.RichText, userId);
     const QString path = QDir(folder).filePath(name + QLatin1Char('~') + token + QLatin1Char('~') + note.Code + Suffix);
-    platform::WholeFileWriter file(path);
-    const bool written = file.open() && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(bytes) && file.commitUnsynced();
+    QString error;
+    const bool written = room.writeInRoom(bytes.size(), [&](int &errorNumber) {
+        platform::WholeFileWriter file(path);
+        if (file.open() && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && file.write(bytes) &&
+            file.commitUnsynced()) {
+            if (file.syncFailed())
+                logError(QStringLiteral("the text of note %1 is kept, but the disk did not sync it").arg(note.Code));
+            return true;
+        }
+        error = file.errorString();
+        errorNumber = file.errorNumber();
+        return false;
+    });
     if (!written)
-        logError(QStringLiteral("cannot keep the text of note %1: %2").arg(note.Code, file.errorString()));
-    else if (file.syncFailed())
-        logError(QStringLiteral("the text of note %1 is kept, but the disk did not sync it").arg(note.Code));
+        logError(QStringLiteral("cannot keep the text of note %1: %2").arg(note.Code, error));
     return written;
 }
 

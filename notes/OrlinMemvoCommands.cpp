@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <cerrno>
 
 namespace memvo {
 
@@ -338,11 +339,17 @@ void TFrm_Orlin_Memvo::EndProgram(const QString &reason)
             continue;
         const TKeptNote kept{note->Code(), note->NoteInfo().Title, note->NoteInfo().LastModifyDate,
                              note->Editor()->Rtf()};
-        // On a full disk the room put aside is given back for this; settings that take nothing
-        // (their journal cannot be synced) leave a file beside the room.
-        if (!TMemvoSettings::KeepNote(key, FUserId, kept) &&
-            (!FRoom.giveBack() || !TMemvoSettings::KeepNote(key, FUserId, kept)) &&
-            !KeptNoteFiles::Write(RoomFolder(), RoomName(), token, FUserId, kept)) {
+        // On a full disk the room put aside gives the settings what the text takes; settings
+        // that take nothing even so (their journal cannot be synced) leave a file beside the room.
+        const auto keepInSettings = [&](int &error) {
+            if (TMemvoSettings::KeepNote(key, FUserId, kept))
+                return true;
+            // The settings do not say why; room is what the reserve can give.
+            error = ENOSPC;
+            return false;
+        };
+        if (!FRoom.writeInRoom(2 * kept.RichText.size(), keepInSettings) &&
+            !KeptNoteFiles::Write(RoomFolder(), RoomName(), token, FUserId, kept, FRoom)) {
             lost << note;
             continue;
         }

@@ -131,7 +131,7 @@ bool KeptRoom::take(const QString &folder, const QString &name, qint64 reserveBy
     FLastTry.start();
     if (!adoptOrMake())
         return false;
-    fillReserve();
+    fillReserve(FReserveBytes);
     return true;
 }
 
@@ -142,7 +142,7 @@ bool KeptRoom::takeAgain()
     if (FLastTry.isValid() && FLastTry.elapsed() < FRetryAfter)
         return false;
     FLastTry.start();
-    return (taken() || adoptOrMake()) && fillReserve();
+    return (taken() || adoptOrMake()) && fillReserve(FReserveBytes);
 }
 
 bool KeptRoom::adoptOrMake()
@@ -237,29 +237,29 @@ bool KeptRoom::adoptOrMake()
     return true;
 }
 
-bool KeptRoom::fillReserve()
+bool KeptRoom::fillReserve(qint64 upTo)
 {
     if (!taken())
         return false;
-    if (FReserved >= FReserveBytes)
+    if (FReserved >= upTo)
         return true;
     const int fd = ::open(encodedPath(FReservePath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     // Real blocks, never a hole a full disk could not fill later: allocated where the file system
     // can, zeros written where it cannot.
-    int result = ::fallocate(fd, 0, 0, off_t(FReserveBytes));
+    int result = ::fallocate(fd, 0, 0, off_t(upTo));
     bool ok = result == 0;
     if (!ok && (errno == EOPNOTSUPP || errno == ENOSYS)) {
         ok = true;
         const QByteArray zeros(Chunk, '\0');
-        for (qint64 at = FReserved; ok && at < FReserveBytes; at += Chunk)
-            ok = writeAllAt(fd, zeros.constData(), qMin(Chunk, FReserveBytes - at), at);
+        for (qint64 at = FReserved; ok && at < upTo; at += Chunk)
+            ok = writeAllAt(fd, zeros.constData(), qMin(Chunk, upTo - at), at);
     }
     if (ok) {
         // Allocated blocks stay the run's whether or not the sync went through.
         syncToDisk(fd);
-        FReserved = FReserveBytes;
+        FReserved = upTo;
     } else if (::ftruncate(fd, off_t(FReserved)) != 0) {
         // What this try took goes back to the disk; what stood before stays.
         FReserved = 0;
@@ -281,12 +281,44 @@ bool KeptRoom::mark(const QString &text)
     return true;
 }
 
-bool KeptRoom::giveBack()
+bool KeptRoom::giveBack(qint64 bytes)
 {
-    if (!taken() || FReserved <= 0)
+    if (!taken() || FReserved <= 0 || bytes <= 0)
         return false;
+    struct stat info = {};
+    const qint64 block =
+        ::stat(encodedPath(FReservePath).constData(), &info) == 0 && info.st_blksize > 0 ? info.st_blksize : 4096;
+    const qint64 blocks = bytes / block + (bytes % block != 0);
+    const qint64 left = blocks >= FReserved / block ? 0 : FReserved - blocks * block;
+    // Cut from the end, the blocks left keep standing; a reserve that cannot be cut goes whole.
+    if (left > 0 && ::truncate(encodedPath(FReservePath).constData(), off_t(left)) == 0) {
+        FReserved = blocksOf(FReservePath);
+        return true;
+    }
     FReserved = 0;
     return QFile::remove(FReservePath);
+}
+
+bool KeptRoom::writeInRoom(qint64 bytes, const std::function<bool(int &error)> &write)
+{
+    int error = 0;
+    if (write(error))
+        return true;
+    const qint64 before = FReserved;
+    // Beside the file's own blocks, its name in the folder and the index of its blocks may
+    // take a block each.
+    qint64 step = qMax<qint64>(bytes, 0) + 8 * 1024;
+    while (isLackOfRoom(error) && giveBack(step)) {
+        error = 0;
+        if (write(error))
+            return true;
+        step = step > std::numeric_limits<qint64>::max() / 2 ? step : step * 2;
+    }
+    // What it gave back for a write that still did not go in is taken again where the disk
+    // lets it, for what is still to be kept and the next run.
+    if (taken() && FReserved < before)
+        fillReserve(before);
+    return false;
 }
 
 void KeptRoom::drop()

@@ -7,9 +7,11 @@
 // written in place (no new blocks), that says what waits only in memory. The room outlives the
 // run that made it: a run that ends leaves both standing (the mark emptied when nothing was lost),
 // and the next run of that name adopts them without writing a new block, so a disk that filled
-// while no run lived still has the room. A run that finds none standing makes its own, and one
-// that cannot (the disk full already) tries again once the disk takes writes; a reserve given
-// back is put back the same way.
+// while no run lived still has the room. An end gives back only the blocks its kept files take,
+// so what is left of the reserve stands for the next run, also on a disk that stays full; a run
+// that adopts a reserve short of its size keeps what it can in that. A run that finds none
+// standing makes its own, and one that cannot (the disk full already) tries again once the disk
+// takes writes; a reserve short of its size is made whole the same way.
 //
 // A living run holds a lock on its mark; nothing of a locked mark is touched. Two runs of a name
 // keeping into one folder (a home shared by two computers) thus each have room of their own, and
@@ -21,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <limits>
 
 namespace platform {
 
@@ -50,9 +54,16 @@ public:
     // than the mark holds is cut. False when the disk refused the write; a failed sync alone
     // counts as written (the bytes stand as a kept file's would).
     bool mark(const QString &text);
-    // Gives the reserve's blocks back to the disk (for a kept file that found no room); false
-    // when there was nothing to give.
-    bool giveBack();
+    // Gives at least bytes of the reserve's blocks back to the disk, whole blocks from its end
+    // (for a kept file that found no room); the rest stays standing. False when there was
+    // nothing to give.
+    bool giveBack(qint64 bytes = std::numeric_limits<qint64>::max());
+    // Runs write, which says whether it went in and sets error to the errno it met when not; where
+    // it found no room, gives back what a file of bytes needs and runs it again, twice as much
+    // each time, until it goes in or the reserve is gone; what a write that never went in had
+    // freed is taken again where the disk lets it. An end thus takes from the room only what it
+    // writes, and the rest stands for the next run.
+    bool writeInRoom(qint64 bytes, const std::function<bool(int &error)> &write);
     // The run ends with nothing waiting: the mark is emptied, and the room stands for the next run.
     void drop();
     // The run ends with what the mark says: the room stands, its mark for the next start to tell.
@@ -74,7 +85,7 @@ public:
 
 private:
     bool adoptOrMake();
-    bool fillReserve();
+    bool fillReserve(qint64 upTo);
     void release();
 
     int FMark = -1;

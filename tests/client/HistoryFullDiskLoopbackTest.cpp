@@ -7,8 +7,8 @@
 // lost connection keeps it in memory. Waiting notes keep to the limit of open note windows. With the
 // settings and the data folders on that disk as well, what waits at the desktop's end is kept all
 // the same, also under a file-size limit, on a disk that filled before the start, and when the
-// disk refuses to sync the kept files, or, when the disk was turned read-only, the next start
-// says what was lost.
+// disk refuses to sync the kept files, also for two runs in a row on a disk that stays full, or,
+// when the disk was turned read-only, the next start says what was lost.
 #include "BareClient.h"
 #include "ChatLoopbackFixture.h"
 #include "client/LoginConnect.h"
@@ -640,6 +640,82 @@ TEST_P(HomeFullBeforeTheStart, WhatWaitsWhenTheDesktopEndsTheProgramIsStoredAtTh
 INSTANTIATE_TEST_SUITE_P(Rooms, HomeFullBeforeTheStart,
                          ::testing::Values(FullBeforeCase{"LeftByAnEarlierRun", RoomFrom::AnEarlierRun},
                                            FullBeforeCase{"TakenAtAWriteDuringTheRun", RoomFrom::AWriteDuringTheRun}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The home's disk filled while the program did not run, and stays full for two runs in a row:
+// the room the run before left standing keeps what waits at the first run's end, and what that
+// end did not take of it keeps what waits at the second's, whether the space the first end freed
+// is left free or another program takes it. The start that finds room again stores both, each
+// once, and says nothing was lost.
+enum class FreedSpace { LeftFree, TakenByAnotherProgram };
+
+struct StaysFullCase
+{
+    const char *name;
+    FreedSpace freed;
+};
+
+class HomeStaysFullForTwoRuns : public HomeOnFullDisk, public ::testing::WithParamInterface<StaysFullCase>
+{};
+
+TEST_P(HomeStaysFullForTwoRuns, WhatWaitsAtEachEndIsStoredOnceAtTheStartThatFindsRoom)
+{
+    // A run that left its room standing, then the disk filled.
+    window->MI_File_LogoutClick();
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 0; }, 5000));
+    window.reset();
+    CloseWindows();
+    ASSERT_TRUE(disk.fill());
+    StartsAgain();
+    ASSERT_FALSE(HasFatalFailure());
+
+    const QStringList said[] = {{QStringLiteral("line-one 첫째 줄"), QStringLiteral("line-two 둘째 줄")},
+                                {QStringLiteral("line-three 셋째 줄"), QStringLiteral("line-four 넷째 줄")}};
+    QList<QByteArray> sessions;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        TFrm_Dialog *chat = ChatWithKim();
+        ASSERT_NE(chat, nullptr);
+        sessions << chat->SessionCode;
+        for (const QString &line : said[run])
+            ASSERT_TRUE(Says(chat, line));
+        const QString note = QStringLiteral("note-%1 가득 찬 채로 쓴 쪽지").arg(run);
+        ASSERT_TRUE(WritesToSelf(note));
+        ASSERT_TRUE(spinUntil([&] { return NoteWindowShowing(note) != nullptr; }, 8000))
+            << ReadLog("ERROR").toStdString();
+        EXPECT_EQ(DialogLines(sessions.last()), 0) << "the disk took the lines after all";
+
+        if (run == 0) {
+            // Another program ends it (as the desktop's end does; one desktop end per process).
+            window->TerminateApplication();
+            ASSERT_TRUE(spinUntil([&] { return window->ApplicationEnding(); }, 10000));
+        } else {
+            EndsAsTheDesktopEndsIt(*window);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        window.reset();
+        CloseWindows();
+        EXPECT_TRUE(Kept()) << ReadLog("ERROR").toStdString();
+        if (run == 0 && GetParam().freed == FreedSpace::TakenByAnotherProgram)
+            ASSERT_TRUE(disk.fill());
+        if (run == 1)
+            disk.release();
+        StartsAgain();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    StoredOnceInOrder(sessions[0], {QStringLiteral("line-one"), QStringLiteral("line-two")});
+    StoredOnceInOrder(sessions[1], {QStringLiteral("line-three"), QStringLiteral("line-four")});
+    EXPECT_EQ(SentNotes().size(), 2) << ReadLog("ERROR").toStdString();
+    EXPECT_TRUE(spinUntil([&] { return ReceivedNotes() == 2 && AcknowledgedByLee(); }, 10000)) << ReceivedNotes();
+    EXPECT_TRUE(spinUntil([&] { return NoticeDrawn(QStringLiteral("저장했습니다")) != nullptr; }, 5000))
+        << HistoryNotices().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(HistoryNotices().filter(QStringLiteral("보관하지 못해")).isEmpty())
+        << HistoryNotices().join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(FreedSpace, HomeStaysFullForTwoRuns,
+                         ::testing::Values(StaysFullCase{"LeftFree", FreedSpace::LeftFree},
+                                           StaysFullCase{"TakenByAnotherProgram", FreedSpace::TakenByAnotherProgram}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The disk refuses every sync at the end (of the kept files and their folder), or only the

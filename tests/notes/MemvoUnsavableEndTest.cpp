@@ -4,7 +4,8 @@
 // nobody to answer a box, and cleanly (a shared index made unwritable beside the store brings no
 // SIGBUS: the store maps none); a new start is possible right after. At that start a text kept in the
 // database comes back, and a text the store could not take is offered back from the settings,
-// stored and told; nothing typed is lost, also when the settings lie on the same full disk.
+// stored and told; nothing typed is lost, also when the settings lie on the same full disk, and
+// for runs in a row on a home that stays full.
 #include "ImmutablePath.h"
 #include "MemvoFixture.h"
 #include "core/RichEdit.h"
@@ -92,8 +93,9 @@ protected:
     // A new note the messenger hands over, whose save fails.
     void NewNoteNotSaved(ProgramProcess &notes, const QString &text)
     {
+        const qsizetype before = SaveFailuresLogged(notes);
         Send(TFrm_Orlin_Memvo::CopyDataNewNote, text.toUtf8());
-        ASSERT_TRUE(WaitUntil([&] { return SaveFailureLogged(notes) || !notes.Running(); }, 20000));
+        ASSERT_TRUE(WaitUntil([&] { return SaveFailuresLogged(notes) > before || !notes.Running(); }, 20000));
         ASSERT_TRUE(notes.Running()) << notes.Output().constData();
     }
     // At the next start, in this process: the text is offered back, told as kept, and nothing is
@@ -163,16 +165,19 @@ protected:
     }
 
     // Whether the program logged a failed save of a note (its logs lie beside its data).
-    static bool SaveFailureLogged(const ProgramProcess &notes)
+    static bool SaveFailureLogged(const ProgramProcess &notes) { return SaveFailuresLogged(notes) > 0; }
+    // How many failed saves the program's runs logged.
+    static qsizetype SaveFailuresLogged(const ProgramProcess &notes)
     {
+        qsizetype failures = 0;
         QDirIterator logs(notes.Folder("XDG_DATA_HOME"), {QStringLiteral("ERROR*.log")}, QDir::Files,
                           QDirIterator::Subdirectories);
         while (logs.hasNext()) {
             QFile log(logs.next());
-            if (log.open(QIODevice::ReadOnly) && log.readAll().contains("TFrm_NewNote.SaveNote >"))
-                return true;
+            if (log.open(QIODevice::ReadOnly))
+                failures += log.readAll().count("TFrm_NewNote.SaveNote >");
         }
-        return false;
+        return failures;
     }
 
     QString ident;
@@ -385,6 +390,45 @@ TEST_F(MemvoUnsavableEnd, OnAHomeFullBeforeTheStartTheRoomLeftByTheRunBeforeKeep
 
     disk.release();
     NextStartOffersBack(text);
+}
+
+// The home stays full for two runs in a row, and another program takes what each end leaves
+// free: what the first end did not take of the room keeps the text of the second run, and the
+// start that finds room again offers back both, naming nothing as lost.
+TEST_F(MemvoUnsavableEnd, OnAHomeThatStaysFullTheRoomKeepsTheTextsOfTwoRunsInARow)
+{
+    ProgramProcess notes(QStringLiteral("Memvo"));
+    StartsOnASmallHome(notes);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    SmallFileSystem &disk = *smallDisk;
+    ASSERT_TRUE(notes.EndsOn(kLogOut, 5000)) << notes.Output().constData();
+    ASSERT_TRUE(disk.fill());
+
+    const QStringList texts = {QStringLiteral("a note typed in the first run on a home that stays full"),
+                               QStringLiteral("a note typed in the second run on a home that stays full")};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        StartProgram(notes);
+        ASSERT_FALSE(HasFatalFailure());
+        NewNoteNotSaved(notes, text);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(notes.EndsOn(kLogOut, 5000)) << notes.Output().constData();
+        ASSERT_TRUE(disk.fill());
+    }
+
+    disk.release();
+    notices.clear();
+    Start();
+    EXPECT_TRUE(notices.filter(QString::fromUtf8("저장하지 못했습니다")).isEmpty())
+        << notices.join(QStringLiteral(" | ")).toStdString();
+    QStringList offered;
+    for (TFrm_NewNote *note : TFrm_NewNote::NoteWindows()) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !note->findChild<QTimer *>("Tm_Start")->isActive(); }));
+        offered << note->Editor()->PlainText();
+    }
+    offered.sort();
+    EXPECT_EQ(offered, texts);
 }
 
 // Every sync of the program refused by the disk (EIO, injected by strace into the running

@@ -5,9 +5,11 @@
 #include "platform/KeptRoom.h"
 
 #include "fakes/SmallFileSystem.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +113,53 @@ TEST_F(KeptRoomOnASmallDisk, WhatAnEndedRunsMarkSaidIsToldOnceAndTwoLivingRunsKe
     EXPECT_TRUE(later.takeEnded().isEmpty());
     EXPECT_EQ(Files().size(), 2) << Files().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(later.whole());
+}
+
+// Runs on a home that stays full, each ending with a kept file: an end takes from the room only
+// the blocks its file needs, so what is left stands for the next run, which keeps its own file
+// in it though the space the first end freed was taken meanwhile. A file bigger than what is left
+// still needs the disk's own room, and what it freed trying stands again for the next run.
+TEST_F(KeptRoomOnASmallDisk, EachEndOnAHomeThatStaysFullTakesOnlyWhatItWritesAndTheRestStandsForTheNext)
+{
+    {
+        platform::KeptRoom made;
+        ASSERT_TRUE(made.take(folder, Name, Reserve));
+        made.drop();
+    }
+    ASSERT_TRUE(disk.fill());
+    const auto keep = [&](platform::KeptRoom &room, const QString &file, qint64 size) {
+        return room.writeInRoom(size, [&](int &error) {
+            platform::WholeFileWriter kept(folder + QLatin1Char('/') + file);
+            if (kept.open() && kept.write(QByteArray(size, 'k')) && kept.commitUnsynced())
+                return true;
+            error = kept.errorNumber();
+            return false;
+        });
+    };
+    struct Run
+    {
+        const char *file;
+        qint64 size;
+        bool kept;
+    };
+    const Run runs[] = {{"first.waiting", 20 * 1024, true},
+                        {"second.waiting", 20 * 1024, true},
+                        {"third.waiting", 40 * 1024, true},
+                        {"too-big.waiting", Reserve, false},
+                        {"after-the-big-one.waiting", 20 * 1024, true}};
+    for (const Run &run : runs) {
+        SCOPED_TRACE(run.file);
+        platform::KeptRoom room;
+        ASSERT_TRUE(room.take(folder, Name, Reserve));
+        EXPECT_EQ(room.whole(), &run == runs) << "only the first run finds the reserve whole";
+        EXPECT_EQ(keep(room, QString::fromLatin1(run.file), run.size), run.kept);
+        EXPECT_EQ(QFile::exists(folder + QLatin1Char('/') + QString::fromLatin1(run.file)), run.kept);
+        room.drop();
+        // Another program takes the blocks the end did not need.
+        ASSERT_TRUE(disk.fill());
+    }
+    // What was kept was kept in the room: the disk's own space never came into it.
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/third.waiting")).size(), 40 * 1024);
 }
 
 } // namespace
