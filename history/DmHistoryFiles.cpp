@@ -4,6 +4,9 @@
 #include "history/DmHistory.h"
 #include "history/HistoryText.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 QByteArray Local(const QString &text)
@@ -17,6 +20,19 @@ QString ErrorText(const std::exception &error)
 }
 
 const QByteArray KeyWhere = " where FSenderID=:SenderID and FSessionCode=:SessionCode  and FUniqueCode=:UniqueCode ";
+
+// What a file entry stores: the path the file has on this computer (where it was sent from, where
+// it arrived), so that the box and a resend find that very file. The peer only ever learns the
+// name. The name alone for an entry without a path, and for a path the code page cannot hold (it
+// would name another file); such a row, like one written before paths were kept, names no file.
+QByteArray StoredPath(const TFileTransferInfo &file)
+{
+    if (!QDir::isAbsolutePath(file.Path))
+        return file.FileName;
+    const QString path = QDir::cleanPath(file.Path);
+    const QByteArray local = Local(path);
+    return Cp949::toUnicode(local) == path ? local : Local(QFileInfo(path).fileName());
+}
 
 qint64 Number(const QByteArray &text)
 {
@@ -63,7 +79,7 @@ bool TDmHistory::SaveFile(bool sent, const TFileSave &transfer)
                         "FFileSize, FFileType) values  (:SenderID, :RecvID, :SessionCode, :UniqueCode, :FileIndex, "
                         ":PFileindex, :FilePath, :FileSize, :FileType) ",
                     {sender, recipient, session, unique, file.Index, file.ParentIndex,
-                     HistoryQuery::AsRawText(file.FileName), file.Size,
+                     HistoryQuery::AsRawText(StoredPath(file)), file.Size,
                      file.Type.isEmpty() ? QByteArray("F") : file.Type});
         }
         change.Release();
@@ -202,7 +218,8 @@ void TDmHistory::ViewFile(bool sent, const QString &SenderID, const QString &Ses
             file.ParentIndex = Number(files.FieldAsString("FPFileIndex"));
             file.Size = Number(files.FieldAsString("FFileSize"));
             file.Type = files.FieldAsString("FFileType").left(2);
-            file.FileName = files.FieldAsString("FFilePath").left(261);
+            // Whole: a path may be longer than a name on the wire.
+            file.FileName = files.FieldAsString("FFilePath");
             Files.append(file);
         }
         const HistoryQuery::Rows memo = GetTable("select * from " + t + "_CONTENTS" + where, key);

@@ -647,8 +647,13 @@ void TFileRecvTransferThread::MarkArrived(qint32 index)
     // No part left beside it can be continued any more, whatever size it was for.
     if (entry.Type != "D" && entry.Size > 0)
         ReceivePart::RemoveLeft(entry.Path);
+    // A file is where it was written last: beside a file of the person's it took the next free
+    // name. A folder is the listed one.
+    TFileTransferInfo arrived = entry;
+    if (entry.Type != "D")
+        arrived.Path = FSrcPath;
     QMutexLocker locker(&FArrivedLock);
-    FArrived.insert(index, FFileList.at(index));
+    FArrived.insert(index, arrived);
 }
 
 QList<TFileTransferInfo> TFileRecvTransferThread::ArrivedFiles() const

@@ -264,8 +264,9 @@ public:
     // Entries this side wrote nothing for (file state fsSkipped).
     int SkippedCount() const { return FSkipped; }
     // The entries that are there now (made, written, or found complete) with the folders above
-    // them, in list order. Any thread, at any time: a window that closes lists what arrived
-    // without waiting for the file under way.
+    // them, in list order, each with the path it has (a file received beside one of the
+    // person's under the name it took there). Any thread, at any time: a window that closes
+    // lists what arrived without waiting for the file under way.
     QList<TFileTransferInfo> ArrivedFiles() const;
 
     // A file arrives in its part (see ReceivePart.h) and takes its own name only once it is whole
