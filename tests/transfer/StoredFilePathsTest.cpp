@@ -4,6 +4,7 @@
 // resend from a stored row lists the files that were sent and names those that are gone; it never
 // takes a file of their name from the program's working folder, which holds one of every name.
 #include "FileWindowsFixture.h"
+#include "fakes/QStringPrinter.h"
 #include "history/DmHistory.h"
 #include "transfer/TransferFileTree.h"
 
@@ -111,6 +112,11 @@ struct ArrivalCase
     qint64 ownSize; // the person's file of the name (other bytes); -1: none
     const char *arrives;
 };
+
+void PrintTo(const ArrivalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class StoredArrival : public StoredFilePathsTest, public ::testing::WithParamInterface<ArrivalCase>
 {};
