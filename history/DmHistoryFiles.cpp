@@ -34,6 +34,10 @@ QByteArray StoredPath(const TFileTransferInfo &file)
     return Cp949::toUnicode(local) == path ? local : Local(QFileInfo(path).fileName());
 }
 
+// Marks a waiting transfer whose entries carry where each file is. One kept by an earlier version
+// carries, for a received file, the listed path, which may be a file of the person's of that name.
+const QByteArray PathsWhereTheyAre = "paths where they are";
+
 qint64 Number(const QByteArray &text)
 {
     bool ok = false;
@@ -93,20 +97,29 @@ bool TDmHistory::SaveFile(bool sent, const TFileSave &transfer)
 bool TDmHistory::SaveInSendFile(const TFileSave &transfer)
 {
     return Keep(KeptWrites::Kind::SentFiles, QStringLiteral("sent files ") + transfer.SessionCode, QByteArray(),
-                KeptWrites::Pack(true, transfer)) != Kept::Failed;
+                KeptWrites::Pack(true, transfer, PathsWhereTheyAre)) != Kept::Failed;
 }
 
 bool TDmHistory::SaveInRecvFile(const TFileSave &transfer)
 {
     return Keep(KeptWrites::Kind::ReceivedFiles, QStringLiteral("received files ") + transfer.SessionCode,
-                QByteArray(), KeptWrites::Pack(false, transfer)) != Kept::Failed;
+                QByteArray(), KeptWrites::Pack(false, transfer, PathsWhereTheyAre)) != Kept::Failed;
 }
 
 bool TDmHistory::WriteFiles(const QByteArray &values)
 {
     bool sent = false;
     TFileSave transfer;
-    return KeptWrites::Unpack(values, sent, transfer) && SaveFile(sent, transfer);
+    QByteArray mark;
+    if (KeptWrites::Unpack(values, sent, transfer, mark) && mark == PathsWhereTheyAre)
+        return SaveFile(sent, transfer);
+    // Kept by an earlier version: stored as that version stored it, by the names alone.
+    transfer = TFileSave();
+    if (!KeptWrites::Unpack(values, sent, transfer))
+        return false;
+    for (TFileTransferInfo &file : transfer.Files)
+        file.Path.clear();
+    return SaveFile(sent, transfer);
 }
 
 bool TDmHistory::ListFiles(bool sent, const TNoteFilter &filter, QList<TFileHistory> &items)

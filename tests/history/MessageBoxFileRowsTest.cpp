@@ -4,6 +4,7 @@
 // file of the name beside the one that arrived, and the working folder one more.
 #include "MessageBoxWindowFixture.h"
 #include "core/CommonClass.h"
+#include "history/KeptWrites.h"
 #include "platform/Shell.h"
 
 #include <QFile>
@@ -124,5 +125,54 @@ TEST_F(MessageBoxFileRowsTest, AFileNodeOpensTheFileWhereItIsOrSaysItIsGone)
             EXPECT_TRUE(services->Calls.isEmpty()) << qPrintable(services->Calls.join(QLatin1Char('\n')));
         }
         delete form;
+    }
+}
+
+// A received transfer kept waiting at the end of an earlier version's run carries the listed
+// path, which may be the person's own file of the name: stored at the next sign-in, its row names
+// no file. One kept by this version keeps the path where the file arrived.
+TEST_F(MessageBoxFileRowsTest, AKeptTransferOfAnEarlierVersionNamesNoFile)
+{
+    const QString settings = Path("settings");
+    ASSERT_TRUE(QDir().mkpath(settings + QStringLiteral("/HistoryWaiting")));
+    TFileSave transfer;
+    transfer.SessionCode = QStringLiteral("K1");
+    transfer.UniqueCode = QStringLiteral("UK1");
+    transfer.SenderID = QStringLiteral("org.kim");
+    transfer.RecvID = QStringLiteral("org.me");
+    transfer.State = QStringLiteral("S");
+    transfer.SendDate = Recent(5);
+    TFileTransferInfo file;
+    file.ParentIndex = -1;
+    file.Type = "F";
+    file.FileName = "report.xlsx";
+    file.Path = Path("recv/report.xlsx"); // listed; it arrived as report(1).xlsx
+    transfer.Files << file;
+    const KeptWrites::Write write{KeptWrites::Kind::ReceivedFiles, QStringLiteral("received files K1"), QByteArray(),
+                                  KeptWrites::Pack(false, transfer)};
+    QFile kept(settings + QStringLiteral("/HistoryWaiting/ORG.ME.waiting"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write(KeptWrites::Encode({write}));
+    kept.close();
+    ASSERT_TRUE(kept.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    history.Logout();
+    history.SetKeptRoot(settings);
+    history.Logon();
+    ASSERT_TRUE(history.IsOpen());
+
+    // A row this version keeps while the disk is fine names where the file arrived.
+    file.Path = Path("recv/report(1).xlsx");
+    transfer.Files = {file};
+    transfer.SessionCode = QStringLiteral("K2");
+    ASSERT_TRUE(history.SaveInRecvFile(transfer));
+    for (const char *session : {"K1", "K2"}) {
+        QList<TFileTransferInfo> files;
+        QString memo;
+        history.ViewInRecvFile(QStringLiteral("org.kim"), QString::fromLatin1(session), QStringLiteral("UK1"), files,
+                               memo);
+        ASSERT_EQ(files.size(), 1) << session;
+        EXPECT_EQ(Cp949::toUnicode(files[0].FileName),
+                  QString::fromLatin1(session) == QLatin1String("K1") ? QStringLiteral("report.xlsx")
+                                                                       : Path("recv/report(1).xlsx"));
     }
 }
