@@ -102,8 +102,8 @@ bool TDmHistory::SaveInSendFile(const TFileSave &transfer)
 
 bool TDmHistory::SaveInRecvFile(const TFileSave &transfer)
 {
-    return Keep(KeptWrites::Kind::ReceivedFiles, QStringLiteral("received files ") + transfer.SessionCode,
-                QByteArray(), KeptWrites::Pack(false, transfer, PathsWhereTheyAre)) != Kept::Failed;
+    return Keep(KeptWrites::Kind::ReceivedFiles, QStringLiteral("received files ") + transfer.SessionCode, QByteArray(),
+                KeptWrites::Pack(false, transfer, PathsWhereTheyAre)) != Kept::Failed;
 }
 
 bool TDmHistory::WriteFiles(const QByteArray &values)

@@ -171,8 +171,8 @@ TEST_F(MessageBoxFileRowsTest, AKeptTransferOfAnEarlierVersionNamesNoFile)
         history.ViewInRecvFile(QStringLiteral("org.kim"), QString::fromLatin1(session), QStringLiteral("UK1"), files,
                                memo);
         ASSERT_EQ(files.size(), 1) << session;
-        EXPECT_EQ(Cp949::toUnicode(files[0].FileName),
-                  QString::fromLatin1(session) == QLatin1String("K1") ? QStringLiteral("report.xlsx")
-                                                                       : Path("recv/report(1).xlsx"));
+        EXPECT_EQ(Cp949::toUnicode(files[0].FileName), QString::fromLatin1(session) == QLatin1String("K1")
+                                                           ? QStringLiteral("report.xlsx")
+                                                           : Path("recv/report(1).xlsx"));
     }
 }

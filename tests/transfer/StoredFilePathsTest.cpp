@@ -169,13 +169,12 @@ TEST_P(StoredArrival, TheFileIsNamedWhereItArrivedInTheWindowTheReportAndTheRow)
     delete again;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Receive, StoredArrival,
-    ::testing::Values(ArrivalCase{"IntoAnEmptyFolder", false, -1, "report.xlsx"},
-                      ArrivalCase{"BesideThePersonsFile", false, 300000, "report(1).xlsx"},
-                      ArrivalCase{"BesideItResumedSameSize", true, 300000, "report(1).xlsx"},
-                      ArrivalCase{"BesideItResumedShorter", true, 1000, "report(1).xlsx"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Receive, StoredArrival,
+                         ::testing::Values(ArrivalCase{"IntoAnEmptyFolder", false, -1, "report.xlsx"},
+                                           ArrivalCase{"BesideThePersonsFile", false, 300000, "report(1).xlsx"},
+                                           ArrivalCase{"BesideItResumedSameSize", true, 300000, "report(1).xlsx"},
+                                           ArrivalCase{"BesideItResumedShorter", true, 1000, "report(1).xlsx"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StoredFilePathsTest, AResendListsTheFilesSentAndNamesThoseThatAreGone)
 {
