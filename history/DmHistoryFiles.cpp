@@ -4,6 +4,9 @@
 #include "history/DmHistory.h"
 #include "history/HistoryText.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 QByteArray Local(const QString &text)
@@ -17,6 +20,23 @@ QString ErrorText(const std::exception &error)
 }
 
 const QByteArray KeyWhere = " where FSenderID=:SenderID and FSessionCode=:SessionCode  and FUniqueCode=:UniqueCode ";
+
+// What a file entry stores: the path the file has on this computer (where it was sent from, where
+// it arrived), so that the box and a resend find that very file. The peer only ever learns the
+// name. The name alone for an entry without a path, and for a path the code page cannot hold (it
+// would name another file); such a row, like one written before paths were kept, names no file.
+QByteArray StoredPath(const TFileTransferInfo &file)
+{
+    if (!QDir::isAbsolutePath(file.Path))
+        return file.FileName;
+    const QString path = QDir::cleanPath(file.Path);
+    const QByteArray local = Local(path);
+    return Cp949::toUnicode(local) == path ? local : Local(QFileInfo(path).fileName());
+}
+
+// Marks a waiting transfer whose entries carry where each file is. One kept by an earlier version
+// carries, for a received file, the listed path, which may be a file of the person's of that name.
+const QByteArray PathsWhereTheyAre = "paths where they are";
 
 qint64 Number(const QByteArray &text)
 {
@@ -63,7 +83,7 @@ bool TDmHistory::SaveFile(bool sent, const TFileSave &transfer)
                         "FFileSize, FFileType) values  (:SenderID, :RecvID, :SessionCode, :UniqueCode, :FileIndex, "
                         ":PFileindex, :FilePath, :FileSize, :FileType) ",
                     {sender, recipient, session, unique, file.Index, file.ParentIndex,
-                     HistoryQuery::AsRawText(file.FileName), file.Size,
+                     HistoryQuery::AsRawText(StoredPath(file)), file.Size,
                      file.Type.isEmpty() ? QByteArray("F") : file.Type});
         }
         change.Release();
@@ -77,20 +97,29 @@ bool TDmHistory::SaveFile(bool sent, const TFileSave &transfer)
 bool TDmHistory::SaveInSendFile(const TFileSave &transfer)
 {
     return Keep(KeptWrites::Kind::SentFiles, QStringLiteral("sent files ") + transfer.SessionCode, QByteArray(),
-                KeptWrites::Pack(true, transfer)) != Kept::Failed;
+                KeptWrites::Pack(true, transfer, PathsWhereTheyAre)) != Kept::Failed;
 }
 
 bool TDmHistory::SaveInRecvFile(const TFileSave &transfer)
 {
-    return Keep(KeptWrites::Kind::ReceivedFiles, QStringLiteral("received files ") + transfer.SessionCode,
-                QByteArray(), KeptWrites::Pack(false, transfer)) != Kept::Failed;
+    return Keep(KeptWrites::Kind::ReceivedFiles, QStringLiteral("received files ") + transfer.SessionCode, QByteArray(),
+                KeptWrites::Pack(false, transfer, PathsWhereTheyAre)) != Kept::Failed;
 }
 
 bool TDmHistory::WriteFiles(const QByteArray &values)
 {
     bool sent = false;
     TFileSave transfer;
-    return KeptWrites::Unpack(values, sent, transfer) && SaveFile(sent, transfer);
+    QByteArray mark;
+    if (KeptWrites::Unpack(values, sent, transfer, mark) && mark == PathsWhereTheyAre)
+        return SaveFile(sent, transfer);
+    // Kept by an earlier version: stored as that version stored it, by the names alone.
+    transfer = TFileSave();
+    if (!KeptWrites::Unpack(values, sent, transfer))
+        return false;
+    for (TFileTransferInfo &file : transfer.Files)
+        file.Path.clear();
+    return SaveFile(sent, transfer);
 }
 
 bool TDmHistory::ListFiles(bool sent, const TNoteFilter &filter, QList<TFileHistory> &items)
@@ -202,7 +231,8 @@ void TDmHistory::ViewFile(bool sent, const QString &SenderID, const QString &Ses
             file.ParentIndex = Number(files.FieldAsString("FPFileIndex"));
             file.Size = Number(files.FieldAsString("FFileSize"));
             file.Type = files.FieldAsString("FFileType").left(2);
-            file.FileName = files.FieldAsString("FFilePath").left(261);
+            // Whole: a path may be longer than a name on the wire.
+            file.FileName = files.FieldAsString("FFilePath");
             Files.append(file);
         }
         const HistoryQuery::Rows memo = GetTable("select * from " + t + "_CONTENTS" + where, key);

@@ -13,6 +13,7 @@
 #include "platform/Shell.h"
 
 #include "history/DocumentLinks.h"
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStackedWidget>
@@ -23,13 +24,6 @@
 #include <QUrl>
 
 namespace {
-
-QString FileNamePart(const QByteArray &path)
-{
-    const QString text = Cp949::toUnicode(path);
-    const qsizetype cut = qMax(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')));
-    return cut < 0 ? text : text.mid(cut + 1);
-}
 
 bool IsWebLink(const QString &url)
 {
@@ -127,7 +121,7 @@ void TFrm_History::ShowFileTree()
         if (!nodes.contains(record.Index))
             nodes.insert(record.Index, node);
         const bool folder = record.Type == "D";
-        node->setText(0, FileNamePart(record.FileName));
+        node->setText(0, StoredFileName(record.FileName));
         node->setData(0, Qt::UserRole, Cp949::toUnicode(record.FileName));
         node->setIcon(0, style()->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
         node->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -144,7 +138,9 @@ void TFrm_History::ShowFileTree()
 
 void TFrm_History::OpenFileByPath(const QString &path)
 {
-    if (!QFileInfo::exists(path)) {
+    // A row names the file by where it is on this computer; a bare name (a row of an earlier
+    // version) names no file, and never one of that name in the program's working folder.
+    if (!QDir::isAbsolutePath(path) || !QFileInfo::exists(path)) {
         FServices->ShowInformation(QStringLiteral("파일이 존재 하지 않습니다."));
         return;
     }

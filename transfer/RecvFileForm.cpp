@@ -10,6 +10,7 @@
 #include "core/RegInfo.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
+#include "history/HistoryRecords.h"
 #include "protocol/CSocket_CT_MS.h"
 #include "protocol/MainWindowServices.h"
 #include "transfer/TransferFileTree.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -256,8 +258,39 @@ void TFrm_RecvFile::ShowStored(const QString &Memo, const QList<TFileTransferInf
     FMemo = Memo;
     MREdt_Contents->setPlainText(Memo);
     MREdt_Contents->setVisible(!Memo.trimmed().isEmpty());
-    ShowFileList(Files);
+    // Each entry is stored with where it arrived: the list names it as it is there, and the
+    // folder button shows the first file still there. Nothing is received again from here.
+    QList<TFileTransferInfo> shown = Files;
+    for (TFileTransferInfo &entry : shown) {
+        const QString path = Cp949::toUnicode(entry.FileName);
+        if (FFirstPath.isEmpty() && entry.Type != "D" && QDir::isAbsolutePath(path) && QFileInfo::exists(path))
+            FFirstPath = path;
+        entry.FileName = Cp949::fromUnicode(StoredFileName(entry.FileName));
+    }
+    ShowFileList(shown);
     SetBusy(false);
+    MImg_Recv->hide();
+    MImg_OpenFolder->setVisible(!FFirstPath.isEmpty());
+}
+
+void TFrm_RecvFile::NameAsArrived()
+{
+    const TFileRecvTransferThread *thread = FController ? FController->RecvThread() : nullptr;
+    if (!thread)
+        return;
+    for (const TFileTransferInfo &arrived : thread->ArrivedFiles()) {
+        if (arrived.Type == "D" || arrived.Path.isEmpty())
+            continue;
+        const QString name = QFileInfo(arrived.Path).fileName();
+        for (int i = 0; i < VST_File->Count(); ++i) {
+            TTransferFileTree::TNode &node = VST_File->Node(i);
+            if (node.Info.Index != arrived.Index || node.Info.Type == "D")
+                continue;
+            if (node.Item->text(0) != name)
+                node.Item->setText(0, name);
+            break;
+        }
+    }
 }
 
 void TFrm_RecvFile::SetBusy(bool Busy)

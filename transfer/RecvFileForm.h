@@ -38,7 +38,8 @@ public:
     static int CloseByMSConnection(const QString &Address, quint16 Port);
 
     int SetSender(const TBuddyInfo &Buddy);
-    // A received transfer of the history, shown as finished.
+    // A received transfer of the history, shown as finished: the files named as they arrived,
+    // the folder button for the first one still there, and no 받기.
     void ShowStored(const QString &Memo, const QList<TFileTransferInfo> &Files);
 
     // The file session and the connection course, as the main window routes them.
@@ -116,6 +117,9 @@ private:
     static QString SkippedNote(const QStringList &Skipped);
     void OpenExplorer();
     void CaptionFromSender();
+    // The rows of the files that arrived take the names they have where they arrived (beside a
+    // file of the person's, the next free one).
+    void NameAsArrived();
 
     QByteArray FSessionCode;
     std::vector<TBuddyInfo> FSender;

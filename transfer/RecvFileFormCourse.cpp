@@ -280,6 +280,7 @@ void TFrm_RecvFile::ThreadMessage(quint32 Msg, qintptr WParam, qintptr LParam, c
             FFirstListed = paths[0];
             FFirstPath = paths[1];
         }
+        NameAsArrived();
     } else if (Msg == TFileTransferThread::WM_FILETRANSFER_CRYPTFAIL) {
         const QString reason = Payload.toString();
         if (FContext.Main)
@@ -306,6 +307,7 @@ void TFrm_RecvFile::HandleFileTransferThreadCompletion(int State)
     if (FTransferEnded || !TransferEnded(State, FController ? FController->Thread() : nullptr))
         return;
     FTransferEnded = true;
+    NameAsArrived();
     // Entries the thread wrote nothing for are named, never counted as received.
     const QStringList skipped = SkippedEntries();
     const QString note = skipped.isEmpty() ? QString() : SkippedNote(skipped);

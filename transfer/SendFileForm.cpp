@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
@@ -320,7 +321,26 @@ void TFrm_SendFile::ShowStored(const QString &Memo, const QStringList &Paths)
 {
     // Without a memo the box keeps its placeholder.
     MREdt_Contents->SetMemo(Memo);
-    AddFiles(Paths);
+    // Each file is the one at the path it was sent from; a file no longer there is named, and a
+    // bare name (a row of an earlier version) stands for no file at all, never for one of that
+    // name in the program's working folder.
+    QStringList there, gone;
+    for (const QString &path : Paths)
+        (QDir::isAbsolutePath(path) && QFileInfo::exists(path) ? there : gone) << path;
+    AddFiles(there);
+    if (!gone.isEmpty())
+        FContext.Inform(this, GoneFilesText(gone));
+}
+
+QString TFrm_SendFile::GoneFilesText(const QStringList &Gone)
+{
+    constexpr int Listed = 10;
+    QString text = QStringLiteral("보냈던 파일 중 %1개가 없어 목록에 넣지 않았습니다.\r\n").arg(Gone.size());
+    for (int i = 0; i < Gone.size() && i < Listed; ++i)
+        text += QStringLiteral("\r\n") + Gone[i];
+    if (Gone.size() > Listed)
+        text += QStringLiteral("\r\n외 %1개").arg(Gone.size() - Listed);
+    return text;
 }
 
 QString TFrm_SendFile::MemoText() const

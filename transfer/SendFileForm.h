@@ -50,7 +50,8 @@ public:
     int AddReceiver(const TBuddyInfo &Buddy);
     void RefreshReceivers();
     void AddFiles(const QStringList &Paths);
-    // A send from a stored row: the memo, then the files.
+    // A send from a stored row: the memo, then the files at the stored paths; those no longer
+    // there are named in a box.
     void ShowStored(const QString &Memo, const QStringList &Paths);
 
     // The file session and the connection course, as the main window routes them.
@@ -119,6 +120,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // The box's text naming the stored files that are gone.
+    static QString GoneFilesText(const QStringList &Gone);
     void BuildControls();
     void SetFormInit();
     void SetBusy(bool Busy);
