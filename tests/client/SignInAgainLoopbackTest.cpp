@@ -25,15 +25,6 @@ protected:
         return spinUntil([&] { return kim->LastTold(QStringLiteral("DONE "), QStringLiteral("CHAT lee")) > before; },
                          ms);
     }
-    // The status field of the sign-ins' last step the service heard.
-    QByteArrayList AnnouncedPresences() const
-    {
-        QByteArrayList presences;
-        for (const QByteArray &body : service->SsBodies())
-            if (body.startsWith("LOK "))
-                presences << body.split(' ').value(1);
-        return presences;
-    }
 };
 
 } // namespace
