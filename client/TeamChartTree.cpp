@@ -3,11 +3,11 @@
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/TeamChart.h"
-#include "core/TreeChecks.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "core/LogThread.h"
+#include "core/TreeChecks.h"
 #include "core/UserInfo.h"
 
 #include <QLabel>

@@ -219,8 +219,7 @@ TEST_F(DemoOrganisation, ADoubleClickOnAChartMemberOpensTheChatWithHimAsOnTheBud
     // park marked beforehand: the double-click marks kim alone, and the chat goes to him only.
     TreeChecks::SetMarked(*Model(), OnlineMember("park"), true);
     ASSERT_NO_FATAL_FAILURE(DoubleClick(tree, kimNode));
-    ASSERT_TRUE(spinUntil([&] { return TFrm_Dialog::DialogCount() == 1; }, 5000))
-        << notices.join('|').toStdString();
+    ASSERT_TRUE(spinUntil([&] { return TFrm_Dialog::DialogCount() == 1; }, 5000)) << notices.join('|').toStdString();
     EXPECT_EQ(ChatsWith(), QByteArrayList{kimId});
     EXPECT_EQ(tree->currentIndex(), kimNode);
     EXPECT_TRUE(chart->GetSelectedTeamBuddies().empty()) << "the marks go once the service ran";
@@ -233,8 +232,7 @@ TEST_F(DemoOrganisation, ADoubleClickOnAChartMemberOpensTheChatWithHimAsOnTheBud
     const QModelIndexList kimBuddy = window->BuddyModel()->IndexesOfPerson(kimId);
     ASSERT_FALSE(kimBuddy.isEmpty());
     ASSERT_NO_FATAL_FAILURE(DoubleClick(buddies, kimBuddy.first()));
-    ASSERT_TRUE(spinUntil([&] { return TFrm_Dialog::DialogCount() == 1; }, 5000))
-        << notices.join('|').toStdString();
+    ASSERT_TRUE(spinUntil([&] { return TFrm_Dialog::DialogCount() == 1; }, 5000)) << notices.join('|').toStdString();
     EXPECT_EQ(ChatsWith(), QByteArrayList{kimId});
     CloseChats();
     EXPECT_TRUE(notices.isEmpty()) << notices.join('|').toStdString();
