@@ -39,6 +39,9 @@ void TFrm_Main_Orlin::StartLogin()
     if (!UserInfo)
         return;
     FLoggedOut = false;
+    // Whatever starts it (the form, the menu, the start, the command line), a login announces
+    // the person online; only the sign-in again after a lost connection keeps what he had.
+    UserInfo->StatusCode = "ONL";
     if (FRequestBSN)
         FRequestBSN->Clear();
     FLoginStatusCode.clear();

@@ -313,9 +313,13 @@ void TFrm_Main_Orlin::Tm_LogonAfterTimer()
 void TFrm_Main_Orlin::StartReLogin()
 {
     TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("StartReLogin"));
+    // The logout forgets the presence with the rest of the session; the sign-in again announces
+    // the one the person had (away, busy, shown offline), or online.
+    const QByteArray presence = UserInfo->StatusCode;
     FSigningInAgain = true;
     Logout(false);
     FSigningInAgain = false;
+    UserInfo->StatusCode = NormalizeStatus(presence);
     UserInfo->LoginState = 1;
     UpdateFormsForLoginState(false);
     FReLogin->Start();

@@ -194,6 +194,10 @@ void TFrm_Main_Orlin::CreateTeamChart()
         else if (CenterPageIndex() == TMainCenterPages::TS_Team)
             FUserPanels->ShowSelectedUserInfo(state, member);
     };
+    // The same service, and the same choice of it, as a double-click on the buddy tree.
+    hooks.RunDefaultService = [this](std::function<void()> action) {
+        RunDefaultService(std::move(action));
+    };
     QWidget *page = FCenterPages->Page(TMainCenterPages::TS_Team);
     FTeamChart = new TTeamChart(std::move(hooks), page);
     page->layout()->addWidget(FTeamChart);

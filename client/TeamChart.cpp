@@ -139,6 +139,7 @@ void TTeamChart::BuildWidgets()
     FTV_Team->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FTV_Team, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupAt(FTV_Team->indexAt(pos), FTV_Team->viewport()->mapToGlobal(pos)); });
+    connect(FTV_Team, &QAbstractItemView::doubleClicked, this, &TTeamChart::TV_TeamDblClick);
 
     // The lower tree: the chart's second view, shown only while it holds nodes.
     FTV_Team2 = new TBuddyTreeView(QStringLiteral("TV_Team2"), this);

@@ -6,7 +6,7 @@
 // box and the organisation switch.
 //
 // Implementation: TeamChart.cpp (widgets, organisation list, the loading chain),
-// TeamChartTree.cpp (tree build, focus, marks, drawing), TeamChartMenus.cpp (popups, actions,
+// TeamChartTree.cpp (tree build, focus, marks, double-click), TeamChartMenus.cpp (popups, actions,
 // search, views). Main thread only.
 
 #include "core/BuddyInfoRecord.h"
@@ -66,6 +66,9 @@ public:
         // The person panel below the tree: the selected node's state and member (null for a
         // unit); state 0 without a member when the chart is emptied.
         std::function<void(int state, const TBuddyInfo *member)> ShowSelectedUserInfo;
+        // The double-click service of the person trees: runs action, at once when the person's
+        // choice is made, else once it is.
+        std::function<void(std::function<void()> action)> RunDefaultService;
     };
 
     static constexpr int ChainIntervalMs = 10;
@@ -122,6 +125,9 @@ public:
     TArrBuddyInfo GetSelectedTeamBuddies() const;
     int CountMarkedMembers() const;
     void ShowSelectedUserInfo();
+    // A double-click on a member marks him alone (unless marked already) and runs the
+    // double-click service; on a unit the tree opens or closes it.
+    void TV_TeamDblClick(const QModelIndex &node);
     TBuddyTreeModel *TeamModel() const { return FModel; }
     TBuddyTreeView *TV_Team() const { return FTV_Team; }
     TBuddyTreeModel *Team2Model() const { return FModel2; }
@@ -164,6 +170,8 @@ private:
     bool OwnOrganisation() const;
     std::function<bool()> StillWanted();
     QModelIndex SelectedNode() const;
+    // The chosen double-click service on the marked members.
+    void RunDefaultAction();
 
     THooks FHooks;
     TTeamChartLoader FLoader;

@@ -1,16 +1,17 @@
-// The organisation tree: its build over the user's lists, the user's own unit and the check
-// marks (the shared rules of the person trees).
+// The organisation tree: its build over the user's lists, the user's own unit, the check marks
+// (the shared rules of the person trees) and the double-click on a member.
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
 #include "client/TeamChart.h"
-#include "core/TreeChecks.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "core/LogThread.h"
+#include "core/TreeChecks.h"
 #include "core/UserInfo.h"
 
 #include <QLabel>
+#include <QPointer>
 
 namespace {
 
@@ -131,6 +132,44 @@ void TTeamChart::ShowSelectedUserInfo()
     const QModelIndex node = SelectedNode();
     if (node.isValid() && FHooks.ShowSelectedUserInfo)
         FHooks.ShowSelectedUserInfo(FModel->StateAt(node), FModel->BuddyAt(node));
+}
+
+void TTeamChart::TV_TeamDblClick(const QModelIndex &node)
+{
+    if (!node.isValid() || !FModel || FModel->StateAt(node) != M::NodeTeamMember)
+        return;
+    FTV_Team->setCurrentIndex(node);
+    if (!TreeChecks::IsMarked(*FModel, node)) {
+        ClearTreeChecks();
+        TreeChecks::SetMarked(*FModel, node, true);
+        SyncGroupCheck(node);
+        FTV_Team->viewport()->update();
+    }
+    if (FHooks.RunDefaultService)
+        FHooks.RunDefaultService([chart = QPointer<TTeamChart>(this)] {
+            if (chart)
+                chart->RunDefaultAction();
+        });
+}
+
+void TTeamChart::RunDefaultAction()
+{
+    const int state = FModel ? FModel->StateAt(SelectedNode()) : 0;
+    if ((state != M::NodeTeamUnit && state != M::NodeTeamMember) || !UserInfo)
+        return;
+    switch (UserInfo->DefaultService5) {
+    case 1:
+        MemberAction(TMemberAction::Note);
+        break;
+    case 2:
+        MemberAction(TMemberAction::Chat);
+        break;
+    case 3:
+        MemberAction(TMemberAction::MiniChat);
+        break;
+    default:
+        break;
+    }
 }
 
 QModelIndex TTeamChart::SelectedNode() const

@@ -1,17 +1,20 @@
 // The demo organisation as lee meets it after signing in, with kim and park online: every demo
 // user belongs to it, so lee's organisation tab shows it with lee's own unit chosen and lee and
 // kim in it, the recipient picker's organisation tab is filled, and
-// "파일전송" on the unit of kim and park opens the file window for both.
+// "파일전송" on the unit of kim and park opens the file window for both; a double-click on a
+// member in the chart opens the chat with him as one on the buddy tree does.
 #include "BareClient.h"
 #include "ChatLoopbackFixture.h"
 #include "client/BuddyTreeModel.h"
 #include "client/BuddyTreeView.h"
+#include "client/MainCenterPages.h"
 #include "client/TeamChart.h"
 #include "contacts/PickerTree.h"
 #include "contacts/uSelectBuddy.h"
 #include "conversations/uSendMsgFrm.h"
 #include "core/BuddyInfoList.h"
 #include "core/GroupInfoList.h"
+#include "core/TreeChecks.h"
 #include "core/uType.h"
 #include "fakes/LoopbackAddress.h"
 #include "transfer/SendFile1NForm.h"
@@ -22,6 +25,7 @@
 #include <QList>
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
 #include <memory>
@@ -65,6 +69,7 @@ protected:
                 windows << top;
         for (const QPointer<QWidget> &top : windows)
             delete top.data();
+        CloseChats();
         kim.reset();
         park.reset();
         ChatLoopbackFixture::TearDown();
@@ -84,6 +89,29 @@ protected:
             },
             5000);
         return found;
+    }
+
+    // A person's double-click on the node's row, the node scrolled into sight.
+    static void DoubleClick(TBuddyTreeView *tree, const QModelIndex &node)
+    {
+        tree->scrollTo(node);
+        QApplication::processEvents();
+        const QRect row = tree->visualRect(node);
+        ASSERT_TRUE(tree->viewport()->rect().contains(row.center())) << "the node is in sight";
+        // The first click of the two comes as a press and a release, the second as a double-click.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+    }
+    // The ids of the people the open chat windows went to.
+    static QByteArrayList ChatsWith()
+    {
+        QByteArrayList ids;
+        for (const TFrm_Dialog *chat : TFrm_Dialog::Dialogs())
+            for (const TArrBuddyInfo *people : {&chat->RequestedBuddies, &chat->SessionMembers})
+                for (const TBuddyInfo &person : *people)
+                    if (!ids.contains(person.UID()))
+                        ids << person.UID();
+        return ids;
     }
 
     std::unique_ptr<BareClient> kim, park;
@@ -167,6 +195,47 @@ TEST_F(DemoOrganisation, FileSendingFromTheChartTakesBothOnlineColleaguesOfAUnit
               (QByteArrayList{DemoId(QStringLiteral("kim")).toUtf8(), DemoId(QStringLiteral("park")).toUtf8()}));
     EXPECT_TRUE(form->EditRcvUser->text().contains(QStringLiteral("김하늘")))
         << form->EditRcvUser->text().toStdString();
+}
+
+TEST_F(DemoOrganisation, ADoubleClickOnAChartMemberOpensTheChatWithHimAsOnTheBuddyTree)
+{
+    TTeamChart *chart = window->TeamChart();
+    TBuddyTreeView *tree = chart->TV_Team();
+    ASSERT_EQ(UserInfo->DefaultService5, 2) << "사용자를 두 번 누르면 [대화 하기]";
+    const QModelIndex kimNode = OnlineMember("kim");
+    ASSERT_TRUE(kimNode.isValid());
+    const QByteArray kimId = DemoId(QStringLiteral("kim")).toUtf8();
+
+    // kim's unit opens and closes as a tree's node does, and opens no window.
+    const QModelIndex unit = kimNode.parent();
+    const bool open = tree->isExpanded(unit);
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(tree, unit));
+    EXPECT_NE(tree->isExpanded(unit), open);
+    if (!tree->isExpanded(unit))
+        ASSERT_NO_FATAL_FAILURE(DoubleClick(tree, unit));
+    ASSERT_TRUE(tree->isExpanded(unit));
+    EXPECT_EQ(TFrm_Dialog::DialogCount(), 0);
+
+    // park marked beforehand: the double-click marks kim alone, and the chat goes to him only.
+    TreeChecks::SetMarked(*Model(), OnlineMember("park"), true);
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(tree, kimNode));
+    ASSERT_TRUE(spinUntil([&] { return TFrm_Dialog::DialogCount() == 1; }, 5000)) << notices.join('|').toStdString();
+    EXPECT_EQ(ChatsWith(), QByteArrayList{kimId});
+    EXPECT_EQ(tree->currentIndex(), kimNode);
+    EXPECT_TRUE(chart->GetSelectedTeamBuddies().empty()) << "the marks go once the service ran";
+    CloseChats();
+
+    // The same on 마이리스트.
+    window->OnMsgBox_TabMenuClick(window->CenterPages()->TabButtonByTag(TMainCenterPages::UserTab));
+    auto *buddies = window->findChild<TBuddyTreeView *>(QStringLiteral("TV_Buddy"));
+    ASSERT_NE(buddies, nullptr);
+    const QModelIndexList kimBuddy = window->BuddyModel()->IndexesOfPerson(kimId);
+    ASSERT_FALSE(kimBuddy.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(buddies, kimBuddy.first()));
+    ASSERT_TRUE(spinUntil([&] { return TFrm_Dialog::DialogCount() == 1; }, 5000)) << notices.join('|').toStdString();
+    EXPECT_EQ(ChatsWith(), QByteArrayList{kimId});
+    CloseChats();
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('|').toStdString();
 }
 
 } // namespace

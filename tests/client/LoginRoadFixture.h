@@ -119,6 +119,16 @@ protected:
             window->ReLogin()->Tm_ReLoginTimer();
     }
 
+    // The presence each sign-in announced in its last step, as the service heard them.
+    QByteArrayList AnnouncedPresences() const
+    {
+        QByteArrayList presences;
+        for (const QByteArray &body : service->SsBodies())
+            if (body.startsWith("LOK "))
+                presences << body.split(' ').value(1);
+        return presences;
+    }
+
     QLineEdit *Edit(const char *name) { return window->LoginForm()->findChild<QLineEdit *>(QLatin1String(name)); }
     TDmHistory *History() { return dynamic_cast<TDmHistory *>(window->DmHistory()); }
 

@@ -8,6 +8,8 @@
 #include "client/LoginConnect.h"
 #include "core/AppInfo.h"
 #include "core/MButtonImage.h"
+#include "core/RegInfo.h"
+#include "core/UserInfo.h"
 #include "fakes/LoopbackAddress.h"
 #include "history/DmHistory.h"
 #include "protocol/BasPacket.h"
@@ -256,6 +258,26 @@ TEST_F(LoginRoad, TheStoredUserMenuShowsAtEverySignIn)
     ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(shown(), (QList<int>{3, 0}));
+}
+
+// Whatever starts a sign-in, the service hears the person online: the automatic one at the start
+// of a messenger that keeps the id and password, and one typed into the form.
+TEST_F(LoginRoad, ASignInAnnouncesThePersonOnlineWhateverStartsIt)
+{
+    {
+        TUserInfo saved{QFont(), QString()};
+        saved.LoginID = QStringLiteral("kim");
+        saved.Password = QStringLiteral("orlin1234");
+        saved.SaveIdPw3 = true;
+        saved.AutoLogin3 = true;
+        TRegInfo::SetCommonRegInfo(TRegInfoContext{saved, nullptr, &secrets, nullptr, 1}, false);
+    }
+    Create();
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }, 10000)) << ReadLog("ERROR").toStdString();
+    window->Logout(true);
+    TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }, 10000)) << ReadLog("ERROR").toStdString();
+    EXPECT_EQ(AnnouncedPresences(), (QByteArrayList{"ONL", "ONL"}));
 }
 
 TEST_F(LoginRoad, ALateCompletionAfterACancelDoesNothing)
