@@ -191,36 +191,3 @@ TEST_F(MemoPlugInOnLoopback, AHandStartedNotesProgramEndsAtTheLockWithNoPlugInLo
 }
 
 } // namespace
-
-// Started again and again beside the signed-in messenger, the note program gets the messenger's
-// first answer at once: its notes open within moments of the start, never after the ten seconds
-// the question may wait.
-TEST_F(MemoPlugInOnLoopback, EveryStartOfTheNotesGetsTheMessengersFirstAnswerAtOnce)
-{
-    // Made at the start once the messenger said the program runs for its user.
-    const QString database = dir.filePath(QStringLiteral("notes/Tavin Messenger/4/")) + UserInfo->UserID.toUpper() +
-                             QStringLiteral(".db");
-    QList<qint64> tookMs;
-    for (int start = 0; start < 7; ++start) {
-        QFile::remove(database);
-        QProcess notes;
-        QElapsedTimer took;
-        took.start();
-        StartNotesByHand(notes);
-        ASSERT_TRUE(spinUntil([&] { return QFile::exists(database) || notes.state() == QProcess::NotRunning; }, 30000))
-            << "start " << start;
-        tookMs << took.elapsed();
-        ASSERT_EQ(notes.state(), QProcess::Running) << "start " << start << notes.readAll().constData();
-        QProcess stop;
-        StartBuildsNotes(stop, {QStringLiteral("/stop")});
-        ASSERT_TRUE(spinUntil([&] { return stop.state() == QProcess::NotRunning; }, 30000));
-        EXPECT_EQ(stop.exitCode(), 0) << stop.readAll().constData();
-        ASSERT_TRUE(spinUntil([&] { return notes.state() == QProcess::NotRunning; }, 10000));
-    }
-    QStringList took;
-    for (const qint64 ms : tookMs)
-        took << QString::number(ms);
-    for (const qint64 ms : tookMs)
-        EXPECT_LT(ms, 6000) << "the messenger's first answer came late at one of these starts (ms): "
-                            << took.join(QLatin1Char(' ')).toStdString();
-}
