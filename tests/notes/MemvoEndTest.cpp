@@ -5,8 +5,8 @@
 #include "core/SiteSettings.h"
 #include "fakes/ProgramProcess.h"
 #include "fakes/SessionBusForms.h"
-#include "platform/Programs.h"
 #include "fakes/SmallFileSystem.h"
+#include "platform/Programs.h"
 #include "platform/TerminateSignals.h"
 
 #include <QDir>
@@ -90,8 +90,7 @@ public:
         : disk(1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks)
     {
         const QString settings = notes.Folder("XDG_CONFIG_HOME") + QStringLiteral("/Tavin Messenger");
-        if (!disk.isMounted() || !QDir().mkpath(disk.path() + QStringLiteral("/waiting")) ||
-            !QDir().mkpath(settings) ||
+        if (!disk.isMounted() || !QDir().mkpath(disk.path() + QStringLiteral("/waiting")) || !QDir().mkpath(settings) ||
             !QFile::link(disk.path() + QStringLiteral("/waiting"), settings + QStringLiteral("/MemvoWaiting")))
             return;
         fd = ::open(QFile::encodeName(disk.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

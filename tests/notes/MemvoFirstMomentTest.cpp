@@ -145,11 +145,12 @@ TEST_F(MemvoFirstMoment, CommandsTypedBeforeTheMessengerAnswersAreTakenAtOnce)
         HeldMessenger held;
         if (!answering)
             HoldMessenger(held);
-        const QStringList run = {QStringLiteral("/run"), ident, QStringLiteral("4"), QString::fromUtf8("메모장"),
+        const QStringList run = {QStringLiteral("/run"),    ident,
+                                 QStringLiteral("4"),       QString::fromUtf8("메모장"),
                                  QStringLiteral("org.kim"), QString::fromUtf8("김철수")};
         notes.Start(run + QStringList{QStringLiteral("Hide")});
-        ASSERT_TRUE(WaitUntil([&] { return (answering ? logons.size() : held.asked.load()) > 0 || !notes.Running(); },
-                              30000))
+        ASSERT_TRUE(
+            WaitUntil([&] { return (answering ? logons.size() : held.asked.load()) > 0 || !notes.Running(); }, 30000))
             << what;
         ASSERT_TRUE(notes.Running()) << what << notes.Output().constData();
 
