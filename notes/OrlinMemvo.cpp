@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace memvo {
 
@@ -105,25 +106,14 @@ TFrm_Orlin_Memvo::TFrm_Orlin_Memvo(TMemvoEnvironment environment)
     WireContext();
     TakeRoom();
 
-    // 5. The tray icon.
-    BuildTray();
-
-    // 6. The messenger watch, once right now. Asked before the window other programs talk to is
-    // there: nothing is handed to a program still being made while it waits for the answer.
-    Tm_IsRunMain = namedTimer(this, "Tm_IsRunMain", FContext.Interval(1000));
-    connect(Tm_IsRunMain, &QTimer::timeout, this, &TFrm_Orlin_Memvo::Tm_IsRunMainTimer);
-    Tm_IsRunMain->start();
-    AskMessengerNow();
+    // 5. The window other programs talk to, there before anything is asked: a command never
+    // finds the program without it.
     FCommandWindow = std::make_unique<platform::ProgramWindow>(QLatin1String(ClassName), MainCaption, this);
     FCommandWindow->setCopyDataHandler(
         [this](quint32 dwData, const QByteArray &data) { return CopyDataReceived(dwData, data); });
     // Asked whether it runs for the user, the program answers even while a note waits for the
     // messenger; every other command waits for that call to end.
-    FCommandWindow->setQuestionTest([](quint32 dwData, const QByteArray &data) {
-        const QStringList lines = CommandLines(data);
-        return dwData == CopyDataCommand && lines.size() == 7 &&
-               lines[1].compare(QLatin1String("/isrun"), Qt::CaseInsensitive) == 0;
-    });
+    FCommandWindow->setQuestionTest(&TFrm_Orlin_Memvo::RunQuestion);
     Tm_Start = namedTimer(this, "Tm_Start", FContext.Interval(1000));
     Tm_Start->setSingleShot(true);
     connect(Tm_Start, &QTimer::timeout, this, &TFrm_Orlin_Memvo::Tm_StartTimer);
@@ -131,16 +121,36 @@ TFrm_Orlin_Memvo::TFrm_Orlin_Memvo(TMemvoEnvironment environment)
     connect(Tm_AlarmCheck, &QTimer::timeout, this, &TFrm_Orlin_Memvo::Tm_AlarmCheckTimer);
     Tm_StoreWatch = namedTimer(this, "Tm_StoreWatch", FContext.Interval(2000));
     connect(Tm_StoreWatch, &QTimer::timeout, this, &TFrm_Orlin_Memvo::Tm_StoreWatchTimer);
-    if (FEnded)
-        return;
-
-    // 7-10. Folders, the store and the move of an older one.
     ShowNotes = FShowMode.compare(QLatin1String("Hide"), Qt::CaseInsensitive) != 0;
+
+    // 6. The messenger watch, asked right now without waiting: the user's notes, the tray icon
+    // and the first refresh follow its first answer (StartForUser). Without a messenger the
+    // program ends here.
+    Tm_IsRunMain = namedTimer(this, "Tm_IsRunMain", FContext.Interval(1000));
+    connect(Tm_IsRunMain, &QTimer::timeout, this, &TFrm_Orlin_Memvo::Tm_IsRunMainTimer);
+    Tm_IsRunMain->start();
+    Tm_IsRunMainTimer();
+}
+
+// Once the messenger said the program runs for its user (or left the first question
+// unanswered): the tray icon, the store and the first refresh, then what other programs asked
+// meanwhile.
+void TFrm_Orlin_Memvo::StartForUser()
+{
+    if (FEnded || FStartedForUser)
+        return;
+    FStartedForUser = true;
+    BuildTray();
+    // 7-10. Folders, the store and the move of an older one.
     OpenStore();
     if (FContext.Store)
         Tm_StoreWatch->start();
     // 11. The first refresh.
     Tm_Start->start();
+    const QList<QPair<quint32, QByteArray>> waiting = std::exchange(FWaitingCommands, {});
+    for (const auto &[dwData, data] : waiting)
+        if (!FEnded)
+            CopyDataReceived(dwData, data);
 }
 
 TFrm_Orlin_Memvo::~TFrm_Orlin_Memvo()

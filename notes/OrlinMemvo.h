@@ -77,11 +77,15 @@ public:
     // Whether items ask the running program to end: "/stop" or "/lock", with the plug-in's five
     // values after the word or, as a person types them, alone.
     static bool EndCommand(const QStringList &items);
+    // Whether a message only asks whether the program runs for a user ("/isrun").
+    static bool RunQuestion(quint32 dwData, const QByteArray &data);
 
     // --- Timers ---
-    // The messenger watch: asks at each tick without waiting; AskMessengerNow waits (the start).
+    // The messenger watch: asks at the start and at each tick, without waiting.
     void Tm_IsRunMainTimer();
-    void AskMessengerNow();
+    // Whether the messenger's first answer came (or its time passed) and the user's part of the
+    // start was made: until then only a run question and an end are acted on, the rest waits.
+    bool StartedForUser() const { return FStartedForUser; }
     void Tm_StartTimer();
     void Tm_AlarmCheckTimer();
     // Another program changed the store (the Memvo of another desktop session of the user): the
@@ -169,7 +173,11 @@ private:
     bool FRunRefused = false;
 
     void MessengerAnswered(bool found, std::optional<qintptr> answer);
+    void StartForUser();
     bool FAskingMessenger = false;
+    bool FStartedForUser = false;
+    // Commands that came before the messenger's first answer.
+    QList<QPair<quint32, QByteArray>> FWaitingCommands;
 
     bool StopRequested = false;
     int IsRunAnswer = -1;

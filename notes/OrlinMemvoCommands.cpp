@@ -79,6 +79,13 @@ bool TFrm_Orlin_Memvo::EndCommand(const QStringList &items)
     return word == QLatin1String("/stop") || word == QLatin1String("/lock");
 }
 
+bool TFrm_Orlin_Memvo::RunQuestion(quint32 dwData, const QByteArray &data)
+{
+    const QStringList lines = CommandLines(data);
+    return dwData == CopyDataCommand && lines.size() == 7 &&
+           lines[1].compare(QLatin1String("/isrun"), Qt::CaseInsensitive) == 0;
+}
+
 bool TFrm_Orlin_Memvo::RunValuesValid() const
 {
     return FIdentText == QString::fromUtf8(FEnv.IdentificationText) && FPlugInId == 4 && !FUserId.isEmpty() &&
@@ -136,6 +143,13 @@ qintptr TFrm_Orlin_Memvo::CopyDataReceived(quint32 dwData, const QByteArray &dat
 {
     if (FEnded)
         return 0;
+    // Before the messenger's first answer the user's notes are not open: a run question and an
+    // end act now, the rest once the answer is in.
+    if (!FStartedForUser && !RunQuestion(dwData, data) &&
+        !(dwData == CopyDataCommand && EndCommand(CommandLines(data)))) {
+        FWaitingCommands.append({dwData, data});
+        return 0;
+    }
     if (dwData == CopyDataNewNote) {
         NewNoteWithText(data);
         return 0;
@@ -205,27 +219,20 @@ void TFrm_Orlin_Memvo::Tm_IsRunMainTimer()
                                 });
 }
 
-// At the start, before anything of the user is opened: the answer is waited for.
-void TFrm_Orlin_Memvo::AskMessengerNow()
-{
-    const platform::ProgramWindowRef messenger =
-        platform::FindWindow(QLatin1String(MessengerClass), MessengerCaption);
-    qintptr answer = 0;
-    const bool answered = !messenger.isNull() && platform::SendCopyData(messenger, CopyDataCommand,
-                                                                          isLogonText(FUserId), answer,
-                                                                          FContext.Interval(10000));
-    MessengerAnswered(!messenger.isNull(), answered ? std::optional<qintptr>(answer) : std::nullopt);
-}
-
 void TFrm_Orlin_Memvo::MessengerAnswered(bool found, std::optional<qintptr> answer)
 {
-    if (FEnded || (answer && *answer == 2))
+    if (FEnded)
         return;
+    if (answer && *answer == 2) {
+        StartForUser();
+        return;
+    }
     // No answer in time is no answer that the messenger signed out: asked again at the next tick,
     // unless its window has gone meanwhile.
     if (found && !answer &&
         !platform::FindWindow(QLatin1String(MessengerClass), MessengerCaption).isNull()) {
         logEvent(QStringLiteral("Tm_IsRunMainTimer: the messenger did not answer in time"));
+        StartForUser();
         return;
     }
     Tm_IsRunMain->stop();

@@ -1,17 +1,21 @@
 // The note program as the desktop ends it: running beside the signed-in messenger with its manager
 // shown, one TERM, INT or HUP ends it through its own end (the notes saved), not by the signal's
 // kill; a session bus that never answers, in whatever form of address, holds neither. When its
-// end is stuck, a second signal ends it at once.
+// end is stuck (its room's disk frozen), a second signal ends it at once.
 #include "core/SiteSettings.h"
 #include "fakes/ProgramProcess.h"
 #include "fakes/SessionBusForms.h"
+#include "fakes/SmallFileSystem.h"
 #include "platform/Programs.h"
 #include "platform/TerminateSignals.h"
 
+#include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
-#include <atomic>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,63 +80,64 @@ void RunsBesideTheMessengerAndEndsOn(ProgramProcess &notes, int signal)
     EXPECT_EQ(notes.ExitCode(), 0);
 }
 
-// A messenger that answers "/islogon" with 2 on a thread of its own until it hangs: from then on
-// each question is held, unanswered, until the messenger is released.
-class HangingMessenger : public QThread
+// The room beside the program's settings on a small ext4 disk frozen as for a snapshot: every
+// write there waits until the thaw, and the end waits for the room's thread, which is writing
+// there.
+class FrozenRoom
 {
 public:
-    std::atomic<int> asked{0};
-    std::atomic<bool> hanging{false}, released{false}, listening{false};
-
-    ~HangingMessenger() override
+    explicit FrozenRoom(ProgramProcess &notes)
+        : disk(1024 * 1024, SmallFileSystem::Kind::Ext4SmallBlocks)
     {
-        released = true;
-        quit();
-        wait();
+        const QString settings = notes.Folder("XDG_CONFIG_HOME") + QStringLiteral("/Tavin Messenger");
+        if (!disk.isMounted() || !QDir().mkpath(disk.path() + QStringLiteral("/waiting")) || !QDir().mkpath(settings) ||
+            !QFile::link(disk.path() + QStringLiteral("/waiting"), settings + QStringLiteral("/MemvoWaiting")))
+            return;
+        fd = ::open(QFile::encodeName(disk.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        frozen = fd >= 0 && ::ioctl(fd, FIFREEZE, 0) == 0;
     }
-
-protected:
-    void run() override
+    ~FrozenRoom()
     {
-        platform::ProgramWindow window(QStringLiteral("TFrm_Main_Orlin"), QString::fromUtf8("Tavin군 메신저"), nullptr);
-        window.setCopyDataHandler([this](quint32, const QByteArray &) {
-            ++asked;
-            while (hanging && !released)
-                QThread::msleep(10);
-            return qintptr(2);
-        });
-        listening = window.isListening();
-        exec();
+        Thaw();
+        if (fd >= 0)
+            ::close(fd);
     }
+    void Thaw()
+    {
+        if (frozen)
+            ::ioctl(fd, FITHAW, 0);
+        frozen = false;
+    }
+    QString Error() const { return disk.isMounted() ? QStringLiteral("the disk could not be frozen") : disk.error(); }
+
+    SmallFileSystem disk;
+    int fd = -1;
+    bool frozen = false;
 };
 
 TEST(MemvoEnd, ASecondSignalEndsTheProgramAtOnceWhileItsFirstEndIsStuck)
 {
     ProgramProcess notes(QStringLiteral("Memvo"));
-    platform::setProgramsFolder(notes.Folder("XDG_RUNTIME_DIR") + QStringLiteral("/orlin"));
-    HangingMessenger messenger;
-    messenger.hanging = true;
-    messenger.start();
-    ASSERT_TRUE(WaitUntil([&] { return messenger.listening.load(); }, 10000));
-    notes.Start(RunLine());
-    // The program's main thread now waits on its first question to the messenger, at its start
-    // (up to 10 s): the first TERM's end cannot run meanwhile.
-    ASSERT_TRUE(WaitUntil([&] { return messenger.asked >= 1 || !notes.Running(); }, 60000))
-        << notes.Output().constData();
-    ASSERT_TRUE(notes.Running()) << notes.Output().constData();
+    FrozenRoom room(notes);
+    if (!room.frozen)
+        GTEST_SKIP() << room.Error().toStdString();
+    BesideTheMessenger beside(notes);
+    ASSERT_TRUE(beside.StartNotes()) << notes.Output().constData();
     ::kill(pid_t(notes.process.processId()), SIGTERM);
     // A request that comes with the first joins it; the person asks again once the end had its time.
     Serve(platform::kEndGraceMs + 300);
     ASSERT_TRUE(notes.Running()) << "the first end was not stuck: " << notes.Output().constData();
     QElapsedTimer second;
     second.start();
-    const bool ended = notes.EndsOn(SIGTERM, 5000);
+    ::kill(pid_t(notes.process.processId()), SIGTERM);
+    // The thread waiting for the disk leaves with the process once the disk takes writes again.
+    Serve(200);
+    room.Thaw();
+    const bool ended = WaitUntil([&] { return !notes.Running(); }, 5000);
     const qint64 took = second.elapsed();
-    messenger.released = true;
-    platform::setProgramsFolder(QString());
     EXPECT_TRUE(ended) << notes.Output().constData();
     EXPECT_LT(took, 1000) << notes.Output().constData();
-    EXPECT_EQ(notes.ExitCode(), 128 + SIGTERM);
+    EXPECT_EQ(notes.ExitCode(), 128 + SIGTERM) << notes.Output().constData();
 }
 
 TEST(MemvoEnd, EachTerminateSignalEndsTheProgramThroughItsEnd)

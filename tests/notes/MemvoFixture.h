@@ -116,12 +116,12 @@ protected:
         return env;
     }
 
-    // The program started with commandLine, past its first refresh unless it ended.
+    // The program started with commandLine, past its first refresh unless it ended (at once
+    // without a messenger, or at the messenger's answer).
     memvo::TFrm_Orlin_Memvo *Start(const QStringList &commandLine = RunLine())
     {
         program = memvo::MakeMemvo(Environment(commandLine));
-        if (!program->Ended())
-            EXPECT_TRUE(QTest::qWaitFor([&] { return program->ListLoads() > 0; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return program->Ended() || program->ListLoads() > 0; }));
         return program.get();
     }
 

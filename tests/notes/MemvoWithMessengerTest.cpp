@@ -56,6 +56,7 @@ TEST_F(MemvoWithMessenger, RunsWhileTheMessengerIsSignedInAsItsUser)
     EXPECT_EQ(quits, 1);
 
     LogIn();
-    EXPECT_TRUE(StartFor(QStringLiteral("org.lee"))->Ended()); // signed in as another user
+    TFrm_Orlin_Memvo *lee = StartFor(QStringLiteral("org.lee")); // signed in as another user
+    EXPECT_TRUE(spinUntil([&] { return lee->Ended(); }));
     EXPECT_EQ(quits, 2);
 }
