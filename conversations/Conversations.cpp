@@ -455,7 +455,9 @@ bool TConversations::SaveInDialog(const TMsgPacketData &line)
     TConversationContext &context = Fresh();
     if (line.SessionCode.isEmpty())
         return false;
-    if (TFrm_Dialog *d = TFrm_Dialog::FindDialogBySession(line.SessionCode)) {
+    // A window that has closed (and waits to be destroyed) left the session: it shows nothing more.
+    TFrm_Dialog *d = TFrm_Dialog::FindDialogBySession(line.SessionCode);
+    if (d && !d->Closing()) {
         d->SaveInDialog(line);
         return true;
     }

@@ -191,7 +191,18 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineAtTheEnd,
                                            EndCase{"ShownBeforeTheEnd", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(LineAfterItsChat, ALineThatArrivesAfterLeeClosedAGroupChatIsStoredThoughHeSavesNoChats)
+struct CloseCase
+{
+    const char *name;
+    // The line's hand-over was already queued when lee closed the chat: it comes while the
+    // window, closed, still waits to be destroyed. Otherwise it comes once the window is gone.
+    bool queuedBeforeTheClose;
+};
+
+class LineAfterTheClose : public LineAfterItsChat, public ::testing::WithParamInterface<CloseCase>
+{};
+
+TEST_P(LineAfterTheClose, ALineThatArrivesAsLeeClosesAGroupChatIsStoredThoughHeSavesNoChats)
 {
     QPointer<TFrm_Dialog> chat = Chat(true);
     ASSERT_FALSE(chat.isNull());
@@ -202,16 +213,21 @@ TEST_F(LineAfterItsChat, ALineThatArrivesAfterLeeClosedAGroupChatIsStoredThoughH
     kim.Say(address, session, QStringLiteral("본 말"));
     ASSERT_TRUE(Shows(chat, QStringLiteral("본 말")));
 
-    // kim writes as lee closes the chat; the line comes after the window left the session.
-    const QString late = QStringLiteral("닫은 뒤에 온 말");
+    // kim writes as lee closes the chat; the window has left the session when the line comes.
+    const QString late = QStringLiteral("닫을 때 온 말");
     HeldHandOver hold(window.get(), late);
     kim.Say(address, session, late);
     ASSERT_TRUE(spinUntil([&] { return hold.Holds(); }, 5000));
+    if (GetParam().queuedBeforeTheClose)
+        hold.Release();
     chat->close();
     ASSERT_TRUE(spinUntil([&] { return chat.isNull(); }, 5000));
     ASSERT_TRUE(spinUntil([&] { return messageServer->ReceivedLines().contains("EXS " + EncodeDOP(session)); }, 5000));
-    hold.Release();
+    if (!GetParam().queuedBeforeTheClose)
+        hold.Release();
     ASSERT_TRUE(spinUntil([&] { return hold.HandedOver(); }, 5000));
+    // No window came back for it.
+    EXPECT_EQ(TFrm_Dialog::DialogCount(), 0);
 
     NextSignIn();
     ASSERT_FALSE(HasFatalFailure());
@@ -219,3 +235,8 @@ TEST_F(LineAfterItsChat, ALineThatArrivesAfterLeeClosedAGroupChatIsStoredThoughH
     EXPECT_EQ(Stored(session), (kimId + QStringLiteral(": ") + late).toStdString()) << ReadLog("ERROR").toStdString();
     EXPECT_TRUE(ListedMembers(session).contains(kimId.toUtf8()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineAfterTheClose,
+                         ::testing::Values(CloseCase{"OnceTheWindowIsGone", false},
+                                           CloseCase{"WhileTheClosedWindowAwaitsItsEnd", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
