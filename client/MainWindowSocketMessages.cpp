@@ -18,11 +18,11 @@
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "history/HistoryServices.h"
-#include "protocol/SendPacketThread.h"
 #include "protocol/BotPacket.h"
 #include "protocol/CSocket_CT_MS.h"
 #include "protocol/DatPacketInfo.h"
 #include "protocol/MSList.h"
+#include "protocol/SendPacketThread.h"
 #include "protocol/uMsgPacketInfo.h"
 
 #include <QTimer>
@@ -101,10 +101,12 @@ void TFrm_Main_Orlin::HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet)
             break;
         }
         case TNoteArrival::Chat:
+            // A line whose window has closed is stored by the conversations; only one that could
+            // not be kept either is lost, and said so.
             if (!Conversations().SaveInDialog(message))
-                TLogThread::Log(QStringLiteral("EVENT"),
-                                QStringLiteral("HandleThreadRecvMsgPacket: no chat window for ") +
-                                    Cp949::toUnicode(message.SessionCode));
+                LogMainWindowError(QStringLiteral("HandleThreadRecvMsgPacket"),
+                                   QStringLiteral("a chat line of %1 from %2 was neither shown nor stored")
+                                       .arg(Cp949::toUnicode(message.SessionCode), Cp949::toUnicode(message.SenderID)));
             break;
         case TNoteArrival::Drop:
             // A blocked sender's note is taken off the server without being kept or shown.

@@ -193,7 +193,9 @@ public:
     // True when the note was stored: only then is it acknowledged to its server. A note the
     // history keeps to store later is shown all the same (false).
     virtual bool ViewRecvMsg(const TMsgPacketData &note, bool tooMany, bool show) = 0;
-    // The open chat window of the line's session shows and stores it; false when there is none.
+    // The open chat window of the line's session shows and stores it. Without one (closed while
+    // the line was on its way) the line is stored in the history whatever the chat-saving
+    // setting, as nobody has seen it. False when it was neither shown nor stored.
     virtual bool SaveInDialog(const TMsgPacketData &line) = 0;
     // The e-mail and groupware notice pop-ups (top-most, shown for the data's display seconds,
     // closing then only with autoClose). Shown without taking the focus when show; otherwise

@@ -1,6 +1,7 @@
 #include "conversations/Conversations.h"
 
 #include "conversations/NoticePopups.h"
+#include "conversations/UnseenChatLine.h"
 #include "conversations/uDialogFrm.h"
 #include "conversations/uNotifyPopupGroupware.h"
 #include "conversations/uRecvMsgFrm.h"
@@ -451,12 +452,19 @@ bool TConversations::ViewRecvMsg(const TMsgPacketData &note, bool tooMany, bool 
 
 bool TConversations::SaveInDialog(const TMsgPacketData &line)
 {
-    Fresh();
-    TFrm_Dialog *d = TFrm_Dialog::FindDialogBySession(line.SessionCode);
-    if (!d || line.SessionCode.isEmpty())
+    TConversationContext &context = Fresh();
+    if (line.SessionCode.isEmpty())
         return false;
-    d->SaveInDialog(line);
-    return true;
+    // A window that has closed (and waits to be destroyed) left the session: it shows nothing more.
+    TFrm_Dialog *d = TFrm_Dialog::FindDialogBySession(line.SessionCode);
+    if (d && !d->Closing()) {
+        d->SaveInDialog(line);
+        return true;
+    }
+    // Its window closed while the line was on its way (the person closed it, or the program is
+    // ending): nobody has seen it.
+    return context.History && context.Main &&
+           chatlines::StoreUnseenLine(*context.History, line, context.Main->GetServerTime());
 }
 
 void TConversations::ShowNotifyPopupMail(const TNotifyPopupMailData &data, bool playSound, bool autoClose, bool show)

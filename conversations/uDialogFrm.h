@@ -70,6 +70,8 @@ public:
     static TFrm_Dialog *FindDialogBySession(const QByteArray &SessionCode);
     static TFrm_Dialog *FindDialogByKey(const QByteArray &Key);
     static int DialogCount();
+    // Closed and out of its session; it is destroyed once the event loop comes round.
+    bool Closing() const { return FClosing; }
     static int ConnectedDialogCount();
     static bool IsMSInUse(const QString &Address, quint16 Port);
     static int DialogCountOfMS(const QString &Address, quint16 Port);

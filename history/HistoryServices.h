@@ -118,8 +118,9 @@ public:
                                   const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
                                   const QString &FirstContents, const QString &RecvDate,
                                   const TRcvUserInfoList &Members, const QString &Contents) = 0;
-    // A line that never reached its partner ("보내지 못한 대화: ..."): stored in the dialog tables
-    // whatever the setting, as nothing else holds what the person wrote; kept as SaveInDialog's.
+    // A line that never reached its partner ("보내지 못한 대화: ..."), or one that arrived after its
+    // chat window closed: stored in the dialog tables whatever the setting, as nothing else holds
+    // it; kept as SaveInDialog's.
     virtual bool SaveUndeliveredInDialog(const QString &SessionCode, const QString &SenderID,
                                          const QString &ContentsType, const QByteArray &Packet,
                                          const QString &UniqueCode, const QString &SenderInfo,

@@ -3,8 +3,7 @@
 // message-server link (to enter the session and speak). kim's chat with lee invites park (LAU
 // "4"); park enters, everyone hears everyone, and a whispered line reaches its target and kim
 // only.
-#include "../testserver/MessageServerHarness.h"
-#include "BareClient.h"
+#include "BareChatMember.h"
 #include "ChatLoopbackFixture.h"
 #include "conversations/ChatLines.h"
 #include "conversations/Conversations.h"
@@ -20,21 +19,7 @@
 
 namespace {
 
-// Another user: a session link signed in with the password, and a message-server link.
-struct Member
-{
-    explicit Member(const QString &id)
-        : link(QString())
-        , ms(id)
-    {
-        link.user.LoginMethod = QStringLiteral("W");
-        link.user.LoginID = id;
-        link.user.EncPassword = QString::fromUtf8(TestPasswordForm);
-        ms.User.UserID = DemoId(id);
-    }
-    BareClient link;
-    MSClient ms;
-};
+using Member = BareChatMember;
 
 class GroupChatOnLoopback : public ChatLoopbackFixture
 {
@@ -70,29 +55,8 @@ protected:
         const TBuddyInfo *b = UserInfo->BuddyList().FindBuddy(id, "-1", KindSet({1}));
         return b ? *b : TBuddyInfo();
     }
-    // A chat line of a bare member, sent on its message-server link.
-    void Say(Member &m, const QByteArray &session, const QString &text)
-    {
-        chatlines::TChatLine line;
-        line.WindowKey = "BARE-" + m.ms.User.UserID.toUtf8();
-        line.SessionCode = session;
-        line.SenderId = m.ms.User.UserID.toUtf8();
-        line.SenderName = line.SenderId;
-        line.Rtf = text.toUtf8();
-        line.PlainText = text;
-        line.Font = QFont(QStringLiteral("굴림"), 9);
-        line.Color = Qt::black;
-        const auto packet = chatlines::MakeChatPacket(line);
-        for (const QByteArray &frame : packet->Frames)
-            m.ms.Pool.SendText(address, TCSocket_CT_MS::DefaultPort, frame);
-    }
-    static QStringList Heard(const Member &m)
-    {
-        QStringList bodies;
-        for (const auto &message : m.ms.Host.Messages)
-            bodies << Rtf::PlainText(message->BodyText).trimmed();
-        return bodies;
-    }
+    void Say(Member &m, const QByteArray &session, const QString &text) { m.Say(address, session, text); }
+    static QStringList Heard(const Member &m) { return m.Heard(); }
 
     std::unique_ptr<Member> lee = std::make_unique<Member>(QStringLiteral("lee"));
     std::unique_ptr<Member> park = std::make_unique<Member>(QStringLiteral("park"));

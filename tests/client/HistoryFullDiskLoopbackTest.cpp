@@ -8,9 +8,11 @@
 // settings and the data folders on that disk as well, what waits at the desktop's end is kept all
 // the same, also under a file-size limit, on a disk that filled before the start, and when the
 // disk refuses to sync the kept files, also for two runs in a row on a disk that stays full, or,
-// when the disk was turned read-only, the next start says what was lost.
+// when the disk was turned read-only, the next start says what was lost. A line that comes after
+// the end closed its chat waits and is kept likewise.
 #include "BareClient.h"
 #include "ChatLoopbackFixture.h"
+#include "HeldHandOver.h"
 #include "client/LoginConnect.h"
 #include "conversations/uDialogFrm.h"
 #include "conversations/uRecvMsgFrm.h"
@@ -211,8 +213,9 @@ protected:
     static bool WholeTextFits(const QLabel &label)
     {
         const QRect room = label.contentsRect();
-        return QFontMetrics(label.font()).boundingRect(room, label.alignment() | Qt::TextWordWrap, label.text()).height() <=
-               room.height();
+        return QFontMetrics(label.font())
+                   .boundingRect(room, label.alignment() | Qt::TextWordWrap, label.text())
+                   .height() <= room.height();
     }
     // The history notice on screen that says text, grown to its full height, with its whole
     // message drawn where its label lies; null when there is none.
@@ -403,6 +406,37 @@ TEST_F(HistoryOnFullDisk, WhatWaitsWhenTheDesktopEndsTheProgramIsStoredOnceAtThe
     EXPECT_TRUE(spinUntil([&] { return ReceivedNotes() == 1 && AcknowledgedByLee(); }, 10000)) << ReceivedNotes();
     EXPECT_FALSE(Kept());
     ToldOfTwoLines(QStringLiteral("저장했습니다"));
+}
+
+// lee's own line comes back from the server only after the log-out's end closed its chat (his
+// messenger's main thread was held): the history cannot take it, so it waits and is kept at the
+// end like the rest, and stored at the next start.
+TEST_F(HistoryOnFullDisk, ALineThatArrivesAfterTheEndClosedItsChatIsKeptAndStoredAtTheNextStart)
+{
+    QPointer<TFrm_Dialog> chat = ChatWithKim();
+    ASSERT_FALSE(chat.isNull());
+    const QByteArray session = chat->SessionCode;
+    ASSERT_TRUE(disk.fill());
+    HeldHandOver hold(window.get(), QStringLiteral("line-late"));
+    chat->MREdt_Contents->setPlainText(QStringLiteral("line-late 끝난 뒤에 온 줄"));
+    chat->Btn_SendClick();
+    ASSERT_TRUE(spinUntil([&] { return hold.Holds(); }, 5000));
+
+    EndsAsTheDesktopEndsIt(*window);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(spinUntil([&] { return chat.isNull(); }, 5000));
+    hold.Release();
+    ASSERT_TRUE(spinUntil([&] { return hold.HandedOver(); }, 5000));
+    window.reset();
+    CloseWindows();
+    EXPECT_TRUE(Kept()) << ReadLog("ERROR").toStdString();
+
+    disk.release();
+    StartsAgain();
+    ASSERT_FALSE(HasFatalFailure());
+    const QList<THistoryPacketData> lines = StoredLines(session);
+    ASSERT_EQ(lines.size(), 1) << ReadLog("ERROR").toStdString();
+    EXPECT_TRUE(Says(lines[0], "line-late"));
 }
 
 TEST_F(HistoryOnFullDisk, ASignInAgainAfterALostConnectionKeepsWhatWaitsInMemory)

@@ -284,7 +284,7 @@ TEST_F(SocketMessages, ChatLinesGoToTheirWindowAndOtherKindsAreDropped)
     AddBuddy("org.block", "Y");
     conversations.Results = {1, 0, 1};
     PostMessagePacket(Message("2", "org.lee", "S-chat"));
-    PostMessagePacket(Message("5", "org.lee", "S-closed")); // no window has it: dropped
+    PostMessagePacket(Message("5", "org.lee", "S-closed")); // neither shown nor stored: logged
     PostMessagePacket(Message("8", "org.lee", "S-chat"));
     PostMessagePacket(Message("2", "org.block", "S-chat")); // blocked
     PostMessagePacket(Message("1", "org.lee", "S-x", "R")); // a second token: not for this window
