@@ -41,6 +41,10 @@ bool StoreUnseenLine(HistoryServices &history, const TMsgPacketData &line, const
     if (line.SessionCode.isEmpty() || line.SenderID.isEmpty())
         return false;
     const bool own = UserInfo && line.SenderID == Cp949::fromUnicode(UserInfo->UserID);
+    // The person's own words came back from the server after he closed the chat: he wrote them,
+    // so they are kept only where he keeps his chats.
+    if (own && UserInfo->AutoSaveHistoryDialog3 != 1)
+        return true;
     const TBuddyInfo sender = SenderRecord(line, own);
     QString caption;
     TBuddyInfoList::GetTreeCaption(&sender, true, caption);
@@ -52,8 +56,8 @@ bool StoreUnseenLine(HistoryServices &history, const TMsgPacketData &line, const
         members.append({Cp949::toUnicode(sender.UID()), Cp949::toUnicode(sender.Name()), QStringLiteral("R")});
     if (UserInfo)
         members.append({UserInfo->UserID, UserInfo->UserName, QStringLiteral("R")});
-    // Stored whatever the setting, as a line that never reached its partner is: nothing else
-    // holds it now.
+    // Someone else's line is stored whatever the setting, as a line that never reached its partner
+    // is: the person never saw it and nothing else holds it now.
     return history.SaveUndeliveredInDialog(QString::fromUtf8(line.SessionCode), Cp949::toUnicode(line.SenderID),
                                            QStringLiteral("P"), line.Packet, TCommonClass::MakeUniqueCode(),
                                            NameHeader(caption, serverTime), plain,
