@@ -6,6 +6,7 @@
 // the file with a rollback journal (an earlier release's file; the control).
 #include "MessageBoxWindowFixture.h"
 #include "fakes/SmallFileSystem.h"
+#include "history/DialogFileModels.h"
 
 #include <QTest>
 #include <sqlite3.h>
