@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -91,11 +92,12 @@ TEST_P(SqliteUnwritableDisk, EveryConnectionReadsTheFileAndItsWritesAreRefusedUn
     const QStringList before = Files();
     ASSERT_TRUE(disk.setReadOnly(true)) << disk.error().toStdString();
 
+    // The message box's reader, open from one load to the next, also when the disk takes writes again.
+    SqliteDb reader(path, SqliteDb::OpenMode::ReadOnly);
     {
-        // The store's connection, and beside it another of the process, as the message box reads.
+        // The store's connection, and another of the process opened and closed beside it.
         SqliteDb store;
         store.open(path, SqliteDb::OpenMode::ReadWriteCreate, SqliteDb::Sharing::ThisProcess);
-        SqliteDb reader(path, SqliteDb::OpenMode::ReadOnly);
         EXPECT_EQ(Rows(store), QStringLiteral("1 2 3 4 5"));
         EXPECT_EQ(Rows(reader), QStringLiteral("1 2 3 4 5"));
         EXPECT_TRUE(store.readsUnwritableDisk());
@@ -107,11 +109,15 @@ TEST_P(SqliteUnwritableDisk, EveryConnectionReadsTheFileAndItsWritesAreRefusedUn
             EXPECT_EQ(error.code & 0xff, SQLITE_READONLY) << error.what();
         }
         EXPECT_FALSE(store.diskTakesWritesAgain());
-        reader.close(); // closes beside the store's connection, which reads on
+        {
+            SqliteDb beside(path, SqliteDb::OpenMode::ReadOnly);
+            EXPECT_EQ(Rows(beside), QStringLiteral("1 2 3 4 5"));
+        }
         EXPECT_EQ(Rows(store), QStringLiteral("1 2 3 4 5"));
 
         ASSERT_TRUE(disk.setReadOnly(false)) << disk.error().toStdString();
         EXPECT_TRUE(store.diskTakesWritesAgain());
+        EXPECT_TRUE(reader.diskTakesWritesAgain());
     }
     EXPECT_EQ(Files(), before);
 
@@ -120,6 +126,12 @@ TEST_P(SqliteUnwritableDisk, EveryConnectionReadsTheFileAndItsWritesAreRefusedUn
     EXPECT_FALSE(store.readsUnwritableDisk());
     store.exec("insert into t values (6)");
     EXPECT_EQ(Rows(store), QStringLiteral("1 2 3 4 5 6"));
+    // The reader's close leaves the file held by the store: another process is refused it.
+    reader.close();
+    QProcess other;
+    other.start(QStringLiteral("sqlite3"), {path, QStringLiteral("select count(*) from t")});
+    ASSERT_TRUE(other.waitForFinished(10000));
+    EXPECT_TRUE(other.readAllStandardError().contains("locked")) << other.readAllStandardOutput().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Left, SqliteUnwritableDisk,
