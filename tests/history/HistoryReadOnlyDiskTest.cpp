@@ -1,12 +1,14 @@
 // The history's disk mounted read-only at the sign-in, as the kernel leaves a disk with errors:
-// the message box and the main window's lists show every stored note and chat, a corner notice
-// says the file cannot be written now, a chat line that arrives meanwhile waits in memory, and
-// once the disk takes writes it is stored and the box reads the file as it is then. Whether the
-// last run folded its log in, ended before it could (its last commits only in the log), or left
-// the file with a rollback journal (an earlier release's file; the control).
+// the message box, the main window's lists and the backup's copy show every stored note and
+// chat, a corner notice says the file cannot be written now, a chat line that arrives meanwhile
+// waits in memory, and once the disk takes writes it is stored and the box reads the file as it
+// is then. Whether the last run folded its log in, ended before it could (its last commits only
+// in the log), or left the file with a rollback journal (an earlier release's file; the control).
 #include "MessageBoxWindowFixture.h"
 #include "fakes/SmallFileSystem.h"
 #include "history/DialogFileModels.h"
+#include "history/HistoryBackupFile.h"
+#include "platform/SqliteDb.h"
 
 #include <QTest>
 #include <sqlite3.h>
@@ -128,6 +130,15 @@ TEST_P(HistoryReadOnlyDisk, WhatIsStoredIsShownAndWhatArrivesIsStoredOnceTheDisk
     TFrm_History *form = Open();
     ASSERT_NE(form, nullptr);
     ListsShow(form, 2, 2);
+    // The backup's copy reads it as well.
+    const QString copy = settings.filePath(QStringLiteral("copy.db"));
+    QString reason;
+    EXPECT_TRUE(HistoryBackupFile::Snapshot(history.DatabasePath(), copy, {}, reason)) << reason.toStdString();
+    {
+        platform::SqliteDb snapshot(copy, platform::SqliteDb::OpenMode::ReadOnly);
+        auto notes = snapshot.prepare("select count(*) from RECVMSG7");
+        EXPECT_TRUE(notes.step() && notes.columnInt(0) == 2);
+    }
     ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(told.first().contains(QStringLiteral("쓸 수 없습니다"))) << told.first().toStdString();
 
