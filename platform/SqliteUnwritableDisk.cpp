@@ -89,7 +89,20 @@ void Register()
 
 bool Holds(const QString &path)
 {
-    return !path.isEmpty() && ::access(QFile::encodeName(path).constData(), W_OK) != 0 && errno == EROFS;
+    if (path.isEmpty())
+        return false;
+    // Asked of the file system by opening the file for writing: a disk the kernel turned
+    // read-only after an error of the disk says so only there (its mount still reads as
+    // writable). Opened and closed through SQLite's own layer, which keeps the descriptor while
+    // another connection of the process holds a lock on the file: closing any other descriptor
+    // of the file would drop that lock.
+    sqlite3 *db = nullptr;
+    const bool readOnly = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                          "unix") == SQLITE_OK &&
+                          sqlite3_db_readonly(db, "main") == 1;
+    sqlite3_close(db);
+    // A file refused for its permissions lies on a disk that takes writes.
+    return readOnly && (::access(QFile::encodeName(path).constData(), W_OK) == 0 || errno == EROFS);
 }
 
 const char *LayerName()

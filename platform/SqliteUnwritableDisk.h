@@ -12,7 +12,8 @@
 
 namespace platform::UnwritableDisk {
 
-// True when path names an existing file on a file system that takes no writes now.
+// True when path names an existing file on a file system that takes no writes now. The file is
+// asked through SQLite's own layer, which leaves the locks of the process's connections to it.
 bool Holds(const QString &path);
 
 // The name of the registered layer, for sqlite3_open_v2.

@@ -23,9 +23,12 @@ struct Case
     LeftAs left;
 };
 
-class HistoryReadOnlyDisk : public MessageBoxWindowFixture, public ::testing::WithParamInterface<Case>
+class ReadOnlyDiskFixture : public MessageBoxWindowFixture
 {
 protected:
+    explicit ReadOnlyDiskFixture(SmallFileSystem::Kind kind = SmallFileSystem::Kind::Tmpfs)
+        : disk(4 * 1024 * 1024, kind)
+    {}
     void SetUp() override
     {
         if (!disk.isMounted())
@@ -61,6 +64,34 @@ protected:
                                     QString::fromLatin1(unique) + QStringLiteral(" 안녕"));
     }
 
+    // What the message box's received notes and chats list, and the main window's lists.
+    void ListsShow(TFrm_History *form, int notes, int lines)
+    {
+        ChooseBox(form, 102);
+        EXPECT_EQ(form->NoteModel()->Count(), notes);
+        ChooseBox(form, 201);
+        EXPECT_EQ(form->DialogModel()->Count(), 1);
+        QList<TMsgHistory> received;
+        EXPECT_TRUE(history.ListInRecvMSG_Main(TNoteFilter(), received));
+        EXPECT_EQ(received.size(), notes);
+        QList<TDialogHistory> chats;
+        EXPECT_TRUE(history.ListInDialog_Main(TNoteFilter(), chats));
+        EXPECT_EQ(chats.size(), 1);
+        int skip = 0;
+        QStringList senders;
+        QList<THistoryPacketData> stored;
+        history.ViewInDialog(QStringLiteral("D1"), skip, senders, stored);
+        EXPECT_EQ(stored.size(), lines);
+    }
+
+    QTemporaryDir settings;
+    SmallFileSystem disk;
+    QStringList told;
+};
+
+class HistoryReadOnlyDisk : public ReadOnlyDiskFixture, public ::testing::WithParamInterface<Case>
+{
+protected:
     // Two notes and a chat of two lines; the file as the run before left it.
     void StoredByTheRunBefore()
     {
@@ -92,30 +123,6 @@ protected:
         }
         ASSERT_EQ(QFileInfo(log).size() > 0, GetParam().left == LeftAs::LogWithCommits);
     }
-
-    // What the message box's received notes and chats list, and the main window's lists.
-    void ListsShow(TFrm_History *form, int notes, int lines)
-    {
-        ChooseBox(form, 102);
-        EXPECT_EQ(form->NoteModel()->Count(), notes);
-        ChooseBox(form, 201);
-        EXPECT_EQ(form->DialogModel()->Count(), 1);
-        QList<TMsgHistory> received;
-        EXPECT_TRUE(history.ListInRecvMSG_Main(TNoteFilter(), received));
-        EXPECT_EQ(received.size(), notes);
-        QList<TDialogHistory> chats;
-        EXPECT_TRUE(history.ListInDialog_Main(TNoteFilter(), chats));
-        EXPECT_EQ(chats.size(), 1);
-        int skip = 0;
-        QStringList senders;
-        QList<THistoryPacketData> stored;
-        history.ViewInDialog(QStringLiteral("D1"), skip, senders, stored);
-        EXPECT_EQ(stored.size(), lines);
-    }
-
-    QTemporaryDir settings;
-    SmallFileSystem disk{4 * 1024 * 1024};
-    QStringList told;
 };
 
 TEST_P(HistoryReadOnlyDisk, WhatIsStoredIsShownAndWhatArrivesIsStoredOnceTheDiskTakesWrites)
@@ -160,5 +167,39 @@ INSTANTIATE_TEST_SUITE_P(Left, HistoryReadOnlyDisk,
                                            Case{"LogWithCommits", LeftAs::LogWithCommits},
                                            Case{"RollbackJournal", LeftAs::RollbackJournal}),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// A real disk's file system that the kernel turns read-only after an error of the disk while the
+// messenger runs, before its log is folded in: the next sign-in shows all of it.
+class HistoryDiskTurnedReadOnly : public ReadOnlyDiskFixture
+{
+protected:
+    HistoryDiskTurnedReadOnly()
+        : ReadOnlyDiskFixture(SmallFileSystem::Kind::Ext4SmallBlocks)
+    {}
+};
+
+TEST_F(HistoryDiskTurnedReadOnly, TheNextSignInShowsWhatWasStoredBeforeTheError)
+{
+    ASSERT_TRUE(Receive("U1"));
+    ASSERT_TRUE(Receive("U2"));
+    ASSERT_TRUE(Line("L1"));
+    ASSERT_TRUE(Line("L2"));
+    ASSERT_TRUE(disk.setReadOnly(true)) << disk.error().toStdString();
+    history.Logout(false);
+    ASSERT_GT(QFileInfo(data.filePath(QStringLiteral("history/ORG.ME.db-wal"))).size(), 0);
+
+    told.clear();
+    history.Logon();
+    ASSERT_TRUE(history.IsOpen());
+    TFrm_History *form = Open();
+    ASSERT_NE(form, nullptr);
+    ListsShow(form, 2, 2);
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("쓸 수 없습니다"))) << told.first().toStdString();
+}
 
 } // namespace
