@@ -235,6 +235,7 @@ bool TDmHistory::ReopenForWriting()
 void TDmHistory::Logout(bool tell)
 {
     KeepLastTry(tell);
+    FTold.clear(); // the next sign-in tells anew
     FReopenFile.clear();
     try {
         FDatabase.close();
