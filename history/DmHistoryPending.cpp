@@ -221,8 +221,8 @@ void TDmHistory::TellReadOnly()
         return;
     FTold.insert(int(Trouble::ReadOnly));
     if (FTellTrouble)
-        FTellTrouble(QStringLiteral("메시지함 파일이 있는 디스크에 지금은 쓸 수 없습니다. 저장된 대화와 쪽지는 볼 수 "
-                                    "있고,\r\n새 대화와 쪽지는 쓸 수 있게 되면 바로 저장합니다."));
+        FTellTrouble(QStringLiteral("메시지함 파일에 지금은 쓸 수 없습니다.\r\n"
+                                    "새 대화와 쪽지는 쓸 수 있게 되면 바로 저장합니다."));
 }
 
 void TDmHistory::Tell(Trouble trouble)
