@@ -156,6 +156,10 @@ bool TDmHistory::OpenFile(const QString &file)
         // Read now, so that a file that cannot be read (or one another messenger holds) is known
         // at once, without waiting.
         FDatabase.exec("select count(*) from sqlite_master");
+        if (FDatabase.readsUnwritableDisk()) {
+            OpenedOnUnwritableDisk(file);
+            return true;
+        }
         if (!FDatabase.keepWriteAheadLog())
             LogError(QStringLiteral(".Logon > "),
                      QStringLiteral("the history stays in its journal mode for now (no room to change it)"));
@@ -200,9 +204,38 @@ bool TDmHistory::OpenFile(const QString &file)
     return true;
 }
 
+// What the file holds is shown; every write waits in memory, as for any disk that refuses it,
+// and the file is opened again for writing once its disk takes writes (RetryPending).
+void TDmHistory::OpenedOnUnwritableDisk(const QString &file)
+{
+    FReopenFile.clear();
+    TLogThread::Log(QStringLiteral("EVENT"),
+                    ClassName + QStringLiteral(".Logon > the history is read only, its disk takes no writes: ") + file);
+    TellReadOnly();
+    if (!FRetryTimer.isActive())
+        FRetryTimer.start();
+}
+
+bool TDmHistory::ReopenForWriting()
+{
+    if (!FDatabase.isOpen() || !FDatabase.readsUnwritableDisk())
+        return true;
+    if (!FDatabase.diskTakesWritesAgain())
+        return false;
+    const QString file = FDatabase.path();
+    FDatabase.close();
+    if (!OpenFile(file) || FDatabase.readsUnwritableDisk())
+        return false;
+    TLogThread::Log(QStringLiteral("EVENT"), ClassName + QStringLiteral(".Logon > the history takes writes again: ") + file);
+    if (FPending.empty())
+        FTold.clear();
+    return true;
+}
+
 void TDmHistory::Logout(bool tell)
 {
     KeepLastTry(tell);
+    FTold.clear(); // the next sign-in tells anew
     FReopenFile.clear();
     try {
         FDatabase.close();
@@ -219,7 +252,8 @@ bool TDmHistory::CreateDBandTableInUserInfoAndInsertUID()
         HistorySchema::EnsureGroup(db, Group::UserInfo);
         const QByteArray uid = Cp949::fromUnicode(FUserId ? FUserId() : QString());
         const auto rows = HistoryQuery::GetTable(db, "select FUserID from USERINFO where FUserID=:UID ", {uid});
-        if (rows.RowCount() == 0)
+        // A file that cannot be written now is still read; the id is recorded once it can.
+        if (rows.RowCount() == 0 && !db.readsUnwritableDisk())
             HistoryQuery::ExecSQL(db, "insert into USERINFO (FUserID) values (:UID) ", {uid});
         return true;
     } catch (const std::exception &error) {

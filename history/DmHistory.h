@@ -330,6 +330,11 @@ private:
     // Opens file as the store's database and runs the purges of a login. Where it cannot be
     // opened, it is tried again on the kept writes' timer and before each write, which is kept.
     bool OpenFile(const QString &file);
+    // The file lies on a disk that takes no writes: it is read only until the disk takes them.
+    void OpenedOnUnwritableDisk(const QString &file);
+    // Opens such a file again for writing once its disk takes writes; false while it cannot.
+    bool ReopenForWriting();
+    void TellReadOnly();
     void MoveFromProgramFolder(const QString &id);
 
     std::function<QString()> FUserId;

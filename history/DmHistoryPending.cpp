@@ -160,6 +160,11 @@ TDmHistory::Retried TDmHistory::RetryPending()
     // file of the signed-in user that could not be opened is tried again.
     if (!FDatabase.isOpen() && (FReopenFile.isEmpty() || !OpenFile(FReopenFile)))
         return retried;
+    // Read only while its disk takes no writes: opened for writing first once it does.
+    if (!ReopenForWriting() && FPending.empty()) {
+        FRetryTimer.start();
+        return retried;
+    }
     if (FPending.empty())
         return retried;
     FRetrying = true;
@@ -207,6 +212,17 @@ bool TDmHistory::WaitsForTheDisk()
                                                                                              : Trouble::None;
     Tell(trouble);
     return trouble != Trouble::None;
+}
+
+void TDmHistory::TellReadOnly()
+{
+    // A write that waits later is not told again.
+    if (FTold.contains(int(Trouble::ReadOnly)))
+        return;
+    FTold.insert(int(Trouble::ReadOnly));
+    if (FTellTrouble)
+        FTellTrouble(QStringLiteral("메시지함 파일에 지금은 쓸 수 없습니다.\r\n"
+                                    "새 대화와 쪽지는 쓸 수 있게 되면 바로 저장합니다."));
 }
 
 void TDmHistory::Tell(Trouble trouble)

@@ -75,7 +75,8 @@ void HistoryBoxLoader::PrepareBox(const BoxRequest &request)
 platform::SqliteDb &HistoryBoxLoader::OpenReader(const QString &path)
 {
     platform::SqliteDb &db = FReader->Db;
-    if (!db.isOpen() || db.path() != path) {
+    // A file read on a disk that took no writes may change once the disk takes them again.
+    if (!db.isOpen() || db.path() != path || db.diskTakesWritesAgain()) {
         FReader->Ahead.Clear();
         db.close();
         if (path.isEmpty())

@@ -1,5 +1,7 @@
 #include "platform/SqliteDb.h"
 
+#include "platform/SqliteUnwritableDisk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -311,6 +313,7 @@ SqliteDb::SqliteDb(SqliteDb &&other) noexcept
     , path_(std::move(other.path_))
     , exclusive_(std::exchange(other.exclusive_, false))
     , heldPath_(std::exchange(other.heldPath_, QString()))
+    , unwritable_(std::exchange(other.unwritable_, false))
 {}
 
 SqliteDb &SqliteDb::operator=(SqliteDb &&other) noexcept
@@ -321,6 +324,7 @@ SqliteDb &SqliteDb::operator=(SqliteDb &&other) noexcept
         path_ = std::move(other.path_);
         exclusive_ = std::exchange(other.exclusive_, false);
         heldPath_ = std::exchange(other.heldPath_, QString());
+        unwritable_ = std::exchange(other.unwritable_, false);
     }
     return *this;
 }
@@ -329,6 +333,14 @@ void SqliteDb::open(const QString &path, OpenMode mode, Sharing sharing, Earlier
 {
     close();
     const QString key = heldKey(path);
+    const bool unwritable = !key.isEmpty() && UnwritableDisk::Holds(path);
+    if (unwritable && openOnUnwritableDisk(path)) {
+        if (sharing == Sharing::ThisProcess) {
+            heldPath_ = key;
+            hold(key);
+        }
+        return;
+    }
     // Every connection to a file of this process shares its lock and its index in memory; its
     // WAL mode is kept, never converted.
     const bool ownVfs = !key.isEmpty() && (sharing == Sharing::ThisProcess || isHeld(key));
@@ -372,12 +384,40 @@ void SqliteDb::open(const QString &path, OpenMode mode, Sharing sharing, Earlier
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     db_ = db;
     path_ = path;
+    unwritable_ = unwritable;
     if (sharing == Sharing::ThisProcess && !key.isEmpty()) {
         heldPath_ = key;
         hold(key);
     }
     if (writeAhead)
         leaveWriteAheadLog(earlier);
+}
+
+// A WAL database on a disk that takes no writes is read, never converted (see
+// SqliteUnwritableDisk.h). Every other file goes the usual way: a database with a rollback
+// journal is read on such a disk by SQLite's own layers.
+bool SqliteDb::openOnUnwritableDisk(const QString &path)
+{
+    sqlite3 *db = openHandle(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, UnwritableDisk::LayerName());
+    if (!openDatabaseInWalMode(db)) {
+        sqlite3_close(db);
+        return false;
+    }
+    // Before the first read: the log's index is then kept in this connection's memory.
+    if (sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const SqliteError error(sqlite3_extended_errcode(db), messageOf(db, SQLITE_ERROR) + QStringLiteral(": ") + path);
+        sqlite3_close(db);
+        throw error;
+    }
+    db_ = db;
+    path_ = path;
+    unwritable_ = true;
+    return true;
+}
+
+bool SqliteDb::diskTakesWritesAgain() const
+{
+    return unwritable_ && !UnwritableDisk::Holds(path_);
 }
 
 bool SqliteDb::keepWriteAheadLog()
@@ -457,6 +497,7 @@ void SqliteDb::close()
     db_ = nullptr;
     path_.clear();
     exclusive_ = false;
+    unwritable_ = false;
     if (!heldPath_.isEmpty())
         letGo(std::exchange(heldPath_, QString()));
 }

@@ -118,6 +118,14 @@ public:
     // of a refused commit, which would keep the disk's blocks until the next conversion).
     void giveBackLogGrowth(qint64 logBefore);
     bool isOpen() const { return db_ != nullptr; }
+    // True when the connection reads a database on a disk that took no writes when it opened
+    // (mounted read-only, or turned read-only by the kernel): every write is refused with
+    // SQLITE_READONLY. A WAL database there is read as it lay then, never converted (see
+    // SqliteUnwritableDisk.h).
+    bool readsUnwritableDisk() const { return unwritable_; }
+    // For such a connection: its disk takes writes now, so it should be opened again, as what it
+    // shows may change.
+    bool diskTakesWritesAgain() const;
     // Switches a database of this process to WAL mode; false (the mode unchanged, still usable)
     // when the file cannot take it now, as on a full disk.
     bool keepWriteAheadLog();
@@ -139,12 +147,14 @@ public:
 private:
     void check(int rc) const;
     void leaveWriteAheadLog(EarlierLog earlier);
+    bool openOnUnwritableDisk(const QString &path);
     void giveBackGrowth(qint64 lengthBefore, const QString &log, qint64 logBefore);
 
     sqlite3 *db_ = nullptr;
     QString path_;
     bool exclusive_ = false;
     QString heldPath_; // the file this connection holds for the process, while open
+    bool unwritable_ = false;
 };
 
 // Begins a transaction on construction and rolls it back on destruction unless commit() ran.

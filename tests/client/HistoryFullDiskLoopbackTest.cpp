@@ -14,6 +14,7 @@
 #include "ChatLoopbackFixture.h"
 #include "HeldHandOver.h"
 #include "client/LoginConnect.h"
+#include "client/MessageBoxTab.h"
 #include "conversations/uDialogFrm.h"
 #include "conversations/uRecvMsgFrm.h"
 #include "conversations/uSendMsgFrm.h"
@@ -38,6 +39,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QSet>
 #include <QTest>
@@ -372,6 +374,34 @@ TEST_F(HistoryOnFullDisk, WhatWaitsAtASignOutIsKeptAndStoredOnceAtTheNextSignInA
     EXPECT_FALSE(Kept());
     EXPECT_TRUE(spinUntil([&] { return NoticeDrawn(QStringLiteral("저장했습니다")) != nullptr; }, 5000))
         << HistoryNotices().join(QLatin1Char('|')).toStdString();
+}
+
+// The disk mounted read-only by the next sign-in, as the kernel leaves a disk with errors: the
+// sign-in goes on, a notice says the history cannot be written now, and the message-box tab
+// lists the chat stored before.
+TEST_F(HistoryOnFullDisk, OnADiskTurnedReadOnlyTheSignInGoesOnAndTheTabListsWhatWasStored)
+{
+    TFrm_Dialog *chat = ChatWithKim();
+    ASSERT_NE(chat, nullptr);
+    const QByteArray session = chat->SessionCode;
+    ASSERT_TRUE(Says(chat, QStringLiteral("line-stored 저장된 줄")));
+    ASSERT_TRUE(spinUntil([&] { return DialogLines(session) == 1; }, 5000)) << ReadLog("ERROR").toStdString();
+    window->MI_File_LogoutClick();
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 0; }, 5000));
+    CloseWindows();
+
+    ASSERT_TRUE(disk.setReadOnly(true)) << disk.error().toStdString();
+    SignInLee();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(spinUntil([&] { return NoticeDrawn(QStringLiteral("지금은 쓸 수 없습니다")) != nullptr; }, 5000))
+        << HistoryNotices().join(QLatin1Char('|')).toStdString() << ReadLog("ERROR").toStdString();
+    TMessageBoxTab *tab = window->MsgBoxTab();
+    ASSERT_NE(tab, nullptr);
+    tab->MImg_MSGbox_Dialog_Click();
+    tab->Tm_MsgBox_ViewListTimer();
+    EXPECT_EQ(tab->List(TMessageBoxTab::PageDialogs)->model()->rowCount(), 1) << ReadLog("ERROR").toStdString();
+    EXPECT_EQ(DialogLines(session), 1);
+    ASSERT_TRUE(disk.setReadOnly(false)) << disk.error().toStdString();
 }
 
 TEST_F(HistoryOnFullDisk, WhatWaitsWhenTheDesktopEndsTheProgramIsStoredOnceAtTheNextStartWhichSaysSo)

@@ -351,6 +351,11 @@ TEST_P(KeptAtAnEndOnTheSameDisk, WhatWaitsIsKeptOrTheNextSignInTellsItWasLost)
 
     disk.release();
     history.Logon();
+    if (GetParam().end == AtTheEnd::ReadOnly) {
+        // The disk, read-only still, is told of first: the history is shown, not written.
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_TRUE(told.takeFirst().contains(QStringLiteral("지금은 쓸 수 없습니다")));
+    }
     ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(told.first().contains(QStringLiteral("대화 4줄")) &&
                 told.first().contains(QString::fromUtf8(GetParam().told)))
