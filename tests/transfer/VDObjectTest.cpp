@@ -224,6 +224,9 @@ TEST(VDThread, WaitGivesUpAfterTheCloseTimeout)
     EXPECT_EQ(stubborn.VDWaitFor(), VDERR_TIMEOUT);
     EXPECT_TRUE(trace.Has(QStringLiteral("[VDThread] TVDThread.VDWaitFortime elapsed (TQuickThread)")));
     release = true;
+    // Released, the body ends at its next look; a loaded machine may take longer than 30 ms to let
+    // it look.
+    stubborn.CloseTimeout = 10000;
     EXPECT_EQ(stubborn.VDWaitFor(), 0);
 }
 
