@@ -310,27 +310,70 @@ bool KeptRoom::writeInRoom(qint64 bytes, const std::function<bool(int &error)> &
     qint64 step = qMax<qint64>(bytes, 0) + 8 * 1024;
     while (isLackOfRoom(error) && giveBack(step)) {
         error = 0;
-        if (write(error))
+        if (write(error)) {
+            // What the write did not keep (blocks it turned out not to need, a journal gone once
+            // it was in) is taken back when the run ends, after what else the end writes.
+            FGivenBackFrom = qMax(FGivenBackFrom, before);
             return true;
+        }
         step = step > std::numeric_limits<qint64>::max() / 2 ? step : step * 2;
     }
     // What it gave back for a write that still did not go in is taken again where the disk
     // lets it, for what is still to be kept and the next run.
-    if (taken() && FReserved < before)
-        fillReserve(before);
+    takeBackFree(before);
     return false;
+}
+
+void KeptRoom::takeBackFree(qint64 upTo)
+{
+    if (!taken() || FReserved >= upTo)
+        return;
+    const int fd = ::open(encodedPath(FReservePath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat info = {};
+    const qint64 block = ::fstat(fd, &info) == 0 && info.st_blksize > 0 ? info.st_blksize : 4096;
+    const qint64 from = FReserved;
+    // As much as the disk has free, in steps that halve down to one block: another program may
+    // have taken some of what was given back meanwhile.
+    qint64 step = upTo - FReserved;
+    while (FReserved < upTo && step > 0) {
+        step = qMin(step, upTo - FReserved);
+        if (::fallocate(fd, 0, off_t(FReserved), off_t(step)) == 0) {
+            FReserved += step;
+            continue;
+        }
+        const int error = errno;
+        if (error == EOPNOTSUPP || error == ENOSYS) {
+            // A file system that allocates no blocks ahead takes written zeros, all or nothing.
+            ::close(fd);
+            fillReserve(upTo);
+            return;
+        }
+        // What a try that failed took goes back to the disk.
+        if (::ftruncate(fd, off_t(FReserved)) != 0 || !isLackOfRoom(error) || step <= block)
+            break;
+        step /= 2;
+    }
+    if (FReserved > from)
+        syncToDisk(fd);
+    ::close(fd);
 }
 
 void KeptRoom::drop()
 {
     // A mark that cannot be emptied would tell of a loss at the next start: it goes instead.
-    if (taken() && !mark(QString()) && QFile::remove(FMarkPath))
+    if (taken() && !mark(QString()) && QFile::remove(FMarkPath)) {
         QFile::remove(FReservePath);
+        FGivenBackFrom = 0;
+    }
     leave();
 }
 
 void KeptRoom::leave()
 {
+    // What the end gave back beyond what it kept stands again for the next run.
+    takeBackFree(std::exchange(FGivenBackFrom, 0));
     release();
     FFolder.clear(); // nothing more is taken for this run
 }

@@ -61,8 +61,9 @@ public:
     // Runs write, which says whether it went in and sets error to the errno it met when not; where
     // it found no room, gives back what a file of bytes needs and runs it again, twice as much
     // each time, until it goes in or the reserve is gone; what a write that never went in had
-    // freed is taken again where the disk lets it. An end thus takes from the room only what it
-    // writes, and the rest stands for the next run.
+    // freed is taken again where the disk lets it, and so is, once the run ends (drop(), leave()),
+    // what writes that went in were given beyond what they kept. An end thus takes from the room
+    // only what it writes, and the rest stands for the next run.
     bool writeInRoom(qint64 bytes, const std::function<bool(int &error)> &write);
     // The run ends with nothing waiting: the mark is emptied, and the room stands for the next run.
     void drop();
@@ -86,6 +87,7 @@ public:
 private:
     bool adoptOrMake();
     bool fillReserve(qint64 upTo);
+    void takeBackFree(qint64 upTo);
     void release();
 
     int FMark = -1;
@@ -96,6 +98,8 @@ private:
     QString FToken;
     qint64 FReserveBytes = 0;
     qint64 FReserved = 0;
+    // What the reserve held before this run's end gave back for writes that went in.
+    qint64 FGivenBackFrom = 0;
     QElapsedTimer FLastTry;
     qint64 FRetryAfter = 10000;
     QList<Ended> FEnded;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -160,6 +161,50 @@ TEST_F(KeptRoomOnASmallDisk, EachEndOnAHomeThatStaysFullTakesOnlyWhatItWritesAnd
     }
     // What was kept was kept in the room: the disk's own space never came into it.
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/third.waiting")).size(), 40 * 1024);
+}
+
+// An end whose write needs more room while it runs than it keeps (settings written through a
+// journal that goes once the write is in) takes from the room only what stays written: what it
+// gave back beyond that stands again in the room, so runs in a row on a home that stays full,
+// another program taking the disk's free blocks after each, keep almost all the room.
+TEST_F(KeptRoomOnASmallDisk, AWriteThatNeededMoreRoomWhileItRanLeavesTheRoomItDidNotKeepStanding)
+{
+    {
+        platform::KeptRoom made;
+        ASSERT_TRUE(made.take(folder, Name, Reserve));
+        made.drop();
+    }
+    ASSERT_TRUE(disk.fill());
+    const qint64 kept = 2 * 1024, journal = 24 * 1024;
+    const auto reserved = [&] {
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.reserve")}, QDir::Files);
+        return files.size() == 1 ? QFileInfo(folder + QLatin1Char('/') + files.first()).size() : -1;
+    };
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        platform::KeptRoom room;
+        ASSERT_TRUE(room.take(folder, Name, Reserve));
+        const qint64 before = reserved();
+        const QString path = folder + QStringLiteral("/kept-%1").arg(run);
+        EXPECT_TRUE(room.writeInRoom(kept, [&](int &error) {
+            QFile aside(folder + QStringLiteral("/journal"));
+            QFile file(path);
+            const bool in = aside.open(QIODevice::WriteOnly) && aside.write(QByteArray(journal, 'j')) == journal &&
+                            aside.flush() && file.open(QIODevice::WriteOnly) &&
+                            file.write(QByteArray(kept, 'k')) == kept && file.flush();
+            aside.remove();
+            if (!in) {
+                file.remove();
+                error = ENOSPC;
+            }
+            return in;
+        }));
+        EXPECT_EQ(QFileInfo(path).size(), kept);
+        room.drop();
+        // The file's blocks and a block or two for its name, never what the journal took.
+        EXPECT_GE(reserved(), before - kept - 4 * 1024) << before;
+        ASSERT_TRUE(disk.fill());
+    }
 }
 
 } // namespace
