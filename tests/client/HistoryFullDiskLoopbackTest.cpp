@@ -495,6 +495,9 @@ TEST_F(HistoryOnFullDisk, ASignInAgainAfterALostConnectionKeepsWhatWaitsInMemory
     EXPECT_EQ(NoticeDrawn(QStringLiteral("보관해 두었습니다")), nullptr) << "not a sign-out";
     // The note, unacknowledged, is offered again by its server: it keeps one window.
     ASSERT_TRUE(spinUntil([&] { return fetches() > fetchedBefore; }, 10000));
+    // The answer to the fetch may take a moment on a loaded machine; once it is in, a second window
+    // would follow at once.
+    EXPECT_TRUE(spinUntil([&] { return NoteWindows(text) >= 1; }, 5000));
     QTest::qWait(300);
     EXPECT_EQ(NoteWindows(text), 1);
 
