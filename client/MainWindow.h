@@ -501,6 +501,8 @@ public:
     void HandleThreadRecvBotPacket(std::shared_ptr<TBotPacketRecv> packet) override;
     void HandleThreadRecvDatPacket(std::shared_ptr<TDatPacketData> data) override;
     void HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet) override;
+    // The chat lines handed over that the event loop did not reach before the end.
+    void StoreChatLinesLeftAtTheEnd();
     void PostShowMessageAndTerminate(const QString &caption, const QString &text) override;
     TDialogOpened OpenDialogWindow(const TArrBuddyInfo &buddies) override;
     TDialogOpened OpenMiniDialogWindow(const TArrBuddyInfo &buddies) override;
@@ -1015,6 +1017,7 @@ private:
     bool FApplicationEnding = false;
     bool FShutDownDone = false;
     bool FShuttingDown = false;
+    bool FTakingLeftLines = false;
 
     // Command-line state, reset by every parse.
     TCmdMark FCmdMark = TCmdMark::None;

@@ -329,6 +329,11 @@ bool TFrm_Main_Orlin::event(QEvent *e)
 {
     if (e->type() == platform::WindowMessageEvent::type()) {
         auto *m = static_cast<platform::WindowMessageEvent *>(e);
+        if (FTakingLeftLines) {
+            if (m->Msg == WM_RECV_MSG_PACKET)
+                HandleThreadRecvMsgPacket(m->Payload.value<TRecvMsgPacket>());
+            return true;
+        }
         // Commands and server answers may fill the panels: they are built first.
         if (m->Msg >= WM_CMD_SENDMSG && m->Msg <= WM_CMD_LOGOUT) {
             CompleteStart();
@@ -379,6 +384,8 @@ void TFrm_Main_Orlin::ShutDown()
     // Every step clears what it freed, so a second run (session end, then destruction) finds
     // nothing left to do.
     FShuttingDown = true;
+    // While the user and the history are still there.
+    StoreChatLinesLeftAtTheEnd();
     // Steps not run yet are dropped; the pictures being copied are waited for.
     delete FDeferredStart;
     FDeferredStart = nullptr;

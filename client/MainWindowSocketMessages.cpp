@@ -18,6 +18,7 @@
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "history/HistoryServices.h"
+#include "platform/Messages.h"
 #include "protocol/BotPacket.h"
 #include "protocol/CSocket_CT_MS.h"
 #include "protocol/DatPacketInfo.h"
@@ -25,6 +26,7 @@
 #include "protocol/SendPacketThread.h"
 #include "protocol/uMsgPacketInfo.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 
@@ -72,6 +74,10 @@ void TFrm_Main_Orlin::HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet)
         const auto source = packet.Source.value<TCSocket_CT_MS_Data>();
         switch (arrival.Action) {
         case TNoteArrival::Note: {
+            // At the end a note opens no window: unacknowledged, its server offers it again at
+            // the next sign-in.
+            if (FTakingLeftLines)
+                break;
             TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("HandleThreadRecvMsgPacket: ") +
                                                          Cp949::toUnicode(message.SenderID) + QStringLiteral(", ") +
                                                          Cp949::toUnicode(message.SessionCode));
@@ -117,6 +123,18 @@ void TFrm_Main_Orlin::HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet)
     } catch (const std::exception &e) {
         LogMainWindowError(QStringLiteral("HandleThreadRecvMsgPacket"), e);
     }
+}
+
+void TFrm_Main_Orlin::StoreChatLinesLeftAtTheEnd()
+{
+    // The message-server connections hand their lines over by posting them to this window. Those
+    // still queued when the event loop ended (a line that came while the program was held a
+    // moment, just before a log-out) would go with the window: nobody has seen them and nothing
+    // else holds them. Only the chat lines are taken; a note is offered again by its server, as it
+    // was never acknowledged, and every other message goes with the window as before.
+    FTakingLeftLines = true;
+    const auto taken = qScopeGuard([this] { FTakingLeftLines = false; });
+    QCoreApplication::sendPostedEvents(this, platform::WindowMessageEvent::type());
 }
 
 bool TFrm_Main_Orlin::SendToPlugIn(int plugInId, const TPlugInMessage &message, const char *operation)

@@ -94,7 +94,9 @@ bool TFrm_Orlin_Memvo::RunValuesValid() const
 
 bool TFrm_Orlin_Memvo::ParseCommand(const QByteArray *text)
 {
-    const QStringList items = text ? CommandLines(*text) : CommandItems(FEnv.CommandLine);
+    // A later start hands its command line over as it got it: the plug-in's quotes are part of its
+    // items there too.
+    const QStringList items = CommandItems(text ? CommandLines(*text) : FEnv.CommandLine);
     if (items.size() < 2)
         return false;
     const QString word = items[1].toLower();

@@ -146,6 +146,9 @@ struct EndCase
 {
     const char *name;
     bool held; // the line's hand-over waits until the end has closed the chat
+    // The hand-over is still queued when the event loop has ended: the program goes on to destroy
+    // its window without coming back to the loop.
+    bool leftInTheQueue;
 };
 
 class LineAtTheEnd : public LineAfterItsChat, public ::testing::WithParamInterface<EndCase>
@@ -174,11 +177,14 @@ TEST_P(LineAtTheEnd, ALineOnItsWayWhenTheLogOutEndsTheMessengerIsInTheHistoryAtT
     ASSERT_FALSE(HasFatalFailure());
     if (hold) {
         hold->Release();
-        ASSERT_TRUE(spinUntil([&] { return hold->HandedOver(); }, 5000));
+        if (!GetParam().leftInTheQueue)
+            ASSERT_TRUE(spinUntil([&] { return hold->HandedOver(); }, 5000));
     }
 
     NextSignIn();
     ASSERT_FALSE(HasFatalFailure());
+    if (hold)
+        EXPECT_TRUE(hold->HandedOver());
     const QString kimId = DemoId(QStringLiteral("kim"));
     EXPECT_EQ(Stored(session),
               (kimId + QStringLiteral(": 먼저 한 말 | ") + kimId + QStringLiteral(": ") + last).toStdString())
@@ -187,8 +193,9 @@ TEST_P(LineAtTheEnd, ALineOnItsWayWhenTheLogOutEndsTheMessengerIsInTheHistoryAtT
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LineAtTheEnd,
-                         ::testing::Values(EndCase{"HandedOverAfterTheChatClosed", true},
-                                           EndCase{"ShownBeforeTheEnd", false}),
+                         ::testing::Values(EndCase{"HandedOverAfterTheChatClosed", true, false},
+                                           EndCase{"HandedOverAfterTheEventLoopEnded", true, true},
+                                           EndCase{"ShownBeforeTheEnd", false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct CloseCase

@@ -245,6 +245,34 @@ TEST_F(MemvoFixture, ALaterStartHandsOverItsCommandLineAndEnds)
     EXPECT_EQ(info.Contents, QStringLiteral("kept too"));
 }
 
+// The plug-in starts the program with each value in quotes that belong to the item; a later start
+// hands that line over as it got it, and the running program takes it as its own line.
+TEST_F(MemvoFixture, ALaterStartOfTheSameUserShowsTheManagerHoweverItsValuesAreQuoted)
+{
+    const auto quoted = [](QString item) { return QLatin1Char('"') + item + QLatin1Char('"'); };
+    QStringList plugIns = RunLine();
+    for (const int item : {2, 4, 5, 6, 7})
+        plugIns[item] = quoted(plugIns[item]);
+    const struct
+    {
+        const char *what;
+        QStringList line;
+    } cases[] = {{"as typed in a shell", RunLine()}, {"as the plug-in starts it", plugIns}};
+    for (const auto &c : cases) {
+        TMemvoStart first = StartMemvo(RunLine(QStringLiteral("org.kim"), QStringLiteral("Hide")));
+        ASSERT_TRUE(first.RunHere) << c.what;
+        TFrm_Orlin_Memvo *memvo = Start(RunLine(QStringLiteral("org.kim"), QStringLiteral("Hide")));
+        ASSERT_FALSE(memvo->isVisible()) << c.what;
+
+        TMemvoStart second = StartMemvo(c.line);
+        EXPECT_FALSE(second.RunHere) << c.what;
+        EXPECT_TRUE(second.Failure.isEmpty()) << c.what << " " << second.Failure.toStdString();
+        EXPECT_TRUE(memvo->isVisible()) << c.what;
+        EXPECT_EQ(memvo->UserId(), QStringLiteral("org.kim")) << c.what;
+        program.reset();
+    }
+}
+
 TEST_F(MemvoFixture, AStartForAnotherUserWaitsForTheRunningProgramToEnd)
 {
     auto first = std::make_unique<TMemvoStart>(StartMemvo(RunLine()));
