@@ -270,7 +270,7 @@ TDialogOpened TServiceOpeners::OpenChat(const TArrBuddyInfo &buddies, Chat chat)
             FHost.Notice(Text("자기 자신에게는 대화를 신청할 수 없습니다."));
             return {};
         }
-        if (QPointer<QWidget> open = FConversations.ExistDialogSession(lastId)) {
+        if (QPointer<QWidget> open = FConversations.ChatWith(lastId)) {
             if (chat == Chat::Normal)
                 LogDialog("Dialog - ExistDialogSession : ", open, lastId, lastName);
             if (chat == Chat::Mini)
@@ -336,7 +336,7 @@ TDialogOpened TServiceOpeners::OpenGroupChat(const TGroupInfo &group, bool inclu
             FHost.Notice(Text("자기 자신에게는 대화를 신청할 수 없습니다."));
             return {};
         }
-        if (QPointer<QWidget> open = FConversations.ExistDialogSession(lastId)) {
+        if (QPointer<QWidget> open = FConversations.ChatWith(lastId)) {
             if (mini)
                 FConversations.SetMiniMode(open, true);
             if (open)

@@ -109,6 +109,9 @@ public:
     virtual int AddRequestBuddy(QWidget *dialog, const TBuddyInfo &buddy, bool showMessage) = 0;
     // The open one-to-one chat window with a session with that partner, or null.
     virtual QWidget *ExistDialogSession(const QByteArray &buddyId) = 0;
+    // The one-to-one chat a person opens again with that partner: the one above, or one that
+    // invited him alone and still waits for him to enter; null when none.
+    virtual QWidget *ChatWith(const QByteArray &buddyId) { return ExistDialogSession(buddyId); }
     virtual QWidget *FindDialogBySession(const QByteArray &sessionCode) = 0;
     // The chat window registered under that window key, or null.
     virtual QWidget *FindDialogByKey(const QByteArray &key) = 0;

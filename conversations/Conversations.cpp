@@ -188,6 +188,11 @@ QWidget *TConversations::ExistDialogSession(const QByteArray &buddyId)
     return TFrm_Dialog::ExistDialogSession(buddyId);
 }
 
+QWidget *TConversations::ChatWith(const QByteArray &buddyId)
+{
+    return TFrm_Dialog::ChatWith(buddyId);
+}
+
 QWidget *TConversations::FindDialogBySession(const QByteArray &sessionCode)
 {
     return sessionCode.isEmpty() ? nullptr : TFrm_Dialog::FindDialogBySession(sessionCode);

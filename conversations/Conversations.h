@@ -58,6 +58,7 @@ public:
     QWidget *CreateDialog(QWidget *owner, bool miniMode, bool makeSession) override;
     int AddRequestBuddy(QWidget *dialog, const TBuddyInfo &buddy, bool showMessage) override;
     QWidget *ExistDialogSession(const QByteArray &buddyId) override;
+    QWidget *ChatWith(const QByteArray &buddyId) override;
     QWidget *FindDialogBySession(const QByteArray &sessionCode) override;
     QWidget *FindDialogByKey(const QByteArray &key) override;
     TDialogInfo DialogInfo(QWidget *dialog) override;

@@ -351,6 +351,17 @@ TFrm_Dialog *TFrm_Dialog::ExistDialogSession(const QByteArray &BuddyId)
     return nullptr;
 }
 
+TFrm_Dialog *TFrm_Dialog::ChatWith(const QByteArray &BuddyId)
+{
+    if (TFrm_Dialog *dialog = ExistDialogSession(BuddyId))
+        return dialog;
+    for (TFrm_Dialog *dialog : List())
+        if (!dialog->SessionCode.isEmpty() && dialog->ParticipantCount() == 0 && dialog->InvitedBuddies.size() == 1 &&
+            dialog->InvitedBuddies.front().UID() == BuddyId)
+            return dialog;
+    return nullptr;
+}
+
 TFrm_Dialog *TFrm_Dialog::FindDialogBySession(const QByteArray &SessionCode)
 {
     for (TFrm_Dialog *dialog : List())

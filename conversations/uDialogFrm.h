@@ -67,6 +67,9 @@ public:
     // --- Class list ---
     static const std::vector<TFrm_Dialog *> &Dialogs();
     static TFrm_Dialog *ExistDialogSession(const QByteArray &BuddyId);
+    // The chat with that partner a person opens again: one whose session he is in (or left), or one
+    // that invited him alone and still waits for him to enter.
+    static TFrm_Dialog *ChatWith(const QByteArray &BuddyId);
     static TFrm_Dialog *FindDialogBySession(const QByteArray &SessionCode);
     static TFrm_Dialog *FindDialogByKey(const QByteArray &Key);
     static int DialogCount();

@@ -7,7 +7,8 @@
 // delivered, and the close tells it. kim's messenger, going on later, takes lee's old invitation
 // to a session lee has left: it does not join it, and its next 대화하기 to lee works.
 // A chat that lee opens while kim's messenger hangs names kim, holds lee's line for him and gives
-// it back after the same wait, and keeps it at the close; a line refused because kim went offline
+// it back after the same wait, and keeps it at the close; a second 대화하기 to kim meanwhile brings
+// that window forward instead of inviting him from another; a line refused because kim went offline
 // is kept at the close too.
 #include "ChatPeer.h"
 #include "fakes/LoopbackAddress.h"
@@ -280,6 +281,44 @@ TEST_F(HeldLineChat, AChatWithAPartnerWhoseMessengerDoesNotAnswerNamesHimAndKeep
 
     // Closed with the line given back: kept as not delivered, listed with kim.
     CloseKeeping(held);
+}
+
+TEST_F(HeldLineChat, ASecondChatToAPartnerWhoDoesNotAnswerBringsTheWaitingWindowForward)
+{
+    StartKim();
+    if (HasFatalFailure())
+        return;
+    kim->Freeze();
+    chat = qobject_cast<TFrm_Dialog *>(window->OpenDialogWindow({Kim()}).Window);
+    ASSERT_FALSE(chat.isNull());
+    ASSERT_TRUE(spinUntil([&] { return !chat->SessionCode.isEmpty(); }, 10000));
+    session = chat->SessionCode;
+    ASSERT_EQ(TFrm_Dialog::DialogCount(), 1);
+
+    // While the window waits for him, and once it said he does not answer, 대화하기 to kim again
+    // opens no second window and sends no second invitation.
+    const auto openAgain = [&] {
+        window->OpenDialogWindow({Kim()});
+        QTest::qWait(500);
+        EXPECT_EQ(TFrm_Dialog::DialogCount(), 1);
+        EXPECT_EQ(TFrm_Dialog::Dialogs().front(), chat.data());
+    };
+    openAgain();
+    ASSERT_TRUE(
+        spinUntil([&] { return View(chat).contains(QStringLiteral(" 님이 응답하지 않습니다.")); }, WaitMs + 10000))
+        << View(chat).toStdString();
+    openAgain();
+    int invitations = 0;
+    for (const QByteArray &body : service->RelayedBodies())
+        invitations += body.startsWith(DemoIds("lee>kim") + " LAU 2 ");
+    EXPECT_EQ(invitations, 1);
+
+    // Control: kim's messenger goes on and enters that window; 대화하기 to him still finds it.
+    kim->Thaw();
+    ASSERT_TRUE(spinUntil([&] { return TBuddyInfoList::CountArrBuddyInfo(chat->SessionMembers) == 1; }, 20000))
+        << kim->Output();
+    openAgain();
+    EXPECT_EQ(chat->SessionCode, session);
 }
 
 TEST_F(HeldLineChat, APartnerWhoAnswersGetsALineWrittenBeforeHeEnteredOnce)
