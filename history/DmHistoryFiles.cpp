@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -37,6 +38,23 @@ QByteArray StoredPath(const TFileTransferInfo &file)
 // Marks a waiting transfer whose entries carry where each file is. One kept by an earlier version
 // carries, for a received file, the listed path, which may be a file of the person's of that name.
 const QByteArray PathsWhereTheyAre = "paths where they are";
+
+// The transfers that list a file or folder whose name holds word. A stored path's folders (the
+// person's home, the folder a file arrived in) are no part of what a search by file looks at.
+QSet<QByteArray> SessionsNaming(platform::SqliteDb &db, const QByteArray &table, const QByteArray &word)
+{
+    QSet<QByteArray> sessions;
+    HistoryQuery::Cursor rows(db,
+                              "select FSessionCode, FFilePath from " + table + "_INFO where " +
+                                  HistoryText::SearchCondition("FFilePath", ":FilePath"),
+                              {HistoryQuery::AsBlob(word)});
+    const int session = rows.Column("FSessionCode"), path = rows.Column("FFilePath");
+    while (rows.Next()) {
+        if (Local(StoredFileName(rows.Text(path))).contains(word))
+            sessions.insert(rows.Text(session));
+    }
+    return sessions;
+}
 
 qint64 Number(const QByteArray &text)
 {
@@ -145,6 +163,7 @@ void TDmHistory::QueryFiles(platform::SqliteDb &db, bool sent, const TNoteFilter
         const QVariant word = HistoryQuery::AsBlob(HistoryText::SearchWordBytes(filter.SearchWord));
         QByteArray condition;
         HistoryQuery::Params params;
+        std::optional<QSet<QByteArray>> named; // the sessions a search by file finds
         switch (filter.SearchKind) {
         case -1:
             // The buddy is the other party: the recipient of a sent transfer, the sender of a received one.
@@ -162,9 +181,7 @@ void TDmHistory::QueryFiles(platform::SqliteDb &db, bool sent, const TNoteFilter
             params << word;
             break;
         case 2:
-            condition = "FSessionCode in (select distinct(FSessionCode) from " + t + "_INFO where " +
-                        HistoryText::SearchCondition("FFilePath", ":FilePath") + ") and ";
-            params << word;
+            named = SessionsNaming(db, t, HistoryText::SearchWordBytes(filter.SearchWord));
             break;
         case 3:
             condition = "FSessionCode in (select distinct(FSessionCode) from " + t + "_CONTENTS  where " +
@@ -187,6 +204,8 @@ void TDmHistory::QueryFiles(platform::SqliteDb &db, bool sent, const TNoteFilter
                   title = rows.Column("FTitle"), senderName = rows.Column("FSenderName"),
                   recvName = rows.Column("FRecvName"), state = rows.Column("FState");
         while (rows.Next()) {
+            if (named && !named->contains(rows.Text(session)))
+                continue;
             TFileHistory file;
             file.Kind = sent ? "1" : "2";
             file.Date = rows.Text(date);

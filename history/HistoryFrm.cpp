@@ -334,7 +334,8 @@ bool TFrm_History::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::KeyPress) {
         const QList<QTreeView *> lists{LV_List_MSG, LV_List_Dialog, LV_List_File, LV_List_Notify};
-        const int page = int(lists.indexOf(static_cast<QTreeView *>(watched)));
+        // Keys typed into the search field come here too: only a list is one of the lists.
+        const int page = int(lists.indexOf(qobject_cast<QTreeView *>(watched)));
         if (page >= 0) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Delete || (key->key() == Qt::Key_A && key->modifiers() & Qt::ControlModifier)) {

@@ -53,6 +53,8 @@ bool TBlockWriter::Drain()
 
 bool TBlockWriter::WriteWhole(QFile &file, const QByteArray &block, const std::optional<timespec> &keepModified)
 {
+    if (keepModified)
+        ReceivePart::MarkAdding(file, nullptr);
     // A disk that fills takes part of a block without an error; the next write names the reason.
     for (qint64 done = 0; done < block.size();) {
         const qint64 n = file.write(block.constData() + done, block.size() - done);
@@ -65,7 +67,8 @@ bool TBlockWriter::WriteWhole(QFile &file, const QByteArray &block, const std::o
     if (!file.flush())
         return false;
     // Not worth failing a receive for: a file with another time is only never cut back.
-    ReceivePart::KeepModified(file.handle(), &*keepModified);
+    if (ReceivePart::KeepModified(file.handle(), &*keepModified))
+        ReceivePart::MarkAdding(file, &*keepModified);
     return true;
 }
 

@@ -414,13 +414,15 @@ bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
         else
             file = std::move(FClaimed);
         FDestPath = file->fileName();
+        if (FInPlaceLength >= 0)
+            ReceivePart::MarkAdding(*file, nullptr);
         if (!file->resize(FAskedOffset) || !file->seek(FAskedOffset)) {
             PostLog(QStringLiteral("ERROR"),
                     QStringLiteral("Cannot continue - %1 - %2").arg(FDestPath, file->errorString()));
             return false;
         }
-        if (FInPlaceLength >= 0)
-            ReceivePart::KeepModified(file->handle(), &FInPlaceModified);
+        if (FInPlaceLength >= 0 && ReceivePart::KeepModified(file->handle(), &FInPlaceModified))
+            ReceivePart::MarkAdding(*file, &FInPlaceModified);
         if (FAskedOffset > 0) {
             // The CRC covers the whole file: what was there is summed beside the new blocks.
             FPrefixCrc.Start(FDestPath, FAskedOffset);
@@ -431,8 +433,7 @@ bool TFileRecvTransferThread::OpenTarget(qint32 index, bool createEmptyOnly)
     FStream = std::move(file);
     // A file of the person's keeps its time until checked: a note left by a program killed
     // meanwhile then tells it from the file saved again since.
-    FWriter.Begin(FStream.get(), FCrc,
-                  FInPlaceLength >= 0 ? std::optional<timespec>(FInPlaceModified) : std::nullopt);
+    FWriter.Begin(FStream.get(), FCrc, FInPlaceLength >= 0 ? std::optional<timespec>(FInPlaceModified) : std::nullopt);
     return true;
 }
 

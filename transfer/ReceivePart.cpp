@@ -156,9 +156,10 @@ void RemoveLeft(const QString &target)
 {
     const QFileInfo about(target);
     const QString note = NotePath(target);
-    const QStringList names = QDir(about.path()).entryList(
-        {QLatin1String(".") + QLatin1String(NameDigest(about)) + QLatin1String("????????") + Suffix},
-        QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names =
+        QDir(about.path())
+            .entryList({QLatin1String(".") + QLatin1String(NameDigest(about)) + QLatin1String("????????") + Suffix},
+                       QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         const QString path = about.path() + QLatin1Char('/') + name;
         const QFileInfo info(path);
@@ -229,6 +230,38 @@ bool NoteLength(const QFile &file, const timespec &modified, QString &error)
     return true;
 }
 
+void MarkAdding(const QFile &file, const timespec *modified)
+{
+    // Through the path: the note is not held open while blocks are added.
+    const timespec times[2] = {{0, UTIME_OMIT}, modified ? *modified : timespec{0, UTIME_NOW}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(NotePath(file.fileName())).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+namespace {
+
+// Longer than the writes of one block take; a person saving the file again comes later.
+constexpr qint64 BlockWriteNanoseconds = 2'000'000'000;
+
+qint64 Nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// Whether a file with the time now is as the receive that noted modified left it, the note
+// itself last marked at mark: with that time between blocks, and a time the writes of the block
+// under way gave it (from the mark on, for no longer than a block takes) when killed within one.
+bool TimeAsLeft(const timespec &now, const timespec &modified, const timespec &mark)
+{
+    if (Nanoseconds(now) == Nanoseconds(modified))
+        return true;
+    if (Nanoseconds(mark) == Nanoseconds(modified))
+        return false;
+    const qint64 since = Nanoseconds(now) - Nanoseconds(mark);
+    return since >= 0 && since <= BlockWriteNanoseconds;
+}
+
+} // namespace
+
 void DropLengthNote(const QString &target)
 {
     QFile::remove(NotePath(target));
@@ -240,6 +273,8 @@ bool RestoreNotedLength(const QString &target)
     const QFileInfo noteInfo(notePath);
     if (!noteInfo.isFile() || noteInfo.isSymLink())
         return true;
+    struct stat noteState = {};
+    const bool marked = ::lstat(QFile::encodeName(notePath).constData(), &noteState) == 0;
     QFile note(notePath);
     const QList<QByteArray> fields =
         note.open(QIODevice::ReadOnly) ? note.readAll().trimmed().split(' ') : QList<QByteArray>{};
@@ -254,7 +289,7 @@ bool RestoreNotedLength(const QString &target)
         modified.tv_sec = time_t(time[0].toLongLong(&secondsOk));
         modified.tv_nsec = long(time[1].toLong(&nanosecondsOk));
     }
-    ok = ok && secondsOk && nanosecondsOk;
+    ok = ok && secondsOk && nanosecondsOk && marked;
     QFile file(target);
     if (QFileInfo(target).isSymLink() || !file.open(QIODevice::ReadWrite)) {
         // The file is gone (or is no longer one to write): nothing is left to cut back.
@@ -267,9 +302,8 @@ bool RestoreNotedLength(const QString &target)
         return true;
     timespec now = {};
     // Still as the receive left it: the same file, longer, and not written by anyone since.
-    const bool asLeft = ok && length >= 0 && fields[1] == Identity(file.handle()) &&
-                        Modified(file.handle(), now) && now.tv_sec == modified.tv_sec &&
-                        now.tv_nsec == modified.tv_nsec && SizeOnDisk(file) > length;
+    const bool asLeft = ok && length >= 0 && fields[1] == Identity(file.handle()) && Modified(file.handle(), now) &&
+                        TimeAsLeft(now, modified, noteState.st_mtim) && SizeOnDisk(file) > length;
     if (asLeft) {
         if (!file.resize(length))
             return false;

@@ -52,10 +52,16 @@ bool NoteLength(const QFile &file, const timespec &modified, QString &error);
 bool Modified(int handle, timespec &modified);
 // Gives the open file handle the modification time modified (nullptr: now).
 bool KeepModified(int handle, const timespec *modified);
+// Marks the note of the file open in file (continued in place) with the time a block is being
+// added from (modified nullptr: now, before the block's writes), or, once the block is written and
+// the file has its time back, with that time (modified). A program killed within a block leaves
+// the file with a time its writes gave it, which the mark tells from a later save.
+void MarkAdding(const QFile &file, const timespec *modified);
 // The file reached its end or was cut back: its note goes.
 void DropLengthNote(const QString &target);
 // A note left by a program that died: the file (held by nobody, the same file, longer than it
-// was and with the modification time it had, so nobody wrote it since) gets back its earlier
+// was and with the modification time it had, or one the block under way gave it moments after the
+// note's mark, so nobody wrote it since) gets back its earlier
 // length, and the note goes. A file written since stays as it is, and the note goes too. False
 // when the file could not be cut back.
 bool RestoreNotedLength(const QString &target);

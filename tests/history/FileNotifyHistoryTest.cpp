@@ -140,6 +140,38 @@ TEST_F(FileNotifyHistoryTest, TheTransferListsFilterByTheOtherPartyAndSearchPath
     EXPECT_EQ(Files(false, March(4, "x")), QStringList{});
 }
 
+// A transfer is stored with where each file is on this computer; a search by file looks at the
+// names alone, not at the folders the files are in (the person's home, the download folder), and
+// still finds a row of an earlier version, which kept the bare name.
+TEST_F(FileNotifyHistoryTest, AFileSearchLooksAtTheNamesNotTheFoldersTheyAreIn)
+{
+    TFileSave arrived = Transfer("P1", "org.kim", "org.me", "새 보고서");
+    arrived.Files = {{0, -1, "D", "자료", 0, 0}, {1, 0, "F", "report(1).xlsx", 40, 0}};
+    arrived.Files[0].Path = QStringLiteral("/home/kim/받은 파일/자료");
+    arrived.Files[1].Path = QStringLiteral("/home/kim/받은 파일/자료/report(1).xlsx");
+    ASSERT_TRUE(history.SaveInRecvFile(arrived));
+    TFileSave earlier = Transfer("P2", "org.lee", "org.me", "옛 기록");
+    earlier.Files = {{0, -1, "F", "kim.txt", 3, 0}}; // a row of an earlier version: the name alone
+    ASSERT_TRUE(history.SaveInRecvFile(earlier));
+
+    const QString P1 = QStringLiteral("2 P1 org.kim>org.me S|제목 새 보고서"),
+                  P2 = QStringLiteral("2 P2 org.lee>org.me S|제목 옛 기록");
+    const struct
+    {
+        const char *word;
+        QStringList found;
+    } searches[] = {
+        {"report(1)", {P1}}, // the name the file arrived under
+        {"자료", {P1}},      // the folder sent, by its own entry
+        {"받은 파일", {}},   // the folder it arrived in
+        {"home", {}},        // the person's home
+        {"kim", {P2}},       // a name, not the home of the person named so
+        {"", {P2, P1}},      // no word: every transfer
+    };
+    for (const auto &search : searches)
+        EXPECT_EQ(Files(false, March(2, search.word)), search.found) << search.word;
+}
+
 TEST_F(FileNotifyHistoryTest, NotificationsShowTheTitleProperAndKeepTheirMarks)
 {
     const struct

@@ -8,6 +8,7 @@
 #include "platform/Shell.h"
 
 #include <QFile>
+#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -175,4 +176,38 @@ TEST_F(MessageBoxFileRowsTest, AKeptTransferOfAnEarlierVersionNamesNoFile)
                                                            ? QStringLiteral("report.xlsx")
                                                            : Path("recv/report(1).xlsx"));
     }
+}
+
+// A search by attached file, typed into the box's search field and run with Enter, finds a
+// transfer by the name its file has, not by the folder it is in (here the test's own folder,
+// which every stored path holds).
+TEST_F(MessageBoxFileRowsTest, ASearchTypedInTheBoxFindsAFileByItsNameNotItsFolder)
+{
+    ASSERT_TRUE(Store(false, "F1", QStringLiteral("report.xlsx"), Path("recv/report(1).xlsx")));
+    ASSERT_TRUE(Store(false, "F2", QStringLiteral("big.zip"), Path("recv/big.zip")));
+    TFrm_History *form = Open();
+    ASSERT_NE(form, nullptr);
+    ChooseBox(form, 301);
+    ASSERT_EQ(form->LV_List_File->model()->rowCount(), 2);
+    form->Cbx_SearchMenu->setCurrentIndex(2); // 첨부파일
+    const struct
+    {
+        QString word;
+        int rows;
+    } searches[] = {
+        {QStringLiteral("report(1)"), 1},
+        {QStringLiteral("recv"), 0},      // the folder both arrived in
+        {QDir(root.path()).dirName(), 0}, // the folder above it
+    };
+    for (const auto &search : searches) {
+        SCOPED_TRACE(search.word.toStdString());
+        form->Edit_search->setFocus();
+        form->Edit_search->clear();
+        QTest::keyClicks(form->Edit_search, search.word);
+        EXPECT_EQ(form->Edit_search->text(), search.word);
+        QTest::keyClick(form->Edit_search, Qt::Key_Return);
+        WaitLoaded(form);
+        EXPECT_EQ(form->LV_List_File->model()->rowCount(), search.rows);
+    }
+    delete form;
 }

@@ -15,6 +15,9 @@
 namespace {
 
 const char *KilledFolderVariable = "ORLIN_RESUME_KILLED_FOLDER";
+// See TimeHeldBack.cpp: set, the receiving program is killed before the block gives the file its
+// time back.
+const char *HoldTimeVariable = "ORLIN_HOLD_TIME_ABOVE";
 const qint64 KilledListedSize = 1000000;
 const QByteArray KilledPersonsBytes = RandomBytes(100000, 71);
 const QByteArray KilledSentBytes = RandomBytes(KilledListedSize, 72);
@@ -80,13 +83,14 @@ TEST_F(InPlaceResumeTest, DISABLED_ResumesInPlaceUntilKilled)
     const timespec before = ModifiedAt(target);
     ResumeUntilBytesAdded(folder);
     // Killed once the block is whole on the disk and the file has its time back, as between any
-    // two blocks (a kill within a block leaves it longer: see the README).
-    WaitUntil(
-        [&] {
-            const timespec now = ModifiedAt(target);
-            return now.tv_sec == before.tv_sec && now.tv_nsec == before.tv_nsec;
-        },
-        3000);
+    // two blocks; or, with the time held back, within the block.
+    if (qEnvironmentVariableIsEmpty(HoldTimeVariable))
+        WaitUntil(
+            [&] {
+                const timespec now = ModifiedAt(target);
+                return now.tv_sec == before.tv_sec && now.tv_nsec == before.tv_nsec;
+            },
+            3000);
     std::printf("ADDED\n");
     std::fflush(stdout);
     QThread::sleep(60);
@@ -107,16 +111,18 @@ class ResumeKilledTest : public PeerTransferTest, public ::testing::WithParamInt
 {
 protected:
     // The person's report.bin, continued in place by a receiving program killed with the sender's
-    // bytes added to it.
-    void KillDuringInPlaceResume();
+    // bytes added to it (withinBlock: before the block gave the file its time back).
+    void KillDuringInPlaceResume(bool withinBlock = false);
 };
 
-void ResumeKilledTest::KillDuringInPlaceResume()
+void ResumeKilledTest::KillDuringInPlaceResume(bool withinBlock)
 {
     WriteFile(dst() + "/report.bin", KilledPersonsBytes);
     QProcess receiver;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(KilledFolderVariable), dst());
+    if (withinBlock)
+        environment.insert(QString::fromLatin1(HoldTimeVariable), QString::number(KilledPersonsBytes.size()));
     receiver.setProcessEnvironment(environment);
     receiver.start(QCoreApplication::applicationFilePath(),
                    {QStringLiteral("--gtest_also_run_disabled_tests"),
@@ -161,6 +167,32 @@ TEST_P(ResumeKilledTest, AFileSavedAgainSinceStaysAsSaved)
     EXPECT_EQ(ReadFile(dst() + "/report(1).bin"), KilledSentBytes);
     EXPECT_EQ(FilesUnder(dst()), (QStringList{"report(1).bin", "report.bin"}));
     EXPECT_EQ(States(TFileTransferThread::SideRecv), QList<qintptr>{TFileTransferThread::stDone});
+}
+
+// Killed within a block, the file has the time the block's writes gave it, and nobody wrote it
+// since: the next receive of the name cuts it back all the same. Saved again by the person later
+// than a block takes, it stays as saved.
+TEST_P(ResumeKilledTest, AFileKilledWithinABlockIsCutBackUnlessSavedSince)
+{
+    const bool resume = GetParam();
+    for (const bool savedSince : {false, true}) {
+        SCOPED_TRACE(savedSince ? "saved since" : "as the kill left it");
+        ASSERT_TRUE(QDir(dst()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(dst()));
+        ASSERT_NO_FATAL_FAILURE(KillDuringInPlaceResume(true));
+        QByteArray kept = KilledPersonsBytes;
+        if (savedSince) {
+            QThread::sleep(3);
+            kept = RandomBytes(300000, 74);
+            QFile file(dst() + "/report.bin");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(kept), kept.size());
+        }
+        Run({{"report.bin", KilledSentBytes}}, false, [&](TFileRecvTransferThread &t) { t.SetResume(resume, dst()); });
+        EXPECT_EQ(ReadFile(dst() + "/report.bin"), kept);
+        EXPECT_EQ(ReadFile(dst() + "/report(1).bin"), KilledSentBytes);
+        EXPECT_EQ(FilesUnder(dst()), (QStringList{"report(1).bin", "report.bin"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Receive, ResumeKilledTest, ::testing::Values(false, true),
