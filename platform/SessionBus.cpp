@@ -89,7 +89,10 @@ SessionBusAnswer SessionBusCheck::settle()
     if (!FSettled) {
         FSettled = true;
         FAnswer = wait();
-        if (FAnswer == SessionBusAnswer::Silent)
+        // A bus the library found no way to is forgotten too: without an address the library's
+        // next try would launch one again (autolaunch:), forking from a process that by then runs
+        // other threads, where a child may hang on a lock another thread held and the ask with it.
+        if (FAnswer == SessionBusAnswer::Silent || FAnswer == SessionBusAnswer::Unreachable)
             qputenv("DBUS_SESSION_BUS_ADDRESS", ForgottenSessionBus);
     }
     return FAnswer;

@@ -71,11 +71,12 @@ Checked Check(const QByteArray &address, const QString &runtimeFolder)
     return {answer, timer.elapsed(), qgetenv("DBUS_SESSION_BUS_ADDRESS")};
 }
 
-// Only a bus that did not answer is forgotten; the others keep their address.
-void ExpectForgottenOnlyWhenSilent(const Checked &checked, const QByteArray &address)
+// Only a bus that answered keeps its address: any later ask of a bus that was silent or not
+// reached (no address at all included, where the library would launch one) fails at once.
+void ExpectForgottenUnlessAnswered(const Checked &checked, const QByteArray &address)
 {
     EXPECT_EQ(checked.address,
-              checked.answer == SessionBusAnswer::Silent ? QByteArray(platform::ForgottenSessionBus) : address)
+              checked.answer == SessionBusAnswer::Answered ? address : QByteArray(platform::ForgottenSessionBus))
         << address.constData();
     EXPECT_LT(checked.ms, Limit + 1000) << "the limit holds: " << address.constData();
 }
@@ -108,7 +109,7 @@ TEST(SessionBus, TheLibraryTellsAnAnswerFromSilenceAndFromNoBus)
     for (const auto &c : cases) {
         const Checked checked = Check(c.address, dir.path());
         EXPECT_EQ(checked.answer, c.expected) << c.address.constData();
-        ExpectForgottenOnlyWhenSilent(checked, c.address);
+        ExpectForgottenUnlessAnswered(checked, c.address);
         if (c.expected == SessionBusAnswer::Answered)
             std::printf("answered in %lld ms of the %d ms limit: %s\n", (long long)checked.ms, Limit,
                         c.address.constData());
@@ -127,7 +128,7 @@ TEST_P(SessionBusForms, TheCheckJudgesTheBusTheLibraryReaches)
     EXPECT_EQ(checked.answer,
               BusFormRefusesAtOnce(GetParam()) ? SessionBusAnswer::Unreachable : SessionBusAnswer::Silent)
         << bus.address.constData();
-    ExpectForgottenOnlyWhenSilent(checked, bus.address);
+    ExpectForgottenUnlessAnswered(checked, bus.address);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SessionBusForms, ::testing::ValuesIn(AllBusForms),
