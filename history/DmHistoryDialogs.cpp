@@ -280,7 +280,7 @@ int TDmHistory::DeleteInDialog(const QString &SessionCode, bool AllowProtected)
 int TDmHistory::ProtectInDialog(const QString &SessionCode)
 {
     if (!CreateDBandTableInDialog())
-        return 0;
+        return -1;
     try {
         const HistoryQuery::Params session{Local(SessionCode)};
         const auto rows = GetTable("select FProtect from DIALOG7 where FSessionCode=:SessionCode ", session);
@@ -292,7 +292,7 @@ int TDmHistory::ProtectInDialog(const QString &SessionCode)
         return value.isEmpty() ? 0 : 1;
     } catch (const std::exception &error) {
         LogError(QStringLiteral(".ProtectInDialog >  "), ErrorText(error));
-        return 0;
+        return -1;
     }
 }
 

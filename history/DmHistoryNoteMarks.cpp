@@ -25,7 +25,7 @@ int TDmHistory::ToggleFlag(const char *operation, const QByteArray &table, const
 {
     const bool sent = table == "SENDMSG7";
     if (!(sent ? CreateDBandTableInSendMSG() : CreateDBandTableInRecvMSG()))
-        return 0;
+        return -1;
     try {
         const HistoryQuery::Params key{Local(SenderID), Local(SessionCode), Local(UniqueCode)};
         const auto rows =
@@ -43,7 +43,7 @@ int TDmHistory::ToggleFlag(const char *operation, const QByteArray &table, const
         return value.isEmpty() ? 0 : 1;
     } catch (const std::exception &error) {
         LogError(QLatin1Char('.') + QLatin1String(operation) + QStringLiteral(" >  "), ErrorText(error));
-        return 0;
+        return -1;
     }
 }
 

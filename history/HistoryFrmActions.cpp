@@ -239,13 +239,18 @@ void TFrm_History::MImg_ProtectClick()
                           session = Local(note.SessionCode);
             const int value = sent ? FStore.ProtectInSendMsg(sender, unique, session)
                                    : FStore.ProtectInRecvMsg(sender, unique, session);
+            if (value < 0)
+                continue; // refused (a disk that takes no writes): the mark stays as stored
             note.Protect = value == 1;
             FServices->ProtectNoteWindow(sent, sender, session, unique, note.Protect);
             FServices->MsgBox_SetMsgProtect(sent, sender, unique, session, note.Protect);
             FNoteModel->RowChanged(*it);
         } else {
             TDialogHistory &dialog = FDialogModel->At(*it);
-            dialog.Protect = FStore.ProtectInDialog(Local(dialog.SessionCode)) == 1;
+            const int value = FStore.ProtectInDialog(Local(dialog.SessionCode));
+            if (value < 0)
+                continue;
+            dialog.Protect = value == 1;
             FServices->MsgBox_SetDialogProtect(Local(dialog.SessionCode), dialog.Protect);
             FDialogModel->RowChanged(*it);
         }
@@ -268,6 +273,8 @@ void TFrm_History::MImg_ImportantClick()
         const QString sender = Local(note.SenderID), unique = Local(note.UniqueCode), session = Local(note.SessionCode);
         const int value = sent ? FStore.ImportantInSendMsg(sender, unique, session)
                                : FStore.ImportantInRecvMsg(sender, unique, session);
+        if (value < 0)
+            continue;
         note.Important = value == 1;
         FServices->ImportantNoteWindow(sent, sender, session, unique, note.Important);
         FServices->MsgBox_SetMsgImportant(sent, sender, unique, session, note.Important);

@@ -80,7 +80,8 @@ public:
                                QByteArray &Packet) = 0;
     // Marks a received note read; false on an error.
     virtual bool ReadInRecvMSG(const QString &SenderID, const QString &SessionCode, const QString &UniqueCode) = 0;
-    // Toggle a flag: 1 when it is set afterwards, 0 when cleared, not stored or on an error.
+    // Toggle a flag: 1 when it is set afterwards, 0 when cleared or not stored, -1 when the
+    // history refused the change (the flag stays as it was).
     // These and the deletions take the key as SenderID, UniqueCode, SessionCode.
     virtual int ProtectInRecvMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) = 0;
     virtual int ProtectInSendMsg(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode) = 0;
@@ -132,7 +133,7 @@ public:
     virtual bool DeleteInDialogTemp(const QString &SessionCode) = 0;
     // 1 deleted, -1 refused because protected, 0 not done.
     virtual int DeleteInDialog(const QString &SessionCode, bool AllowProtected) = 0;
-    // 1 when protected afterwards, else 0.
+    // 1 when protected afterwards, 0 when not (or not stored), -1 when the change was refused.
     virtual int ProtectInDialog(const QString &SessionCode) = 0;
     // One page of 10 lines from Skip, in stored order; Skip advances by 10 on success. Answers
     // the number of lines read.

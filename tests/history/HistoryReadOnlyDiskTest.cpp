@@ -203,3 +203,82 @@ TEST_F(HistoryDiskTurnedReadOnly, TheNextSignInShowsWhatWasStoredBeforeTheError)
 }
 
 } // namespace
+
+namespace {
+
+// A protect or important mark changed in the message box while the history's disk takes no
+// writes is refused: the box, the note windows and the main window's list keep the mark the
+// history holds, also when the box reads it anew; once the disk takes writes, the same click
+// changes it.
+class HistoryReadOnlyDiskMarks : public ReadOnlyDiskFixture
+{
+protected:
+    static void Select(QTreeView *list)
+    {
+        list->selectionModel()->select(list->model()->index(0, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    // Protect and important of the note, protect of the chat, as the box shows them right after a
+    // click on each; calls holds what the box told the note windows and the main window's list of them.
+    QString ClickEach(TFrm_History *form, QStringList &calls)
+    {
+        services->Calls.clear();
+        ChooseBox(form, 102);
+        Select(form->LV_List_MSG);
+        form->MImg_ProtectClick();
+        form->MImg_ImportantClick();
+        const TMsgHistory &note = form->NoteModel()->At(0);
+        QString shown = QStringLiteral("%1 %2").arg(note.Protect).arg(note.Important);
+        ChooseBox(form, 201);
+        Select(form->LV_List_Dialog);
+        form->MImg_ProtectClick();
+        shown += QStringLiteral(" %1").arg(form->DialogModel()->At(0).Protect);
+        calls.clear();
+        for (const QString &call : std::as_const(services->Calls))
+            if (call.contains(QStringLiteral("Protect")) || call.contains(QStringLiteral("Important")))
+                calls << call;
+        return shown;
+    }
+    static QString Shown(TFrm_History *form)
+    {
+        ChooseBox(form, 102);
+        const TMsgHistory &note = form->NoteModel()->At(0);
+        const QString shown = QStringLiteral("%1 %2").arg(note.Protect).arg(note.Important);
+        ChooseBox(form, 201);
+        return shown + QStringLiteral(" %1").arg(form->DialogModel()->At(0).Protect);
+    }
+};
+
+TEST_F(HistoryReadOnlyDiskMarks, ARefusedMarkIsNeverShownAsChanged)
+{
+    ASSERT_TRUE(Receive("U1"));
+    ASSERT_TRUE(Line("L1"));
+    const QString sender = QStringLiteral("org.kim"), key = QStringLiteral("U1");
+    ASSERT_EQ(history.ProtectInRecvMsg(sender, key, key), 1);
+    ASSERT_EQ(history.ImportantInRecvMsg(sender, key, key), 1);
+    ASSERT_EQ(history.ProtectInDialog(QStringLiteral("D1")), 1);
+    history.Logout(false);
+    ASSERT_TRUE(disk.setReadOnly(true)) << disk.error().toStdString();
+    history.Logon();
+    ASSERT_TRUE(history.IsOpen());
+    TFrm_History *form = Open();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(Shown(form), QStringLiteral("1 1 1"));
+
+    QStringList calls;
+    EXPECT_EQ(ClickEach(form, calls), QStringLiteral("1 1 1"));
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Shown(form), QStringLiteral("1 1 1"));
+    // The note window's own protect answers the same way.
+    EXPECT_EQ(history.ProtectInRecvMsg(sender, key, key), -1);
+
+    // The control: a line stored once the disk takes writes opens the file for writing.
+    ASSERT_TRUE(disk.setReadOnly(false)) << disk.error().toStdString();
+    ASSERT_TRUE(Line("L2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.PendingCount() == 0; }, 5000));
+    EXPECT_EQ(ClickEach(form, calls), QStringLiteral("0 0 0"));
+    EXPECT_EQ(calls.size(), 5) << calls.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Shown(form), QStringLiteral("0 0 0"));
+}
+
+} // namespace
