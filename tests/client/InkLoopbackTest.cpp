@@ -3,6 +3,7 @@
 // service relays. Each of lee's and park's views is a chat window of the session fed with the
 // bytes their link received, stored in a history of its own.
 #include "../testserver/MessageServerHarness.h"
+#include "BareChatMember.h"
 #include "BareClient.h"
 #include "ChatLoopbackFixture.h"
 #include "conversations/ConversationContext.h"
@@ -20,21 +21,6 @@
 #include <QTextBlock>
 
 namespace {
-
-struct Member
-{
-    explicit Member(const QString &id)
-        : link(QString())
-        , ms(id)
-    {
-        link.user.LoginMethod = QStringLiteral("W");
-        link.user.LoginID = id;
-        link.user.EncPassword = QString::fromUtf8(TestPasswordForm);
-        ms.User.UserID = DemoId(id);
-    }
-    BareClient link;
-    MSClient ms;
-};
 
 // A participant's own view of the session.
 struct View
@@ -98,10 +84,10 @@ protected:
         QTest::mousePress(chat->Ink->ImgInkChat, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(chat->Ink->ImgInkChat, Qt::LeftButton, Qt::NoModifier, at);
     }
-    static int InkCount(Member &m) { return int(m.link.main.ReceivedInk.size()); }
+    static int InkCount(BareChatMember &m) { return int(m.link.main.ReceivedInk.size()); }
 
-    std::unique_ptr<Member> lee = std::make_unique<Member>(QStringLiteral("lee"));
-    std::unique_ptr<Member> park = std::make_unique<Member>(QStringLiteral("park"));
+    std::unique_ptr<BareChatMember> lee = std::make_unique<BareChatMember>(QStringLiteral("lee"));
+    std::unique_ptr<BareChatMember> park = std::make_unique<BareChatMember>(QStringLiteral("park"));
 };
 
 } // namespace
