@@ -19,7 +19,10 @@
 #include "protocol/uMsgPacket.h"
 #include "protocol/uMsgPacketInfo.h"
 
+#include <QEventLoop>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <memory>
 #include <unistd.h>
@@ -196,6 +199,74 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineAtTheEnd,
                          ::testing::Values(EndCase{"HandedOverAfterTheChatClosed", true, false},
                                            EndCase{"HandedOverAfterTheEventLoopEnded", true, true},
                                            EndCase{"ShownBeforeTheEnd", false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct UnreadCase
+{
+    const char *name;
+    // lee's messenger reads kim's later lines before the end comes; otherwise they still wait in
+    // its connection, unread, when the end begins.
+    bool readBeforeTheEnd;
+};
+
+class LinesUnreadAtTheEnd : public LineAfterItsChat, public ::testing::WithParamInterface<UnreadCase>
+{
+protected:
+    // The desktop's log-out, TERM and HUP, while the program's main thread is held; then the
+    // program's own event loop runs until the end leaves it, as the program's entry runs it.
+    void LogOutEndsTheHeldProgram()
+    {
+        platform::installTerminateSignals();
+        platform::setTerminateAction([target = QPointer<TFrm_Main_Orlin>(window.get())] {
+            if (target)
+                target->TerminateApplication();
+        });
+        ::kill(::getpid(), SIGTERM);
+        ::kill(::getpid(), SIGHUP);
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, [&loop] { loop.exit(1); });
+        const int result = loop.exec();
+        platform::setTerminateAction({});
+        ASSERT_EQ(result, 0) << "the end never left the event loop";
+        ASSERT_TRUE(window->ApplicationEnding());
+    }
+};
+
+} // namespace
+
+TEST_P(LinesUnreadAtTheEnd, LinesKimWroteWhileLeesMessengerWasHeldJustBeforeTheEndAreInTheHistoryAtTheNextSignIn)
+{
+    QPointer<TFrm_Dialog> chat = Chat(false);
+    ASSERT_FALSE(chat.isNull());
+    const QByteArray session = chat->SessionCode;
+    kim.Say(address, session, QStringLiteral("첫 줄"));
+    ASSERT_TRUE(Shows(chat, QStringLiteral("첫 줄")));
+
+    // kim goes on writing while lee's messenger is held: the server hands the lines to lee's
+    // connection, and nothing on lee's side reads them meanwhile.
+    const QStringList later = {QStringLiteral("둘째 줄"), QStringLiteral("셋째 줄"), QStringLiteral("넷째 줄")};
+    for (const QString &text : later)
+        messageServer->Relay(DemoId(QStringLiteral("lee")), kim.ChatFrames(session, text));
+    QThread::msleep(100); // the loopback delivers them meanwhile
+    if (GetParam().readBeforeTheEnd)
+        ASSERT_TRUE(Shows(chat, later.last()));
+    LogOutEndsTheHeldProgram();
+    ASSERT_FALSE(HasFatalFailure());
+
+    NextSignIn();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString kimId = DemoId(QStringLiteral("kim"));
+    QStringList expected{kimId + QStringLiteral(": 첫 줄")};
+    for (const QString &text : later)
+        expected << kimId + QStringLiteral(": ") + text;
+    EXPECT_EQ(Stored(session), expected.join(QStringLiteral(" | ")).toStdString()) << ReadLog("ERROR").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LinesUnreadAtTheEnd,
+                         ::testing::Values(UnreadCase{"ReadBeforeTheEnd", true},
+                                           UnreadCase{"StillInTheConnectionWhenTheEndCame", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct CloseCase
