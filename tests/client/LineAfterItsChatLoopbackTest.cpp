@@ -91,17 +91,20 @@ protected:
     {
         return spinUntil([&] { return chat->MRedt_View->document()->toPlainText().contains(text); }, 5000);
     }
-    // The bodies of the session's stored lines with their senders, in stored order.
+    // The bodies of the session's stored lines with their senders, in stored order, page by page.
     std::string Stored(const QByteArray &session)
     {
         QStringList lines;
         int skip = 0;
-        QStringList senders;
-        QList<THistoryPacketData> rows;
-        window->DmHistory()->ViewInDialog(QString::fromUtf8(session), skip, senders, rows);
-        for (const THistoryPacketData &row : rows)
-            lines << QString::fromUtf8(row.SenderID) + QStringLiteral(": ") +
-                         Rtf::PlainText(TMsgPacketRecv(row.Packet, true).BodyText).trimmed();
+        for (;;) {
+            QStringList senders;
+            QList<THistoryPacketData> rows;
+            if (window->DmHistory()->ViewInDialog(QString::fromUtf8(session), skip, senders, rows) <= 0)
+                break;
+            for (const THistoryPacketData &row : rows)
+                lines << QString::fromUtf8(row.SenderID) + QStringLiteral(": ") +
+                             Rtf::PlainText(TMsgPacketRecv(row.Packet, true).BodyText).trimmed();
+        }
         return lines.join(QStringLiteral(" | ")).toStdString();
     }
     // The members the message box lists the session with; empty when it is not listed.
@@ -244,9 +247,12 @@ TEST_P(LinesUnreadAtTheEnd, LinesKimWroteWhileLeesMessengerWasHeldJustBeforeTheE
     kim.Say(address, session, QStringLiteral("첫 줄"));
     ASSERT_TRUE(Shows(chat, QStringLiteral("첫 줄")));
 
-    // kim goes on writing while lee's messenger is held: the server hands the lines to lee's
-    // connection, and nothing on lee's side reads them meanwhile.
-    const QStringList later = {QStringLiteral("둘째 줄"), QStringLiteral("셋째 줄"), QStringLiteral("넷째 줄")};
+    // kim goes on writing while lee's messenger is held: the server hands his lines to lee's
+    // connection, and nothing on lee's side reads them meanwhile. Enough of them that reading and
+    // handing them over takes longer than writing the end's own lines.
+    QStringList later;
+    for (int n = 2; n <= 101; ++n)
+        later << QStringLiteral("%1번째 줄").arg(n);
     for (const QString &text : later)
         messageServer->Relay(DemoId(QStringLiteral("lee")), kim.ChatFrames(session, text));
     QThread::msleep(100); // the loopback delivers them meanwhile
