@@ -27,10 +27,11 @@ void WhenSettled(QObject *context, std::function<QList<TCSocket_CT_MS *>()> conn
         then();
         return;
     }
-    QTimer::singleShot(PollMs, context,
-                       [context, connections = std::move(connections), deadline, read, then = std::move(then)]() mutable {
-                           WhenSettled(context, std::move(connections), deadline, read, std::move(then));
-                       });
+    QTimer::singleShot(
+        PollMs, context,
+        [context, connections = std::move(connections), deadline, read, then = std::move(then)]() mutable {
+            WhenSettled(context, std::move(connections), deadline, read, std::move(then));
+        });
 }
 
 } // namespace
@@ -49,8 +50,8 @@ void WhenWritten(QObject *context, std::function<QList<TCSocket_CT_MS *>()> conn
     WhenSettled(context, std::move(connections), deadline, false, std::move(then));
 }
 
-void WhenWrittenAndRead(QObject *context, std::function<QList<TCSocket_CT_MS *>()> connections,
-                        QDeadlineTimer deadline, std::function<void()> then)
+void WhenWrittenAndRead(QObject *context, std::function<QList<TCSocket_CT_MS *>()> connections, QDeadlineTimer deadline,
+                        std::function<void()> then)
 {
     WhenSettled(context, std::move(connections), deadline, true, std::move(then));
 }

@@ -29,7 +29,7 @@ void WhenWritten(QObject *context, std::function<QList<TCSocket_CT_MS *>()> conn
 // As WhenWritten, and until nothing that arrived on the connections waits unread or not handed
 // over to the main thread: each look reads what has arrived, whichever event comes first. A
 // server that keeps sending holds it up to the deadline only.
-void WhenWrittenAndRead(QObject *context, std::function<QList<TCSocket_CT_MS *>()> connections,
-                        QDeadlineTimer deadline, std::function<void()> then);
+void WhenWrittenAndRead(QObject *context, std::function<QList<TCSocket_CT_MS *>()> connections, QDeadlineTimer deadline,
+                        std::function<void()> then);
 
 } // namespace msflush
