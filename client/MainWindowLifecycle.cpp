@@ -288,10 +288,13 @@ void TFrm_Main_Orlin::EndApplication()
     // those lines are written, never much later.
     if (FConversations)
         FConversations->LeaveAllDialogs();
+    // What the servers sent before the end is read and handed over meanwhile: a chat line among
+    // it is stored like one whose window is gone, and a note stays unacknowledged, to be offered
+    // again at the next sign-in.
     // Before the event loop runs, the entry sees the flag; inside it, the loop ends. Not quit():
     // that asks every shown window to close first, and this window (and a chat) may refuse by
     // hiding, which would leave the program running.
-    msflush::WhenWritten(
+    msflush::WhenWrittenAndRead(
         this, [this] { return findChildren<TCSocket_CT_MS *>(Qt::FindDirectChildrenOnly); },
         QDeadlineTimer(msflush::LimitMs),
         [] {

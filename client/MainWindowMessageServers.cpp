@@ -106,7 +106,8 @@ void TFrm_Main_Orlin::HandleSocketCommand(const TSocketCommand &command)
         // the last lines its windows gave it are written (the chats' EXS at a log-out).
         if (ms && !FMSList->FindMS(ms)) {
             const QPointer<TCSocket_CT_MS> leaving = ms;
-            msflush::WhenWritten(
+            // At the end, also once what it has received is handed over, as the end waits for it.
+            (FApplicationEnding ? msflush::WhenWrittenAndRead : msflush::WhenWritten)(
                 this,
                 [leaving] { return leaving ? QList<TCSocket_CT_MS *>{leaving.data()} : QList<TCSocket_CT_MS *>{}; },
                 QDeadlineTimer(msflush::LimitMs),

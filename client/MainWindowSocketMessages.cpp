@@ -76,7 +76,7 @@ void TFrm_Main_Orlin::HandleThreadRecvMsgPacket(const TRecvMsgPacket &packet)
         case TNoteArrival::Note: {
             // At the end a note opens no window: unacknowledged, its server offers it again at
             // the next sign-in.
-            if (FTakingLeftLines)
+            if (FTakingLeftLines || FApplicationEnding)
                 break;
             TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("HandleThreadRecvMsgPacket: ") +
                                                          Cp949::toUnicode(message.SenderID) + QStringLiteral(", ") +

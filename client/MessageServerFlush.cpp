@@ -12,6 +12,28 @@ namespace {
 // Often enough that an end is not felt, seldom enough to leave the send steps the loop.
 constexpr int PollMs = 10;
 
+void WhenSettled(QObject *context, std::function<QList<TCSocket_CT_MS *>()> connections, QDeadlineTimer deadline,
+                 bool read, std::function<void()> then)
+{
+    bool waiting = false;
+    for (TCSocket_CT_MS *conn : connections()) {
+        if (!conn)
+            continue;
+        if (read)
+            conn->ReadWhatArrived();
+        waiting = waiting || HoldsUnsent(*conn) || (read && conn->HoldsUnread());
+    }
+    if (!waiting || deadline.hasExpired()) {
+        then();
+        return;
+    }
+    QTimer::singleShot(
+        PollMs, context,
+        [context, connections = std::move(connections), deadline, read, then = std::move(then)]() mutable {
+            WhenSettled(context, std::move(connections), deadline, read, std::move(then));
+        });
+}
+
 } // namespace
 
 bool HoldsUnsent(TCSocket_CT_MS &conn)
@@ -25,17 +47,13 @@ bool HoldsUnsent(TCSocket_CT_MS &conn)
 void WhenWritten(QObject *context, std::function<QList<TCSocket_CT_MS *>()> connections, QDeadlineTimer deadline,
                  std::function<void()> then)
 {
-    bool waiting = false;
-    for (TCSocket_CT_MS *conn : connections())
-        waiting = waiting || (conn && HoldsUnsent(*conn));
-    if (!waiting || deadline.hasExpired()) {
-        then();
-        return;
-    }
-    QTimer::singleShot(PollMs, context,
-                       [context, connections = std::move(connections), deadline, then = std::move(then)]() mutable {
-                           WhenWritten(context, std::move(connections), deadline, std::move(then));
-                       });
+    WhenSettled(context, std::move(connections), deadline, false, std::move(then));
+}
+
+void WhenWrittenAndRead(QObject *context, std::function<QList<TCSocket_CT_MS *>()> connections, QDeadlineTimer deadline,
+                        std::function<void()> then)
+{
+    WhenSettled(context, std::move(connections), deadline, true, std::move(then));
 }
 
 } // namespace msflush

@@ -2,7 +2,9 @@
 // Lines handed to a message-server connection are written by its send thread through the main
 // thread's event loop. A connection closed, or a program ended, right after a window handed it
 // its last lines (a chat's EXS at the log-out and at the end) would drop them: these wait for the
-// writing, on the main thread's timers, never longer than a bound.
+// writing, on the main thread's timers, never longer than a bound. An end also waits for what the
+// servers have already sent: bytes waiting in a connection and lines its receive thread has not
+// handed over yet would go with the connection, unseen.
 
 #include <QDeadlineTimer>
 #include <QList>
@@ -23,5 +25,11 @@ bool HoldsUnsent(TCSocket_CT_MS &conn);
 // when nothing waits, otherwise from a timer of context (nothing runs once context is gone).
 void WhenWritten(QObject *context, std::function<QList<TCSocket_CT_MS *>()> connections, QDeadlineTimer deadline,
                  std::function<void()> then);
+
+// As WhenWritten, and until nothing that arrived on the connections waits unread or not handed
+// over to the main thread: each look reads what has arrived, whichever event comes first. A
+// server that keeps sending holds it up to the deadline only.
+void WhenWrittenAndRead(QObject *context, std::function<QList<TCSocket_CT_MS *>()> connections, QDeadlineTimer deadline,
+                        std::function<void()> then);
 
 } // namespace msflush

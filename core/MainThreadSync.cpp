@@ -145,3 +145,9 @@ bool MainThreadSync::Cancelled() const
     std::lock_guard guard(shared_->lock);
     return shared_->cancelled;
 }
+
+bool MainThreadSync::Idle() const
+{
+    std::lock_guard guard(shared_->lock);
+    return shared_->cancelled || shared_->unfinished == 0;
+}

@@ -37,6 +37,8 @@ public:
     bool WaitIdle();
     void Cancel();
     bool Cancelled() const;
+    // No step is queued or running (also once cancelled).
+    bool Idle() const;
     // How many workers wait for the main thread at this moment.
     int Waiting() const { return shared_->waiting.load(); }
 

@@ -94,6 +94,15 @@ ClientSocket::ClientSocket(QObject *parent)
     , connection_(new Connection(*this))
 {}
 
+qint64 ClientSocket::bytesWaiting() const
+{
+    const int handle = connection_->fd.load();
+    int count = 0;
+    if (handle < 0 || ::ioctl(handle, FIONREAD, &count) != 0)
+        return 0;
+    return count;
+}
+
 ClientSocket::~ClientSocket()
 {
     closeSocket(false);

@@ -87,6 +87,8 @@ public:
     // once the system buffers are full. Every new connection starts unpaused.
     void setReadPaused(bool paused);
     bool readPaused() const { return readPaused_; }
+    // Bytes that arrived and wait to be read, at the moment of the call; 0 when closed.
+    qint64 bytesWaiting() const;
 
     StreamSocket &socket();
 

@@ -172,6 +172,19 @@ qint64 TCPacketThread::BacklogBytes() const
     return backlogBytes_;
 }
 
+bool TCPacketThread::HandedOver() const
+{
+    {
+        std::lock_guard guard(lock_);
+        if (terminated_)
+            return true;
+        if (!rawTexts_.empty() || working_)
+            return false;
+    }
+    // Every step of the texts taken was queued before working_ went back.
+    return sync_.Idle();
+}
+
 int TCPacketThread::RecvTextCount() const
 {
     std::lock_guard guard(lock_);
@@ -250,10 +263,12 @@ void TCPacketThread::run()
         QString trafficKind;
         {
             std::unique_lock guard(lock_);
+            working_ = false;
             wake_.wait(guard, [this] { return terminated_ || !rawTexts_.empty(); });
             if (terminated_)
                 return;
             text = TakeText(drained);
+            working_ = true;
             traffic = traffic_;
             trafficKind = trafficKind_;
         }

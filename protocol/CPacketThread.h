@@ -74,6 +74,9 @@ public:
     QByteArray PopRecvText();
     int RecvTextCount() const;
     qint64 BacklogBytes() const;
+    // Main thread: everything pushed so far has been parsed and handed over, its main-thread
+    // steps included (also once the thread is ended).
+    bool HandedOver() const;
     void SetOnBacklogDrained(std::function<void()> fn) { onBacklogDrained_ = std::move(fn); }
     // The traffic copy of every frame as it was reassembled, under kind ("SS(R)" ...); copying
     // whole frames lets the copy mask a secret line however the reads cut it.
@@ -204,6 +207,7 @@ private:
     TLogger *traffic_ = nullptr;
     QString trafficKind_;
     bool closing_ = false;
+    bool working_ = false; // a text is taken and its frames not all handed over yet
     std::atomic<bool> terminated_{false}; // written under lock_, read without it
     bool started_ = false;
 

@@ -157,6 +157,21 @@ TCPacketThread *TCSocket::RecvThread() const
     return qobject_cast<TCPacketThread *>(clientSocket_->socket().data());
 }
 
+void TCSocket::ReadWhatArrived()
+{
+    if (clientSocket_->active() && clientSocket_->socket().isConnected() && !clientSocket_->readPaused() &&
+        clientSocket_->bytesWaiting() > 0)
+        OnCSocketRead(*clientSocket_, clientSocket_->socket());
+}
+
+bool TCSocket::HoldsUnread() const
+{
+    if (!clientSocket_->active() || !clientSocket_->socket().isConnected())
+        return false;
+    const TCPacketThread *thread = RecvThread();
+    return clientSocket_->bytesWaiting() > 0 || (thread && !thread->HandedOver());
+}
+
 void TCSocket::StopConnectionTimers(bool includeReconnect)
 {
     if (includeReconnect)

@@ -120,6 +120,12 @@ public:
     TSendPacketThread &SendThread() { return *sendThread_; }
     // The receive thread kept in the socket object, or null.
     TCPacketThread *RecvThread() const;
+    // Main thread: reads what has arrived now, as its read event would (nothing while reading is
+    // paused), for an end that must not leave it unread whichever event comes first.
+    void ReadWhatArrived();
+    // What arrived and is not handed over yet: bytes waiting in the open connection, or texts
+    // its receive thread holds or still hands to the main thread.
+    bool HoldsUnread() const;
 
     bool AutoReconnect = false;
     int TryCount = 0; // the owner's count of connect requests

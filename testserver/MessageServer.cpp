@@ -76,6 +76,17 @@ void MessageServer::Push(const QString &uid, const QByteArray &lines)
             Send(client, lines);
 }
 
+void MessageServer::Relay(const QString &uid, const QByteArrayList &frames)
+{
+    for (Client *client : std::as_const(clients_)) {
+        if (!client->User || client->User->Uid != uid)
+            continue;
+        for (const QByteArray &frame : frames)
+            client->Socket->write(frame);
+        client->Socket->flush();
+    }
+}
+
 void MessageServer::Accept()
 {
     while (QTcpSocket *socket = server_->nextPendingConnection()) {

@@ -67,6 +67,9 @@ public:
 
     // Command lines (each ending in CR LF) in one BAS frame to the connections of a uid.
     void Push(const QString &uid, const QByteArray &lines);
+    // Frames as a chat member's connection sent them, to the connections of a uid, handed to the
+    // system at once: they arrive while the receiver's event loop is held.
+    void Relay(const QString &uid, const QByteArrayList &frames);
     // Ends the connections of a uid as his network would: the others in his chats hear him leave.
     void Disconnect(const QString &uid);
 

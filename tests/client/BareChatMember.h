@@ -23,6 +23,12 @@ struct BareChatMember
     // A chat line, sent on its message-server link at address.
     void Say(const QString &address, const QByteArray &session, const QString &text)
     {
+        for (const QByteArray &frame : ChatFrames(session, text))
+            ms.Pool.SendText(address, TCSocket_CT_MS::DefaultPort, frame);
+    }
+    // The frames of a chat line as its link sends them, and the server passes them on.
+    QByteArrayList ChatFrames(const QByteArray &session, const QString &text) const
+    {
         chatlines::TChatLine line;
         line.WindowKey = "BARE-" + ms.User.UserID.toUtf8();
         line.SessionCode = session;
@@ -32,9 +38,7 @@ struct BareChatMember
         line.PlainText = text;
         line.Font = QFont(QStringLiteral("굴림"), 9);
         line.Color = Qt::black;
-        const auto packet = chatlines::MakeChatPacket(line);
-        for (const QByteArray &frame : packet->Frames)
-            ms.Pool.SendText(address, TCSocket_CT_MS::DefaultPort, frame);
+        return chatlines::MakeChatPacket(line)->Frames;
     }
     // The bodies of the chat lines it heard.
     QStringList Heard() const

@@ -19,7 +19,10 @@
 #include "protocol/uMsgPacket.h"
 #include "protocol/uMsgPacketInfo.h"
 
+#include <QEventLoop>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <memory>
 #include <unistd.h>
@@ -88,17 +91,20 @@ protected:
     {
         return spinUntil([&] { return chat->MRedt_View->document()->toPlainText().contains(text); }, 5000);
     }
-    // The bodies of the session's stored lines with their senders, in stored order.
+    // The bodies of the session's stored lines with their senders, in stored order, page by page.
     std::string Stored(const QByteArray &session)
     {
         QStringList lines;
         int skip = 0;
-        QStringList senders;
-        QList<THistoryPacketData> rows;
-        window->DmHistory()->ViewInDialog(QString::fromUtf8(session), skip, senders, rows);
-        for (const THistoryPacketData &row : rows)
-            lines << QString::fromUtf8(row.SenderID) + QStringLiteral(": ") +
-                         Rtf::PlainText(TMsgPacketRecv(row.Packet, true).BodyText).trimmed();
+        for (;;) {
+            QStringList senders;
+            QList<THistoryPacketData> rows;
+            if (window->DmHistory()->ViewInDialog(QString::fromUtf8(session), skip, senders, rows) <= 0)
+                break;
+            for (const THistoryPacketData &row : rows)
+                lines << QString::fromUtf8(row.SenderID) + QStringLiteral(": ") +
+                             Rtf::PlainText(TMsgPacketRecv(row.Packet, true).BodyText).trimmed();
+        }
         return lines.join(QStringLiteral(" | ")).toStdString();
     }
     // The members the message box lists the session with; empty when it is not listed.
@@ -196,6 +202,77 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineAtTheEnd,
                          ::testing::Values(EndCase{"HandedOverAfterTheChatClosed", true, false},
                                            EndCase{"HandedOverAfterTheEventLoopEnded", true, true},
                                            EndCase{"ShownBeforeTheEnd", false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct UnreadCase
+{
+    const char *name;
+    // lee's messenger reads kim's later lines before the end comes; otherwise they still wait in
+    // its connection, unread, when the end begins.
+    bool readBeforeTheEnd;
+};
+
+class LinesUnreadAtTheEnd : public LineAfterItsChat, public ::testing::WithParamInterface<UnreadCase>
+{
+protected:
+    // The desktop's log-out, TERM and HUP, while the program's main thread is held; then the
+    // program's own event loop runs until the end leaves it, as the program's entry runs it.
+    void LogOutEndsTheHeldProgram()
+    {
+        platform::installTerminateSignals();
+        platform::setTerminateAction([target = QPointer<TFrm_Main_Orlin>(window.get())] {
+            if (target)
+                target->TerminateApplication();
+        });
+        ::kill(::getpid(), SIGTERM);
+        ::kill(::getpid(), SIGHUP);
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, [&loop] { loop.exit(1); });
+        const int result = loop.exec();
+        platform::setTerminateAction({});
+        ASSERT_EQ(result, 0) << "the end never left the event loop";
+        ASSERT_TRUE(window->ApplicationEnding());
+    }
+};
+
+} // namespace
+
+TEST_P(LinesUnreadAtTheEnd, LinesKimWroteWhileLeesMessengerWasHeldJustBeforeTheEndAreInTheHistoryAtTheNextSignIn)
+{
+    QPointer<TFrm_Dialog> chat = Chat(false);
+    ASSERT_FALSE(chat.isNull());
+    const QByteArray session = chat->SessionCode;
+    kim.Say(address, session, QStringLiteral("첫 줄"));
+    ASSERT_TRUE(Shows(chat, QStringLiteral("첫 줄")));
+
+    // kim goes on writing while lee's messenger is held: the server hands his lines to lee's
+    // connection, and nothing on lee's side reads them meanwhile. Enough of them that reading and
+    // handing them over takes longer than writing the end's own lines.
+    QStringList later;
+    for (int n = 2; n <= 101; ++n)
+        later << QStringLiteral("%1번째 줄").arg(n);
+    for (const QString &text : later)
+        messageServer->Relay(DemoId(QStringLiteral("lee")), kim.ChatFrames(session, text));
+    QThread::msleep(100); // the loopback delivers them meanwhile
+    if (GetParam().readBeforeTheEnd)
+        ASSERT_TRUE(Shows(chat, later.last()));
+    LogOutEndsTheHeldProgram();
+    ASSERT_FALSE(HasFatalFailure());
+
+    NextSignIn();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString kimId = DemoId(QStringLiteral("kim"));
+    QStringList expected{kimId + QStringLiteral(": 첫 줄")};
+    for (const QString &text : later)
+        expected << kimId + QStringLiteral(": ") + text;
+    EXPECT_EQ(Stored(session), expected.join(QStringLiteral(" | ")).toStdString()) << ReadLog("ERROR").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LinesUnreadAtTheEnd,
+                         ::testing::Values(UnreadCase{"ReadBeforeTheEnd", true},
+                                           UnreadCase{"StillInTheConnectionWhenTheEndCame", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct CloseCase
