@@ -7,7 +7,9 @@
 #include "history/KeptWrites.h"
 #include "platform/Shell.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 #include <QUrl>
 
