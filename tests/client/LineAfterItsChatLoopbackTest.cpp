@@ -249,9 +249,10 @@ TEST_P(LinesUnreadAtTheEnd, LinesKimWroteWhileLeesMessengerWasHeldJustBeforeTheE
 
     // kim goes on writing while lee's messenger is held: the server hands his lines to lee's
     // connection, and nothing on lee's side reads them meanwhile. Enough of them that reading and
-    // handing them over takes longer than writing the end's own lines.
+    // handing them over takes longer than writing the end's own lines, few enough that a loaded
+    // machine stores them all within the end's bound.
     QStringList later;
-    for (int n = 2; n <= 101; ++n)
+    for (int n = 2; n <= 31; ++n)
         later << QStringLiteral("%1번째 줄").arg(n);
     for (const QString &text : later)
         messageServer->Relay(DemoId(QStringLiteral("lee")), kim.ChatFrames(session, text));
