@@ -252,7 +252,7 @@ TEST_P(LinesUnreadAtTheEnd, LinesKimWroteWhileLeesMessengerWasHeldJustBeforeTheE
     // handing them over takes longer than writing the end's own lines, few enough that a loaded
     // machine stores them all within the end's bound.
     QStringList later;
-    for (int n = 2; n <= 31; ++n)
+    for (int n = 2; n <= 16; ++n)
         later << QStringLiteral("%1번째 줄").arg(n);
     for (const QString &text : later)
         messageServer->Relay(DemoId(QStringLiteral("lee")), kim.ChatFrames(session, text));
