@@ -919,6 +919,9 @@ private:
     bool FLoggedOut = true;
     // The automatic sign-in again after a lost connection is under way: the history stays open.
     bool FSigningInAgain = false;
+    // The last logout was a lost connection, not a sign-out: until the next one the session's
+    // chat, note and file windows stay open with what they hold.
+    bool FConnectionLost = false;
     bool FNetworkOnline = false;
     QByteArray FLoginStatusCode;
     QString FLoginStatusMessage;

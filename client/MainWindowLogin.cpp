@@ -11,14 +11,12 @@
 #include "core/RegInfo.h"
 #include "core/UserInfo.h"
 #include "core/uFormBase.h"
-#include "core/uListFormBase.h"
-#include "core/uModalFormBase.h"
-#include "core/uTopmostFormBase.h"
 #include "history/DmHistory.h"
 #include "protocol/CSocket.h"
 #include "protocol/MSList.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -30,6 +28,39 @@ constexpr int InformationIcon = 1;
 bool CommandLineKind(const QString &kind)
 {
     return kind == QLatin1String("W") || kind == QLatin1String("L");
+}
+
+// A note being written stays through any logout: it sends once its writer is signed in again and
+// says why not meanwhile. A lost connection also keeps the chats and the file transfers, which
+// carry on or tell their end themselves; a sign-out closes them (a chat keeps its unsent line).
+bool OutlivesLogout(const QObject *form, bool connectionLost)
+{
+    if (form->inherits("TFrm_SendMsg"))
+        return true;
+    return connectionLost && (form->inherits("TFrm_Dialog") || form->inherits("TFileTransferForm"));
+}
+
+// Whether the window or one it belongs to (a dialog of a composer) stays.
+bool KeptWithItsOwner(const QWidget *form, bool connectionLost)
+{
+    for (const QWidget *w = form; w; w = w->parentWidget())
+        if (OutlivesLogout(w, connectionLost))
+            return true;
+    return false;
+}
+
+// Every other window of the session closes, newest first and as the kinds were always closed:
+// independent windows, then pop-ups, then dialogs.
+void CloseSessionWindows(bool connectionLost)
+{
+    const std::vector<QPointer<TFormBase>> snapshot(TFormBase::FormList().rbegin(), TFormBase::FormList().rend());
+    for (const QString &kind : {QStringLiteral("L"), QStringLiteral("T"), QStringLiteral("M")})
+        for (const QPointer<TFormBase> &form : snapshot) {
+            if (!form || !form->Matches(kind, QString(), QString()) || KeptWithItsOwner(form, connectionLost))
+                continue;
+            form->ForcedClose = true;
+            form->close();
+        }
 }
 
 } // namespace
@@ -94,6 +125,7 @@ void TFrm_Main_Orlin::Tm_LoginLimitTimer()
 void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
 {
     FLoggedOut = true;
+    FConnectionLost = FSigningInAgain;
     FMCLCount = 0;
     if (!UserInfo)
         return;
@@ -213,9 +245,7 @@ void TFrm_Main_Orlin::UpdateMenusForLoginState()
     TFormBase::BroadcastLoginState();
     if (UserInfo->LoginState == 2)
         return;
-    TListFormBase::CloseFormsOfClass(QString());
-    TTopmostFormBase::CloseFormsOfClass(QString());
-    TModalFormBase::CloseFormsOfClass(QString());
+    CloseSessionWindows(FConnectionLost);
     ShowMyLabels(QString(), QString());
     if (FEdt_SearchKeyword)
         FEdt_SearchKeyword->clear();

@@ -100,6 +100,10 @@ public:
     void ReceiveEXS(const QByteArray &SessionCode, const QByteArray &UserId);
     void ReceiveCFS(const QByteArray &UserId, const QByteArray &Mode);
     void CloseByBuddySession(const QByteArray &BuddyId, const QByteArray &SessionCode);
+    // The connection to the servers went (a blip or a sign-out): the window leaves its session and
+    // says so; signed in again, the next line starts a new session with the same people.
+    void ChangeLoginState() override;
+    bool SessionLost() const { return FSessionLost; }
     // The inviter answered our acceptance that he has no window of the session: a window still
     // joining it from his invitation does not join.
     void InvitationGone(const QByteArray &BuddyId);
@@ -355,6 +359,15 @@ private:
     void SendHeldLines();
     // Joining the session of an invitation: the window's own entry is not yet accepted.
     bool FJoining = false;
+    // The session ended with the connection; until a new one is made or joined, what the input
+    // holds counts as not delivered.
+    bool FSessionLost = false;
+    // That session's code: an invitation back into it (the partner's window may still be there)
+    // is declined, so that both sides meet in the new one.
+    QByteArray FLostSession;
+    // Signed in again after the session was lost: the line is held and a new session with the
+    // same people is made; it goes out once one of them enters.
+    void HoldForNewSession(const chatlines::TChatLine &Line);
     // The input holds a line that could not be sent (put back when the partner did not answer, or
     // refused for want of anyone online to take it); until the input is sent, what it holds counts
     // as not delivered.

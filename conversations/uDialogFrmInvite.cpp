@@ -482,7 +482,8 @@ void TFrm_Dialog::ChangeBuddyStatus(TBuddyStatus &Status)
         const bool wasOnline = IsOnlineStatus(b.StatusCode());
         apply(b);
         const bool online = IsOnlineStatus(b.StatusCode());
-        if (online && id == PartnerId && isVisible()) {
+        // A window whose session went with the connection makes a new one at its next line.
+        if (online && id == PartnerId && isVisible() && !FSessionLost) {
             FContext.Main->SendLAU("2", FieldIds({id}), "2", QByteArray(), SessionCode, QByteArray(), QByteArray());
             FPartnerInvited = FPartnerInvited || PartnerLeft; // a line written now waits, uninvited again
             TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("Dialog - ChangeBuddyStatus : ") +

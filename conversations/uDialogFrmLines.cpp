@@ -154,7 +154,7 @@ void TFrm_Dialog::Btn_SendClick()
         ApplyChatFontToInput();
         Sending = false;
     };
-    if (MSAddress.isEmpty() || SessionCode.isEmpty()) {
+    if (!FSessionLost && (MSAddress.isEmpty() || SessionCode.isEmpty())) {
         finish();
         return;
     }
@@ -166,6 +166,16 @@ void TFrm_Dialog::Btn_SendClick()
     }
     const QString codes = TEmoticon::PicturesToCodes(MREdt_Contents->document());
     if (codes.trimmed().isEmpty()) {
+        MREdt_Contents->setFocus();
+        finish();
+        return;
+    }
+    if (FSessionLost && (!UserInfo || UserInfo->LoginState != 2)) {
+        // Not signed in: the line stays in the input, and is kept at the close if not sent by then.
+        WriteSystemLine(QStringLiteral("서버와 연결되어 있지 않아 대화를 보내지 못했습니다. "
+                                       "다시 로그인한 뒤 보내 주세요."),
+                        false);
+        FInputUndelivered = true;
         MREdt_Contents->setFocus();
         finish();
         return;
@@ -206,7 +216,9 @@ void TFrm_Dialog::Btn_SendClick()
     line.FormWidth = width();
     line.FormHeight = height();
     line.Maximized = isMaximized();
-    if (PartnerLeft || invitedAwaited) {
+    if (FSessionLost) {
+        HoldForNewSession(line);
+    } else if (PartnerLeft || invitedAwaited) {
         // Nobody else is in the session: sent now, the line would come back to the user alone and
         // look delivered. The partner is invited back into the session, as when he comes online
         // again (the invited once more, after they let the wait run out), and the line goes out
@@ -279,7 +291,8 @@ void TFrm_Dialog::KeepUndelivered()
     QStringList texts;
     for (const chatlines::TChatLine &line : FHeldLines)
         texts << line.PlainText;
-    if (FInputUndelivered && !MREdt_Contents->PlainText().trimmed().isEmpty())
+    // A line typed and not sent when the session went with the connection (or a sign-out) is kept too.
+    if ((FInputUndelivered || FSessionLost) && !MREdt_Contents->PlainText().trimmed().isEmpty())
         texts << MREdt_Contents->PlainText();
     FHeldLines.clear();
     FInputUndelivered = false;
@@ -477,14 +490,13 @@ bool TFrm_Dialog::StoreLine(const QString &Session, const QByteArray &Sender, co
     const QString date = FContext.Main->GetServerTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const TRcvUserInfoList members = Members ? MembersForHistory(Keep) : TRcvUserInfoList();
     const QString unique = TCommonClass::MakeUniqueCode();
-    const bool stored =
-        Keep ? history->SaveUndeliveredInDialog(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date,
-                                                members, Contents)
-        : UserInfo && UserInfo->AutoSaveHistoryDialog3 == 1
-            ? history->SaveInDialog(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date, members,
-                                    Contents)
-            : history->SaveInDialogTemp(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date, members,
-                                        Contents);
+    const bool stored = Keep ? history->SaveUndeliveredInDialog(Session, Local(Sender), Kind, Packet, unique,
+                                                                SenderInfo, Title, date, members, Contents)
+                        : UserInfo && UserInfo->AutoSaveHistoryDialog3 == 1
+                            ? history->SaveInDialog(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title,
+                                                    date, members, Contents)
+                            : history->SaveInDialogTemp(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title,
+                                                        date, members, Contents);
     // Under 자동 저장하지 않기 a line goes unstored by the person's choice; only a refusal is an error.
     const bool wanted = Keep || !UserInfo || UserInfo->AutoSaveHistoryDialog3 != 2;
     if (!stored && wanted)

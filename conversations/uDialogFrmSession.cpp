@@ -265,6 +265,7 @@ void TFrm_Dialog::ReceiveMKS(const QByteArray &Echo, const QByteArray &SessionCo
                                                      QString::fromUtf8(list));
     }
     RequestedBuddies.clear();
+    FSessionLost = false;
     if (!ids.isEmpty()) {
         // A messenger that does not answer (hung, stopped) is waited for only so long.
         FPartnerInvited = true;
@@ -273,6 +274,9 @@ void TFrm_Dialog::ReceiveMKS(const QByteArray &Echo, const QByteArray &SessionCo
     }
     Lbl_Info->clear();
     EnableInput(true);
+    // Lines held for a session made again after a lost connection, with nobody online to take them.
+    if (ids.isEmpty() && !FHeldLines.empty())
+        ReturnHeldLines();
 }
 
 void TFrm_Dialog::ReceiveMKSFailed()
@@ -287,8 +291,12 @@ void TFrm_Dialog::ReceiveMKSFailed()
 
 int TFrm_Dialog::ChangeSession(const TBuddyInfo &Buddy, const QByteArray &SessionCode)
 {
+    if (!FLostSession.isEmpty() && SessionCode == FLostSession)
+        return 0;
     const QByteArray old = this->SessionCode;
     this->SessionCode = SessionCode;
+    // Invited into a new session after a lost connection: the window carries on there.
+    FSessionLost = false;
     if (!old.isEmpty() && old != SessionCode) {
         if (!MSAddress.isEmpty()) {
             FContext.Main->SendTextByBasToMS(MSAddress, MSPort, chatlines::SessionLine("EXS", old));
@@ -509,7 +517,8 @@ void TFrm_Dialog::ReceiveSMB(const QByteArray &SessionCode, const TBuddyInfo &Me
 
 void TFrm_Dialog::ReceiveEXS(const QByteArray &SessionCode, const QByteArray &UserId)
 {
-    if (SessionCode != this->SessionCode)
+    // The window already left a session lost with the connection, and stays open.
+    if (SessionCode != this->SessionCode || FSessionLost)
         return;
     const QByteArray leaver = Cp949::fromUnicode(QString::fromUtf8(UserId));
     if (leaver == OwnId() || (!PartnerId.isEmpty() && !isVisible())) {
@@ -548,4 +557,55 @@ void TFrm_Dialog::CloseByBuddySession(const QByteArray &BuddyId, const QByteArra
 {
     if (PartnerId == Cp949::fromUnicode(QString::fromUtf8(BuddyId)) && this->SessionCode == SessionCode)
         CloseByProgram();
+}
+
+// --- A lost connection ---
+
+void TFrm_Dialog::ChangeLoginState()
+{
+    if (!UserInfo || UserInfo->LoginState == 2 || FSessionLost || FClosing || SessionCode.isEmpty())
+        return;
+    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("Dialog - session lost : ") +
+                                                 QString::fromUtf8(SessionCode) + QStringLiteral(" | ") +
+                                                 Local(PartnerId));
+    FSessionLost = true;
+    FLostSession = SessionCode;
+    FJoining = false;
+    FPartnerInvited = false;
+    // Held lines stay held for the next session; nobody can answer in this one.
+    Tm_Answer->stop();
+    if (VideoChatActive)
+        TerminateAudioChat();
+    LeaveSession();
+    Lbl_Info->clear();
+    WriteSystemLine(QStringLiteral("서버와의 연결이 끊어져 상대방에게 대화를 보낼 수 없습니다. "
+                                   "다시 로그인하면 대화를 이어갈 수 있습니다."),
+                    false);
+}
+
+void TFrm_Dialog::HoldForNewSession(const chatlines::TChatLine &Line)
+{
+    FHeldLines.push_back(Line);
+    MREdt_Contents->clear();
+    FInputUndelivered = false;
+    Lbl_Info->setText(QStringLiteral("연결 중입니다."));
+    // A new session is already asked for: the line goes with the others once someone enters.
+    if (SessionRequested)
+        return;
+    // The same people as before, or the ones the window was still waiting for.
+    TArrBuddyInfo people;
+    for (const TBuddyInfo &b : SessionMembers)
+        if (!b.UID().isEmpty())
+            people.push_back(b);
+    if (people.empty())
+        people = InvitedBuddies;
+    if (people.empty())
+        people = RequestedBuddies;
+    RequestedBuddies = people;
+    RequestedCount = int(people.size());
+    SessionMembers.clear();
+    InvitedBuddies.clear();
+    PartnerLeft = false;
+    MakeSessionFlag = true;
+    MakeSession(QByteArray());
 }

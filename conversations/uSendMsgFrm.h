@@ -132,6 +132,9 @@ public:
     void SetSending(bool Value);
 
     void ShowForeground() override;
+    // A note being written stays through a lost connection or a sign-out; one on its way before it
+    // left is given back with the reason.
+    void ChangeLoginState() override;
 
     QByteArray UniqueCode; // the window key
     QByteArray SenderId;   // local text
@@ -219,6 +222,8 @@ private:
     bool RightAllows(const TBuddyInfo &Buddy, int PeopleListed);
     int PeopleInLists() const;
     void Refuse(const QString &Text);
+    // Its writer is signed in: the note can go.
+    bool WriterSignedIn() const;
     // The road gives up: the window is the user's again, its connection released once.
     void GiveBack(const QString &Text);
     void ReleaseConnection();

@@ -29,6 +29,11 @@ namespace {
 
 constexpr quint16 MessageServerPort = 6932;
 
+const QString NotSignedInText =
+    QStringLiteral("서버와 연결되어 있지 않아 쪽지를 보낼 수 없습니다.\r\n다시 로그인한 뒤 보내 주세요.");
+const QString ConnectionLostText =
+    QStringLiteral("서버와의 연결이 끊어져 쪽지를 보내지 못했습니다.\r\n다시 로그인한 뒤 보내 주세요.");
+
 const QString OfflineQuestion = QStringLiteral(
     "오프라인 사용자에게도 쪽지를 전송하시겠습니까?\r\n사용자가 온라인 상태가 되면 쪽지를 수신하게 됩니다.");
 
@@ -38,6 +43,20 @@ void TFrm_SendMsg::Refuse(const QString &Text)
 {
     ShowForeground();
     FContext.Inform(this, Text);
+}
+
+bool TFrm_SendMsg::WriterSignedIn() const
+{
+    return UserInfo && UserInfo->LoginState == 2 && OwnerId == UserInfo->LoginID;
+}
+
+void TFrm_SendMsg::ChangeLoginState()
+{
+    // A note that already left waits for its confirmation as before; an upload under way ends
+    // in RequestMS, which gives the note back.
+    if (WriterSignedIn() || !Sending || Closing || !NoteSessionCode.isEmpty() || FAttachments->Uploading())
+        return;
+    GiveBack(ConnectionLostText);
 }
 
 void TFrm_SendMsg::SetSending(bool Value)
@@ -68,6 +87,10 @@ void TFrm_SendMsg::Btn_SendClick()
 {
     if (Sending || Closing)
         return;
+    if (!WriterSignedIn()) {
+        Refuse(NotSignedInText);
+        return;
+    }
     const QString text = MREdt_Contents->PlainText();
     const QStringList banned = chatlines::FindBannedWords(UserInfo ? UserInfo->Bannedword : QString(), text);
     if (!banned.isEmpty()) {
@@ -129,6 +152,10 @@ void TFrm_SendMsg::Btn_SendClick()
 
 void TFrm_SendMsg::RequestMS()
 {
+    if (!WriterSignedIn()) {
+        GiveBack(ConnectionLostText);
+        return;
+    }
     SetSending(true);
     Lbl_Status->setText(QStringLiteral("연결 중입니다."));
     const quint8 kind = ReservationTime.isValid() ? 3 : 2;

@@ -162,6 +162,17 @@ void LoginService::PushRaw(const QString &uid, const QByteArray &bytes)
     }
 }
 
+void LoginService::DropSession(const QString &uid)
+{
+    for (Client *client : QList<Client *>(clients_)) {
+        if (!client->Session || !client->User || client->User->Uid != uid)
+            continue;
+        QTcpSocket *socket = client->Socket;
+        Drop(client);
+        socket->abort();
+    }
+}
+
 void LoginService::Read(Client *client)
 {
     client->Buffer += client->Socket->readAll();

@@ -64,6 +64,9 @@ public:
     // every session when uid is empty; bytes as given likewise.
     void Push(const QString &uid, const QByteArray &lines);
     void PushRaw(const QString &uid, const QByteArray &bytes);
+    // Closes the session connections of a user id from the server's side, as a cut network or a
+    // killed socket does; the user is offline for the others at once.
+    void DropSession(const QString &uid);
     // How many notes of a kind ("1" notes, "4" reserved notes) wait on the message server for a
     // user id; a completed login announces them (SMC), and the messenger fetches them.
     using WaitingNotesFn = std::function<int(const QString &uid, const QByteArray &kind)>;

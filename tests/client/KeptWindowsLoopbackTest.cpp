@@ -1,0 +1,246 @@
+// lee in this test's window, kim in a program of his own (ChatPeer.h). While lee has a line typed
+// in his chat with kim and a note to kim written (title, text and a file), the server closes lee's
+// session connection, as a cut network does: both windows stay with what they hold, the chat says
+// kim cannot be reached, and nothing goes or is said to have gone while lee is not signed in. After
+// the sign-in again the line reaches kim in a new session and the note goes with its file. A lock
+// and an unlock keep both windows as they were. A sign-out lee chooses keeps the typed line as not
+// delivered and leaves the note open with its text.
+#include "ChatPeer.h"
+#include "conversations/SendMsgAttachments.h"
+#include "conversations/uSendMsgFrm.h"
+#include "core/SiteSettings.h"
+#include "fakes/LoopbackAddress.h"
+#include "history/HistoryRecords.h"
+#include "history/HistoryServices.h"
+#include "testserver/FileServer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString LostText = QStringLiteral("서버와의 연결이 끊어져 상대방에게 대화를 보낼 수 없습니다.");
+const QString NotConnectedLine = QStringLiteral("서버와 연결되어 있지 않아 대화를 보내지 못했습니다.");
+const QString NotConnectedNote = QStringLiteral("서버와 연결되어 있지 않아 쪽지를 보낼 수 없습니다.");
+const QString UndeliveredMark = QStringLiteral("보내지 못한 대화: ");
+const QString NoteTitle = QStringLiteral("회의 자료");
+const QString NoteBody = QStringLiteral("내일 회의 전에 읽어 주세요");
+const QString Typed = QStringLiteral("연결이 끊겨도 남는 말");
+
+class KeptWindows : public TwoMessengers
+{
+protected:
+    KeptWindows()
+        : TwoMessengers(orlin::test::Loopback(134))
+    {}
+    void SetUp() override
+    {
+        TwoMessengers::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(temp.isValid());
+        const SiteAccount account = SiteSettings::process().fileServerAccount();
+        files = std::make_unique<testserver::FileServer>(
+            testserver::FileServer::Options{address, testserver::FileServer::DefaultPort,
+                                            temp.filePath(QStringLiteral("files")), account.User, account.Password});
+        ASSERT_TRUE(files->Listen()) << files->Error().toStdString();
+    }
+    void TearDown() override
+    {
+        for (TFrm_SendMsg *c : std::vector<TFrm_SendMsg *>(TFrm_SendMsg::Forms()))
+            delete c;
+        TwoMessengers::TearDown();
+        files.reset();
+    }
+
+    // lee's chat with kim, kim in it and a first line through, then a line typed and not sent.
+    void StartChatAndType()
+    {
+        StartKim();
+        if (HasFatalFailure())
+            return;
+        chat = qobject_cast<TFrm_Dialog *>(window->OpenDialogWindow({Kim()}).Window);
+        ASSERT_FALSE(chat.isNull());
+        ASSERT_TRUE(spinUntil([&] { return TBuddyInfoList::CountArrBuddyInfo(chat->SessionMembers) == 1; }, 20000))
+            << kim->Output();
+        session = chat->SessionCode;
+        Write(chat, QStringLiteral("처음 인사"));
+        ASSERT_TRUE(kim->Told(QStringLiteral("SHOWS "), QStringLiteral("처음 인사"), 20000)) << kim->Output();
+        // Korean comes composed: one key event carries the text the input method made.
+        QTest::sendKeyEvent(QTest::Click, chat->MREdt_Contents, Qt::Key_unknown, Typed, Qt::NoModifier);
+        ASSERT_EQ(chat->MREdt_Contents->PlainText(), Typed);
+    }
+    // A note to kim being written: a title, a text and a file.
+    void WriteNote(bool withFile)
+    {
+        composer = qobject_cast<TFrm_SendMsg *>(Windows().CreateSendMsg(nullptr));
+        ASSERT_FALSE(composer.isNull());
+        ASSERT_EQ(composer->AddRecvBuddy(Kim(), true), 1);
+        composer->EditTitle->setText(NoteTitle);
+        composer->MREdt_Contents->setPlainText(NoteBody);
+        if (withFile) {
+            AllowAttachments();
+            QFile file(temp.filePath(QStringLiteral("회의록.txt")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("minutes " + QByteArray(3000, 'm'));
+            file.close();
+            ASSERT_TRUE(composer->AddAttachFiles({file.fileName()}, false));
+        }
+        composer->show();
+    }
+    static void AllowAttachments()
+    {
+        UserInfo->MaxAttachCount = 10;
+        UserInfo->MaxAttachSize = 10 * 1024000;
+    }
+    // Both windows open and showing what they held.
+    void ExpectBothKept(int files)
+    {
+        ASSERT_FALSE(chat.isNull());
+        EXPECT_TRUE(chat->isVisible());
+        EXPECT_EQ(chat->MREdt_Contents->PlainText(), Typed);
+        ASSERT_FALSE(composer.isNull());
+        EXPECT_TRUE(composer->isVisible());
+        EXPECT_EQ(composer->EditTitle->text(), NoteTitle);
+        EXPECT_EQ(composer->MREdt_Contents->PlainText().trimmed(), NoteBody);
+        EXPECT_EQ(composer->Attachments()->Count(), files);
+    }
+    // The server closes lee's session connection; the sign-in again waits for the test's clock.
+    void CutLeesConnection()
+    {
+        window->ReLogin()->Tm_ReLogin()->setInterval(3600000); // the test is the clock
+        service->DropSession(DemoId(QStringLiteral("lee")));
+        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 1; }, 10000));
+        QCoreApplication::processEvents();
+    }
+    // While signed out, neither the line nor the note goes, and each says why.
+    void NothingGoesWhileSignedOut()
+    {
+        const qsizetype notes = messageServer->Notes().size();
+        const qsizetype told = boxes.size();
+        QTest::keyClick(chat->MREdt_Contents, Qt::Key_Return);
+        EXPECT_TRUE(View(chat).contains(NotConnectedLine)) << View(chat).toStdString();
+        EXPECT_EQ(chat->MREdt_Contents->PlainText(), Typed);
+        composer->Btn_SendClick();
+        ASSERT_EQ(boxes.size(), told + 1);
+        EXPECT_TRUE(boxes.last().startsWith(NotConnectedNote)) << boxes.last().toStdString();
+        EXPECT_FALSE(composer->Sending);
+        EXPECT_EQ(messageServer->Notes().size(), notes);
+    }
+    // The lines of a session stored as not delivered.
+    QStringList Undelivered(const QByteArray &code)
+    {
+        int skip = 0;
+        QStringList senders;
+        QList<THistoryPacketData> lines;
+        window->DmHistory()->ViewInDialog(QString::fromUtf8(code), skip, senders, lines);
+        QStringList texts;
+        for (const THistoryPacketData &line : lines)
+            if (line.ContentsType == "F" && QString::fromUtf8(line.Packet).startsWith(UndeliveredMark))
+                texts << QString::fromUtf8(line.Packet);
+        return texts;
+    }
+
+    QTemporaryDir temp;
+    std::unique_ptr<testserver::FileServer> files;
+    QPointer<TFrm_Dialog> chat;
+    QPointer<TFrm_SendMsg> composer;
+    QByteArray session;
+};
+
+} // namespace
+
+TEST_F(KeptWindows, ACutConnectionKeepsTheTypedLineAndTheNoteAndBothGoAfterTheSignInAgain)
+{
+    StartChatAndType();
+    ASSERT_FALSE(HasFatalFailure());
+    WriteNote(true);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The control: a lock and an unlock keep both windows as they were.
+    window->MI_Tool_LockClick();
+    ASSERT_TRUE(UserInfo->Locked);
+    EXPECT_FALSE(chat->isVisible());
+    window->MI_Tool_LockClick();
+    QWidget *prompt = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("Frm_LockPrompt") && top->isVisible())
+                prompt = top;
+        return prompt != nullptr;
+    }));
+    auto *password = prompt->findChild<QLineEdit *>(QStringLiteral("Edt_Password"));
+    ASSERT_NE(password, nullptr);
+    QTest::keyClicks(password, QStringLiteral("orlin1234"));
+    QTest::keyClick(password, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !UserInfo->Locked; }));
+    ExpectBothKept(1);
+
+    CutLeesConnection();
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectBothKept(1);
+    ASSERT_FALSE(HasFatalFailure());
+    // The chat says kim cannot be reached.
+    EXPECT_TRUE(View(chat).contains(LostText)) << View(chat).toStdString();
+    NothingGoesWhileSignedOut();
+
+    // Signed in again, the line goes to kim in a new session.
+    const qsizetype notes = messageServer->Notes().size();
+    CountDownToTheSignInAgain();
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }, 10000)) << ReadLog("ERROR").toStdString();
+    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Kim().StatusCode()); }, 10000));
+    ASSERT_FALSE(chat.isNull());
+    QTest::keyClick(chat->MREdt_Contents, Qt::Key_Return);
+    EXPECT_TRUE(kim->Told(QStringLiteral("SHOWS "), Typed, 20000)) << kim->Output();
+    EXPECT_FALSE(chat->SessionCode.isEmpty());
+    EXPECT_NE(chat->SessionCode, session);
+    EXPECT_TRUE(chat->MREdt_Contents->PlainText().isEmpty());
+
+    // The note goes with its file and is told to kim.
+    ASSERT_FALSE(composer.isNull());
+    AllowAttachments();
+    composer->Btn_SendClick();
+    ASSERT_TRUE(spinUntil([&] { return composer.isNull(); }, 15000)) << boxes.join('|').toStdString();
+    ASSERT_EQ(messageServer->Notes().size(), notes + 1);
+    const testserver::MessageServer::Note &note = messageServer->Notes().last();
+    EXPECT_EQ(note.Recipients, QStringList{DemoId(QStringLiteral("kim"))});
+    EXPECT_EQ(files->Uploads().size(), 1);
+    const QByteArray notice = DemoId(QStringLiteral("lee")).toUtf8() + '>' + DemoId(QStringLiteral("kim")).toUtf8() +
+                              ",, NMS " + address.toUtf8() + ' ' + EncodeDOP(note.SessionCode) + "\r\n";
+    EXPECT_TRUE(spinUntil([&] { return service->RelayedBodies().contains(notice); }, 5000))
+        << service->RelayedBodies().join('|').constData();
+}
+
+TEST_F(KeptWindows, ASignOutKeepsTheTypedLineAsNotDeliveredAndLeavesTheNoteOpen)
+{
+    StartChatAndType();
+    ASSERT_FALSE(HasFatalFailure());
+    WriteNote(false);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const qsizetype told = boxes.size();
+    window->MI_File_LogoutClick();
+    ASSERT_TRUE(spinUntil([&] { return chat.isNull(); }, 5000));
+    // The close says where the line went.
+    ASSERT_EQ(boxes.size(), told + 1) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("상대방에게 보내지 못한 대화를 메시지 보관함에 저장했습니다.")))
+        << boxes.last().toStdString();
+    EXPECT_TRUE(boxes.last().contains(Typed));
+
+    // The note stays with its text, and does not go while nobody is signed in.
+    ASSERT_FALSE(composer.isNull());
+    EXPECT_TRUE(composer->isVisible());
+    EXPECT_EQ(composer->EditTitle->text(), NoteTitle);
+    EXPECT_EQ(composer->MREdt_Contents->PlainText().trimmed(), NoteBody);
+    composer->Btn_SendClick();
+    ASSERT_EQ(boxes.size(), told + 2);
+    EXPECT_TRUE(boxes.last().startsWith(NotConnectedNote)) << boxes.last().toStdString();
+
+    // Signed in again, lee finds the line in the history of the chat as not delivered.
+    SignIn(QStringLiteral("lee"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Undelivered(session), QStringList{UndeliveredMark + Typed});
+}
