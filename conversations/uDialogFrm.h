@@ -103,7 +103,6 @@ public:
     // The connection to the servers went (a blip or a sign-out): the window leaves its session and
     // says so; signed in again, the next line starts a new session with the same people.
     void ChangeLoginState() override;
-    bool SessionLost() const { return FSessionLost; }
     // The inviter answered our acceptance that he has no window of the session: a window still
     // joining it from his invitation does not join.
     void InvitationGone(const QByteArray &BuddyId);

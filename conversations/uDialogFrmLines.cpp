@@ -490,13 +490,14 @@ bool TFrm_Dialog::StoreLine(const QString &Session, const QByteArray &Sender, co
     const QString date = FContext.Main->GetServerTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const TRcvUserInfoList members = Members ? MembersForHistory(Keep) : TRcvUserInfoList();
     const QString unique = TCommonClass::MakeUniqueCode();
-    const bool stored = Keep ? history->SaveUndeliveredInDialog(Session, Local(Sender), Kind, Packet, unique,
-                                                                SenderInfo, Title, date, members, Contents)
-                        : UserInfo && UserInfo->AutoSaveHistoryDialog3 == 1
-                            ? history->SaveInDialog(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title,
-                                                    date, members, Contents)
-                            : history->SaveInDialogTemp(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title,
-                                                        date, members, Contents);
+    const bool stored =
+        Keep ? history->SaveUndeliveredInDialog(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date,
+                                                members, Contents)
+        : UserInfo && UserInfo->AutoSaveHistoryDialog3 == 1
+            ? history->SaveInDialog(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date, members,
+                                    Contents)
+            : history->SaveInDialogTemp(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date, members,
+                                        Contents);
     // Under 자동 저장하지 않기 a line goes unstored by the person's choice; only a refusal is an error.
     const bool wanted = Keep || !UserInfo || UserInfo->AutoSaveHistoryDialog3 != 2;
     if (!stored && wanted)

@@ -6,6 +6,7 @@
 #include "core/Cp949.h"
 #include "core/GroupInfoList.h"
 #include "core/LogThread.h"
+#include "core/MTransparentRichEdit.h"
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "protocol/MainWindowServices.h"
