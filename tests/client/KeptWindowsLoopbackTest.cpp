@@ -13,9 +13,11 @@
 #include "history/HistoryRecords.h"
 #include "history/HistoryServices.h"
 #include "testserver/FileServer.h"
+#include "transfer/DmFileEncrypt.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -47,12 +49,17 @@ protected:
             testserver::FileServer::Options{address, testserver::FileServer::DefaultPort,
                                             temp.filePath(QStringLiteral("files")), account.User, account.Password});
         ASSERT_TRUE(files->Listen()) << files->Error().toStdString();
+        // Attachments are encrypted before they are uploaded.
+        if (!DmFileEncrypt)
+            DmFileEncrypt = &encrypt;
     }
     void TearDown() override
     {
         for (TFrm_SendMsg *c : std::vector<TFrm_SendMsg *>(TFrm_SendMsg::Forms()))
             delete c;
         TwoMessengers::TearDown();
+        if (DmFileEncrypt == &encrypt)
+            DmFileEncrypt = nullptr;
         files.reset();
     }
 
@@ -112,6 +119,8 @@ protected:
     void CutLeesConnection()
     {
         window->ReLogin()->Tm_ReLogin()->setInterval(3600000); // the test is the clock
+        // The sign-in again asks for the presence of lee's people, as the program does.
+        window->recordSendBSN = false;
         service->DropSession(DemoId(QStringLiteral("lee")));
         ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 1; }, 10000));
         QCoreApplication::processEvents();
@@ -146,6 +155,7 @@ protected:
 
     QTemporaryDir temp;
     std::unique_ptr<testserver::FileServer> files;
+    TDmFileEncrypt encrypt;
     QPointer<TFrm_Dialog> chat;
     QPointer<TFrm_SendMsg> composer;
     QByteArray session;
@@ -203,7 +213,9 @@ TEST_F(KeptWindows, ACutConnectionKeepsTheTypedLineAndTheNoteAndBothGoAfterTheSi
     ASSERT_FALSE(composer.isNull());
     AllowAttachments();
     composer->Btn_SendClick();
-    ASSERT_TRUE(spinUntil([&] { return composer.isNull(); }, 15000)) << boxes.join('|').toStdString();
+    ASSERT_TRUE(spinUntil([&] { return composer.isNull(); }, 15000))
+        << boxes.join('|').toStdString() << composer->Lbl_Status->text().toStdString()
+        << ReadLog("ERROR").toStdString();
     ASSERT_EQ(messageServer->Notes().size(), notes + 1);
     const testserver::MessageServer::Note &note = messageServer->Notes().last();
     EXPECT_EQ(note.Recipients, QStringList{DemoId(QStringLiteral("kim"))});
