@@ -6,10 +6,10 @@
 
 #include "../testserver/MessageServerHarness.h"
 #include "PeerTransferFixture.h"
+#include "fakes/LoopbackAddress.h"
 #include "testserver/FileRelayServer.h"
 #include "testserver/MessageServer.h"
 #include "transfer/FileTransferSetup.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QMetaObject>
 #include <QTcpServer>
@@ -55,10 +55,7 @@ public:
         return Calls.filter(QRegularExpression(QStringLiteral("^") + operation + QStringLiteral("\\b")));
     }
 
-    FileTransferController *Controller() const
-    {
-        return Send ? static_cast<FileTransferController *>(Send) : Recv;
-    }
+    FileTransferController *Controller() const { return Send ? static_cast<FileTransferController *>(Send) : Recv; }
     // A side that sends to several people routes each one's commands to that person's course.
     virtual HubSide *PeerFor(const QByteArray &) { return Peer; }
     virtual FileSendController *SendFor(const QByteArray &) { return Send; }
@@ -126,10 +123,10 @@ public:
 
     // Relayed commands go to the peer's routing, later, as the session server would deliver.
     void SendLAU(const QByteArray &code, const QByteArray &to, const QByteArray &, const QByteArray &,
-                 const QByteArray &session, const QByteArray &, const QByteArray &) override
+                 const QByteArray &session, const QByteArray &textA, const QByteArray &) override
     {
         Record("SendLAU", code, session);
-        Later([=, this] { PeerFor(to)->RouteLAU(Id, code, session); });
+        Later([=, this] { PeerFor(to)->RouteLAU(Id, code, session, textA); });
     }
     void SendIPI(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
                  const QByteArray &session, const QByteArray &addresses, const QByteArray &extra,
@@ -187,7 +184,8 @@ public:
     }
 
     // The main window's routing of what the peer sent.
-    void RouteLAU(const QByteArray &sender, const QByteArray &code, const QByteArray &session)
+    void RouteLAU(const QByteArray &sender, const QByteArray &code, const QByteArray &session,
+                  const QByteArray &textA = QByteArray())
     {
         if (code == "2" && OnInvitation) {
             OnInvitation(session, sender);
@@ -199,7 +197,7 @@ public:
                     peer->Recv->EnterFileSession(HubServerAddress);
             });
         } else if (FileTransferController *c = ControllerFor(sender)) {
-            c->ReceiveLAU(sender, code);
+            c->ReceiveLAU(sender, code, textA);
         }
     }
     void RouteCSP(const QByteArray &sender, const QByteArray &code, const QByteArray &, const QByteArray &port)
@@ -212,12 +210,14 @@ public:
             return;
         }
         QTcpSocket *found = nullptr;
-        WaitUntil([&] {
-            for (QTcpSocket *s : std::as_const(accepted_))
-                if (s->peerPort() == port.toUInt())
-                    found = s;
-            return found != nullptr;
-        }, 1000);
+        WaitUntil(
+            [&] {
+                for (QTcpSocket *s : std::as_const(accepted_))
+                    if (s->peerPort() == port.toUInt())
+                        found = s;
+                return found != nullptr;
+            },
+            1000);
         if (!found) {
             if (FileSendController *send = SendFor(sender))
                 send->ConnectionNotAccepted();
@@ -250,7 +250,7 @@ private:
 };
 
 // Side is HubSide or a subclass that routes to windows.
-template <class Side> class HubCourseTest : public PeerTransferTest
+template<class Side> class HubCourseTest : public PeerTransferTest
 {
 protected:
     void SetUp() override
@@ -261,7 +261,7 @@ protected:
             {QStringLiteral("kim"), QStringLiteral("lee"), QStringLiteral("park"), QStringLiteral("choi")});
         server = std::make_unique<testserver::MessageServer>(
             directory, testserver::MessageServer::Options{HubServerAddress, testserver::MessageServer::DefaultPort,
-                                                         HubIdentification});
+                                                          HubIdentification});
         ASSERT_TRUE(server->Listen()) << server->Error().toStdString();
         relay = std::make_unique<testserver::FileRelayServer>(HubServerAddress);
         ASSERT_TRUE(relay->Listen());
