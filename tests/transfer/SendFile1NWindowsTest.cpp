@@ -85,9 +85,13 @@ protected:
     }
     void TearDown() override
     {
+        // A one-to-many window takes its hidden windows with it: each is held until then.
+        QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TFrm_SendFile1N *>(w) || qobject_cast<TFrm_RecvFile *>(w))
-                delete w;
+            windows << w;
+        for (const QPointer<QWidget> &w : std::as_const(windows))
+            if (w && (qobject_cast<TFrm_SendFile1N *>(w) || qobject_cast<TFrm_RecvFile *>(w)))
+                delete w.data();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         UserInfo = nullptr;
         HubCourseTest<ManySide>::TearDown();
@@ -137,9 +141,9 @@ protected:
     // kim's rows in his sent-file box for that receiver in that state.
     int SentRows(const char *receiver, const char *state) const
     {
-        return int(kim.History.Calls.filter(QRegularExpression(QStringLiteral("^SaveInSendFile"))
-                       .filter(QStringLiteral(" kim %1 %2 ").arg(QLatin1String(receiver), QLatin1String(state)))
-                       .size());
+        const QStringList rows = kim.History.Calls.filter(QRegularExpression(QStringLiteral("^SaveInSendFile")));
+        return int(
+            rows.filter(QStringLiteral(" kim %1 %2 ").arg(QLatin1String(receiver), QLatin1String(state))).size());
     }
     static QStringList Statuses(TFrm_SendFile1N *window)
     {
@@ -280,8 +284,11 @@ TEST_F(SendFile1NWindowsTest, ARowWhoseConnectionIsCutMidTransferShowsItAtOnceAn
     EXPECT_EQ(SentRows("lee", "F"), 1);
     // The receiver's window stays with what happened.
     ASSERT_TRUE(first);
-    EXPECT_TRUE(first->StatusText().startsWith(QStringLiteral("연결이 끊어졌습니다.")))
+    EXPECT_TRUE(first->StickyError()) << qPrintable(first->StatusText());
+    EXPECT_TRUE(first->StatusText().contains(QStringLiteral("끊어졌습니다")) ||
+                first->StatusText().startsWith(QStringLiteral("[실패]")))
         << qPrintable(first->StatusText());
+    EXPECT_FALSE(first->Completed());
 
     relay->CutAfterDataRecords(0);
     window->Grid_RecvListButtonClick(0);

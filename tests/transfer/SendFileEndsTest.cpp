@@ -4,6 +4,7 @@
 // as cancelled, from which it can be sent again.
 #include "FileWindowsFixture.h"
 #include "fakes/SmallFileSystem.h"
+#include "transfer/TransferMeter.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
