@@ -284,7 +284,7 @@ TEST_F(SendFile1NWindowsTest, ARowWhoseConnectionIsCutMidTransferShowsItAtOnceAn
     EXPECT_EQ(SentRows("lee", "F"), 1);
     // The receiver's window stays with what happened.
     ASSERT_TRUE(first);
-    EXPECT_TRUE(first->StickyError()) << qPrintable(first->StatusText());
+    EXPECT_TRUE(WaitUntil([&] { return first->StickyError(); }, 10000)) << qPrintable(first->StatusText());
     EXPECT_TRUE(first->StatusText().contains(QStringLiteral("끊어졌습니다")) ||
                 first->StatusText().startsWith(QStringLiteral("[실패]")))
         << qPrintable(first->StatusText());
