@@ -78,7 +78,7 @@ void TFrm_Main_Orlin::ReceiveOwnLAU(const QByteArray &code, const QByteArray &se
         if (recv && FromFilePeer(recv, senderId, "LAU"))
             files.FileStep(recv, TFileStep::SenderCancelled);
         if (send && FromFilePeer(send, senderId, "LAU"))
-            files.FileStep(send, TFileStep::ReceiverCancelled);
+            files.FileStep(send, ReceiverEndStep(textA));
     } else if (code == "4" && kind == "2") {
         joinChat(nullptr);
     } else if (code == "12" && (kind == "2" || kind == "3")) {

@@ -127,10 +127,20 @@ void FileTransferController::SendCGS(const QByteArray &code, const QByteArray &a
     FMain.SendCGS(code, FPeerId, FileKind, QByteArray(), FSessionCode, address, number, FSendSide);
 }
 
-void FileTransferController::ReceiveLAU(const QByteArray &senderId, const QByteArray &code)
+void FileTransferController::ReceiveLAU(const QByteArray &senderId, const QByteArray &code, const QByteArray &reason)
 {
-    if (!FromPeer(senderId) || code != "3" || Ended())
+    if (!FromPeer(senderId) || code != "3")
         return;
+    if (Ended()) {
+        // A receiver whose disk refused closes its data connection before its word arrives
+        // through the servers: the word, come later, names why the transfer stopped.
+        if (FStatus == Status::Error && FFailure == Failure::TransferStopped && !reason.isEmpty()) {
+            FPeerEndReason = reason;
+            SetStatus(Status::Cancelled);
+        }
+        return;
+    }
+    FPeerEndReason = reason;
     FStepTimer->stop();
     if (FThread)
         FThread->SetState(TFileTransferThread::stStopped);
@@ -148,12 +158,12 @@ void FileTransferController::Cancel()
     SetStatus(Status::Cancelled);
 }
 
-void FileTransferController::TellPeerCancelled()
+void FileTransferController::TellPeerCancelled(const QByteArray &reason)
 {
     if (FPeerTold || FPeerId.isEmpty() || FSessionCode.isEmpty())
         return;
     FPeerTold = true;
-    FMain.SendLAU("3", FPeerId, FileKind, QByteArray(), FSessionCode, QByteArray(), QByteArray());
+    FMain.SendLAU("3", FPeerId, FileKind, QByteArray(), FSessionCode, reason, QByteArray());
 }
 
 void FileTransferController::ReceiveIPI(const QByteArray &senderId, const QByteArray &code, const QByteArray &addresses,

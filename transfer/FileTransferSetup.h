@@ -83,7 +83,10 @@ public:
     std::function<void(quint32 msg, qintptr wParam, qintptr lParam, const QVariant &payload)> OnThreadMessage;
 
     // Relayed commands from senderId; ignored unless senderId is the session's peer.
-    void ReceiveLAU(const QByteArray &senderId, const QByteArray &code);
+    // A LAU 3 may carry why the peer's transfer ended (empty for a cancel by hand).
+    void ReceiveLAU(const QByteArray &senderId, const QByteArray &code, const QByteArray &reason = QByteArray());
+    // The reason the peer's LAU 3 carried.
+    QByteArray PeerEndReason() const { return FPeerEndReason; }
     void ReceiveIPI(const QByteArray &senderId, const QByteArray &code, const QByteArray &addresses,
                     const QByteArray &extraAddress, const QByteArray &port);
     void ReceiveCSP(const QByteArray &senderId, const QByteArray &code);
@@ -99,7 +102,7 @@ public:
     void Cancel();
     // LAU 3 to the peer, unless this course already sent it (it gave up on a step, or Cancel):
     // the peer is told once.
-    void TellPeerCancelled();
+    void TellPeerCancelled(const QByteArray &reason = QByteArray());
 
 protected:
     FileTransferController(MainWindowServices &main, bool sendSide, QObject *parent);
@@ -161,6 +164,7 @@ private:
     QTimer *FConnectTimer;
     bool FTriedDirect = false;
     bool FPeerTold = false;
+    QByteArray FPeerEndReason;
     QByteArray FPeerAddresses, FPeerExtra;
     int FPeerPort = 0;
     std::vector<std::unique_ptr<TCheckIdTCPConnectThread>> FProbes;

@@ -113,6 +113,8 @@ private:
     void SaveHistory(const QString &State, const QString &Note = QString());
     // The entries the thread skipped, each with why.
     QStringList SkippedEntries() const;
+    // Whether this side's disk refused what came (a write failed, or an entry could not be made).
+    bool CouldNotStore(const QStringList &Skipped) const;
     static QString SkippedBoxText(const QStringList &Skipped);
     static QString SkippedNote(const QStringList &Skipped);
     void OpenExplorer();

@@ -10,6 +10,7 @@
 #include "transfer/RecvFileForm.h"
 #include "transfer/TransferFileTree.h"
 #include "transfer/TransferMeter.h"
+#include "transfer/TransferServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -316,6 +317,10 @@ void TFrm_RecvFile::HandleFileTransferThreadCompletion(int State)
     if (State != TFileTransferThread::stDone) {
         SaveHistory(FCancelled ? QStringLiteral("C") : QStringLiteral("F"), note);
         FMeter->StopSpeed();
+        // The sender hears of an end here at once, and why, not only when this window closes:
+        // over a relay it would wait for blocks that never come.
+        if (!FCancelled && FController)
+            FController->TellPeerCancelled(CouldNotStore(skipped) ? PeerEndCouldNotStore : PeerEndFailed);
         // The window stays with what went wrong until the person closes it; a cancel by the
         // sender shows its own text.
         if (!FClosing && !FCancelled) {
@@ -375,6 +380,17 @@ QString TFrm_RecvFile::FailureText() const
                     .arg(QFileInfo(cut.Target).fileName(), TCommonClass::SizeToText(cut.Present),
                          TCommonClass::SizeToText(cut.Size));
     return text;
+}
+
+bool TFrm_RecvFile::CouldNotStore(const QStringList &Skipped) const
+{
+    const TFileRecvTransferThread *thread = FController ? FController->RecvThread() : nullptr;
+    if (thread && !thread->WriteError().isEmpty())
+        return true;
+    for (const QString &entry : Skipped)
+        if (entry.endsWith(QStringLiteral(" (저장할 수 없음)")))
+            return true;
+    return false;
 }
 
 QStringList TFrm_RecvFile::SkippedEntries() const

@@ -187,17 +187,19 @@ void TFrm_SendFile1N::Grid_RecvListButtonClick(int Row)
             platform::PostMessage(window, TFrm_SendFile::WM_SF_CANCEL, 0, 4);
         return;
     }
-    if (status != QStringLiteral("전송취소") && status != QStringLiteral("수신취소"))
+    // Every end but a completed one offers sending again.
+    if (Grid_RecvList->Button(Row) != TSendFile1NGrid::btnResend)
         return;
     if (!yes(name + QStringLiteral("님에게 재전송 하시겠습니까?")))
         return;
+    // The row waits for the new offer's answer, not showing the old end any more.
+    Grid_RecvList->ResetRow(Row);
+    Grid_RecvList->SetStatus(Row, 1);
     if (window) {
         platform::PostMessage(window, TFrm_SendFile::WM_SF_RESEND);
         return;
     }
     // The old window is gone: a new one sends with the same memo and encrypted copies.
-    Grid_RecvList->ResetRow(Row);
-    Grid_RecvList->SetStatus(Row, 1);
     StartHiddenSend(FReceivers[size_t(receiver)], Row);
 }
 

@@ -54,6 +54,16 @@ const TSendFile1NGrid::TStatusLook *TSendFile1NGrid::StatusLook(int code)
          QStringLiteral("[실패] 상대방이 파일수신을 취소했습니다.(재전송가능)")},
         {QStringLiteral("전송완료"), Grey, true, btnNone,
          QStringLiteral("[완료] 상대방에게 파일전송을 완료하였습니다.")},
+        {QStringLiteral("전송실패"), Red, true, btnResend,
+         QStringLiteral("[실패] 파일전송에 실패했습니다.(재전송가능)")},
+        {QStringLiteral("연결끊김"), Red, true, btnResend,
+         QStringLiteral("[실패] 상대방과의 연결이 끊어져 파일전송에 실패했습니다.(재전송가능)")},
+        {QStringLiteral("응답없음"), Red, true, btnResend,
+         QStringLiteral("[실패] 상대방이 응답하지 않아 파일전송에 실패했습니다.(재전송가능)")},
+        {QStringLiteral("저장실패"), Red, true, btnResend,
+         QStringLiteral("[실패] 상대방이 받은 파일을 저장하지 못했습니다.(재전송가능)")},
+        {QStringLiteral("요청종료"), Red, true, btnResend,
+         QStringLiteral("[실패] 상대방의 접속이 끊어져 파일전송 요청이 끝났습니다.(재전송가능)")},
     };
     return code >= 0 && code < int(std::size(looks)) ? &looks[code] : nullptr;
 }

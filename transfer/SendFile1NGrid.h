@@ -31,7 +31,7 @@ public:
         TButton Button;
         QString Hint;
     };
-    // The look of status codes 0 to 6; null for any other code.
+    // The look of status codes 0 to 11; null for any other code.
     static const TStatusLook *StatusLook(int code);
     static const QString InitialTime; // "00:00:00/00:00:00"
 

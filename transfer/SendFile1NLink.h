@@ -13,7 +13,13 @@ public:
         StatusRelay = 3,
         StatusCancelled = 4,
         StatusReceiverCancelled = 5,
-        StatusCompleted = 6
+        StatusCompleted = 6,
+        // Ends that are no one's cancel, each with its reason; every one may be sent again.
+        StatusFailed = 7,
+        StatusDropped = 8,    // the connection to the receiver ended
+        StatusTimedOut = 9,   // the receiver did not answer in time
+        StatusRefused = 10,   // the receiver's disk took nothing
+        StatusOfferEnded = 11 // the receiver went offline before taking the offer
     };
     virtual ~TSendFile1NLink() = default;
     virtual void SendFileProgress(int row, int percent) = 0;

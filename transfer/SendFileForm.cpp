@@ -392,6 +392,9 @@ void TFrm_SendFile::closeEvent(QCloseEvent *e)
     TRegInfo::SetFormPosition(*this);
     if (FContext.Main && !FMSAddress.isEmpty() && FFileSessionOpen)
         FContext.Main->DeleteMSByAddress(FMSAddress, FMSPort);
+    // A send closed before its end keeps its row, from which it can be sent again.
+    if (!FCompleted)
+        SaveHistory(FFailed ? QStringLiteral("F") : QStringLiteral("C"));
     SetFormInit();
     // A standalone window's encrypted copies go with it; hidden windows use their owner's.
     if (FEncrypt && !FLink)
@@ -410,10 +413,13 @@ void TFrm_SendFile::ChangeMyStatus()
 
 void TFrm_SendFile::ChangeBuddyStatus(TBuddyStatus &Status)
 {
-    if (!FController || !FController->Thread() || FCompleted || FClosing || FReceivers.empty())
+    if (!FController || FCompleted || FClosing || FReceivers.empty())
         return;
     TBuddyInfo &b = FReceivers.front();
     if (b.UID() != Status.Id())
+        return;
+    // An offer not taken yet (no data moved) is followed too: its receiver's window may be gone.
+    if (!FController->Thread() && FSessionCode.isEmpty())
         return;
     const bool wasOnline = IsOnlineStatus(b.StatusCode());
     b.SetStatusCode(Status.StatusCode());
@@ -424,6 +430,8 @@ void TFrm_SendFile::ChangeBuddyStatus(TBuddyStatus &Status)
     b.SetStatusNumber(Status.StatusNumber());
     const bool online = IsOnlineStatus(b.StatusCode());
     if (wasOnline && !online) {
+        if (!FDataMoved)
+            EndUntakenOffer();
         NotifyMessage(QStringLiteral("[실패] 상대방이 오프라인이 되었습니다."), true);
         FMeter->SetStateImage(8);
         SetBusy(true);

@@ -69,7 +69,8 @@ public:
     void ConnectRelayServer(const QByteArray &Code, const QByteArray &Address);
     void StartSendByRelay(const QByteArray &Address, const QByteArray &Number);
     void PeerRelayConnectFailed();
-    void ReceiverCancelled();
+    // The receiver ended the transfer: by hand (no reason) or by itself (its reason).
+    void ReceiverCancelled(const QByteArray &Reason = QByteArray());
 
     // The one-to-many window's settings for a hidden window.
     void SetOneToMany(TSendFile1NLink *Link, int Row);
@@ -140,6 +141,12 @@ private:
     void HandleFileTransferEncryptFileFail(const QString &Reason);
     void SaveHistory(const QString &State);
     void Report(int Status);
+    // The course ended without completing: the text, the row's end (once per send) and the
+    // history row (once per session).
+    void EndFailed(const QString &Text, int RowStatus);
+    // An offer the receiver can no longer take (it went offline before taking it) ends: the
+    // course, the row's end and the history row.
+    void EndUntakenOffer();
     bool DropBuddies(const TNodeDragObject *Chain);
 
     std::vector<TBuddyInfo> FReceivers;
@@ -161,4 +168,8 @@ private:
     TSendFile1NLink *FLink = nullptr;
     int FRow = -1;
     bool FCancelledByOwner = false;
+    // This send's end reached its row; its history row is stored; it failed (not cancelled).
+    bool FEndReported = false, FHistorySaved = false, FFailed = false;
+    // Data of this send moved: the receiver took the offer.
+    bool FDataMoved = false;
 };

@@ -4,6 +4,7 @@
 #include "core/Cp949.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
+#include "core/uType.h"
 #include "history/HistoryRecords.h"
 #include "history/HistoryServices.h"
 #include "platform/Messages.h"
@@ -15,6 +16,7 @@
 #include "transfer/SendFileMemo.h"
 #include "transfer/TransferFileTree.h"
 #include "transfer/TransferMeter.h"
+#include "transfer/TransferServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,8 +57,41 @@ void TFrm_SendFile::SetEncrypt(bool Encrypt)
 
 void TFrm_SendFile::Report(int Status)
 {
+    // A send ends once: the first end its row hears of is the one it shows.
+    if (Status >= TSendFile1NLink::StatusCancelled) {
+        if (FEndReported)
+            return;
+        FEndReported = true;
+    }
     if (FLink && FRow >= 0 && !FCancelledByOwner)
         FLink->SendFileStatus(FRow, Status);
+}
+
+void TFrm_SendFile::EndFailed(const QString &Text, int RowStatus)
+{
+    FFailed = true;
+    NotifyMessage(Text, true);
+    FMeter->SetStateImage(8);
+    FMeter->StopSpeed();
+    SetBusy(false);
+    Report(RowStatus);
+    SaveHistory(QStringLiteral("F"));
+}
+
+void TFrm_SendFile::EndUntakenOffer()
+{
+    using S = FileTransferController::Status;
+    const S course = FController ? FController->CurrentStatus() : S::Idle;
+    if (course == S::Completed || course == S::Error || course == S::Cancelled)
+        return;
+    // The receiver's window of this offer went with its connection: nobody will answer it. The
+    // receiver is told all the same, should its window have stayed.
+    FSelfCancel = true;
+    if (FController)
+        FController->Cancel();
+    FFailed = true;
+    Report(TSendFile1NLink::StatusOfferEnded);
+    SaveHistory(QStringLiteral("F"));
 }
 
 // --- Reset ---
@@ -103,6 +138,7 @@ void TFrm_SendFile::SetFormInit()
     FResumeOffset = 0;
     FCancelled = false;
     FSelfCancel = false;
+    FEndReported = FHistorySaved = FFailed = FDataMoved = false;
     FInFormInit = false;
 }
 
@@ -304,10 +340,10 @@ void TFrm_SendFile::PeerRelayConnectFailed()
         FController->ReceiveCGS(ReceiverId(), "21", QByteArray(), QByteArray());
 }
 
-void TFrm_SendFile::ReceiverCancelled()
+void TFrm_SendFile::ReceiverCancelled(const QByteArray &Reason)
 {
     if (FController && !FClosing)
-        FController->ReceiveLAU(ReceiverId(), "3");
+        FController->ReceiveLAU(ReceiverId(), "3", Reason);
 }
 
 // --- What the controller reports ---
@@ -339,18 +375,38 @@ void TFrm_SendFile::ControllerStatus(FileTransferController::Status Status)
         ShowStatus(QStringLiteral("[연결됨] 사용자의 응답을 기다립니다."));
         Pnl_Waiting->hide();
         break;
-    case S::Cancelled:
-        if (!FSelfCancel && !FClosing) {
-            FCancelled = true;
-            NotifyMessage(QStringLiteral("[재전송 가능] 상대방이 파일 수신을 취소했습니다."), true);
-            Report(TSendFile1NLink::StatusReceiverCancelled);
-            FMeter->SetStateImage(7);
-            SetBusy(false);
+    case S::Cancelled: {
+        if (FSelfCancel || FClosing)
+            break;
+        const QByteArray reason = FController ? FController->PeerEndReason() : QByteArray();
+        if (reason == PeerEndCouldNotStore) {
+            // It may name why a transfer that already stopped here did: that end gives way.
+            ClearStickyError();
+            FEndReported = false;
+            EndFailed(QStringLiteral("[재전송 가능] 상대방이 받은 파일을 저장하지 못했습니다."),
+                      TSendFile1NLink::StatusRefused);
+            break;
         }
+        if (!reason.isEmpty()) {
+            if (FFailed)
+                break; // this side's own end already says it
+            EndFailed(QStringLiteral("[재전송 가능] 상대방이 파일을 받지 못했습니다."), TSendFile1NLink::StatusFailed);
+            break;
+        }
+        FCancelled = true;
+        NotifyMessage(QStringLiteral("[재전송 가능] 상대방이 파일 수신을 취소했습니다."), true);
+        Report(TSendFile1NLink::StatusReceiverCancelled);
+        FMeter->SetStateImage(7);
+        SetBusy(false);
+        // A running thread stores the row as it ends.
+        if (!FController || !FController->Thread())
+            SaveHistory(QStringLiteral("C"));
         break;
+    }
     case S::Error: {
         using F = FileTransferController::Failure;
         QString text;
+        int row = TSendFile1NLink::StatusFailed;
         switch (FController ? FController->FailureReason() : F::None) {
         case F::NoMessageServer:
             text = QStringLiteral("[재전송 가능] MS 접속 주소가 정확하지 않습니다.");
@@ -368,17 +424,22 @@ void TFrm_SendFile::ControllerStatus(FileTransferController::Status Status)
             text = QStringLiteral("[재전송 가능] 상대방이 중계 서버에 연결할 수 없습니다.");
             break;
         case F::TransferStopped:
-            text = QStringLiteral("연결이 끊어졌습니다.");
+            text = QStringLiteral("[재전송 가능] 연결이 끊어져 파일 전송에 실패했습니다.");
+            row = TSendFile1NLink::StatusDropped;
             break;
         default:
             text = QStringLiteral("[재전송 가능] 상대방이 응답하지 않습니다.");
+            row = TSendFile1NLink::StatusTimedOut;
             break;
         }
         if (FController && FController->FailureReason() == F::NoMessageServer)
             FFileSessionOpen = false;
-        NotifyMessage(text, FController && FController->FailureReason() != F::TransferStopped);
-        FMeter->SetStateImage(8);
-        SetBusy(false);
+        if (FClosing)
+            break;
+        // What a lost connection showed a moment ago gives way to the failure.
+        if (row == TSendFile1NLink::StatusDropped)
+            ClearStickyError();
+        EndFailed(text, row);
         break;
     }
     default:
@@ -397,6 +458,7 @@ void TFrm_SendFile::TransferStarted()
 void TFrm_SendFile::OnTransferProgress(const TTransferProgress &Progress)
 {
     TransferStarted();
+    FDataMoved = true;
     FMeter->ShowFileInfo(QString());
     const int count = int(FSendOrder.size());
     if (Progress.CurrentIndex < 0 || Progress.CurrentIndex >= count)
@@ -478,7 +540,10 @@ void TFrm_SendFile::HandleFileTransferThreadCompletion(int State)
     }
     FMeter->StopSpeed();
     SaveHistory(FCancelled ? QStringLiteral("C") : QStringLiteral("F"));
-    SetBusy(false);
+    if (!FCancelled)
+        Report(TSendFile1NLink::StatusDropped);
+    // While the receiver is offline the inputs wait for it to come back.
+    SetBusy(!FReceivers.empty() && !IsOnlineStatus(FReceivers.front().StatusCode()));
 }
 
 void TFrm_SendFile::HandleFileTransferEncryptFileFail(const QString &Reason)
@@ -495,8 +560,10 @@ void TFrm_SendFile::HandleFileTransferEncryptFileFail(const QString &Reason)
 void TFrm_SendFile::SaveHistory(const QString &State)
 {
     HistoryServices *history = FContext.History ? FContext.History() : nullptr;
-    if (FSessionCode.isEmpty() || FReceivers.empty() || !history)
+    // One row per send: its first end is the one stored.
+    if (FSessionCode.isEmpty() || FReceivers.empty() || !history || FHistorySaved)
         return;
+    FHistorySaved = true;
     TFileSave save;
     save.SessionCode = QString::fromUtf8(FSessionCode);
     save.UniqueCode = TCommonClass::MakeUniqueCode();

@@ -25,7 +25,23 @@ enum class TFileStep {
     PeerWindowNotFound,
     PeerRelayConnectFailed,
     NoRelayServer, // receive side
+    // send side: the receiver's transfer ended by itself (LAU 3 with its reason)
+    ReceiverCouldNotStore, // its disk took nothing
+    ReceiverFailed,        // anything else
 };
+
+// Why a receiver ended a transfer that it did not cancel by hand: LAU 3 carries it in its first
+// text field, which a cancel by hand (and an earlier version) leaves empty.
+inline const QByteArray PeerEndCouldNotStore = "STORE";
+inline const QByteArray PeerEndFailed = "FAIL";
+inline TFileStep ReceiverEndStep(const QByteArray &reason)
+{
+    if (reason == PeerEndCouldNotStore)
+        return TFileStep::ReceiverCouldNotStore;
+    if (reason == PeerEndFailed)
+        return TFileStep::ReceiverFailed;
+    return TFileStep::ReceiverCancelled;
+}
 
 class TransferServices
 {

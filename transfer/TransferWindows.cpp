@@ -144,6 +144,12 @@ void TTransferWindows::FileStep(QWidget *window, TFileStep step)
         case TFileStep::ReceiverCancelled:
             w->ReceiverCancelled();
             break;
+        case TFileStep::ReceiverCouldNotStore:
+            w->ReceiverCancelled(PeerEndCouldNotStore);
+            break;
+        case TFileStep::ReceiverFailed:
+            w->ReceiverCancelled(PeerEndFailed);
+            break;
         case TFileStep::WaitForConnection:
             w->WaitForConnection();
             break;

@@ -191,6 +191,17 @@ TEST_F(PeerRouting, AFileWindowTakesItsStepsOnlyFromItsPeer)
          {QStringLiteral("FileStep TFrm_RecvFile#1 %1").arg(int(TFileStep::SenderCancelled)),
           QStringLiteral("FileStep TFrm_SendFile#1 %1").arg(int(TFileStep::ReceiverCancelled))},
          {}},
+        // The receiver's transfer ended by itself: its reason reaches the send window.
+        {"the peer's disk refused",
+         [&] { w.ReceiveLAU("3", "org.lee", "Lee", "ONL", "", "org.kim", "3", "", "S", "STORE", ""); },
+         {QStringLiteral("FileStep TFrm_RecvFile#1 %1").arg(int(TFileStep::SenderCancelled)),
+          QStringLiteral("FileStep TFrm_SendFile#1 %1").arg(int(TFileStep::ReceiverCouldNotStore))},
+         {}},
+        {"the peer's receive failed",
+         [&] { w.ReceiveLAU("3", "org.lee", "Lee", "ONL", "", "org.kim", "3", "", "S", "FAIL", ""); },
+         {QStringLiteral("FileStep TFrm_RecvFile#1 %1").arg(int(TFileStep::SenderCancelled)),
+          QStringLiteral("FileStep TFrm_SendFile#1 %1").arg(int(TFileStep::ReceiverFailed))},
+         {}},
     });
 }
 

@@ -170,6 +170,14 @@ TEST(SendFile1NGridTest, EachStatusCodeHasItsTextColourButtonAndHintAndTheSpeedC
         {4, "전송취소", 0x0000FF, true, B::btnResend, "[실패] 상대방에게 파일전송을 취소했습니다.(재전송가능)"},
         {5, "수신취소", 0x0000FF, true, B::btnResend, "[실패] 상대방이 파일수신을 취소했습니다.(재전송가능)"},
         {6, "전송완료", 0x676767, true, B::btnNone, "[완료] 상대방에게 파일전송을 완료하였습니다."},
+        {7, "전송실패", 0x0000FF, true, B::btnResend, "[실패] 파일전송에 실패했습니다.(재전송가능)"},
+        {8, "연결끊김", 0x0000FF, true, B::btnResend,
+         "[실패] 상대방과의 연결이 끊어져 파일전송에 실패했습니다.(재전송가능)"},
+        {9, "응답없음", 0x0000FF, true, B::btnResend,
+         "[실패] 상대방이 응답하지 않아 파일전송에 실패했습니다.(재전송가능)"},
+        {10, "저장실패", 0x0000FF, true, B::btnResend, "[실패] 상대방이 받은 파일을 저장하지 못했습니다.(재전송가능)"},
+        {11, "요청종료", 0x0000FF, true, B::btnResend,
+         "[실패] 상대방의 접속이 끊어져 파일전송 요청이 끝났습니다.(재전송가능)"},
     };
     for (const auto &c : table) {
         grid.SetStatus(0, c.code);
@@ -182,7 +190,7 @@ TEST(SendFile1NGridTest, EachStatusCodeHasItsTextColourButtonAndHintAndTheSpeedC
         EXPECT_EQ(grid.cellWidget(0, TSendFile1NGrid::colButton) != nullptr, c.button != B::btnNone) << c.code;
         EXPECT_EQ(cell->toolTip(), QStringLiteral("[이영희]\r\n") + QString::fromUtf8(c.hint)) << c.code;
     }
-    EXPECT_EQ(grid.StatusLook(7), nullptr);
+    EXPECT_EQ(grid.StatusLook(12), nullptr);
 
     // Speed: megabytes with one decimal; 0 leaves the cell; completion fills the bar, clears it.
     grid.SetStatus(0, 2);

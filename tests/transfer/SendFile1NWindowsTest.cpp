@@ -3,13 +3,16 @@
 // arrives identical everywhere; an encrypted send of two files of one name, with a receiver's
 // cancel and a resend through a fresh hidden window; closing while the sends run.
 #include "FileWindowsFixture.h"
+#include "core/BuddyInfoRecord.h"
+#include "core/uFormBase.h"
+#include "fakes/LoopbackAddress.h"
 #include "transfer/SendFile1NForm.h"
 #include "transfer/SendFile1NGrid.h"
 #include "transfer/SendFileMemo.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -82,9 +85,13 @@ protected:
     }
     void TearDown() override
     {
+        // A one-to-many window takes its hidden windows with it: each is held until then.
+        QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TFrm_SendFile1N *>(w) || qobject_cast<TFrm_RecvFile *>(w))
-                delete w;
+            windows << w;
+        for (const QPointer<QWidget> &w : std::as_const(windows))
+            if (w && (qobject_cast<TFrm_SendFile1N *>(w) || qobject_cast<TFrm_RecvFile *>(w)))
+                delete w.data();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         UserInfo = nullptr;
         HubCourseTest<ManySide>::TearDown();
@@ -103,9 +110,14 @@ protected:
     }
     TFrm_SendFile1N *Open(const QStringList &paths, const QString &memo, bool encrypt)
     {
+        return OpenFor(Receivers(), paths, memo, encrypt);
+    }
+    TFrm_SendFile1N *OpenFor(const std::vector<ManySide *> &receivers, const QStringList &paths,
+                             const QString &memo = QString(), bool encrypt = false)
+    {
         auto *window = new TFrm_SendFile1N(nullptr, kim.Context());
         int count = 0;
-        for (ManySide *side : Receivers())
+        for (ManySide *side : receivers)
             EXPECT_EQ(window->AddReceiver(Person(side->Id), true), ++count);
         window->RefreshReceivers();
         window->AddFiles(paths);
@@ -125,6 +137,13 @@ protected:
             if (!e.Folder)
                 EXPECT_EQ(ReadFile(Target(side) + QLatin1Char('/') + e.Name), e.Bytes)
                     << side->Id.constData() << " " << qPrintable(e.Name);
+    }
+    // kim's rows in his sent-file box for that receiver in that state.
+    int SentRows(const char *receiver, const char *state) const
+    {
+        const QStringList rows = kim.History.Calls.filter(QRegularExpression(QStringLiteral("^SaveInSendFile")));
+        return int(
+            rows.filter(QStringLiteral(" kim %1 %2 ").arg(QLatin1String(receiver), QLatin1String(state))).size());
     }
     static QStringList Statuses(TFrm_SendFile1N *window)
     {
@@ -241,4 +260,81 @@ TEST_F(SendFile1NWindowsTest, ClosingWhileTheSendsRunCancelsAtEveryReceiverAndLe
             << side->Id.constData() << " " << qPrintable(side->RecvWindow ? side->RecvWindow->StatusText() : QString());
         EXPECT_FALSE(side->RecvWindow->Completed());
     }
+}
+
+// The connection of a send through the relay is cut in the middle of the file: the row says so at
+// once, with its reason and the resend button, the sent-file box holds the failed send, and sent
+// again from the row the file arrives whole.
+TEST_F(SendFile1NWindowsTest, ARowWhoseConnectionIsCutMidTransferShowsItAtOnceAndSendsAgain)
+{
+    kim.CanListen = lee.CanListen = false;
+    const QList<ListedEntry> entries = {{QStringLiteral("big.bin"), RandomBytes(4000000, 31)}};
+    List(entries, false);
+    QPointer<TFrm_SendFile1N> window = OpenFor({&lee}, {src() + QStringLiteral("/big.bin")});
+    window->MImg_SendClick();
+    ASSERT_TRUE(WaitUntil([&] { return Ready(&lee); }, 30000));
+    QPointer<TFrm_RecvFile> first = lee.RecvWindow;
+    relay->CutAfterDataRecords(5);
+    ASSERT_TRUE(first->StartReceive(Target(&lee)));
+    // The sender's own thread and the receiver's word may come first; either names the end.
+    const QStringList ends{QStringLiteral("연결끊김"), QStringLiteral("전송실패")};
+    ASSERT_TRUE(WaitUntil([&] { return ends.contains(Statuses(window).value(0)); }, 5000))
+        << qPrintable(Statuses(window).join(','));
+    EXPECT_EQ(window->Grid()->Button(0), TSendFile1NGrid::btnResend);
+    EXPECT_EQ(SentRows("lee", "F"), 1);
+    // The receiver's window stays with what happened.
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(WaitUntil([&] { return first->StickyError(); }, 10000)) << qPrintable(first->StatusText());
+    EXPECT_TRUE(first->StatusText().contains(QStringLiteral("끊어졌습니다")) ||
+                first->StatusText().startsWith(QStringLiteral("[실패]")))
+        << qPrintable(first->StatusText());
+    EXPECT_FALSE(first->Completed());
+
+    relay->CutAfterDataRecords(0);
+    window->Grid_RecvListButtonClick(0);
+    EXPECT_EQ(Statuses(window).value(0), QStringLiteral("응답대기"));
+    ASSERT_TRUE(WaitUntil([&] { return lee.RecvWindow != first && Ready(&lee); }, 30000));
+    ASSERT_TRUE(lee.RecvWindow->StartReceive(Target(&lee)));
+    ASSERT_TRUE(WaitUntil([&] { return !window || window->Grid()->AllCompleted(); }, 30000))
+        << qPrintable(Statuses(window).join(','));
+    ExpectArrived(&lee, entries);
+    EXPECT_EQ(SentRows("lee", "S"), 1);
+}
+
+// lee's connection to the servers drops while kim's offer waits for him: his presence goes
+// offline, and the offer nobody will answer ends on his row with the resend button, also once he
+// is back; the window he had is told. The others receive as before.
+TEST_F(SendFile1NWindowsTest, AnOfferWhoseReceiverDroppedEndsOnItsRowAndTheOthersGoOn)
+{
+    const QList<ListedEntry> entries = {{QStringLiteral("a.bin"), RandomBytes(50000, 32)}};
+    List(entries, false);
+    QPointer<TFrm_SendFile1N> window = Open({src() + QStringLiteral("/a.bin")}, QString(), false);
+    window->MImg_SendClick();
+    ASSERT_TRUE(WaitUntil([&] { return Ready(&lee) && Ready(&park) && Ready(&choi); }, 30000));
+    EXPECT_EQ(Statuses(window).value(0), QStringLiteral("응답대기"));
+
+    TBuddyStatus status;
+    status.SetId("lee");
+    status.SetStatusCode("OFF");
+    TFormBase::BroadcastBuddyStatus(status);
+    EXPECT_EQ(Statuses(window).value(0), QStringLiteral("요청종료"));
+    EXPECT_EQ(window->Grid()->Button(0), TSendFile1NGrid::btnResend);
+    EXPECT_EQ(SentRows("lee", "F"), 1);
+    status.SetStatusCode("ONL");
+    TFormBase::BroadcastBuddyStatus(status);
+    EXPECT_EQ(Statuses(window).value(0), QStringLiteral("요청종료"));
+    EXPECT_EQ(window->Grid()->Button(0), TSendFile1NGrid::btnResend);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return lee.RecvWindow &&
+                   lee.RecvWindow->StatusText() == QStringLiteral("[실패] 상대방이 파일 전송을 취소했습니다.");
+        },
+        5000));
+
+    for (ManySide *side : {&park, &choi})
+        ASSERT_TRUE(side->RecvWindow->StartReceive(Target(side)));
+    ASSERT_TRUE(WaitUntil([&] { return Statuses(window).count(QStringLiteral("전송완료")) == 2; }, 30000))
+        << qPrintable(Statuses(window).join(','));
+    EXPECT_EQ(Statuses(window).value(0), QStringLiteral("요청종료"));
+    EXPECT_EQ(SentRows("park", "S") + SentRows("choi", "S"), 2);
 }

@@ -126,10 +126,10 @@ public:
 
     // Relayed commands go to the peer's routing, later, as the session server would deliver.
     void SendLAU(const QByteArray &code, const QByteArray &to, const QByteArray &, const QByteArray &,
-                 const QByteArray &session, const QByteArray &, const QByteArray &) override
+                 const QByteArray &session, const QByteArray &textA, const QByteArray &) override
     {
         Record("SendLAU", code, session);
-        Later([=, this] { PeerFor(to)->RouteLAU(Id, code, session); });
+        Later([=, this] { PeerFor(to)->RouteLAU(Id, code, session, textA); });
     }
     void SendIPI(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
                  const QByteArray &session, const QByteArray &addresses, const QByteArray &extra,
@@ -187,7 +187,8 @@ public:
     }
 
     // The main window's routing of what the peer sent.
-    void RouteLAU(const QByteArray &sender, const QByteArray &code, const QByteArray &session)
+    void RouteLAU(const QByteArray &sender, const QByteArray &code, const QByteArray &session,
+                  const QByteArray &textA = QByteArray())
     {
         if (code == "2" && OnInvitation) {
             OnInvitation(session, sender);
@@ -199,7 +200,7 @@ public:
                     peer->Recv->EnterFileSession(HubServerAddress);
             });
         } else if (FileTransferController *c = ControllerFor(sender)) {
-            c->ReceiveLAU(sender, code);
+            c->ReceiveLAU(sender, code, textA);
         }
     }
     void RouteCSP(const QByteArray &sender, const QByteArray &code, const QByteArray &, const QByteArray &port)
