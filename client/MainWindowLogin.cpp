@@ -94,6 +94,7 @@ void TFrm_Main_Orlin::Tm_LoginLimitTimer()
 void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
 {
     FLoggedOut = true;
+    FSignInAgainUnderWay = false;
     FMCLCount = 0;
     if (!UserInfo)
         return;
