@@ -84,7 +84,7 @@ bool TFrm_Main_Orlin::LoggedInAs(const QString &id) const
 bool TFrm_Main_Orlin::SameUser(const QString &id) const
 {
     const QString logon = GetLogonID(id);
-    return !logon.isEmpty() && (logon == UserInfo->LoginID || logon == UserInfo->UserID);
+    return UserInfo && !logon.isEmpty() && (logon == UserInfo->LoginID || logon == UserInfo->UserID);
 }
 
 void TFrm_Main_Orlin::PostCommand(quint32 msg, const QString &text)
