@@ -817,6 +817,8 @@ private:
     // Command texts.
     void ResetCommandState();
     bool LoggedInAs(const QString &id) const;
+    // Whether id names the person this messenger signs in (its login id or messenger id).
+    bool SameUser(const QString &id) const;
     void PostCommand(quint32 msg, const QString &text);
     void CommandLogin(const QString &id, const QString &kind);
     // A web or link login of the id alone, from the command line or a later start's hand-over.
@@ -922,6 +924,9 @@ private:
     // The last logout was a lost connection, not a sign-out: until the next one the session's
     // chat, note and file windows stay open with what they hold.
     bool FConnectionLost = false;
+    // From a lost connection until the sign-in again completes or a logout ends it: the person's
+    // notes program counts the messenger as still signed in as him.
+    bool FSignInAgainUnderWay = false;
     bool FNetworkOnline = false;
     QByteArray FLoginStatusCode;
     QString FLoginStatusMessage;

@@ -78,10 +78,13 @@ void TFrm_Main_Orlin::ResetCommandState()
 
 bool TFrm_Main_Orlin::LoggedInAs(const QString &id) const
 {
-    if (!UserInfo || UserInfo->LoginState != 2)
-        return false;
+    return UserInfo && UserInfo->LoginState == 2 && SameUser(id);
+}
+
+bool TFrm_Main_Orlin::SameUser(const QString &id) const
+{
     const QString logon = GetLogonID(id);
-    return logon == UserInfo->LoginID || logon == UserInfo->UserID;
+    return UserInfo && !logon.isEmpty() && (logon == UserInfo->LoginID || logon == UserInfo->UserID);
 }
 
 void TFrm_Main_Orlin::PostCommand(quint32 msg, const QString &text)
@@ -122,6 +125,10 @@ bool TFrm_Main_Orlin::ParseCommandLine(const QStringList *lines, QString &id, QS
         // the lock, whoever started it.
         if (loggedIn)
             IsLogonAnswer = !LoggedInAs(all[2]) ? 1 : UserInfo->Locked ? 3 : 2;
+        // A lost connection is no sign-out: while the sign-in again is under way the person's
+        // notes stay open.
+        else if (FSignInAgainUnderWay && SameUser(all[2]))
+            IsLogonAnswer = UserInfo->Locked ? 3 : 2;
         return false;
     }
     for (const Action &action : actions) {

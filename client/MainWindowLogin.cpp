@@ -126,6 +126,9 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
 {
     FLoggedOut = true;
     FConnectionLost = FSigningInAgain;
+    // Only a logout between the tries of a sign-in again keeps the notes program counting on it.
+    if (!FSigningInAgain)
+        FSignInAgainUnderWay = false;
     FMCLCount = 0;
     if (!UserInfo)
         return;

@@ -2,6 +2,7 @@
 // dispatch server and the session server it names, the list commands the session link asks the
 // window to send, the completed login and the steps in the seconds after it, and the re-login
 // after the session server dropped a signed-in user.
+#include "client/BuddyCommands.h"
 #include "client/MainSchoolGroup.h"
 #include "client/MainWindow.h"
 #include "client/MessageBoxHost.h"
@@ -242,6 +243,7 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
         return;
     }
     UserInfo->LoginState = 2;
+    FSignInAgainUnderWay = false;
     TRegInfo::SetCommonRegInfo(RegContext(), false);
     TRegInfo::GetUserRegInfo(RegContext());
     TRegInfo::SetUserRegInfo(RegContext());
@@ -278,7 +280,8 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
     if (DmHistory())
         DmHistory()->CheckAutoSaveSetting(MainMessageBoxContext(*this));
     TRegInfo::GetUserAutorunPlugin(RegContext(), [this](int plugInId, const QString &name) {
-        if (PlugInHostServices *host = PlugInHost())
+        // One that ran on through a sign-in again is not started twice.
+        if (PlugInHostServices *host = PlugInHost(); host && !host->IsPlugInLoaded(plugInId))
             host->RunPlugIn(this, plugInId, {}, {}, name, 0);
     });
 }
@@ -316,9 +319,15 @@ void TFrm_Main_Orlin::StartReLogin()
     // The logout forgets the presence with the rest of the session; the sign-in again announces
     // the one the person had (away, busy, shown offline), or online.
     const QByteArray presence = UserInfo->StatusCode;
+    // The notes the person has open need no connection: they stay through the sign-in again. The
+    // lock had ended them; they wait for the person's unlock.
+    const bool locked = UserInfo->Locked;
+    if (PlugInHostServices *host = PlugInHost())
+        host->KeepThroughSignInAgain(TBuddyCommands::MemoPlugIn);
     FSigningInAgain = true;
     Logout(false);
     FSigningInAgain = false;
+    FSignInAgainUnderWay = !locked;
     UserInfo->StatusCode = NormalizeStatus(presence);
     UserInfo->LoginState = 1;
     UpdateFormsForLoginState(false);

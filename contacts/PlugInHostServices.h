@@ -1,6 +1,7 @@
 #pragma once
 // What the plug-in host offers to the layers below it. The user record owns the one host as a
-// per-login store: its Reset closes every running plug-in at logout.
+// per-login store: its Reset closes every running plug-in at logout (the notes plug-in excepted at
+// the logout of a sign-in again).
 
 #include "core/BuddyInfoRecord.h"
 #include "core/LoginScopedStore.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <utility>
 
 // One message from the messenger to a running plug-in. The host lays it out as the plug-in
 // interface expects (text, integer-or-pointer parameter, buffer); records stay valid only during
@@ -41,10 +43,25 @@ struct TPlugInWebInfo
 class PlugInHostServices : public LoginScopedStore
 {
 public:
-    void Reset() override { CloseAllPlugIns(); }
+    void Reset() override
+    {
+        if (const std::optional<int> kept = std::exchange(FKeptThroughSignInAgain, std::nullopt))
+            CloseAllPlugInsBut(*kept);
+        else
+            CloseAllPlugIns();
+    }
+    // The next logout is the one of a sign-in again after a lost connection, which is no sign-out:
+    // the plug-in of that id (the notes, whose program needs no connection) runs on through it.
+    void KeepThroughSignInAgain(int plugInId) { FKeptThroughSignInAgain = plugInId; }
 
     // Closes every loaded plug-in (unloading it directly when it cannot be told).
     virtual void CloseAllPlugIns() = 0;
+    // The same, but for the plug-in of that id.
+    virtual void CloseAllPlugInsBut(int plugInId)
+    {
+        (void)plugInId;
+        CloseAllPlugIns();
+    }
     // Checks, installs when needed, loads and starts the plug-in; non-zero when it started.
     // peerTexts (local text) are, for a peer's request, the request's peer addresses, status
     // message, status, name, id and request code; empty for an own start.
@@ -87,4 +104,7 @@ public:
     // Unloads the library of that module: the main window calls it from its message loop once a
     // plug-in reported that it closed, so the plug-in's own call has returned by then.
     virtual void UnloadPlugIn(quintptr module) = 0;
+
+private:
+    std::optional<int> FKeptThroughSignInAgain;
 };

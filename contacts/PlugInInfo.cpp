@@ -345,8 +345,13 @@ void TPlugInInfo::CancelPlugIn(int plugInId)
 
 void TPlugInInfo::CloseAllPlugIns()
 {
+    CloseAllPlugInsBut(-1);
+}
+
+void TPlugInInfo::CloseAllPlugInsBut(int plugInId)
+{
     for (auto it = FDllInfos.rbegin(); it != FDllInfos.rend(); ++it)
-        if ((*it)->Module != 0)
+        if ((*it)->Module != 0 && (*it)->Info.PlugInId != plugInId)
             ClosePlugIn((*it)->Info.PlugInId);
 }
 

@@ -85,6 +85,7 @@ public:
 
     // PlugInHostServices
     void CloseAllPlugIns() override;
+    void CloseAllPlugInsBut(int plugInId) override;
     int RunPlugIn(QObject *mainForm, int serviceNo, const TArrBuddyInfo &buddies, const QByteArrayList &peerTexts,
                   const QString &serviceName, int mode) override;
     void SendBuddyStatusToAll(const TBuddyStatus &status) override;

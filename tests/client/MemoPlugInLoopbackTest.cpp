@@ -1,6 +1,7 @@
 // The messenger's memo entries with the real sticky-note plug-in and note program: the signed-in
 // messenger starts the plug-in from the test service's catalogue, the note program comes up for
-// its user, and the lock ends it while the unlock brings it back.
+// its user, and the lock ends it while the unlock brings it back. A lost connection leaves the
+// notes as they are; a sign-out ends them.
 #include "LoginRoadFixture.h"
 #include "contacts/PlugInHostServices.h"
 #include "core/SiteSettings.h"
@@ -77,6 +78,11 @@ protected:
         StartBuildsNotes(notes, {QStringLiteral("/run"), ident, QStringLiteral("4"), QString::fromUtf8("메모장"),
                                  UserInfo->UserID, QString::fromUtf8("김철수"), QStringLiteral("Hide")});
     }
+    // The note program now running, by its process.
+    static qint64 NotesProcess()
+    {
+        return NotesRun() ? platform::FindWindow(QStringLiteral("TFrm_Orlin_Memvo")).Pid : 0;
+    }
     static QWidget *PlugInForm()
     {
         for (QWidget *widget : QApplication::topLevelWidgets())
@@ -105,6 +111,53 @@ TEST_F(MemoPlugInOnLoopback, TheManagerEntryStartsTheNotesAndTheLockEndsThemUnti
     ASSERT_TRUE(spinUntil([] { return NotesRun(); }, 30000)) << "the notes did not come back";
     spinUntil([] { return false; }, 1500);
     EXPECT_TRUE(host->IsPlugInLoaded(4));
+}
+
+// The session server goes away under a signed-in messenger with a note open: the note program that
+// shows it runs on through the sign-in again (the notes ask the messenger every second, so several
+// questions meet the wait), and the plug-in still steers it afterwards.
+TEST_F(MemoPlugInOnLoopback, TheNotesShownStayThroughASignInAgainAndThePlugInStillSteersThem)
+{
+    window->StartMemoPlugIn("K1", 1, QByteArray("Quarterly figures to Park by Friday"));
+    PlugInHostServices *host = window->PlugInHost();
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(spinUntil([] { return NotesRun(); }, 30000)) << "the note program did not start";
+    const qint64 notes = NotesProcess();
+
+    ServiceDropsAndComesBack();
+    ASSERT_FALSE(HasFatalFailure());
+    spinUntil([] { return false; }, 3000);
+    EXPECT_EQ(NotesProcess(), notes) << "the notes closed when the connection was lost";
+    CountDownToTheSignInAgain();
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }, 10000)) << ReadLog("ERROR").toStdString();
+    spinUntil([] { return false; }, 2000);
+    EXPECT_EQ(NotesProcess(), notes) << "the notes shown before are not shown after the sign-in again";
+    EXPECT_TRUE(host->IsPlugInLoaded(4));
+    ASSERT_TRUE(PlugInForm());
+
+    host->SendLockStateToAll(true);
+    EXPECT_TRUE(spinUntil([] { return !platform::NamedMutex::exists(QStringLiteral("ORLIN-MEMVO")); }, 20000));
+    host->SendLockStateToAll(false);
+    EXPECT_TRUE(spinUntil([] { return NotesRun(); }, 30000)) << "the notes did not come back at the unlock";
+}
+
+// The control: the person's own sign-out ends the notes and closes the plug-in, and the next
+// sign-in starts neither by itself.
+TEST_F(MemoPlugInOnLoopback, ASignOutEndsTheNotesAndTheNextSignInStartsNone)
+{
+    window->StartMemoPlugIn("K1", 1, QByteArray("Quarterly figures to Park by Friday"));
+    PlugInHostServices *host = window->PlugInHost();
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(spinUntil([] { return NotesRun(); }, 30000)) << "the note program did not start";
+
+    window->MI_File_LogoutClick();
+    EXPECT_TRUE(spinUntil([] { return platform::FindWindow(QStringLiteral("TFrm_Orlin_Memvo")).isNull(); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return !host->IsPlugInLoaded(4); }, 10000));
+    TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }, 10000)) << ReadLog("ERROR").toStdString();
+    spinUntil([] { return false; }, 2000);
+    EXPECT_FALSE(NotesRun());
+    EXPECT_FALSE(host->IsPlugInLoaded(4));
 }
 
 // The notes ask the messenger every second while the messenger's plug-in asks the notes: neither
