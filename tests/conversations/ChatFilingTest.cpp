@@ -13,11 +13,12 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
 // A chat line of sender's in session, as the message server hands it back.
-TMsgPacketData ChatLineOf(const QByteArray &sender, const QByteArray &session, const QString &text)
+std::unique_ptr<TMsgPacketData> ChatLineOf(const QByteArray &sender, const QByteArray &session, const QString &text)
 {
     chatlines::TChatLine line;
     line.WindowKey = "K";
@@ -28,12 +29,12 @@ TMsgPacketData ChatLineOf(const QByteArray &sender, const QByteArray &session, c
     line.PlainText = text;
     line.Font = QFont(QStringLiteral("굴림"), 9);
     line.Color = Qt::black;
-    TMsgPacketData data;
+    auto data = std::make_unique<TMsgPacketData>();
     for (const QByteArray &frame : chatlines::MakeChatPacket(line)->Frames) {
         TMsgPacket chunk = TMsgPacketRecv(frame, true).Packet;
-        data.AddPacket(chunk);
+        data->AddPacket(chunk);
     }
-    data.Combine(true, false);
+    data->Combine(true, false);
     return data;
 }
 
@@ -68,8 +69,8 @@ protected:
         d->RequestERS(QStringLiteral("127.0.0.233"));
         d->ReceiveERS("10", session, Person("kim", QStringLiteral("김철수")));
         d->show();
-        d->SaveInDialog(ChatLineOf(partner, session, QStringLiteral("hello from ") + QLatin1String(partner)));
-        d->SaveInDialog(ChatLineOf("kim", session, QStringLiteral("hello ") + QLatin1String(partner)));
+        d->SaveInDialog(*ChatLineOf(partner, session, QStringLiteral("hello from ") + QLatin1String(partner)));
+        d->SaveInDialog(*ChatLineOf("kim", session, QStringLiteral("hello ") + QLatin1String(partner)));
         return d;
     }
     static void Close(TFrm_Dialog *d)
@@ -120,11 +121,11 @@ TEST_F(ChatFilingTest, ANewChatUnderACodeOfAnotherChatIsStoredAsItsOwnRow)
         // Going on in the session: hidden and shown again, more lines, the same row.
         park->hide();
         park->show();
-        park->SaveInDialog(ChatLineOf("park", code, QStringLiteral("still here")));
+        park->SaveInDialog(*ChatLineOf("park", code, QStringLiteral("still here")));
         Close(park);
         // park's last line arrives after the window closed: under park's chat too.
         ASSERT_TRUE(
-            chatlines::StoreUnseenLine(*store, ChatLineOf("park", code, QStringLiteral("bye")), main.GetServerTime()));
+            chatlines::StoreUnseenLine(*store, *ChatLineOf("park", code, QStringLiteral("bye")), main.GetServerTime()));
         EXPECT_EQ(Rows(),
                   (QStringList{QStringLiteral("kim,lee: lee kim"), QStringLiteral("kim,park: park kim park park")}))
             << name;
