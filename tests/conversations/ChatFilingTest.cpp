@@ -30,7 +30,8 @@ std::unique_ptr<TMsgPacketData> ChatLineOf(const QByteArray &sender, const QByte
     line.Font = QFont(QStringLiteral("굴림"), 9);
     line.Color = Qt::black;
     auto data = std::make_unique<TMsgPacketData>();
-    for (const QByteArray &frame : chatlines::MakeChatPacket(line)->Frames) {
+    const auto packet = chatlines::MakeChatPacket(line);
+    for (const QByteArray &frame : packet->Frames) {
         TMsgPacket chunk = TMsgPacketRecv(frame, true).Packet;
         data->AddPacket(chunk);
     }
