@@ -383,7 +383,8 @@ void TMessageBoxTab::MarkRecvMsgCancelled(const QByteArray &sessionCode)
         TMsgBoxListModel *model = FModels[PageNotes];
         for (int row = 0; row < model->rowCount(); ++row) {
             TMsgHistory *note = model->Note(row);
-            if (note && note->SessionCode == sessionCode && note->UnRead) {
+            // The key may name its sender: another sender's note of the same code stays.
+            if (note && HistoryText::NoteKeyNames(sessionCode, note->SenderID, note->SessionCode) && note->UnRead) {
                 note->UnRead = false;
                 note->FuncOption = HistoryText::SetCancelFuncOption(QString::fromLatin1(note->FuncOption)).toLatin1();
                 model->RowChanged(row);

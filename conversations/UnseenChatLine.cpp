@@ -10,6 +10,8 @@
 #include "history/HistoryServices.h"
 #include "protocol/uMsgPacketInfo.h"
 
+#include <QHash>
+
 namespace chatlines {
 
 namespace {
@@ -34,7 +36,27 @@ TBuddyInfo SenderRecord(const TMsgPacketData &line, bool own)
     return record;
 }
 
+// Per program run: the codes windows filed their sessions under.
+QHash<QByteArray, QString> &FiledSessions()
+{
+    static QHash<QByteArray, QString> filed;
+    return filed;
+}
+
 } // namespace
+
+void FileSessionAs(const QByteArray &session, const QString &filedAs)
+{
+    if (filedAs == QString::fromUtf8(session))
+        FiledSessions().remove(session);
+    else
+        FiledSessions().insert(session, filedAs);
+}
+
+QString FiledSessionAs(const QByteArray &session)
+{
+    return FiledSessions().value(session);
+}
 
 bool StoreUnseenLine(HistoryServices &history, const TMsgPacketData &line, const QDateTime &serverTime)
 {
@@ -58,9 +80,9 @@ bool StoreUnseenLine(HistoryServices &history, const TMsgPacketData &line, const
         members.append({UserInfo->UserID, UserInfo->UserName, QStringLiteral("R")});
     // Someone else's line is stored whatever the setting, as a line that never reached its partner
     // is: the person never saw it and nothing else holds it now.
-    return history.SaveUndeliveredInDialog(QString::fromUtf8(line.SessionCode), Cp949::toUnicode(line.SenderID),
-                                           QStringLiteral("P"), line.Packet, TCommonClass::MakeUniqueCode(),
-                                           NameHeader(caption, serverTime), plain,
+    return history.SaveUndeliveredInDialog(FiledSessions().value(line.SessionCode, QString::fromUtf8(line.SessionCode)),
+                                           Cp949::toUnicode(line.SenderID), QStringLiteral("P"), line.Packet,
+                                           TCommonClass::MakeUniqueCode(), NameHeader(caption, serverTime), plain,
                                            serverTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), members, plain);
 }
 

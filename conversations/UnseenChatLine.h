@@ -5,7 +5,9 @@
 // received line, where the person finds it in the message box's chats; the person's own line (the
 // server's echo of what he sent) is kept only under 자동 저장하기.
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QString>
 
 class HistoryServices;
 class TMsgPacketData;
@@ -16,5 +18,11 @@ namespace chatlines {
 // cannot write at once), or when it is the person's own line and his setting keeps no chats; false
 // when there is no history or it refused the line.
 bool StoreUnseenLine(HistoryServices &history, const TMsgPacketData &line, const QDateTime &serverTime);
+
+// The code a chat window files its session under, where it is not the session's own: a line that
+// arrives after the window closed goes under the same row.
+void FileSessionAs(const QByteArray &session, const QString &filedAs);
+// That code, or an empty text when the session is filed under its own.
+QString FiledSessionAs(const QByteArray &session);
 
 } // namespace chatlines

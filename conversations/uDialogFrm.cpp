@@ -589,9 +589,10 @@ void TFrm_Dialog::closeEvent(QCloseEvent *event)
 QMessageBox::StandardButton TFrm_Dialog::ConfirmSaveHistory()
 {
     HistoryServices *history = FContext.History;
-    const QString session = QString::fromUtf8(SessionCode);
-    if (!history || session.isEmpty())
+    if (!history || SessionCode.isEmpty())
         return QMessageBox::No;
+    // What this window staged: a chat staged under the code before it is someone else's.
+    const QString session = FilingCode();
     if (UserInfo && UserInfo->AutoSaveHistoryDialog3 == 3 && history->ExistInDialogTemp(session)) {
         const QMessageBox::StandardButton answer = FContext.Ask(
             this, QStringLiteral("대화 내용을 저장하시겠습니까?\r\n환경 설정에서 저장 방법을 변경할 수 있습니다."),

@@ -410,6 +410,13 @@ private:
                    const QString &SenderInfo, const QByteArray &Packet, const QString &Kind, bool Members,
                    bool Keep = false);
 
+    // The code the session's lines are stored under: its own, unless the history already holds a
+    // chat of other people under it (a server that hands out a code again).
+    QString FilingCode();
+    // The session the window files now, and the code it files it under.
+    QByteArray FFiledSession;
+    QString FFiledAs;
+
     // Local-text ids as one comma-separated UTF-8 field.
     static QByteArray FieldIds(const QByteArrayList &localIds);
     // The user's id as the records keep it.

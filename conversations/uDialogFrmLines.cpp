@@ -3,6 +3,7 @@
 #include "conversations/uDialogFrm.h"
 
 #include "conversations/InkChat.h"
+#include "conversations/UnseenChatLine.h"
 #include "core/BuddyInfoList.h"
 #include "core/CommonClass.h"
 #include "core/Cp949.h"
@@ -480,6 +481,27 @@ TRcvUserInfoList TFrm_Dialog::MembersForHistory(bool Invited) const
     return members;
 }
 
+QString TFrm_Dialog::FilingCode()
+{
+    if (FFiledSession == SessionCode && !FFiledAs.isEmpty())
+        return FFiledAs;
+    // Decided at the session's first stored line. A chat the history holds under the code then
+    // with other members is another chat, that the code was handed out for before; a window of
+    // the session that stored it under a code of its own before leads to that one.
+    const QString own = QString::fromUtf8(SessionCode), earlier = chatlines::FiledSessionAs(SessionCode);
+    const TRcvUserInfoList members = MembersForHistory(true);
+    HistoryServices *history = FContext.History;
+    FFiledSession = SessionCode;
+    if (!earlier.isEmpty() && history && !history->OtherChatUnder(earlier, members))
+        FFiledAs = earlier;
+    else if (!history || !history->OtherChatUnder(own, members))
+        FFiledAs = own;
+    else
+        FFiledAs = own + QLatin1Char('-') + Key;
+    chatlines::FileSessionAs(SessionCode, FFiledAs);
+    return FFiledAs;
+}
+
 bool TFrm_Dialog::StoreLine(const QString &Session, const QByteArray &Sender, const QString &Contents,
                             const QString &Title, const QString &SenderInfo, const QByteArray &Packet,
                             const QString &Kind, bool Members, bool Keep)
@@ -487,17 +509,18 @@ bool TFrm_Dialog::StoreLine(const QString &Session, const QByteArray &Sender, co
     HistoryServices *history = FContext.History;
     if (!history)
         return false;
+    // Every line of the window is its session's.
+    const QString filed = Session == QString::fromUtf8(SessionCode) ? FilingCode() : Session;
     const QString date = FContext.Main->GetServerTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const TRcvUserInfoList members = Members ? MembersForHistory(Keep) : TRcvUserInfoList();
     const QString unique = TCommonClass::MakeUniqueCode();
-    const bool stored =
-        Keep ? history->SaveUndeliveredInDialog(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date,
-                                                members, Contents)
-        : UserInfo && UserInfo->AutoSaveHistoryDialog3 == 1
-            ? history->SaveInDialog(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date, members,
-                                    Contents)
-            : history->SaveInDialogTemp(Session, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date, members,
-                                        Contents);
+    const bool stored = Keep ? history->SaveUndeliveredInDialog(filed, Local(Sender), Kind, Packet, unique, SenderInfo,
+                                                                Title, date, members, Contents)
+                        : UserInfo && UserInfo->AutoSaveHistoryDialog3 == 1
+                            ? history->SaveInDialog(filed, Local(Sender), Kind, Packet, unique, SenderInfo, Title, date,
+                                                    members, Contents)
+                            : history->SaveInDialogTemp(filed, Local(Sender), Kind, Packet, unique, SenderInfo, Title,
+                                                        date, members, Contents);
     // Under 자동 저장하지 않기 a line goes unstored by the person's choice; only a refusal is an error.
     const bool wanted = Keep || !UserInfo || UserInfo->AutoSaveHistoryDialog3 != 2;
     if (!stored && wanted)

@@ -16,6 +16,7 @@
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "history/HistoryServices.h"
+#include "history/HistoryText.h"
 #include "protocol/ColorText.h"
 #include "protocol/MainWindowServices.h"
 #include "protocol/uMsgPacketInfo.h"
@@ -630,8 +631,8 @@ const std::vector<TFrm_RecvMsg *> &TFrm_RecvMsg::Forms()
 bool TFrm_RecvMsg::HasTwin() const
 {
     for (const TFrm_RecvMsg *f : List())
-        if (f != this && !f->Closing && f->Msg->SenderID == Msg->SenderID &&
-            f->Msg->SessionCode == Msg->SessionCode && f->Msg->UniqueCode == Msg->UniqueCode)
+        if (f != this && !f->Closing && f->Msg->SenderID == Msg->SenderID && f->Msg->SessionCode == Msg->SessionCode &&
+            f->Msg->UniqueCode == Msg->UniqueCode)
             return true;
     return false;
 }
@@ -693,8 +694,9 @@ void TFrm_RecvMsg::ImportantFormByKey(const QByteArray &SenderId, const QByteArr
 
 void TFrm_RecvMsg::CloseFormBySession(const QByteArray &SessionCode)
 {
+    // A cancellation's key may name its sender: another sender's note of that code stays open.
     for (TFrm_RecvMsg *f : List())
-        if (!f->Closing && f->Msg->SessionCode == SessionCode) {
+        if (!f->Closing && HistoryText::NoteKeyNames(SessionCode, f->Msg->SenderID, f->Msg->SessionCode)) {
             f->close();
             return;
         }

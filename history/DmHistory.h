@@ -174,6 +174,7 @@ public:
                                  const QString &FirstContents, const QString &RecvDate,
                                  const TRcvUserInfoList &Members, const QString &Contents) override;
     bool ExistInDialogTemp(const QString &SessionCode) override;
+    bool OtherChatUnder(const QString &SessionCode, const TRcvUserInfoList &Members) override;
     bool SaveInDialogFromTempAndDeleteTemp(const QString &SessionCode) override;
     bool DeleteInDialogTemp(const QString &SessionCode) override;
     int DeleteInDialog(const QString &SessionCode, bool AllowProtected) override;

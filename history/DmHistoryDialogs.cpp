@@ -4,6 +4,7 @@
 #include "history/DmHistory.h"
 #include "history/HistoryText.h"
 
+#include <QSet>
 #include <sqlite3.h>
 
 namespace {
@@ -167,6 +168,34 @@ bool TDmHistory::ExistInDialogTemp(const QString &SessionCode)
                    .RowCount() > 0;
     } catch (const std::exception &error) {
         LogError(QStringLiteral(".ExistInDialogTemp >  "), ErrorText(error));
+        return false;
+    }
+}
+
+bool TDmHistory::OtherChatUnder(const QString &SessionCode, const TRcvUserInfoList &Members)
+{
+    if (!CreateDBandTableInDialog() || !CreateDBandTableInDialogTemp())
+        return false;
+    try {
+        const HistoryQuery::Params session{Local(SessionCode)};
+        if (GetTable("select FSessionCode from DIALOG7 where FSessionCode=:SessionCode union all select FSessionCode "
+                     "from DIALOG7TEMP where FSessionCode=:TempCode ",
+                     session + session)
+                .RowCount() == 0)
+            return false;
+        QSet<QByteArray> stored, now;
+        const HistoryQuery::Rows members =
+            GetTable("select FSenderID from DIALOG7_MEMBERINFO where FSessionCode=:SessionCode union select FSenderID "
+                     "from DIALOG7TEMP_MEMBERINFO where FSessionCode=:TempCode ",
+                     session + session);
+        for (int row = 0; row < members.RowCount(); ++row)
+            stored.insert(members.Value(row, "FSenderID"));
+        for (const TRcvUserInfo &member : Members)
+            if (!member.ID.isEmpty())
+                now.insert(Local(member.ID));
+        return stored != now;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".OtherChatUnder >  "), ErrorText(error));
         return false;
     }
 }

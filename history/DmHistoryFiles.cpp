@@ -39,21 +39,28 @@ QByteArray StoredPath(const TFileTransferInfo &file)
 // carries, for a received file, the listed path, which may be a file of the person's of that name.
 const QByteArray PathsWhereTheyAre = "paths where they are";
 
+// One transfer among those of its code: a server may hand out a code again.
+QByteArray TransferKey(const QByteArray &sender, const QByteArray &session, const QByteArray &unique)
+{
+    return sender + '\n' + session + '\n' + unique;
+}
+
 // The transfers that list a file or folder whose name holds word. A stored path's folders (the
 // person's home, the folder a file arrived in) are no part of what a search by file looks at.
-QSet<QByteArray> SessionsNaming(platform::SqliteDb &db, const QByteArray &table, const QByteArray &word)
+QSet<QByteArray> TransfersNaming(platform::SqliteDb &db, const QByteArray &table, const QByteArray &word)
 {
-    QSet<QByteArray> sessions;
+    QSet<QByteArray> transfers;
     HistoryQuery::Cursor rows(db,
-                              "select FSessionCode, FFilePath from " + table + "_INFO where " +
+                              "select FSenderID, FSessionCode, FUniqueCode, FFilePath from " + table + "_INFO where " +
                                   HistoryText::SearchCondition("FFilePath", ":FilePath"),
                               {HistoryQuery::AsBlob(word)});
-    const int session = rows.Column("FSessionCode"), path = rows.Column("FFilePath");
+    const int sender = rows.Column("FSenderID"), session = rows.Column("FSessionCode"),
+              unique = rows.Column("FUniqueCode"), path = rows.Column("FFilePath");
     while (rows.Next()) {
         if (Local(StoredFileName(rows.Text(path))).contains(word))
-            sessions.insert(rows.Text(session));
+            transfers.insert(TransferKey(rows.Text(sender), rows.Text(session), rows.Text(unique)));
     }
-    return sessions;
+    return transfers;
 }
 
 qint64 Number(const QByteArray &text)
@@ -61,6 +68,28 @@ qint64 Number(const QByteArray &text)
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     return ok ? value : 0;
+}
+
+qint64 IndexShift(platform::SqliteDb &db, const QByteArray &sender, const QByteArray &recipient,
+                  const QByteArray &session, const QByteArray &unique, const QList<TFileTransferInfo> &files)
+{
+    // A received transfer's entries are keyed by sender, recipient, code and index alone: another
+    // transfer of the same code from the same sender (a server that hands out a code again) holds
+    // those indexes. This one's entries then follow them, their folders with them, so that each
+    // transfer still reads back whole by its own unique code.
+    if (files.isEmpty())
+        return 0;
+    const HistoryQuery::Rows taken = HistoryQuery::GetTable(
+        db,
+        "select count(*) as FCount, max(FFileIndex) as FLast from RECVFILE7_INFO where FSenderID=:SenderID "
+        "and FRecvID=:RecvID and FSessionCode=:SessionCode and FUniqueCode<>:UniqueCode ",
+        {sender, recipient, session, unique});
+    if (Number(taken.Value(0, "FCount")) == 0)
+        return 0;
+    qint64 lowest = files.first().Index;
+    for (const TFileTransferInfo &file : files)
+        lowest = qMin(lowest, file.Index);
+    return qMax<qint64>(0, Number(taken.Value(0, "FLast")) + 1 - lowest);
 }
 
 } // namespace
@@ -94,13 +123,15 @@ bool TDmHistory::SaveFile(bool sent, const TFileSave &transfer)
                     (sent ? " " : ""),
                 {sender, recipient, session, unique, Local(transfer.Contents)});
         ExecSQL("delete from " + t + "_INFO" + KeyWhere, key);
+        const qint64 shift = sent ? 0 : IndexShift(Database(), sender, recipient, session, unique, transfer.Files);
         for (const TFileTransferInfo &file : transfer.Files) {
             // The path is stored without the zero byte other texts carry.
             ExecSQL("insert into " + t +
                         "_INFO (FSenderID, FRecvID, FSessionCode, FUniqueCode, FFileIndex, FPFileindex, FFilePath, "
                         "FFileSize, FFileType) values  (:SenderID, :RecvID, :SessionCode, :UniqueCode, :FileIndex, "
                         ":PFileindex, :FilePath, :FileSize, :FileType) ",
-                    {sender, recipient, session, unique, file.Index, file.ParentIndex,
+                    {sender, recipient, session, unique, file.Index + shift,
+                     file.ParentIndex < 0 ? file.ParentIndex : file.ParentIndex + shift,
                      HistoryQuery::AsRawText(StoredPath(file)), file.Size,
                      file.Type.isEmpty() ? QByteArray("F") : file.Type});
         }
@@ -163,7 +194,7 @@ void TDmHistory::QueryFiles(platform::SqliteDb &db, bool sent, const TNoteFilter
         const QVariant word = HistoryQuery::AsBlob(HistoryText::SearchWordBytes(filter.SearchWord));
         QByteArray condition;
         HistoryQuery::Params params;
-        std::optional<QSet<QByteArray>> named; // the sessions a search by file finds
+        std::optional<QSet<QByteArray>> named; // the transfers a search by file finds
         switch (filter.SearchKind) {
         case -1:
             // The buddy is the other party: the recipient of a sent transfer, the sender of a received one.
@@ -181,7 +212,7 @@ void TDmHistory::QueryFiles(platform::SqliteDb &db, bool sent, const TNoteFilter
             params << word;
             break;
         case 2:
-            named = SessionsNaming(db, t, HistoryText::SearchWordBytes(filter.SearchWord));
+            named = TransfersNaming(db, t, HistoryText::SearchWordBytes(filter.SearchWord));
             break;
         case 3:
             condition = "FSessionCode in (select distinct(FSessionCode) from " + t + "_CONTENTS  where " +
@@ -204,7 +235,7 @@ void TDmHistory::QueryFiles(platform::SqliteDb &db, bool sent, const TNoteFilter
                   title = rows.Column("FTitle"), senderName = rows.Column("FSenderName"),
                   recvName = rows.Column("FRecvName"), state = rows.Column("FState");
         while (rows.Next()) {
-            if (named && !named->contains(rows.Text(session)))
+            if (named && !named->contains(TransferKey(rows.Text(sender), rows.Text(session), rows.Text(unique))))
                 continue;
             TFileHistory file;
             file.Kind = sent ? "1" : "2";

@@ -1,8 +1,11 @@
 // Notes in the history: protection and important marks, deletion, notes their sender cancelled,
 // and the recipients of a sent note.
 #include "core/Cp949.h"
+#include "core/LogThread.h"
 #include "history/DmHistory.h"
 #include "history/HistoryText.h"
+
+#include <QSet>
 
 namespace {
 
@@ -143,30 +146,44 @@ int TDmHistory::CancelInRecvMsg(const QString &SessionCode, bool OnlyUnread)
     if (!CreateDBandTableInRecvMSG())
         return 0;
     try {
-        const HistoryQuery::Params session{Local(SessionCode)};
+        // Another sender's note may carry the same code: only the notes of the sender the key
+        // names are his to cancel.
+        const HistoryText::NoteKey key = HistoryText::SplitNoteKey(Local(SessionCode));
+        const QByteArray where =
+            " where FSessionCode = :SessionCode" + QByteArray(key.Sender.isEmpty() ? "" : " and FSenderID = :SenderID");
+        HistoryQuery::Params note{key.Code};
+        if (!key.Sender.isEmpty())
+            note << key.Sender;
         if (OnlyUnread) {
-            if (GetTable("select FProtect from RECVMSG7 where FSessionCode = :SessionCode and length(FUnRead) = 0 ",
-                         session)
-                    .RowCount() == 0)
+            if (GetTable("select FProtect from RECVMSG7" + where + " and length(FUnRead) = 0 ", note).RowCount() == 0)
                 return -1;
-        } else if (GetTable("select FProtect from RECVMSG7 where FSessionCode = :SessionCode and "
-                            "length(FProtect)<>0 ",
-                            session)
-                       .RowCount() > 0) {
+        } else if (GetTable("select FProtect from RECVMSG7" + where + " and length(FProtect)<>0 ", note).RowCount() >
+                   0) {
             return -1;
         }
         // Each unread note of the session keeps its own options and gains the cancel mark.
-        HistoryQuery::Rows unread = GetTable("select FSenderID, FUniqueCode, FFuncOption from RECVMSG7 where "
-                                             "FSessionCode = :SessionCode and length(FUnRead) = 0 ",
-                                             session);
+        HistoryQuery::Rows unread = GetTable(
+            "select FSenderID, FUniqueCode, FFuncOption from RECVMSG7" + where + " and length(FUnRead) = 0 ", note);
+        if (key.Sender.isEmpty()) {
+            QSet<QByteArray> senders;
+            for (int row = 0; row < unread.RowCount(); ++row)
+                senders.insert(unread.Value(row, "FSenderID"));
+            if (senders.size() > 1) {
+                // A key without its sender cannot say whose of these notes was cancelled.
+                TLogThread::Log(QStringLiteral("EVENT"),
+                                QStringLiteral("TDmHistory.CancelInRecvMsg > unread notes of more than one sender "
+                                               "carry the code; none is cancelled: ") +
+                                    SessionCode);
+                return -1;
+            }
+        }
         HistoryQuery::Savepoint change(Database());
         for (; !unread.Eof(); unread.Next()) {
             const QString options =
                 HistoryText::SetCancelFuncOption(Cp949::toUnicode(unread.FieldAsString("FFuncOption")));
             ExecSQL("update RECVMSG7 set FFuncOption = :FuncOption, FUnRead = '1' where FSenderID = :SenderID and "
                     "FSessionCode = :SessionCode and FUniqueCode = :UniqueCode and length(FUnRead) = 0 ",
-                    {Local(options), unread.FieldAsString("FSenderID"), Local(SessionCode),
-                     unread.FieldAsString("FUniqueCode")});
+                    {Local(options), unread.FieldAsString("FSenderID"), key.Code, unread.FieldAsString("FUniqueCode")});
         }
         change.Release();
         return 1;

@@ -48,10 +48,11 @@ void MarkCancelled(NoteListModel &model, bool boxShown, bool onlyUnread, const Q
 {
     if (!boxShown)
         return;
-    const QByteArray session = Cp949::fromUnicode(sessionCode);
+    // A received note's key may name its sender: another sender's note of the code stays.
+    const QByteArray key = Cp949::fromUnicode(sessionCode);
     for (int row = 0; row < model.Count(); ++row) {
         TMsgHistory &note = model.At(row);
-        if (note.SessionCode != session || (onlyUnread && !note.UnRead))
+        if (!HistoryText::NoteKeyNames(key, note.SenderID, note.SessionCode) || (onlyUnread && !note.UnRead))
             continue;
         note.FuncOption = HistoryText::SetCancelFuncOption(QString::fromLatin1(note.FuncOption)).toLatin1();
         if (onlyUnread)

@@ -128,6 +128,9 @@ public:
                                          const QString &FirstContents, const QString &RecvDate,
                                          const TRcvUserInfoList &Members, const QString &Contents) = 0;
     virtual bool ExistInDialogTemp(const QString &SessionCode) = 0;
+    // Whether a chat of other people is stored or staged under the code: one whose members are
+    // not Members (a server may hand out a code again). A store that keeps nothing holds none.
+    virtual bool OtherChatUnder(const QString & /*SessionCode*/, const TRcvUserInfoList & /*Members*/) { return false; }
     // Moves a staged dialog into the dialog tables (only while the setting is 3).
     virtual bool SaveInDialogFromTempAndDeleteTemp(const QString &SessionCode) = 0;
     virtual bool DeleteInDialogTemp(const QString &SessionCode) = 0;

@@ -92,4 +92,18 @@ bool IsSafeFileId(const QString &id)
     return true;
 }
 
+NoteKey SplitNoteKey(const QByteArray &key)
+{
+    const qsizetype bar = key.indexOf('|');
+    if (bar < 0)
+        return {key.trimmed(), QByteArray()};
+    return {key.left(bar).trimmed(), key.mid(bar + 1).trimmed()};
+}
+
+bool NoteKeyNames(const QByteArray &key, const QByteArray &sender, const QByteArray &code)
+{
+    const NoteKey named = SplitNoteKey(key);
+    return named.Code == code && (named.Sender.isEmpty() || named.Sender == sender);
+}
+
 } // namespace HistoryText

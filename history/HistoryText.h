@@ -38,4 +38,16 @@ QString SetCancelFuncOption(const QString &funcOption);
 // else never reaches the file system.
 bool IsSafeFileId(const QString &id);
 
+// The key of a note its sender cancelled: the note's code, then '|' and the sender's id where the
+// server names him. Codes may come again (a server's restart), so a named sender is what tells
+// two senders' notes of one code apart.
+struct NoteKey
+{
+    QByteArray Code;
+    QByteArray Sender; // empty: the server did not say
+};
+NoteKey SplitNoteKey(const QByteArray &key);
+// Whether the key names the note of sender with that code.
+bool NoteKeyNames(const QByteArray &key, const QByteArray &sender, const QByteArray &code);
+
 } // namespace HistoryText

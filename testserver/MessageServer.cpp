@@ -11,8 +11,11 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <atomic>
 #include <iterator>
 #include <utility>
+
+#include <unistd.h>
 
 namespace testserver {
 
@@ -58,6 +61,23 @@ bool MessageServer::Listen()
         return false;
     }
     return true;
+}
+
+QByteArray MessageServer::RunTag()
+{
+    // The start in seconds, the process and the servers this process started before: three runs
+    // on one machine never share all three.
+    static std::atomic<int> started{0};
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return QByteArray::number(now, 36).toUpper() + '-' + QByteArray::number(qint64(::getpid()), 36).toUpper() + '-' +
+           QByteArray::number(++started, 36).toUpper();
+}
+
+QByteArray MessageServer::NewCode(const char *kind)
+{
+    if (!nextCode_.isEmpty())
+        return std::exchange(nextCode_, QByteArray());
+    return kind + runTag_ + '-' + QByteArray::number(++serial_);
 }
 
 QStringList MessageServer::LoggedIn() const
@@ -253,7 +273,7 @@ void MessageServer::HandleChat(Client *client, const QByteArrayList &s)
     const QByteArray word = s.first();
     const QByteArray uid = client->User->Uid.toUtf8();
     if (word == "MKS" && s.size() == 3) {
-        const QByteArray session = "CS" + QByteArray::number(++serial_);
+        const QByteArray session = NewCode("CS");
         chats_[session].Members.append(client);
         Send(client, "MKS 10 " + s.value(1) + ' ' + s.value(2) + ' ' + E(session) + "\r\n");
         return;

@@ -38,6 +38,10 @@ public:
         QByteArray IdentificationText; // what VRF must carry
     };
 
+    // Session codes are the kind's letters, this run's tag and a serial, so that no two runs hand
+    // out the same code: a client files chats, notes and transfers by their codes.
+    static QByteArray RunTag();
+
     // A note as stored: who sent it, to whom, and its MES frames as they arrived.
     struct Note
     {
@@ -72,6 +76,9 @@ public:
     void Relay(const QString &uid, const QByteArrayList &frames);
     // Ends the connections of a uid as his network would: the others in his chats hear him leave.
     void Disconnect(const QString &uid);
+    // The next chat, note or file session gets this code, as a server of someone else's may hand
+    // out a code already used.
+    void HandOutNext(const QByteArray &code) { nextCode_ = code; }
 
 signals:
     void lineReceived(const QByteArray &line);
@@ -126,6 +133,7 @@ private:
     Note *FindNote(const QByteArray &session);
     static bool IsWaiting(const Note &note, const QString &uid, const QByteArray &kind);
     void HandleFile(Client *client, const QByteArrayList &s);
+    QByteArray NewCode(const char *kind);
 
     const UserDirectory &directory_;
     const Options options_;
@@ -138,6 +146,8 @@ private:
     QByteArrayList lines_;
     int accepted_ = 0;
     int serial_ = 0;
+    const QByteArray runTag_ = RunTag();
+    QByteArray nextCode_;
     QString error_;
 };
 

@@ -103,7 +103,7 @@ void MessageServer::HandleNote(Client *client, const QByteArrayList &s)
     const QByteArray word = s.first();
     const QString uid = client->User->Uid;
     if (word == "MKR" && s.size() == 2) {
-        const QByteArray session = "NS" + QByteArray::number(++serial_);
+        const QByteArray session = NewCode("NS");
         noteSessions_.insert(session, uid);
         Send(client, "MKR 10 " + s.value(1) + ' ' + E(session) + "\r\n");
     } else if (word == "RDR" && s.size() == 2) {
@@ -151,7 +151,7 @@ void MessageServer::HandleFile(Client *client, const QByteArrayList &s)
     const QByteArray word = s.first();
     const QString uid = client->User->Uid;
     if (word == "MKF" && s.size() == 4) {
-        const QByteArray session = "FS" + QByteArray::number(++serial_);
+        const QByteArray session = NewCode("FS");
         files_.insert(session, FileSession{uid, {}, D(s, 2), D(s, 3), {}});
         Send(client, "MKF 10 " + s.value(1) + ' ' + E(session) + "\r\n");
         return;

@@ -241,26 +241,28 @@ bool SessionCommandService::HandleNoteReceipts(const QString &uid, const QByteAr
     } else if (word == "MAL" && n == 1) {
         answer({"MAL", "10", EncodeDOP(me.Cancelled.join(','))});
     } else if (word == "MCC" && n == 2) {
-        // "session|recipient,recipient/session|...": each recipient hears of each cancelled note.
+        // "session|recipient,recipient/session|...": each recipient hears of each cancelled note,
+        // by the key the note is kept under here: its code and its sender.
         QByteArrayList sessions;
         for (const QByteArray &entry : D(s, 1).split('/')) {
             const QByteArrayList parts = entry.split('|');
             if (parts.value(0).isEmpty())
                 continue;
             sessions << parts[0];
+            const QByteArray key = parts[0] + '|' + uid.toUtf8();
             for (const QByteArray &recipient : parts.value(1).split(',')) {
                 const QString other = QString::fromUtf8(recipient);
                 if (other.isEmpty() || other == uid)
                     continue;
-                State(other).Cancelled << parts[0];
+                State(other).Cancelled << key;
                 if (online_(other))
-                    PushLines(other, Line({"MCN", EncodeDOP(parts[0])}));
+                    PushLines(other, Line({"MCN", EncodeDOP(key)}));
             }
         }
         answer({"MCC", "10", EncodeDOP(sessions.join(','))});
     } else if (word == "MCN" && n == 2) {
         me.Cancelled.removeAll(D(s, 1));
-        cancelAcknowledged_ << D(s, 1);
+        cancelAcknowledged_ << D(s, 1).split('|').first();
     } else {
         return false;
     }

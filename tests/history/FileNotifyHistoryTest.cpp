@@ -172,6 +172,92 @@ TEST_F(FileNotifyHistoryTest, AFileSearchLooksAtTheNamesNotTheFoldersTheyAreIn)
         EXPECT_EQ(Files(false, March(2, search.word)), search.found) << search.word;
 }
 
+// A server may hand out a code it handed out before. Two transfers of that code from one sender
+// are two rows, each with its own files; and a search by file lists only the one that holds it.
+class TransfersOfOneCode : public FileNotifyHistoryTest
+{
+public:
+    static TFileSave Of(const char *unique, const char *memo, const QList<TFileTransferInfo> &files)
+    {
+        TFileSave t = Transfer("FS1", "org.kim", "org.me", memo);
+        t.UniqueCode = QString::fromLatin1(unique);
+        t.Files = files;
+        return t;
+    }
+    // Each listed transfer as its unique code and the files it reads back with, a folder's
+    // entries under it.
+    QStringList Listed(bool sent, const TNoteFilter &filter)
+    {
+        QList<TFileHistory> items;
+        EXPECT_TRUE(sent ? history.ListInSendFile(filter, items) : history.ListInRecvFile(filter, items));
+        QStringList lines;
+        for (const TFileHistory &f : items) {
+            QList<TFileTransferInfo> files;
+            QString memo;
+            const auto view = sent ? &TDmHistory::ViewInSendFile : &TDmHistory::ViewInRecvFile;
+            (history.*view)(Cp949::toUnicode(f.SenderID), Cp949::toUnicode(f.SessionCode),
+                            Cp949::toUnicode(f.UniqueCode), files, memo);
+            QHash<qint64, QString> names;
+            QStringList tree;
+            for (const TFileTransferInfo &file : files) {
+                const QString name = names.value(file.ParentIndex, QString()) + Cp949::toUnicode(file.FileName);
+                names.insert(file.Index, name + QLatin1Char('/'));
+                tree << name;
+            }
+            lines << QString::fromLatin1(f.SessionCode + ' ' + f.UniqueCode + ' ') + memo + QLatin1Char(' ') +
+                         tree.join(QLatin1Char(','));
+        }
+        return lines;
+    }
+};
+
+TEST_F(TransfersOfOneCode, ASecondReceivedTransferOfTheCodeIsStoredAsItsOwnRow)
+{
+    // The same shape twice: the second transfer's indexes are those the first one holds.
+    ASSERT_TRUE(history.SaveInRecvFile(Of("U1", "첫째", {{0, -1, "D", "docs", 0, 0}, {1, 0, "F", "a.txt", 3, 0}})));
+    ASSERT_TRUE(history.SaveInRecvFile(Of("U2", "둘째", {{0, -1, "D", "pics", 0, 0}, {1, 0, "F", "b.png", 4, 0}})));
+    const QString first = QStringLiteral("FS1 U1 첫째 docs,docs/a.txt"),
+                  second = QStringLiteral("FS1 U2 둘째 pics,pics/b.png");
+    EXPECT_EQ(Listed(false, March()), (QStringList{second, first}));
+    EXPECT_EQ(Listed(false, March(2, "a.txt")), QStringList{first});
+    EXPECT_EQ(Listed(false, March(2, "b.png")), QStringList{second});
+    // The earlier transfer keeps its rows as they were; storing the later one again replaces it.
+    EXPECT_EQ(Rows("select FFileIndex, FPFileIndex from RECVFILE7_INFO where FUniqueCode like 'U1%' order by 1"),
+              (QStringList{"0|-1", "1|0"}));
+    ASSERT_TRUE(history.SaveInRecvFile(Of("U2", "둘째", {{0, -1, "F", "c.txt", 5, 0}})));
+    EXPECT_EQ(Listed(false, March()), (QStringList{QStringLiteral("FS1 U2 둘째 c.txt"), first}));
+}
+
+TEST_F(TransfersOfOneCode, AFileSearchListsOnlyTheTransfersThatHoldTheFile)
+{
+    // Sent transfers of one code, and a received one of another sender with that code.
+    TFileSave sentA = Of("U1", "첫째", {{0, -1, "F", "a.txt", 3, 0}});
+    TFileSave sentB = Of("U2", "둘째", {{0, -1, "F", "b.txt", 3, 0}});
+    for (TFileSave *sent : {&sentA, &sentB}) {
+        sent->SenderID = QStringLiteral("org.me");
+        sent->RecvID = QStringLiteral("org.kim");
+        ASSERT_TRUE(history.SaveInSendFile(*sent));
+    }
+    TFileSave received = Of("U3", "셋째", {{0, -1, "F", "b.txt", 3, 0}});
+    received.SenderID = QStringLiteral("org.lee");
+    ASSERT_TRUE(history.SaveInRecvFile(received));
+    ASSERT_TRUE(history.SaveInRecvFile(Of("U4", "넷째", {{0, -1, "F", "a.txt", 3, 0}})));
+
+    const QString A = QStringLiteral("FS1 U1 첫째 a.txt"), B = QStringLiteral("FS1 U2 둘째 b.txt"),
+                  lee = QStringLiteral("FS1 U3 셋째 b.txt"), kim = QStringLiteral("FS1 U4 넷째 a.txt");
+    const struct
+    {
+        bool sent;
+        const char *word;
+        QStringList found;
+    } searches[] = {
+        {true, "a.txt", {A}},    {true, "b.txt", {B}},    {true, ".txt", {B, A}}, // the control
+        {false, "a.txt", {kim}}, {false, "b.txt", {lee}}, {false, "c.txt", {}},
+    };
+    for (const auto &search : searches)
+        EXPECT_EQ(Listed(search.sent, March(2, search.word)), search.found) << search.sent << search.word;
+}
+
 TEST_F(FileNotifyHistoryTest, NotificationsShowTheTitleProperAndKeepTheirMarks)
 {
     const struct

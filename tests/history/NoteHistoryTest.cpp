@@ -251,20 +251,37 @@ const NoteCase Cases[] = {
          Note n;
          n.options = "F:1,V:0,U:0";
          t.Receive(n);
+         // Notes of one sender: a key without its sender cancels no note of two.
          n.unique = "U2";
-         n.sender = "org.lee";
          n.options = "F:2";
          t.Receive(n);
          n.unique = "U3";
          n.options = "F:3,V:3,U:3";
          t.Receive(n);
-         t.history.ReadInRecvMSG("org.lee", "S1", "U3");
+         t.history.ReadInRecvMSG("org.kim", "S1", "U3");
          return QStringList{Answer(t.history.CancelInRecvMsg("S1", true)),
                             Answer(t.history.CancelInRecvMsg("S1", true))};
      },
      {"1", "-1"}, // the second finds no unread note
      {{"select " + P("FUniqueCode") + ", " + P("FFuncOption") + ", hex(FUnRead) from RECVMSG7 order by 1",
        {"U1|F:1,V:0,U:0,C:1|31", "U2|F:2,C:1|31", "U3|F:3,V:3,U:3|31"}}}},
+
+    {"ACancellationKeyThatNamesItsSenderCancelsOnlyHisNoteOfTheCode",
+     [](NoteFixture &t) {
+         Note n;
+         t.Receive(n);
+         n.unique = "U2";
+         n.sender = "org.lee";
+         t.Receive(n);
+         // A key without its sender cannot say whose of the two notes was cancelled.
+         return QStringList{Answer(t.history.CancelInRecvMsg("S1", true)),
+                            Answer(t.history.CancelInRecvMsg("S1|org.lee", true)),
+                            Answer(t.history.CancelInRecvMsg("S1|org.lee", true))};
+     },
+     {"-1", "1", "-1"},
+     {{"select " + P("FUniqueCode") + ", " + P("FSenderID") + ", " + P("FFuncOption") +
+           ", hex(FUnRead) from RECVMSG7 order by 1",
+       {"U1|org.kim|F:0,V:1,U:0|", "U2|org.lee|F:0,V:1,U:0,C:1|31"}}}},
 
     {"CancellingReceivedNotesWithoutOnlyUnreadIsRefusedByAProtectedNote",
      [](NoteFixture &t) {

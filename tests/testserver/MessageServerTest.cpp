@@ -391,4 +391,32 @@ TEST_F(MessageServerTest, ServerNamedOnlyByAPeerIsNeverConnectedNorGivenTheLogin
         EXPECT_FALSE(line.startsWith("CON")) << line.constData();
 }
 
+TEST_F(MessageServerTest, ARunOfTheServiceNeverHandsOutACodeAnEarlierRunHandedOut)
+{
+    // A chat, a note and a file session in each of two runs on the same address; within a run
+    // every session has its own code (the control), and the second run repeats none of the first.
+    const QString at = orlin::test::Loopback(233);
+    QList<QByteArrayList> runs;
+    for (int run = 0; run < 2; ++run) {
+        Start(at);
+        auto kim = Client(QStringLiteral("kim"));
+        kim->Acquire(address, TCSocket_CT_MS::MKSLine("CHAT-W1", "hello"));
+        kim->Acquire(address, TCSocket_CT_MS::MKRLine("NOTE-W1"));
+        kim->Acquire(address, TCSocket_CT_MS::MKFLine("FILE-W1", "1", "file-pw"));
+        const QByteArrayList codes{WaitForCall(*kim, QStringLiteral("ReceiveMKS")),
+                                   WaitForCall(*kim, QStringLiteral("ReceiveMKR")),
+                                   WaitForCall(*kim, QStringLiteral("ReceiveMKF"))};
+        for (const QByteArray &code : codes)
+            ASSERT_FALSE(code.isEmpty());
+        EXPECT_TRUE(codes[0].startsWith("CS") && codes[1].startsWith("NS") && codes[2].startsWith("FS"))
+            << codes.join(' ').constData();
+        EXPECT_EQ(QSet<QByteArray>(codes.begin(), codes.end()).size(), 3);
+        runs << codes;
+        kim.reset();
+        server.reset();
+    }
+    for (const QByteArray &code : runs[1])
+        EXPECT_FALSE(runs[0].contains(code)) << code.constData() << " came again";
+}
+
 } // namespace
