@@ -60,7 +60,7 @@ public:
     // count read confirmations of the user's notes waiting to be listed (MCL).
     void SeedReceipts(const QString &senderUid, int count);
     int MclRequests(const QString &uid) const { return states_.value(uid).MclRequests; }
-    // The codes of the notes a recipient acknowledged as cancelled (MCN), in order.
+    // Keys a recipient acknowledged as cancelled (MCN), in order.
     QByteArrayList CancelAcknowledged() const { return cancelAcknowledged_; }
     // The user's own links (link type 2) as the server keeps them: "id name path group kind".
     QByteArrayList OwnLinks(const QString &uid) const;
@@ -105,7 +105,7 @@ private:
         QHash<QByteArray, QList<QByteArrayList>> Groupware; // list word -> items
         QList<Receipt> Receipts;                            // confirmations of this user's notes not yet acknowledged
         QList<Receipt> Listing;                             // the receipts the pages of the current MCL listing show
-        QByteArrayList Cancelled; // keys (code|sender) of notes to this user cancelled by their senders
+        QByteArrayList Cancelled;                           // keys of notes to this user cancelled by their senders
         int MclRequests = 0;
     };
     UserState &State(const QString &uid);

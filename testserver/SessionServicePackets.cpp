@@ -241,28 +241,26 @@ bool SessionCommandService::HandleNoteReceipts(const QString &uid, const QByteAr
     } else if (word == "MAL" && n == 1) {
         answer({"MAL", "10", EncodeDOP(me.Cancelled.join(','))});
     } else if (word == "MCC" && n == 2) {
-        // "session|recipient,recipient/session|...": each recipient hears of each cancelled note,
-        // by the key the note is kept under here: its code and its sender.
+        // "session|recipient,recipient/session|...": each recipient hears of each cancelled note.
         QByteArrayList sessions;
         for (const QByteArray &entry : D(s, 1).split('/')) {
             const QByteArrayList parts = entry.split('|');
             if (parts.value(0).isEmpty())
                 continue;
             sessions << parts[0];
-            const QByteArray key = parts[0] + '|' + uid.toUtf8();
             for (const QByteArray &recipient : parts.value(1).split(',')) {
                 const QString other = QString::fromUtf8(recipient);
                 if (other.isEmpty() || other == uid)
                     continue;
-                State(other).Cancelled << key;
+                State(other).Cancelled << parts[0];
                 if (online_(other))
-                    PushLines(other, Line({"MCN", EncodeDOP(key)}));
+                    PushLines(other, Line({"MCN", EncodeDOP(parts[0])}));
             }
         }
         answer({"MCC", "10", EncodeDOP(sessions.join(','))});
     } else if (word == "MCN" && n == 2) {
         me.Cancelled.removeAll(D(s, 1));
-        cancelAcknowledged_ << D(s, 1).split('|').first();
+        cancelAcknowledged_ << D(s, 1);
     } else {
         return false;
     }

@@ -4,14 +4,11 @@
 // requests per logon; cancelled notes change both sides' rows and are acknowledged.
 #include "BareClient.h"
 #include "LoginRoadFixture.h"
-#include "conversations/ConversationServices.h"
-#include "conversations/uRecvMsgFrm.h"
 #include "core/uNotifyPopup.h"
 #include "core/uType.h"
 #include "fakes/LoopbackAddress.h"
 #include "history/HistoryText.h"
 #include "history/NoteFixture.h"
-#include "protocol/uMsgPacketInfo.h"
 #include "testserver/SessionCommandService.h"
 
 namespace {
@@ -81,44 +78,6 @@ protected:
             if (row.SessionCode == session)
                 return row.FuncOption;
         return "(none)";
-    }
-
-    // A note to lee as it arrives: shown in its window, stored unread.
-    void Arrives(const QByteArray &sender, const QByteArray &session, const QByteArray &unique)
-    {
-        TMsgPacketSend send("1", QByteArray(), unique, session, sender, sender, "{\\rtf1 hi\\par}",
-                            QStringLiteral("hi"), QDateTime(), 0);
-        send.AddRecv(DemoId(QStringLiteral("lee")), QStringLiteral("이바다"));
-        send.SetDate(QDateTime(QDate(2026, 3, 31), QTime(9, 0, 0)));
-        send.MakePacket();
-        TMsgPacketData note;
-        TMsgPacket chunk = TMsgPacketRecv(send.Frame, true).Packet;
-        note.AddPacket(chunk);
-        ASSERT_TRUE(note.Combine(true, false));
-        ASSERT_TRUE(window->Conversations().ViewRecvMsg(note, false, true));
-    }
-    // A received note of that sender and code: "unread" or "read", "open" while its window is, and
-    // "cancelled" once struck.
-    QString State(const QByteArray &sender, const QByteArray &session)
-    {
-        QList<TMsgHistory> rows;
-        TNoteFilter all;
-        all.StartDate = QStringLiteral("2000-01-01 00:00:00");
-        all.EndDate = QStringLiteral("2100-01-01 00:00:00");
-        EXPECT_TRUE(History()->ListInRecvMSG(all, rows));
-        QStringList state;
-        for (const TMsgHistory &row : rows)
-            if (row.SenderID == sender && row.SessionCode == session)
-                state << (row.UnRead ? QStringLiteral("unread") : QStringLiteral("read"))
-                      << (HistoryText::GetCancelFuncOption(QString::fromLatin1(row.FuncOption)) == QLatin1String("1")
-                              ? QStringLiteral("cancelled")
-                              : QString());
-        for (const TFrm_RecvMsg *form : TFrm_RecvMsg::Forms())
-            if (!form->Closing && form->isVisible() && form->Msg->SenderID == sender &&
-                form->Msg->SessionCode == session)
-                state << QStringLiteral("open");
-        state.removeAll(QString());
-        return state.join(QLatin1Char(' '));
     }
 
     const QString Options = QStringLiteral("F:0,V:1,U:0");
@@ -201,41 +160,6 @@ TEST_F(ReceiptsOnLoopback, ACancelledUnreadNoteChangesBothRowsAndIsAcknowledged)
     StoreNote(true, "k3");
     window->ReceiveMAL("20", "k3");
     EXPECT_EQ(OptionsOf(true, "k3"), Options.toUtf8()) << "only code 10 cancels";
-}
-
-// A server may hand out a note's code again (its restart): kim's and park's notes to lee carry the
-// same code. kim's cancellation strikes his own note and closes its window; park's stays unread
-// and open. A key that does not name its sender cannot say whose note it is: it strikes neither.
-// Unfinished: the notes handed to the window here are not yet found in the box nor as windows.
-TEST_F(ReceiptsOnLoopback, DISABLED_ACancellationTouchesOnlyTheNoteOfTheSenderWhoCancelled)
-{
-    SignIn();
-    const QByteArray kimId = DemoIds("kim"), parkId = DemoIds("park");
-    Arrives(kimId, "N-7", "U-kim");
-    Arrives(parkId, "N-7", "U-park");
-    ASSERT_EQ(State(kimId, "N-7"), QStringLiteral("unread open"));
-    ASSERT_EQ(State(parkId, "N-7"), QStringLiteral("unread open"));
-
-    kim->Line({"MCC", EncodeDOP(DemoIds("N-7|lee"))});
-    ASSERT_TRUE(spinUntil([&] { return service->Commands().CancelAcknowledged().contains("N-7"); }, 5000));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(State(kimId, "N-7"), QStringLiteral("read cancelled"));
-    EXPECT_EQ(State(parkId, "N-7"), QStringLiteral("unread open"));
-
-    // The control: a key without a sender, one sender's unread note of its code, is cancelled.
-    Arrives(parkId, "N-8", "U-park8");
-    window->ReceiveMAL("10", "N-8");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(State(parkId, "N-8"), QStringLiteral("read cancelled"));
-    // Unread notes of two senders under a key without a sender: neither is touched nor acknowledged.
-    Arrives(kimId, "N-9", "U-kim9");
-    Arrives(parkId, "N-9", "U-park9");
-    window->ReceiveMAL("10", "N-9");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(State(kimId, "N-9"), QStringLiteral("unread open"));
-    EXPECT_EQ(State(parkId, "N-9"), QStringLiteral("unread open"));
-    ASSERT_TRUE(spinUntil([&] { return service->Commands().CancelAcknowledged().contains("N-8"); }, 5000));
-    EXPECT_FALSE(service->Commands().CancelAcknowledged().contains("N-9"));
 }
 
 } // namespace
