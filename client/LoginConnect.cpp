@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <QTimer>
+#include <iterator>
 
 const QString TLoginConnect::Caption = QStringLiteral("Tavin군 메신저");
 const QString TLoginConnect::DSFailedText = QStringLiteral(
@@ -36,6 +37,8 @@ void TLoginConnect::ConnectDS(LoginLink &link, QStringList &dsList)
         FHost.RestartLoging();
         return;
     }
+    if (FHost.RetryLoginLater())
+        return;
     FHost.Logout(true);
     FHost.ShowInformation(Caption, DSFailedText);
 }
@@ -58,7 +61,7 @@ bool TLoginConnect::TryTwice(LoginLink &link, const QString &address, quint16 po
 
 void TLoginConnect::ConnectSS(LoginLink &link, const QString &address)
 {
-    if (TryTwice(link, address, SSPort))
+    if (TryTwice(link, address, SSPort) || FHost.RetryLoginLater())
         return;
     FHost.Logout(true);
     FHost.ShowInformation(Caption, SSFailedText);
@@ -84,15 +87,44 @@ TReLoginCountdown::TReLoginCountdown(std::function<void(const QString &, const Q
     connect(FTimer, &QTimer::timeout, this, &TReLoginCountdown::Tm_ReLoginTimer);
 }
 
+int TReLoginCountdown::WaitAfter(int failedTries)
+{
+    static constexpr int waits[] = {Seconds, 60, 120, 300};
+    return waits[qBound(0, failedTries, int(std::size(waits)) - 1)];
+}
+
 void TReLoginCountdown::Start()
 {
-    FTag = Seconds;
+    FActive = true;
+    FFailed = 0;
+    CountFrom(WaitAfter(0));
+}
+
+void TReLoginCountdown::Retry()
+{
+    FActive = true;
+    ++FFailed;
+    CountFrom(WaitAfter(FFailed));
+    // The failed try's own texts go at once, not a second later.
+    ShowLeft();
+}
+
+void TReLoginCountdown::CountFrom(int seconds)
+{
+    FTag = seconds;
     FTimer->start();
 }
 
 void TReLoginCountdown::Stop()
 {
     FTimer->stop();
+}
+
+void TReLoginCountdown::Cancel()
+{
+    FTimer->stop();
+    FActive = false;
+    FFailed = 0;
 }
 
 void TReLoginCountdown::Tm_ReLoginTimer()
@@ -103,5 +135,12 @@ void TReLoginCountdown::Tm_ReLoginTimer()
         FBeginLogin();
         return;
     }
-    FStatusText(QStringLiteral("%1 초 후 다시 로그인합니다.").arg(FTag), TextColour);
+    ShowLeft();
+}
+
+void TReLoginCountdown::ShowLeft()
+{
+    const QString left = QStringLiteral("%1 초 후 다시 로그인합니다.").arg(FTag);
+    // After a try the servers did not answer, the line says why it waits.
+    FStatusText(FFailed > 0 ? QStringLiteral("연결이 끊어졌습니다. ") + left : left, TextColour);
 }

@@ -2,7 +2,8 @@
 // The server choice of a login: the dispatch server picked at random from the service INI's
 // list, each server tried twice before the next, the session server named by the dispatch
 // server tried twice, message servers likewise; and the countdown of the re-login after the
-// session server dropped. The main window owns the connections and the timers' effects.
+// session server dropped, with its later tries. The main window owns the connections and the
+// timers' effects.
 
 #include <QColor>
 #include <QObject>
@@ -49,6 +50,9 @@ public:
     virtual void ShowInformation(const QString &caption, const QString &text) = 0;
     // Restarts the tray blinking of a running login.
     virtual void RestartLoging() = 0;
+    // A login that could not reach its servers: true when it was a sign-in again after a lost
+    // connection, which then waits for its next try by itself (the caller says nothing).
+    virtual bool RetryLoginLater() { return false; }
 };
 
 class TLoginConnect
@@ -82,7 +86,9 @@ private:
 };
 
 // The re-login after a dropped session: 30 ticks of a second, each showing the seconds left,
-// then the login starts again.
+// then the login starts again. A try the servers did not answer waits longer each time (60 s,
+// 120 s, then every 5 minutes) until a login gets through, the servers refuse it, or the person
+// signs out.
 class TReLoginCountdown : public QObject
 {
     Q_OBJECT
@@ -94,15 +100,30 @@ public:
     TReLoginCountdown(std::function<void(const QString &, const QColor &)> statusText, std::function<void()> beginLogin,
                       QObject *parent = nullptr);
 
+    // The countdown after the drop: the tries begin.
     void Start();
+    // The try under way failed to reach the servers: the next one, later.
+    void Retry();
+    // A login runs: no ticks meanwhile; the tries go on if it fails.
     void Stop();
+    // No more tries: signed in, refused, or the person's own choice.
+    void Cancel();
+    bool Active() const { return FActive; }
+    int FailedTries() const { return FFailed; }
+    // The seconds the countdown starts from after that many failed tries.
+    static int WaitAfter(int failedTries);
     void Tm_ReLoginTimer();
     QTimer *Tm_ReLogin() const { return FTimer; }
     int SecondsLeft() const { return FTag; }
 
 private:
+    void CountFrom(int seconds);
+    void ShowLeft();
+
     std::function<void(const QString &, const QColor &)> FStatusText;
     std::function<void()> FBeginLogin;
     QTimer *FTimer;
     int FTag = 0;
+    int FFailed = 0;
+    bool FActive = false;
 };

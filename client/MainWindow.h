@@ -355,6 +355,7 @@ public:
     void TerminateApplication() override;
     bool StartProgram(const QString &program, const QStringList &arguments) override;
     void RestartLoging() override;
+    bool RetryLoginLater() override;
     void StoreLoginSettings() override;
     QString WebServerAddress() override;
     void OpenBrowser(const QUrl &url) override;
@@ -919,7 +920,8 @@ private:
     std::unique_ptr<TLoginConnect> FLoginConnect;
     int FLogonAfterTag = 0;
     bool FLoggedOut = true;
-    // The automatic sign-in again after a lost connection is under way: the history stays open.
+    // The automatic sign-in again after a lost connection is under way: the history and the lock
+    // stay.
     bool FSigningInAgain = false;
     // The last logout was a lost connection, not a sign-out: until the next one the session's
     // chat, note and file windows stay open with what they hold.
@@ -927,6 +929,11 @@ private:
     // From a lost connection until the sign-in again completes or a logout ends it: the person's
     // notes program counts the messenger as still signed in as him.
     bool FSignInAgainUnderWay = false;
+    // Ends what the lost session held, keeping the presence, the lock and the history for the
+    // next try; the login form's waiting panel shows the countdown.
+    void LogoutForSignInAgain();
+    // The plug-ins were told of a lock and not yet of its end.
+    bool FPlugInsToldLocked = false;
     bool FNetworkOnline = false;
     QByteArray FLoginStatusCode;
     QString FLoginStatusMessage;

@@ -73,6 +73,7 @@ void TFrm_Main_Orlin::ApplyLockToWindows(bool locked)
     TTopmostFormBase::HideFormsOfClass(QString());
     if (PlugInHostServices *host = PlugInHost())
         host->SendLockStateToAll(true);
+    FPlugInsToldLocked = true;
     FTm_Lock->start();
 }
 
@@ -159,6 +160,7 @@ void TFrm_Main_Orlin::Mui_OpenClick(QObject *)
         TTopmostFormBase::ShowFormsOfClassNoActivate(QString());
         if (PlugInHostServices *host = PlugInHost())
             host->SendLockStateToAll(false);
+        FPlugInsToldLocked = false;
     } catch (const std::exception &e) {
         TLogThread::Log(QStringLiteral("ERROR"), QStringLiteral("TFrm_Main_Orlin.Mui_OpenClick > ") + e.what());
     }

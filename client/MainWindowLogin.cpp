@@ -69,6 +69,9 @@ void TFrm_Main_Orlin::StartLogin()
 {
     if (!UserInfo)
         return;
+    // A login the person starts ends the automatic tries of a sign-in again.
+    if (FReLogin)
+        FReLogin->Cancel();
     FLoggedOut = false;
     // Whatever starts it (the form, the menu, the start, the command line), a login announces
     // the person online; only the sign-in again after a lost connection keeps what he had.
@@ -119,6 +122,8 @@ void TFrm_Main_Orlin::Tm_LoginLimitTimer()
 {
     FTm_LoginLimit->stop();
     TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("Tm_LoginLimitTimer: no login answer"));
+    if (RetryLoginLater())
+        return;
     Logout(true);
 }
 
@@ -132,15 +137,19 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
     FMCLCount = 0;
     if (!UserInfo)
         return;
-    if (UserInfo->Locked) {
-        // A sign-out while locked (another program's, or a lost connection's) takes the kept
-        // password with it, as the unlock prompt says: only the person who knows it signs in again.
+    // A lost connection keeps the lock for the sign-in again (LogoutForSignInAgain).
+    if (UserInfo->Locked && !FSigningInAgain) {
+        // A sign-out while locked (the person's, another program's, a refused sign-in again)
+        // takes the kept password with it, as the unlock prompt says: only the person who knows
+        // it signs in again.
         UserInfo->Password.clear();
         UserInfo->EncPassword.clear();
         UserInfo->SaveIdPw3 = false;
         UserInfo->AutoLogin3 = false;
     }
-    SetMessengerLock(false, true);
+    // The lock ends with the session, showing nothing it hid on the way out.
+    if (!FSigningInAgain)
+        SetMessengerLock(false, true);
     for (QTimer *timer : {FTm_LoginSuccess, FTm_Loging, FTm_LoginLimit, FTm_LogonAfter, FTm_Refresh_Game})
         if (timer)
             timer->stop();
@@ -153,8 +162,13 @@ void TFrm_Main_Orlin::Logout(bool ShowLoginForm)
         FRequestBSN->Clear();
     if (FSchoolGroup)
         FSchoolGroup->Logout();
-    if (FReLogin)
-        FReLogin->Stop();
+    if (FReLogin) {
+        // Only the sign-in again's own logout between its tries keeps them going.
+        if (FSigningInAgain)
+            FReLogin->Stop();
+        else
+            FReLogin->Cancel();
+    }
     if (FServiceIni)
         FServiceIni->Stop();
     if (UserInfo->LoginState == 2) {
@@ -205,7 +219,8 @@ void TFrm_Main_Orlin::UpdateFormsForLoginState(bool ShowLoginForm)
             FLoginForm->SetWaiting(false);
             FLoginForm->hide();
         }
-        if (FOpenForm && UserInfo->LoginKind != QLatin1String("W")) {
+        // Signed in again under the lock: the window waits for the unlock.
+        if (FOpenForm && UserInfo->LoginKind != QLatin1String("W") && !UserInfo->Locked) {
             show();
             raise();
             activateWindow();

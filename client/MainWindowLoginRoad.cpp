@@ -1,7 +1,7 @@
 // The road of a login after the service INI check: the password hash and the history store, the
 // dispatch server and the session server it names, the list commands the session link asks the
 // window to send, the completed login and the steps in the seconds after it, and the re-login
-// after the session server dropped a signed-in user.
+// after the session server dropped a signed-in user, tried again until the servers answer.
 #include "client/BuddyCommands.h"
 #include "client/MainSchoolGroup.h"
 #include "client/MainWindow.h"
@@ -56,6 +56,8 @@ void TFrm_Main_Orlin::CreateLoginRoad()
         [this](const QString &text, const QColor &colour) {
             if (FLoginForm)
                 FLoginForm->SetLoginStatusText(text, colour, true);
+            // The tray says it too: the form may be hidden.
+            SetTrayIcon(0, 0, text);
         },
         [this] { BeginLogin(); }, this);
 
@@ -108,6 +110,8 @@ void TFrm_Main_Orlin::OnDSConnectFail(TCSocket *)
 void TFrm_Main_Orlin::OnDSLoginFail(TCSocket *)
 {
     TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("OnDSLoginFail"));
+    if (RetryLoginLater())
+        return;
     PostShowMessage(MainCaption, TLoginConnect::DSLoginFailedText);
     Logout(true);
 }
@@ -122,6 +126,8 @@ void TFrm_Main_Orlin::OnSSConnectFail(TCSocket *socket)
 void TFrm_Main_Orlin::OnSSLoginFail(TCSocket *)
 {
     TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("OnSSLoginFail"));
+    if (RetryLoginLater())
+        return;
     PostShowMessage(MainCaption, TLoginConnect::SSLoginFailedText);
     Logout(true);
 }
@@ -230,9 +236,9 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
 {
     for (QTimer *timer : {FTm_LoginSuccess, FTm_Loging, FTm_LoginLimit})
         timer->stop();
-    FReLogin->Stop();
     if (FLoggedOut || !UserInfo)
         return;
+    FReLogin->Cancel();
     CompleteStart();
     // Without its history the messenger would lose every note it receives; a history that only
     // waits for room or a writable disk keeps them in memory until it opens, and has said so.
@@ -279,6 +285,15 @@ void TFrm_Main_Orlin::Tm_LoginSuccessTimer()
     PortalAgent().Start();
     if (DmHistory())
         DmHistory()->CheckAutoSaveSetting(MainMessageBoxContext(*this));
+    if (UserInfo->Locked) {
+        // Signed in again under the lock: it stays, and says so.
+        FTm_Lock->start();
+    } else if (FPlugInsToldLocked) {
+        // A sign-out ended the lock without a word to the plug-ins; this session is open.
+        if (PlugInHostServices *host = PlugInHost())
+            host->SendLockStateToAll(false);
+        FPlugInsToldLocked = false;
+    }
     TRegInfo::GetUserAutorunPlugin(RegContext(), [this](int plugInId, const QString &name) {
         // One that ran on through a sign-in again is not started twice.
         if (PlugInHostServices *host = PlugInHost(); host && !host->IsPlugInLoaded(plugInId))
@@ -316,6 +331,24 @@ void TFrm_Main_Orlin::Tm_LogonAfterTimer()
 void TFrm_Main_Orlin::StartReLogin()
 {
     TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("StartReLogin"));
+    LogoutForSignInAgain();
+    FReLogin->Start();
+}
+
+bool TFrm_Main_Orlin::RetryLoginLater()
+{
+    // Only the sign-in again waits for the servers by itself; a login the person started is told
+    // why it failed.
+    if (!UserInfo || !FReLogin || !FReLogin->Active() || FShuttingDown)
+        return false;
+    TLogThread::Log(QStringLiteral("EVENT"), QStringLiteral("RetryLoginLater"));
+    LogoutForSignInAgain();
+    FReLogin->Retry();
+    return true;
+}
+
+void TFrm_Main_Orlin::LogoutForSignInAgain()
+{
     // The logout forgets the presence with the rest of the session; the sign-in again announces
     // the one the person had (away, busy, shown offline), or online.
     const QByteArray presence = UserInfo->StatusCode;
@@ -329,8 +362,16 @@ void TFrm_Main_Orlin::StartReLogin()
     FSigningInAgain = false;
     FSignInAgainUnderWay = !locked;
     UserInfo->StatusCode = NormalizeStatus(presence);
+    if (locked) {
+        // A lost connection is no unlock: the session comes back under the same lock. The lock may
+        // have taken the password out of the record (the form's save-password box); the tries
+        // need it, and only the unlock ever shows it.
+        UserInfo->Locked = true;
+        if (UserInfo->Password.isEmpty() && FMyPresence)
+            UserInfo->Password = FMyPresence->SavedPassword();
+        SetTrayIcon(0, 0, NotLoggedInText);
+    }
     UserInfo->LoginState = 1;
     UpdateFormsForLoginState(false);
-    FReLogin->Start();
     FLoggedOut = false;
 }

@@ -260,7 +260,8 @@ bool TMyPresence::SetMessengerLock(bool lock, bool keep)
             FHooks.StoreLock(false);
     }
     FSavedPassword.clear();
-    if (!FCmdLineLogin && FHooks.OpenMainWindow)
+    // A logout's unlock (keep) opens nothing: what the lock hid stays hidden on the way out.
+    if (!keep && !FCmdLineLogin && FHooks.OpenMainWindow)
         FHooks.OpenMainWindow();
     if (FHooks.ApplyLockToWindows)
         FHooks.ApplyLockToWindows(false);

@@ -113,6 +113,8 @@ public:
     // the server is asked and the answer comes through ServerVerified.
     bool TryUnlock(const QString &typedPassword);
     void ServerVerified(bool accepted);
+    // The password the lock took from the user record; empty when unlocked.
+    const QString &SavedPassword() const { return FSavedPassword; }
     QString PasswordHash; // SHA-256 hex of the password, from a password login; empty otherwise
     // The hash an unlock can compare with: the digest of the empty password (what an id-only
     // login leaves, or a server may echo) is no hash.

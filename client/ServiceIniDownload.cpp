@@ -178,6 +178,9 @@ void TServiceIniDownload::Tm_UpdateCheckTimer()
 {
     FTm_UpdateCheck->stop();
     if (FTries >= MaxTries) {
+        FTries = 0;
+        if (FHost.RetryLoginLater())
+            return;
         FHost.Logout(true);
         FHost.PostShowMessage(Caption, DownloadFailedText);
         return;
@@ -232,7 +235,10 @@ void TServiceIniDownload::CheckVersion()
     switch (DecideUpdate(FUser.InstallVer, FUser.CurrentCount, FIni.InstallVer, FIni.CurrentCount, FIni.MustCount,
                          FSettings.ProgramVersion)) {
     case UpdateDecision::InvalidValues:
-        // A bad file on the server is no reason to end the program: back to the login form.
+        // A bad file on the server is no reason to end the program: back to the login form, or
+        // to the next try of a sign-in again.
+        if (FHost.RetryLoginLater())
+            return;
         FHost.Logout(true);
         FHost.PostShowMessage(Caption, InvalidUpdateText);
         return;

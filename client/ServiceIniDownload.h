@@ -27,6 +27,9 @@ public:
     virtual bool AskYesNo(const QString &caption, const QString &text) = 0;
     // Resets the dispatch-server tries and goes on with the login.
     virtual void HashPasswordAndConnect() = 0;
+    // A login that got no usable settings: true when it was a sign-in again after a lost
+    // connection, which then waits for its next try by itself (the caller says nothing).
+    virtual bool RetryLoginLater() { return false; }
     // The plug-in list refresh and the school-group directory's buddy-state timer.
     virtual void SetBuddyStateRefresh(int use, int intervalMs) = 0;
     virtual void HideMainWindow() = 0;

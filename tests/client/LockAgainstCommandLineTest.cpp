@@ -136,7 +136,9 @@ TEST_F(LockAgainstCommandLine, ALockedMessengerTakesNoLoginFromTheCommandLine)
     EXPECT_TRUE(spinUntil([&] { return !window->Calls.filter(QStringLiteral("OpenDialogWindow")).isEmpty(); }));
 }
 
-TEST_F(LockAgainstCommandLine, ALockedMessengerThatLostItsConnectionAsksForThePassword)
+// A lost connection is no unlock: the sign-in again comes back under the same lock, with the
+// password kept in memory and nowhere else; the command line still opens nothing of it.
+TEST_F(LockAgainstCommandLine, ALockedMessengerThatLostItsConnectionComesBackLocked)
 {
     window->MI_Tool_LockClick();
     ASSERT_TRUE(UserInfo->Locked);
@@ -144,11 +146,17 @@ TEST_F(LockAgainstCommandLine, ALockedMessengerThatLostItsConnectionAsksForThePa
     ASSERT_FALSE(HasFatalFailure());
     CountDownToTheSignInAgain();
     EXPECT_TRUE(spinUntil([&] { return UserInfo->LoginState != 1; }));
-    ExpectSignedOut();
-    EXPECT_EQ(LoginsWithThePassword(), 0) << "the new service saw no login with the password";
+    EXPECT_EQ(UserInfo->LoginState, 2);
+    EXPECT_TRUE(UserInfo->Locked);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->LoginForm()->isVisible());
+    EXPECT_EQ(LoginsWithThePassword(), 1) << "the sign-in again, with the password it had";
 
-    SignInWithThePassword();
-    EXPECT_EQ(LoginsWithThePassword(), 1);
+    Run({QStringLiteral("/senddialog"), QStringLiteral("kim"), QStringLiteral("ORG1.lee"), QStringLiteral("lee")});
+    QCoreApplication::processEvents(); // the posted command
+    EXPECT_TRUE(window->Calls.filter(QStringLiteral("Open")).isEmpty()) << window->Calls.join('\n').toStdString();
+    EXPECT_TRUE(UserInfo->Locked);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(LockAgainstCommandLine, AWebLoginOfTheIdAloneAfterASignOutSendsNoKeptPassword)
