@@ -279,6 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, LinesUnreadAtTheEnd,
                                            UnreadCase{"StillInTheConnectionWhenTheEndCame", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+namespace {
+
 struct SlowCase
 {
     const char *name;
@@ -419,6 +421,8 @@ struct CloseCase
 
 class LineAfterTheClose : public LineAfterItsChat, public ::testing::WithParamInterface<CloseCase>
 {};
+
+} // namespace
 
 TEST_P(LineAfterTheClose, ALineThatArrivesAsLeeClosesAGroupChatIsStoredThoughHeSavesNoChats)
 {

@@ -3,6 +3,7 @@
 // sign-in from what the sign-out kept), it is acknowledged then, and the server's offering it
 // again opens no second window: the sender hears once that it was read.
 #include "HistoryOnFullDisk.h"
+#include "testserver/SessionCommandService.h"
 
 namespace {
 
