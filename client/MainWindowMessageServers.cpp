@@ -7,10 +7,12 @@
 #include "conversations/ConversationServices.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
+#include "platform/Messages.h"
 #include "protocol/CSocket_CT_MS.h"
 #include "protocol/MSList.h"
 #include "protocol/SavedMsgInfo.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -206,6 +208,9 @@ void TFrm_Main_Orlin::LogoutOnceRead(std::function<void()> then)
     FLogoutReading = true;
     WhenServersRead(QDeadlineTimer(msflush::LimitMs), [this, then = std::move(then)] {
         FLogoutReading = false;
+        // What the connections handed over and this window has not handled yet, handled while
+        // the chats and the history are still there.
+        QCoreApplication::sendPostedEvents(this, platform::WindowMessageEvent::type());
         Logout(true);
         if (then)
             then();

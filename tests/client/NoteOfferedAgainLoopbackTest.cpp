@@ -5,6 +5,8 @@
 #include "HistoryOnFullDisk.h"
 #include "testserver/SessionCommandService.h"
 
+#include <algorithm>
+
 namespace {
 
 enum class Stored { WithRoom, ByTheRetry, AtTheNextSignIn };
@@ -22,7 +24,13 @@ protected:
     NoteOfferedAgain()
         : HistoryOnFullDisk(SmallFileSystem::Kind::Tmpfs, orlin::test::Loopback(236))
     {}
-    int Receipts() const { return int(service->Commands().Confirmations().size()); }
+    // The read receipts lee's messenger sent (the server's own lines carry a kind).
+    int Receipts() const
+    {
+        const QByteArrayList lines = service->Commands().Confirmations();
+        return int(
+            std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) { return line.startsWith("MCF  "); }));
+    }
     // lee reads the note as a person does: its window becomes the active one.
     bool Reads(TFrm_RecvMsg *note)
     {
