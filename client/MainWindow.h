@@ -34,6 +34,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -285,6 +286,10 @@ public:
 
     // --- Login and logout ---
     void Logout(bool ShowLoginForm) override;
+    // A sign-out the person (or the session server) asks for: what the servers already sent is
+    // read and handed over first, as at the end, so a chat line among it reaches its window and
+    // the history; then Logout, then then.
+    void LogoutOnceRead(std::function<void()> then = {});
     void StartLogin() override;
     void BeginLogin();
     void HashPasswordAndConnect() override;
@@ -783,6 +788,9 @@ private:
     void FormCreate();
     void BindServices();
     void EndApplication();
+    // Runs then once what the message servers sent is read and handed over and what they were
+    // given is written, or once deadline has passed.
+    void WhenServersRead(QDeadlineTimer deadline, std::function<void()> then);
     void BuildTrayMenu();
     void PrepareControls();
     void TellRegistryRecoveries();
@@ -1033,6 +1041,7 @@ private:
     bool FShutDownDone = false;
     bool FShuttingDown = false;
     bool FTakingLeftLines = false;
+    bool FLogoutReading = false; // a sign-out waits for what the servers sent
 
     // Command-line state, reset by every parse.
     TCmdMark FCmdMark = TCmdMark::None;

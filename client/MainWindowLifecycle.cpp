@@ -283,24 +283,28 @@ void TFrm_Main_Orlin::EndApplication()
     if (FApplicationEnding)
         return;
     FApplicationEnding = true;
+    // One bound for the whole end: reading what the servers sent, and storing it. What reaches
+    // the history meanwhile waits in memory and is stored together at the end's logout, however
+    // slow the disk; what is not stored within the bound is kept for the next start.
+    const QDeadlineTimer bound(msflush::LimitMs);
     // Every chat leaves its session first, as a window closed by the program does: its partners
     // hear it from the server instead of writing on to someone who is gone. The loop ends once
     // those lines are written, never much later.
     if (FConversations)
         FConversations->LeaveAllDialogs();
+    // What the closing chats stored went in as they closed; from here on what arrives waits.
+    if (auto *history = dynamic_cast<TDmHistory *>(FDmHistory.get()))
+        history->HoldWritesUntilTheEnd(bound);
     // What the servers sent before the end is read and handed over meanwhile: a chat line among
     // it is stored like one whose window is gone, and a note stays unacknowledged, to be offered
     // again at the next sign-in.
     // Before the event loop runs, the entry sees the flag; inside it, the loop ends. Not quit():
     // that asks every shown window to close first, and this window (and a chat) may refuse by
     // hiding, which would leave the program running.
-    msflush::WhenWrittenAndRead(
-        this, [this] { return findChildren<TCSocket_CT_MS *>(Qt::FindDirectChildrenOnly); },
-        QDeadlineTimer(msflush::LimitMs),
-        [] {
-            QMetaObject::invokeMethod(
-                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-        });
+    WhenServersRead(bound, [] {
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
 }
 
 QPixmap TFrm_Main_Orlin::Img_MainCaptionIcon()

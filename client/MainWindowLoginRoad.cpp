@@ -165,9 +165,10 @@ void TFrm_Main_Orlin::HandleSocketResult(int code, const QString &text)
         FOpenForm = true;
         if (UserInfo)
             UserInfo->LoginKind.clear();
-        Logout(true);
-        if (!text.isEmpty())
-            ShowInformation(MainCaption, text);
+        LogoutOnceRead([this, text] {
+            if (!text.isEmpty())
+                ShowInformation(MainCaption, text);
+        });
     }
 }
 

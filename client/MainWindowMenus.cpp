@@ -425,7 +425,7 @@ void TFrm_Main_Orlin::MI_File_LogoutClick()
     FOpenForm = true;
     if (UserInfo)
         UserInfo->LoginKind.clear();
-    Logout(true);
+    LogoutOnceRead();
 }
 
 void TFrm_Main_Orlin::MImg_SearchClick()

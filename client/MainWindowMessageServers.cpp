@@ -7,10 +7,12 @@
 #include "conversations/ConversationServices.h"
 #include "core/LogThread.h"
 #include "core/UserInfo.h"
+#include "platform/Messages.h"
 #include "protocol/CSocket_CT_MS.h"
 #include "protocol/MSList.h"
 #include "protocol/SavedMsgInfo.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -187,4 +189,30 @@ void TFrm_Main_Orlin::ReceiveRMS(quint8 kind, const QByteArray &code, const QByt
     default:
         break;
     }
+}
+
+void TFrm_Main_Orlin::WhenServersRead(QDeadlineTimer deadline, std::function<void()> then)
+{
+    msflush::WhenWrittenAndRead(
+        this, [this] { return findChildren<TCSocket_CT_MS *>(Qt::FindDirectChildrenOnly); }, deadline, std::move(then));
+}
+
+void TFrm_Main_Orlin::LogoutOnceRead(std::function<void()> then)
+{
+    // Lines that came while the program was held a moment (a busy machine, a slow disk) still
+    // wait in a connection or in its hand-overs: a sign-out at once would close their chats and
+    // the history before they arrive. At once when nothing waits; a second request meanwhile is
+    // the same sign-out.
+    if (FLogoutReading)
+        return;
+    FLogoutReading = true;
+    WhenServersRead(QDeadlineTimer(msflush::LimitMs), [this, then = std::move(then)] {
+        FLogoutReading = false;
+        // What the connections handed over and this window has not handled yet, handled while
+        // the chats and the history are still there.
+        QCoreApplication::sendPostedEvents(this, platform::WindowMessageEvent::type());
+        Logout(true);
+        if (then)
+            then();
+    });
 }

@@ -493,6 +493,15 @@ bool TFrm_RecvMsg::ViewMsg(bool CloseAfterStore, bool Show)
     // unread); one offered again by its server while it waits keeps the one window it has.
     bool waiting = false;
     if (HistoryServices *history = FContext.History) {
+        // Offered again though the history holds it (stored, or kept by an earlier run whose file
+        // could not take it): only its acknowledgement was missing. It had its window then; a
+        // second one, opened, would tell the sender again that it was read.
+        if (history->HoldsRecvMSG(Msg->SenderID, Msg->SessionCode, Msg->UniqueCode)) {
+            Closing = true;
+            deleteLater();
+            FContext.Main->CheckNewMsg(false);
+            return !history->IsRecvMSGPending(Msg->SenderID, Msg->SessionCode, Msg->UniqueCode);
+        }
         if (history->IsRecvMSGPending(Msg->SenderID, Msg->SessionCode, Msg->UniqueCode) && HasTwin()) {
             Closing = true;
             deleteLater();

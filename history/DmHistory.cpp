@@ -9,10 +9,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <sqlite3.h>
 #include <system_error>
-#include <fcntl.h>
 #include <unistd.h>
 
 TDmHistory *DmHistory = nullptr;
@@ -172,11 +172,10 @@ bool TDmHistory::OpenFile(const QString &file)
         const auto *sqlite = dynamic_cast<const platform::SqliteError *>(&error);
         const int primary = sqlite ? sqlite->code & 0xff : SQLITE_CANTOPEN;
         // Told as the trouble it is; any other reason counts as a file that cannot be opened.
-        int code =
-            primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_READONLY || primary == SQLITE_PERM ||
-                    primary == SQLITE_BUSY
-                ? primary
-                : SQLITE_CANTOPEN;
+        int code = primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_READONLY ||
+                           primary == SQLITE_PERM || primary == SQLITE_BUSY
+                       ? primary
+                       : SQLITE_CANTOPEN;
         // A file kept in WAL mode cannot even be read where its log cannot be made: the file
         // system says whether it turned read-only (the kernel's turn after an error of the disk
         // leaves the mount's own flags as they were).
@@ -226,7 +225,8 @@ bool TDmHistory::ReopenForWriting()
     FDatabase.close();
     if (!OpenFile(file) || FDatabase.readsUnwritableDisk())
         return false;
-    TLogThread::Log(QStringLiteral("EVENT"), ClassName + QStringLiteral(".Logon > the history takes writes again: ") + file);
+    TLogThread::Log(QStringLiteral("EVENT"),
+                    ClassName + QStringLiteral(".Logon > the history takes writes again: ") + file);
     if (FPending.empty())
         FTold.clear();
     return true;
@@ -234,9 +234,14 @@ bool TDmHistory::ReopenForWriting()
 
 void TDmHistory::Logout(bool tell)
 {
+    const bool ending = FHeldForTheEnd;
     KeepLastTry(tell);
     FTold.clear(); // the next sign-in tells anew
     FReopenFile.clear();
+    // The end waits on the disk no longer than its bound: the log, synced at each commit, is
+    // folded into the file by the next opening instead of by this close.
+    if (ending && FDatabase.isOpen())
+        sqlite3_db_config(FDatabase.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     try {
         FDatabase.close();
     } catch (const std::exception &error) {

@@ -13,6 +13,7 @@
 #include "platform/SqliteDb.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,7 @@ public:
                           const QByteArray &UniqueCode) const override;
     void WhenRecvMSGStored(const QByteArray &SenderID, const QByteArray &SessionCode, const QByteArray &UniqueCode,
                            std::function<void()> then) override;
+    bool HoldsRecvMSG(const QByteArray &SenderID, const QByteArray &SessionCode, const QByteArray &UniqueCode) override;
 
     // A sign-in of the user whose database is open already (the automatic sign-in again after a
     // lost connection, which leaves the history open) keeps it and what waits for it.
@@ -75,6 +77,11 @@ public:
     // A sign-out (tell: the person hears what was kept) or the end of the program (not told now,
     // as no window of it will be painted again: told at the next sign-in).
     void Logout(bool tell = true);
+    // The end has begun: every write from now on waits in memory, so that reading what the
+    // servers sent never waits on the disk line by line, and the end's Logout stores what waits
+    // together, committed only while deadline has not passed; what is not is kept for the next
+    // start.
+    void HoldWritesUntilTheEnd(QDeadlineTimer deadline);
     // DmHistoryUnread.cpp
     int GetCountUnreadMSG() override;
     void GetSenderNameTopUnreadMSG(QString &name) override;
@@ -171,8 +178,8 @@ public:
                           const QString &Contents) override;
     bool SaveUndeliveredInDialog(const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
                                  const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
-                                 const QString &FirstContents, const QString &RecvDate,
-                                 const TRcvUserInfoList &Members, const QString &Contents) override;
+                                 const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
+                                 const QString &Contents) override;
     bool ExistInDialogTemp(const QString &SessionCode) override;
     bool OtherChatUnder(const QString &SessionCode, const TRcvUserInfoList &Members) override;
     bool SaveInDialogFromTempAndDeleteTemp(const QString &SessionCode) override;
@@ -271,6 +278,10 @@ private:
         int Dropped = 0;
     };
     Retried RetryPending();
+    // The end's store: what waits, in as few commits as the notes among it allow, while the end's
+    // deadline has not passed; what was not committed by then still waits.
+    void StoreTogether(QDeadlineTimer deadline);
+    bool WriteTogether(std::deque<PendingWrite>::size_type &taken, const QDeadlineTimer &deadline);
     // At logout and at the end: one last try, then what is left is kept for the next sign-in.
     void KeepLastTry(bool tell);
     void Tell(Trouble trouble);
@@ -311,10 +322,10 @@ private:
                    platform::SqliteDb *reader);
     // Stores the line while the setting selects it (always: whatever it is) or keeps it for later.
     enum class Setting { Selects, Always };
-    bool KeepDialogLine(bool staged, Setting setting, const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
-                        const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
-                        const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
-                        const QString &Contents);
+    bool KeepDialogLine(bool staged, Setting setting, const QString &SessionCode, const QString &SenderID,
+                        const QString &ContentsType, const QByteArray &Packet, const QString &UniqueCode,
+                        const QString &SenderInfo, const QString &FirstContents, const QString &RecvDate,
+                        const TRcvUserInfoList &Members, const QString &Contents);
     bool SaveDialogLine(bool staged, const QString &SessionCode, const QString &SenderID, const QString &ContentsType,
                         const QByteArray &Packet, const QString &UniqueCode, const QString &SenderInfo,
                         const QString &FirstContents, const QString &RecvDate, const TRcvUserInfoList &Members,
@@ -356,6 +367,8 @@ private:
     QTimer FRetryTimer;
     Trouble FLastTrouble = Trouble::None;
     bool FRetrying = false;
+    bool FHeldForTheEnd = false;
+    QDeadlineTimer FEndDeadline;
     QSet<int> FTold; // troubles the person was told of since the file last took writes
     std::function<void(const QString &)> FTellTrouble;
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <sqlite3.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -129,6 +130,11 @@ TDmHistory::Kept TDmHistory::Keep(KeptWrites::Kind kind, const QString &label, c
     write.Label = label;
     write.NoteKey = noteKey;
     write.Values = std::move(values);
+    // At the end every write waits, to be stored together (StoreTogether).
+    if (FHeldForTheEnd) {
+        FPending.push_back(std::move(write));
+        return Kept::Later;
+    }
     // Earlier writes go first, so a delivery mark never comes before its note.
     RetryPending();
     FLastTrouble = Trouble::None;
@@ -202,6 +208,86 @@ TDmHistory::Retried TDmHistory::RetryPending()
     return retried;
 }
 
+void TDmHistory::HoldWritesUntilTheEnd(QDeadlineTimer deadline)
+{
+    // Signed out already: nothing is stored any more.
+    if (!FDatabase.isOpen() && FReopenFile.isEmpty())
+        return;
+    FHeldForTheEnd = true;
+    FEndDeadline = deadline;
+    FRetryTimer.stop();
+}
+
+namespace {
+
+// A note is stored in a transaction of its own (SaveNote), never inside another.
+bool StoredAlone(KeptWrites::Kind kind)
+{
+    return kind == KeptWrites::Kind::ReceivedNote || kind == KeptWrites::Kind::SentNote;
+}
+
+} // namespace
+
+bool TDmHistory::WriteTogether(std::deque<PendingWrite>::size_type &taken, const QDeadlineTimer &deadline)
+{
+    std::vector<bool> written;
+    try {
+        platform::SqliteTransaction together(Database(), platform::SqliteTransaction::Mode::Immediate);
+        for (; taken < FPending.size() && !StoredAlone(FPending[taken].Type); ++taken) {
+            FLastTrouble = Trouble::None;
+            const bool done = WriteKept(FPending[taken]);
+            if (!done && FLastTrouble != Trouble::None)
+                return false; // refused: everything waits (rolled back)
+            written.push_back(done);
+        }
+        // Past the end's bound no end waits on the disk: what was written is rolled back and kept.
+        if (deadline.hasExpired())
+            return false;
+        together.commit();
+    } catch (const std::exception &error) {
+        Failed(QStringLiteral(".StoreTogether >  "), error);
+        return false;
+    }
+    for (const bool done : written) {
+        if (!done)
+            // Any other error would come back at every try; it was logged just now.
+            LogError(QStringLiteral(".StoreTogether > "), QStringLiteral("not kept: ") + FPending.front().Label);
+        FPending.pop_front();
+    }
+    return true;
+}
+
+void TDmHistory::StoreTogether(QDeadlineTimer deadline)
+{
+    // One write at a time, each would wait for its own sync: on a disk slow to sync the end would
+    // spend its bound on a few lines. Together they wait for one.
+    if (FPending.empty() || FRetrying || deadline.hasExpired())
+        return;
+    if (!FDatabase.isOpen() && (FReopenFile.isEmpty() || !OpenFile(FReopenFile)))
+        return;
+    if (!ReopenForWriting())
+        return;
+    FRetrying = true;
+    while (!FPending.empty() && !deadline.hasExpired()) {
+        if (StoredAlone(FPending.front().Type)) {
+            FLastTrouble = Trouble::None;
+            const bool written = WriteKept(FPending.front());
+            if (!written && FLastTrouble != Trouble::None)
+                break;
+            if (!written)
+                LogError(QStringLiteral(".StoreTogether > "), QStringLiteral("not kept: ") + FPending.front().Label);
+            FPending.pop_front();
+            continue;
+        }
+        std::deque<PendingWrite>::size_type taken = 0;
+        if (!WriteTogether(taken, deadline))
+            break;
+    }
+    FRetrying = false;
+    if (FPending.empty())
+        RemoveKept();
+}
+
 bool TDmHistory::WaitsForTheDisk()
 {
     if (FDatabase.isOpen() || FReopenFile.isEmpty())
@@ -240,7 +326,12 @@ void TDmHistory::KeepLastTry(bool tell)
     if (!tell)
         for (PendingWrite &write : FPending)
             write.AfterWritten = nullptr;
-    RetryPending();
+    if (FHeldForTheEnd) {
+        FHeldForTheEnd = false;
+        StoreTogether(FEndDeadline);
+    } else {
+        RetryPending();
+    }
     FRetryTimer.stop();
     if (FPending.empty()) {
         FRoom.drop();

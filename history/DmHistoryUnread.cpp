@@ -55,3 +55,22 @@ void TDmHistory::GetSenderNameTopUnreadMSG(QString &name)
         LogError(QStringLiteral(".GetSenderNameTopUnreadMSG >  "), QString::fromUtf8(error.what()));
     }
 }
+
+bool TDmHistory::HoldsRecvMSG(const QByteArray &SenderID, const QByteArray &SessionCode, const QByteArray &UniqueCode)
+{
+    const QByteArray key = NoteKey(SenderID, SessionCode, UniqueCode);
+    for (const PendingWrite &write : FPending)
+        if (write.FromFile && write.NoteKey == key)
+            return true;
+    if (!FDatabase.isOpen() || !ExistTable(QStringLiteral("RECVMSG7")))
+        return false;
+    try {
+        return GetTable("select 1 from RECVMSG7 where FSenderID=:SenderID and FSessionCode=:SessionCode  and "
+                        "FUniqueCode=:UniqueCode ",
+                        {SenderID, SessionCode, UniqueCode})
+                   .RowCount() > 0;
+    } catch (const std::exception &error) {
+        LogError(QStringLiteral(".HoldsRecvMSG >  "), QString::fromUtf8(error.what()));
+        return false;
+    }
+}

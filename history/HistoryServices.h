@@ -53,6 +53,13 @@ public:
     {
         return false;
     }
+    // True when a received note with that key is in the history already, or kept from an earlier
+    // run to be stored: its server offers it again only because its acknowledgement never came.
+    virtual bool HoldsRecvMSG(const QByteArray & /*SenderID*/, const QByteArray & /*SessionCode*/,
+                              const QByteArray & /*UniqueCode*/)
+    {
+        return false;
+    }
     // then runs once the waiting received note with that key is stored (replacing an earlier
     // one); nothing when none waits.
     virtual void WhenRecvMSGStored(const QByteArray & /*SenderID*/, const QByteArray & /*SessionCode*/,

@@ -2,10 +2,13 @@
 // with a bare session link and message-server link. A chat line that reaches lee's messenger
 // after its chat window has closed (the desktop's log-out ended the program, or lee closed a group
 // chat a moment before) is stored in lee's history all the same, also while chats are not saved,
-// and the message box lists that chat with its sender at the next sign-in.
+// and the message box lists that chat with its sender at the next sign-in. Lines still unread in
+// lee's connection when he signs out (the tray menu, a /logout) are read and stored first.
 #include "BareChatMember.h"
 #include "ChatLoopbackFixture.h"
 #include "HeldHandOver.h"
+#include "client/MessageServerFlush.h"
+#include "client/ProgramEntry.h"
 #include "conversations/uDialogFrm.h"
 #include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"
@@ -19,7 +22,9 @@
 #include "protocol/uMsgPacket.h"
 #include "protocol/uMsgPacketInfo.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -135,6 +140,24 @@ protected:
         platform::setTerminateAction({});
         ASSERT_TRUE(closed);
     }
+    // The desktop's log-out, TERM and HUP, while the program's main thread is held; then the
+    // program's own event loop runs until the end leaves it, as the program's entry runs it.
+    void LogOutEndsTheHeldProgram()
+    {
+        platform::installTerminateSignals();
+        platform::setTerminateAction([target = QPointer<TFrm_Main_Orlin>(window.get())] {
+            if (target)
+                target->TerminateApplication();
+        });
+        ::kill(::getpid(), SIGTERM);
+        ::kill(::getpid(), SIGHUP);
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, [&loop] { loop.exit(1); });
+        const int result = loop.exec();
+        platform::setTerminateAction({});
+        ASSERT_EQ(result, 0) << "the end never left the event loop";
+        ASSERT_TRUE(window->ApplicationEnding());
+    }
     // The program is gone; lee starts it again and signs in.
     void NextSignIn()
     {
@@ -215,27 +238,7 @@ struct UnreadCase
 };
 
 class LinesUnreadAtTheEnd : public LineAfterItsChat, public ::testing::WithParamInterface<UnreadCase>
-{
-protected:
-    // The desktop's log-out, TERM and HUP, while the program's main thread is held; then the
-    // program's own event loop runs until the end leaves it, as the program's entry runs it.
-    void LogOutEndsTheHeldProgram()
-    {
-        platform::installTerminateSignals();
-        platform::setTerminateAction([target = QPointer<TFrm_Main_Orlin>(window.get())] {
-            if (target)
-                target->TerminateApplication();
-        });
-        ::kill(::getpid(), SIGTERM);
-        ::kill(::getpid(), SIGHUP);
-        QEventLoop loop;
-        QTimer::singleShot(10000, &loop, [&loop] { loop.exit(1); });
-        const int result = loop.exec();
-        platform::setTerminateAction({});
-        ASSERT_EQ(result, 0) << "the end never left the event loop";
-        ASSERT_TRUE(window->ApplicationEnding());
-    }
-};
+{};
 
 } // namespace
 
@@ -276,6 +279,138 @@ INSTANTIATE_TEST_SUITE_P(Lines, LinesUnreadAtTheEnd,
                                            UnreadCase{"StillInTheConnectionWhenTheEndCame", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+namespace {
+
+struct SlowCase
+{
+    const char *name;
+    int syncMs; // what each sync of lee's history takes more
+};
+
+// The end on a history disk slow to sync: kim's burst arrives as the end comes.
+class LinesAtASlowEnd : public LineAfterItsChat
+{
+protected:
+    void TearDown() override
+    {
+        qunsetenv("ORLIN_SLOW_SYNC");
+        qunsetenv("ORLIN_SLOW_SYNC_MS");
+        LineAfterItsChat::TearDown();
+    }
+};
+
+class SlowHistoryDisk : public LinesAtASlowEnd, public ::testing::WithParamInterface<SlowCase>
+{};
+
+} // namespace
+
+TEST_P(SlowHistoryDisk, EveryLineOfABurstAtTheEndIsStoredOrKeptAndTheEndKeepsToItsBound)
+{
+    QPointer<TFrm_Dialog> chat = Chat(false);
+    ASSERT_FALSE(chat.isNull());
+    const QByteArray session = chat->SessionCode;
+    const QString history = QFileInfo(DataDir() + QStringLiteral("history")).canonicalFilePath();
+    ASSERT_FALSE(history.isEmpty());
+    qputenv("ORLIN_SLOW_SYNC", history.toUtf8());
+    qputenv("ORLIN_SLOW_SYNC_MS", QByteArray::number(GetParam().syncMs));
+
+    // Eight of kim's twenty lines are shown and stored one by one; the other twelve arrive as the
+    // desktop ends lee's messenger.
+    QStringList lines;
+    for (int n = 1; n <= 20; ++n)
+        lines << QStringLiteral("%1번째 줄").arg(n);
+    for (int n = 0; n < 8; ++n)
+        kim.Say(address, session, lines[n]);
+    ASSERT_TRUE(spinUntil([&] { return chat->MRedt_View->document()->toPlainText().contains(lines[7]); }, 10000));
+    for (int n = 8; n < 20; ++n)
+        messageServer->Relay(DemoId(QStringLiteral("lee")), kim.ChatFrames(session, lines[n]));
+    QThread::msleep(100); // the loopback delivers them meanwhile
+    QElapsedTimer end;
+    end.start();
+    LogOutEndsTheHeldProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    window.reset();
+    const qint64 took = end.elapsed();
+    qunsetenv("ORLIN_SLOW_SYNC");
+
+    // The end's bound, and what keeping the rest for the next start may take beside it (a few
+    // syncs of the kept file) on a loaded machine.
+    EXPECT_LT(took, msflush::LimitMs + 1500);
+    NextSignIn();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString kimId = DemoId(QStringLiteral("kim"));
+    QStringList expected;
+    for (const QString &text : lines)
+        expected << kimId + QStringLiteral(": ") + text;
+    EXPECT_EQ(Stored(session), expected.join(QStringLiteral(" | ")).toStdString()) << ReadLog("ERROR").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SlowHistoryDisk,
+                         ::testing::Values(SlowCase{"EachSyncQuarterOfASecond", 250}, SlowCase{"NoDelay", 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// How lee signs out while lines wait unread in his connection.
+enum class SignOut { TrayMenu, CommandLine };
+
+struct SignOutCase
+{
+    const char *name;
+    SignOut road;
+    bool readBeforeTheSignOut;
+};
+
+class LinesUnreadAtASignOut : public LineAfterItsChat, public ::testing::WithParamInterface<SignOutCase>
+{};
+
+} // namespace
+
+TEST_P(LinesUnreadAtASignOut, LinesKimWroteWhileLeesMessengerWasHeldAreInTheHistoryAfterHisSignOut)
+{
+    QPointer<TFrm_Dialog> chat = Chat(false);
+    ASSERT_FALSE(chat.isNull());
+    const QByteArray session = chat->SessionCode;
+    kim.Say(address, session, QStringLiteral("첫 줄"));
+    ASSERT_TRUE(Shows(chat, QStringLiteral("첫 줄")));
+
+    // kim writes on while lee's main thread is held (nothing reads his connection), and lee's
+    // sign-out is the first thing the program does when it goes on.
+    QStringList later;
+    for (int n = 2; n <= 6; ++n)
+        later << QStringLiteral("%1번째 줄").arg(n);
+    for (const QString &text : later)
+        messageServer->Relay(DemoId(QStringLiteral("lee")), kim.ChatFrames(session, text));
+    QThread::msleep(100); // the loopback delivers them meanwhile
+    if (GetParam().readBeforeTheSignOut)
+        ASSERT_TRUE(Shows(chat, later.last()));
+    if (GetParam().road == SignOut::TrayMenu)
+        window->MI_File_LogoutClick();
+    else
+        window->CopyDataReceived(TFrm_Main_Orlin::CopyDataCommand,
+                                 ProgramEntry::CommandText({programPath, QStringLiteral("/logout"),
+                                                            DemoId(QStringLiteral("lee")), QStringLiteral("1")}));
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 0 && chat.isNull(); }, 10000));
+    EXPECT_FALSE(ReadLog("ERROR").contains(QStringLiteral("neither shown nor stored")))
+        << ReadLog("ERROR").toStdString();
+
+    NextSignIn();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString kimId = DemoId(QStringLiteral("kim"));
+    QStringList expected{kimId + QStringLiteral(": 첫 줄")};
+    for (const QString &text : later)
+        expected << kimId + QStringLiteral(": ") + text;
+    EXPECT_EQ(Stored(session), expected.join(QStringLiteral(" | ")).toStdString()) << ReadLog("ERROR").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LinesUnreadAtASignOut,
+                         ::testing::Values(SignOutCase{"TrayMenu", SignOut::TrayMenu, false},
+                                           SignOutCase{"CommandLine", SignOut::CommandLine, false},
+                                           SignOutCase{"ReadBeforeTheTrayMenu", SignOut::TrayMenu, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
 struct CloseCase
 {
     const char *name;
@@ -286,6 +421,8 @@ struct CloseCase
 
 class LineAfterTheClose : public LineAfterItsChat, public ::testing::WithParamInterface<CloseCase>
 {};
+
+} // namespace
 
 TEST_P(LineAfterTheClose, ALineThatArrivesAsLeeClosesAGroupChatIsStoredThoughHeSavesNoChats)
 {
