@@ -5,6 +5,7 @@
 // disk the program's work folder takes the copy as before. When the temporary folder takes no
 // writes either, the box says why in Korean, and the back-up the server held stays.
 #include "HistoryBackupLoopback.h"
+#include "core/MButtonImage.h"
 #include "fakes/SmallFileSystem.h"
 
 #include <QDirIterator>
