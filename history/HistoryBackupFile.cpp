@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <filesystem>
 #include <sqlite3.h>
@@ -47,6 +49,20 @@ bool SyncFile(const QString &path)
 #endif
 }
 
+// Why no file can be made in folder (made when missing); empty when one can. Asking the folder's
+// permissions is not enough: a read-only mount refuses the file all the same.
+QString RefusesFiles(const QString &folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(FsPath(folder), error);
+    if (error)
+        return QString::fromStdString(error.message());
+    QTemporaryFile probe(folder + QStringLiteral("/.probe-XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    return {};
+}
+
 QString SqliteMessage(sqlite3 *db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
@@ -63,6 +79,31 @@ QString RestoreCopyPath(const QString &livePath)
 QString PreviousCopyPath(const QString &livePath)
 {
     return livePath + QStringLiteral(".prev");
+}
+
+QString WritableWorkFolder(const QString &preferred, std::shared_ptr<QTemporaryDir> &temporary, QString &reason)
+{
+    temporary.reset();
+    const QString refused = RefusesFiles(preferred);
+    if (refused.isEmpty())
+        return preferred;
+    // The snapshot is the whole history: a folder of its own that no one else can open. A
+    // temporary folder the system names but that does not exist reads as none (not as "/").
+    const QString system = QDir::tempPath();
+    QString tempRefused = QStringLiteral("시스템 임시 폴더를 찾을 수 없습니다.");
+    if (!system.isEmpty()) {
+        auto made = std::make_shared<QTemporaryDir>(system + QStringLiteral("/orlin-backup-XXXXXX"));
+        if (made->isValid() &&
+            QFile::setPermissions(made->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            temporary = std::move(made);
+            return temporary->path();
+        }
+        tempRefused = made->isValid() ? QStringLiteral("권한을 정할 수 없습니다.") : made->errorString();
+    }
+    reason = QStringLiteral("백업할 사본을 만들 수 있는 폴더가 없습니다.\r\n%1 : %2\r\n%3 : %4")
+                 .arg(QDir::toNativeSeparators(preferred), refused,
+                      system.isEmpty() ? QStringLiteral("임시 폴더") : QDir::toNativeSeparators(system), tempRefused);
+    return {};
 }
 
 bool Snapshot(const QString &livePath, const QString &snapshotPath, const std::function<bool()> &cancelled,

@@ -6,6 +6,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+
+class QTemporaryDir;
 
 namespace HistoryBackupFile {
 
@@ -13,6 +16,13 @@ namespace HistoryBackupFile {
 QString RestoreCopyPath(const QString &livePath);
 // The live file as it was before the last restore.
 QString PreviousCopyPath(const QString &livePath);
+
+// A folder the back-up can write its snapshot and enciphered copy into: preferred when a file
+// can be made there, else a new folder in the system's temporary folder that only this user can
+// open (a data folder on a disk mounted read-only, or turned read-only after an error, takes no
+// file). temporary then holds that folder; it is removed with everything in it when temporary
+// goes. Empty with reason, naming each folder tried and why it took no file, when none does.
+QString WritableWorkFolder(const QString &preferred, std::shared_ptr<QTemporaryDir> &temporary, QString &reason);
 
 // Copies the database at livePath into snapshotPath through a connection of its own. The copy
 // holds one read transaction from start to end, so it is the state of one moment: notes saved

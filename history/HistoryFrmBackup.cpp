@@ -3,9 +3,11 @@
 // of the live database by a checked copy.
 //
 // A back-up first takes a consistent copy of the live file on a worker (the store keeps saving
-// meanwhile), then enciphers and uploads that copy. A restore downloads and deciphers into the
-// folder "temp" beside the live file, checks the copy on a worker, and only then closes the
-// connections, renames it into place and opens the store again.
+// meanwhile) into the program's work folder, or into a folder of the system's temporary folder
+// when the work folder takes no writes, then enciphers and uploads that copy from there. A
+// restore downloads and deciphers into the folder "temp" beside the live file, checks the copy
+// on a worker, and only then closes the connections, renames it into place and opens the store
+// again.
 #include "core/AppInfo.h"
 #include "core/CommonClass.h"
 #include "core/LogThread.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -231,18 +234,32 @@ void TFrm_History::Tm_FileUploadTimer()
 
 void TFrm_History::StartSnapshot()
 {
-    const QString folder = WorkFolder("history");
-    TCommonClass::ForceDir(folder);
-    FSnapshotFile = folder + QLatin1Char('/') + QFileInfo(FBackupFile).fileName() + QStringLiteral(".snapshot");
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     FWorkerCancel = cancel;
-    const QString live = FBackupFile, snapshot = FSnapshotFile;
-    FBackupWorker.reset(QThread::create([this, live, snapshot, cancel] {
-        QString reason;
-        const bool ok = HistoryBackupFile::Snapshot(
-            live, snapshot, [cancel] { return cancel->load(); }, reason);
+    const QString live = FBackupFile, preferred = WorkFolder("history");
+    FBackupWorker.reset(QThread::create([this, live, preferred, cancel] {
+        // The work folder lies on the data folder's disk; when that takes no writes, the
+        // system's temporary folder takes the copy.
+        std::shared_ptr<QTemporaryDir> temporary;
+        QString reason, snapshot;
+        const QString folder = HistoryBackupFile::WritableWorkFolder(preferred, temporary, reason);
+        bool ok = !folder.isEmpty();
+        if (ok) {
+            snapshot = folder + QLatin1Char('/') + QFileInfo(live).fileName() + QStringLiteral(".snapshot");
+            ok = HistoryBackupFile::Snapshot(
+                live, snapshot, [cancel] { return cancel->load(); }, reason);
+            if (!ok)
+                reason = QStringLiteral("백업할 사본을 만들지 못했습니다: ") + reason;
+        }
         QMetaObject::invokeMethod(
-            this, [this, ok, reason] { SnapshotDone(ok, reason); }, Qt::QueuedConnection);
+            this,
+            [this, ok, reason, folder, snapshot, temporary] {
+                FSnapshotDir = temporary;
+                FSnapshotFolder = folder;
+                FSnapshotFile = ok ? snapshot : QString();
+                SnapshotDone(ok, reason);
+            },
+            Qt::QueuedConnection);
     }));
     FBackupWorker->setObjectName(QStringLiteral("HistorySnapshot"));
     FBackupWorker->start();
@@ -289,8 +306,8 @@ void TFrm_History::StartUpload()
     events.OnException = [this](const QString &message) {
         QMetaObject::invokeMethod(this, [this, message] { OnUploadException(message); }, Qt::QueuedConnection);
     };
-    FUploadThread = Backup()->CreateUpload(this, FFileServerHost, EncryptType, FUser.UserID, WorkFolder("history"),
-                                           std::move(events));
+    FUploadThread =
+        Backup()->CreateUpload(this, FFileServerHost, EncryptType, FUser.UserID, FSnapshotFolder, std::move(events));
     FUploadThread->AddFile(QStringLiteral("history\\") + FUser.UserID + QLatin1Char('_') + EncryptExt, FSnapshotFile);
     ShowProgressPanel();
     FUploadThread->Resume();
@@ -302,6 +319,8 @@ void TFrm_History::EndUpload(bool allDone)
     if (!FSnapshotFile.isEmpty())
         QFile::remove(FSnapshotFile);
     FSnapshotFile.clear();
+    FSnapshotFolder.clear();
+    FSnapshotDir.reset(); // a folder of the system's temporary folder goes with what is left in it
     if (allDone && !FUploadFailed)
         SetGauge(Pb_FileProgress->maximum());
     Pnl_Bottom->hide();

@@ -27,6 +27,7 @@ class DialogListModel;
 class HistoryBackupServices;
 class HistoryTransfer;
 class QProgressBar;
+class QTemporaryDir;
 class QThread;
 class QVBoxLayout;
 class DialogTranscript;
@@ -306,6 +307,8 @@ private:
     QString WorkFolder(const char *sub) const;
     QString FBackupFile;
     QString FSnapshotFile;
+    QString FSnapshotFolder;                     // where the snapshot and its enciphered copy go
+    std::shared_ptr<QTemporaryDir> FSnapshotDir; // that folder when the system's temporary folder holds it
     QString FFileServerHost;
     std::unique_ptr<HistoryTransfer> FUploadThread, FDownloadThread;
     qint64 FTransferTotal = 0;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -229,6 +230,66 @@ TEST_F(HistoryBackup, ASnapshotWhileNotesAreSavedIsConsistent)
     EXPECT_FALSE(HistoryBackupFile::Snapshot(
         live, snapshot, [] { return true; }, reason));
     EXPECT_FALSE(QFile::exists(snapshot));
+}
+
+// The work folder takes the copy when a file can be made there; otherwise a folder of the
+// system's temporary folder that only this user can open, gone with its holder. With neither,
+// the reason names both folders.
+TEST(HistoryBackupFile, TheCopyGoesToTheWorkFolderOrAnOwnerOnlyTemporaryFolder)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    // A plain file where a folder would have to be made: no file goes below it, whoever asks. A
+    // temporary folder named below it does not exist, which the system answers with no folder.
+    const QString blocker = root.filePath(QStringLiteral("file"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString work = root.filePath(QStringLiteral("data/temp/history"));
+    const QString blockedWork = blocker + QStringLiteral("/temp/history");
+    const QString temp = root.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    struct Case
+    {
+        const char *name;
+        QString work, temp;
+        bool inWork, inTemp;
+    };
+    const Case cases[] = {{"work folder", work, temp, true, false},
+                          {"temporary folder", blockedWork, temp, false, true},
+                          {"neither", blockedWork, blocker + QStringLiteral("/tmp"), false, false}};
+    for (const Case &c : cases) {
+        qputenv("TMPDIR", QFile::encodeName(c.temp));
+        std::shared_ptr<QTemporaryDir> temporary;
+        QString reason;
+        const QString folder = HistoryBackupFile::WritableWorkFolder(c.work, temporary, reason);
+        EXPECT_EQ(folder == work, c.inWork) << c.name;
+        EXPECT_EQ(folder.startsWith(temp + QLatin1Char('/')), c.inTemp) << c.name << folder.toStdString();
+        EXPECT_EQ(temporary != nullptr, c.inTemp) << c.name;
+        if (c.inTemp) {
+            const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                    QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                    QFileDevice::WriteOther | QFileDevice::ExeOther;
+            EXPECT_EQ(QFile::permissions(folder) & others, QFileDevice::Permissions()) << c.name;
+            QFile(folder + QStringLiteral("/left.snapshot")).open(QIODevice::WriteOnly);
+            temporary.reset();
+            EXPECT_FALSE(QFileInfo::exists(folder)) << c.name;
+        }
+        if (!c.inWork && !c.inTemp) {
+            EXPECT_TRUE(folder.isEmpty()) << c.name;
+            EXPECT_TRUE(reason.startsWith(QStringLiteral("백업할 사본을 만들 수 있는 폴더가 없습니다.")))
+                << reason.toStdString();
+            EXPECT_TRUE(reason.contains(QDir::toNativeSeparators(c.work))) << reason.toStdString();
+            EXPECT_TRUE(reason.contains(QStringLiteral("시스템 임시 폴더를 찾을 수 없습니다.")))
+                << reason.toStdString();
+            EXPECT_TRUE(QDir(QStringLiteral("/")).entryList({QStringLiteral("orlin-backup-*")}).isEmpty());
+        }
+    }
+    if (previousTemp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previousTemp);
 }
 
 TEST_F(HistoryBackup, ReplaceRefusesWhileAJournalOrLogLiesBesideTheLiveFile)
