@@ -255,7 +255,14 @@ TEST_F(MessageBoxFileRowsTest, AFileNodeOpensItsFileInAFolderOfAnyCharacters)
         for (const QString &word : {c.file, c.folder}) {
             form->Edit_search->setFocus();
             form->Edit_search->clear();
-            QTest::keyClicks(form->Edit_search, word);
+            // Typed character by character, as a keyboard or an input method gives them.
+            for (qsizetype i = 0; i < word.size(); ++i) {
+                const qsizetype length = word[i].isHighSurrogate() ? 2 : 1;
+                QTest::sendKeyEvent(QTest::Click, form->Edit_search, Qt::Key_unknown, word.mid(i, length),
+                                    Qt::NoModifier);
+                i += length - 1;
+            }
+            EXPECT_EQ(form->Edit_search->text(), word);
             QTest::keyClick(form->Edit_search, Qt::Key_Return);
             WaitLoaded(form);
             EXPECT_EQ(form->LV_List_File->model()->rowCount(), word == c.file ? 1 : 0) << word.toStdString();
