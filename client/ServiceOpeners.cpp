@@ -445,7 +445,7 @@ QWidget *TServiceOpeners::ResendFileFromHistory(const TBuddyInfo &person, const 
                                 Cp949::toUnicode(uniqueCode), files, memo);
     QStringList paths;
     for (const TFileTransferInfo &file : files)
-        paths << Cp949::toUnicode(file.FileName);
+        paths << file.Path;
     if (window)
         FTransfer.SendFileShowStored(window, memo, paths);
     return window;

@@ -3,6 +3,7 @@
 #include "core/Cp949.h"
 #include "history/DmHistory.h"
 #include "history/HistoryText.h"
+#include "history/StoredFilePath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,16 +24,14 @@ QString ErrorText(const std::exception &error)
 const QByteArray KeyWhere = " where FSenderID=:SenderID and FSessionCode=:SessionCode  and FUniqueCode=:UniqueCode ";
 
 // What a file entry stores: the path the file has on this computer (where it was sent from, where
-// it arrived), so that the box and a resend find that very file. The peer only ever learns the
-// name. The name alone for an entry without a path, and for a path the code page cannot hold (it
-// would name another file); such a row, like one written before paths were kept, names no file.
+// it arrived), so that the box and a resend find that very file, whatever characters it holds.
+// The peer only ever learns the name. The name alone for an entry without a path; such a row,
+// like one written before paths were kept, names no file.
 QByteArray StoredPath(const TFileTransferInfo &file)
 {
     if (!QDir::isAbsolutePath(file.Path))
         return file.FileName;
-    const QString path = QDir::cleanPath(file.Path);
-    const QByteArray local = Local(path);
-    return Cp949::toUnicode(local) == path ? local : Local(QFileInfo(path).fileName());
+    return StoredFilePath::Encode(QDir::cleanPath(file.Path));
 }
 
 // Marks a waiting transfer whose entries carry where each file is. One kept by an earlier version
@@ -47,17 +46,20 @@ QByteArray TransferKey(const QByteArray &sender, const QByteArray &session, cons
 
 // The transfers that list a file or folder whose name holds word. A stored path's folders (the
 // person's home, the folder a file arrived in) are no part of what a search by file looks at.
-QSet<QByteArray> TransfersNaming(platform::SqliteDb &db, const QByteArray &table, const QByteArray &word)
+QSet<QByteArray> TransfersNaming(platform::SqliteDb &db, const QByteArray &table, const QString &word)
 {
     QSet<QByteArray> transfers;
+    // Whole, with the mark of an escaped path at its end.
     HistoryQuery::Cursor rows(db,
-                              "select FSenderID, FSessionCode, FUniqueCode, FFilePath from " + table + "_INFO where " +
-                                  HistoryText::SearchCondition("FFilePath", ":FilePath"),
-                              {HistoryQuery::AsBlob(word)});
+                              "select FSenderID, FSessionCode, FUniqueCode, hex(FFilePath) as FStoredPath from " +
+                                  table + "_INFO where (" + HistoryText::SearchCondition("FFilePath", ":FilePath") +
+                                  " or " + HistoryText::SearchCondition("FFilePath", ":EscapedPath") + ")",
+                              {HistoryQuery::AsBlob(HistoryText::SearchWordBytes(word)),
+                               HistoryQuery::AsBlob(StoredFilePath::Escaped(word))});
     const int sender = rows.Column("FSenderID"), session = rows.Column("FSessionCode"),
-              unique = rows.Column("FUniqueCode"), path = rows.Column("FFilePath");
+              unique = rows.Column("FUniqueCode"), path = rows.Column("FStoredPath");
     while (rows.Next()) {
-        if (Local(StoredFileName(rows.Text(path))).contains(word))
+        if (StoredFilePath::Name(StoredFilePath::Decode(QByteArray::fromHex(rows.Text(path)))).contains(word))
             transfers.insert(TransferKey(rows.Text(sender), rows.Text(session), rows.Text(unique)));
     }
     return transfers;
@@ -212,7 +214,7 @@ void TDmHistory::QueryFiles(platform::SqliteDb &db, bool sent, const TNoteFilter
             params << word;
             break;
         case 2:
-            named = TransfersNaming(db, t, HistoryText::SearchWordBytes(filter.SearchWord));
+            named = TransfersNaming(db, t, filter.SearchWord);
             break;
         case 3:
             condition = "FSessionCode in (select distinct(FSessionCode) from " + t + "_CONTENTS  where " +
@@ -274,15 +276,16 @@ void TDmHistory::ViewFile(bool sent, const QString &SenderID, const QString &Ses
         const HistoryQuery::Params key{Local(SenderID), Local(SessionCode), Local(UniqueCode)};
         const QByteArray where =
             " where FSenderID=:SenderID  and FSessionCode=:SessionCode and FUniqueCode=:UniqueCode ";
-        HistoryQuery::Rows files = GetTable("select * from " + t + "_INFO" + where, key);
+        HistoryQuery::Rows files = GetTable("select *, hex(FFilePath) as FStoredPath from " + t + "_INFO" + where, key);
         for (; !files.Eof(); files.Next()) {
             TFileTransferInfo file;
             file.Index = Number(files.FieldAsString("FFileIndex"));
             file.ParentIndex = Number(files.FieldAsString("FPFileIndex"));
             file.Size = Number(files.FieldAsString("FFileSize"));
             file.Type = files.FieldAsString("FFileType").left(2);
-            // Whole: a path may be longer than a name on the wire.
+            // Whole: a path may be longer than a name on the wire. FileName keeps the stored text.
             file.FileName = files.FieldAsString("FFilePath");
+            file.Path = StoredFilePath::Decode(QByteArray::fromHex(files.FieldAsString("FStoredPath")));
             Files.append(file);
         }
         const HistoryQuery::Rows memo = GetTable("select * from " + t + "_CONTENTS" + where, key);

@@ -9,6 +9,7 @@
 #include "history/HistoryServices.h"
 #include "history/MessageBoxServices.h"
 #include "history/NoteListModel.h"
+#include "history/StoredFilePath.h"
 #include "history/uHistoryFrm.h"
 #include "platform/Shell.h"
 
@@ -121,8 +122,8 @@ void TFrm_History::ShowFileTree()
         if (!nodes.contains(record.Index))
             nodes.insert(record.Index, node);
         const bool folder = record.Type == "D";
-        node->setText(0, StoredFileName(record.FileName));
-        node->setData(0, Qt::UserRole, Cp949::toUnicode(record.FileName));
+        node->setText(0, StoredFilePath::Name(record.Path));
+        node->setData(0, Qt::UserRole, record.Path);
         node->setIcon(0, style()->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
         node->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         if (!folder) {

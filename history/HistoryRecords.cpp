@@ -63,10 +63,3 @@ QStringList SubItems(const TNotifyHistory &notify, bool cutTitle)
 }
 
 } // namespace NotifyText
-
-QString StoredFileName(const QByteArray &stored)
-{
-    const QString text = Cp949::toUnicode(stored);
-    const qsizetype cut = qMax(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')));
-    return cut < 0 ? text : text.mid(cut + 1);
-}

@@ -40,8 +40,9 @@ struct THistoryPacketData
 
 // What a finished, cancelled or failed transfer stores, in the order the send-file and
 // receive-file windows give it. Each file entry is stored with its Path (where it was sent from,
-// where it arrived) and read back with that path in FileName; an entry without one, and a row of
-// an earlier version, holds the bare name, which names no file.
+// where it arrived) and read back with that path in Path, whatever characters it holds, and the
+// stored text in FileName; an entry without one, and a row of an earlier version, holds the bare
+// name, which names no file.
 struct TFileSave
 {
     QString SessionCode, UniqueCode, SenderID, SenderName, RecvID, RecvName;
@@ -52,9 +53,6 @@ struct TFileSave
     QList<TFileTransferInfo> Files;
     qint64 TotalFileSize = 0;
 };
-
-// The name part of a stored entry's path (either separator), as the lists show it.
-QString StoredFileName(const QByteArray &stored);
 
 // One file transfer of a transfer list.
 struct TFileHistory

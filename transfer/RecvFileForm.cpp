@@ -11,6 +11,7 @@
 #include "core/UserInfo.h"
 #include "core/uType.h"
 #include "history/HistoryRecords.h"
+#include "history/StoredFilePath.h"
 #include "protocol/CSocket_CT_MS.h"
 #include "protocol/MainWindowServices.h"
 #include "transfer/TransferFileTree.h"
@@ -262,10 +263,10 @@ void TFrm_RecvFile::ShowStored(const QString &Memo, const QList<TFileTransferInf
     // folder button shows the first file still there. Nothing is received again from here.
     QList<TFileTransferInfo> shown = Files;
     for (TFileTransferInfo &entry : shown) {
-        const QString path = Cp949::toUnicode(entry.FileName);
+        const QString &path = entry.Path;
         if (FFirstPath.isEmpty() && entry.Type != "D" && QDir::isAbsolutePath(path) && QFileInfo::exists(path))
             FFirstPath = path;
-        entry.FileName = Cp949::fromUnicode(StoredFileName(entry.FileName));
+        entry.FileName = Cp949::fromUnicode(StoredFilePath::Name(path));
     }
     ShowFileList(shown);
     SetBusy(false);

@@ -42,9 +42,12 @@ protected:
         ASSERT_TRUE(history);
         history->TextAnswer = QStringLiteral("memo");
         TFileTransferInfo a, b;
+        // As the history reads a row back: the stored text, and the path it names.
         a.FileName = "/home/kim/a.txt";
+        a.Path = QStringLiteral("/home/kim/a.txt");
         a.Size = 3;
         b.FileName = "/home/kim/b.bin";
+        b.Path = QStringLiteral("/home/kim/b.bin");
         b.Size = 70000;
         history->FilesAnswer = {a, b};
         for (const TBuddyInfo &b : {Listed("org.on", "ONL"), Listed("org.off", "OFF"), Listed("org.bad", "ONL", "Y")}) {

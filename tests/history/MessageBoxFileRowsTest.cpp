@@ -213,3 +213,60 @@ TEST_F(MessageBoxFileRowsTest, ASearchTypedInTheBoxFindsAFileByItsNameNotItsFold
     }
     delete form;
 }
+
+// A file node opens its file in a folder of any name, also one code page 949 lacks characters
+// of (a typographic dash, an accent, an emoji), and the box's search by file finds its row by its
+// name. The ASCII folder is the control.
+TEST_F(MessageBoxFileRowsTest, AFileNodeOpensItsFileInAFolderOfAnyCharacters)
+{
+    const struct
+    {
+        const char *name;
+        bool sent;
+        QString folder, file;
+    } cases[] = {
+        {"ascii", false, QStringLiteral("Q3-Q4"), QStringLiteral("plan.xlsx")},
+        {"an en dash", false, QStringLiteral("Q3–Q4"), QStringLiteral("plan.xlsx")},
+        {"accents, sent", true, QStringLiteral("Café über"), QStringLiteral("Résumé — v2.txt")},
+        {"an emoji", false, QStringLiteral("받은 😀"), QStringLiteral("R?sum?.txt")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshStore();
+        opened.clear();
+        const QString file = Path(c.folder) + QLatin1Char('/') + c.file;
+        ASSERT_TRUE(QDir().mkpath(Path(c.folder)));
+        Write(file, "the file");
+        ASSERT_TRUE(Store(c.sent, "F1", c.file, file));
+        TFrm_History *form = Open();
+        ASSERT_NE(form, nullptr);
+        ChooseBox(form, c.sent ? 302 : 301);
+        ASSERT_EQ(form->LV_List_File->model()->rowCount(), 1);
+        Select(form->LV_List_File, 0);
+        QTreeWidgetItem *node = form->VST_File->topLevelItem(0);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->text(0), c.file);
+        services->Calls.clear();
+        emit form->VST_File->itemDoubleClicked(node, 0);
+        EXPECT_EQ(opened, QStringList{file});
+        EXPECT_TRUE(services->Calls.isEmpty()) << qPrintable(services->Calls.join(QLatin1Char('\n')));
+
+        form->Cbx_SearchMenu->setCurrentIndex(2); // 첨부파일
+        for (const QString &word : {c.file, c.folder}) {
+            form->Edit_search->setFocus();
+            form->Edit_search->clear();
+            // Typed character by character, as a keyboard or an input method gives them.
+            for (qsizetype i = 0; i < word.size(); ++i) {
+                const qsizetype length = word[i].isHighSurrogate() ? 2 : 1;
+                QTest::sendKeyEvent(QTest::Click, form->Edit_search, Qt::Key_unknown, word.mid(i, length),
+                                    Qt::NoModifier);
+                i += length - 1;
+            }
+            EXPECT_EQ(form->Edit_search->text(), word);
+            QTest::keyClick(form->Edit_search, Qt::Key_Return);
+            WaitLoaded(form);
+            EXPECT_EQ(form->LV_List_File->model()->rowCount(), word == c.file ? 1 : 0) << word.toStdString();
+        }
+        delete form;
+    }
+}

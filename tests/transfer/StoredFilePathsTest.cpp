@@ -3,6 +3,7 @@
 // as arrived, in the stored row and in the window rebuilt from that row (which offers no 받기). A
 // resend from a stored row lists the files that were sent and names those that are gone; it never
 // takes a file of their name from the program's working folder, which holds one of every name.
+// All of it holds for folders and names of any characters, also those code page 949 lacks.
 #include "FileWindowsFixture.h"
 #include "fakes/QStringPrinter.h"
 #include "history/DmHistory.h"
@@ -93,7 +94,7 @@ protected:
     {
         QStringList paths;
         for (const TFileTransferInfo &file : files)
-            paths << Cp949::toUnicode(file.FileName);
+            paths << file.Path;
         return paths;
     }
 
@@ -232,3 +233,98 @@ TEST_F(StoredFilePathsTest, AResendListsTheFilesSentAndNamesThoseThatAreGone)
         delete gone;
     }
 }
+
+struct FolderCase
+{
+    const char *name;
+    QString from, into; // kim's folder, lee's
+    QString file;       // as kim has it
+    QString arrives;    // as lee has it: the wire carries names in code page 949
+};
+
+void PrintTo(const FolderCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class StoredPathOfAnyCharacters : public StoredFilePathsTest, public ::testing::WithParamInterface<FolderCase>
+{
+protected:
+    QStringList Found(TDmHistory &store, bool sent, const QString &word)
+    {
+        QList<TFileHistory> rows;
+        const TNoteFilter byFile{QString(), QStringLiteral("0000"), QStringLiteral("9999"), 2, word};
+        EXPECT_TRUE(sent ? store.ListInSendFile(byFile, rows) : store.ListInRecvFile(byFile, rows));
+        QStringList sessions;
+        for (const TFileHistory &row : rows)
+            sessions << Cp949::toUnicode(row.SessionCode);
+        return sessions;
+    }
+};
+
+// kim sends from his folder, lee receives into his; then kim's row sends that file again, lee's
+// row reopens his window on the file where it arrived, and a search by the name finds each row.
+TEST_P(StoredPathOfAnyCharacters, TheRowsTheResendTheReopenedWindowAndTheSearchFindTheFile)
+{
+    const FolderCase c = GetParam();
+    const QString from = path(c.from), into = path(c.into);
+    ASSERT_TRUE(QDir().mkpath(from));
+    ASSERT_TRUE(QDir().mkpath(into));
+    const QByteArray body = RandomBytes(200000, 41);
+    const QString source = from + QLatin1Char('/') + c.file, arrived = into + QLatin1Char('/') + c.arrives;
+    WriteFile(source, body);
+    WriteFile(path(QStringLiteral("work/")) + c.file, QByteArray(40, 'w'));
+
+    QPointer<TFrm_SendFile> send = OpenStoredSend({source});
+    PressSend(send);
+    ASSERT_TRUE(WaitUntil([&] { return RecvReady(); }, 20000));
+    QPointer<TFrm_RecvFile> recv = lee.RecvWindow;
+    ASSERT_TRUE(recv->StartReceive(into));
+    ASSERT_TRUE(WaitUntil([&] { return !send && recv && recv->Completed(); }, 20000)) << qPrintable(recv->StatusText());
+    EXPECT_EQ(ReadFile(arrived), body);
+
+    // kim's row: the resend lists the very file.
+    const QList<TFileTransferInfo> sent = OnlyRowFiles(kimStore, true);
+    ASSERT_EQ(Paths(sent), QStringList{source});
+    QPointer<TFrm_SendFile> again = OpenStoredSend(Paths(sent));
+    ASSERT_EQ(again->VST_File->Count(), 1);
+    EXPECT_EQ(again->VST_File->Node(0).Info.Path, source);
+    EXPECT_EQ(again->VST_File->Node(0).Info.Size, body.size());
+    EXPECT_TRUE(again->MImg_Send->isEnabled());
+    EXPECT_TRUE(kim.Boxes.isEmpty()) << qPrintable(kim.Boxes.join(QLatin1Char('\n')));
+    delete again;
+
+    // lee's row: the reopened window names the file as it arrived and shows it.
+    const QList<TFileTransferInfo> received = OnlyRowFiles(leeStore, false);
+    ASSERT_EQ(Paths(received), QStringList{arrived});
+    auto *reopened = new TFrm_RecvFile(nullptr, "S-AGAIN", Context(lee, leeStore));
+    reopened->SetSender(Person("kim"));
+    reopened->ShowStored(QStringLiteral("자료"), received);
+    ASSERT_EQ(reopened->Tree()->Count(), 1);
+    EXPECT_EQ(reopened->Tree()->Node(0).Item->text(0), c.arrives);
+    EXPECT_FALSE(reopened->MImg_OpenFolder->isHidden());
+    lee.Shown.clear();
+    reopened->MImg_OpenFolder->click();
+    EXPECT_EQ(lee.Shown, QStringList{arrived});
+    delete reopened;
+
+    // The search by file finds each row by its name, not by its folder.
+    EXPECT_EQ(Found(kimStore, true, c.file).size(), 1);
+    EXPECT_EQ(Found(kimStore, true, c.from).size(), 0);
+    EXPECT_EQ(Found(leeStore, false, c.arrives).size(), 1);
+    EXPECT_EQ(Found(leeStore, false, c.into).size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderNames, StoredPathOfAnyCharacters,
+                         ::testing::Values(FolderCase{"Ascii", QStringLiteral("Q1-Q2"), QStringLiteral("Q3-Q4"),
+                                                      QStringLiteral("plan.xlsx"), QStringLiteral("plan.xlsx")},
+                                           FolderCase{"EnDash", QStringLiteral("Q1–Q2"), QStringLiteral("Q3–Q4"),
+                                                      QStringLiteral("plan.xlsx"), QStringLiteral("plan.xlsx")},
+                                           FolderCase{"Accents", QStringLiteral("Café über"), QStringLiteral("Reçu é"),
+                                                      QStringLiteral("plan.xlsx"), QStringLiteral("plan.xlsx")},
+                                           FolderCase{"Emoji", QStringLiteral("📁 자료"), QStringLiteral("받은 😀"),
+                                                      QStringLiteral("plan.xlsx"), QStringLiteral("plan.xlsx")},
+                                           FolderCase{"NameTheCodePageLacks", QStringLiteral("docs—2024"),
+                                                      QStringLiteral("받은 파일"), QStringLiteral("Résumé.txt"),
+                                                      QStringLiteral("R?sum?.txt")}),
+                         [](const auto &info) { return std::string(info.param.name); });
