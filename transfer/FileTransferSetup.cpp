@@ -132,9 +132,9 @@ void FileTransferController::ReceiveLAU(const QByteArray &senderId, const QByteA
     if (!FromPeer(senderId) || code != "3")
         return;
     if (Ended()) {
-        // A receiver whose disk refused closes its data connection before its word arrives
-        // through the servers: the word, come later, names why the transfer stopped.
-        if (FStatus == Status::Error && FFailure == Failure::TransferStopped && !reason.isEmpty()) {
+        // A receiver who cancelled, or whose disk refused, closes its data connection before its
+        // word arrives through the servers: the word, come later, names why the transfer stopped.
+        if (FStatus == Status::Error && FFailure == Failure::TransferStopped) {
             FPeerEndReason = reason;
             SetStatus(Status::Cancelled);
         }

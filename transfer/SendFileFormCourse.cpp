@@ -393,6 +393,12 @@ void TFrm_SendFile::ControllerStatus(FileTransferController::Status Status)
             EndFailed(QStringLiteral("[재전송 가능] 상대방이 파일을 받지 못했습니다."), TSendFile1NLink::StatusFailed);
             break;
         }
+        if (FFailed) {
+            // The receiver's cancel names why the transfer that stopped here did.
+            ClearStickyError();
+            FEndReported = false;
+            FFailed = false;
+        }
         FCancelled = true;
         NotifyMessage(QStringLiteral("[재전송 가능] 상대방이 파일 수신을 취소했습니다."), true);
         Report(TSendFile1NLink::StatusReceiverCancelled);

@@ -231,6 +231,28 @@ TEST_F(SendFile1NWindowsTest, EncryptedFilesOfOneNameArriveRightAndACancelledPer
         ExpectArrived(side, entries);
 }
 
+// The session server may hand on a receiver's cancel after his side has closed its data
+// connection: his row still says he cancelled, not that the connection was lost.
+TEST_F(SendFile1NWindowsTest, AReceiverWhoCancelsIsShownSoWhenHisWordComesAfterTheConnectionClosed)
+{
+    const QList<ListedEntry> entries = {{QStringLiteral("c.bin"), RandomBytes(70000, 5)}};
+    List(entries, false);
+    QPointer<TFrm_SendFile1N> window = Open({src() + QStringLiteral("/c.bin")}, QString(), false);
+    window->MImg_SendClick();
+    ASSERT_TRUE(WaitUntil([&] { return Ready(&lee) && Ready(&park) && Ready(&choi); }, 30000));
+
+    park.LAUDelayMs = 1500;
+    park.RecvWindow->close();
+    ASSERT_TRUE(WaitUntil([&] { return Statuses(window).value(1) == QStringLiteral("수신취소"); }, 10000))
+        << qPrintable(Statuses(window).join(','));
+    EXPECT_EQ(window->Grid()->Button(1), TSendFile1NGrid::btnResend);
+    // The control: the others receive as before.
+    for (ManySide *side : {&lee, &choi})
+        ASSERT_TRUE(side->RecvWindow->StartReceive(Target(side)));
+    ASSERT_TRUE(WaitUntil([&] { return Statuses(window).count(QStringLiteral("전송완료")) == 2; }, 30000));
+    EXPECT_EQ(Statuses(window).value(1), QStringLiteral("수신취소"));
+}
+
 TEST_F(SendFile1NWindowsTest, ClosingWhileTheSendsRunCancelsAtEveryReceiverAndLeavesNothingBehind)
 {
     const QList<ListedEntry> entries = {{QStringLiteral("big.bin"), RandomBytes(40000000, 8)},

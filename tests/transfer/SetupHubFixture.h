@@ -13,6 +13,7 @@
 
 #include <QMetaObject>
 #include <QTcpServer>
+#include <QTimer>
 
 inline const QByteArray HubIdentification = "Orlin test identification text 34c";
 inline const QString HubServerAddress = orlin::test::Loopback(71);
@@ -44,6 +45,7 @@ public:
     HubSide *Peer = nullptr;
     bool CanListen = true;
     bool Deliver = true; // false: commands to the peer are lost
+    int LAUDelayMs = 0;  // how much later than the data connection a relayed LAU arrives
     QByteArray RelayCode = "10";
     FileSendController *Send = nullptr;
     FileRecvController *Recv = nullptr;
@@ -129,7 +131,11 @@ public:
                  const QByteArray &session, const QByteArray &textA, const QByteArray &) override
     {
         Record("SendLAU", code, session);
-        Later([=, this] { PeerFor(to)->RouteLAU(Id, code, session, textA); });
+        auto route = [=, this] { PeerFor(to)->RouteLAU(Id, code, session, textA); };
+        if (Deliver && LAUDelayMs > 0)
+            QTimer::singleShot(LAUDelayMs, &Host, route);
+        else
+            Later(route);
     }
     void SendIPI(const QByteArray &code, const QByteArray &to, const QByteArray &kind, const QByteArray &service,
                  const QByteArray &session, const QByteArray &addresses, const QByteArray &extra,
