@@ -490,6 +490,9 @@ public:
     void ConnectMS(TCSocket *conn, const QString &address) override;
     TCSocket *GetMSConnection(const QString &address, const QByteArray &firstLine) override;
     void HandleMSDisconnect(TCSocket *conn) override;
+    // How long a lost message server waits for the session connection's end before it closes the
+    // windows it served.
+    int MSDropGraceMs = 3000;
     void OnMSConnectFail(TCSocket *conn) override;
     void OnDSConnectFail(TCSocket *conn) override;
     void OnDSLoginFail(TCSocket *conn) override;
@@ -940,6 +943,8 @@ private:
     // Ends what the lost session held, keeping the presence, the lock and the history for the
     // next try; the login form's waiting panel shows the countdown.
     void LogoutForSignInAgain();
+    // The chats, notes and file windows of a message server lost while the session goes on.
+    void CloseWindowsOfMS(const QString &address, quint16 port);
     // The plug-ins were told of a lock and not yet of its end.
     bool FPlugInsToldLocked = false;
     bool FNetworkOnline = false;

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -71,9 +72,22 @@ void TFrm_Main_Orlin::OnMSConnectFail(TCSocket *conn)
 
 void TFrm_Main_Orlin::HandleMSDisconnect(TCSocket *conn)
 {
+    if (!conn)
+        return;
+    // When the whole service goes down (a restart, a cut network), the session connection's end
+    // may come a moment after this one: then the sign-in again keeps the windows with what they
+    // hold. Only a message server lost alone closes the windows it served.
+    const QString address = conn->Address();
+    const quint16 port = conn->Port();
+    QTimer::singleShot(MSDropGraceMs, this, [this, address, port] {
+        if (UserInfo && UserInfo->LoginState == 2 && !FShuttingDown)
+            CloseWindowsOfMS(address, port);
+    });
+}
+
+void TFrm_Main_Orlin::CloseWindowsOfMS(const QString &address, quint16 port)
+{
     try {
-        if (!conn)
-            return;
         ConversationServices &conversations = Conversations();
         TransferServices &transfer = Transfer();
         const int chats = conversations.ConnectedDialogCount();
@@ -81,8 +95,6 @@ void TFrm_Main_Orlin::HandleMSDisconnect(TCSocket *conn)
                              transfer.RecvFileActiveSessionCount();
         if (sessions == 0)
             return;
-        const QString address = conn->Address();
-        const quint16 port = conn->Port();
         // Asked before the windows close: a chat on another server keeps the person undisturbed.
         const bool chatOnThisServer = conversations.IsMSInUse(address, port);
         conversations.FormCountOfMS(address, port);

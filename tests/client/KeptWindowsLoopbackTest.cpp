@@ -226,6 +226,25 @@ TEST_F(KeptWindows, ACutConnectionKeepsTheTypedLineAndTheNoteAndBothGoAfterTheSi
         << service->RelayedBodies().join('|').constData();
 }
 
+// A service going down whole may end lee's message-server connection before his session's: the
+// windows stay all the same, and no box says they close.
+TEST_F(KeptWindows, AServiceGoingDownWholeKeepsTheWindowsWhenTheMessageServerEndsFirst)
+{
+    StartChatAndType();
+    ASSERT_FALSE(HasFatalFailure());
+    WriteNote(false);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const qsizetype told = boxes.size();
+    messageServer->Disconnect(DemoId(QStringLiteral("lee")));
+    QTest::qWait(300);
+    CutLeesConnection();
+    ASSERT_FALSE(HasFatalFailure());
+    QTest::qWait(window->MSDropGraceMs + 500);
+    ExpectBothKept(0);
+    EXPECT_EQ(boxes.size(), told) << boxes.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(KeptWindows, ASignOutKeepsTheTypedLineAsNotDeliveredAndLeavesTheNoteOpen)
 {
     StartChatAndType();

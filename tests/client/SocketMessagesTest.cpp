@@ -6,6 +6,7 @@
 #include "conversations/uNotifyPopupMail.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
+#include "fakes/LoopbackAddress.h"
 #include "fakes/RecordingPlugInHost.h"
 #include "history/DmHistory.h"
 #include "platform/Shell.h"
@@ -17,7 +18,6 @@
 #include "protocol/uMsgPacket.h"
 #include "protocol/uMsgPacketInfo.h"
 #include "testserver/ScriptedServer.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -508,7 +508,11 @@ protected:
     {
         conversations.Results = std::move(conversationAnswers);
         transfer.Results = std::move(transferAnswers);
+        window->MSDropGraceMs = 0;
+        UserInfo->LoginState = 2;
         window->HandleMSDisconnect(conn.get());
+        QTest::qWait(20);
+        // The box comes as a posted message once the windows have closed.
         QCoreApplication::processEvents();
     }
     const QString text = QString::fromUtf8("서버(MS)와의 연결이 끊어졌습니다. 서버와 연결 중인 창이 닫힙니다.");
@@ -534,6 +538,22 @@ TEST_F(MessageServerDrop, TheWindowsOfTheServerCloseAndThePersonIsToldWhenAChatE
     EXPECT_EQ(transfer.Calls.mid(2), (QStringList{QStringLiteral("SendFileCloseByMSConnection 10.1.1.1 6932"),
                                                   QStringLiteral("RecvFileCloseByMSConnection 10.1.1.1 6932")}));
     EXPECT_EQ(notices, QStringList{text});
+}
+
+// A service going down whole ends the session connection a moment after the message server's:
+// the sign-in again keeps the windows, so nothing closes and nothing is told.
+TEST_F(MessageServerDrop, WhenTheSessionEndsTooNothingClosesAndNothingIsTold)
+{
+    conversations.Results = {1, 1, 1, 1, 1};
+    transfer.Results = {1, 0, 1, 0};
+    window->MSDropGraceMs = 50;
+    UserInfo->LoginState = 2;
+    window->HandleMSDisconnect(conn.get());
+    UserInfo->LoginState = 1; // the session connection's end
+    QTest::qWait(200);
+    EXPECT_TRUE(conversations.Calls.isEmpty()) << conversations.Calls.join('|').toStdString();
+    EXPECT_TRUE(transfer.Calls.isEmpty());
+    EXPECT_TRUE(notices.isEmpty());
 }
 
 TEST_F(MessageServerDrop, ChatsOnlyOnOtherServersCloseWhatIsBoundButTellNothing)

@@ -6,10 +6,10 @@
 
 #include "../testserver/MessageServerHarness.h"
 #include "PeerTransferFixture.h"
+#include "fakes/LoopbackAddress.h"
 #include "testserver/FileRelayServer.h"
 #include "testserver/MessageServer.h"
 #include "transfer/FileTransferSetup.h"
-#include "fakes/LoopbackAddress.h"
 
 #include <QMetaObject>
 #include <QTcpServer>
@@ -57,10 +57,7 @@ public:
         return Calls.filter(QRegularExpression(QStringLiteral("^") + operation + QStringLiteral("\\b")));
     }
 
-    FileTransferController *Controller() const
-    {
-        return Send ? static_cast<FileTransferController *>(Send) : Recv;
-    }
+    FileTransferController *Controller() const { return Send ? static_cast<FileTransferController *>(Send) : Recv; }
     // A side that sends to several people routes each one's commands to that person's course.
     virtual HubSide *PeerFor(const QByteArray &) { return Peer; }
     virtual FileSendController *SendFor(const QByteArray &) { return Send; }
@@ -131,7 +128,9 @@ public:
                  const QByteArray &session, const QByteArray &textA, const QByteArray &) override
     {
         Record("SendLAU", code, session);
-        auto route = [=, this] { PeerFor(to)->RouteLAU(Id, code, session, textA); };
+        auto route = [=, this] {
+            PeerFor(to)->RouteLAU(Id, code, session, textA);
+        };
         if (Deliver && LAUDelayMs > 0)
             QTimer::singleShot(LAUDelayMs, &Host, route);
         else
@@ -219,12 +218,14 @@ public:
             return;
         }
         QTcpSocket *found = nullptr;
-        WaitUntil([&] {
-            for (QTcpSocket *s : std::as_const(accepted_))
-                if (s->peerPort() == port.toUInt())
-                    found = s;
-            return found != nullptr;
-        }, 1000);
+        WaitUntil(
+            [&] {
+                for (QTcpSocket *s : std::as_const(accepted_))
+                    if (s->peerPort() == port.toUInt())
+                        found = s;
+                return found != nullptr;
+            },
+            1000);
         if (!found) {
             if (FileSendController *send = SendFor(sender))
                 send->ConnectionNotAccepted();
@@ -257,7 +258,7 @@ private:
 };
 
 // Side is HubSide or a subclass that routes to windows.
-template <class Side> class HubCourseTest : public PeerTransferTest
+template<class Side> class HubCourseTest : public PeerTransferTest
 {
 protected:
     void SetUp() override
@@ -268,7 +269,7 @@ protected:
             {QStringLiteral("kim"), QStringLiteral("lee"), QStringLiteral("park"), QStringLiteral("choi")});
         server = std::make_unique<testserver::MessageServer>(
             directory, testserver::MessageServer::Options{HubServerAddress, testserver::MessageServer::DefaultPort,
-                                                         HubIdentification});
+                                                          HubIdentification});
         ASSERT_TRUE(server->Listen()) << server->Error().toStdString();
         relay = std::make_unique<testserver::FileRelayServer>(HubServerAddress);
         ASSERT_TRUE(relay->Listen());
