@@ -31,13 +31,15 @@ bool CommandLineKind(const QString &kind)
 }
 
 // A note being written stays through any logout: it sends once its writer is signed in again and
-// says why not meanwhile. A lost connection also keeps the chats and the file transfers, which
-// carry on or tell their end themselves; a sign-out closes them (a chat keeps its unsent line).
+// says why not meanwhile. A lost connection also keeps the chats and the file transfers (a send to
+// several people with its rows), which carry on or tell their end themselves; a sign-out closes
+// them (a chat keeps its unsent line).
 bool OutlivesLogout(const QObject *form, bool connectionLost)
 {
     if (form->inherits("TFrm_SendMsg"))
         return true;
-    return connectionLost && (form->inherits("TFrm_Dialog") || form->inherits("TFileTransferForm"));
+    return connectionLost &&
+           (form->inherits("TFrm_Dialog") || form->inherits("TFileTransferForm") || form->inherits("TFrm_SendFile1N"));
 }
 
 // Whether the window or one it belongs to (a dialog of a composer) stays.
