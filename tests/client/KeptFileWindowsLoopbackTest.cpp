@@ -47,9 +47,13 @@ protected:
     }
     void TearDown() override
     {
+        // Guarded: a one-to-many window deletes its hidden send windows with it.
+        QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->inherits("TFrm_SendFile") || w->inherits("TFrm_RecvFile") || w->inherits("TFrm_SendFile1N"))
-                delete w;
+                windows << w;
+        for (const QPointer<QWidget> &w : windows)
+            delete w.data();
         kim.reset();
         ChatLoopbackFixture::TearDown();
     }

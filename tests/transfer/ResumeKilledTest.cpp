@@ -6,6 +6,7 @@
 #include "PeerTransferFixture.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QProcess>
 #include <QThread>
 #include <cstdio>
@@ -161,6 +162,9 @@ TEST_P(ResumeKilledTest, AFileSavedAgainSinceStaysAsSaved)
         QFile file(dst() + "/report.bin");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(file.write(saved), saved.size());
+        ASSERT_TRUE(file.flush());
+        // A person saves seconds after the kill, not within the write of the block it cut short.
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
     }
     Run({{"report.bin", KilledSentBytes}}, false, [&](TFileRecvTransferThread &t) { t.SetResume(resume, dst()); });
     EXPECT_EQ(ReadFile(dst() + "/report.bin"), saved);
