@@ -83,6 +83,10 @@ void FileRelayServer::Forward(Client *from, QByteArray record)
     }
     if (from->Number == silenced_)
         return;
+    if (holdAfter_ > 0 && dataRecords_ >= holdAfter_) {
+        ++held_;
+        return;
+    }
     const qint32 toNumber = qFromLittleEndian<qint32>(record.constData());
     if (command == "RQF" && silenceFrom_ > 0 && ++requests_ >= silenceFrom_)
         silenced_ = toNumber;
@@ -98,6 +102,19 @@ void FileRelayServer::Forward(Client *from, QByteArray record)
     }
     if (command == "SDF" && cutAfter_ > 0 && dataRecords_ >= cutAfter_)
         CloseAll();
+}
+
+void FileRelayServer::Disconnect(const QByteArray &id)
+{
+    for (Client *client : clients_.values()) {
+        if (ids_.value(client->Number) != id)
+            continue;
+        clients_.remove(client->Number);
+        client->Socket->disconnect(this);
+        client->Socket->abort();
+        client->Socket->deleteLater();
+        delete client;
+    }
 }
 
 void FileRelayServer::CloseAll()

@@ -36,6 +36,13 @@ public:
     // From the count-th request (RQF) on, passes on nothing more from the side that was asked: the
     // asking side hears only the relay's own keep-alive answers; 0 never.
     void SilenceAnswersFromRequest(int count) { silenceFrom_ = count; }
+    // Once that many data records (SDF) have passed, passes on nothing more between the clients, as
+    // a link that stalls (keep-alives are still answered); 0 never.
+    void HoldAfterDataRecords(int count) { holdAfter_ = count; }
+    // Records kept back by the hold.
+    int Held() const { return held_; }
+    // Closes the connections of the client that sent that id line, as his network goes.
+    void Disconnect(const QByteArray &id);
     // Sends no number line at all, or this text instead of the number.
     void SetNumberLine(const QByteArray &line) { numberLine_ = line; }
 
@@ -63,6 +70,8 @@ private:
     QHash<qint32, QByteArray> ids_;
     qint32 nextNumber_ = 1;
     int cutAfter_ = 0;
+    int holdAfter_ = 0;
+    int held_ = 0;
     int flipIn_ = 0;
     int dataRecords_ = 0;
     int silenceFrom_ = 0;

@@ -429,6 +429,13 @@ void TFrm_RecvFile::ChangeBuddyStatus(TBuddyStatus &Status)
     if (!IsOnlineStatus(b.StatusCode()) && !FCompleted && !FHistoryView) {
         SetBusy(true);
         Fail(QStringLiteral("[실패] 상대방이 오프라인이 되었습니다."));
+        // Nothing more comes from a sender gone offline: the transfer under way ends now and is
+        // stored, not when the wait for his records runs out.
+        TFileTransferThread *thread = FController ? FController->Thread() : nullptr;
+        if (thread && thread->isRunning()) {
+            FSenderOffline = true;
+            thread->SetState(TFileTransferThread::stStopped);
+        }
     }
 }
 

@@ -135,5 +135,6 @@ private:
     QString FFirstListed, FFirstPath;
     bool FCompleted = false, FClosing = false, FCancelled = false, FTransferEnded = false;
     bool FDisconnected = false;
+    bool FSenderOffline = false; // the sender went offline before the end
     bool FHistoryView = false;
 };

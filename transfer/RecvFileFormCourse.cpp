@@ -325,6 +325,8 @@ void TFrm_RecvFile::HandleFileTransferThreadCompletion(int State)
         // sender shows its own text.
         if (!FClosing && !FCancelled) {
             SetBusy(true);
+            if (FSenderOffline)
+                ClearStickyError(); // said again with what was kept
             Fail(FailureText());
         }
         return;
@@ -369,8 +371,9 @@ QString TFrm_RecvFile::FailureText() const
     const TFileRecvTransferThread *thread = FController ? FController->RecvThread() : nullptr;
     const QString reason = thread ? thread->WriteError() : QString();
     QString text = !reason.isEmpty() ? QStringLiteral("[실패] 받은 파일을 저장하지 못했습니다. (%1)").arg(reason)
-                   : FDisconnected ? QStringLiteral("연결이 끊어졌습니다.")
-                                   : QStringLiteral("[실패] 파일 수신이 중단되었습니다.");
+                   : FSenderOffline ? QStringLiteral("[실패] 상대방이 오프라인이 되었습니다.")
+                   : FDisconnected  ? QStringLiteral("연결이 끊어졌습니다.")
+                                    : QStringLiteral("[실패] 파일 수신이 중단되었습니다.");
     const TFileRecvTransferThread::TCutFile cut = thread ? thread->CutFile() : TFileRecvTransferThread::TCutFile();
     // This window's transfer is over and its buttons are off: the rest comes with a new send,
     // received in the window that opens for it with 이어받기 ticked.

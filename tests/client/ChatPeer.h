@@ -45,15 +45,18 @@ protected:
 class PeerProgram
 {
 public:
-    PeerProgram(const QString &address, const QString &login)
+    // test names the peer's test body (the chat peer's by default).
+    PeerProgram(
+        const QString &address, const QString &login,
+        const QString &test = QStringLiteral("ChatPeerProgram.DISABLED_SignsInTellsWhatItsChatsShowAndEndsOnASignal"))
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(PeerAddressVariable), address);
         env.insert(QString::fromLatin1(PeerLoginVariable), login);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ChatPeerProgram.*"),
-                                                                QStringLiteral("--gtest_also_run_disabled_tests")});
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_also_run_disabled_tests")});
     }
     ~PeerProgram()
     {
