@@ -435,6 +435,13 @@ void TFrm_SendFile::ChangeBuddyStatus(TBuddyStatus &Status)
         NotifyMessage(QStringLiteral("[실패] 상대방이 오프라인이 되었습니다."), true);
         FMeter->SetStateImage(8);
         SetBusy(true);
+        // Nothing more is taken by a receiver gone offline: the send under way ends now and is
+        // stored, not when the wait for his answers runs out.
+        TFileTransferThread *thread = FController ? FController->Thread() : nullptr;
+        if (thread && thread->isRunning()) {
+            FReceiverGone = true;
+            thread->SetState(TFileTransferThread::stStopped);
+        }
     } else if (!wasOnline && online) {
         ClearStickyError();
         NotifyMessage(QStringLiteral("[재전송 가능] 상대방이 온라인이 되었습니다."), true);

@@ -172,4 +172,5 @@ private:
     bool FEndReported = false, FHistorySaved = false, FFailed = false;
     // Data of this send moved: the receiver took the offer.
     bool FDataMoved = false;
+    bool FReceiverGone = false; // the send was stopped as its receiver went offline
 };

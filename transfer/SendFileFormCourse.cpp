@@ -138,7 +138,7 @@ void TFrm_SendFile::SetFormInit()
     FResumeOffset = 0;
     FCancelled = false;
     FSelfCancel = false;
-    FEndReported = FHistorySaved = FFailed = FDataMoved = false;
+    FEndReported = FHistorySaved = FFailed = FDataMoved = FReceiverGone = false;
     FInFormInit = false;
 }
 
@@ -442,6 +442,11 @@ void TFrm_SendFile::ControllerStatus(FileTransferController::Status Status)
             FFileSessionOpen = false;
         if (FClosing)
             break;
+        if (FReceiverGone && row == TSendFile1NLink::StatusDropped) {
+            // This side stopped it as the receiver went offline: that stays the reason shown.
+            FFailed = true;
+            break;
+        }
         // What a lost connection showed a moment ago gives way to the failure.
         if (row == TSendFile1NLink::StatusDropped)
             ClearStickyError();

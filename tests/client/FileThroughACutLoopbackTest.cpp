@@ -155,6 +155,25 @@ protected:
         const int last = lee->LastTold(QStringLiteral("STORED "), QString());
         return last < 0 ? QString() : QString::fromUtf8(lee->output).split(QLatin1Char('\n'))[last].mid(7);
     }
+    // kim sends the file to lee, who takes it; the relay stalls about a quarter into it.
+    void SendUntilTheRelayStalls(QPointer<TFrm_SendFile> &send)
+    {
+        relay->HoldAfterDataRecords(20);
+        send = qobject_cast<TFrm_SendFile *>(window->OpenSendFileWindow({Lee()}));
+        ASSERT_FALSE(send.isNull());
+        send->AddFiles({path});
+        send->MImg_SendClick();
+        ASSERT_TRUE(LeesWindowsAre(QStringLiteral("[[연결됨] 파일 받기를 할 수 있습니다.]"), 30000))
+            << lee->Output() << qPrintable(send->StatusText());
+        lee->Command(QStringLiteral("TAKE 0 ") + received.path());
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return relay->Held() > 0 && send->StatusText() == QStringLiteral("파일을 보냅니다. (중계 서버 경유)");
+            },
+            30000))
+            << qPrintable(send->StatusText());
+        ASSERT_TRUE(LeesWindowsAre(QStringLiteral("[파일을 받습니다. (중계 서버 경유)]"), 10000)) << lee->Output();
+    }
     // kim sends the file again from his sent-file box, as a person double-clicks its newest row.
     TFrm_SendFile *SendAgainFromTheBox()
     {
@@ -226,18 +245,8 @@ TEST_F(FilePeerProgram, DISABLED_SignsInTakesFilesAndTellsWhatItsWindowsShow)
 
 TEST_F(FileThroughACut, BothWindowsSayItEndedEachBoxKeepsItOnceAndItIsSentAgainAndResumedWhole)
 {
-    const QString sending = QStringLiteral("파일을 보냅니다. (중계 서버 경유)");
-    relay->HoldAfterDataRecords(20); // about a quarter of the file
-    QPointer<TFrm_SendFile> send = qobject_cast<TFrm_SendFile *>(window->OpenSendFileWindow({Lee()}));
-    ASSERT_FALSE(send.isNull());
-    send->AddFiles({path});
-    send->MImg_SendClick();
-    ASSERT_TRUE(LeesWindowsAre(QStringLiteral("[[연결됨] 파일 받기를 할 수 있습니다.]"), 30000))
-        << lee->Output() << qPrintable(send->StatusText());
-    lee->Command(QStringLiteral("TAKE 0 ") + received.path());
-    ASSERT_TRUE(spinUntil([&] { return relay->Held() > 0 && send->StatusText() == sending; }, 30000))
-        << qPrintable(send->StatusText());
-    ASSERT_TRUE(LeesWindowsAre(QStringLiteral("[파일을 받습니다. (중계 서버 경유)]"), 10000)) << lee->Output();
+    QPointer<TFrm_SendFile> send;
+    ASSERT_NO_FATAL_FAILURE(SendUntilTheRelayStalls(send));
 
     // kim's network goes.
     const QString kimId = DemoId(QStringLiteral("kim"));
@@ -285,4 +294,21 @@ TEST_F(FileThroughACut, BothWindowsSayItEndedEachBoxKeepsItOnceAndItIsSentAgainA
     QFile whole(received.filePath(QStringLiteral("설계도.bin")));
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     EXPECT_TRUE(whole.readAll() == content) << "the file lee has is not the file kim sent";
+}
+
+// The mirror: lee's network goes while kim sends. kim's window says so at once and his box keeps
+// the send as failed, from which it can be sent again.
+TEST_F(FileThroughACut, TheSenderIsToldAtOnceWhenTheReceiversNetworkGoesAndKeepsTheRow)
+{
+    QPointer<TFrm_SendFile> send;
+    ASSERT_NO_FATAL_FAILURE(SendUntilTheRelayStalls(send));
+    const QString leeId = DemoId(QStringLiteral("lee"));
+    service->DropSession(leeId);
+    messageServer->Disconnect(leeId);
+    relay->Disconnect(leeId.toUtf8());
+    EXPECT_TRUE(spinUntil(
+        [&] { return send && send->StatusText() == QStringLiteral("[실패] 상대방이 오프라인이 되었습니다."); }, 10000))
+        << qPrintable(send ? send->StatusText() : QStringLiteral("(closed)"));
+    EXPECT_TRUE(spinUntil([&] { return StoredStates(window->DmHistory(), true) == QStringLiteral("F"); }, 5000))
+        << qPrintable(StoredStates(window->DmHistory(), true));
 }
