@@ -411,6 +411,31 @@ void TFrm_SendFile::ChangeMyStatus()
         close();
 }
 
+void TFrm_SendFile::ChangeLoginState()
+{
+    if (!UserInfo || UserInfo->LoginState == 2)
+        return;
+    // Looked at once the logout is through: a sign-out closes the window meanwhile, a lost
+    // connection keeps it.
+    QTimer::singleShot(0, this, &TFrm_SendFile::EndOfferOfLostSession);
+}
+
+void TFrm_SendFile::EndOfferOfLostSession()
+{
+    // An offer or a set-up still under way went with the lost session: nobody can take it any
+    // more. A transfer already moving data goes on or ends with its own connection.
+    if (!UserInfo || UserInfo->LoginState == 2 || !FController || FCompleted || FClosing || FController->Thread())
+        return;
+    using S = FileTransferController::Status;
+    const S course = FController->CurrentStatus();
+    if (course == S::Idle || course == S::Completed || course == S::Error || course == S::Cancelled)
+        return;
+    EndUntakenOffer();
+    NotifyMessage(QStringLiteral("[재전송 가능] 연결이 끊어져 파일 전송에 실패했습니다."), true);
+    FMeter->SetStateImage(8);
+    SetBusy(false);
+}
+
 void TFrm_SendFile::ChangeBuddyStatus(TBuddyStatus &Status)
 {
     if (!FController || FCompleted || FClosing || FReceivers.empty())

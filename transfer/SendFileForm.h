@@ -101,6 +101,7 @@ public:
     QTimer *Tm_CheckConnectTimeOut;
 
     // TFormBase hooks.
+    void ChangeLoginState() override;
     void ChangeMyStatus() override;
     void ChangeBuddyStatus(TBuddyStatus &Status) override;
     void ChangeBuddyDisplay() override;
@@ -147,6 +148,7 @@ private:
     // An offer the receiver can no longer take (it went offline before taking it) ends: the
     // course, the row's end and the history row.
     void EndUntakenOffer();
+    void EndOfferOfLostSession();
     bool DropBuddies(const TNodeDragObject *Chain);
 
     std::vector<TBuddyInfo> FReceivers;

@@ -8,6 +8,7 @@
 #include "core/BuddyInfoList.h"
 #include "core/uType.h"
 #include "fakes/LoopbackAddress.h"
+#include "history/HistoryServices.h"
 #include "transfer/RecvFileForm.h"
 #include "transfer/SendFile1NForm.h"
 #include "transfer/SendFileForm.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,4 +128,38 @@ TEST_F(KeptFileWindows, ASignOutClosesThem)
     ASSERT_NO_FATAL_FAILURE(OpenFileWindows());
     window->MI_File_LogoutClick();
     ASSERT_TRUE(spinUntil([&] { return send.isNull() && recv.isNull() && many.isNull(); }, 5000));
+}
+
+// The offer lee's send window had out went with the session: nobody can take it any more. The
+// window says it ended, as any failed send, and lee's sent-file box keeps it as failed, from which
+// it can be sent again; after the sign-in again the window still says so, and sends again.
+TEST_F(KeptFileWindows, AnOfferTheCutTookEndsInItsWindowAndItsRowAndIsSentAgainAfterTheSignInAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFileWindows());
+    EXPECT_EQ(send->StatusText(), QStringLiteral("상대방에게 요청 중입니다."));
+    ASSERT_NO_FATAL_FAILURE(CutLeesConnection());
+    const QString ended = QStringLiteral("[재전송 가능] 연결이 끊어져 파일 전송에 실패했습니다.");
+    ASSERT_FALSE(send.isNull());
+    EXPECT_EQ(send->StatusText(), ended);
+
+    CountDownToTheSignInAgain();
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }, 10000)) << ReadLog("ERROR").toStdString();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(send.isNull());
+    EXPECT_EQ(send->StatusText(), ended);
+    TNoteFilter all;
+    all.StartDate = QStringLiteral("2000-01-01 00:00:00");
+    all.EndDate = QStringLiteral("2999-12-31 23:59:59");
+    QList<TFileHistory> rows;
+    ASSERT_TRUE(window->DmHistory()->ListInSendFile(all, rows));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].State, "F");
+    EXPECT_EQ(rows[0].RecvID, DemoId(QStringLiteral("kim")).toUtf8());
+
+    // 전송 again: a new offer reaches kim.
+    const int offers = kim->main.CountCalls(QStringLiteral("ReceiveLAU 2 "));
+    ASSERT_TRUE(send->MImg_Send->isEnabled());
+    send->MImg_SendClick();
+    ASSERT_TRUE(spinUntil([&] { return kim->main.CountCalls(QStringLiteral("ReceiveLAU 2 ")) > offers; }, 5000));
+    EXPECT_EQ(send->StatusText(), QStringLiteral("상대방에게 요청 중입니다."));
 }
