@@ -259,6 +259,9 @@ protected:
     platform::SqliteDb &Database();
 
 private:
+    // MessageBoxOpen.cpp: an open message box showing the sent (302) or received (301) files
+    // lists them again.
+    static void RefreshFileBox(bool sent);
     // DmHistoryPending.cpp: writes kept until the file takes them.
     // Held: another messenger of the same user (another desktop session) has the file open.
     enum class Trouble { None, Full, ReadOnly, Failing, Busy, Held };

@@ -147,14 +147,21 @@ bool TDmHistory::SaveFile(bool sent, const TFileSave &transfer)
 
 bool TDmHistory::SaveInSendFile(const TFileSave &transfer)
 {
-    return Keep(KeptWrites::Kind::SentFiles, QStringLiteral("sent files ") + transfer.SessionCode, QByteArray(),
-                KeptWrites::Pack(true, transfer, PathsWhereTheyAre)) != Kept::Failed;
+    const Kept kept = Keep(KeptWrites::Kind::SentFiles, QStringLiteral("sent files ") + transfer.SessionCode,
+                           QByteArray(), KeptWrites::Pack(true, transfer, PathsWhereTheyAre));
+    // A transfer ends while the box may be open on its list.
+    if (kept == Kept::Written)
+        RefreshFileBox(true);
+    return kept != Kept::Failed;
 }
 
 bool TDmHistory::SaveInRecvFile(const TFileSave &transfer)
 {
-    return Keep(KeptWrites::Kind::ReceivedFiles, QStringLiteral("received files ") + transfer.SessionCode, QByteArray(),
-                KeptWrites::Pack(false, transfer, PathsWhereTheyAre)) != Kept::Failed;
+    const Kept kept = Keep(KeptWrites::Kind::ReceivedFiles, QStringLiteral("received files ") + transfer.SessionCode,
+                           QByteArray(), KeptWrites::Pack(false, transfer, PathsWhereTheyAre));
+    if (kept == Kept::Written)
+        RefreshFileBox(false);
+    return kept != Kept::Failed;
 }
 
 bool TDmHistory::WriteFiles(const QByteArray &values)

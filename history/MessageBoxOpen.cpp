@@ -134,6 +134,12 @@ void TDmHistory::RefreshList()
         form->RefreshList();
 }
 
+void TDmHistory::RefreshFileBox(bool sent)
+{
+    if (TFrm_History *form = OpenHistory(); form && form->BoxCode() == (sent ? 302 : 301))
+        form->RefreshList();
+}
+
 void TDmHistory::SetRecvMsgImportant(const QString &SenderID, const QString &UniqueCode, const QString &SessionCode,
                                      bool Important)
 {

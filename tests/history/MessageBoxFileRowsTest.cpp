@@ -270,3 +270,24 @@ TEST_F(MessageBoxFileRowsTest, AFileNodeOpensItsFileInAFolderOfAnyCharacters)
         delete form;
     }
 }
+
+// A transfer that ends while the box is open on its list shows there at once, as the windows
+// store it; one of the other kind leaves the list as it is.
+TEST_F(MessageBoxFileRowsTest, AnOpenFileBoxListsATransferStoredMeanwhile)
+{
+    for (const bool sent : {true, false}) {
+        SCOPED_TRACE(sent ? "sent files" : "received files");
+        FreshStore();
+        TFrm_History *form = Open();
+        ASSERT_NE(form, nullptr);
+        ChooseBox(form, sent ? 302 : 301);
+        ASSERT_EQ(form->LV_List_File->model()->rowCount(), 0);
+        ASSERT_TRUE(Store(!sent, "F1", QStringLiteral("other.bin"), Path("sent/big.zip")));
+        WaitLoaded(form);
+        EXPECT_EQ(form->LV_List_File->model()->rowCount(), 0);
+        ASSERT_TRUE(Store(sent, "F2", QStringLiteral("big.zip"), Path("sent/big.zip")));
+        WaitLoaded(form);
+        EXPECT_EQ(form->LV_List_File->model()->rowCount(), 1);
+        delete form;
+    }
+}
