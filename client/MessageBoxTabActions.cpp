@@ -3,6 +3,7 @@
 #include "client/MessageBoxTab.h"
 #include "client/MessageBoxTabHost.h"
 #include "core/BuddyInfoList.h"
+#include "core/Cp949.h"
 #include "core/EncryptClass.h"
 #include "core/UserInfo.h"
 #include "history/HistoryServices.h"
@@ -40,6 +41,23 @@ TArrBuddyInfo BuddiesOf(const QByteArray &idList)
             buddies.push_back(*buddy);
     }
     return buddies;
+}
+
+// A cancellation's key naming the sender of the unread notes it strikes. A server names the code
+// alone, and a code may come again for another sender: his note of it, read and still open, is
+// not the one cancelled.
+QByteArray StruckKey(HistoryServices &history, const QByteArray &key)
+{
+    if (!HistoryText::SplitNoteKey(key).Sender.isEmpty())
+        return key;
+    QStringList senders, sessions, uniques, dates, protects;
+    history.GetListUnreadMSG(senders, sessions, uniques, dates, protects);
+    for (qsizetype i = 0; i < senders.size() && i < sessions.size(); ++i) {
+        const QByteArray sender = Cp949::fromUnicode(senders[i]);
+        if (HistoryText::NoteKeyNames(key, sender, Cp949::fromUnicode(sessions[i])))
+            return HistoryText::SplitNoteKey(key).Code + '|' + sender;
+    }
+    return key;
 }
 
 QByteArray UrlPart(const QString &text)
@@ -374,11 +392,15 @@ void TMessageBoxTab::MarkSendMsgCancelled(const QByteArray &sessionCode)
 void TMessageBoxTab::MarkRecvMsgCancelled(const QByteArray &sessionCode)
 {
     HistoryServices *history = FHost.History();
-    if (!history || history->CancelInRecvMsg(QString::fromLatin1(sessionCode), true) != 1)
+    if (!history)
+        return;
+    // Taken before the cancel, which marks the notes it strikes read.
+    const QByteArray struck = StruckKey(*history, sessionCode);
+    if (history->CancelInRecvMsg(QString::fromLatin1(sessionCode), true) != 1)
         return;
     FHost.SendMCN(sessionCode);
     FHost.CheckNewMsg();
-    FHost.CloseRecvNoteBySession(sessionCode);
+    FHost.CloseRecvNoteBySession(struck);
     if (FHost.MsgBoxPageShown() && FPage == PageNotes && FKind == KindRecvMsg) {
         TMsgBoxListModel *model = FModels[PageNotes];
         for (int row = 0; row < model->rowCount(); ++row) {

@@ -267,8 +267,8 @@ TEST_F(MessageBoxTabTest, ASenderCancellingAnUnreadNoteIsAcknowledgedAndStruckOn
     EXPECT_TRUE(host.calls.isEmpty()) << "a read note is not cancelled: " << host.calls.join(',').toStdString();
 
     tab->MarkRecvMsgCancelled("S1");
-    EXPECT_EQ(host.calls,
-              (QStringList{"SendMCN S1", "CheckNewMsg", "CloseRecvNoteBySession S1", "MessageBoxMarkRecvCancel S1"}));
+    EXPECT_EQ(host.calls, (QStringList{"SendMCN S1", "CheckNewMsg", "CloseRecvNoteBySession S1|org.kim",
+                                       "MessageBoxMarkRecvCancel S1"}));
     EXPECT_EQ(Look(0).Line2, QStringLiteral("***"));
     EXPECT_TRUE(Look(0).Strike);
     EXPECT_FALSE(Look(0).Background.isValid()) << "no longer unread";
