@@ -4,6 +4,7 @@
 // unlock, and the sign-in again comes back under the same lock, which the password opens.
 #include "BareClient.h"
 #include "ChatLoopbackFixture.h"
+#include "WindowWatcher.h"
 #include "conversations/uRecvMsgFrm.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
@@ -18,29 +19,6 @@
 #include <QWindow>
 
 namespace {
-
-// The top-level windows shown while it is installed, by object name (class name when
-// unnamed).
-class WindowWatcher : public QObject
-{
-public:
-    WindowWatcher() { qApp->installEventFilter(this); }
-    ~WindowWatcher() override { qApp->removeEventFilter(this); }
-    QStringList Shown;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // Show comes when a window is mapped; the platform's exposes also come for windows
-        // already on screen and for those being hidden, so they tell nothing here.
-        QWidget *widget = event->type() == QEvent::Show ? qobject_cast<QWidget *>(watched) : nullptr;
-        if (widget && widget->isWindow()) {
-            const QString name = widget->objectName();
-            Shown << (name.isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : name);
-        }
-        return false;
-    }
-};
 
 class LockThroughADrop : public ChatLoopbackFixture
 {
