@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
@@ -184,3 +185,50 @@ TEST_F(LockThroughADrop, ADropWhileUnlockedShowsTheLoginFormAlone)
     EXPECT_TRUE(watcher.Shown.contains(QStringLiteral("Frm_Login")));
     EXPECT_TRUE(UnlocksTold().isEmpty());
 }
+
+// A sign-out while locked ends the lock with the session and closes the session's windows without
+// a question: nothing the lock hid comes up, and no plug-in hears of an unlock. Between the tries of
+// a locked sign-in again (the waiting panel's cancel) as while signed in (another program's
+// "/logout", the control).
+class SignOutWhileLocked : public LockThroughADrop, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(SignOutWhileLocked, AsksNothingAndShowsNothingTheLockHid)
+{
+    const bool betweenTheTries = GetParam();
+    QStringList asked;
+    Windows().Context().Ask = [&](QWidget *, const QString &text, QMessageBox::StandardButtons) {
+        asked << text;
+        return QMessageBox::Yes;
+    };
+    window->MI_Tool_LockClick();
+    ASSERT_TRUE(UserInfo->Locked);
+    if (betweenTheTries) {
+        ASSERT_NO_FATAL_FAILURE(TheServiceGoes());
+        ASSERT_TRUE(UserInfo->Locked);
+        ASSERT_FALSE(chat.isNull()) << "kept through the drop";
+    }
+
+    WindowWatcher watcher;
+    if (betweenTheTries) {
+        window->LoginForm()->BImg_LogingCancelClick();
+    } else {
+        const QStringList command{programPath, QStringLiteral("/logout"), QStringLiteral("lee"), QStringLiteral("1")};
+        QString id, password, kind;
+        window->ParseCommandLine(&command, id, password, kind);
+    }
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 0; }));
+    QTest::qWait(100);
+    EXPECT_FALSE(UserInfo->Locked);
+    EXPECT_TRUE(chat.isNull());
+    EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
+    const QStringList lockOwn{QStringLiteral("Frm_Login"), QStringLiteral("Frm_NotifyPopup"),
+                              QStringLiteral("Frm_LockPrompt")};
+    for (const QString &shown : watcher.Shown)
+        EXPECT_TRUE(lockOwn.contains(shown)) << "shown at the locked sign-out: " << shown.toStdString();
+    EXPECT_TRUE(UnlocksTold().isEmpty()) << plugIns->Calls.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(When, SignOutWhileLocked, ::testing::Bool(), [](const auto &info) {
+    return std::string(info.param ? "BetweenTheTriesOfASignInAgain" : "SignedIn");
+});
