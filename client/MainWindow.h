@@ -307,6 +307,8 @@ public:
     void Tm_ConnectSSTimer();
     TFrm_Login *LoginForm() const { return FLoginForm; }
     bool LoggedOut() const { return FLoggedOut; }
+    // The last logout was a sign-out, not a lost connection.
+    bool SignedOut() const { return FLoggedOut && !FConnectionLost; }
     TServiceIniDownload *ServiceIni() const { return FServiceIni.get(); }
     TReLoginCountdown *ReLogin() const { return FReLogin; }
     QTimer *Tm_LoginSuccess() const { return FTm_LoginSuccess; }

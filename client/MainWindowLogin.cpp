@@ -36,7 +36,9 @@ bool CommandLineKind(const QString &kind)
 // them (a chat keeps its unsent line).
 bool OutlivesLogout(const QObject *form, bool connectionLost)
 {
-    if (form->inherits("TFrm_SendMsg"))
+    // The login form belongs to the signed-out states: hiding it at each logout would map it
+    // again at each try of a sign-in again.
+    if (form->inherits("TFrm_SendMsg") || form->inherits("TFrm_Login"))
         return true;
     return connectionLost &&
            (form->inherits("TFrm_Dialog") || form->inherits("TFileTransferForm") || form->inherits("TFrm_SendFile1N"));
@@ -239,7 +241,10 @@ void TFrm_Main_Orlin::UpdateFormsForLoginState(bool ShowLoginForm)
     }
     FLoginForm->SetWaiting(UserInfo->LoginState == 1);
     FLoginForm->setWindowTitle(MainCaption);
-    this->ShowLoginForm(ShowLoginForm || (FOpenForm && UserInfo->LoginKind != QLatin1String("W")));
+    // Between the tries of a sign-in again the form stays as it is, shown or hidden: each try
+    // raising it would take the focus from what the person does meanwhile.
+    if (ShowLoginForm || !FReLogin || !FReLogin->Active())
+        this->ShowLoginForm(ShowLoginForm || (FOpenForm && UserInfo->LoginKind != QLatin1String("W")));
     if (!FLoginForm->SavePasswordChecked())
         SetLoginFormFields(UserInfo->LoginID, QString());
 }

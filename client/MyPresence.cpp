@@ -240,7 +240,11 @@ bool TMyPresence::SetMessengerLock(bool lock, bool keep)
     if (lock && !CanLock())
         return false;
     FUser.Locked = lock;
-    SetMyStatus(FUser.StatusCode, FUser.StatusMessage);
+    // The tray shows the lock with the presence. Between the tries of a sign-in again there is no
+    // presence: the status would turn offline and close the session's windows the person's way,
+    // with their questions, on the way to the sign-out's own close.
+    if (FUser.LoginState == 2)
+        SetMyStatus(FUser.StatusCode, FUser.StatusMessage);
     if (lock) {
         FSavedPassword = FUser.Password;
         if (FHooks.LoginFormOnLock)

@@ -59,6 +59,9 @@ void Program::Attach(TFrm_Main_Orlin &window)
     };
     Conversations.SetDownloadHooks(std::move(downloadHooks));
     Calls.SetLocalAddresses([&window] { return window.LocalIPText(); });
+    Conversations.Context().SigningOut = [&window] {
+        return window.SignedOut();
+    };
     Conversations.Context().OpenCall = [this](QWidget *owner, const QByteArray &session, const QString &name) {
         return Calls.Open(owner, session, name);
     };

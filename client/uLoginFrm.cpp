@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QWindow>
+#include <algorithm>
 
 const QString TFrm_Login::Caption = QStringLiteral("Tavin군 메신저");
 const QString TFrm_Login::InfoText = QStringLiteral("새올행정시스템을 통해서만 \r\n메신저 로그인이 가능합니다.");
@@ -44,6 +45,22 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, const QPoint &place, con
     label->move(place);
     label->adjustSize();
     return label;
+}
+
+// The waiting panel's status line, wrapped within the panel and centred: one line stands where it
+// always stood; a longer one (the wait after a failed try) takes the room between the waiting
+// picture above and the cancel button below.
+void PlaceStatusLine(QLabel *line, const QWidget *picture, const QWidget *cancel)
+{
+    constexpr int Margin = 4;
+    constexpr int SingleLineTop = 70;
+    const int width = line->parentWidget()->width() - 2 * Margin;
+    const int height = line->heightForWidth(width);
+    const int roomTop = picture->y() + picture->height();
+    int top = SingleLineTop;
+    if (top + height > cancel->y())
+        top = std::max(roomTop, roomTop + (cancel->y() - roomTop - height) / 2);
+    line->setGeometry(Margin, top, width, height);
 }
 
 } // namespace
@@ -110,7 +127,8 @@ TFrm_Login::TFrm_Login(TUserInfo &user, LoginFormHost &host, QWidget *owner)
     Image4->adjustSize();
     Lbl_Loging =
         MakeLabel(Pnl_Waiting_Login, QStringLiteral("Lbl_Loging"), QPoint(0, 70), QStringLiteral("로그인 중입니다."));
-    Lbl_Loging->move((Pnl_Waiting_Login->width() - Lbl_Loging->width()) / 2, 70);
+    Lbl_Loging->setWordWrap(true);
+    Lbl_Loging->setAlignment(Qt::AlignCenter);
     BImg_LogingCancel = new TMButtonImage(Pnl_Waiting_Login);
     BImg_LogingCancel->setObjectName(QStringLiteral("BImg_LogingCancel"));
     BImg_LogingCancel->SetMouseEffectDirection(TMButtonImage::mdHorizontal);
@@ -118,6 +136,7 @@ TFrm_Login::TFrm_Login(TUserInfo &user, LoginFormHost &host, QWidget *owner)
     BImg_LogingCancel->SetPicture(Picture(QStringLiteral("BMP_LOGIN_BTN_CANCEL")));
     BImg_LogingCancel->SetMouseEffect(true);
     BImg_LogingCancel->move(84, 98);
+    PlaceStatusLine(Lbl_Loging, Image4, BImg_LogingCancel);
     Pnl_Waiting_Login->hide();
 
     Img_BgLoginPop->installEventFilter(this);
@@ -256,8 +275,7 @@ void TFrm_Login::SetLoginStatusText(const QString &Text, const QColor &Colour, b
     if (FUser.LoginState != 1)
         return;
     Lbl_Loging->setText(UseText ? Text : LoggingInText);
-    Lbl_Loging->adjustSize();
-    Lbl_Loging->move((Pnl_Waiting_Login->width() - Lbl_Loging->width()) / 2, Lbl_Loging->y());
+    PlaceStatusLine(Lbl_Loging, Image4, BImg_LogingCancel);
     const QColor colour = (!Colour.isValid() || Colour == QColor(Qt::black)) ? FromWindowsColour(0x00868686) : Colour;
     Lbl_Loging->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
 }

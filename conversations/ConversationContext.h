@@ -39,6 +39,9 @@ struct TConversationContext
     // How long a chat window waits for the other side: its partner invited back to take a held
     // line, or the inviter's session it is joining. Tests shorten it.
     int AnswerWaitMs = 30000;
+    // Whether the logout under way is a sign-out (the person's or the server's), not a lost
+    // connection that a sign-in again follows; empty: a lost connection.
+    std::function<bool()> SigningOut;
     // The local clock (name headers, position saves).
     std::function<QDateTime()> Now = [] {
         return QDateTime::currentDateTime();

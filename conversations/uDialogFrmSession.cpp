@@ -579,9 +579,12 @@ void TFrm_Dialog::ChangeLoginState()
         TerminateAudioChat();
     LeaveSession();
     Lbl_Info->clear();
-    WriteSystemLine(QStringLiteral("서버와의 연결이 끊어져 상대방에게 대화를 보낼 수 없습니다. "
-                                   "다시 로그인하면 대화를 이어갈 수 있습니다."),
-                    false);
+    if (FContext.SigningOut && FContext.SigningOut())
+        WriteSystemLine(QStringLiteral("로그아웃되어 상대방에게 대화를 보낼 수 없습니다."), false);
+    else
+        WriteSystemLine(QStringLiteral("서버와의 연결이 끊어져 상대방에게 대화를 보낼 수 없습니다. "
+                                       "다시 로그인하면 대화를 이어갈 수 있습니다."),
+                        false);
 }
 
 void TFrm_Dialog::HoldForNewSession(const chatlines::TChatLine &Line)

@@ -25,6 +25,7 @@
 namespace {
 
 const QString LostText = QStringLiteral("서버와의 연결이 끊어져 상대방에게 대화를 보낼 수 없습니다.");
+const QString SignedOutText = QStringLiteral("로그아웃되어 상대방에게 대화를 보낼 수 없습니다.");
 const QString NotConnectedLine = QStringLiteral("서버와 연결되어 있지 않아 대화를 보내지 못했습니다.");
 const QString NotConnectedNote = QStringLiteral("서버와 연결되어 있지 않아 쪽지를 보낼 수 없습니다.");
 const QString UndeliveredMark = QStringLiteral("보내지 못한 대화: ");
@@ -275,3 +276,46 @@ TEST_F(KeptWindows, ASignOutKeepsTheTypedLineAsNotDeliveredAndLeavesTheNoteOpen)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(Undelivered(session), QStringList{UndeliveredMark + Typed});
 }
+
+// What the chat says when its session ends with the connection: a drop says the connection was
+// lost; a sign-out lee chose says he signed out, as the chat shows it under the box that tells
+// where his typed line went.
+struct SessionEnd
+{
+    const char *Name;
+    bool SignOut;
+    const QString &Said;
+    const QString &NotSaid;
+    friend void PrintTo(const SessionEnd &end, std::ostream *os) { *os << end.Name; }
+};
+
+class ChatAtTheEnd : public KeptWindows, public ::testing::WithParamInterface<SessionEnd>
+{};
+
+TEST_P(ChatAtTheEnd, SaysWhyNothingMoreGoes)
+{
+    StartChatAndType();
+    ASSERT_FALSE(HasFatalFailure());
+    QString shown;
+    Windows().Context().Inform = [&](QWidget *, const QString &text) {
+        boxes << text;
+        if (chat)
+            shown = View(chat);
+    };
+    if (GetParam().SignOut) {
+        window->MI_File_LogoutClick();
+        ASSERT_TRUE(spinUntil([&] { return chat.isNull(); }, 5000));
+        ASSERT_FALSE(boxes.isEmpty());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(CutLeesConnection());
+        ASSERT_FALSE(chat.isNull());
+        shown = View(chat);
+    }
+    EXPECT_TRUE(shown.contains(GetParam().Said)) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(GetParam().NotSaid)) << shown.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ChatAtTheEnd,
+                         ::testing::Values(SessionEnd{"ADrop", false, LostText, SignedOutText},
+                                           SessionEnd{"ASignOut", true, SignedOutText, LostText}),
+                         [](const auto &info) { return std::string(info.param.Name); });

@@ -4,6 +4,7 @@
 // unlock, and the sign-in again comes back under the same lock, which the password opens.
 #include "BareClient.h"
 #include "ChatLoopbackFixture.h"
+#include "WindowWatcher.h"
 #include "conversations/uRecvMsgFrm.h"
 #include "core/BuddyInfoList.h"
 #include "core/Cp949.h"
@@ -13,34 +14,12 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
 
 namespace {
-
-// The top-level windows shown while it is installed, by object name (class name when
-// unnamed).
-class WindowWatcher : public QObject
-{
-public:
-    WindowWatcher() { qApp->installEventFilter(this); }
-    ~WindowWatcher() override { qApp->removeEventFilter(this); }
-    QStringList Shown;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // Show comes when a window is mapped; the platform's exposes also come for windows
-        // already on screen and for those being hidden, so they tell nothing here.
-        QWidget *widget = event->type() == QEvent::Show ? qobject_cast<QWidget *>(watched) : nullptr;
-        if (widget && widget->isWindow()) {
-            const QString name = widget->objectName();
-            Shown << (name.isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : name);
-        }
-        return false;
-    }
-};
 
 class LockThroughADrop : public ChatLoopbackFixture
 {
@@ -206,3 +185,50 @@ TEST_F(LockThroughADrop, ADropWhileUnlockedShowsTheLoginFormAlone)
     EXPECT_TRUE(watcher.Shown.contains(QStringLiteral("Frm_Login")));
     EXPECT_TRUE(UnlocksTold().isEmpty());
 }
+
+// A sign-out while locked ends the lock with the session and closes the session's windows without
+// a question: nothing the lock hid comes up, and no plug-in hears of an unlock. Between the tries of
+// a locked sign-in again (the waiting panel's cancel) as while signed in (another program's
+// "/logout", the control).
+class SignOutWhileLocked : public LockThroughADrop, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(SignOutWhileLocked, AsksNothingAndShowsNothingTheLockHid)
+{
+    const bool betweenTheTries = GetParam();
+    QStringList asked;
+    Windows().Context().Ask = [&](QWidget *, const QString &text, QMessageBox::StandardButtons) {
+        asked << text;
+        return QMessageBox::Yes;
+    };
+    window->MI_Tool_LockClick();
+    ASSERT_TRUE(UserInfo->Locked);
+    if (betweenTheTries) {
+        ASSERT_NO_FATAL_FAILURE(TheServiceGoes());
+        ASSERT_TRUE(UserInfo->Locked);
+        ASSERT_FALSE(chat.isNull()) << "kept through the drop";
+    }
+
+    WindowWatcher watcher;
+    if (betweenTheTries) {
+        window->LoginForm()->BImg_LogingCancelClick();
+    } else {
+        const QStringList command{programPath, QStringLiteral("/logout"), QStringLiteral("lee"), QStringLiteral("1")};
+        QString id, password, kind;
+        window->ParseCommandLine(&command, id, password, kind);
+    }
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 0; }));
+    QTest::qWait(100);
+    EXPECT_FALSE(UserInfo->Locked);
+    EXPECT_TRUE(chat.isNull());
+    EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
+    const QStringList lockOwn{QStringLiteral("Frm_Login"), QStringLiteral("Frm_NotifyPopup"),
+                              QStringLiteral("Frm_LockPrompt")};
+    for (const QString &shown : watcher.Shown)
+        EXPECT_TRUE(lockOwn.contains(shown)) << "shown at the locked sign-out: " << shown.toStdString();
+    EXPECT_TRUE(UnlocksTold().isEmpty()) << plugIns->Calls.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(When, SignOutWhileLocked, ::testing::Bool(), [](const auto &info) {
+    return std::string(info.param ? "BetweenTheTriesOfASignInAgain" : "SignedIn");
+});

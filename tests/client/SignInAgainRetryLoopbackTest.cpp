@@ -5,6 +5,7 @@
 // had once the service is back. The service's own refusal ends the tries with its box, as does
 // the person's cancel. The test is the clock.
 #include "LoginRoadFixture.h"
+#include "WindowWatcher.h"
 #include "fakes/LoopbackAddress.h"
 
 #include <QApplication>
@@ -59,6 +60,27 @@ protected:
         for (int tick = 0; tick <= left; ++tick)
             window->ReLogin()->Tm_ReLoginTimer();
         return spinUntil([&] { return window->ReLogin()->Tm_ReLogin()->isActive() || UserInfo->LoginState != 1; });
+    }
+    // The waiting line as drawn: inside the waiting panel (and so the form), its text within its
+    // own box, clear of the waiting picture above it and of the cancel button below.
+    void ExpectTheLineReadWhole()
+    {
+        QWidget *form = window->LoginForm();
+        auto *line = form->findChild<QLabel *>(QStringLiteral("Lbl_Loging"));
+        ASSERT_NE(line, nullptr);
+        QWidget *panel = line->parentWidget();
+        const std::string said = line->text().toStdString();
+        EXPECT_TRUE(panel->rect().contains(line->geometry())) << said;
+        EXPECT_TRUE(form->rect().contains(QRect(panel->mapTo(form, QPoint()), panel->size())));
+        const int flags = int(line->alignment()) | (line->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        const QRect text = QFontMetrics(line->font()).boundingRect(line->contentsRect(), flags, line->text());
+        EXPECT_TRUE(line->contentsRect().contains(text)) << said;
+        const QRect drawn(line->mapTo(panel, text.topLeft()), text.size());
+        for (const char *neighbour : {"Image4", "BImg_LogingCancel"}) {
+            auto *w = panel->findChild<QWidget *>(QLatin1String(neighbour));
+            ASSERT_NE(w, nullptr) << neighbour;
+            EXPECT_FALSE(drawn.intersects(w->geometry())) << said << " over " << neighbour;
+        }
     }
     QString StatusLine()
     {
@@ -163,4 +185,63 @@ TEST_F(SignInAgainRetries, TheCancelOnTheWaitingPanelEndsTheTries)
     EXPECT_FALSE(window->ReLogin()->Active());
     EXPECT_FALSE(window->ReLogin()->Tm_ReLogin()->isActive());
     EXPECT_TRUE(notices.isEmpty()) << notices.join('|').toStdString();
+}
+
+// The line on the waiting panel is read whole, the longest one too: the wait of five minutes after
+// the third failed try. The control: the countdown's own line, before any try.
+class WaitingLine : public SignInAgainRetries, public ::testing::WithParamInterface<int>
+{};
+
+TEST_P(WaitingLine, IsReadWholeWithinTheForm)
+{
+    const int failedTries = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StopTheService());
+    for (int tries = 1; tries <= failedTries; ++tries) {
+        ASSERT_TRUE(CountDownAndTry()) << tries;
+        ASSERT_EQ(UserInfo->LoginState, 1) << notices.join('|').toStdString();
+    }
+    const int left = failedTries ? TReLoginCountdown::WaitAfter(failedTries) : TReLoginCountdown::Seconds - 1;
+    if (!failedTries)
+        window->ReLogin()->Tm_ReLoginTimer();
+    const QString line = QString::fromUtf8("%1 초 후 다시 로그인합니다.").arg(left);
+    ASSERT_EQ(StatusLine(), failedTries ? QString::fromUtf8("연결이 끊어졌습니다. ") + line : line);
+    ExpectTheLineReadWhole();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tries, WaitingLine, ::testing::Values(0, 3), [](const auto &info) {
+    return info.param ? std::string("AfterThreeFailedTries") : std::string("TheCountdown");
+});
+
+// A form already on screen stays as it is through the failed tries: not mapped again, and not
+// taking the focus from what the person does meanwhile. The control: the person opening the
+// messenger from the tray brings the form to the front.
+TEST_F(SignInAgainRetries, FailedTriesLeaveTheShownFormWhereItIs)
+{
+    // The next start, as every day: the messenger remembers kim's id and makes its form with it.
+    Create();
+    ASSERT_EQ(UserInfo->LoginID, QStringLiteral("kim"));
+    TypeLogin(QStringLiteral("kim"), QStringLiteral("orlin1234"));
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; })) << ReadLog("ERROR").toStdString();
+    window->ReLogin()->Tm_ReLogin()->setInterval(3600000);
+    ASSERT_NO_FATAL_FAILURE(StopTheService());
+    ASSERT_TRUE(window->LoginForm()->isVisible());
+    QWidget work;
+    work.setObjectName(QStringLiteral("Work"));
+    work.show();
+    window->Mui_OpenClick(nullptr);
+    EXPECT_TRUE(spinUntil([&] { return QApplication::activeWindow() == window->LoginForm(); }, 5000));
+    // Back to work.
+    work.activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &work; }, 5000));
+
+    WindowWatcher watcher;
+    for (int tries = 1; tries <= 2; ++tries) {
+        ASSERT_TRUE(CountDownAndTry()) << tries;
+        ASSERT_EQ(UserInfo->LoginState, 1) << notices.join('|').toStdString();
+        ASSERT_EQ(window->ReLogin()->FailedTries(), tries);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->LoginForm()->isVisible());
+    EXPECT_TRUE(watcher.Shown.isEmpty()) << watcher.Shown.join('|').toStdString();
+    EXPECT_EQ(QApplication::activeWindow(), &work);
 }
