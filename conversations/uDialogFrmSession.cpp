@@ -578,6 +578,9 @@ void TFrm_Dialog::ChangeLoginState()
     if (VideoChatActive)
         TerminateAudioChat();
     LeaveSession();
+    // Nobody types in a session that is gone: the typing notice's wait must not bring its info back.
+    Tm_LastRecvTime->stop();
+    Img_Typing->hide();
     Lbl_Info->clear();
     WriteSystemLine(QStringLiteral("서버와의 연결이 끊어져 상대방에게 대화를 보낼 수 없습니다. "
                                    "다시 로그인하면 대화를 이어갈 수 있습니다."),
