@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -292,6 +293,13 @@ struct CutChat
     bool KimTyping;
     bool MessageServerFirst = false;
 };
+
+// Test names stay the same from build to build.
+void PrintTo(const CutChat &chat, std::ostream *os)
+{
+    *os << chat.Lines << " lines, " << chat.SignInsAgain << " sign-ins again" << (chat.KimTyping ? ", kim typing" : "")
+        << (chat.MessageServerFirst ? ", message server first" : "");
+}
 
 class KeptWindowsView : public KeptWindows, public testing::WithParamInterface<CutChat>
 {
