@@ -578,6 +578,9 @@ void TFrm_Dialog::ChangeLoginState()
     if (VideoChatActive)
         TerminateAudioChat();
     LeaveSession();
+    // Nobody types in a session that is gone: the typing notice's wait must not bring its info back.
+    Tm_LastRecvTime->stop();
+    Img_Typing->hide();
     Lbl_Info->clear();
     if (FContext.SigningOut && FContext.SigningOut())
         WriteSystemLine(QStringLiteral("로그아웃되어 상대방에게 대화를 보낼 수 없습니다."), false);

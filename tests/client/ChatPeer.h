@@ -9,7 +9,8 @@
 // followed by " [input=<0|1> members=<n> info=<info line>]" for each window; "BOX <text>" for each
 // box a window showed; "NOTICE <text>" for each of the main window's; "ENDED".
 // Commands, each told "DONE <command>" once done: "CHAT <login>" (대화하기 to that demo user, once
-// he shows online), "SAY <text>" (typed into the newest chat window and sent with Enter).
+// he shows online), "SAY <text>" (typed into the newest chat window and sent with Enter), "TYPE
+// <text>" (typed there and not sent).
 #include "ChatLoopbackFixture.h"
 #include "core/BuddyInfoList.h"
 #include "core/MTransparentRichEdit.h"

@@ -97,6 +97,11 @@ TEST_F(ChatPeerProgram, DISABLED_SignsInTellsWhatItsChatsShowAndEndsOnASignal)
                 window->OpenDialogWindow({*buddy});
             } else if (command.startsWith(QStringLiteral("SAY ")) && !TFrm_Dialog::Dialogs().empty()) {
                 WriteAndSend(TFrm_Dialog::Dialogs().back(), command.mid(4));
+            } else if (command.startsWith(QStringLiteral("TYPE ")) && !TFrm_Dialog::Dialogs().empty()) {
+                // Typed a syllable at a time and not sent: the partner is told he is typing.
+                for (const QChar c : command.mid(5))
+                    QTest::sendKeyEvent(QTest::Click, TFrm_Dialog::Dialogs().back()->MREdt_Contents, Qt::Key_unknown,
+                                        QString(c), Qt::NoModifier);
             }
             typed.remove(0, end + 1);
             Tell(QStringLiteral("DONE ") + command);

@@ -4,7 +4,8 @@
 // kim cannot be reached, and nothing goes or is said to have gone while lee is not signed in. After
 // the sign-in again the line reaches kim in a new session and the note goes with its file. A lock
 // and an unlock keep both windows as they were. A sign-out lee chooses keeps the typed line as not
-// delivered and leaves the note open with its text.
+// delivered and leaves the note open with its text. At the cut the chat's view shows that line at
+// its end, however long the chat, and its info line says nothing more of kim.
 #include "ChatPeer.h"
 #include "conversations/SendMsgAttachments.h"
 #include "conversations/uSendMsgFrm.h"
@@ -20,7 +21,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -319,3 +325,119 @@ INSTANTIATE_TEST_SUITE_P(Ends, ChatAtTheEnd,
                          ::testing::Values(SessionEnd{"ADrop", false, LostText, SignedOutText},
                                            SessionEnd{"ASignOut", true, SignedOutText, LostText}),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+namespace {
+
+// lee's chat with kim: so many of lee's lines and one of kim's before each cut, the cuts before the
+// last one each followed by the sign-in again; kim typing his next line at the last cut, or not.
+struct CutChat
+{
+    int Lines;
+    int SignInsAgain;
+    bool KimTyping;
+    bool MessageServerFirst = false;
+};
+
+// Test names stay the same from build to build.
+void PrintTo(const CutChat &chat, std::ostream *os)
+{
+    *os << chat.Lines << " lines, " << chat.SignInsAgain << " sign-ins again" << (chat.KimTyping ? ", kim typing" : "")
+        << (chat.MessageServerFirst ? ", message server first" : "");
+}
+
+class KeptWindowsView : public KeptWindows, public testing::WithParamInterface<CutChat>
+{
+protected:
+    // Whether the end of the view is drawn inside it: what was written last can be read.
+    static bool EndInSight(TFrm_Dialog *chat)
+    {
+        QTextCursor end(chat->MRedt_View->document());
+        end.movePosition(QTextCursor::End);
+        return chat->MRedt_View->viewport()->rect().contains(chat->MRedt_View->cursorRect(end));
+    }
+    // lee's lines, then kim's answer, each shown in lee's view.
+    void Talk(int round)
+    {
+        const auto line = [round](int i) {
+            return QStringLiteral("이야기 %1-%2").arg(round).arg(i);
+        };
+        for (int i = 1; i <= GetParam().Lines; ++i)
+            Write(chat, line(i));
+        ASSERT_TRUE(spinUntil([&] { return View(chat).contains(line(GetParam().Lines)); }, 20000))
+            << View(chat).toStdString() << ReadLog("ERROR").toStdString();
+        const QString answer = QStringLiteral("잘 받았어요 %1").arg(round);
+        kim->Command(QStringLiteral("SAY ") + answer);
+        ASSERT_TRUE(spinUntil([&] { return View(chat).contains(answer); }, 20000)) << kim->Output();
+        EXPECT_TRUE(chat->Lbl_Info->text().startsWith(QStringLiteral("마지막 메시지 받은 시각")));
+    }
+    void SignInAgain(int round)
+    {
+        CountDownToTheSignInAgain();
+        ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }, 10000)) << ReadLog("ERROR").toStdString();
+        ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Kim().StatusCode()); }, 10000));
+        // The next line makes the new session; lee goes on once kim has it.
+        const QString back = QStringLiteral("다시 왔어요 %1").arg(round);
+        Write(chat, back);
+        ASSERT_TRUE(kim->Told(QStringLiteral("SHOWS "), back, 20000)) << kim->Output();
+        ASSERT_TRUE(spinUntil([&] { return View(chat).contains(back); }, 20000));
+    }
+};
+
+} // namespace
+
+// At the cut the line saying kim cannot be reached is drawn at the end of the view, however long
+// the chat and however many sign-ins again it went through, and the info line over it no longer
+// speaks of kim (his last line's time, his typing) while the sign-in again counts down.
+TEST_P(KeptWindowsView, TheCutIsDrawnAtTheEndOfTheViewAndTheInfoLineIsCleared)
+{
+    StartKim();
+    ASSERT_FALSE(HasFatalFailure());
+    chat = qobject_cast<TFrm_Dialog *>(window->OpenDialogWindow({Kim()}).Window);
+    ASSERT_FALSE(chat.isNull());
+    ASSERT_TRUE(spinUntil([&] { return TBuddyInfoList::CountArrBuddyInfo(chat->SessionMembers) == 1; }, 20000))
+        << kim->Output();
+    EXPECT_TRUE(chat->isVisible());
+    for (int round = 0; round < GetParam().SignInsAgain; ++round) {
+        Talk(round);
+        ASSERT_FALSE(HasFatalFailure());
+        CutLeesConnection();
+        ASSERT_FALSE(HasFatalFailure());
+        SignInAgain(round);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    Talk(GetParam().SignInsAgain);
+    ASSERT_FALSE(HasFatalFailure());
+    if (GetParam().KimTyping) {
+        kim->Command(QStringLiteral("TYPE 그럼 내일"));
+        ASSERT_TRUE(spinUntil([&] { return chat->Lbl_Info->text().contains(QStringLiteral("입력하고")); }, 20000))
+            << kim->Output();
+    }
+    QTest::qWait(100);
+    ASSERT_TRUE(EndInSight(chat));
+
+    if (GetParam().MessageServerFirst) {
+        messageServer->Disconnect(DemoId(QStringLiteral("lee")));
+        QTest::qWait(300);
+    }
+    CutLeesConnection();
+    ASSERT_FALSE(HasFatalFailure());
+    if (GetParam().MessageServerFirst)
+        QTest::qWait(window->MSDropGraceMs + 500);
+    // The rest of the typing notice's wait runs out.
+    chat->Tm_LastRecvTime->setInterval(50);
+    QTest::qWait(300);
+    ASSERT_EQ(UserInfo->LoginState, 1);
+    EXPECT_TRUE(chat->MRedt_View->document()->lastBlock().text().startsWith(LostText)) << View(chat).toStdString();
+    EXPECT_TRUE(EndInSight(chat)) << chat->MRedt_View->verticalScrollBar()->value() << " of "
+                                  << chat->MRedt_View->verticalScrollBar()->maximum();
+    EXPECT_EQ(chat->Lbl_Info->text().toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Chats, KeptWindowsView,
+                         testing::Values(CutChat{2, 0, false}, CutChat{2, 0, true}, CutChat{30, 2, true, true}),
+                         [](const testing::TestParamInfo<CutChat> &info) {
+                             return (info.param.SignInsAgain > 0 ? std::string("LongAfterSignInsAgain")
+                                                                 : std::string("Short")) +
+                                    (info.param.KimTyping ? "WhileKimTypes" : "") +
+                                    (info.param.MessageServerFirst ? "MessageServerFirst" : "");
+                         });
