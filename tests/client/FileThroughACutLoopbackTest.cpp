@@ -174,6 +174,13 @@ protected:
             << qPrintable(send->StatusText());
         ASSERT_TRUE(LeesWindowsAre(QStringLiteral("[파일을 받습니다. (중계 서버 경유)]"), 10000)) << lee->Output();
     }
+    // Someone's network goes: every connection he has to the service closes.
+    void CutTheNetworkOf(const QString &id)
+    {
+        service->DropSession(id);
+        messageServer->Disconnect(id);
+        relay->Disconnect(id.toUtf8());
+    }
     // kim sends the file again from his sent-file box, as a person double-clicks its newest row.
     TFrm_SendFile *SendAgainFromTheBox()
     {
@@ -249,10 +256,7 @@ TEST_F(FileThroughACut, BothWindowsSayItEndedEachBoxKeepsItOnceAndItIsSentAgainA
     ASSERT_NO_FATAL_FAILURE(SendUntilTheRelayStalls(send));
 
     // kim's network goes.
-    const QString kimId = DemoId(QStringLiteral("kim"));
-    service->DropSession(kimId);
-    messageServer->Disconnect(kimId);
-    relay->Disconnect(kimId.toUtf8());
+    CutTheNetworkOf(DemoId(QStringLiteral("kim")));
     ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 1; }, 10000));
 
     // Both windows stay and say the transfer ended; each box keeps it once, as failed.
@@ -302,10 +306,7 @@ TEST_F(FileThroughACut, TheSenderIsToldAtOnceWhenTheReceiversNetworkGoesAndKeeps
 {
     QPointer<TFrm_SendFile> send;
     ASSERT_NO_FATAL_FAILURE(SendUntilTheRelayStalls(send));
-    const QString leeId = DemoId(QStringLiteral("lee"));
-    service->DropSession(leeId);
-    messageServer->Disconnect(leeId);
-    relay->Disconnect(leeId.toUtf8());
+    CutTheNetworkOf(DemoId(QStringLiteral("lee")));
     EXPECT_TRUE(spinUntil(
         [&] { return send && send->StatusText() == QStringLiteral("[실패] 상대방이 오프라인이 되었습니다."); }, 10000))
         << qPrintable(send ? send->StatusText() : QStringLiteral("(closed)"));
