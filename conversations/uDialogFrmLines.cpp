@@ -374,6 +374,9 @@ void TFrm_Dialog::WriteSystemLine(const QString &Text, bool Store)
         WriteHistoryLine(QStringLiteral("F"), Text.toUtf8(), "-", Text, Text);
     LastSenderId.clear();
     AfterViewChange();
+    // Written while the window handles a lost connection, the view's own repaint can be dropped and
+    // the line stays unseen until something else repaints the view: paint it once more after that.
+    QTimer::singleShot(0, MRedt_View->viewport(), qOverload<>(&QWidget::update));
     if (isVisible() && Pnl_ContentsSend->isEnabled())
         MREdt_Contents->setFocus();
 }

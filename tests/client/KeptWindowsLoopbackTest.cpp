@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -355,6 +356,17 @@ protected:
         end.movePosition(QTextCursor::End);
         return chat->MRedt_View->viewport()->rect().contains(chat->MRedt_View->cursorRect(end));
     }
+    // Whether the window on the screen shows the view as the view would paint itself now: nothing
+    // written into it is left unpainted.
+    static bool DrawnAsWritten(TFrm_Dialog *chat)
+    {
+        QWidget *port = chat->MRedt_View->viewport();
+        const QPoint at = port->mapTo(chat, QPoint(0, 0));
+        const QImage shown =
+            chat->screen()->grabWindow(chat->winId(), at.x(), at.y(), port->width(), port->height()).toImage();
+        const QImage painted = port->grab().toImage();
+        return shown.convertToFormat(QImage::Format_RGB32) == painted.convertToFormat(QImage::Format_RGB32);
+    }
     // lee's lines, then kim's answer, each shown in lee's view.
     void Talk(int round)
     {
@@ -414,6 +426,7 @@ TEST_P(KeptWindowsView, TheCutIsDrawnAtTheEndOfTheViewAndTheInfoLineIsCleared)
     }
     QTest::qWait(100);
     ASSERT_TRUE(EndInSight(chat));
+    ASSERT_TRUE(DrawnAsWritten(chat));
 
     if (GetParam().MessageServerFirst) {
         messageServer->Disconnect(DemoId(QStringLiteral("lee")));
@@ -430,6 +443,7 @@ TEST_P(KeptWindowsView, TheCutIsDrawnAtTheEndOfTheViewAndTheInfoLineIsCleared)
     EXPECT_TRUE(chat->MRedt_View->document()->lastBlock().text().startsWith(LostText)) << View(chat).toStdString();
     EXPECT_TRUE(EndInSight(chat)) << chat->MRedt_View->verticalScrollBar()->value() << " of "
                                   << chat->MRedt_View->verticalScrollBar()->maximum();
+    EXPECT_TRUE(DrawnAsWritten(chat));
     EXPECT_EQ(chat->Lbl_Info->text().toStdString(), "");
 }
 
