@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -312,4 +313,41 @@ TEST_F(FileThroughACut, TheSenderIsToldAtOnceWhenTheReceiversNetworkGoesAndKeeps
         << qPrintable(send ? send->StatusText() : QStringLiteral("(closed)"));
     EXPECT_TRUE(spinUntil([&] { return StoredStates(window->DmHistory(), true) == QStringLiteral("F"); }, 5000))
         << qPrintable(StoredStates(window->DmHistory(), true));
+}
+
+// kim's offer went through the relay and lee has not answered it when kim's session and
+// message-server connections go; the relay, a server of its own, keeps his connection waiting for
+// the answer. The window ends the offer as a failed send, his box keeps it as failed, and after
+// the sign-in again 전송 offers it anew.
+TEST_F(FileThroughACut, AnUnansweredOfferThroughTheRelayEndsAtTheCutAndIsSentAgainAfterTheSignInAgain)
+{
+    QPointer<TFrm_SendFile> send = qobject_cast<TFrm_SendFile *>(window->OpenSendFileWindow({Lee()}));
+    ASSERT_FALSE(send.isNull());
+    send->AddFiles({path});
+    send->MImg_SendClick();
+    ASSERT_TRUE(LeesWindowsAre(QStringLiteral("[[연결됨] 파일 받기를 할 수 있습니다.]"), 30000))
+        << lee->Output() << qPrintable(send->StatusText());
+    ASSERT_TRUE(
+        spinUntil([&] { return send->StatusText() == QStringLiteral("[연결됨] 사용자의 응답을 기다립니다."); }, 10000))
+        << qPrintable(send->StatusText());
+
+    service->DropSession(DemoId(QStringLiteral("kim")));
+    messageServer->Disconnect(DemoId(QStringLiteral("kim")));
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 1; }, 10000));
+    const QString ended = QStringLiteral("[재전송 가능] 연결이 끊어져 파일 전송에 실패했습니다.");
+    EXPECT_TRUE(spinUntil([&] { return send && send->StatusText() == ended; }, 10000))
+        << qPrintable(send ? send->StatusText() : QStringLiteral("(closed)"));
+    EXPECT_EQ(StoredStates(window->DmHistory(), true), QStringLiteral("F"));
+
+    CountDownToTheSignInAgain();
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }, 10000)) << ReadLog("ERROR").toStdString();
+    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Lee().StatusCode()); }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(send.isNull());
+    EXPECT_EQ(send->StatusText(), ended);
+    ASSERT_TRUE(send->MImg_Send->isEnabled());
+    send->MImg_SendClick();
+    EXPECT_TRUE(spinUntil(
+        [&] { return LeesWindows().endsWith(QStringLiteral(" [[연결됨] 파일 받기를 할 수 있습니다.]")); }, 30000))
+        << lee->Output() << qPrintable(send ? send->StatusText() : QString());
 }
