@@ -13,8 +13,11 @@
 #include "history/HistoryServices.h"
 #include "testserver/FileRelayServer.h"
 #include "transfer/RecvFileForm.h"
+#include "transfer/SendFile1NForm.h"
+#include "transfer/SendFile1NGrid.h"
 #include "transfer/SendFileForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -127,6 +130,13 @@ protected:
     void TearDown() override
     {
         lee.reset();
+        // A window that sends to several people deletes its hidden send windows with it.
+        QList<QPointer<QWidget>> many;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("TFrm_SendFile1N"))
+                many << w;
+        for (const QPointer<QWidget> &w : many)
+            delete w.data();
         for (TFrm_SendFile *w : std::vector<TFrm_SendFile *>(TFrm_SendFile::Forms()))
             delete w;
         ChatLoopbackFixture::TearDown();
@@ -350,4 +360,24 @@ TEST_F(FileThroughACut, AnUnansweredOfferThroughTheRelayEndsAtTheCutAndIsSentAga
     EXPECT_TRUE(spinUntil(
         [&] { return LeesWindows().endsWith(QStringLiteral(" [[연결됨] 파일 받기를 할 수 있습니다.]")); }, 30000))
         << lee->Output() << qPrintable(send ? send->StatusText() : QString());
+}
+
+// The same offer from the window that sends to several people: its row ends as an offer nobody
+// can take any more, which 재전송 sends again.
+TEST_F(FileThroughACut, AnUnansweredOfferThroughTheRelayEndsItsRowInTheWindowToSeveralAtTheCut)
+{
+    QPointer<TFrm_SendFile1N> many = qobject_cast<TFrm_SendFile1N *>(window->OpenSendFile1NWindow({Lee()}, {path}));
+    ASSERT_FALSE(many.isNull());
+    many->MImg_SendClick();
+    ASSERT_TRUE(LeesWindowsAre(QStringLiteral("[[연결됨] 파일 받기를 할 수 있습니다.]"), 30000)) << lee->Output();
+    ASSERT_EQ(many->Grid()->Text(0, TSendFile1NGrid::colStatus), QStringLiteral("응답대기"));
+
+    service->DropSession(DemoId(QStringLiteral("kim")));
+    messageServer->Disconnect(DemoId(QStringLiteral("kim")));
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 1; }, 10000));
+    EXPECT_TRUE(spinUntil(
+        [&] { return many && many->Grid()->Text(0, TSendFile1NGrid::colStatus) == QStringLiteral("요청종료"); }, 10000))
+        << qPrintable(many ? many->Grid()->Text(0, TSendFile1NGrid::colStatus) : QStringLiteral("(closed)"));
+    ASSERT_FALSE(many.isNull());
+    EXPECT_EQ(many->Grid()->Button(0), TSendFile1NGrid::btnResend);
 }
