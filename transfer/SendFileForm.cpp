@@ -423,8 +423,9 @@ void TFrm_SendFile::ChangeLoginState()
 void TFrm_SendFile::EndOfferOfLostSession()
 {
     // An offer or a set-up still under way went with the lost session: nobody can take it any
-    // more. A transfer already moving data goes on or ends with its own connection.
-    if (!UserInfo || UserInfo->LoginState == 2 || !FController || FCompleted || FClosing || FController->Thread())
+    // more, even one whose relay connection waits for the answer. A transfer already moving data
+    // goes on or ends with its own connection.
+    if (!UserInfo || UserInfo->LoginState == 2 || !FController || FCompleted || FClosing || FDataMoved)
         return;
     using S = FileTransferController::Status;
     const S course = FController->CurrentStatus();

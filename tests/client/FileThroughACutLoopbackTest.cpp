@@ -13,13 +13,17 @@
 #include "history/HistoryServices.h"
 #include "testserver/FileRelayServer.h"
 #include "transfer/RecvFileForm.h"
+#include "transfer/SendFile1NForm.h"
+#include "transfer/SendFile1NGrid.h"
 #include "transfer/SendFileForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -126,6 +130,13 @@ protected:
     void TearDown() override
     {
         lee.reset();
+        // A window that sends to several people deletes its hidden send windows with it.
+        QList<QPointer<QWidget>> many;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("TFrm_SendFile1N"))
+                many << w;
+        for (const QPointer<QWidget> &w : many)
+            delete w.data();
         for (TFrm_SendFile *w : std::vector<TFrm_SendFile *>(TFrm_SendFile::Forms()))
             delete w;
         ChatLoopbackFixture::TearDown();
@@ -312,4 +323,61 @@ TEST_F(FileThroughACut, TheSenderIsToldAtOnceWhenTheReceiversNetworkGoesAndKeeps
         << qPrintable(send ? send->StatusText() : QStringLiteral("(closed)"));
     EXPECT_TRUE(spinUntil([&] { return StoredStates(window->DmHistory(), true) == QStringLiteral("F"); }, 5000))
         << qPrintable(StoredStates(window->DmHistory(), true));
+}
+
+// kim's offer went through the relay and lee has not answered it when kim's session and
+// message-server connections go; the relay, a server of its own, keeps his connection waiting for
+// the answer. The window ends the offer as a failed send, his box keeps it as failed, and after
+// the sign-in again 전송 offers it anew.
+TEST_F(FileThroughACut, AnUnansweredOfferThroughTheRelayEndsAtTheCutAndIsSentAgainAfterTheSignInAgain)
+{
+    QPointer<TFrm_SendFile> send = qobject_cast<TFrm_SendFile *>(window->OpenSendFileWindow({Lee()}));
+    ASSERT_FALSE(send.isNull());
+    send->AddFiles({path});
+    send->MImg_SendClick();
+    ASSERT_TRUE(LeesWindowsAre(QStringLiteral("[[연결됨] 파일 받기를 할 수 있습니다.]"), 30000))
+        << lee->Output() << qPrintable(send->StatusText());
+    ASSERT_TRUE(
+        spinUntil([&] { return send->StatusText() == QStringLiteral("[연결됨] 사용자의 응답을 기다립니다."); }, 10000))
+        << qPrintable(send->StatusText());
+
+    service->DropSession(DemoId(QStringLiteral("kim")));
+    messageServer->Disconnect(DemoId(QStringLiteral("kim")));
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 1; }, 10000));
+    const QString ended = QStringLiteral("[재전송 가능] 연결이 끊어져 파일 전송에 실패했습니다.");
+    EXPECT_TRUE(spinUntil([&] { return send && send->StatusText() == ended; }, 10000))
+        << qPrintable(send ? send->StatusText() : QStringLiteral("(closed)"));
+    EXPECT_EQ(StoredStates(window->DmHistory(), true), QStringLiteral("F"));
+
+    CountDownToTheSignInAgain();
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 2; }, 10000)) << ReadLog("ERROR").toStdString();
+    ASSERT_TRUE(spinUntil([&] { return IsOnlineStatus(Lee().StatusCode()); }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(send.isNull());
+    EXPECT_EQ(send->StatusText(), ended);
+    ASSERT_TRUE(send->MImg_Send->isEnabled());
+    send->MImg_SendClick();
+    EXPECT_TRUE(spinUntil(
+        [&] { return LeesWindows().endsWith(QStringLiteral(" [[연결됨] 파일 받기를 할 수 있습니다.]")); }, 30000))
+        << lee->Output() << qPrintable(send ? send->StatusText() : QString());
+}
+
+// The same offer from the window that sends to several people: its row ends as an offer nobody
+// can take any more, which 재전송 sends again.
+TEST_F(FileThroughACut, AnUnansweredOfferThroughTheRelayEndsItsRowInTheWindowToSeveralAtTheCut)
+{
+    QPointer<TFrm_SendFile1N> many = qobject_cast<TFrm_SendFile1N *>(window->OpenSendFile1NWindow({Lee()}, {path}));
+    ASSERT_FALSE(many.isNull());
+    many->MImg_SendClick();
+    ASSERT_TRUE(LeesWindowsAre(QStringLiteral("[[연결됨] 파일 받기를 할 수 있습니다.]"), 30000)) << lee->Output();
+    ASSERT_EQ(many->Grid()->Text(0, TSendFile1NGrid::colStatus), QStringLiteral("응답대기"));
+
+    service->DropSession(DemoId(QStringLiteral("kim")));
+    messageServer->Disconnect(DemoId(QStringLiteral("kim")));
+    ASSERT_TRUE(spinUntil([&] { return UserInfo->LoginState == 1; }, 10000));
+    EXPECT_TRUE(spinUntil(
+        [&] { return many && many->Grid()->Text(0, TSendFile1NGrid::colStatus) == QStringLiteral("요청종료"); }, 10000))
+        << qPrintable(many ? many->Grid()->Text(0, TSendFile1NGrid::colStatus) : QStringLiteral("(closed)"));
+    ASSERT_FALSE(many.isNull());
+    EXPECT_EQ(many->Grid()->Button(0), TSendFile1NGrid::btnResend);
 }
