@@ -374,8 +374,11 @@ void TFrm_Dialog::WriteSystemLine(const QString &Text, bool Store)
         WriteHistoryLine(QStringLiteral("F"), Text.toUtf8(), "-", Text, Text);
     LastSenderId.clear();
     AfterViewChange();
-    // Written while the window handles a lost connection, the view's own repaint can be dropped and
-    // the line stays unseen until something else repaints the view: paint it once more after that.
+    // Written while the window handles a lost connection, the repaints asked then (the view's line,
+    // the cleared info line) can be dropped and stay unseen until something else repaints them:
+    // paint them once more after that. The view's pane is asked on its own: the window's repaint
+    // leaves it as it was.
+    QTimer::singleShot(0, this, qOverload<>(&QWidget::update));
     QTimer::singleShot(0, MRedt_View->viewport(), qOverload<>(&QWidget::update));
     if (isVisible() && Pnl_ContentsSend->isEnabled())
         MREdt_Contents->setFocus();
